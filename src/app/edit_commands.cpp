@@ -299,7 +299,7 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
   for (GObj* obj : vel::SelectedObjects()) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->GetStyleAttributes == nullptr ||
-        (cls->GetStyleAttributes(obj) & attribute) == 0) {
+        (cls->GetStyleAttributes(*sketch, obj) & attribute) == 0) {
       continue;
     }
     InvalidateObject(obj);

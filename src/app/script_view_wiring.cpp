@@ -147,15 +147,17 @@ class ScriptViewBridge : public ScriptViewSource,
     const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
     ScriptTool* tool = TheScriptState().ShownTool();
     if (info.object == nullptr || tool == nullptr) return false;
-    ScopedCurrentSketch scope(tool->ToolSketch());
+    Sketch* toolSketch = tool->ToolSketch();
+    ScopedCurrentSketch scope(toolSketch);
     GObj* obj = info.object;
     std::array<char16_t, 128> text{};
     FormatGenusAndLabel(text.data(), static_cast<int32_t>(text.size()), obj, 0, 3, true);
     out->genusAndLabel = QString::fromUtf16(text.data()).left(40);
     out->step = info.row.kind == ScriptRowKind::kStep;
     const GObjClass& cls = ClassTable()[static_cast<size_t>(obj->classIndex)];
-    out->attributes =
-        cls.GetStyleAttributes != nullptr ? static_cast<int32_t>(cls.GetStyleAttributes(obj)) : 0;
+    out->attributes = cls.GetStyleAttributes != nullptr && toolSketch != nullptr
+                          ? static_cast<int32_t>(cls.GetStyleAttributes(*toolSketch, obj))
+                          : 0;
     out->pointStyle = obj->pointStyle;
     out->lineWidth = obj->lineWidth;
     out->lineStyle = obj->lineStyle;

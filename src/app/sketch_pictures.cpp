@@ -47,6 +47,7 @@ void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
     if (dc.Painter() != nullptr) {
       RenderContext context;
       InitDrawContext(&context, &dc);
+      context.sketch = sketch;
       context.target = target;
       context.SetColorScheme(ViewHostSvc().SketchColors(sketch));
       output.offsetX = static_cast<int16_t>(-rect.left);

@@ -132,7 +132,7 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
   for (GObj* obj : made) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
-      cls->ApplyPointMap(obj, obj, &shift, &MapByShift);
+      cls->ApplyPointMap(sketch, obj, obj, &shift, &MapByShift);
     }
   }
   RegeneratePendingDerivatives(sketch, &record);

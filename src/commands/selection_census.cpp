@@ -34,9 +34,10 @@ void SetStyleSlot(SelectionCensus& c, int32_t group, int32_t value) {
   c.styleSlots[static_cast<size_t>(group)][static_cast<size_t>(value)] = true;
 }
 
-uint32_t StyleAttributes(GObj* obj) {
+uint32_t StyleAttributes(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(obj) : 0;
+  return cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(sketch, obj)
+                                                              : 0;
 }
 
 bool HasChildren(const Sketch& sketch, const GObj* obj) {
@@ -158,7 +159,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     ++c.total;
     c.commonGenus = c.total == 1 ? genus : CommonGenus(c.commonGenus, genus);
 
-    const uint32_t style = StyleAttributes(obj);
+    const uint32_t style = StyleAttributes(*sketch, obj);
     if (style & kStyleTraceable) {
       c.SetFlag(kFlagSomeTraceable, true);
       if (obj->traced)

@@ -388,7 +388,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (copy.init.filled &&
       ClassForRow(copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
     const GObjClass* cls = GetClass(copy.spec.classIndex);
-    if (cls != nullptr && cls->Init != nullptr) cls->Init(nullptr, copy.init.storage.get());
+    if (cls != nullptr && cls->Init != nullptr) cls->Init(target, nullptr, copy.init.storage.get());
     copy.init.filled = false;
   }
   uint16_t status = 0;

@@ -363,7 +363,7 @@ void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents) {
     FillNumbers(sketch, c, reading);
   }
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(obj);
+  if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(sketch, obj);
 }
 
 int32_t AnalyticTextForm(const GObj* obj) {

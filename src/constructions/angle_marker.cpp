@@ -120,7 +120,7 @@ int32_t MarkerKindOfRow(int32_t row) {
   return IsMarkerRow(row) ? row - kRowMarkMinorAngle : 0;
 }
 
-int32_t AngleMarker::Init(GObj* obj, void* initData) {
+int32_t AngleMarker::Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAngleMarkerLayout(obj)) return 0;
   AngleMarkerSpec spec = g_defaults;
@@ -234,7 +234,7 @@ void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents) {
   ScreenRect(m);
 }
 
-int32_t AngleMarker::HitTest(ScreenPoint p, GObj* obj) {
+int32_t AngleMarker::HitTest(Sketch&, ScreenPoint p, GObj* obj) {
   if (!HasAngleMarkerLayout(obj)) return 0;
   const AngleMarker* m = AsAngleMarker(obj);
   const double r = OuterRadius(obj);
@@ -244,7 +244,7 @@ int32_t AngleMarker::HitTest(ScreenPoint p, GObj* obj) {
   return InSweep(m, PointD{static_cast<double>(p.x), static_cast<double>(p.y)}) ? 1 : 0;
 }
 
-int32_t AngleMarker::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t AngleMarker::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || rect->IsEmpty() || !HasAngleMarkerLayout(obj)) return 0;
   const AngleMarker* m = AsAngleMarker(obj);
   const double r = OuterRadius(obj);
@@ -260,7 +260,7 @@ int32_t AngleMarker::HitTestRect(const ShortRect* rect, GObj* obj) {
                                   {rect->right, rect->bottom},
                                   {rect->left, rect->bottom}};
   for (const ScreenPoint& c : corners) {
-    if (HitTest(c, obj)) return 1;
+    if (HitTest(sketch, c, obj)) return 1;
   }
   constexpr int32_t kSteps = 32;
   const double span = m->endAngle - m->startAngle;
@@ -335,19 +335,19 @@ Status AngleMarker::TransferClassData(TransferContext* context) {
   return kStatusOk;
 }
 
-float AngleMarker::DefaultOpacity(GObj*) {
+float AngleMarker::DefaultOpacity(const Sketch&, GObj*) {
   return kDefaultOpacity;
 }
 
-uint32_t AngleMarker::GetStyleAttributes(GObj* obj) {
+uint32_t AngleMarker::GetStyleAttributes(const Sketch&, GObj* obj) {
   return HasAngleMarkerLayout(obj) && AsAngleMarker(obj)->arcCount <= 0 ? 82u : 90u;
 }
 
-int32_t AngleMarker::GetDefaultColorSlot(GObj*) {
+int32_t AngleMarker::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 13;
 }
 
-int32_t AngleMarker::GetAnchorPoint(GObj* obj, int32_t outside, ScreenPoint* out) {
+int32_t AngleMarker::GetAnchorPoint(Sketch&, GObj* obj, int32_t outside, ScreenPoint* out) {
   if (out == nullptr || !HasAngleMarkerLayout(obj)) return 0;
   const AngleMarker* m = AsAngleMarker(obj);
   const double direction = m->startAngle + std::fabs(m->sweep) / 2.0;

@@ -38,14 +38,14 @@ struct AngleMarker : GObj {
   double firstRadius;
   double spacing;
 
-  static int32_t Init(GObj* obj, void* initData);
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferClassData(TransferContext* context);
-  static float DefaultOpacity(GObj* obj);
-  static uint32_t GetStyleAttributes(GObj* obj);
-  static int32_t GetDefaultColorSlot(GObj* obj);
-  static int32_t GetAnchorPoint(GObj* obj, int32_t outside, ScreenPoint* out);
+  static float DefaultOpacity(const Sketch& sketch, GObj* obj);
+  static uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj);
+  static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
+  static int32_t GetAnchorPoint(Sketch& sketch, GObj* obj, int32_t outside, ScreenPoint* out);
   // The radius of the outermost mark.
   static double OuterRadius(const GObj* obj);
   // The second parent of a marker row, else null.

@@ -300,7 +300,7 @@ void Arc::UpdateBoundaryLengths(GObj* obj) {
   a->measuresStamp = obj->recomputeCount;
 }
 
-int32_t Arc::Init(GObj* obj, void*) {
+int32_t Arc::Init(Sketch&, GObj* obj, void*) {
   if (obj != nullptr && HasArcLayout(obj)) AsArc(obj)->measuresStamp = obj->recomputeCount - 1;
   return 1;
 }
@@ -364,9 +364,9 @@ double ArcParameterOfAngle(GObj* obj, double x) {
   return a->orientation < 0 ? 1.0 - u : u;
 }
 
-int32_t Arc::HitTest(ScreenPoint p, GObj* obj) {
+int32_t Arc::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasArcLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Arc* a = AsArc(obj);
   const int32_t w = LineWidthOf(obj);
   if (a->IsStraight()) {
@@ -380,9 +380,9 @@ int32_t Arc::HitTest(ScreenPoint p, GObj* obj) {
   return InPseudoRange(a, PointD{static_cast<double>(p.x), static_cast<double>(p.y)}) ? 1 : 0;
 }
 
-int32_t ArcInterior::HitTest(ScreenPoint p, GObj* obj) {
+int32_t ArcInterior::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasArcLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Arc* a = AsArc(obj);
   if (a->IsStraight()) return 0;
   const int64_t dx = int64_t{p.x} - a->screenX;
@@ -396,9 +396,9 @@ int32_t ArcInterior::HitTest(ScreenPoint p, GObj* obj) {
   return ChordSide(a, q) > 0 ? 1 : 0;
 }
 
-int32_t ArcInterior::HitTestBoundary(ScreenPoint p, GObj* obj) {
+int32_t ArcInterior::HitTestBoundary(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasArcLayout(obj)) return 0;
-  if (Arc::HitTest(p, obj)) return 1;
+  if (Arc::HitTest(sketch, p, obj)) return 1;
   const Arc* a = AsArc(obj);
   if (a->IsStraight()) return 0;
   const ScreenPoint centre{a->screenX, a->screenY};
@@ -464,9 +464,9 @@ int32_t ArcRectHitTest(const ShortRect& rect, const GObj* obj) {
   return inside(rect.left, rect.top) && ChordSide(a, corner) > 0 ? 1 : 0;
 }
 
-int32_t Arc::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Arc::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasArcLayout(obj) || rect->IsEmpty()) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Arc* a = AsArc(obj);
   if (a->IsStraight()) {
     return obj->classIndex == kClassArc
@@ -502,7 +502,8 @@ Status Arc::TransferState(TransferContext* context) {
   return status;
 }
 
-int32_t Arc::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+int32_t Arc::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+                           PointMapFn map) {
   if (map == nullptr || !HasArcLayout(source) || !HasArcLayout(destination)) return 0;
   const Arc* from = AsArc(source);
   Arc* to = AsArc(destination);
@@ -699,7 +700,7 @@ void InstallArcClasses(Modules& modules) {
     cls->DefaultOpacity = outline ? &DefaultOpacityOne : &InteriorDefaultOpacity;
     cls->GetStyleAttributes = outline ? &StraightStyleAttributes : &InteriorStyleAttributes;
     cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
-    cls->GetAnchorPoint = &GetPathAnchorPoint;
+    cls->GetAnchorPoint = &PathAnchorPoint;
   }
   MutableConstraint(kRowArcOnCircle)->Evaluate = &EvaluateArcOnCircle;
   MutableConstraint(kRowArcCenterPoints)->Evaluate = &EvaluateArcOnCircle;

@@ -69,18 +69,19 @@ struct Arc : GObj {
   // derives the pseudo-angles, the screen rectangle, span and arc length.
   static void UpdateScreenGeometry(GObj* obj, bool recomputeEndpoints);
   static void UpdateBoundaryLengths(GObj* obj);
-  static int32_t Init(GObj* obj, void* initData);
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);
-  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map);
 };
 static_assert(IsObjectRecord<Arc>());
 
 struct ArcInterior {
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
   // Only the outline: the arc and its straight pieces.
-  static int32_t HitTestBoundary(ScreenPoint p, GObj* obj);
+  static int32_t HitTestBoundary(Sketch& sketch, ScreenPoint p, GObj* obj);
 };
 
 inline Arc* AsArc(GObj* obj) {

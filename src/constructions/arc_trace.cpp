@@ -11,6 +11,7 @@
 #include "constructions/trace_kind.h"
 #include "engine/angles.h"
 #include "engine/appearance.h"
+#include "engine/draw_context.h"
 #include "engine/genus_table.h"
 #include "engine/line_geometry.h"
 #include "engine/screen_tests.h"
@@ -146,8 +147,11 @@ TraceSampleWriter BeginArcSamples(GObj* traced, int32_t, TraceScratch* scratch, 
   return &WriteArcSample;
 }
 
-GObj* TracedArc(const TraceFamily& family) {
-  GObj* arc = family.scratch != nullptr ? ObjectAt(family.scratch->traced) : nullptr;
+// The traced object, in the sketch the context draws.
+GObj* TracedArc(const DrawContext* dc, const TraceFamily& family) {
+  GObj* arc = dc != nullptr && dc->sketch != nullptr && family.scratch != nullptr
+                  ? dc->sketch->At(family.scratch->traced)
+                  : nullptr;
   return HasArcLayout(arc) ? arc : nullptr;
 }
 
@@ -241,7 +245,7 @@ bool HitMember(void* state, uint8_t* sample) {
   return !walk->hit;
 }
 
-int32_t HitTestArcFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestArcFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.iterate == nullptr || family.scratch == nullptr || family.owner == nullptr) return 0;
   const bool interior = GenusIsA(family.scratch->genus, kGenusArcInterior) != 0;
   const int32_t w =
@@ -259,7 +263,7 @@ int32_t HitTestArcFamily(const TraceFamily& family, ScreenPoint point) {
 }  // namespace
 
 void DrawArcFamily(DrawContext* dc, const TraceFamily& family, int32_t mode, OutputRecord* output) {
-  GObj* arc = TracedArc(family);
+  GObj* arc = TracedArc(dc, family);
   if (dc == nullptr || arc == nullptr || family.owner == nullptr || family.iterate == nullptr) {
     return;
   }

@@ -98,7 +98,7 @@ bool StartEvaluation(const Sketch& sketch, GObj* obj, int32_t parents) {
   return true;
 }
 
-int32_t AxisColorSlot(GObj*) {
+int32_t AxisColorSlot(const Sketch&, GObj*) {
   return kDefaultColorSlot;
 }
 
@@ -209,7 +209,7 @@ void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   Place(obj, centre, c->radius);
 }
 
-int32_t Init(GObj* obj, void* spec) {
+int32_t Init(Sketch&, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAxisLayout(obj)) return 0;
   AxisSpec data;
@@ -231,7 +231,7 @@ int32_t Init(GObj* obj, void* spec) {
   return 1;
 }
 
-void Destroy(GObj* obj) {
+void Destroy(Sketch&, GObj* obj) {
   if (!HasAxisLayout(obj)) return;
   FreeLabelTemplates(obj);
 }
@@ -455,7 +455,7 @@ void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, Po
 void InstallAxisClass(Modules& modules) {
   GObjClass* cls = MutableClass(kClassAxis);
   cls->instanceSize = InstanceSizeOf<Axis>();
-  cls->ResetLayout = &axis::ApplyLabelStyle;
+  cls->ResetLayout = &axis::ResetLayout;
   cls->HitTest = &Straight::HitTest;
   cls->HitTestRect = &Straight::HitTestRect;
   cls->Init = &axis::Init;
@@ -466,7 +466,7 @@ void InstallAxisClass(Modules& modules) {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetStyleAttributes = &StraightStyleAttributes;
   cls->GetDefaultColorSlot = &AxisColorSlot;
-  cls->GetAnchorPoint = &GetPathAnchorPoint;
+  cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
   MutableConstraint(kRowAxis)->Evaluate = &axis::EvaluateUnitPoint;

@@ -111,8 +111,8 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents);
 
-int32_t Init(GObj* obj, void* spec);  // spec: AxisSpec
-void Destroy(GObj* obj);
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);  // spec: AxisSpec
+void Destroy(Sketch& sketch, GObj* obj);
 Status TransferClassData(TransferContext* context);
 
 void Recompute(GObj* obj);
@@ -121,6 +121,10 @@ void ChooseTickSpacing(GObj* obj);
 void LayoutLabels(GObj* obj);
 void SetLabelStyle(GObj* obj, const GObj* source);
 void ApplyLabelStyle(GObj* obj);
+// The class's ResetLayout slot: the label style follows from the axis alone.
+inline void ResetLayout(Sketch&, GObj* obj) {
+  ApplyLabelStyle(obj);
+}
 // Stores the flag and recomputes; true when it changed.
 bool SetTrigScale(int32_t trig, GObj* obj);
 

@@ -13,7 +13,7 @@
 namespace vel {
 namespace caption {
 
-int32_t Init(GObj* obj, void* record) {
+int32_t Init(Sketch&, GObj* obj, void* record) {
   auto* given = static_cast<CaptionTextRecord*>(record);
   if (obj == nullptr) {
     if (given != nullptr && given->root != nullptr) TextNodeSvc().FreeTextNode(given->root);
@@ -46,11 +46,11 @@ int32_t Init(GObj* obj, void* record) {
   return 1;
 }
 
-void Destroy(GObj* obj) {
+void Destroy(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   ReplaceText(obj, nullptr, nullptr);
-  CurrentHeap().Free(&c->references);
+  sketch.heap.Free(&c->references);
 }
 
 void ResetLayout(GObj* obj) {

@@ -15,12 +15,16 @@ namespace caption {
 // GObj::SetTextRecord, the class's Init slot. The record (a
 // CaptionTextRecord, or null for an empty text in the object's style) is
 // taken over; with a null object the record's tree is freed instead.
-int32_t Init(GObj* obj, void* record);
+int32_t Init(Sketch& sketch, GObj* obj, void* record);
 // Frees the text tree, the refilled nodes and the reference table.
-void Destroy(GObj* obj);
+void Destroy(Sketch& sketch, GObj* obj);
 // Marks the tree for layout and, unless the object stands as a tool's
 // given, lays it out again by its text category's routine.
 void ResetLayout(GObj* obj);
+// The class slot form; the layout follows from the caption alone.
+inline void ResetLayout(Sketch&, GObj* obj) {
+  ResetLayout(obj);
+}
 // The routine of text category 1: lays the text out in its style and sets
 // the box's right and bottom from its size and the text margins.
 void Layout(GObj* obj);

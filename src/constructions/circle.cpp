@@ -144,17 +144,17 @@ int32_t CircleRectHitTest(const ShortRect& rect, ScreenPoint centre, int32_t rad
   return 1;
 }
 
-int32_t Circle::HitTest(ScreenPoint p, GObj* obj) {
+int32_t Circle::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasCircleLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const auto w = static_cast<int32_t>(std::ceil(LineMetrics(obj->lineWidth).penWidth));
   const Circle* c = AsCircle(obj);
   return HitTestCircleOutline(w, p, ScreenPoint{c->screenX, c->screenY}, c->screenRadius);
 }
 
-int32_t CircleInterior::HitTest(ScreenPoint p, GObj* obj) {
+int32_t CircleInterior::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasCircleLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Circle* c = AsCircle(obj);
   const int64_t dx = int64_t{p.x} - c->screenX;
   const int64_t dy = int64_t{p.y} - c->screenY;
@@ -162,9 +162,9 @@ int32_t CircleInterior::HitTest(ScreenPoint p, GObj* obj) {
   return dx * dx + dy * dy < r * r ? 1 : 0;
 }
 
-int32_t Circle::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Circle::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasCircleLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Circle* c = AsCircle(obj);
   return CircleRectHitTest(*rect, ScreenPoint{c->screenX, c->screenY}, c->screenRadius,
                            obj->classIndex == kClassCircle ? 1 : 0);
@@ -187,7 +187,8 @@ Status Circle::TransferState(TransferContext* context) {
   return status;
 }
 
-int32_t Circle::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+int32_t Circle::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+                              PointMapFn map) {
   if (map == nullptr || !HasCircleLayout(source) || !HasCircleLayout(destination)) return 0;
   const Circle* from = AsCircle(source);
   const double centre[2] = {from->cx, from->cy};
@@ -258,7 +259,7 @@ void InstallCircleClasses() {
     cls->DefaultOpacity = outline ? &DefaultOpacityOne : &InteriorDefaultOpacity;
     cls->GetStyleAttributes = outline ? &StraightStyleAttributes : &InteriorStyleAttributes;
     cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
-    cls->GetAnchorPoint = &GetPathAnchorPoint;
+    cls->GetAnchorPoint = &PathAnchorPoint;
     cls->RefreshScreenCopies = &Circle::RefreshScreenCopies;
   }
   MutableConstraint(kRowCircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TransferContext;
 struct OutputRecord;
 
@@ -35,15 +37,18 @@ struct Circle : GObj {
   // Rounded centre and radius and screenRect: the class's
   // RefreshScreenCopies slot.
   static void RefreshScreenCopies(GObj* obj);
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  // The slot form; the screen copies follow from the object alone.
+  static void RefreshScreenCopies(Sketch&, GObj* obj) { RefreshScreenCopies(obj); }
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);
-  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map);
 };
 static_assert(IsObjectRecord<Circle>());
 
 struct CircleInterior {
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 };
 
 inline Circle* AsCircle(GObj* obj) {

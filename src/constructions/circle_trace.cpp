@@ -9,6 +9,7 @@
 #include "constructions/trace_kind.h"
 #include "constructions/trace_samples.h"
 #include "engine/appearance.h"
+#include "engine/draw_context.h"
 #include "engine/screen_geometry.h"
 #include "engine/sketch.h"
 
@@ -51,8 +52,11 @@ TraceSampleWriter BeginCircleSamples(GObj* traced, int32_t, TraceScratch* scratc
   return &WriteCircleSample;
 }
 
-GObj* TracedCircle(const TraceFamily& family) {
-  GObj* circle = family.scratch != nullptr ? ObjectAt(family.scratch->traced) : nullptr;
+// The traced object, in the sketch the context draws.
+GObj* TracedCircle(const DrawContext* dc, const TraceFamily& family) {
+  GObj* circle = dc != nullptr && dc->sketch != nullptr && family.scratch != nullptr
+                     ? dc->sketch->At(family.scratch->traced)
+                     : nullptr;
   return HasCircleLayout(circle) ? circle : nullptr;
 }
 
@@ -136,7 +140,7 @@ bool HitMember(void* state, uint8_t* sample) {
   return false;
 }
 
-int32_t HitTestCircleFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestCircleFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.owner == nullptr || family.iterate == nullptr || family.scratch == nullptr) return 0;
   const bool interior = InteriorFlag(family.scratch) != 0;
   const int32_t w =
@@ -150,7 +154,7 @@ int32_t HitTestCircleFamily(const TraceFamily& family, ScreenPoint point) {
 
 void DrawCircleFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
                       OutputRecord* output) {
-  GObj* circle = TracedCircle(family);
+  GObj* circle = TracedCircle(dc, family);
   if (dc == nullptr || circle == nullptr || family.owner == nullptr || family.iterate == nullptr) {
     return;
   }

@@ -55,11 +55,11 @@ bool FrameOf(const GObj* system, PointD* origin, double* unitX, double* unitY) {
   return true;
 }
 
-uint32_t StyleAttributes(GObj* obj) {
+uint32_t StyleAttributes(const Sketch&, GObj* obj) {
   return IsCoordSystem(obj) && AsCoordSystem(obj)->gridStyle == kGridDots ? 18u : 2u;
 }
 
-int32_t DefaultColorSlot(GObj*) {
+int32_t DefaultColorSlot(const Sketch&, GObj*) {
   return 8;
 }
 
@@ -137,7 +137,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   }
 }
 
-int32_t Init(GObj* obj, void* spec) {
+int32_t Init(Sketch&, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsCoordSystem(obj)) return 0;
   CoordSystemSpec data;

@@ -81,9 +81,9 @@ void SetGridMetrics(const GridMetrics& metrics);
 namespace coord {
 
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
-int32_t Init(GObj* obj, void* spec);                       // spec: CoordSystemSpec
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);        // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
-int32_t HitTest(ScreenPoint p, GObj* obj);
+int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 
 void AdjustGridSpacing(const Sketch& sketch, GObj* obj);
 // For callers that do not pass their sketch yet.

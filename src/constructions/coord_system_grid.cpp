@@ -163,7 +163,7 @@ void AdjustGridSpacing(const Sketch& sketch, GObj* obj) {
       StepIntoRange(cs->unitY * TickBase(trigY), TickProgressionFor(false, trigY), low, high);
 }
 
-int32_t HitTest(ScreenPoint p, GObj* obj) {
+int32_t HitTest(Sketch&, ScreenPoint p, GObj* obj) {
   if (!IsCoordSystem(obj)) return 0;
   const CoordSystem* cs = AsCoordSystem(obj);
   if (!Usable(cs->gridX) || !Usable(cs->gridY)) return 0;

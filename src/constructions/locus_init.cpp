@@ -133,7 +133,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
   if (obj->row == kRowFunctionPlot) {
     int32_t form = l->form;
-    if (!ReadFunctionPlotForm(ParentAt(obj, 0), &form)) form = l->form;
+    if (!ReadFunctionPlotForm(ParentAt(*sketch, obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
     if (block == nullptr ||
         (CreationContextOf(sketch) == kCreateTool && l->form != kFormROfTheta)) {
@@ -146,7 +146,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   }
 }
 
-void InitTransformedPicture(GObj* obj, const LocusBlock* block) {
+void InitTransformedPicture(const Sketch& sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
   l->form = kFormLocus;
   l->domainMode = kDomainBounded;
@@ -156,14 +156,14 @@ void InitTransformedPicture(GObj* obj, const LocusBlock* block) {
   l->traceKind = GetTraceKind(kShapeKindTransformedPicture);
   l->perSampleColor = 0;
   l->startDirection = 0.0;
-  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(obj, 1));
+  if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
 }
 
 // Loci of rows 42, 108 and 115. False when the traced object cannot be
 // traced.
 bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
-  GObj* traced = ParentAt(obj, 0);
+  GObj* traced = ParentAt(*sketch, obj, 0);
   const GObjClass* tracedClass = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
   if (tracedClass == nullptr) return false;
   const TraceKind* kind = GetTraceKind(tracedClass->shapeKind);
@@ -174,10 +174,10 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   l->traceKind = kind;
   l->form = kFormLocus;
   const int32_t row = obj->row;
-  GObj* carried = row == kRowLocusOfValue ? nullptr : ParentAt(obj, 1);
+  GObj* carried = row == kRowLocusOfValue ? nullptr : ParentAt(*sketch, obj, 1);
   if (block == nullptr) {
     if (row == kRowLocusOfValue) {
-      const GObj* driver = ParentAt(obj, 1);
+      const GObj* driver = ParentAt(*sketch, obj, 1);
       const int32_t genus = driver != nullptr ? driver->genus : 0;
       l->angleDomain = GenusIsA(genus, kGenusAngleParameter) ? 1 : 0;
       l->distanceDomain = l->angleDomain == 0 && GenusIsA(genus, kGenusDistanceParameter) ? 1 : 0;
@@ -201,8 +201,9 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   if (row == kRowTransformPath && carried != nullptr) {
     obj->color = carried->color;
     const GObjClass* cc = GetClass(carried->classIndex);
-    const uint32_t attributes =
-        cc != nullptr && cc->GetStyleAttributes != nullptr ? cc->GetStyleAttributes(carried) : 0;
+    const uint32_t attributes = cc != nullptr && cc->GetStyleAttributes != nullptr
+                                    ? cc->GetStyleAttributes(*sketch, carried)
+                                    : 0;
     if (attributes & kAttributeLineStyle) obj->lineStyle = carried->lineStyle;
     if (attributes & kAttributeLineWidth) obj->lineWidth = carried->lineWidth;
   } else if (traced->classIndex != kClassPoint && l->perSampleColor == 0) {
@@ -360,7 +361,7 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count) {
   return std::max(std::min(count, Prefs().maxSampleCount), low);
 }
 
-int32_t LocusInit(GObj* obj, void* initData) {
+int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   // Releasing a creation record: it owns nothing.
   if (obj == nullptr) return 1;
   if (!IsLocus(obj)) return 0;
@@ -383,22 +384,20 @@ int32_t LocusInit(GObj* obj, void* initData) {
     l->angleDomain = 0;
     l->distanceDomain = 0;
   }
-  // The class slot names no sketch: the object is made in the current one.
-  const Sketch* sketch = CurrentSketch();
   // The colour new objects of the locus' genus take; the rows below may
   // choose another.
-  obj->color = SlotColor(sketch, LocusColorSlot(obj), obj->color);
+  obj->color = SlotColor(&sketch, LocusColorSlot(obj), obj->color);
 
   const int32_t row = obj->row;
   GObj* traced = nullptr;
   if (IsPlotRow(row)) {
-    InitPlot(sketch, obj, block);
+    InitPlot(&sketch, obj, block);
   } else if (row == kRowTransformPicture) {
-    InitTransformedPicture(obj, block);
-    traced = ParentAt(obj, 0);
+    InitTransformedPicture(sketch, obj, block);
+    traced = ParentAt(sketch, obj, 0);
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPath) {
-    if (!InitTrace(sketch, obj, block)) return 0;
-    traced = ParentAt(obj, 0);
+    if (!InitTrace(&sketch, obj, block)) return 0;
+    traced = ParentAt(sketch, obj, 0);
   } else {
     // A construction that lost its parents stands free: it keeps what it
     // was given and has nothing to sample.
@@ -412,13 +411,13 @@ int32_t LocusInit(GObj* obj, void* initData) {
     return 1;
   }
 
-  if (CreationContextOf(sketch) == kCreateTool || block == nullptr) {
+  if (CreationContextOf(&sketch) == kCreateTool || block == nullptr) {
     if (IsPlotRow(row)) {
       l->sampleCount = Prefs().plotSampleCount;
     } else if (row != kRowTransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
-      l->sampleCount = PictureSampleCount(ParentAt(obj, 1));
+      l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
     }
   }
   l->sampleCount = ClampLocusSampleCount(obj, l->sampleCount);

@@ -58,7 +58,7 @@ uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* pa
 // The class slot Init: the record from a LocusBlock (or the defaults when
 // initData is null); 0 when the sample buffer cannot be had. A null object
 // releases the creation record.
-int32_t LocusInit(GObj* obj, void* initData);
+int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData);
 
 // Sample counts. The smallest count of a locus (20 for loci of a point, 5
 // for others) and the maximum preference; the lower bound wins.

@@ -64,8 +64,8 @@ const TraceKind* KindOf(const GObj* obj) {
   return IsLocus(obj) ? AsLocus(obj)->traceKind : nullptr;
 }
 
-GObj* Traced(const GObj* obj) {
-  return ParentAt(obj, 0);
+GObj* Traced(const Sketch& sketch, const GObj* obj) {
+  return ParentAt(sketch, obj, 0);
 }
 
 void Draw(DrawContext* dc, GObj* obj) {
@@ -87,16 +87,18 @@ void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output) {
   }
 }
 
-int32_t HitTest(ScreenPoint point, GObj* obj) {
+int32_t HitTest(Sketch& sketch, ScreenPoint point, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || kind->hitTestFamily == nullptr) return 0;
-  return kind->hitTestFamily(FamilyOf(obj), point);
+  return kind->hitTestFamily(sketch, FamilyOf(obj), point);
 }
 
-int32_t HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || rect == nullptr) return 0;
-  if (kind->hitTestFamilyRect != nullptr) return kind->hitTestFamilyRect(FamilyOf(obj), *rect);
+  if (kind->hitTestFamilyRect != nullptr) {
+    return kind->hitTestFamilyRect(sketch, FamilyOf(obj), *rect);
+  }
   const ShortRect& r = obj->screenRect;
   return !r.IsEmpty() && r.left >= rect->left && r.right <= rect->right && r.top >= rect->top &&
                  r.bottom <= rect->bottom
@@ -104,7 +106,7 @@ int32_t HitTestRect(const ShortRect* rect, GObj* obj) {
              : 0;
 }
 
-void Destroy(GObj* obj) {
+void Destroy(Sketch&, GObj* obj) {
   if (!IsLocus(obj)) return;
   Locus* l = AsLocus(obj);
   if (l->samples == nullptr) return;
@@ -337,10 +339,11 @@ Status TransferClassData(TransferContext* context) {
   }
 }
 
-int32_t PrepareLegacyWrite(GObj* obj, int32_t) {
+int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t) {
   if (!IsLocus(obj) || obj->row != kRowLocusOnPath) return kStatusOk;
   const TraceKind* kind = AsLocus(obj)->traceKind;
-  if (kind != nullptr && kind->legacyWritable != nullptr && !kind->legacyWritable(Traced(obj))) {
+  if (kind != nullptr && kind->legacyWritable != nullptr &&
+      !kind->legacyWritable(Traced(sketch, obj))) {
     return kStatusNotInVersion;
   }
   return kStatusOk;
@@ -352,29 +355,31 @@ bool TracesPoint(GObj* obj) {
   return IsLocus(obj) && AsLocus(obj)->TracesPoint();
 }
 
-int32_t NeedsLabelUpdate(GObj* obj) {
+int32_t NeedsLabelUpdate(const Sketch&, GObj* obj) {
   return TracesPoint(obj) ? 1 : 0;
 }
 
-int32_t IsPath(GObj* obj) {
+int32_t IsPath(const Sketch&, GObj* obj) {
   return TracesPoint(obj) ? 1 : 0;
 }
 
-float DefaultOpacity(GObj* obj) {
+float DefaultOpacity(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return 1.0f;
   const int32_t row = obj->row;
   if (row != kRowLocusOnPath && row != kRowLocusOfValue && row != kRowTransformPath) return 1.0f;
-  GObj* traced = Traced(obj);
+  GObj* traced = Traced(sketch, obj);
   const GObjClass* cls = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
-  return cls != nullptr && cls->DefaultOpacity != nullptr ? cls->DefaultOpacity(traced) : 1.0f;
+  return cls != nullptr && cls->DefaultOpacity != nullptr ? cls->DefaultOpacity(sketch, traced)
+                                                          : 1.0f;
 }
 
-uint32_t ClassAttributesOf(GObj* obj) {
+uint32_t ClassAttributesOf(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
-  return cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(obj) : 0;
+  return cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(sketch, obj)
+                                                              : 0;
 }
 
-uint32_t GetStyleAttributes(GObj* obj) {
+uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   if (!IsLocus(obj)) return 0;
   const Locus* l = AsLocus(obj);
   const int32_t row = obj->row;
@@ -382,13 +387,13 @@ uint32_t GetStyleAttributes(GObj* obj) {
   if (IsFunctionPlotRow(row)) {
     attributes = l->showAsPoints != 0 ? 19 : 15;
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue) {
-    GObj* traced = Traced(obj);
-    attributes = ClassAttributesOf(traced);
+    GObj* traced = Traced(sketch, obj);
+    attributes = ClassAttributesOf(sketch, traced);
     if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
       attributes &= ~kPolygonOnlyAttributes;
     }
   } else if (row == kRowTransformPath) {
-    attributes = ClassAttributesOf(ParentAt(obj, 1)) & ~kCarriedPathDropped;
+    attributes = ClassAttributesOf(sketch, ParentAt(sketch, obj, 1)) & ~kCarriedPathDropped;
   }
   if (GenusIsA(obj->genus, kGenusLocus)) {
     attributes = (attributes & ~kLineAndPointAttributes) | (l->showAsPoints != 0 ? 0x10u : 0x0cu);
@@ -396,13 +401,13 @@ uint32_t GetStyleAttributes(GObj* obj) {
   return attributes;
 }
 
-int32_t GetDefaultColorSlot(GObj* obj) {
+int32_t GetDefaultColorSlot(const Sketch&, GObj* obj) {
   return LocusColorSlot(obj);
 }
 
-int32_t GetAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out) {
-  if (TracesPoint(obj)) return GetPathAnchorPoint(obj, which, out);
-  return GetRectAnchorPoint(obj, which, out);
+int32_t GetAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out) {
+  if (TracesPoint(obj)) return PathAnchorPoint(sketch, obj, which, out);
+  return GetRectAnchorPoint(sketch, obj, which, out);
 }
 
 int32_t ResolveLayer(const GObj* obj) {

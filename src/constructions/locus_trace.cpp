@@ -9,6 +9,7 @@
 #include "constructions/locus_setup.h"
 #include "engine/appearance.h"
 #include "engine/class_table.h"
+#include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
@@ -101,6 +102,7 @@ struct MemberWalk {
   bool cull = false;  // drawing skips members outside the painted area
   ShortRect area;
   bool hitTest = false;
+  Sketch* sketch = nullptr;  // where the hit test looks
   ScreenPoint point;
   bool hit = false;
 };
@@ -130,7 +132,8 @@ bool HitMember(void* state, uint8_t* sample) {
   auto* walk = static_cast<MemberWalk*>(state);
   if (!Lend(walk, sample)) return true;
   const GObjClass* cls = GetClass(kClassLocus);
-  walk->hit = cls->HitTest != nullptr && cls->HitTest(walk->point, walk->traced) != 0;
+  walk->hit =
+      cls->HitTest != nullptr && cls->HitTest(*walk->sketch, walk->point, walk->traced) != 0;
   return !walk->hit;
 }
 
@@ -168,7 +171,8 @@ void DrawLocusFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
                      OutputRecord* output) {
   if (dc == nullptr) return;
   MemberWalk walk{};
-  const Sketch* sketch = CurrentSketch();
+  // The area being painted in the sketch the context draws.
+  const Sketch* sketch = dc->sketch;
   if (sketch != nullptr && !sketch->paintArea.IsEmpty()) {
     walk.cull = true;
     walk.area = sketch->paintArea;
@@ -188,9 +192,10 @@ void DrawScaled(DrawContext* dc, const TraceFamily& family, OutputRecord* output
   DrawLocusFamily(dc, family, 2, output);
 }
 
-int32_t HitTestFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestFamily(Sketch& sketch, const TraceFamily& family, ScreenPoint point) {
   MemberWalk walk{};
   walk.hitTest = true;
+  walk.sketch = &sketch;
   walk.point = point;
   RunMembers(family, &walk, 0, nullptr, nullptr);
   return walk.hit ? 1 : 0;

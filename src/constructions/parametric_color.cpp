@@ -7,6 +7,7 @@
 #include "constructions/transformation.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -230,7 +231,10 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   obj->color = PackColor(color);
   TransformParams unused;
-  if (cls->ApplyPointMap(source, obj, &unused, &CopyPoints) == 0) obj->defined = 0;
+  // For callers that do not pass their sketch yet.
+  if (cls->ApplyPointMap(*CurrentSketch(), source, obj, &unused, &CopyPoints) == 0) {
+    obj->defined = 0;
+  }
 }
 
 Status TransferParams(TransferContext* context) {

@@ -375,7 +375,7 @@ void Picture::EnsureInverse(Picture* picture) {
   picture->inverseStamp = picture->recomputeCount;
 }
 
-int32_t Picture::Init(GObj* obj, void* initData) {
+int32_t Picture::Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsPicture(obj)) return 0;
   Picture* p = AsPicture(obj);
@@ -429,7 +429,7 @@ int32_t Picture::Init(GObj* obj, void* initData) {
   return 1;
 }
 
-void Picture::Destroy(GObj* obj) {
+void Picture::Destroy(Sketch&, GObj* obj) {
   if (!IsPicture(obj)) return;
   Picture* p = AsPicture(obj);
   PictureStore::Release(p->imageId);
@@ -443,7 +443,7 @@ void Picture::SetImage(Picture* picture, int32_t id) {
   ++picture->imageVersion;
 }
 
-int32_t Picture::HitTest(ScreenPoint point, GObj* obj) {
+int32_t Picture::HitTest(Sketch&, ScreenPoint point, GObj* obj) {
   if (!IsPicture(obj) || obj->defined == 0) return 0;
   Picture* p = AsPicture(obj);
   EnsureInverse(p);
@@ -469,7 +469,7 @@ int32_t Picture::HitTest(ScreenPoint point, GObj* obj) {
   return HitHandle(point, obj) != kNoHandle ? 1 : 0;
 }
 
-int32_t Picture::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Picture::HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !IsPicture(obj) || obj->defined == 0) return 0;
   const Picture* p = AsPicture(obj);
   ScreenPoint c[4];
@@ -531,14 +531,14 @@ int32_t Picture::TransferState(TransferContext* context) {
 
 // Pictures made by transformations do not exist in the older formats;
 // version 0 (putting the object back after writing) has nothing to undo.
-int32_t Picture::PrepareLegacyWrite(GObj* obj, int32_t version) {
+int32_t Picture::PrepareLegacyWrite(Sketch&, GObj* obj, int32_t version) {
   if (version == 0 || !IsPicture(obj)) return 0;
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (desc != nullptr && desc->transformKind != 27 && version <= 4) return kStatusNotInVersion;
   return 0;
 }
 
-int32_t Picture::ApplyPointMap(GObj* obj, GObj* target, void* argument, PointMapFn map) {
+int32_t Picture::ApplyPointMap(Sketch&, GObj* obj, GObj* target, void* argument, PointMapFn map) {
   if (map == nullptr || !IsPicture(obj)) return 0;
   GObj* destination = target != nullptr ? target : obj;
   if (!IsPicture(destination)) return 0;
@@ -608,14 +608,14 @@ int32_t Picture::TransferClassData(TransferContext* context) {
   return status;
 }
 
-uint32_t Picture::GetStyleAttributes(GObj* obj) {
+uint32_t Picture::GetStyleAttributes(const Sketch&, GObj* obj) {
   if (obj != nullptr && obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, kGenusDrawing)) {
     return kStyleDrawing;
   }
   return kStylePicture;
 }
 
-int32_t Picture::GetDefaultColorSlot(GObj* /*obj*/) {
+int32_t Picture::GetDefaultColorSlot(const Sketch&, GObj* /*obj*/) {
   return kPictureColorSlot;
 }
 
@@ -658,7 +658,7 @@ GObj* FindSourcePicture(GObj* obj) {
   return nullptr;
 }
 
-int32_t Picture::BuildLabelNode(GObj* /*obj*/) {
+int32_t Picture::BuildLabelNode(Sketch&, GObj* /*obj*/) {
   return kPictureLabelCapabilities;
 }
 

@@ -53,20 +53,21 @@ struct Picture : GObj {
                                    Picture* picture);
   static void EnsureInverse(Picture* picture);
 
-  static int32_t Init(GObj* obj, void* initData);
-  static void Destroy(GObj* obj);
-  static int32_t HitTest(ScreenPoint point, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
+  static void Destroy(Sketch& sketch, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint point, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static int32_t TransferState(TransferContext* context);
-  static int32_t PrepareLegacyWrite(GObj* obj, int32_t version);
-  static int32_t ApplyPointMap(GObj* obj, GObj* target, void* argument, PointMapFn map);
+  static int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* obj, GObj* target, void* argument,
+                               PointMapFn map);
   static int32_t TransferClassData(TransferContext* context);
-  static uint32_t GetStyleAttributes(GObj* obj);
-  static int32_t GetDefaultColorSlot(GObj* obj);
+  static uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj);
+  static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
   // The label slot: texts that refer to a picture ask it for the picture
   // inline or its name (picture_label.h); answers the capability word of
   // that table.
-  static int32_t BuildLabelNode(GObj* obj);
+  static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
   // Rows 96-99 are anchored, row 0 not, others follow their first parent.
   static void UpdateAnchoredFlag(Picture* picture);
   // The same, and for the pictures derived from it in the sketch.

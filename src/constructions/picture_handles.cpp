@@ -440,7 +440,7 @@ int32_t HitHandle(ScreenPoint point, GObj* obj) {
   return kNoHandle;
 }
 
-int32_t HitPictureDragHandle(GObj* obj, ScreenPoint point, void** dragCallback) {
+int32_t HitPictureDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback) {
   if (dragCallback != nullptr) *dragCallback = nullptr;
   const int32_t handle = HitHandle(point, obj);
   if (handle == kNoHandle) return 0;

@@ -12,6 +12,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct Picture;
 
 inline constexpr uint8_t kUndoPictureStateKind = 18;
@@ -43,7 +44,7 @@ bool GetHandleRange(const GObj* obj, int32_t* first, int32_t* last);
 int32_t HitHandle(ScreenPoint point, GObj* obj);
 // The class slot: on a handle, the drag callback record (its own pointer
 // action) and a non-zero answer.
-int32_t HitPictureDragHandle(GObj* obj, ScreenPoint point, void** dragCallback);
+int32_t HitPictureDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragCallback);
 
 // One step of the current drag with the pointer and key state; true when
 // the picture changed. Exposed for the history and for tests.

@@ -259,9 +259,9 @@ int32_t Point::PathParameterStatus(const Sketch& sketch, const GObj* obj) {
   return status == kPathPointOutside ? kSentenceOutsideDomain : kSentencePathUndefined;
 }
 
-int32_t Point::HitTest(ScreenPoint p, GObj* obj) {
+int32_t Point::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (obj == nullptr) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const PointStyleMetrics& m = PointMetrics(obj->pointStyle);
   const double h = m.outlineWidth / 2.0 + m.radius + GetHitRadius() + 1;
   const double dx = p.x - obj->screenRect.left;
@@ -269,7 +269,7 @@ int32_t Point::HitTest(ScreenPoint p, GObj* obj) {
   return dx * dx + dy * dy <= h * h ? 1 : 0;
 }
 
-int32_t Point::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Point::HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || obj == nullptr || obj->classIndex != kClassPoint) return 0;
   const double r = PointMetrics(obj->pointStyle).radius;
   const Point* point = AsPoint(obj);
@@ -299,7 +299,7 @@ Status Point::TransferState(TransferContext* context) {
   return status;
 }
 
-void Point::CopyComputedState(const GObj* source, GObj* destination) {
+void Point::CopyComputedState(Sketch&, const GObj* source, GObj* destination) {
   if (source == nullptr || destination == nullptr) return;
   destination->defined = source->defined;
   if (source->defined != 1) return;
@@ -307,7 +307,8 @@ void Point::CopyComputedState(const GObj* source, GObj* destination) {
   AsPoint(destination)->y = AsPoint(source)->y;
 }
 
-int32_t Point::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+int32_t Point::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+                             PointMapFn map) {
   if (map == nullptr || source == nullptr || destination == nullptr) return 0;
   const double from[2] = {AsPoint(source)->x, AsPoint(source)->y};
   double to[2] = {from[0], from[1]};
@@ -322,12 +323,12 @@ int32_t Point::ApplyPointMap(GObj* source, GObj* destination, void* argument, Po
   return result;
 }
 
-uint32_t Point::GetStyleAttributes(GObj* obj) {
+uint32_t Point::GetStyleAttributes(const Sketch&, GObj* obj) {
   return obj != nullptr && obj->row == kRowDynamicColor ? kDynamicColorPointAttributes
                                                         : kPointStyleAttributes;
 }
 
-int32_t Point::GetDefaultColorSlot(GObj*) {
+int32_t Point::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 0;
 }
 

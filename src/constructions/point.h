@@ -16,6 +16,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TransferContext;
 struct SketchDefaults;
 
@@ -57,6 +59,8 @@ struct Point : GObj {
   static void UpdateScreenPosition(GObj* obj);
   // The rounding alone: the class's RefreshScreenCopies slot.
   static void RefreshScreenCopies(GObj* obj);
+  // The slot form; the screen copies follow from the object alone.
+  static void RefreshScreenCopies(Sketch&, GObj* obj) { RefreshScreenCopies(obj); }
   // The one entry by which other code places a point. pathParameter (or
   // null) is the parameter along the path of a point on a path.
   // The sketch is the one the point (and its path) live in.
@@ -87,13 +91,14 @@ struct Point : GObj {
   // For callers that do not pass their sketch yet.
   static int32_t PathParameterStatus(const GObj* obj);
 
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);
-  static void CopyComputedState(const GObj* source, GObj* destination);
-  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
-  static uint32_t GetStyleAttributes(GObj* obj);
-  static int32_t GetDefaultColorSlot(GObj* obj);
+  static void CopyComputedState(Sketch& sketch, const GObj* source, GObj* destination);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map);
+  static uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj);
+  static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
 };
 static_assert(IsObjectRecord<Point>());
 static_assert(sizeof(Point) == sizeof(GObj) + 2 * sizeof(double),

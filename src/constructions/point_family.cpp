@@ -146,11 +146,11 @@ int32_t WalkHits(const TraceFamily& family, ScreenPoint point, const ShortRect* 
   return walk.hit ? 1 : 0;
 }
 
-int32_t HitTestPointFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestPointFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   return WalkHits(family, point, nullptr);
 }
 
-int32_t HitTestPointFamilyRect(const TraceFamily& family, const ShortRect& rect) {
+int32_t HitTestPointFamilyRect(Sketch&, const TraceFamily& family, const ShortRect& rect) {
   return WalkHits(family, ScreenPoint{}, &rect);
 }
 

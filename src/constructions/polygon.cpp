@@ -99,31 +99,29 @@ bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out) {
   return true;
 }
 
-int32_t Polygon::Init(GObj* obj, void*) {
+int32_t Polygon::Init(Sketch& sketch, GObj* obj, void*) {
   if (obj == nullptr) return 1;  // no init data to release
   if (obj->allocatedSize < sizeof(Polygon)) return 0;
-  // The class slot names no sketch: the object is made in the current one.
-  const Sketch* sketch = CurrentSketch();
   int32_t n = 0;
   if (obj->row == kRowPolygon) {
     uint32_t count = 0;
-    if (sketch != nullptr) sketch->heap.GetBlockData(obj->parents, &count);
+    sketch.heap.GetBlockData(obj->parents, &count);
     n = static_cast<int32_t>(count);
-  } else if (const GObj* parent = ParentAt(obj, 0); HasPolygonLayout(parent)) {
+  } else if (const GObj* parent = ParentAt(sketch, obj, 0); HasPolygonLayout(parent)) {
     n = AsPolygon(parent)->vertexCount;
   }
   n = std::clamp(n, 0, 0xffff);
   Polygon* p = AsPolygon(obj);
   if (!AllocateArrays(p, n)) return 0;
-  if (sketch != nullptr) UpdateGenusFromVertexCount(*sketch, obj);
-  if ((sketch == nullptr || sketch->creationContext == kCreateOrdinary) &&
+  UpdateGenusFromVertexCount(sketch, obj);
+  if (sketch.creationContext == kCreateOrdinary &&
       DocumentSvc().Preferences().showNewPolygonBoundary != 0) {
     obj->styleFlags |= 1;
   }
   return 1;
 }
 
-void Polygon::Destroy(GObj* obj) {
+void Polygon::Destroy(Sketch&, GObj* obj) {
   if (obj == nullptr || obj->allocatedSize < sizeof(Polygon)) return;
   Polygon* p = AsPolygon(obj);
   FreeMemory(p->vertices);
@@ -282,16 +280,16 @@ void Polygon::PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t
   }
 }
 
-int32_t Polygon::HitTest(ScreenPoint p, GObj* obj) {
+int32_t Polygon::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasPolygonLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Polygon* poly = AsPolygon(obj);
   return PointInShortPolygon(p, poly->screenVertices, poly->vertexCount);
 }
 
-int32_t Polygon::HitTestBoundary(ScreenPoint p, GObj* obj) {
+int32_t Polygon::HitTestBoundary(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasPolygonLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Polygon* poly = AsPolygon(obj);
   const int32_t n = poly->vertexCount;
   if (n == 0) return 0;
@@ -303,9 +301,9 @@ int32_t Polygon::HitTestBoundary(ScreenPoint p, GObj* obj) {
   return 0;
 }
 
-int32_t Polygon::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Polygon::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasPolygonLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const Polygon* poly = AsPolygon(obj);
   const int32_t n = poly->vertexCount;
   for (int32_t i = 0; i < n; ++i) {
@@ -433,7 +431,8 @@ Status Polygon::TransferState(TransferContext* context) {
   return status;
 }
 
-int32_t Polygon::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+int32_t Polygon::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map) {
   if (map == nullptr || !HasPolygonLayout(source) || !HasPolygonLayout(destination)) return 0;
   const Polygon* from = AsPolygon(source);
   Polygon* to = AsPolygon(destination);
@@ -480,7 +479,7 @@ void InstallPolygonClass(Modules& modules) {
   cls->DefaultOpacity = &InteriorDefaultOpacity;
   cls->GetStyleAttributes = &InteriorStyleAttributes;
   cls->GetDefaultColorSlot = &ColorSlotInterior;
-  cls->GetAnchorPoint = &GetPathAnchorPoint;
+  cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Polygon::RefreshScreenCopies;
   MutableConstraint(kRowPolygon)->Evaluate = &EvaluatePolygon;
   InstallPolygonPathRow();

@@ -37,12 +37,14 @@ struct Polygon : GObj {
   PerimeterEntry* perimeterTable;
   double perimeter;
 
-  static int32_t Init(GObj* obj, void* initData);
-  static void Destroy(GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
+  static void Destroy(Sketch& sketch, GObj* obj);
   // Rounded vertices and screenRect; a polygon whose vertices all coincide
   // is undefined (its rectangle is left as it was).
   static void UpdateScreenGeometry(GObj* obj);
   static void RefreshScreenCopies(GObj* obj);
+  // The slot form; the screen copies follow from the object alone.
+  static void RefreshScreenCopies(Sketch&, GObj* obj) { RefreshScreenCopies(obj); }
   static void BuildPerimeterTable(GObj* obj);
   static void UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj);
   static void PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t count);
@@ -50,11 +52,12 @@ struct Polygon : GObj {
   // polygon) or of its dependent polygons (a merged or split point), and
   // of the polygons that depend on those.
   static void UpdateGeneraAfterRedefinition(GObj* obj);
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestBoundary(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestBoundary(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);
-  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map);
   // Replaces the vertices (count must match the object's); marks the
   // perimeter table stale and refreshes the screen geometry.
   static void SetVertices(GObj* obj, const PointD* vertices);

@@ -70,7 +70,7 @@ bool HitMember(void* state, uint8_t* sample) {
   return !walk->hit;
 }
 
-int32_t HitTestPolygonFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestPolygonFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.iterate == nullptr || family.scratch == nullptr || family.scratch->count <= 0) {
     return 0;
   }

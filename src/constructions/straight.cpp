@@ -147,9 +147,9 @@ int32_t SegmentHitTest(int32_t lineWidth, ScreenPoint a, ScreenPoint b, ScreenPo
   return cross * cross < (ux * ux + uy * uy) * c * c ? 1 : 0;
 }
 
-int32_t Straight::HitTest(ScreenPoint p, GObj* obj) {
+int32_t Straight::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
   if (!HasStraightLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const double w = LineMetrics(obj->lineWidth).penWidth;
   const int32_t h = GetHitRadius() + static_cast<int32_t>(w / 2);
   const ShortRect& r = obj->screenRect;
@@ -160,9 +160,9 @@ int32_t Straight::HitTest(ScreenPoint p, GObj* obj) {
   return PointNearLine(static_cast<int32_t>(std::ceil(w)), AsStraight(obj)->line, p);
 }
 
-int32_t Straight::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t Straight::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasStraightLayout(obj)) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   return SegmentHitsShortRect(*rect, AsStraight(obj)->screenStart, AsStraight(obj)->screenEnd);
 }
 
@@ -186,7 +186,8 @@ Status Straight::TransferState(TransferContext* context) {
   return status;
 }
 
-int32_t Straight::ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map) {
+int32_t Straight::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+                                PointMapFn map) {
   if (map == nullptr || !HasStraightLayout(source) || !HasStraightLayout(destination)) return 0;
   const LineGeometry& from = AsStraight(source)->line;
   const double in[4] = {from.x0, from.y0, from.x1, from.y1};
@@ -197,7 +198,7 @@ int32_t Straight::ApplyPointMap(GObj* source, GObj* destination, void* argument,
   return result;
 }
 
-int32_t Straight::GetDefaultColorSlot(GObj*) {
+int32_t Straight::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 1;
 }
 
@@ -316,7 +317,7 @@ void InstallStraightClass() {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetStyleAttributes = &StraightStyleAttributes;
   cls->GetDefaultColorSlot = &Straight::GetDefaultColorSlot;
-  cls->GetAnchorPoint = &GetPathAnchorPoint;
+  cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
   MutableConstraint(kRowSegment)->Evaluate = &EvaluateTwoPointStraight;

@@ -14,6 +14,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TransferContext;
 
 // Line kind of an axis; the others are kLineKindLine/Ray/Segment.
@@ -41,13 +43,16 @@ struct Straight : GObj {
   // Screen endpoints, screenRect and extentRect from the line record: the
   // class's RefreshScreenCopies slot.
   static void RefreshScreenCopies(GObj* obj);
+  // The slot form; the screen copies follow from the object alone.
+  static void RefreshScreenCopies(Sketch&, GObj* obj) { RefreshScreenCopies(obj); }
   static void SetDefiningPoints(GObj* obj, PointD p0, PointD p1);
 
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferState(TransferContext* context);
-  static int32_t ApplyPointMap(GObj* source, GObj* destination, void* argument, PointMapFn map);
-  static int32_t GetDefaultColorSlot(GObj* obj);
+  static int32_t ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
+                               PointMapFn map);
+  static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
 
   // Foot of the perpendicular from p, clamped to the object's extent;
   // answers the parameter.

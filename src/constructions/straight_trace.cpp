@@ -108,11 +108,11 @@ int32_t WalkHits(const TraceFamily& family, ScreenPoint point, const ShortRect* 
   return walk.hit ? 1 : 0;
 }
 
-int32_t HitTestStraightFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestStraightFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   return WalkHits(family, point, nullptr);
 }
 
-int32_t HitTestStraightFamilyRect(const TraceFamily& family, const ShortRect& rect) {
+int32_t HitTestStraightFamilyRect(Sketch&, const TraceFamily& family, const ShortRect& rect) {
   return WalkHits(family, ScreenPoint{}, &rect);
 }
 

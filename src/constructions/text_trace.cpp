@@ -8,6 +8,7 @@
 #include "constructions/trace_samples.h"
 #include "engine/appearance.h"
 #include "engine/caption_record.h"
+#include "engine/draw_context.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
 
@@ -52,8 +53,11 @@ void FreeTextSamples(uint8_t* buffer, int32_t stride, int32_t count) {
   FreeTraceSamples(buffer, stride, count);
 }
 
-GObj* TracedText(const TraceFamily& family) {
-  GObj* text = family.scratch != nullptr ? ObjectAt(family.scratch->traced) : nullptr;
+// The traced object, in the sketch the context draws.
+GObj* TracedText(const DrawContext* dc, const TraceFamily& family) {
+  GObj* text = dc != nullptr && dc->sketch != nullptr && family.scratch != nullptr
+                   ? dc->sketch->At(family.scratch->traced)
+                   : nullptr;
   return HasCaptionLayout(text) ? text : nullptr;
 }
 
@@ -97,11 +101,11 @@ int32_t WalkHits(const TraceFamily& family, ScreenPoint point, const ShortRect* 
   return walk.hit ? 1 : 0;
 }
 
-int32_t HitTestTextFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestTextFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   return WalkHits(family, point, nullptr);
 }
 
-int32_t HitTestTextFamilyRect(const TraceFamily& family, const ShortRect& rect) {
+int32_t HitTestTextFamilyRect(Sketch&, const TraceFamily& family, const ShortRect& rect) {
   return WalkHits(family, ScreenPoint{}, &rect);
 }
 
@@ -109,7 +113,7 @@ int32_t HitTestTextFamilyRect(const TraceFamily& family, const ShortRect& rect) 
 
 void DrawTextFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
                     OutputRecord* output) {
-  GObj* text = TracedText(family);
+  GObj* text = TracedText(dc, family);
   if (dc == nullptr || text == nullptr || family.owner == nullptr || family.iterate == nullptr) {
     return;
   }

@@ -104,21 +104,20 @@ bool PathPointAndDirection(const Sketch& sketch, GObj* path, double t, PointD* p
   return std::isfinite(direction->x) && std::isfinite(direction->y);
 }
 
-int32_t TickMark::Init(GObj* obj, void* initData) {
+int32_t TickMark::Init(Sketch& sketch, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasTickMarkLayout(obj)) return 0;
   TickMark* m = AsTickMark(obj);
   m->data = g_defaults;
   if (initData != nullptr) std::memcpy(&m->data, initData, sizeof m->data);
   // Marks a tool makes keep their place on paths of another extent.
-  Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->creationContext == kCreateTool && obj->row == kRowTickMark) {
-    GObj* path = ParentAt(*sketch, obj, 0);
+  if (sketch.creationContext == kCreateTool && obj->row == kRowTickMark) {
+    GObj* path = ParentAt(sketch, obj, 0);
     const PathClass* row = PathClassOf(path);
     if (row != nullptr && row->ClampParameter != nullptr) {
       double low = 0.0;
       double high = 0.0;
-      row->ClampParameter(*sketch, path, &m->data.position, &low, &high);
+      row->ClampParameter(sketch, path, &m->data.position, &low, &high);
     }
   }
   return 1;
@@ -171,12 +170,12 @@ void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents) {
   obj->screenRect = r;
 }
 
-int32_t TickMark::HitTest(ScreenPoint p, GObj* obj) {
+int32_t TickMark::HitTest(Sketch&, ScreenPoint p, GObj* obj) {
   if (!HasTickMarkLayout(obj)) return 0;
   return PointInShortPolygon(p, AsTickMark(obj)->quad, 4);
 }
 
-int32_t TickMark::HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t TickMark::HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
   if (rect == nullptr || !HasTickMarkLayout(obj)) return 0;
   const ScreenPoint* q = AsTickMark(obj)->quad;
   for (int32_t i = 0; i < 4; ++i) {
@@ -235,11 +234,11 @@ Status TickMark::TransferClassData(TransferContext* context) {
   return kStatusOk;
 }
 
-uint32_t TickMark::GetStyleAttributes(GObj*) {
+uint32_t TickMark::GetStyleAttributes(const Sketch&, GObj*) {
   return 10;
 }
 
-int32_t TickMark::GetDefaultColorSlot(GObj*) {
+int32_t TickMark::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 15;
 }
 

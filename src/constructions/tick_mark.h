@@ -49,12 +49,12 @@ struct TickMark : GObj {
   ScreenPoint screenCentre;
   ScreenPoint quad[4];
 
-  static int32_t Init(GObj* obj, void* initData);
-  static int32_t HitTest(ScreenPoint p, GObj* obj);
-  static int32_t HitTestRect(const ShortRect* rect, GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* initData);
+  static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
+  static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);
   static Status TransferClassData(TransferContext* context);
-  static uint32_t GetStyleAttributes(GObj* obj);
-  static int32_t GetDefaultColorSlot(GObj* obj);
+  static uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj);
+  static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
   // The identical-construction test: equal positions, counts and styles,
   // and equal flags unless the style is 0.
   static bool SameClassData(const TickMarkSpec& stored, const GObj* obj);

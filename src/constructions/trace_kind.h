@@ -71,8 +71,10 @@ struct TraceKind {
   void (*drawFamilySelected)(DrawContext* dc, const TraceFamily& family) = nullptr;
   void (*drawFamilyScaled)(DrawContext* dc, const TraceFamily& family,
                            OutputRecord* output) = nullptr;
-  int32_t (*hitTestFamily)(const TraceFamily& family, ScreenPoint point) = nullptr;
-  int32_t (*hitTestFamilyRect)(const TraceFamily& family, const ShortRect& rect) = nullptr;
+  // The sketch is the one the family's owner lives in.
+  int32_t (*hitTestFamily)(Sketch& sketch, const TraceFamily& family, ScreenPoint point) = nullptr;
+  int32_t (*hitTestFamilyRect)(Sketch& sketch, const TraceFamily& family,
+                               const ShortRect& rect) = nullptr;
   int16_t weight = 1;
   int32_t reducedWeightGenus = 59;
   bool (*legacyWritable)(GObj* traced) = nullptr;

@@ -501,7 +501,7 @@ void Evaluate(Sketch& sketch, GObj* image, GObj** parents) {
     image->defined = 0;
     return;
   }
-  if (cls->ApplyPointMap(pre, image, &params, kPointMapTable[desc->kind]) == 0) {
+  if (cls->ApplyPointMap(sketch, pre, image, &params, kPointMapTable[desc->kind]) == 0) {
     image->defined = 0;
   }
 }

@@ -131,12 +131,12 @@ int32_t CellCount(const GObj* obj) {
   return IsLocus(obj) ? AsLocus(obj)->sampleCount : 0;
 }
 
-int32_t HitTestFamily(const TraceFamily& family, ScreenPoint point) {
+int32_t HitTestFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   return TransformedPicture::HitTestCellsPoint(TransformedPicture::Cells(family.owner),
                                                CellCount(family.owner), point);
 }
 
-int32_t HitTestFamilyRect(const TraceFamily& family, const ShortRect& rect) {
+int32_t HitTestFamilyRect(Sketch&, const TraceFamily& family, const ShortRect& rect) {
   return TransformedPicture::HitTestCellsRect(TransformedPicture::Cells(family.owner),
                                               CellCount(family.owner), rect);
 }

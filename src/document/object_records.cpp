@@ -256,12 +256,14 @@ Status PassOverObject(StreamHandle stream) {
 // Init data of a class, built from its class-data record; released through
 // the class's Init slot as the engine does.
 struct InitData {
+  explicit InitData(Sketch& into) : sketch(into) {}
+  Sketch& sketch;  // where the object is being read
   const GObjClass* cls = nullptr;
   std::unique_ptr<std::max_align_t[]> storage;
   bool filled = false;
   void* Get() { return filled ? storage.get() : nullptr; }
   void Release() {
-    if (filled && cls != nullptr && cls->Init != nullptr) cls->Init(nullptr, storage.get());
+    if (filled && cls != nullptr && cls->Init != nullptr) cls->Init(sketch, nullptr, storage.get());
     filled = false;
   }
   void Disown() { filled = false; }
@@ -431,17 +433,20 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
   // put back whatever happens below.
   const uint32_t version = EndpointVersion(context);
   Status status = kStatusOk;
+  // Only for the time of the write: the object goes back as it was.
+  Sketch& writing = const_cast<Sketch&>(sketch);
   struct PutBack {
+    Sketch& sketch;
     const GObjClass* cls;
     GObj* obj;
     bool armed;
     ~PutBack() {
-      if (armed) cls->PrepareLegacyWrite(obj, 0);
+      if (armed) cls->PrepareLegacyWrite(sketch, obj, 0);
     }
-  } putBack{cls, obj, false};
+  } putBack{writing, cls, obj, false};
   if (version != 0 && cls->PrepareLegacyWrite != nullptr) {
     putBack.armed = true;
-    status = cls->PrepareLegacyWrite(obj, static_cast<int32_t>(version));
+    status = cls->PrepareLegacyWrite(writing, obj, static_cast<int32_t>(version));
     if (status == kStatusNotInVersion || IsFailure(status)) return status;
   }
   std::vector<uint8_t> payload;
@@ -587,7 +592,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   HeapHandle parents = 0;
   HeapHandle params = 0;
   LabelBlock label;
-  InitData init;
+  InitData init(sketch);
   auto cleanup = [&]() {
     sketch.heap.Free(&parents);
     sketch.heap.Free(&params);
@@ -684,7 +689,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   obj->color = header.color;
   obj->opacity = header.spec.opacity;
   if (context.recordVersion <= 1 && cls->GetDefaultColorSlot != nullptr) {
-    const int32_t slot = cls->GetDefaultColorSlot(obj);
+    const int32_t slot = cls->GetDefaultColorSlot(sketch, obj);
     if (slot >= 0 && slot < kColorSlotCount) {
       obj->color = sketch.defaults.colors[static_cast<size_t>(slot)];
     }

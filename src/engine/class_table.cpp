@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/class_labels.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 
 namespace vel {
@@ -138,6 +139,11 @@ GObjClass* MutableClass(int32_t classIndex) {
 
 int32_t ClassIsPath(GObj* obj) {
   if (obj == nullptr) return 0;
+  return ClassIsPath(*CurrentSketch(), obj);
+}
+
+int32_t ClassIsPath(const Sketch& sketch, GObj* obj) {
+  if (obj == nullptr) return 0;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return 0;
   switch (cls->isPath) {
@@ -146,7 +152,7 @@ int32_t ClassIsPath(GObj* obj) {
     case kIsPathAlways:
       return 1;
     default:
-      return cls->IsPathRoutine != nullptr ? cls->IsPathRoutine(obj) : 0;
+      return cls->IsPathRoutine != nullptr ? cls->IsPathRoutine(sketch, obj) : 0;
   }
 }
 
@@ -158,8 +164,9 @@ bool ClassDrawsLabel(const GObj* obj) {
   if (obj == nullptr) return false;
   const GObjClass* cls = GetClass(obj->classIndex);
   // The slot only reads the object.
+  // For callers that do not pass their sketch yet.
   return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-         cls->NeedsLabelUpdate(const_cast<GObj*>(obj)) != 0;
+         cls->NeedsLabelUpdate(*CurrentSketch(), const_cast<GObj*>(obj)) != 0;
 }
 
 }  // namespace vel

@@ -12,6 +12,7 @@
 namespace vel {
 
 struct DrawContext;
+struct Sketch;
 struct TransferContext;
 struct ValueTextOps;
 struct OutputRecord;
@@ -80,6 +81,8 @@ enum ClassSlot : uint32_t {
 using PointMapFn = int32_t (*)(const double* source, double* destination, int32_t count,
                                void* argument);
 
+// Slots that receive an object take the sketch the object lives in first;
+// the draw slots find it in their DrawContext.
 struct GObjClass {
   int32_t classId = 0;
   uint32_t instanceSize = sizeof(GObj);
@@ -87,35 +90,35 @@ struct GObjClass {
   void (*Draw)(DrawContext*, GObj*) = nullptr;
   void (*DrawSelection)(DrawContext*, GObj*) = nullptr;
   void (*DrawScaled)(DrawContext*, GObj*, OutputRecord*) = nullptr;
-  void (*ResetLayout)(GObj*) = nullptr;
-  int32_t (*HitTest)(ScreenPoint, GObj*) = nullptr;
-  int32_t (*HitTestRect)(const ShortRect*, GObj*) = nullptr;
-  int32_t (*Init)(GObj*, void* initData) = nullptr;
-  void (*Destroy)(GObj*) = nullptr;
+  void (*ResetLayout)(Sketch&, GObj*) = nullptr;
+  int32_t (*HitTest)(Sketch&, ScreenPoint, GObj*) = nullptr;
+  int32_t (*HitTestRect)(Sketch&, const ShortRect*, GObj*) = nullptr;
+  int32_t (*Init)(Sketch&, GObj*, void* initData) = nullptr;
+  void (*Destroy)(Sketch&, GObj*) = nullptr;
   int32_t (*TransferState)(TransferContext*) = nullptr;
-  int32_t (*PrepareLegacyWrite)(GObj*, int32_t version) = nullptr;
-  GObj* (*CreateShadowCopy)(GObj*) = nullptr;
-  void (*CopyComputedState)(const GObj* source, GObj* destination) = nullptr;
-  int32_t (*ApplyPointMap)(GObj*, GObj* target, void* argument, PointMapFn map) = nullptr;
+  int32_t (*PrepareLegacyWrite)(Sketch&, GObj*, int32_t version) = nullptr;
+  GObj* (*CreateShadowCopy)(Sketch&, GObj*) = nullptr;
+  void (*CopyComputedState)(Sketch&, const GObj* source, GObj* destination) = nullptr;
+  int32_t (*ApplyPointMap)(Sketch&, GObj*, GObj* target, void* argument, PointMapFn map) = nullptr;
   int32_t baseClass = 0;
   int32_t (*TransferClassData)(TransferContext*) = nullptr;
-  int32_t (*NeedsLabelUpdate)(GObj*) = nullptr;
-  float (*DefaultOpacity)(GObj*) = nullptr;
+  int32_t (*NeedsLabelUpdate)(const Sketch&, GObj*) = nullptr;
+  float (*DefaultOpacity)(const Sketch&, GObj*) = nullptr;
   int32_t layer = 0;
-  uint32_t (*GetStyleAttributes)(GObj*) = nullptr;
+  uint32_t (*GetStyleAttributes)(const Sketch&, GObj*) = nullptr;
   int32_t movesByPosition = 0;
   int32_t usesExtentRect = 0;
   int32_t textCategory = 8;
   int32_t isPath = kIsPathNever;  // see kIsPath*; kIsPathRoutine uses IsPathRoutine
-  int32_t (*IsPathRoutine)(GObj*) = nullptr;
+  int32_t (*IsPathRoutine)(const Sketch&, GObj*) = nullptr;
   int32_t placementKind = 3;
-  int32_t (*BuildLabelNode)(GObj*) = nullptr;
+  int32_t (*BuildLabelNode)(Sketch&, GObj*) = nullptr;
   const ValueTextOps* valueTextOps = nullptr;
   int32_t hasValueTextOps = 0;  // the class is a formatted-value class
-  int32_t (*GetDefaultColorSlot)(GObj*) = nullptr;
-  int32_t (*HitDragHandle)(GObj*, ScreenPoint, void** dragCallback) = nullptr;
-  // (object, which anchor, out screen point) -> 1 when the point is inside the canvas.
-  int32_t (*GetAnchorPoint)(GObj*, int32_t which, ScreenPoint* out) = nullptr;
+  int32_t (*GetDefaultColorSlot)(const Sketch&, GObj*) = nullptr;
+  int32_t (*HitDragHandle)(Sketch&, GObj*, ScreenPoint, void** dragCallback) = nullptr;
+  // (sketch, object, which anchor, out screen point) -> 1 when the point is inside the canvas.
+  int32_t (*GetAnchorPoint)(Sketch&, GObj*, int32_t which, ScreenPoint* out) = nullptr;
   uint32_t classFlags = 0;
   // Slots the class leaves empty (kSlot* bits); the rest are filled by its Part.
   uint32_t emptySlots = 0;
@@ -124,7 +127,7 @@ struct GObjClass {
   // whose screen copies follow from their model state alone fill it, so that
   // a full recompute can leave that work to the first reader
   // (screen_geometry.h).
-  void (*RefreshScreenCopies)(GObj*) = nullptr;
+  void (*RefreshScreenCopies)(Sketch&, GObj*) = nullptr;
 };
 
 // Object records are raw memory: the record of a class's instance size is
@@ -168,6 +171,8 @@ inline const GObjClass* GetClass(int32_t classIndex) {
 GObjClass* MutableClass(int32_t classIndex);
 
 // Whether the object is a path (applies the `isPath` column or routine).
+int32_t ClassIsPath(const Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 int32_t ClassIsPath(GObj* obj);
 
 }  // namespace vel

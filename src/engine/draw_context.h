@@ -10,6 +10,7 @@ namespace vel {
 
 // Print and export parameters; only the render library looks inside.
 struct OutputRecord;
+struct Sketch;
 
 // Contexts of these kinds draw to the screen or an offscreen bitmap and keep
 // the trace and overlay layer buffers; printers and exports do not.
@@ -54,6 +55,10 @@ struct DrawContext {
   // Text colour override of the calculator's token row: red + 1, green + 1,
   // blue + 1; all zero means the text keeps its own colour.
   uint16_t textColorOverride[3] = {0, 0, 0};
+
+  // The sketch whose objects the context draws; the draw slots read parents
+  // and heap blocks through it. Whoever makes a context sets it.
+  Sketch* sketch = nullptr;
 };
 
 }  // namespace vel

@@ -113,7 +113,10 @@ struct PairSide {
 void FreshScreenRect(GObj* obj) {
   if (!obj->defined || !ScreenUpdateHeldBack(obj)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(obj);
+  // For callers that do not pass their sketch yet.
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
+    cls->RefreshScreenCopies(*CurrentSketch(), obj);
+  }
 }
 
 bool Refine(PairSide& a, PairSide& b, double* pa, double* pb, PointD* point) {

@@ -33,7 +33,10 @@ bool PictureGeometricFlag(const GObj* picture) {
 }
 
 void ReleaseInitData(const GObjClass* cls, void* initData) {
-  if (cls != nullptr && cls->Init != nullptr && initData != nullptr) cls->Init(nullptr, initData);
+  // For callers that do not pass their sketch yet.
+  if (cls != nullptr && cls->Init != nullptr && initData != nullptr) {
+    cls->Init(*CurrentSketch(), nullptr, initData);
+  }
 }
 
 int32_t ClimbDerivedGenus(int32_t genus) {
@@ -63,12 +66,14 @@ int32_t ResolveGenus(int32_t row, const ObjectSpec& spec, const GObj* obj) {
 
 uint32_t StyleAttributesOf(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(obj) : 0;
+  // For callers that do not pass their sketch yet.
+  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(*CurrentSketch(), obj) : 0;
 }
 
 int32_t ColorSlotOf(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(obj) : 15;
+  // For callers that do not pass their sketch yet.
+  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(*CurrentSketch(), obj) : 15;
 }
 
 const SketchDefaults& CurrentDefaults() {
@@ -239,7 +244,8 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
   if (cls->textCategory != 8) GObj::ApplyDefaultTextStyle(obj);
   if (label != nullptr) obj->label = *label;
 
-  if (cls->Init != nullptr && !cls->Init(obj, initData)) {
+  // For callers that do not pass their sketch yet.
+  if (cls->Init != nullptr && !cls->Init(*CurrentSketch(), obj, initData)) {
     GObj::Destroy(obj, false, true);
     return nullptr;
   }
@@ -248,7 +254,7 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
 
   const Sketch* sketch = CurrentSketch();
   if (sketch == nullptr || sketch->creationContext == kCreateOrdinary) {
-    GObj::SetOpacity(obj, cls->DefaultOpacity ? cls->DefaultOpacity(obj) : 1.0f);
+    GObj::SetOpacity(obj, cls->DefaultOpacity && sketch ? cls->DefaultOpacity(*sketch, obj) : 1.0f);
   }
   return undo ? RecordCreateUndo(0, obj, link) : obj;
 }
@@ -282,7 +288,10 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
     spec.lineWidth = 1;
     spec.lineStyle = 2;
   }
-  const int32_t slot = cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(nullptr) : 15;
+  // For callers that do not pass their sketch yet.
+  const Sketch* current = CurrentSketch();
+  const int32_t slot =
+      cls->GetDefaultColorSlot && current ? cls->GetDefaultColorSlot(*current, nullptr) : 15;
   const bool hasSlot = slot >= 0 && slot < kColorSlotCount;
   spec.color = hasSlot ? defaults.colors[static_cast<size_t>(slot)] : 0;
 

@@ -40,7 +40,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
     if (obj->givenIndex == -1) Recompute(sketch, obj, nullptr, false);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-        cls->NeedsLabelUpdate(obj)) {
+        cls->NeedsLabelUpdate(sketch, obj)) {
       LabelSvc().RefreshLabel(obj);
     }
   }

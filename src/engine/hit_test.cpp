@@ -1,5 +1,6 @@
 #include "engine/hit_test.h"
 
+#include "engine/engine_context.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
@@ -15,7 +16,8 @@ int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {
   ShortRect square{point.x, point.y, point.x, point.y};
   ShortRect::InsetSaturating(&square, -half, -half);
   if (!ShortRect::Overlaps(square, obj->screenRect)) return 0;
-  return cls->HitTest(point, obj) ? 1 : 0;
+  // For callers that do not pass their sketch yet.
+  return cls->HitTest(*CurrentSketch(), point, obj) ? 1 : 0;
 }
 
 }  // namespace vel

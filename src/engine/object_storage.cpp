@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -72,7 +73,8 @@ GObj* AllocObjectStorage(int32_t classIndex) {
 void DestroyObjectStorage(GObj* obj) {
   if (obj == nullptr) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->Destroy != nullptr) cls->Destroy(obj);
+  // For callers that do not pass their sketch yet.
+  if (cls != nullptr && cls->Destroy != nullptr) cls->Destroy(*CurrentSketch(), obj);
   ListenerList::Notify(kObjectEventDestroyed, &obj->listeners, obj);
   ListenerList::Clear(&obj->listeners);
   CurrentHeap().Free(&obj->parents);

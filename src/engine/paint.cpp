@@ -55,7 +55,8 @@ ShortRect LabelRectOf(const GObj* obj) {
 }
 
 void PaintLabelIfDue(DrawContext* dc, GObj* obj, const GObjClass* cls) {
-  if (obj->label.shown && cls->NeedsLabelUpdate && cls->NeedsLabelUpdate(obj)) {
+  // For callers that do not pass their sketch yet.
+  if (obj->label.shown && cls->NeedsLabelUpdate && cls->NeedsLabelUpdate(*CurrentSketch(), obj)) {
     LabelSvc().PaintLabel(dc, obj);
   }
 }

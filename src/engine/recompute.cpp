@@ -33,11 +33,11 @@ bool AnyParentStamped(const Sketch& sketch, const GObj* obj, uint32_t stamp) {
 
 }  // namespace
 
-void detail::RefreshShownLabel(GObj* obj) {
+void detail::RefreshShownLabel(Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(obj)) {
+  if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(sketch, obj)) {
     // The label is placed by the object's screen position.
-    if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(obj);
+    if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(sketch, obj);
     LabelSvc().RefreshLabel(obj);
   }
 }

@@ -11,7 +11,7 @@ namespace vel {
 namespace detail {
 
 // The label's share of a recompute, for an object whose label is shown.
-void RefreshShownLabel(GObj* obj);
+void RefreshShownLabel(Sketch& sketch, GObj* obj);
 
 // The evaluation with its parents' standing known: `present` false when a
 // parent dangles (the object is then undefined), `needsDefined` when the
@@ -28,7 +28,7 @@ inline void EvaluateResolved(Sketch& sketch, GObj* obj, const ConstraintDesc* de
   }
   obj->defined = defined;
   if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(sketch, obj, parents);
-  if (updateLabel && obj->label.shown) RefreshShownLabel(obj);
+  if (updateLabel && obj->label.shown) RefreshShownLabel(sketch, obj);
   if (bounds != nullptr) AddScreenBounds(obj, bounds);
 }
 

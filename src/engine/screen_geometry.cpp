@@ -34,7 +34,7 @@ void RefreshAwaitedScreenGeometry(Sketch& sketch) {
     // An undefined object keeps the geometry it had when last defined.
     if (!at->defined) continue;
     const GObjClass* cls = GetClass(at->classIndex);
-    if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(at);
+    if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(sketch, at);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/object_storage.h"
+#include "engine/path_class.h"
 #include "engine/random_state.h"
 #include "engine/reserve_alloc.h"
 #include "engine/screen_geometry.h"
@@ -80,39 +81,39 @@ bool IsPathGenus(int32_t genus) {
 
 }  // namespace
 
-int32_t HitTestScreenRect(ScreenPoint p, GObj* obj) {
-  EnsureScreenGeometry();
+int32_t HitTestScreenRect(Sketch& sketch, ScreenPoint p, GObj* obj) {
+  EnsureScreenGeometry(sketch);
   return ShortRect::ContainsPoint(obj->screenRect, p.x, p.y);
 }
 
-int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj) {
-  EnsureScreenGeometry();
+int32_t HitTestRectOverlap(Sketch& sketch, const ShortRect* rect, GObj* obj) {
+  EnsureScreenGeometry(sketch);
   return rect != nullptr && ShortRect::Overlaps(*rect, obj->screenRect);
 }
 
-int32_t HitTestNever(ScreenPoint, GObj*) {
+int32_t HitTestNever(Sketch&, ScreenPoint, GObj*) {
   return 0;
 }
 void DrawNothing(DrawContext*, GObj*) {}
-int32_t ClassSlotTrue(GObj*) {
+int32_t ClassSlotTrue(const Sketch&, GObj*) {
   return 1;
 }
-int32_t ClassSlotFalse(GObj*) {
+int32_t ClassSlotFalse(const Sketch&, GObj*) {
   return 0;
 }
-float DefaultOpacityOne(GObj*) {
+float DefaultOpacityOne(const Sketch&, GObj*) {
   return 1.0f;
 }
 
-float InteriorDefaultOpacity(GObj* obj) {
+float InteriorDefaultOpacity(const Sketch&, GObj* obj) {
   return GObj::GetLayer(obj) == 1 ? DocumentSvc().Preferences().interiorOpacity : 1.0f;
 }
 
-uint32_t StraightStyleAttributes(GObj* obj) {
+uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
   return obj->row == kRowDynamicColor ? 13 : 15;
 }
 
-uint32_t InteriorStyleAttributes(GObj* obj) {
+uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
   if (obj->styleFlags & 1) bits |= 0x08;
   if (obj->row != kRowDynamicColor) bits |= 0x02;
@@ -120,18 +121,19 @@ uint32_t InteriorStyleAttributes(GObj* obj) {
   return bits;
 }
 
-int32_t ColorSlotCurve(GObj*) {
+int32_t ColorSlotCurve(const Sketch&, GObj*) {
   return 2;
 }
-int32_t ColorSlotInterior(GObj*) {
+int32_t ColorSlotInterior(const Sketch&, GObj*) {
   return 3;
 }
-int32_t ColorSlotIteration(GObj*) {
+int32_t ColorSlotIteration(const Sketch&, GObj*) {
   return 6;
 }
 
-int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMapFn map) {
-  EnsureScreenGeometry();
+int32_t ApplyPointMapToRect(Sketch& sketch, GObj* source, GObj* target, void* argument,
+                            PointMapFn map) {
+  EnsureScreenGeometry(sketch);
   const ShortRect& s = source->screenRect;
   double centre[2] = {(s.left + s.right) / 2.0, (s.top + s.bottom) / 2.0};
   if (map == nullptr || !map(centre, centre, 1, argument)) return 0;
@@ -151,12 +153,12 @@ int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMap
   return 1;
 }
 
-GObj* CreateShadowCopy(GObj* obj) {
+GObj* CreateShadowCopy(Sketch& sketch, GObj* obj) {
   HeapHandle parents = 0;
-  if (!CurrentHeap().CopyBlock(obj->parents, &parents)) return nullptr;
+  if (!sketch.heap.CopyBlock(obj->parents, &parents)) return nullptr;
   GObj* copy = GObj::Alloc(obj->classIndex, *obj);
   if (copy == nullptr) {
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
     return nullptr;
   }
   copy->parents = parents;  // not registered with the parents
@@ -166,21 +168,20 @@ GObj* CreateShadowCopy(GObj* obj) {
   return copy;
 }
 
-int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out) {
-  EnsureScreenGeometry();
+int32_t GetRectAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out) {
+  EnsureScreenGeometry(sketch);
   const ShortRect& r = obj->screenRect;
   const int32_t width = r.right - r.left;
   int32_t x = (r.left + r.right) / 2;
   if (which == 1) x = r.left + width / 3;
   if (which == 2) x = r.left + 2 * width / 3;
   ScreenPoint p{static_cast<int16_t>(x), static_cast<int16_t>((r.top + r.bottom) / 2)};
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && InCanvas(sketch, p)) {
+  if (InCanvas(&sketch, p)) {
     *out = p;
     return which == 2 ? 0 : 1;
   }
-  ShortRect area = sketch ? sketch->canvas : r;
-  if (sketch != nullptr && !r.IsEmpty() && HitTestRectOverlap(&sketch->canvas, obj)) {
+  ShortRect area = sketch.canvas;
+  if (!r.IsEmpty() && HitTestRectOverlap(sketch, &sketch.canvas, obj)) {
     area = ShortRect{std::max(r.left, area.left), std::max(r.top, area.top),
                      std::min(r.right, area.right), std::min(r.bottom, area.bottom)};
   }
@@ -189,9 +190,14 @@ int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out) {
   return 0;
 }
 
-int32_t GetCenterAnchor(GObj* obj, int32_t, ScreenPoint* out) {
-  GetRectAnchorPoint(obj, 0, out);
+int32_t GetCenterAnchor(Sketch& sketch, GObj* obj, int32_t, ScreenPoint* out) {
+  GetRectAnchorPoint(sketch, obj, 0, out);
   return 0;
+}
+
+int32_t PathAnchorPoint(Sketch&, GObj* obj, int32_t which, ScreenPoint* out) {
+  // The path routine reads the current sketch, which is the object's.
+  return GetPathAnchorPoint(obj, which, out);
 }
 
 void SetInteriorColorSeed(uint32_t seed) {

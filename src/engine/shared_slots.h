@@ -10,23 +10,26 @@
 namespace vel {
 
 // Shared class slots.
-int32_t HitTestScreenRect(ScreenPoint point, GObj* obj);
-int32_t HitTestRectOverlap(const ShortRect* rect, GObj* obj);
-int32_t HitTestNever(ScreenPoint point, GObj* obj);
+int32_t HitTestScreenRect(Sketch& sketch, ScreenPoint point, GObj* obj);
+int32_t HitTestRectOverlap(Sketch& sketch, const ShortRect* rect, GObj* obj);
+int32_t HitTestNever(Sketch& sketch, ScreenPoint point, GObj* obj);
 void DrawNothing(DrawContext* dc, GObj* obj);
-int32_t ApplyPointMapToRect(GObj* source, GObj* target, void* argument, PointMapFn map);
-GObj* CreateShadowCopy(GObj* obj);
-int32_t ClassSlotTrue(GObj* obj);
-int32_t ClassSlotFalse(GObj* obj);
-float DefaultOpacityOne(GObj* obj);
-float InteriorDefaultOpacity(GObj* obj);
-uint32_t StraightStyleAttributes(GObj* obj);
-uint32_t InteriorStyleAttributes(GObj* obj);
-int32_t ColorSlotCurve(GObj* obj);
-int32_t ColorSlotInterior(GObj* obj);
-int32_t ColorSlotIteration(GObj* obj);
-int32_t GetRectAnchorPoint(GObj* obj, int32_t which, ScreenPoint* out);
-int32_t GetCenterAnchor(GObj* obj, int32_t which, ScreenPoint* out);
+int32_t ApplyPointMapToRect(Sketch& sketch, GObj* source, GObj* target, void* argument,
+                            PointMapFn map);
+GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
+int32_t ClassSlotTrue(const Sketch& sketch, GObj* obj);
+int32_t ClassSlotFalse(const Sketch& sketch, GObj* obj);
+float DefaultOpacityOne(const Sketch& sketch, GObj* obj);
+float InteriorDefaultOpacity(const Sketch& sketch, GObj* obj);
+uint32_t StraightStyleAttributes(const Sketch& sketch, GObj* obj);
+uint32_t InteriorStyleAttributes(const Sketch& sketch, GObj* obj);
+int32_t ColorSlotCurve(const Sketch& sketch, GObj* obj);
+int32_t ColorSlotInterior(const Sketch& sketch, GObj* obj);
+int32_t ColorSlotIteration(const Sketch& sketch, GObj* obj);
+int32_t GetRectAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out);
+int32_t GetCenterAnchor(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out);
+// The path classes' anchor slot (GetPathAnchorPoint).
+int32_t PathAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out);
 
 // Draws a palette colour into the current sketch's default colour slot 3.
 void PickRandomInteriorColor();

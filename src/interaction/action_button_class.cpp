@@ -134,14 +134,14 @@ std::vector<HeldTargets>& Held() {
   return held;
 }
 
-int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
+int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   ActionButton* b = AsButton(obj);
   if (b == nullptr) return kStatusOk;
   if (version <= 0) {
     auto& held = Held();
     for (auto it = held.begin(); it != held.end(); ++it) {
       if (it->button != obj->self) continue;
-      CurrentHeap().Free(&it->written);
+      sketch.heap.Free(&it->written);
       obj->parents = it->parents;
       held.erase(it);
       break;
@@ -156,9 +156,9 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
   HeapHandle written = 0;
   for (size_t i = 0; i + 1 < targets.size(); i += 2) {
     if (!IsPoint(targets[i])) continue;
-    if (!CurrentHeap().AppendPointer(&written, static_cast<uint32_t>(targets[i]->self)) ||
-        !CurrentHeap().AppendPointer(&written, static_cast<uint32_t>(targets[i + 1]->self))) {
-      CurrentHeap().Free(&written);
+    if (!sketch.heap.AppendPointer(&written, static_cast<uint32_t>(targets[i]->self)) ||
+        !sketch.heap.AppendPointer(&written, static_cast<uint32_t>(targets[i + 1]->self))) {
+      sketch.heap.Free(&written);
       return kStatusOutOfMemory;
     }
   }
@@ -168,7 +168,7 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
   return kStatusPartWritten;
 }
 
-int32_t InitButton(GObj* obj, void* data) {
+int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   auto* record = static_cast<ButtonCreation*>(data);
   if (obj == nullptr) {
     // Release of a creation record no object took.
@@ -196,8 +196,7 @@ int32_t InitButton(GObj* obj, void* data) {
   b->storedTop = record->top;
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && sketch->creationContext == kCreateTool) {
+  if (sketch.creationContext == kCreateTool) {
     const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
     b->storedLeft = at.x;
     b->storedTop = at.y;
@@ -223,14 +222,14 @@ int32_t InitButton(GObj* obj, void* data) {
   return 1;
 }
 
-void DestroyButton(GObj* obj) {
+void DestroyButton(Sketch&, GObj* obj) {
   ReleaseActionButton(obj);
   auto* b = static_cast<ActionButton*>(obj);
   delete[] b->text;
   b->text = nullptr;
 }
 
-void ResetButtonLayout(GObj* obj) {
+void ResetButtonLayout(Sketch&, GObj* obj) {
   ActionButton* b = AsButton(obj);
   if (b == nullptr) return;
   const bool captioned = obj->label.level >= 3 && obj->labelWidth >= 0;

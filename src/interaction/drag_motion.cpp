@@ -208,7 +208,7 @@ void ConstrainAngle(GObj* obj) {
   Point::MoveTo(obj, 1, nullptr, false, p.x, p.y);
 }
 
-void AlignToNeighbour(const Sketch& sketch) {
+void AlignToNeighbour(Sketch& sketch) {
   GObj* pressed = g_drag.pressed;
   if (g_drag.snapCandidates.empty() || pressed == nullptr || pressed->defined == 0) return;
   const ShortRect dragged = SnapRect(pressed);
@@ -238,7 +238,7 @@ void AlignToNeighbour(const Sketch& sketch) {
     }
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
-      cls->ApplyPointMap(obj, obj, &shift, &MapByMotionState);
+      cls->ApplyPointMap(sketch, obj, obj, &shift, &MapByMotionState);
     }
   }
 }
@@ -402,7 +402,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     if (used > 0) cursor += static_cast<size_t>(used);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
-      cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
+      cls->ApplyPointMap(sketch, obj, obj, &state, &MapByMotionState);
     }
     if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
         hooks.snapToGrid != nullptr) {

@@ -67,7 +67,9 @@ bool IsCandidate(Sketch& sketch, GObj* obj, ScreenPoint point, const ShortRect& 
     if (referenceHit == nullptr || !referenceHit(obj, point)) return false;
   }
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls == nullptr || cls->HitTest == nullptr || cls->HitTest(point, obj) == 0) return false;
+  if (cls == nullptr || cls->HitTest == nullptr || cls->HitTest(sketch, point, obj) == 0) {
+    return false;
+  }
   return PostCheck(obj, point, filter);
 }
 
@@ -205,11 +207,11 @@ std::vector<int32_t> CrossingLayers() {
   return layers;
 }
 
-bool HitsInside(GObj* obj, ScreenPoint point, const ShortRect& pick) {
+bool HitsInside(Sketch& sketch, GObj* obj, ScreenPoint point, const ShortRect& pick) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return false;
-  if (cls->HitTestRect != nullptr) return cls->HitTestRect(&pick, obj) != 0;
-  return cls->HitTest != nullptr && cls->HitTest(point, obj) != 0;
+  if (cls->HitTestRect != nullptr) return cls->HitTestRect(sketch, &pick, obj) != 0;
+  return cls->HitTest != nullptr && cls->HitTest(sketch, point, obj) != 0;
 }
 
 int32_t IntersectionTolerance() {
@@ -310,7 +312,8 @@ uint8_t ClassifyHit(Sketch& sketch, ScreenPoint point, const ShortRect& pickRect
     case kClassArc: {
       flags |= kHitOnObject;
       IntersectionCandidate candidate;
-      if (ClassIsPath(obj) && FindPathIntersectionNear(sketch, pickRect, point, obj, &candidate)) {
+      if (ClassIsPath(sketch, obj) &&
+          FindPathIntersectionNear(sketch, pickRect, point, obj, &candidate)) {
         flags |= kHitIntersection;
         g_lastIntersection = candidate;
       }
@@ -334,7 +337,7 @@ bool FindPathIntersectionNear(Sketch& sketch, const ShortRect& pickRect, ScreenP
         return false;
       }
       if (!ShortRect::Overlaps(pickRect, other->screenRect) ||
-          !HitsInside(other, point, pickRect)) {
+          !HitsInside(sketch, other, point, pickRect)) {
         return false;
       }
       IntersectionCandidate candidate;

@@ -65,14 +65,15 @@ bool InTracker() {
 
 // Interiors count only on their boundary; besides paths, points and marks
 // the marker passes over everything.
-bool MarkerCandidate(GObj* obj, ScreenPoint point, void*) {
+bool MarkerCandidate(GObj* obj, ScreenPoint point, void* datum) {
+  Sketch& sketch = *static_cast<Sketch*>(datum);
   switch (obj->classIndex) {
     case kClassPolygon:
-      return Polygon::HitTestBoundary(point, obj) != 0;
+      return Polygon::HitTestBoundary(sketch, point, obj) != 0;
     case kClassCircleInterior:
-      return Circle::HitTest(point, obj) != 0;
+      return Circle::HitTest(sketch, point, obj) != 0;
     case kClassArcInterior:
-      return ArcInterior::HitTestBoundary(point, obj) != 0;
+      return ArcInterior::HitTestBoundary(sketch, point, obj) != 0;
     case kClassPoint:
     case kClassAngleMarker:
     case kClassTickMark:
@@ -86,6 +87,7 @@ GObj* MarkerHitTest(Sketch& sketch, ScreenPoint point) {
   EnsureScreenGeometry();
   HitFilter filter;
   filter.postCheck = &MarkerCandidate;
+  filter.datum = &sketch;
   uint8_t flags = 0;
   GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, &filter);
   return hit != nullptr && (flags & (kHitLabel | kHitTickLabel)) == 0 ? hit : nullptr;

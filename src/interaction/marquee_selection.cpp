@@ -16,9 +16,9 @@ bool MarqueeShown(const GObj* obj) {
   return obj != nullptr && obj->defined != 0 && obj->hidden == 0 && GObj::IsLinked(obj);
 }
 
-bool AcceptsRect(GObj* obj, const ShortRect& rect) {
+bool AcceptsRect(Sketch& sketch, GObj* obj, const ShortRect& rect) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  return cls != nullptr && cls->HitTestRect != nullptr && cls->HitTestRect(&rect, obj) != 0;
+  return cls != nullptr && cls->HitTestRect != nullptr && cls->HitTestRect(sketch, &rect, obj) != 0;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void SelectByMarquee(Sketch& sketch, const ShortRect& rect, const std::vector<Ob
        obj = sketch.At(obj->next)) {
     if (!MarqueeShown(obj) || IsSelected(obj) || obj->unpickable != 0) continue;
     if (ShortRect::Overlaps(obj->screenRect, grown) == 0) continue;
-    if (AcceptsRect(obj, rect)) SelectObject(obj);
+    if (AcceptsRect(sketch, obj, rect)) SelectObject(sketch, obj);
   }
 }
 

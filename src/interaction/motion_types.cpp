@@ -90,13 +90,13 @@ double NearestParameter(const Sketch& sketch, GObj* path, const PathClass* row, 
   return std::isfinite(t) ? t : fallback;
 }
 
-void TranslateObject(GObj* obj, double dx, double dy) {
+void TranslateObject(Sketch& sketch, GObj* obj, double dx, double dy) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->ApplyPointMap == nullptr) return;
   MotionState state;
   state.dx = dx;
   state.dy = dy;
-  cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
+  cls->ApplyPointMap(sketch, obj, obj, &state, &MapByMotionState);
   ++obj->recomputeCount;
 }
 
@@ -134,7 +134,7 @@ void TranslatePlan(Sketch& sketch, const MovePlanEntry* plan, const MarkedObject
   if (dx == 0.0 && dy == 0.0) return;
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     if ((e->flags & kPlanFree) == 0) continue;
-    if (GObj* obj = sketch.At(e->object)) TranslateObject(obj, dx, dy);
+    if (GObj* obj = sketch.At(e->object)) TranslateObject(sketch, obj, dx, dy);
   }
   if (order != nullptr) RecomputeMarkedObjects(order);
 }
@@ -248,7 +248,7 @@ int32_t WanderStep(Sketch& sketch, RunningMotion* r) {
     dx += EdgePush(at.x, visible->left, visible->right, d.speed);
     dy += EdgePush(at.y, visible->top, visible->bottom, d.speed);
   }
-  TranslateObject(target, dx, dy);
+  TranslateObject(sketch, target, dx, dy);
   return d.keepRunning;
 }
 

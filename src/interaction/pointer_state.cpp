@@ -283,11 +283,11 @@ bool PointerStateMachine::TextToolLabelPress(Sketch& sketch) {
   return true;
 }
 
-bool PointerStateMachine::OfferDragHandle(GObj* hit) {
+bool PointerStateMachine::OfferDragHandle(Sketch& sketch, GObj* hit) {
   const GObjClass* cls = hit != nullptr ? GetClass(hit->classIndex) : nullptr;
   if (cls == nullptr || cls->HitDragHandle == nullptr) return false;
   void* record = nullptr;
-  if (cls->HitDragHandle(hit, current_, &record) == 0 || record == nullptr) return false;
+  if (cls->HitDragHandle(sketch, hit, current_, &record) == 0 || record == nullptr) return false;
   handleAction_ = static_cast<PointerAction*>(record);
   state_ = kPointerHandleHover;
   cursorKind_ = handleAction_->cursor;
@@ -607,7 +607,8 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(&sketch, Screen(current_), &selected, false, &hitFlags, nullptr);
     about = hit;
-    if (hit != nullptr && (hitFlags & (kHitLabel | kHitTickLabel)) == 0 && OfferDragHandle(hit)) {
+    if (hit != nullptr && (hitFlags & (kHitLabel | kHitTickLabel)) == 0 &&
+        OfferDragHandle(sketch, hit)) {
       return;
     }
     if (hit == nullptr) {

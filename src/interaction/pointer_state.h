@@ -141,7 +141,7 @@ class PointerStateMachine : public PointerInput {
   void TrackerPress(Sketch& sketch, int32_t flags, ScreenPoint point);
   void EndTracker(Sketch* sketch, int32_t flags, ScreenPoint point, bool completed);
   // Offers the hovered object's drag handle; true when one took the pointer.
-  bool OfferDragHandle(GObj* hit);
+  bool OfferDragHandle(Sketch& sketch, GObj* hit);
   // Hands an event to the handle's action; false when the action let go.
   bool SendToHandle(int32_t event, int32_t flags, ScreenPoint point);
 

@@ -96,17 +96,17 @@ int32_t Blend(int32_t from, int32_t to, int32_t k, int32_t steps) {
       std::clamp(v, -double{kStackCoordinateLimit}, double{kStackCoordinateLimit}));
 }
 
-void MoveBy(GObj* obj, int32_t dx, int32_t dy) {
+void MoveBy(Sketch& sketch, GObj* obj, int32_t dx, int32_t dy) {
   if (dx == 0 && dy == 0) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->ApplyPointMap == nullptr) return;
   MotionState state;
   state.dx = dx;
   state.dy = dy;
-  InvalidateObject(obj);
-  cls->ApplyPointMap(obj, obj, &state, &MapByMotionState);
+  InvalidateObject(sketch, obj);
+  cls->ApplyPointMap(sketch, obj, obj, &state, &MapByMotionState);
   ++obj->recomputeCount;
-  GObj::RecomputeDependents(obj);
+  GObj::RecomputeDependents(sketch, obj);
 }
 
 void ApplyStep(int32_t k) {
@@ -115,7 +115,7 @@ void ApplyStep(int32_t k) {
     if (obj == nullptr) continue;
     const int32_t left = Blend(m.oldLeft, m.newLeft, k, g_stacking.steps);
     const int32_t top = Blend(m.oldTop, m.newTop, k, g_stacking.steps);
-    MoveBy(obj, left - m.atLeft, top - m.atTop);
+    MoveBy(*g_stacking.sketch, obj, left - m.atLeft, top - m.atTop);
     m.atLeft = left;
     m.atTop = top;
   }

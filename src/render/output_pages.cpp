@@ -118,6 +118,7 @@ void DrawOutputPage(Sketch* sketch, RenderContext* context, OutputRecord* settin
   output.offsetX = static_cast<int16_t>(-page.left);
   output.offsetY = static_cast<int16_t>(-page.top);
   SetupOutputPage(context, settings);
+  context->sketch = sketch;
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
   output.active = 1;

@@ -167,7 +167,7 @@ void RestoreScreenScaling(Sketch* sketch) {
     for (GObj* obj : sketch->objects) {
       if (obj == nullptr) continue;
       const GObjClass* cls = GetClass(obj->classIndex);
-      if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(obj);
+      if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(*sketch, obj);
     }
     RecomputeAll(false);
     SetCurrentSketch(previous, nullptr);

@@ -54,7 +54,9 @@ void DrawArcs(DrawContext* dc, const TraceFamily& family) {
 
 void DrawArcsSelected(DrawContext* dc, const TraceFamily& family) {
   // Sectors and arc segments show their hatch on every member.
-  const GObj* traced = family.scratch != nullptr ? ObjectAt(family.scratch->traced) : nullptr;
+  const GObj* traced = family.scratch != nullptr && dc->sketch != nullptr
+                           ? dc->sketch->At(family.scratch->traced)
+                           : nullptr;
   if (traced != nullptr && traced->classIndex == kClassArcInterior) {
     DrawArcFamily(dc, family, 1, nullptr);
     return;

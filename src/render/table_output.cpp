@@ -21,7 +21,7 @@ void DrawTableScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*/) {
                                          mapY(saved.bottom));
   // The cells take the output's metrics; the layout gives the right and
   // bottom edges that go with them.
-  if (cls->ResetLayout != nullptr) cls->ResetLayout(obj);
+  if (cls->ResetLayout != nullptr && dc->sketch != nullptr) cls->ResetLayout(*dc->sketch, obj);
   cls->Draw(dc, obj);
   obj->screenRect = saved;
   table->width = width;

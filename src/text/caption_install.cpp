@@ -216,8 +216,8 @@ void AllocTextBlocks(GObj* obj) {
   }
 }
 
-int32_t InitCaption(GObj* obj, void* record) {
-  const int32_t result = caption::Init(obj, record);
+int32_t InitCaption(Sketch& sketch, GObj* obj, void* record) {
+  const int32_t result = caption::Init(sketch, obj, record);
   if (obj != nullptr && result != 0 && HasCaptionLayout(obj) &&
       (obj->row == kRowCaptionWithReferences || obj->row == kRowTextOnPoint)) {
     AllocTextBlocks(obj);
@@ -227,7 +227,7 @@ int32_t InitCaption(GObj* obj, void* record) {
 
 // A copy that stands in for the caption where a locus or a tool replays
 // it: the same parents (not told of it), its own text and reference table.
-GObj* CreateCaptionShadow(GObj* obj) {
+GObj* CreateCaptionShadow(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return nullptr;
   const Caption* original = AsCaption(obj);
   TextNode* text = nullptr;
@@ -235,7 +235,7 @@ GObj* CreateCaptionShadow(GObj* obj) {
     text = CloneTextNode(original->text.root);
     if (text == nullptr) return nullptr;
   }
-  GObj* copy = CreateShadowCopy(obj);
+  GObj* copy = CreateShadowCopy(sketch, obj);
   if (copy == nullptr) {
     if (text != nullptr) FreeTextNode(text);
     return nullptr;
@@ -274,7 +274,7 @@ std::vector<HeldParents>& Held() {
   return held;
 }
 
-int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
+int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   if (obj == nullptr) return kStatusOk;
   if (version <= 0) {
     auto& held = Held();
@@ -290,8 +290,8 @@ int32_t PrepareLegacyWrite(GObj* obj, int32_t version) {
   }
   if (!HasCaptionLayout(obj) || obj->row != kRowCaptionWithReferences) return kStatusOk;
   bool legacy = true;
-  for (int32_t i = 0; legacy && i < ParentCount(obj); ++i) {
-    const GObj* parent = ParentAt(obj, i);
+  for (int32_t i = 0; legacy && i < ParentCount(sketch, obj); ++i) {
+    const GObj* parent = ParentAt(sketch, obj, i);
     const GObjClass* cls = parent != nullptr ? GetClass(parent->classIndex) : nullptr;
     legacy = cls != nullptr && (cls->classFlags & kClassFlagLegacyReference) != 0;
   }

@@ -244,7 +244,7 @@ void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents) {
   obj->screenRect.bottom = Clamp16(obj->screenRect.top + h);
 }
 
-int32_t HitTestCaption(ScreenPoint point, GObj* obj) {
+int32_t HitTestCaption(Sketch&, ScreenPoint point, GObj* obj) {
   if (!HasCaptionLayout(obj)) return 0;
   const Caption* c = AsCaption(obj);
   const TextNode* paragraph = FindParagraph(c->text.root);
@@ -402,7 +402,7 @@ int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int
 
 }  // namespace
 
-int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback) {
+int32_t HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback) {
   if (dragCallback != nullptr) *dragCallback = nullptr;
   if (!HasCaptionLayout(obj)) return 0;
   int32_t cursor = 0;

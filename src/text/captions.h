@@ -147,7 +147,7 @@ struct CaptionEditStarterHook {
 // The class's hit test: a caption that is not selected and wraps to more
 // than one line is hit only on its lines (widened by twice the hit radius
 // plus 3 pixels sideways and 1 up and down); otherwise inside its box.
-int32_t HitTestCaption(ScreenPoint point, GObj* obj);
+int32_t HitTestCaption(Sketch& sketch, ScreenPoint point, GObj* obj);
 // The baselines of two texts for the drag alignment.
 void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* secondBaseline);
 // The rectangle of text block `block` (1-based entry of the reference
@@ -167,7 +167,7 @@ bool BeginWidthDrag(GObj* obj, ScreenPoint point);
 void DragWidth(ScreenPoint point);
 void EndWidthDrag();
 // The class's drag-handle slot: 32 (width handle), 3 or 31 (a reference).
-int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** dragCallback);
+int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragCallback);
 
 // --- the hover pulse ---
 

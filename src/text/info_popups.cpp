@@ -182,13 +182,13 @@ bool Place(const Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& a
   return found;
 }
 
-std::vector<ScreenPoint> AnchorsOf(const Sketch* sketch, GObj* obj, ScreenPoint point) {
+std::vector<ScreenPoint> AnchorsOf(Sketch* sketch, GObj* obj, ScreenPoint point) {
   std::vector<ScreenPoint> anchors;
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
-  if (cls != nullptr && cls->GetAnchorPoint != nullptr) {
+  if (sketch != nullptr && cls != nullptr && cls->GetAnchorPoint != nullptr) {
     for (int32_t i = 0; i < kMaxAnchors; ++i) {
       ScreenPoint s;
-      if (cls->GetAnchorPoint(obj, i, &s) != 0) anchors.push_back(s);
+      if (cls->GetAnchorPoint(*sketch, obj, i, &s) != 0) anchors.push_back(s);
     }
   }
   if (anchors.empty()) {

@@ -165,7 +165,7 @@ void ClassifyCalculationUnits(GObj* obj) {
 
 // --- class slots ------------------------------------------------------------
 
-int32_t Calculation::Init(GObj* obj, void* data) {
+int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
   auto* spec = static_cast<CalculationSpec*>(data);
   if (obj == nullptr) {
     if (spec != nullptr) CalculationSpec::Release(spec);
@@ -197,37 +197,31 @@ int32_t Calculation::Init(GObj* obj, void* data) {
     c->editableInPlace = spec->kind == kExprCalculation && (spec->flags & kCalcEditableInPlace);
     c->motion = spec->motion;
     c->expression = Expression{};
-    // A new object is made in the current sketch.
-    Sketch* sketch = CurrentSketch();
-    if (sketch == nullptr) {
-      ValueDisplaySpec::Release(spec);
-      return 0;
-    }
-    std::vector<uint32_t> parents = ParentList(sketch->heap, obj);
+    std::vector<uint32_t> parents = ParentList(sketch.heap, obj);
     MergeDuplicateParents(&parents, c->source.tokens, c->source.count);
     bool ok = true;
-    HeapHandle merged = BlockOf(sketch->heap, parents, &ok);
+    HeapHandle merged = BlockOf(sketch.heap, parents, &ok);
     if (!ok) {
       ValueDisplaySpec::Release(spec);
       return 0;
     }
     GObj* defining = obj->row == kRowDerivative && !parents.empty()
-                         ? sketch->At(static_cast<ObjRef>(parents[0]))
+                         ? sketch.At(static_cast<ObjRef>(parents[0]))
                          : nullptr;
     HeapHandle newParents = 0;
     Expression parsed;
     int32_t where = -1;
     const int32_t code =
-        ParseExpression(sketch, defining, &newParents, &c->source, merged, &parsed, &where);
-    sketch->heap.Free(&merged);
+        ParseExpression(&sketch, defining, &newParents, &c->source, merged, &parsed, &where);
+    sketch.heap.Free(&merged);
     if (code != kParseOk) {
-      sketch->heap.Free(&newParents);
+      sketch.heap.Free(&newParents);
       ValueDisplaySpec::Release(spec);
       return 0;
     }
-    GObj::DetachFromParents(obj);
-    sketch->heap.Free(&obj->parents);
-    if (!GObj::SetParents(obj, newParents)) {
+    GObj::DetachFromParents(sketch, obj);
+    sketch.heap.Free(&obj->parents);
+    if (!GObj::SetParents(sketch, obj, newParents)) {
       FreeExpression(&parsed);
       ValueDisplaySpec::Release(spec);
       return 0;
@@ -239,7 +233,7 @@ int32_t Calculation::Init(GObj* obj, void* data) {
       if (Calculation::IsParameter(obj) && c->motion.keyIncrement == 0) {
         Parameter::InitMotionDefaults(obj, -1);
       }
-      if (IsReadingContext(sketch->creationContext)) obj->genus = genus;
+      if (IsReadingContext(sketch.creationContext)) obj->genus = genus;
     }
   } else {
     c->expression = Expression{};
@@ -248,7 +242,7 @@ int32_t Calculation::Init(GObj* obj, void* data) {
   return InitValueObject(obj, spec, spec->kind);
 }
 
-void Calculation::Destroy(GObj* obj) {
+void Calculation::Destroy(Sketch&, GObj* obj) {
   Calculation* c = AsCalculation(obj);
   ValueObject::FreeTextData(obj);
   FreeExpressionSource(&c->source);
@@ -258,10 +252,10 @@ void Calculation::Destroy(GObj* obj) {
   ReleaseProgram(obj);
 }
 
-GObj* Calculation::CreateShadowCopy(GObj* obj) {
+GObj* Calculation::CreateShadowCopy(Sketch& sketch, GObj* obj) {
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr) return nullptr;
-  GObj* copy = Measurement::CreateShadowCopy(obj);
+  GObj* copy = Measurement::CreateShadowCopy(sketch, obj);
   if (copy == nullptr) return nullptr;
   Calculation* s = AsCalculation(copy);
   s->source.kind = c->source.kind;
@@ -345,7 +339,7 @@ bool Calculation::SameExpression(const GObj* obj, const void* data) {
                           std::equal(s.tokens, s.tokens + s.count, spec->tokens));
 }
 
-int32_t Calculation::BuildLabelNode(GObj* obj) {
+int32_t Calculation::BuildLabelNode(Sketch&, GObj* obj) {
   return AsCalculation(obj)->source.kind == kExprCalculation ? kValueLabelCapabilities : 5;
 }
 

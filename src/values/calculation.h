@@ -57,11 +57,11 @@ struct Calculation : ValueObject {
   int32_t hasSampledData;   // a function defined by data: no expression
   SampledFunction sampled;  // the samples of a height function
 
-  static int32_t Init(GObj* obj, void* spec);
-  static void Destroy(GObj* obj);
-  static GObj* CreateShadowCopy(GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* spec);
+  static void Destroy(Sketch& sketch, GObj* obj);
+  static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
-  static int32_t BuildLabelNode(GObj* obj);
+  static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
   // The compute function of measurement kind 12.
   static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
@@ -90,7 +90,7 @@ struct Calculation : ValueObject {
   static bool IsParameter(const GObj* obj);
   // A press on a parameter's value box starts the stepping tracker, handed
   // out through *tracker (a PointerAction); 0 when the point misses the box.
-  static int32_t HitDragHandle(GObj* obj, ScreenPoint point, void** tracker);
+  static int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** tracker);
   // Plain texts; without a buffer they only count. At most capacity - 1
   // characters and a terminator are written, and their number answered.
   // Mode 1 gives "f(", mode 2 "f(x)" with the variable of f's kind.

@@ -23,12 +23,12 @@ constexpr int32_t kGenusPolygon = 15;
 constexpr uint32_t kPolygonOnlyAttributes = 0x28;
 constexpr int32_t kImageColorSlot = 9;
 
-GObj* Traced(const GObj* image) {
-  return ParentAt(image, 0);
+GObj* Traced(const Sketch& sketch, const GObj* image) {
+  return ParentAt(sketch, image, 0);
 }
 
-const IterationRule* RuleOf(const GObj* image) {
-  GObj* rule = ParentAt(image, 1);
+const IterationRule* RuleOf(const Sketch& sketch, const GObj* image) {
+  GObj* rule = ParentAt(sketch, image, 1);
   return IsIterationRule(rule) ? AsIterationRule(rule) : nullptr;
 }
 
@@ -112,17 +112,19 @@ void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output) {
   if (kind->drawFamilyScaled != nullptr) kind->drawFamilyScaled(dc, FamilyOf(obj), output);
 }
 
-int32_t HitTest(ScreenPoint point, GObj* obj) {
+int32_t HitTest(Sketch& sketch, ScreenPoint point, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || kind->hitTestFamily == nullptr || AsIteratedImage(obj)->pending) return 0;
-  return kind->hitTestFamily(FamilyOf(obj), point);
+  return kind->hitTestFamily(sketch, FamilyOf(obj), point);
 }
 
-int32_t HitTestRect(const ShortRect* rect, GObj* obj) {
+int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || rect == nullptr) return 0;
   AsIteratedImage(obj)->pending = 0;
-  if (kind->hitTestFamilyRect != nullptr) return kind->hitTestFamilyRect(FamilyOf(obj), *rect);
+  if (kind->hitTestFamilyRect != nullptr) {
+    return kind->hitTestFamilyRect(sketch, FamilyOf(obj), *rect);
+  }
   const ShortRect& r = obj->screenRect;
   return !r.IsEmpty() && r.left >= rect->left && r.right <= rect->right && r.top >= rect->top &&
                  r.bottom <= rect->bottom
@@ -141,16 +143,16 @@ void FreeSamples(IteratedImage* image) {
   image->samples = nullptr;
 }
 
-void Destroy(GObj* obj) {
+void Destroy(Sketch&, GObj* obj) {
   if (IsIteratedImage(obj)) FreeSamples(AsIteratedImage(obj));
 }
 
-int32_t Init(GObj* obj, void*) {
+int32_t Init(Sketch& sketch, GObj* obj, void*) {
   if (obj == nullptr) return 1;
   if (!IsIteratedImage(obj)) return 0;
   IteratedImage* image = AsIteratedImage(obj);
-  GObj* traced = Traced(obj);
-  const IterationRule* rule = RuleOf(obj);
+  GObj* traced = Traced(sketch, obj);
+  const IterationRule* rule = RuleOf(sketch, obj);
   image->traceKind = nullptr;
   image->samples = nullptr;
   image->sampleCount = 0;
@@ -170,8 +172,7 @@ int32_t Init(GObj* obj, void*) {
   image->pending = 0;
   image->sampleCount = 0;
   image->samples = nullptr;
-  const Sketch* sketch = CurrentSketch();
-  const int32_t context = sketch != nullptr ? sketch->creationContext : kCreateOrdinary;
+  const int32_t context = sketch.creationContext;
   if (context >= kCreateReadingSource && context <= kCreateClipboardCopy) {
     image->sampleCount = rule->totalImages;
     return 1;
@@ -179,30 +180,33 @@ int32_t Init(GObj* obj, void*) {
   return rule->totalImages > 0 ? (IteratedImageResize(obj, rule->totalImages) ? 1 : 0) : 1;
 }
 
-float DefaultOpacity(GObj* obj) {
-  GObj* traced = Traced(obj);
+float DefaultOpacity(const Sketch& sketch, GObj* obj) {
+  GObj* traced = Traced(sketch, obj);
   const GObjClass* cls = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
-  return cls != nullptr && cls->DefaultOpacity != nullptr ? cls->DefaultOpacity(traced) : 1.0f;
+  return cls != nullptr && cls->DefaultOpacity != nullptr ? cls->DefaultOpacity(sketch, traced)
+                                                          : 1.0f;
 }
 
-uint32_t GetStyleAttributes(GObj* obj) {
-  GObj* traced = Traced(obj);
+uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
+  GObj* traced = Traced(sketch, obj);
   const GObjClass* cls = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
-  uint32_t attributes =
-      cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(traced) : 0;
+  uint32_t attributes = cls != nullptr && cls->GetStyleAttributes != nullptr
+                            ? cls->GetStyleAttributes(sketch, traced)
+                            : 0;
   if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
     attributes &= ~kPolygonOnlyAttributes;
   }
   return attributes;
 }
 
-int32_t GetDefaultColorSlot(GObj*) {
+int32_t GetDefaultColorSlot(const Sketch&, GObj*) {
   return kImageColorSlot;
 }
 
-int32_t PrepareLegacyWrite(GObj* obj, int32_t) {
+int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t) {
   const TraceKind* kind = KindOf(obj);
-  if (kind != nullptr && kind->legacyWritable != nullptr && !kind->legacyWritable(Traced(obj))) {
+  if (kind != nullptr && kind->legacyWritable != nullptr &&
+      !kind->legacyWritable(Traced(sketch, obj))) {
     return kStatusNotInVersion;
   }
   return kStatusOk;
@@ -221,7 +225,8 @@ bool ReadTerminal(const GObj* obj, int32_t* defined, PointD* point) {
 void VisitIteratedSamples(const GObj* obj, bool (*visit)(void* state, int32_t index), void* state) {
   if (!IsIteratedImage(obj) || visit == nullptr) return;
   const auto* image = static_cast<const IteratedImage*>(obj);
-  const IterationRule* rule = RuleOf(obj);
+  // For callers that do not pass their sketch yet.
+  const IterationRule* rule = RuleOf(*CurrentSketch(), obj);
   const int32_t count = image->sampleCount;
   if (count <= 0) return;
   if (rule == nullptr || !rule->finalOnly) {

@@ -146,10 +146,10 @@ std::vector<GObj*> RulesOfSelection(const Sketch* sketch) {
 }
 
 void RuleDraw(DrawContext*, GObj*) {}
-int32_t RuleHitTest(ScreenPoint, GObj*) {
+int32_t RuleHitTest(Sketch&, ScreenPoint, GObj*) {
   return 0;
 }
-uint32_t RuleStyleAttributes(GObj*) {
+uint32_t RuleStyleAttributes(const Sketch&, GObj*) {
   return 0;
 }
 

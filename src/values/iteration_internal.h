@@ -19,8 +19,8 @@ void CollectIterationDependents(const Sketch& sketch, GObj* rule,
 void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
                                 std::vector<GObj*>* tables);
 
-int32_t IterationRuleInit(GObj* obj, void* initData);
-void IterationRuleDestroy(GObj* obj);
+int32_t IterationRuleInit(Sketch& sketch, GObj* obj, void* initData);
+void IterationRuleDestroy(Sketch& sketch, GObj* obj);
 Status IterationRuleTransferClassData(TransferContext* context);
 
 void InstallIteratedImageClass(Modules& modules);

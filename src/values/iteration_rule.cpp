@@ -585,7 +585,7 @@ void IterationRuleEvaluateToDepth(Sketch& sketch, GObj* obj, GObj** parents) {
   Evaluate(sketch, rule);
 }
 
-int32_t IterationRuleInit(GObj* obj, void* initData) {
+int32_t IterationRuleInit(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;
   if (!IsIterationRule(obj)) return 0;
   IterationRule* rule = AsIterationRule(obj);
@@ -616,7 +616,7 @@ int32_t IterationRuleInit(GObj* obj, void* initData) {
   return 1;
 }
 
-void IterationRuleDestroy(GObj* obj) {
+void IterationRuleDestroy(Sketch&, GObj* obj) {
   if (!IsIterationRule(obj)) return;
   IterationRule* rule = AsIterationRule(obj);
   delete[] rule->randomTable;

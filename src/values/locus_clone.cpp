@@ -69,7 +69,7 @@ GObj** LocusChainClone::CloneChain(Sketch& sketch, GObj* locus) {
   for (int32_t i = 0; i < count; ++i) block[i] = entries[static_cast<size_t>(i)];
   for (int32_t i = driver; i < count; ++i) {
     GObj* original = entries[static_cast<size_t>(i)];
-    GObj* copy = GetClass(original->classIndex)->CreateShadowCopy(original);
+    GObj* copy = GetClass(original->classIndex)->CreateShadowCopy(sketch, original);
     if (copy == nullptr) {
       for (int32_t k = driver; k < i; ++k) {
         GObj::Destroy(block[k], false, true);

@@ -90,7 +90,10 @@ bool AnyParentDefined(const Sketch& sketch, const GObj* obj) {
 void FreshScreenCopies(GObj* obj) {
   if (obj == nullptr || !obj->defined || !ScreenUpdateHeldBack(obj)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(obj);
+  // For callers that do not pass their sketch yet.
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
+    cls->RefreshScreenCopies(*CurrentSketch(), obj);
+  }
 }
 
 bool IsPoint(const GObj* obj) {

@@ -92,11 +92,11 @@ int32_t MeasurementKindOf(const GObj* obj);
 struct Measurement {
   // The evaluator of the measurement rows and the calculation row.
   static void Compute(Sketch& sketch, GObj* obj, GObj** parents);
-  static int32_t Init(GObj* obj, void* spec);
-  static void Destroy(GObj* obj);
-  static GObj* CreateShadowCopy(GObj* obj);
+  static int32_t Init(Sketch& sketch, GObj* obj, void* spec);
+  static void Destroy(Sketch& sketch, GObj* obj);
+  static GObj* CreateShadowCopy(Sketch& sketch, GObj* obj);
   static Status TransferClassData(TransferContext* context);
-  static int32_t BuildLabelNode(GObj* obj);
+  static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
 };
 
 // The vertex angle at v from ray v-a to ray v-b in (-pi, pi], positive

@@ -338,16 +338,16 @@ int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKin
   return 1;
 }
 
-int32_t Measurement::Init(GObj* obj, void* spec) {
+int32_t Measurement::Init(Sketch&, GObj* obj, void* spec) {
   return InitValueObject(obj, static_cast<ValueDisplaySpec*>(spec), -1);
 }
 
-void Measurement::Destroy(GObj* obj) {
+void Measurement::Destroy(Sketch&, GObj* obj) {
   ValueObject::FreeTextData(obj);
 }
 
-GObj* Measurement::CreateShadowCopy(GObj* obj) {
-  GObj* copy = vel::CreateShadowCopy(obj);
+GObj* Measurement::CreateShadowCopy(Sketch& sketch, GObj* obj) {
+  GObj* copy = vel::CreateShadowCopy(sketch, obj);
   if (copy == nullptr) return nullptr;
   const ValueObject* v = AsValueObject(obj);
   ValueObject* s = AsValueObject(copy);
@@ -385,7 +385,7 @@ Status Measurement::TransferClassData(TransferContext* context) {
   return status;
 }
 
-int32_t Measurement::BuildLabelNode(GObj* obj) {
+int32_t Measurement::BuildLabelNode(Sketch&, GObj* obj) {
   return ValueLabelCapabilities(obj);
 }
 

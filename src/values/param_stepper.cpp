@@ -438,7 +438,7 @@ void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, Dra
 
 // --- the class slot ------------------------------------------------------------
 
-int32_t Calculation::HitDragHandle(GObj* obj, ScreenPoint point, void** out) {
+int32_t Calculation::HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** out) {
   if (out != nullptr) *out = nullptr;
   // Only a parameter that shows its value in an edit box has a value box.
   if (obj == nullptr || out == nullptr || obj->classIndex != kClassCalculation ||

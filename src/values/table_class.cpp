@@ -36,14 +36,14 @@ int32_t IterationGridRows(int64_t images) {
 
 }  // namespace
 
-int32_t Init(GObj* obj, void* data) {
+int32_t Init(Sketch& sketch, GObj* obj, void* data) {
   auto* record = static_cast<TableRecord*>(data);
   if (obj == nullptr) {
     FreeTableRecord(record);
     return 1;
   }
   Table* table = AsTable(obj);
-  const int32_t columns = ParentCount(obj) + 1;
+  const int32_t columns = ParentCount(sketch, obj) + 1;
   if (record != nullptr) {
     if (record->columns != columns || record->cells == nullptr) {
       FreeTableRecord(record);
@@ -72,7 +72,8 @@ int32_t Init(GObj* obj, void* data) {
     table->screenRect.top = static_cast<int16_t>(at.y);
     if (obj->row == kRowTableTrace) {
       // Total images saturate in 64 bits; the grid is capped anyway.
-      const int64_t images = std::max<int64_t>(0, IterationRowsSvc().TotalImages(ParentAt(obj, 0)));
+      const int64_t images =
+          std::max<int64_t>(0, IterationRowsSvc().TotalImages(ParentAt(sketch, obj, 0)));
       table->iterationRows = static_cast<int32_t>(std::min<int64_t>(images, INT32_MAX - 1) + 1);
       if (!TableResize(table, IterationGridRows(images), columns)) return 0;
       table->shownRows = table->allocatedRows;
@@ -90,7 +91,7 @@ int32_t Init(GObj* obj, void* data) {
   return 1;
 }
 
-void Destroy(GObj* obj) {
+void Destroy(Sketch&, GObj* obj) {
   if (IsTable(obj)) TableFreeCells(AsTable(obj));
 }
 
@@ -204,8 +205,8 @@ void InstallTableClass() {
   cls->NeedsLabelUpdate = &ClassSlotFalse;
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
-  cls->GetStyleAttributes = [](GObj*) -> uint32_t { return 2; };
-  cls->GetDefaultColorSlot = [](GObj*) -> int32_t { return 9; };
+  cls->GetStyleAttributes = [](const Sketch&, GObj*) -> uint32_t { return 2; };
+  cls->GetDefaultColorSlot = [](const Sketch&, GObj*) -> int32_t { return 9; };
   MutableConstraint(kRowTable)->Evaluate = &TableEvaluate;
   MutableConstraint(kRowTableTrace)->Evaluate = &TableEvaluateTrace;
   ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::table, &table::ResetLayout);

@@ -9,13 +9,19 @@ namespace vel {
 struct GObj;
 struct TransferContext;
 
+struct Sketch;
+
 namespace table {
 // Init with a TableRecord (whose grid the table takes) or none; 0 when the
 // record's columns do not match the parents or no grid can be made.
-int32_t Init(GObj* obj, void* record);
-void Destroy(GObj* obj);
+int32_t Init(Sketch& sketch, GObj* obj, void* record);
+void Destroy(Sketch& sketch, GObj* obj);
 // Every cell measured again at the current metrics, then laid out.
 void ResetLayout(GObj* obj);
+// The class slot form; the layout follows from the table alone.
+inline void ResetLayout(Sketch&, GObj* obj) {
+  ResetLayout(obj);
+}
 Status TransferClassData(TransferContext* context);
 }  // namespace table
 

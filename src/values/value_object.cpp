@@ -540,7 +540,7 @@ TextNode* ValueObject::NameNode(GObj* obj, TextNode* styleNode) {
   return NewRun(std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255))), styleNode);
 }
 
-void ValueObject::CopyComputedState(const GObj* source, GObj* destination) {
+void ValueObject::CopyComputedState(Sketch&, const GObj* source, GObj* destination) {
   destination->defined = source->defined;
   if (source->defined != 1 || !IsValueObject(source) || !IsValueObject(destination)) return;
   AsValueObject(destination)->valueDefined = AsValueObject(source)->valueDefined;

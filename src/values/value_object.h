@@ -69,7 +69,7 @@ struct ValueObject : GObj {
   // The name as other texts show it, appended under the style node.
   static TextNode* NameNode(GObj* obj, TextNode* styleNode);
   static TextNode* BuildNameNode(GObj* obj, TextNode* styleNode);
-  static void CopyComputedState(const GObj* source, GObj* destination);
+  static void CopyComputedState(Sketch& sketch, const GObj* source, GObj* destination);
   // Where a calculation's own record begins after the value display record:
   // moves the context's source on past it; status as the transfer's.
   static Status SkipDisplayRecord(TransferContext* context);

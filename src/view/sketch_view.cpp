@@ -86,6 +86,7 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   measureImage_.fill(Qt::white);
   measureDc_ = std::make_unique<DeviceContext>(&measureImage_);
   context_.window = this;
+  context_.sketch = sketch_;
   context_.target = TargetKind::kWindow;
   context_.windowDc = measureDc_.get();
   for (size_t i = 0; i < layers_.size(); ++i) {

@@ -203,7 +203,8 @@ class ObjectWriter {
         obj_->classIndex == kClassCalculation || obj_->classIndex == kClassActionButton;
     ScreenPoint anchor;
     if (!textBox && cls != nullptr && cls->GetAnchorPoint != nullptr &&
-        cls->GetAnchorPoint(obj_, 0, &anchor) != 0) {
+        // The anchor may bring the sketch's screen copies up to date.
+        cls->GetAnchorPoint(const_cast<Sketch&>(sketch_), obj_, 0, &anchor) != 0) {
       x = anchor.x;
       y = anchor.y;
     }
@@ -450,8 +451,9 @@ class ObjectWriter {
 
   void StyleSuffix() {
     const GObjClass* cls = GetClass(obj_->classIndex);
-    const uint32_t classStyles =
-        cls != nullptr && cls->GetStyleAttributes != nullptr ? cls->GetStyleAttributes(obj_) : 0;
+    const uint32_t classStyles = cls != nullptr && cls->GetStyleAttributes != nullptr
+                                     ? cls->GetStyleAttributes(sketch_, obj_)
+                                     : 0;
     if (styles_ && obj_->classIndex == kClassPoint && obj_->label.shown != 0) {
       std::string item = "label('";
       AppendEscapedText(LabelOf(obj_, kMaxLabelCharacters), &item);

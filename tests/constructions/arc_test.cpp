@@ -274,18 +274,18 @@ TEST_F(ArcTest, HitTests) {
   };
   for (const Case& c : cases) {
     const ScreenPoint p{c.x, c.y};
-    EXPECT_EQ(Arc::HitTest(p, arc), c.arcHit) << c.x << "," << c.y;
-    EXPECT_EQ(ArcInterior::HitTest(p, sector), c.sectorHit) << c.x << "," << c.y;
-    EXPECT_EQ(ArcInterior::HitTest(p, segment), c.segmentHit) << c.x << "," << c.y;
+    EXPECT_EQ(Arc::HitTest(*sketch, p, arc), c.arcHit) << c.x << "," << c.y;
+    EXPECT_EQ(ArcInterior::HitTest(*sketch, p, sector), c.sectorHit) << c.x << "," << c.y;
+    EXPECT_EQ(ArcInterior::HitTest(*sketch, p, segment), c.segmentHit) << c.x << "," << c.y;
   }
-  EXPECT_EQ(ArcInterior::HitTestBoundary(ScreenPoint{100, 75}, sector), 1);  // the radius
-  EXPECT_EQ(ArcInterior::HitTestBoundary(ScreenPoint{120, 80}, sector), 0);
+  EXPECT_EQ(ArcInterior::HitTestBoundary(*sketch, ScreenPoint{100, 75}, sector), 1);  // the radius
+  EXPECT_EQ(ArcInterior::HitTestBoundary(*sketch, ScreenPoint{120, 80}, sector), 0);
 
   // A straight arc is hit along its segment only.
   GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
   straight->lineWidth = 1;
-  EXPECT_EQ(Arc::HitTest(ScreenPoint{60, 2}, straight), 1);
-  EXPECT_EQ(Arc::HitTest(ScreenPoint{300, 0}, straight), 0);
+  EXPECT_EQ(Arc::HitTest(*sketch, ScreenPoint{60, 2}, straight), 1);
+  EXPECT_EQ(Arc::HitTest(*sketch, ScreenPoint{300, 0}, straight), 0);
 }
 
 TEST_F(ArcTest, MarqueeTests) {
@@ -306,9 +306,9 @@ TEST_F(ArcTest, MarqueeTests) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.rect.left << "," << c.rect.top);
-    EXPECT_EQ(Arc::HitTestRect(&c.rect, arc), c.arcHit);
-    EXPECT_EQ(Arc::HitTestRect(&c.rect, sector), c.sectorHit);
-    EXPECT_EQ(Arc::HitTestRect(&c.rect, segment), c.segmentHit);
+    EXPECT_EQ(Arc::HitTestRect(*sketch, &c.rect, arc), c.arcHit);
+    EXPECT_EQ(Arc::HitTestRect(*sketch, &c.rect, sector), c.sectorHit);
+    EXPECT_EQ(Arc::HitTestRect(*sketch, &c.rect, segment), c.segmentHit);
   }
 }
 
@@ -369,7 +369,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
     return 1;
   };
   image->row = 41;  // the reflection row
-  ASSERT_EQ(Arc::ApplyPointMap(arc, image, nullptr, mirror), 1);
+  ASSERT_EQ(Arc::ApplyPointMap(*sketch, arc, image, nullptr, mirror), 1);
   ASSERT_EQ(image->defined, 1);
   EXPECT_EQ(A(image).orientation, 1);
   EXPECT_NEAR(A(image).first.x, -150, 1e-9);  // the image of the second endpoint
@@ -390,7 +390,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
     return 1;
   };
   image->row = kRowArcCenterPoints;
-  ASSERT_EQ(Arc::ApplyPointMap(arc, image, nullptr, halfTurn), 1);
+  ASSERT_EQ(Arc::ApplyPointMap(*sketch, arc, image, nullptr, halfTurn), 1);
   EXPECT_DOUBLE_EQ(A(image).radius, 50);
   EXPECT_EQ(A(image).orientation, -1);
   EXPECT_NEAR(A(image).first.x, -100, 1e-9);
@@ -401,7 +401,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
   // A straight arc maps its two points.
   GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
   image->row = 41;
-  ASSERT_EQ(Arc::ApplyPointMap(straight, image, nullptr, mirror), 1);
+  ASSERT_EQ(Arc::ApplyPointMap(*sketch, straight, image, nullptr, mirror), 1);
   EXPECT_EQ(A(image).orientation, 0);
   EXPECT_DOUBLE_EQ(A(image).second.x, -100);
 }

@@ -376,7 +376,7 @@ TEST_F(AxisNameTest, NewAxesAreNamedAtTheUserLevel) {
   // A name given at the user's level stays.
   labels.names.clear();
   AxisSpec spec;
-  EXPECT_EQ(axis::Init(x, &spec), 1);
+  EXPECT_EQ(axis::Init(*sketch, x, &spec), 1);
   EXPECT_EQ(labels.names.count(x), 0u);
 }
 

@@ -361,7 +361,7 @@ TEST_F(AxisTest, ReadersOfOtherClasses) {
   int16_t margins[4] = {};
   ASSERT_TRUE(Access().axisLabelMargins(y, margins));
   EXPECT_EQ(margins[2], A(y).labelMargins[2]);
-  EXPECT_EQ(GetClass(kClassAxis)->GetDefaultColorSlot(nullptr), 12);
+  EXPECT_EQ(GetClass(kClassAxis)->GetDefaultColorSlot(*sketch, nullptr), 12);
 }
 
 TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {

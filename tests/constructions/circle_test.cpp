@@ -88,23 +88,23 @@ TEST_F(CircleTest, OutlineHitAtAndBeyondThePickRadius) {
   };
   for (Case c : {Case{145, 100, 1}, Case{144, 100, 0}, Case{155, 100, 1}, Case{156, 100, 0},
                  Case{100, 44, 0}, Case{100, 45, 1}, Case{100, 100, 0}}) {
-    EXPECT_EQ(Circle::HitTest(ScreenPoint{c.x, c.y}, circle), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(Circle::HitTest(*sketch, ScreenPoint{c.x, c.y}, circle), c.hit) << c.x << "," << c.y;
   }
   circle->lineWidth = 3;  // pen 5: a = 3, band 43..57
-  EXPECT_EQ(Circle::HitTest(ScreenPoint{157, 100}, circle), 1);
-  EXPECT_EQ(Circle::HitTest(ScreenPoint{158, 100}, circle), 0);
+  EXPECT_EQ(Circle::HitTest(*sketch, ScreenPoint{157, 100}, circle), 1);
+  EXPECT_EQ(Circle::HitTest(*sketch, ScreenPoint{158, 100}, circle), 0);
   // A circle smaller than the band is hit up to its centre.
   GObj* tiny = CircleAt(10, 10, 2);
   tiny->lineWidth = 1;
-  EXPECT_EQ(Circle::HitTest(ScreenPoint{10, 10}, tiny), 1);
+  EXPECT_EQ(Circle::HitTest(*sketch, ScreenPoint{10, 10}, tiny), 1);
   EXPECT_EQ(HitTestCircleOutline(1, ScreenPoint{0, 0}, ScreenPoint{0, 0}, 10), 0);
 }
 
 TEST_F(CircleTest, InteriorHitIsStrictlyInside) {
   GObj* disc = Build(kRowCircleInterior, {CircleAt(100, 100, 50)});
-  EXPECT_EQ(CircleInterior::HitTest(ScreenPoint{149, 100}, disc), 1);
-  EXPECT_EQ(CircleInterior::HitTest(ScreenPoint{150, 100}, disc), 0);
-  EXPECT_EQ(CircleInterior::HitTest(ScreenPoint{100, 100}, disc), 1);
+  EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{149, 100}, disc), 1);
+  EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{150, 100}, disc), 0);
+  EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{100, 100}, disc), 1);
 }
 
 TEST_F(CircleTest, MarqueeTests) {
@@ -124,12 +124,13 @@ TEST_F(CircleTest, MarqueeTests) {
       {{0, 0, 300, 300}, 1, 1},      // around it
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Circle::HitTestRect(&c.rect, circle), c.circleHit)
+    EXPECT_EQ(Circle::HitTestRect(*sketch, &c.rect, circle), c.circleHit)
         << c.rect.left << "," << c.rect.top;
-    EXPECT_EQ(Circle::HitTestRect(&c.rect, disc), c.discHit) << c.rect.left << "," << c.rect.top;
+    EXPECT_EQ(Circle::HitTestRect(*sketch, &c.rect, disc), c.discHit)
+        << c.rect.left << "," << c.rect.top;
   }
   const ShortRect empty;
-  EXPECT_EQ(Circle::HitTestRect(&empty, disc), 0);
+  EXPECT_EQ(Circle::HitTestRect(*sketch, &empty, disc), 0);
 }
 
 TEST_F(CircleTest, TransferStateAndPointMap) {
@@ -172,7 +173,7 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
     to[1] = from[1] / 2;
     return 1;
   };
-  EXPECT_EQ(Circle::ApplyPointMap(circle, other, nullptr, mirror), 1);
+  EXPECT_EQ(Circle::ApplyPointMap(*sketch, circle, other, nullptr, mirror), 1);
   EXPECT_DOUBLE_EQ(AsCircle(other)->cx, -5);
   EXPECT_DOUBLE_EQ(AsCircle(other)->radius, 15);
   EXPECT_EQ(other->screenRect, (ShortRect{-20, -5, 10, 25}));

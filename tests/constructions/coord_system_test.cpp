@@ -104,8 +104,8 @@ TEST_F(CoordSystemTest, SpacingAndHitTestEndForUnusableUnitsAndSpacings) {
       cs.gridY = unit;
       // Tiny and huge spacings are answered too; unusable ones never hit.
       const bool usable = std::isfinite(unit) && unit > 0;
-      const int32_t atOrigin = coord::HitTest(S(100, 100), s.system);
-      const int32_t far = coord::HitTest(S(30000, -30000), s.system);
+      const int32_t atOrigin = coord::HitTest(*sketch, S(100, 100), s.system);
+      const int32_t far = coord::HitTest(*sketch, S(30000, -30000), s.system);
       if (!usable) {
         EXPECT_EQ(atOrigin, 0) << form << " " << unit;
         EXPECT_EQ(far, 0) << form << " " << unit;
@@ -117,7 +117,7 @@ TEST_F(CoordSystemTest, SpacingAndHitTestEndForUnusableUnitsAndSpacings) {
   cs.origin = PointD{1e12, 0};
   cs.gridX = 1;
   cs.gridY = 1;
-  EXPECT_EQ(coord::HitTest(S(0, 0), s.system), 0);
+  EXPECT_EQ(coord::HitTest(*sketch, S(0, 0), s.system), 0);
 }
 
 TEST_F(CoordSystemTest, GridSpacingStepsAlongTheTickProgressions) {
@@ -174,7 +174,7 @@ TEST_F(CoordSystemTest, SquareAndRectangularGridsAreHitNearTheirCrossings) {
       {100, 100, 1},                 // the origin is a crossing too
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(coord::HitTest(S(c.x, c.y), s.system), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(coord::HitTest(*sketch, S(c.x, c.y), s.system), c.hit) << c.x << "," << c.y;
   }
 }
 
@@ -188,24 +188,25 @@ TEST_F(CoordSystemTest, PolarGridsAreHitAtTheirPointsEvery15Degrees) {
     return S(200 + ring * 40 * std::cos(k * step) + dx, 200 - ring * 40 * std::sin(k * step) + dy);
   };
   for (int32_t k = 0; k < 24; ++k) {
-    EXPECT_EQ(coord::HitTest(at(2, k), s.system), 1) << k;
-    EXPECT_EQ(coord::HitTest(at(3, k), s.system), 1) << k;
+    EXPECT_EQ(coord::HitTest(*sketch, at(2, k), s.system), 1) << k;
+    EXPECT_EQ(coord::HitTest(*sketch, at(3, k), s.system), 1) << k;
   }
-  EXPECT_EQ(coord::HitTest(at(2, 0, 0, 5), s.system), 0);  // 5 pixels off
-  EXPECT_EQ(coord::HitTest(at(2, 0, 2, 0), s.system), 1);
+  EXPECT_EQ(coord::HitTest(*sketch, at(2, 0, 0, 5), s.system), 0);  // 5 pixels off
+  EXPECT_EQ(coord::HitTest(*sketch, at(2, 0, 2, 0), s.system), 1);
   EXPECT_EQ(
-      coord::HitTest(S(200 + 80 * std::cos(10 * step / 15), 200 - 80 * std::sin(10 * step / 15)),
+      coord::HitTest(*sketch,
+                     S(200 + 80 * std::cos(10 * step / 15), 200 - 80 * std::sin(10 * step / 15)),
                      s.system),
-      0);                                               // 10 degrees
-  EXPECT_EQ(coord::HitTest(S(260, 200), s.system), 0);  // between rings
-  EXPECT_EQ(coord::HitTest(S(201, 200), s.system), 0);  // the origin itself is no point
+      0);                                                        // 10 degrees
+  EXPECT_EQ(coord::HitTest(*sketch, S(260, 200), s.system), 0);  // between rings
+  EXPECT_EQ(coord::HitTest(*sketch, S(201, 200), s.system), 0);  // the origin itself is no point
   // Unequal spacings measure across in vertical grid units.
   cs.gridX = 20;
   cs.gridY = 40;
-  EXPECT_EQ(coord::HitTest(S(220, 200), s.system), 1);  // ring 1 at 0 degrees
-  EXPECT_EQ(coord::HitTest(S(200, 160), s.system), 1);  // ring 1 at 90 degrees
-  EXPECT_EQ(coord::HitTest(S(240, 200), s.system), 1);  // ring 2
-  EXPECT_EQ(coord::HitTest(S(230, 200), s.system), 0);
+  EXPECT_EQ(coord::HitTest(*sketch, S(220, 200), s.system), 1);  // ring 1 at 0 degrees
+  EXPECT_EQ(coord::HitTest(*sketch, S(200, 160), s.system), 1);  // ring 1 at 90 degrees
+  EXPECT_EQ(coord::HitTest(*sketch, S(240, 200), s.system), 1);  // ring 2
+  EXPECT_EQ(coord::HitTest(*sketch, S(230, 200), s.system), 0);
 }
 
 TEST_F(CoordSystemTest, SnapToGridRoundsToTheNearestGridPoint) {
@@ -357,21 +358,21 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
 TEST_F(CoordSystemTest, InitAndStyleSlots) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   const GObjClass* cls = GetClass(kClassCoordSystem);
-  EXPECT_EQ(cls->GetStyleAttributes(s.system), 2u);
+  EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 2u);
   C(s.system).gridStyle = kGridDots;
-  EXPECT_EQ(cls->GetStyleAttributes(s.system), 18u);
-  EXPECT_EQ(cls->GetDefaultColorSlot(nullptr), 8);
+  EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 18u);
+  EXPECT_EQ(cls->GetDefaultColorSlot(*sketch, nullptr), 8);
 
   // Older documents said "dots" with line style 1.
   s.system->lineStyle = 1;
   CoordSystemSpec spec{kGridPolar, kGridLines};
-  ASSERT_EQ(coord::Init(s.system, &spec), 1);
+  ASSERT_EQ(coord::Init(*sketch, s.system, &spec), 1);
   EXPECT_EQ(C(s.system).gridForm, kGridPolar);
   EXPECT_EQ(C(s.system).gridStyle, kGridDots);
   EXPECT_EQ(s.system->lineStyle, 2);
   // A form no file can hold falls back to square.
   CoordSystemSpec bad{7, 9};
-  ASSERT_EQ(coord::Init(s.system, &bad), 1);
+  ASSERT_EQ(coord::Init(*sketch, s.system, &bad), 1);
   EXPECT_EQ(C(s.system).gridForm, kGridSquare);
   EXPECT_EQ(C(s.system).gridStyle, kGridLines);
 }

@@ -306,7 +306,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
   }
   // A polygon's family style leaves out what only a polygon carries.
   GObj* family = CreateLocus(*sketch, path, false, polygon, p, nullptr);
-  const uint32_t attributes = GetClass(kClassLocus)->GetStyleAttributes(family);
+  const uint32_t attributes = GetClass(kClassLocus)->GetStyleAttributes(*sketch, family);
   EXPECT_EQ(attributes & 0x28u, 0u);
   EXPECT_NE(attributes & 0x02u, 0u);
 }
@@ -550,7 +550,7 @@ TEST_F(PlotTest, AStoredDomainStaysExceptForAToolPlotThatIsNotPolar) {
   EXPECT_DOUBLE_EQ(AsLocus(stored)->domainMax, 3.0);
   EXPECT_EQ(AsLocus(stored)->sampleCount, 100);
   EXPECT_EQ(GObj::GetLayer(stored), 10);
-  EXPECT_EQ(GetClass(kClassLocus)->GetStyleAttributes(stored), 19u);
+  EXPECT_EQ(GetClass(kClassLocus)->GetStyleAttributes(*sketch, stored), 19u);
 
   sketch->creationContext = kCreateTool;
   GObj* tool = Plot(kFormYOfX, &block);
@@ -851,9 +851,9 @@ TEST_F(LocusRecordTest, ABlockReadIntoALiveLocusResizesItsSamples) {
 TEST_F(LocusRecordTest, AKindThatOlderFormatsCannotHoldRefusesTheLegacyWrite) {
   GObj* obj = MakeLocus();
   const GObjClass* cls = GetClass(kClassLocus);
-  EXPECT_EQ(cls->PrepareLegacyWrite(obj, 4), kStatusOk);
+  EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusOk);
   MutableTraceKind(0)->legacyWritable = [](GObj*) { return false; };
-  EXPECT_EQ(cls->PrepareLegacyWrite(obj, 4), kStatusNotInVersion);
+  EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusNotInVersion);
 }
 
 // --- A locus of a locus --------------------------------------------------------
@@ -984,11 +984,11 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
   static int asked = 0;
   hitOn = Member(1).samples;
   asked = 0;
-  MutableTraceKind(0)->hitTestFamily = [](const TraceFamily& f, ScreenPoint) {
+  MutableTraceKind(0)->hitTestFamily = [](Sketch&, const TraceFamily& f, ScreenPoint) {
     ++asked;
     return AsLocus(f.owner)->samples == hitOn ? 1 : 0;
   };
-  EXPECT_EQ(GetClass(kClassLocus)->HitTest(ScreenPoint{1, 1}, family), 1);
+  EXPECT_EQ(GetClass(kClassLocus)->HitTest(*sketch, ScreenPoint{1, 1}, family), 1);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(in->samples, own);
 }

@@ -106,15 +106,15 @@ TEST_F(AngleMarkerTest, HitTests) {
       {half, {100, static_cast<int16_t>(100 - in)}, 0},
       {half, {100, 100}, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(AngleMarker::HitTest(c.p, c.marker), c.hit);
+  for (const Case& c : cases) EXPECT_EQ(AngleMarker::HitTest(*sketch, c.p, c.marker), c.hit);
 
   const auto rr = static_cast<int16_t>(r);
   const ShortRect below{95, static_cast<int16_t>(100 + rr / 2), 105,
                         static_cast<int16_t>(110 + rr)};
   const ShortRect above{95, static_cast<int16_t>(90 - rr), 105, static_cast<int16_t>(100 - rr / 2)};
-  EXPECT_EQ(AngleMarker::HitTestRect(&below, half), 1);
-  EXPECT_EQ(AngleMarker::HitTestRect(&above, half), 0);
-  EXPECT_EQ(AngleMarker::HitTestRect(&above, full), 1);
+  EXPECT_EQ(AngleMarker::HitTestRect(*sketch, &below, half), 1);
+  EXPECT_EQ(AngleMarker::HitTestRect(*sketch, &above, half), 0);
+  EXPECT_EQ(AngleMarker::HitTestRect(*sketch, &above, full), 1);
 }
 
 TEST_F(AngleMarkerTest, LabelSign) {
@@ -183,9 +183,9 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   ASSERT_TRUE(Access().markerAngle(m, &angle));
   EXPECT_NEAR(angle, 90 * kDeg, 1e-9);
   EXPECT_FALSE(Access().markerAngle(Pt(0, 0), &angle));
-  EXPECT_EQ(AngleMarker::GetStyleAttributes(m), 90u);
+  EXPECT_EQ(AngleMarker::GetStyleAttributes(*sketch, m), 90u);
   AsAngleMarker(m)->arcCount = 0;
-  EXPECT_EQ(AngleMarker::GetStyleAttributes(m), 82u);
+  EXPECT_EQ(AngleMarker::GetStyleAttributes(*sketch, m), 82u);
 }
 
 TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
@@ -240,12 +240,12 @@ TEST_F(TickMarkTest, QuadOfFourStrokes) {
   EXPECT_EQ(T(t).quad[3], (ScreenPoint{185, 190}));
   // The rectangle grows a pixel each side with each corner after the first.
   EXPECT_EQ(t->screenRect, (ShortRect{182, 188, 218, 214}));
-  EXPECT_EQ(TickMark::HitTest(ScreenPoint{200, 200}, t), 1);
-  EXPECT_EQ(TickMark::HitTest(ScreenPoint{200, 215}, t), 0);
+  EXPECT_EQ(TickMark::HitTest(*sketch, ScreenPoint{200, 200}, t), 1);
+  EXPECT_EQ(TickMark::HitTest(*sketch, ScreenPoint{200, 215}, t), 0);
   const ShortRect across{150, 195, 190, 205};
   const ShortRect inside{195, 195, 205, 205};
-  EXPECT_EQ(TickMark::HitTestRect(&across, t), 1);
-  EXPECT_EQ(TickMark::HitTestRect(&inside, t), 0);
+  EXPECT_EQ(TickMark::HitTestRect(*sketch, &across, t), 1);
+  EXPECT_EQ(TickMark::HitTestRect(*sketch, &inside, t), 0);
 }
 
 TEST_F(TickMarkTest, PositionsOnEachKindOfPath) {

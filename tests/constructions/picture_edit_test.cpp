@@ -89,7 +89,7 @@ class PictureEditTest : public ConstructionFixture {
     SelectObject(p);
     void* record = nullptr;
     const ScreenPoint corner = At(p->corners[handle]);
-    ASSERT_NE(HitPictureDragHandle(p, corner, &record), 0);
+    ASSERT_NE(HitPictureDragHandle(*sketch, p, corner, &record), 0);
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(p->activeHandle, handle);
     ASSERT_EQ(PictureHandleEvent(corner, 0, kDragEventBegin, mode), 1);
@@ -152,10 +152,10 @@ TEST_F(PictureEditTest, HandlesExistOnlyOnSelectedDraggablePicturesOfTheirRows) 
   // Just outside the corner no pixel is under the pointer, yet the handle
   // makes it a hit.
   ++free->recomputeCount;
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{142, 122}, free), 1);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{142, 122}, free), 1);
   free->draggable = 0;
   EXPECT_EQ(HitHandle(At(free->corners[2]), free), kNoHandle);
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{142, 122}, free), 0);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{142, 122}, free), 0);
 }
 
 TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
@@ -310,7 +310,7 @@ TEST_F(PictureEditTest, HoverLeavesTheHandleBeyondFivePixels) {
   Picture* p = FreeAt(40, 20, 100, 100);
   SelectObject(p);
   void* record = nullptr;
-  ASSERT_NE(HitPictureDragHandle(p, ScreenPoint{140, 120}, &record), 0);
+  ASSERT_NE(HitPictureDragHandle(*sketch, p, ScreenPoint{140, 120}, &record), 0);
   EXPECT_EQ(PictureHandleEvent(ScreenPoint{144, 124}, 0, kDragEventHover, 0), 1);
   EXPECT_EQ(PictureHandleEvent(ScreenPoint{146, 120}, 0, kDragEventHover, 0), 0);
   EXPECT_EQ(p->activeHandle, kNoPictureHandle);

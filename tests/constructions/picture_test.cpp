@@ -169,15 +169,15 @@ TEST_F(PictureTest, HitTestLooksAtVisiblePixelsEvenWhenRotated) {
   p->placement = Affine2D::Translation(100, 100);
   Picture::RecomputeCorners(p);
   ++p->recomputeCount;
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{103, 105}, p), 0);
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{115, 105}, p), 1);
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{150, 105}, p), 0);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{103, 105}, p), 0);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{115, 105}, p), 1);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{150, 105}, p), 0);
   // A quarter turn about the origin: pixel (x, y) lands at (100 − y, 100 + x).
   Affine2D::RotateAbout(kPi / 2, PointD{0, 0}, &p->placement);
   Picture::RecomputeCorners(p);
   ++p->recomputeCount;
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{95, 115}, p), 1);
-  EXPECT_EQ(Picture::HitTest(ScreenPoint{95, 103}, p), 0);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{95, 115}, p), 1);
+  EXPECT_EQ(Picture::HitTest(*sketch, ScreenPoint{95, 103}, p), 0);
 }
 
 int32_t RotateQuarter(const double* source, double* destination, int32_t count, void*) {
@@ -197,7 +197,7 @@ TEST_F(PictureTest, PointMapComposesWithThePlacementAndKeepsTheImage) {
   Picture::RecomputeCorners(source);
   source->imageVersion = 7;
   Picture* image = Free(1, 1);
-  EXPECT_EQ(Picture::ApplyPointMap(source, image, nullptr, &RotateQuarter), 1);
+  EXPECT_EQ(Picture::ApplyPointMap(*sketch, source, image, nullptr, &RotateQuarter), 1);
   ExpectCorners(image, {{0, 50}, {0, 80}, {-10, 80}, {-10, 50}});
   EXPECT_EQ(image->pixelWidth, 30);
   EXPECT_EQ(image->imageVersion, 7);

@@ -399,22 +399,22 @@ TEST_F(PointTest, HitTestAtAndBeyondThePickRadius) {
   };
   for (Case c : {Case{106, 102, 1}, Case{107, 100, 0}, Case{100, 93, 0}, Case{105, 105, 0},
                  Case{104, 104, 1}}) {
-    EXPECT_EQ(Point::HitTest(ScreenPoint{c.x, c.y}, p), c.hit) << c.x << "," << c.y;
+    EXPECT_EQ(Point::HitTest(*sketch, ScreenPoint{c.x, c.y}, p), c.hit) << c.x << "," << c.y;
   }
   services.pointer.touch = 1;  // touch input widens the pick radius by 4
-  EXPECT_EQ(Point::HitTest(ScreenPoint{110, 100}, p), 1);
-  EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 0);
+  EXPECT_EQ(Point::HitTest(*sketch, ScreenPoint{110, 100}, p), 1);
+  EXPECT_EQ(Point::HitTest(*sketch, ScreenPoint{111, 100}, p), 0);
   services.pointer.touch = 0;
   p->pointStyle = 3;  // radius 6, outline 1.5: h = 11.75
-  EXPECT_EQ(Point::HitTest(ScreenPoint{111, 100}, p), 1);
-  EXPECT_EQ(Point::HitTest(ScreenPoint{112, 100}, p), 0);
+  EXPECT_EQ(Point::HitTest(*sketch, ScreenPoint{111, 100}, p), 1);
+  EXPECT_EQ(Point::HitTest(*sketch, ScreenPoint{112, 100}, p), 0);
 
   // Marquee: the box of the dot overlaps, edges included.
   p->pointStyle = 0;
   const ShortRect touching{102, 90, 120, 110};  // ceil(101.5) = 102
   const ShortRect apart{103, 90, 120, 110};
-  EXPECT_EQ(Point::HitTestRect(&touching, p), 1);
-  EXPECT_EQ(Point::HitTestRect(&apart, p), 0);
+  EXPECT_EQ(Point::HitTestRect(*sketch, &touching, p), 1);
+  EXPECT_EQ(Point::HitTestRect(*sketch, &apart, p), 0);
 }
 
 TransferEndpoint ObjectEnd(GObj* obj) {
@@ -483,19 +483,19 @@ TEST_F(PointTest, PointMapMovesTheImageAndItsParameter) {
     }
     return 1;
   };
-  EXPECT_EQ(Point::ApplyPointMap(ux, ux, nullptr, shift), 1);
+  EXPECT_EQ(Point::ApplyPointMap(*sketch, ux, ux, nullptr, shift), 1);
   EXPECT_DOUBLE_EQ(Pos(ux).x, 0.1);
   EXPECT_DOUBLE_EQ(Pos(ux).y, 0);
 
   GObj* free = Pt(10, 10);
   GObj* image = Pt(0, 0);
-  EXPECT_EQ(Point::ApplyPointMap(free, image, nullptr, shift), 1);
+  EXPECT_EQ(Point::ApplyPointMap(*sketch, free, image, nullptr, shift), 1);
   EXPECT_DOUBLE_EQ(Pos(image).x, -40);
   EXPECT_EQ(image->screenRect, (ShortRect{-40, 17, -40, 17}));
 
   GObj* copy = Pt(1, 1);
   free->defined = 0;
-  Point::CopyComputedState(free, copy);
+  Point::CopyComputedState(*sketch, free, copy);
   EXPECT_EQ(copy->defined, 0);
   EXPECT_DOUBLE_EQ(Pos(copy).x, 1);  // coordinates only when defined
 }
@@ -519,10 +519,10 @@ TEST_F(PointTest, FindOtherEndpoint) {
 
 TEST_F(PointTest, StyleAnswers) {
   GObj* p = Pt(0, 0);
-  EXPECT_EQ(Point::GetStyleAttributes(p), 19u);
+  EXPECT_EQ(Point::GetStyleAttributes(*sketch, p), 19u);
   p->row = kRowDynamicColor;
-  EXPECT_EQ(Point::GetStyleAttributes(p), 17u);
-  EXPECT_EQ(Point::GetDefaultColorSlot(p), 0);
+  EXPECT_EQ(Point::GetStyleAttributes(*sketch, p), 17u);
+  EXPECT_EQ(Point::GetDefaultColorSlot(*sketch, p), 0);
 }
 
 TEST_F(PointTest, TextStyleDefaults) {

@@ -192,9 +192,9 @@ TEST_F(PolygonFamilyTest, PolygonSamplesHitTestAndScaleForOutput) {
 
   GObj* owner = Pt(0, 0);
   const TraceFamily family = f.View(owner);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{150, 150}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{450, 150}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{300, 150}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{150, 150}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{450, 150}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{300, 150}), 0);
 
   // Output drawing maps every member once (the closed walk visits the
   // first twice) for the drawing layer's painter, then puts them back.
@@ -222,6 +222,7 @@ TEST_F(PolygonFamilyTest, PolygonSamplesHitTestAndScaleForOutput) {
   const std::vector<uint8_t> before = f.buffer;
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   row->drawFamilyScaled(&dc, f.View(owner), nullptr);
   EXPECT_EQ(ownerRect, (ShortRect{20, 0, 220, 100}));
   ASSERT_EQ(drawn.size(), 4u);
@@ -301,6 +302,7 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
   const ShortRect rectBefore = arc->screenRect;
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   row->drawFamily(&dc, f.View(owner, 1));
   ASSERT_EQ(DrawnArcs().size(), 2u);
   EXPECT_DOUBLE_EQ(DrawnArcs()[0].cx, 100);
@@ -317,20 +319,22 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
   // same family is hit inside.
   const TraceFamily family = f.View(owner, 1);
   const int16_t d = static_cast<int16_t>(std::lround(50 / std::sqrt(2.0)));
-  EXPECT_EQ(row->hitTestFamily(
-                family, ScreenPoint{static_cast<int16_t>(300 + d), static_cast<int16_t>(100 - d)}),
-            1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{310, 90}), 0);
+  EXPECT_EQ(
+      row->hitTestFamily(*sketch, family,
+                         ScreenPoint{static_cast<int16_t>(300 + d), static_cast<int16_t>(100 - d)}),
+      1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 0);
   // Outside the range.
-  EXPECT_EQ(row->hitTestFamily(
-                family, ScreenPoint{static_cast<int16_t>(300 - d), static_cast<int16_t>(100 + d)}),
-            0);
+  EXPECT_EQ(
+      row->hitTestFamily(*sketch, family,
+                         ScreenPoint{static_cast<int16_t>(300 - d), static_cast<int16_t>(100 + d)}),
+      0);
   f.scratch.genus = kGenusSector;
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{310, 90}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{300, 100}), 1);  // its centre
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{300, 100}), 1);  // its centre
   f.scratch.genus = kGenusArcSegment;
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{310, 90}), 0);  // behind the chord
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{335, 65}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 0);  // behind the chord
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{335, 65}), 1);
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST_F(PolygonTest, HitTests) {
       {{250, 150}, 0, 0}, {{150, 99}, 0, 1},  {{103, 150}, 1, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Polygon::HitTest(c.p, sq), c.inside) << c.p.x << "," << c.p.y;
-    EXPECT_EQ(Polygon::HitTestBoundary(c.p, sq), c.boundary) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(Polygon::HitTest(*sketch, c.p, sq), c.inside) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(Polygon::HitTestBoundary(*sketch, c.p, sq), c.boundary) << c.p.x << "," << c.p.y;
   }
   struct RectCase {
     ShortRect r;
@@ -123,7 +123,7 @@ TEST_F(PolygonTest, HitTests) {
       {{190, 140, 210, 160}, 1},  // across the right edge
       {{95, 150, 105, 160}, 1},   // across the closing edge
   };
-  for (const RectCase& c : rects) EXPECT_EQ(Polygon::HitTestRect(&c.r, sq), c.hit);
+  for (const RectCase& c : rects) EXPECT_EQ(Polygon::HitTestRect(*sketch, &c.r, sq), c.hit);
 }
 
 TEST_F(PolygonTest, PathParameterAlongTheSquare) {
@@ -331,7 +331,7 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
     }
     return 1;
   };
-  EXPECT_EQ(Polygon::ApplyPointMap(tri, image, &calls, mirror), 1);
+  EXPECT_EQ(Polygon::ApplyPointMap(*sketch, tri, image, &calls, mirror), 1);
   EXPECT_EQ(calls, 1);  // one call for all the vertices
   EXPECT_EQ(P(image).vertices[2].x, -10);
   EXPECT_EQ(image->screenRect, (ShortRect{-30, 20, -10, 60}));
@@ -339,7 +339,7 @@ TEST_F(PolygonTest, PointMapSendsEveryVertex) {
   Row().LengthBetween(*sketch, image, 0, 1, &length);
   EXPECT_NEAR(length, 20 + 40 + std::hypot(20, 40), 1e-9);
   // A square cannot take a triangle's vertices.
-  EXPECT_EQ(Polygon::ApplyPointMap(tri, Square(), &calls, mirror), 0);
+  EXPECT_EQ(Polygon::ApplyPointMap(*sketch, tri, Square(), &calls, mirror), 0);
 }
 
 // A full recompute leaves screen copies to their first reader; the reader

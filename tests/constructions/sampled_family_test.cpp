@@ -125,6 +125,7 @@ class SampledFamilyTest : public ConstructionFixture {
     MutableTraceKind(kind)->drawFamily = &RecordHanded;
     std::vector<std::string> log;
     fakes::RecordingDrawContext dc(&log);
+    dc.sketch = sketch;
     GetTraceKind(kind)->drawFamilyScaled(&dc, family, nullptr);
     return LastHanded();
   }
@@ -175,12 +176,13 @@ TEST_F(SampledFamilyTest, StraightFamilyHitsItsShownMembers) {
   const TraceFamily family = f.View(owner.get());
   const TraceKind* row = GetTraceKind(kTraceKindStraight);
   const auto reach = static_cast<int16_t>(GetHitRadius());
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{150, static_cast<int16_t>(300 + reach)}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{150, 200}), 0);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{150, 250}), 0);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{250, 300}), 0);  // beyond its end
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{140, 290, 160, 310}), 1);
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{140, 190, 160, 210}), 0);
+  EXPECT_EQ(
+      row->hitTestFamily(*sketch, family, ScreenPoint{150, static_cast<int16_t>(300 + reach)}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{150, 200}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{150, 250}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{250, 300}), 0);  // beyond its end
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{140, 290, 160, 310}), 1);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{140, 190, 160, 210}), 0);
 }
 
 TEST_F(SampledFamilyTest, StraightFamilyIsDrawnForOutputFromMovedCopies) {
@@ -260,6 +262,7 @@ TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
   DrawnCircles().clear();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   DrawCircleFamily(&dc, f.View(owner.get(), 1), 0, nullptr);
   ASSERT_EQ(DrawnCircles().size(), 2u);
   EXPECT_EQ(DrawnCircles()[1].cx, 300);
@@ -284,13 +287,13 @@ TEST_F(SampledFamilyTest, CircleFamilyHitsOutlinesOrInteriors) {
     SampledFamily f = RecordFamily(traced, kTraceKindCircle, 1, [](int32_t) {});
     const bool interior = traced == disc;
     const TraceFamily family = f.View(owner.get());
-    EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{140, 100}), 1);
-    EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{100, 100}), interior ? 1 : 0);
-    EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{160, 100}), 0);
+    EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{140, 100}), 1);
+    EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{100, 100}), interior ? 1 : 0);
+    EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{160, 100}), 0);
   }
   // A member smaller than the pick band is hit at its centre too.
   SampledFamily small = RecordFamily(dot, kTraceKindCircle, 1, [](int32_t) {});
-  EXPECT_EQ(row->hitTestFamily(small.View(owner.get()), ScreenPoint{300, 100}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, small.View(owner.get()), ScreenPoint{300, 100}), 1);
 }
 
 TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
@@ -302,6 +305,7 @@ TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
   auto owner = MakeLocus();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   GetTraceKind(kTraceKindCircle)->drawFamilyScaled(&dc, f.View(owner.get()), nullptr);
   EXPECT_EQ(scaled, 2);
 }
@@ -349,17 +353,17 @@ TEST_F(SampledFamilyTest, ConnectedLociAreHitAlongTheirRunsAndNotAcrossBreaks) {
       {{150, 300}, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(row->hitTestFamily(family, c.at), c.hit) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(row->hitTestFamily(*sketch, family, c.at), c.hit) << c.at.x << "," << c.at.y;
   }
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{240, 90, 260, 110}), 0);
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{140, 90, 160, 110}), 1);
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{295, 95, 305, 105}), 1);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{240, 90, 260, 110}), 0);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{140, 90, 160, 110}), 1);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{295, 95, 305, 105}), 1);
   // Shown as points, only the samples themselves are hit.
   locus->showAsPoints = 1;
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{170, 100}), 0);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{150, 101}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{250, 100}), 0);  // not shown
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{140, 90, 160, 110}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{170, 100}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{150, 101}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{250, 100}), 0);  // not shown
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{140, 90, 160, 110}), 1);
 }
 
 TEST_F(SampledFamilyTest, IteratedPointsAreSeparatePoints) {
@@ -372,9 +376,9 @@ TEST_F(SampledFamilyTest, IteratedPointsAreSeparatePoints) {
   WriteTraceSample(f.At(0), IteratedPointSample{50, 50, 1, 0});
   WriteTraceSample(f.At(1), IteratedPointSample{90, 50, 0, 0});
   const TraceKind* row = GetTraceKind(kTraceKindPoint);
-  EXPECT_EQ(row->hitTestFamily(f.View(owner), ScreenPoint{52, 49}), 1);
-  EXPECT_EQ(row->hitTestFamily(f.View(owner), ScreenPoint{70, 50}), 0);
-  EXPECT_EQ(row->hitTestFamily(f.View(owner), ScreenPoint{90, 50}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, f.View(owner), ScreenPoint{52, 49}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, f.View(owner), ScreenPoint{70, 50}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, f.View(owner), ScreenPoint{90, 50}), 0);
 }
 
 TEST_F(SampledFamilyTest, PointFamilyIsDrawnForOutputFromRoundedCopies) {
@@ -466,10 +470,10 @@ TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
 
   auto owner = MakeLocus();
   const TraceFamily family = f.View(owner.get());
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{120, 20}), 1);
-  EXPECT_EQ(row->hitTestFamily(family, ScreenPoint{80, 20}), 0);
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{135, 25, 150, 40}), 1);
-  EXPECT_EQ(row->hitTestFamilyRect(family, ShortRect{45, 0, 55, 5}), 0);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{120, 20}), 1);
+  EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{80, 20}), 0);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{135, 25, 150, 40}), 1);
+  EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{45, 0, 55, 5}), 0);
 
   MutableClass(kClassCaption)->DrawSelection = [](DrawContext*, GObj* obj) {
     DrawnTexts().push_back(DrawnText{AsCaption(obj)->text.root, obj->screenRect});
@@ -477,6 +481,7 @@ TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   DrawnTexts().clear();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   DrawTextFamily(&dc, family, 1, nullptr);
   ASSERT_EQ(DrawnTexts().size(), 2u);  // the member without a text is not drawn
   EXPECT_EQ(DrawnTexts()[1].root, last.text);

@@ -117,9 +117,41 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   };
   reread([&] { EnsureScreenGeometry(); });
   reread([&] { HitTestObjectAt(ScreenPoint{0, 0}, segment); });
-  reread([&] { GetClass(kClassStraight)->HitTest(ScreenPoint{0, 0}, segment); });
-  reread([&] { GetClass(kClassCircle)->HitTestRect(&sketch->canvas, circle); });
+  reread([&] { GetClass(kClassStraight)->HitTest(*sketch, ScreenPoint{0, 0}, segment); });
+  reread([&] { GetClass(kClassCircle)->HitTestRect(*sketch, &sketch->canvas, circle); });
   reread([&] { InvalidateObject(b); });
+}
+
+// A sketch that is not the current one: its objects are hit-tested against
+// its own screen copies, brought up to date in that sketch, while the
+// current sketch holds other objects at the same handles.
+TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNowAre) {
+  BuildScene();
+  Point::MoveTo(a, 1, nullptr, false, 200, 300);
+  RecomputeAll(false);
+  ASSERT_TRUE(sketch->awaitingScreenGeometry);
+  // On the moved segment (200, 300)-(310.75, 140.5), far from where it was.
+  const ScreenPoint onSegment{255, 220};
+  const ShortRect aroundIt{250, 215, 260, 225};
+
+  Sketch* shown = CreateSketch(nullptr);
+  ASSERT_NE(shown, nullptr);
+  SetCurrentSketch(shown, nullptr);
+  shown->canvas = sketch->canvas;
+  for (size_t i = 0; i < objects.size(); ++i) Pt(700.0 + static_cast<double>(i), 500.0);
+  ASSERT_NE(shown->At(segment->self), nullptr);
+  ASSERT_NE(shown->At(segment->self), segment);
+
+  const GObjClass* straight = GetClass(kClassStraight);
+  EXPECT_EQ(straight->HitTest(*sketch, onSegment, segment), 1);
+  EXPECT_EQ(straight->HitTestRect(*sketch, &aroundIt, segment), 1);
+  EXPECT_FALSE(sketch->awaitingScreenGeometry);
+  EXPECT_EQ(straight->HitTest(*sketch, ScreenPoint{160, 80}, segment), 0);  // where it was
+  // The current sketch's objects stayed where they were.
+  EXPECT_EQ(shown->At(segment->self)->screenRect.left, 700 + 3);
+
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(shown);
 }
 
 TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {

@@ -151,17 +151,17 @@ TEST_F(StraightTest, HitTestWithThePickRadius) {
   };
   for (const Case& c : cases) {
     seg->lineWidth = c.lineWidth;
-    EXPECT_EQ(Straight::HitTest(ScreenPoint{c.x, c.y}, seg), c.hit)
+    EXPECT_EQ(Straight::HitTest(*sketch, ScreenPoint{c.x, c.y}, seg), c.hit)
         << c.lineWidth << ": " << c.x << "," << c.y;
   }
   // A line is hit far from its defining points.
   GObj* line = Make2(kRowLine, {0, 100}, {100, 100});
   line->lineWidth = 1;
-  EXPECT_EQ(Straight::HitTest(ScreenPoint{5000, 103}, line), 1);
+  EXPECT_EQ(Straight::HitTest(*sketch, ScreenPoint{5000, 103}, line), 1);
   services.pointer.touch = 1;
   seg->lineWidth = 1;
-  EXPECT_EQ(Straight::HitTest(ScreenPoint{50, 108}, seg), 1);
-  EXPECT_EQ(Straight::HitTest(ScreenPoint{50, 109}, seg), 0);
+  EXPECT_EQ(Straight::HitTest(*sketch, ScreenPoint{50, 108}, seg), 1);
+  EXPECT_EQ(Straight::HitTest(*sketch, ScreenPoint{50, 109}, seg), 0);
 }
 
 TEST_F(StraightTest, SegmentHitTestAndMarquee) {
@@ -174,8 +174,8 @@ TEST_F(StraightTest, SegmentHitTestAndMarquee) {
   GObj* seg = Make2(kRowSegment, {0, 0}, {100, 100});
   const ShortRect beside{40, 0, 60, 20};  // above the segment's part at x 40..60
   const ShortRect onIt{45, 45, 55, 50};
-  EXPECT_EQ(Straight::HitTestRect(&beside, seg), 0);
-  EXPECT_EQ(Straight::HitTestRect(&onIt, seg), 1);
+  EXPECT_EQ(Straight::HitTestRect(*sketch, &beside, seg), 0);
+  EXPECT_EQ(Straight::HitTestRect(*sketch, &onIt, seg), 1);
 }
 
 TransferEndpoint ObjectEndOf(GObj* obj) {
@@ -219,7 +219,7 @@ TEST_F(StraightTest, TransferStateAndPointMapRefreshTheGeometry) {
     for (int32_t i = 0; i < 2 * count; ++i) to[i] = 2 * from[i];
     return count;
   };
-  EXPECT_EQ(Straight::ApplyPointMap(seg, other, nullptr, twice), 2);
+  EXPECT_EQ(Straight::ApplyPointMap(*sketch, seg, other, nullptr, twice), 2);
   EXPECT_EQ(other->screenRect, (ShortRect{2, 4, 6, 8}));
   EXPECT_DOUBLE_EQ(Line(other).slope, 1);
 }

@@ -243,7 +243,9 @@ TEST_F(CreateTest, StraightRingPutsSegmentsLastAndRaysBeforeThem) {
 }
 
 TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
-  ClassTable()[kClassCircle].Init = [](GObj* obj, void*) -> int32_t { return obj ? 0 : 1; };
+  ClassTable()[kClassCircle].Init = [](Sketch&, GObj* obj, void*) -> int32_t {
+    return obj ? 0 : 1;
+  };
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   EXPECT_EQ(Make(3, {a, b}), nullptr);
@@ -286,7 +288,9 @@ TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
 }
 
 TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
-  ClassTable()[kClassPoint].GetStyleAttributes = [](GObj*) -> uint32_t { return 0x1e; };
+  ClassTable()[kClassPoint].GetStyleAttributes = [](const Sketch&, GObj*) -> uint32_t {
+    return 0x1e;
+  };
   GObj* p = FreePoint();
   p->color = 0x123456;
   p->pointStyle = 3;

@@ -61,12 +61,12 @@ inline void SlotDrawSelection(DrawContext*, GObj* obj) {
 inline void SlotDrawScaled(DrawContext*, GObj* obj, OutputRecord*) {
   Rec().Add("Scaled(" + Rec().Name(obj) + ")");
 }
-inline int32_t SlotHitTest(ScreenPoint, GObj* obj) {
+inline int32_t SlotHitTest(Sketch&, ScreenPoint, GObj* obj) {
   Rec().Add("HitTest(" + Rec().Name(obj) + ")");
   auto it = Rec().hitAnswers.find(obj);
   return it == Rec().hitAnswers.end() ? 1 : it->second;
 }
-inline int32_t SlotNeedsLabelUpdate(GObj*) {
+inline int32_t SlotNeedsLabelUpdate(const Sketch&, GObj*) {
   return Rec().needsLabelUpdate;
 }
 

@@ -27,10 +27,10 @@ TEST_F(SharedSlotsTest, TranslatedCaptionKeepsItsSizeAndMovesItsCentre) {
   GObj* caption = FreePoint();
   caption->screenRect = ShortRect{10, 20, 50, 40};
   double by[2] = {100.4, -10.6};
-  ASSERT_EQ(ApplyPointMapToRect(caption, caption, by, &Shift), 1);
+  ASSERT_EQ(ApplyPointMapToRect(*sketch, caption, caption, by, &Shift), 1);
   EXPECT_EQ(caption->screenRect, (ShortRect{110, 9, 150, 29}));
   double far[2] = {1e9, 0};
-  ApplyPointMapToRect(caption, caption, far, &Shift);
+  ApplyPointMapToRect(*sketch, caption, caption, far, &Shift);
   EXPECT_EQ(caption->screenRect.left, 30110);  // the shift is clamped to 30000
 }
 
@@ -131,19 +131,19 @@ TEST_F(SharedSlotsTest, StyleAnswersAndAnchors) {
   GObj* obj = FreePoint();
   obj->genus = 15;
   obj->styleFlags = 1;
-  EXPECT_EQ(InteriorStyleAttributes(obj), 0x41u | 0x08u | 0x02u | 0x20u);
+  EXPECT_EQ(InteriorStyleAttributes(*sketch, obj), 0x41u | 0x08u | 0x02u | 0x20u);
   obj->row = 89;
-  EXPECT_EQ(InteriorStyleAttributes(obj) & 0x02u, 0u);
-  EXPECT_EQ(StraightStyleAttributes(obj), 13u);
+  EXPECT_EQ(InteriorStyleAttributes(*sketch, obj) & 0x02u, 0u);
+  EXPECT_EQ(StraightStyleAttributes(*sketch, obj), 13u);
   obj->row = kRowFree;
   obj->screenRect = ShortRect{0, 0, 30, 10};
   ScreenPoint p;
-  EXPECT_EQ(GetRectAnchorPoint(obj, 1, &p), 1);
+  EXPECT_EQ(GetRectAnchorPoint(*sketch, obj, 1, &p), 1);
   EXPECT_EQ(p.x, 10);
-  EXPECT_EQ(GetRectAnchorPoint(obj, 2, &p), 0);
+  EXPECT_EQ(GetRectAnchorPoint(*sketch, obj, 2, &p), 0);
   EXPECT_EQ(p.x, 20);
   obj->screenRect = ShortRect{-500, -500, -400, -400};  // off the canvas
-  EXPECT_EQ(GetRectAnchorPoint(obj, 0, &p), 0);
+  EXPECT_EQ(GetRectAnchorPoint(*sketch, obj, 0, &p), 0);
   EXPECT_EQ(p.x, 400);
   EXPECT_EQ(p.y, 300);
 }
@@ -153,7 +153,7 @@ TEST_F(SharedSlotsTest, ShadowCopiesShareTheParameterBlock) {
   GObj* b = FreePoint();
   GObj* seg = Make(kRowSegment, {a, b});
   ASSERT_EQ(CurrentHeap().AllocCounted(2, &seg->params, 2), 1);
-  GObj* shadow = CreateShadowCopy(seg);
+  GObj* shadow = CreateShadowCopy(*sketch, seg);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->params, seg->params);
   EXPECT_EQ(shadow->isShadow, 1);

@@ -120,7 +120,7 @@ TEST(TablesTest, ClassRowsSpotChecks) {
   }
 }
 
-int32_t RoutineSaysPath(GObj* obj) {
+int32_t RoutineSaysPath(const Sketch&, GObj* obj) {
   return obj->hidden == 7 ? 1 : 0;
 }
 

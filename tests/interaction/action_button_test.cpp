@@ -735,19 +735,19 @@ TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
   const auto prepare = GetClass(kClassActionButton)->PrepareLegacyWrite;
   ASSERT_NE(prepare, nullptr);
 
-  EXPECT_EQ(prepare(mixed, 4), 5);  // part written
+  EXPECT_EQ(prepare(*sketch, mixed, 4), 5);  // part written
   EXPECT_EQ(ButtonTargets(*sketch, mixed), (std::vector<GObj*>{p, p2}));
-  EXPECT_EQ(prepare(mixed, 0), kStatusOk);
+  EXPECT_EQ(prepare(*sketch, mixed, 0), kStatusOk);
   EXPECT_EQ(ButtonTargets(*sketch, mixed), (std::vector<GObj*>{s1, s2, p, p2}));
 
-  EXPECT_EQ(prepare(none, 4), kStatusNotInVersion);
+  EXPECT_EQ(prepare(*sketch, none, 4), kStatusNotInVersion);
   EXPECT_EQ(ButtonTargets(*sketch, none), (std::vector<GObj*>{s1, s2}));
-  EXPECT_EQ(prepare(points, 4), kStatusOk);
-  EXPECT_EQ(prepare(mixed, 5), kStatusOk);  // version 5 knows every target
+  EXPECT_EQ(prepare(*sketch, points, 4), kStatusOk);
+  EXPECT_EQ(prepare(*sketch, mixed, 5), kStatusOk);  // version 5 knows every target
   EXPECT_EQ(ButtonTargets(*sketch, mixed).size(), 4u);
   for (GObj* b :
        {static_cast<GObj*>(mixed), static_cast<GObj*>(points), static_cast<GObj*>(none)}) {
-    EXPECT_EQ(prepare(b, 0), kStatusOk);  // nothing held: nothing changes
+    EXPECT_EQ(prepare(*sketch, b, 0), kStatusOk);  // nothing held: nothing changes
   }
   EXPECT_EQ(ButtonTargets(*sketch, mixed).size(), 4u);
 }

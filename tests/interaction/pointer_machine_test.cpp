@@ -129,7 +129,7 @@ int32_t HandleEvent(ScreenPoint p, int32_t, int32_t event, void* record, int32_t
   return answer;
 }
 
-int32_t OfferHandle(GObj*, ScreenPoint p, void** out) {
+int32_t OfferHandle(Sketch&, GObj*, ScreenPoint p, void** out) {
   if (std::abs(p.x - 100) > 4 || std::abs(p.y - 100) > 4) return 0;
   ++g_handlesMade;
   g_handle.action.handler = &HandleEvent;
@@ -183,7 +183,7 @@ class PointerMachineTest : public InteractionFixture {
   RecordingMenu menu;
 
  private:
-  int32_t (*savedHandle_)(GObj*, ScreenPoint, void**) = nullptr;
+  int32_t (*savedHandle_)(Sketch&, GObj*, ScreenPoint, void**) = nullptr;
   bool handlesOffered_ = false;
 };
 

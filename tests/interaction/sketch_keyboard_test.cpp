@@ -307,7 +307,7 @@ class StackingTest : public fakes::EngineFixture {
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
     ThePointerMachine().Reset(sketch);
-    ClassTable()[kClassCaption].ApplyPointMap = [](GObj* obj, GObj*, void* argument,
+    ClassTable()[kClassCaption].ApplyPointMap = [](Sketch&, GObj* obj, GObj*, void* argument,
                                                    PointMapFn map) -> int32_t {
       double in[2] = {static_cast<double>(obj->screenRect.left),
                       static_cast<double>(obj->screenRect.top)};

@@ -50,6 +50,8 @@ struct PaintTarget {
     return Paint(area);
   }
   const QImage& Paint(const ShortRect& area) {
+    // PaintSketch paints the current sketch.
+    context.sketch = CurrentSketch();
     context.BeginPaint(&area, nullptr);
     PaintSketch(&context, &area, kPaintScreen, nullptr);
     context.EndPaint();

@@ -91,6 +91,7 @@ class SampledShapesGolden : public testing::SketchScene {
   }
   template <typename Op>
   const QImage& Paint(Op op) {
+    target.context.sketch = sketch;
     target.context.BeginPaint(nullptr, nullptr);
     op(&target.context);
     target.context.EndPaint();

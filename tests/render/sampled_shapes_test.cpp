@@ -204,6 +204,7 @@ class SampledShapes : public testing::SketchScene {
   template <typename Op>
   QImage Paint(int w, int h, Op op) {
     PaintTarget target(w, h);
+    target.context.sketch = sketch;
     target.context.BeginPaint(nullptr, nullptr);
     op(&target.context);
     target.context.EndPaint();
@@ -445,6 +446,54 @@ TEST_F(SampledShapes, SelectedCircleAndArcFamiliesAreThinnedButSectorsAreNot) {
     // Every third member (32 / 16 + 1), the first included; sectors all.
     EXPECT_EQ(g_drawn, traced == sector ? 32 : 11) << traced->classIndex;
   }
+}
+
+// A family drawn for a sketch beside the current one finds its traced
+// object in the sketch the context draws, not in the current sketch, which
+// holds a point at the sector's handle.
+TEST_F(SampledShapes, ASectorFamilyOfASketchBesideTheCurrentOneIsNotThinned) {
+  GObj* arc = Make(kRowArcCenterPoints, {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
+  GObj* sector = Make(kRowSector, {arc});
+  const TraceKind* row = GetTraceKind(kTraceKindArc);
+  const int32_t stride = row->sampleSize(sector, kTraceForLocus);
+  std::vector<uint8_t> bytes(static_cast<size_t>(stride) * 32, 0);
+  TraceScratch scratch;
+  TraceSampleWriter write = row->beginWriting(sector, kTraceForLocus, &scratch, 32);
+  for (int32_t i = 0; i < 32; ++i) write(sector, bytes.data() + i * stride, &scratch);
+  struct SectorWalk {
+    std::vector<uint8_t>* bytes;
+    int32_t stride;
+    static void Iterate(void* data, TraceSampleVisit visit, void* state) {
+      auto* w = static_cast<SectorWalk*>(data);
+      for (int32_t i = 0; i < 32; ++i) visit(state, w->bytes->data() + i * w->stride);
+    }
+  } walk{&bytes, stride};
+  auto locus = ShapesMakeLocus();
+  locus->sampleCount = 32;
+
+  Sketch* shown = CreateSketch(nullptr);
+  ASSERT_NE(shown, nullptr);
+  SetCurrentSketch(shown, nullptr);
+  while (shown->At(sector->self) == nullptr) FreePoint(5, 5);
+  ASSERT_EQ(shown->At(sector->self)->classIndex, kClassPoint);
+
+  GObjClass* points = MutableClass(kClassPoint);
+  GObjClass* sectors = MutableClass(kClassArcInterior);
+  const auto savedPoints = points->DrawSelection;
+  const auto savedSectors = sectors->DrawSelection;
+  points->DrawSelection = &CountTurns;
+  sectors->DrawSelection = &CountTurns;
+  g_asked = 0;
+  g_drawn = 0;
+  Paint(100, 100, [&](DrawContext* dc) {
+    row->drawFamilySelected(dc, TraceFamily{locus.get(), &scratch, &SectorWalk::Iterate, &walk, 0});
+  });
+  points->DrawSelection = savedPoints;
+  sectors->DrawSelection = savedSectors;
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(shown);
+  EXPECT_EQ(g_asked, 32);
+  EXPECT_EQ(g_drawn, 32);
 }
 
 }  // namespace

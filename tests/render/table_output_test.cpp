@@ -25,7 +25,7 @@ std::vector<LayoutCall>& LayoutCalls() {
 
 // What the values library's layout does with the measures: the right and
 // bottom edges follow from the spacing and the column and row measures.
-void FakeResetLayout(GObj* obj) {
+void FakeResetLayout(Sketch&, GObj* obj) {
   Table* table = AsTable(obj);
   const int32_t m = CurrentTableMetrics().spacing;
   LayoutCalls().push_back({obj->screenRect, m});
@@ -75,7 +75,7 @@ class TableOutputTest : public testing::SketchScene {
     table->shownRows = 3;
     table->columns = 2;
     obj->screenRect = ShortRect::FromEdges(20, 30, 0, 0);
-    FakeResetLayout(obj);
+    FakeResetLayout(*sketch, obj);
     LayoutCalls().clear();
     obj->defined = 1;
     return table;
@@ -98,6 +98,7 @@ TEST_F(TableOutputTest, DrawnAtTheOutputPlaceAndSpacingThenPutBack) {
   CurrentOutputState() = OutputState{1, 0, 2.0, -5, -5};
   RescaleDrawingMetrics(2.0);
   testing::PaintTarget target(200, 200);
+  target.context.sketch = sketch;
   target.context.BeginPaint(nullptr, nullptr);
   GetClass(kClassTable)->DrawScaled(&target.context, table, nullptr);
   target.context.EndPaint();

@@ -24,7 +24,7 @@
 namespace vel {
 namespace {
 
-int32_t SlotYes(GObj*) {
+int32_t SlotYes(const Sketch&, GObj*) {
   return 1;
 }
 

@@ -151,7 +151,7 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
                              &under),
             0);
   EXPECT_EQ(under, a);
-  EXPECT_EQ(HitDragHandle(text,
+  EXPECT_EQ(HitDragHandle(*sketch, text,
                           ScreenPoint{static_cast<int16_t>(block.left + 1),
                                       static_cast<int16_t>(block.top + 1)},
                           nullptr),
@@ -183,7 +183,7 @@ TEST_F(CaptionTest, AShadowCopyOwnsItsTextAndFollowsTheSameObjects) {
   Eval(text);
   const GObjClass* cls = GetClass(kClassCaption);
   ASSERT_NE(cls->CreateShadowCopy, nullptr);
-  GObj* shadow = cls->CreateShadowCopy(text);
+  GObj* shadow = cls->CreateShadowCopy(*sketch, text);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->isShadow, 1);
   EXPECT_EQ(shadow->row, kRowCaptionWithReferences);
@@ -210,21 +210,21 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   const GObjClass* cls = GetClass(kClassCaption);
   ASSERT_NE(cls->PrepareLegacyWrite, nullptr);
   const HeapHandle parents = text->parents;
-  EXPECT_EQ(cls->PrepareLegacyWrite(text, 4), kStatusOk) << "points go to every version";
+  EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, text, 4), kStatusOk) << "points go to every version";
   EXPECT_EQ(text->row, kRowCaptionWithReferences);
-  cls->PrepareLegacyWrite(text, 0);
+  cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->parents, parents);
 
   GObjClass* points = MutableClass(kClassPoint);
   const uint32_t flags = points->classFlags;
   points->classFlags &= ~0x4u;
-  const Status prepared = cls->PrepareLegacyWrite(text, 4);
+  const Status prepared = cls->PrepareLegacyWrite(*sketch, text, 4);
   points->classFlags = flags;
   EXPECT_EQ(prepared, 5);
   EXPECT_EQ(text->row, kRowFreeCaption);
   EXPECT_EQ(text->genus, kGenusCaption);
   EXPECT_EQ(ParentCount(text), 0);
-  cls->PrepareLegacyWrite(text, 0);
+  cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->row, kRowCaptionWithReferences);
   EXPECT_EQ(text->genus, kGenusReferenceCaption);
   EXPECT_EQ(text->parents, parents);
@@ -452,7 +452,7 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{box.right, box.bottom}));  // not selected
   SelectObject(text);
   ASSERT_TRUE(ShowsWidthHandle(text));
-  EXPECT_EQ(HitDragHandle(text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
+  EXPECT_EQ(HitDragHandle(*sketch, text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
   EXPECT_FALSE(
       HitTestWidthHandle(text, ScreenPoint{static_cast<int16_t>(box.right - 7), box.bottom}));
   ASSERT_TRUE(BeginWidthDrag(text, ScreenPoint{box.right, box.bottom}));
@@ -478,13 +478,14 @@ TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
   ASSERT_EQ(CountTextChildren(paragraph), 2);
   // Right of the short first line, inside the box.
   const ScreenPoint beside{static_cast<int16_t>(box.right - 2), static_cast<int16_t>(box.top + 4)};
-  EXPECT_EQ(HitTestCaption(beside, text), 0);
+  EXPECT_EQ(HitTestCaption(*sketch, beside, text), 0);
   const ScreenPoint onSecond{static_cast<int16_t>(box.right - 10),
                              static_cast<int16_t>(box.bottom - 4)};
-  EXPECT_EQ(HitTestCaption(onSecond, text), 1);
+  EXPECT_EQ(HitTestCaption(*sketch, onSecond, text), 1);
   SelectObject(text);
-  EXPECT_EQ(HitTestCaption(beside, text), 1);
-  EXPECT_EQ(HitTestCaption(ScreenPoint{static_cast<int16_t>(box.right + 1), box.top}, text), 0);
+  EXPECT_EQ(HitTestCaption(*sketch, beside, text), 1);
+  EXPECT_EQ(
+      HitTestCaption(*sketch, ScreenPoint{static_cast<int16_t>(box.right + 1), box.top}, text), 0);
 }
 
 TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {

@@ -346,7 +346,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   CaptionTextRecord unused;
   auto* orphan = text.Run(nullptr, u"unused");
   unused.root = reinterpret_cast<TextNode*>(orphan);
-  caption::Init(nullptr, &unused);
+  caption::Init(*sketch, nullptr, &unused);
   EXPECT_TRUE(orphan->freed);
   EXPECT_EQ(unused.root, nullptr);
 }

@@ -99,7 +99,7 @@ TEST_F(CalculationTest, FunctionsEvaluateAtTheVariableAndInCalculations) {
   GObj* call = Calc("@0(2)", {f});
   ASSERT_NE(call, nullptr);
   EXPECT_DOUBLE_EQ(ValueOf(call), 9.0);
-  EXPECT_EQ(Calculation::BuildLabelNode(f), 5);
+  EXPECT_EQ(Calculation::BuildLabelNode(*sketch, f), 5);
   EXPECT_NE(AsValueObject(f)->labelNode, nullptr);  // its value template was built
 }
 
@@ -130,7 +130,7 @@ TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
 
 TEST_F(CalculationTest, ShadowCopiesShareTheExpression) {
   GObj* c = Calc("$0 * 2", {Distance(3, 4)});
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(c);
+  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, c);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->expression.tokens, AsCalculation(c)->expression.tokens);
   EXPECT_EQ(AsValueObject(shadow)->displayMode, kDisplayValueOnly);

@@ -334,7 +334,7 @@ TEST_F(ProgramTest, TheCacheHoldsOneReferenceUntilTheObjectChangesOrGoes) {
 TEST_F(ProgramTest, ShadowCopiesKeepTheirOwnCache) {
   GObj* f = Function("x * 3");
   Held original(Get(f));
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(f);
+  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, f);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->program, nullptr);
   {

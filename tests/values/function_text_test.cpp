@@ -146,7 +146,7 @@ TEST_F(FunctionTextTest, LabelPartsOfFunctions) {
   // Calculations keep the value objects' table.
   GObj* c = Calc("5", {});
   EXPECT_EQ(LabelLayout(c, entries, 8), 3);  // a parameter
-  EXPECT_EQ(Calculation::BuildLabelNode(f), 5);
+  EXPECT_EQ(Calculation::BuildLabelNode(*sketch, f), 5);
 }
 
 }  // namespace

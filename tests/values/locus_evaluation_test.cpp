@@ -296,11 +296,11 @@ TEST_F(LocusEvaluationTest, LocusAlongALocusTracesThroughBothChains) {
 // --- chain copies -------------------------------------------------------------
 
 int g_copiesLeft = 0;
-GObj* (*g_realShadowCopy)(GObj*) = nullptr;
+GObj* (*g_realShadowCopy)(Sketch&, GObj*) = nullptr;
 
-GObj* FailingShadowCopy(GObj* obj) {
+GObj* FailingShadowCopy(Sketch& sketch, GObj* obj) {
   if (g_copiesLeft-- <= 0) return nullptr;
-  return g_realShadowCopy(obj);
+  return g_realShadowCopy(sketch, obj);
 }
 
 int32_t LiveObjects(const Sketch* sketch) {

@@ -63,7 +63,7 @@ class LocusFixture : public ValueFixture {
     WorkerPool::ResetForTesting();
   }
 
-  static void FreeSamples(GObj* obj) {
+  static void FreeSamples(Sketch&, GObj* obj) {
     Locus* l = AsLocus(obj);
     if (l->traceKind != nullptr && l->traceKind->freeBuffer != nullptr) {
       l->traceKind->freeBuffer(l->samples, l->sampleStride, l->sampleCount);
@@ -74,7 +74,7 @@ class LocusFixture : public ValueFixture {
   // Allocates the samples of a traced class as set-up does.
   static void PrepareSamples(Locus* l, GObj* traced, int32_t count) {
     // The buffer set-up's Init made goes first.
-    if (l->samples != nullptr) FreeSamples(l);
+    if (l->samples != nullptr) FreeSamples(*CurrentSketch(), l);
     const int32_t classIndex = traced != nullptr ? traced->classIndex : kClassPoint;
     l->tracedClass = classIndex;
     l->traceKind = GetTraceKind(GetClass(classIndex)->shapeKind);

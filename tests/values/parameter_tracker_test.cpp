@@ -142,7 +142,7 @@ class ParameterTrackerTest : public ValueFixture {
   ParamStepper* Hit(GObj* p, ScreenPoint at) {
     void* out = nullptr;
     const GObjClass* cls = GetClass(kClassCalculation);
-    if (cls->HitDragHandle(p, at, &out) == 0) return nullptr;
+    if (cls->HitDragHandle(*sketch, p, at, &out) == 0) return nullptr;
     return static_cast<ParamStepper*>(out);
   }
   int32_t Event(ParamStepper* t, int32_t type, ScreenPoint at, int32_t modifiers = 0) {

@@ -460,12 +460,12 @@ TEST_F(TableRecordTest, InitTakesTheGridOnlyWhenColumnsMatchTheParents) {
   TableRecord wrong;
   const std::vector<uint8_t> three = Record(1, 3, "000");
   ASSERT_EQ(ReadTableRecord(three.data(), static_cast<int32_t>(three.size()), 1, &wrong), 0);
-  EXPECT_EQ(table::Init(t, &wrong), 0);
+  EXPECT_EQ(table::Init(*sketch, t, &wrong), 0);
   EXPECT_EQ(wrong.cells, nullptr);
 
   TableRecord record;
   ASSERT_EQ(ReadTableRecord(bytes.data(), static_cast<int32_t>(bytes.size()), 1, &record), 0);
-  ASSERT_EQ(table::Init(t, &record), 1);
+  ASSERT_EQ(table::Init(*sketch, t, &record), 1);
   EXPECT_EQ(record.cells, nullptr);
   EXPECT_EQ(t->shownRows, 3);
   EXPECT_EQ(t->screenRect.left, 40);
