@@ -274,7 +274,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   Creation creation;
   creation.sketch = &sketch;
   creation.spec = &spec;
-  GObj* obj = CreateObjectBatch(true, false, 1, &CreateCalculatorObject, &CreationRollback,
+  GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
                                 &creation, UndoTextCode(kGenusParameter, false));
   CalculationSpec::Release(&spec);
   if (obj == nullptr) {
@@ -642,7 +642,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     for (GObj* o : SketchObjects(sketch)) {
       if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
       o->objectFlags &= ~kCalcMadeFlag;
-      RecordCreateUndo(0, o, true);
+      RecordCreateUndo(sketch, 0, o, true);
     }
     CalcEditRecord definition;
     definition.parents = parents;
@@ -684,8 +684,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   parents = 0;
   const int32_t count = creation.made + 1 + (system != nullptr ? 1 : 0);
   const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
-  GObj* last = CreateObjectBatch(true, false, count, &CreateCalculatorObject, &CreationRollback,
-                                 &creation, UndoTextCode(genus, false));
+  GObj* last = CreateObjectBatch(sketch, true, false, count, &CreateCalculatorObject,
+                                 &CreationRollback, &creation, UndoTextCode(genus, false));
   sketch.heap.Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {

@@ -184,7 +184,7 @@ GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, int32_t genu
   const auto count = static_cast<int32_t>(batch->lists.size());
   GObj* last = nullptr;
   if (count > 0) {
-    last = CreateObjectBatch(true, false, count, &ParentListStep, &CreationRollback, batch,
+    last = CreateObjectBatch(sketch, true, false, count, &ParentListStep, &CreationRollback, batch,
                              UndoTextCode(genus, count > 1));
   }
   for (HeapHandle& params : batch->params) sketch.heap.Free(&params);

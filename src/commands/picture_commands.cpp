@@ -75,7 +75,7 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
     c.picture->nextInChain = kNoObject;
     FlashObjects(kFlashHide, c.picture, 0);
   }
-  GObj* made = CreateObjectBatch(false, hide, 1, &Generate, &CreationRollback, &c,
+  GObj* made = CreateObjectBatch(sketch, false, hide, 1, &Generate, &CreationRollback, &c,
                                  UndoTextCode(c.picture->genus, false));
   if (made == nullptr || c.made == nullptr) return false;
   if (hide || c.made->defined != 0) {

@@ -111,8 +111,8 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 
 // Creates the point of the step in one batch; it ends up the selection.
 GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
-  GObj* point = CreateObjectBatch(true, false, 1, &PlottedPointStep, &CreationRollback, step,
-                                  UndoTextCode(kGenusPlottedPoint, false));
+  GObj* point = CreateObjectBatch(sketch, true, false, 1, &PlottedPointStep, &CreationRollback,
+                                  step, UndoTextCode(kGenusPlottedPoint, false));
   sketch.heap.Free(&step->parents);
   sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;

@@ -449,9 +449,9 @@ int32_t CreateTransformImages(Sketch& sketch, TransformRequest* request) {
       const GObj* obj = sketch.At(data.list[i]);
       if (obj != nullptr) genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
     }
-    last = CreateObjectBatch(request->quiet == 0, false, static_cast<int32_t>(data.list.size()),
-                             &TransformImageStep, &CreationRollback, &data,
-                             UndoTextCode(genus, data.list.size() > 1));
+    last = CreateObjectBatch(sketch, request->quiet == 0, false,
+                             static_cast<int32_t>(data.list.size()), &TransformImageStep,
+                             &CreationRollback, &data, UndoTextCode(genus, data.list.size() > 1));
   }
   FreeRequest(sketch, request);
   return last != nullptr ? 1 : 0;

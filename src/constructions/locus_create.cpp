@@ -159,7 +159,8 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
       return nullptr;
     }
   }
-  GObj* obj = CreateObjectWithDefaults(row, parents, 0, nullptr, params, true, false, status);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, params, true, false, status);
   if (obj == nullptr) return nullptr;
   GObj::RecomputeAndInvalidate(obj);
   if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {

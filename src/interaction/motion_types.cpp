@@ -214,7 +214,8 @@ bool PathInvolves(Sketch& /*sketch*/, RunningMotion* r, GObj* obj) {
 
 // ---- Wander motion ----
 
-void WanderConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj*, int32_t mode, int32_t, double speed) {
+void WanderConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj*, int32_t mode, int32_t,
+                     double speed) {
   r->wander.speed = speed;
   r->wander.keepRunning = mode != kEndOnceAround ? 1 : 0;
 }
@@ -478,7 +479,7 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
     const bool free = row != nullptr && (row->rowFlags & kRowFreeParameter) != 0;
     if (!free && target->row != kRowFree) {
       target->nextInChain = kNoObject;
-      if (PlanDrag(kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
+      if (PlanDrag(sketch, kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
     }
   }
   Status code = MovePlan(sketch, r);
@@ -706,7 +707,7 @@ bool TouchReplan(Sketch& sketch, RunningMotion* r) {
     head = obj;
   }
   if (head == nullptr) return false;
-  if (PlanDrag(kDragTranslate, head, &d.plan, &d.order) == 0) {
+  if (PlanDrag(sketch, kDragTranslate, head, &d.plan, &d.order) == 0) {
     d.plan = nullptr;
     d.order = nullptr;
     return false;

@@ -205,7 +205,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   block.randomSeed = static_cast<int32_t>(NewSeed());
   const int32_t row = request.depthValue != nullptr ? kRowIterateToDepth : kRowIterate;
   uint16_t status = 0;
-  GObj* rule = CreateObjectWithDefaults(row, parents, 0, &block, 0, true, false, &status);
+  GObj* rule = CreateObjectWithDefaults(sketch, row, parents, 0, &block, 0, true, false, &status);
   if (rule == nullptr || !IsIterationRule(rule)) return result;
 
   std::vector<GObj*> made{rule};
@@ -235,8 +235,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
       DestroyMade(made);
       return IterationResult{};
     }
-    GObj* image = CreateObjectWithDefaults(kRowIteratedImage, imageParents, obj->hidden, nullptr, 0,
-                                           true, false, nullptr);
+    GObj* image = CreateObjectWithDefaults(sketch, kRowIteratedImage, imageParents, obj->hidden,
+                                           nullptr, 0, true, false, nullptr);
     if (image == nullptr) {
       DestroyMade(made);
       return IterationResult{};
@@ -248,8 +248,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle tableParents = 0;
     ok = Append(sketch, &tableParents, rule);
     for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(sketch, &tableParents, values[k]);
-    GObj* table = ok ? CreateObjectWithDefaults(kRowTableTrace, tableParents, 0, nullptr, 0, true,
-                                                false, nullptr)
+    GObj* table = ok ? CreateObjectWithDefaults(sketch, kRowTableTrace, tableParents, 0, nullptr, 0,
+                                                true, false, nullptr)
                      : nullptr;
     if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
@@ -273,7 +273,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle list = 0;
     for (GObj* obj : made) {
       GObj* entry = obj;
-      if (!AddToCreationList(&list, &entry, kCreatedForList)) {
+      if (!AddToCreationList(sketch, &list, &entry, kCreatedForList)) {
         // The list disposed of that one; the rest go with it.
         made.erase(std::find(made.begin(), made.end(), obj));
         sketch.heap.Free(&list);
@@ -283,7 +283,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     }
     // Committing recomputes each in order and records one undo step; a
     // failure rolls every one of them back.
-    if (CommitCreationList(&list) == nullptr) return IterationResult{};
+    if (CommitCreationList(sketch, &list) == nullptr) return IterationResult{};
   } else {
     for (GObj* obj : made) GObj::RecomputeAndInvalidate(obj);
   }
