@@ -167,12 +167,12 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(batch->rows[at], parents, kShown, nullptr, params, true,
-                                       false, &status);
+  GObj* obj = CreateObjectWithDefaults(*batch->sketch, batch->rows[at], parents, kShown, nullptr,
+                                       params, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = FlagsOf(status);
   if (batch->labelPoints && *flags == kCreatedForList) {
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*batch->sketch, obj, nullptr, false);
     LabelSvc().AutoShowPointLabel(obj);
   }
   return obj;

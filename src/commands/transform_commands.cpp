@@ -200,8 +200,8 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* image =
-      CreateObjectWithDefaults(request.row, parents, kShown, nullptr, params, true, false, &status);
+  GObj* image = CreateObjectWithDefaults(sketch, request.row, parents, kShown, nullptr, params,
+                                         true, false, &status);
   if (image == nullptr) return nullptr;
   if (status & kCreateReused) {
     *flags = (status & kCreateReshown) ? kShownForList : kExistingObject;
