@@ -113,10 +113,10 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
   return GObj::SetParents(rule, block) != 0;
 }
 
-void DestroyMade(std::vector<GObj*>& made) {
+void DestroyMade(Sketch& sketch, std::vector<GObj*>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
-    InvalidateObject(*it);
-    GObj::Destroy(*it, true, true);
+    InvalidateObject(sketch, *it);
+    GObj::Destroy(sketch, *it, true, true);
   }
   made.clear();
 }
@@ -232,13 +232,13 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle imageParents = 0;
     if (!Append(sketch, &imageParents, obj) || !Append(sketch, &imageParents, rule)) {
       sketch.heap.Free(&imageParents);
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     GObj* image = CreateObjectWithDefaults(sketch, kRowIteratedImage, imageParents, obj->hidden,
                                            nullptr, 0, true, false, nullptr);
     if (image == nullptr) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     made.push_back(image);
@@ -253,7 +253,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
                      : nullptr;
     if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     made.push_back(table);
@@ -261,13 +261,13 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   }
   int32_t depth = AsIterationRule(rule)->depth;
   if (!Iteration::SetDepthWithinLimit(rule, &depth)) {
-    DestroyMade(made);
+    DestroyMade(sketch, made);
     return IterationResult{};
   }
 
   if (!request.preview) {
     if (!ReduceChain(sketch, rule, images)) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     HeapHandle list = 0;
@@ -277,7 +277,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
         // The list disposed of that one; the rest go with it.
         made.erase(std::find(made.begin(), made.end(), obj));
         sketch.heap.Free(&list);
-        DestroyMade(made);
+        DestroyMade(sketch, made);
         return IterationResult{};
       }
     }
