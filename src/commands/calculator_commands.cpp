@@ -110,14 +110,14 @@ void ClearCandidates(const Sketch& sketch) {
 
 // Parameters made from the values menu lose their mark; when the command
 // did not complete they go again.
-void FinishMadeObjects(const Sketch& sketch, bool keep) {
+void FinishMadeObjects(Sketch& sketch, bool keep) {
   for (GObj* o : SketchObjects(sketch)) {
     if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
     o->objectFlags &= ~kCalcMadeFlag;
     if (keep) continue;
-    InvalidateObject(o);
-    if (IsSelected(o)) DeselectObject(o);
-    GObj::Destroy(o, true, true);
+    InvalidateObject(sketch, o);
+    if (IsSelected(o)) DeselectObject(sketch, o);
+    GObj::Destroy(sketch, o, true, true);
   }
 }
 
@@ -171,8 +171,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     c->parents = 0;
     uint16_t status = 0;
     // The creation record's tokens pass to the object, or are freed with it.
-    c->object =
-        CreateConstrainedObject(spec, c->spec, parents, 0, nullptr, true, false, &status, false);
+    c->object = CreateConstrainedObject(sketch, spec, c->spec, parents, 0, nullptr, true, false,
+                                        &status, false);
     c->spec->tokens = nullptr;
     c->spec->count = 0;
     if (c->object == nullptr) return nullptr;
@@ -181,7 +181,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
       LabelSvc().SetLabelByUser(c->object, c->name.c_str(), static_cast<int32_t>(c->name.size()));
     }
-    GObj::Recompute(c->object, nullptr, false);
+    GObj::Recompute(sketch, c->object, nullptr, false);
     return c->object;
   }
   if (c->object == nullptr || c->system == nullptr) return nullptr;
@@ -192,8 +192,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* plot =
-      CreateObjectWithDefaults(kRowFunctionPlot, parents, kShown, nullptr, 0, true, false, &status);
+  GObj* plot = CreateObjectWithDefaults(sketch, kRowFunctionPlot, parents, kShown, nullptr, 0, true,
+                                        false, &status);
   if (plot != nullptr && (status & kCreateReused) != 0) *flags = kExistingObject;
   return plot;
 }

@@ -82,8 +82,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   const auto h = static_cast<int16_t>(c->image.height);
   PictureInitData init{w, h, w, h};
   uint16_t status = 0;
-  c->made =
-      CreateConstrainedObject(spec, &init, parents, params, nullptr, true, false, &status, false);
+  c->made = CreateConstrainedObject(*c->sketch, spec, &init, parents, params, nullptr, true, false,
+                                    &status, false);
   return c->made;
 }
 
