@@ -516,7 +516,7 @@ void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
   GObj* chain = SelectionToUpdateChain();
   if (chain == nullptr) return;
   ClearSelection();
-  FlashObjects(kFlashHide, chain, 0);
+  FlashObjects(*sketch, kFlashHide, chain, 0);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoHidden;
   RecordObjectChainUndo(descriptor, true, chain);

@@ -115,7 +115,7 @@ int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsD
   for (bool removed = true; removed;) {
     removed = false;
     uint32_t stamp = NextStamp(sketch);
-    for (GObj* obj : valid) WalkDescendants(obj, &StampDescendant, &stamp, false);
+    for (GObj* obj : valid) WalkDescendants(target, obj, &StampDescendant, &stamp, false);
     for (auto it = valid.begin(); it != valid.end();) {
       if ((*it)->generation == stamp) {
         DeselectObject(*it);

@@ -74,7 +74,7 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
   }
   if (hide) {
     c.picture->nextInChain = kNoObject;
-    FlashObjects(kFlashHide, c.picture, 0);
+    FlashObjects(sketch, kFlashHide, c.picture, 0);
   }
   GObj* made = CreateObjectBatch(sketch, false, hide, 1, &Generate, &CreationRollback, &c,
                                  UndoTextCode(c.picture->genus, false));

@@ -90,11 +90,11 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
   uint32_t walkStamp = stamp;
   for (int32_t k = layout.first; k < layout.chainStart; ++k) {
     GObj* obj = ChainParentAt(sketch, rule, k);
-    if (obj != nullptr) WalkAncestors(obj, &StampAncestor, &walkStamp, true);
+    if (obj != nullptr) WalkAncestors(sketch, obj, &StampAncestor, &walkStamp, true);
   }
   for (IteratedImage* image : images) {
     GObj* traced = ChainParentAt(sketch, image, 0);
-    if (traced != nullptr) WalkAncestors(traced, &StampAncestor, &walkStamp, true);
+    if (traced != nullptr) WalkAncestors(sketch, traced, &StampAncestor, &walkStamp, true);
   }
   HeapHandle block = 0;
   for (int32_t k = 0; k < layout.count; ++k) {
