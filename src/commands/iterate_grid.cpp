@@ -156,7 +156,8 @@ int32_t IterateGrid::MarkCandidates() {
   candidates.clear();
   uint32_t stamp = NextStamp(sketch);
   for (ObjRef ref : preImages) {
-    if (GObj* pre = At(ref)) WalkDescendants(pre, &StampDescendant, &stamp, true);
+    // A handle that names an object means the sketch is there.
+    if (GObj* pre = At(ref)) WalkDescendants(*sketch, pre, &StampDescendant, &stamp, true);
   }
   bool point = false;
   bool value = false;

@@ -390,7 +390,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // Class data captured from a template of another class than the one the
   // new parents make (a given copied as a point) would be misread.
   if (copy.init.filled &&
-      ClassForRow(copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
+      ClassForRow(target, copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
     const GObjClass* cls = GetClass(copy.spec.classIndex);
     if (cls != nullptr && cls->Init != nullptr) cls->Init(nullptr, copy.init.storage.get());
     copy.init.filled = false;

@@ -605,7 +605,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     return kStatusUnknownCode;
   }
   if (row != kRowFree) {
-    classIndex = ClassForRow(row, desc->classIndex, parentBlock);
+    classIndex = ClassForRow(sketch, row, desc->classIndex, parentBlock);
     if (genus == kLegacyNoGenus || genus >= kFirstCompoundGenus ||
         classIndex == kClassCircleInterior || classIndex == kClassMeasurement) {
       genus = desc->genus;

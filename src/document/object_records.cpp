@@ -629,8 +629,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
   // The row decides the class the engine builds; class data read for
   // another class would be handed to the wrong class to own and release.
-  if (objectStatus == kStatusOk &&
-      ClassForRow(header.spec.row, header.spec.classIndex, parents) != header.spec.classIndex) {
+  if (objectStatus == kStatusOk && ClassForRow(sketch, header.spec.row, header.spec.classIndex,
+                                               parents) != header.spec.classIndex) {
     objectStatus = kStatusObjectsDropped;
   }
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {

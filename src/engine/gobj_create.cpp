@@ -342,12 +342,6 @@ void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
   if (Sketch* sketch = CurrentSketch()) Destroy(*sketch, obj, unlink, freeBlocks);
 }
 
-int32_t ClassForRow(int32_t row, int32_t specClass, HeapHandle parents) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) return ClassForRow(*sketch, row, specClass, parents);
-  return row == kRowFree ? specClass : kClassInvalid;
-}
-
 GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle parents,
                               HeapHandle params, LabelBlock* label, bool link, bool undo,
                               uint16_t* status, bool allowReuse) {

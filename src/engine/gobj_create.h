@@ -45,6 +45,5 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
 GObj* FindIdenticalConstruction(int32_t dedupKind, HeapHandle parents, HeapHandle params,
                                 int32_t row, void* initData, bool auxiliary, int32_t* reversed);
 int32_t IncidentByConstruction(const GObj* a, const GObj* b);
-int32_t ClassForRow(int32_t row, int32_t specClass, HeapHandle parents);
 
 }  // namespace vel

@@ -309,10 +309,6 @@ void MarkCoincidentObjects(Sketch& sketch, GObj* chain) {
   }
 }
 
-void PickRandomInteriorColor() {
-  if (Sketch* sketch = CurrentSketch()) PickRandomInteriorColor(*sketch);
-}
-
 void MarkCoincidentObjects(GObj* chain) {
   if (Sketch* sketch = CurrentSketch()) MarkCoincidentObjects(*sketch, chain);
 }

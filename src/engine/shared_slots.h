@@ -30,8 +30,6 @@ int32_t GetCenterAnchor(GObj* obj, int32_t which, ScreenPoint* out);
 
 // Draws a palette colour into the sketch's default colour slot 3.
 void PickRandomInteriorColor(Sketch& sketch);
-// For callers that do not pass their sketch yet: the current one.
-void PickRandomInteriorColor();
 void SetInteriorColorSeed(uint32_t seed);
 // The one pseudo-random generator of the program, on the same seed as the
 // interior colours: a value 0..32767.

@@ -79,19 +79,4 @@ void WalkDescendants(const Sketch& sketch, GObj* obj, WalkCallback callback, voi
   WalkLinksOf(sketch, obj, g_descendants, &GObj::dependents, includeSelf);
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf) {
-  SetAncestorWalk(callback, data);
-  if (const Sketch* sketch = CurrentSketch()) {
-    WalkAncestors(*sketch, obj, callback, data, includeSelf);
-  }
-}
-void WalkDescendants(GObj* obj, WalkCallback callback, void* data, bool includeSelf) {
-  SetDescendantWalk(callback, data);
-  if (const Sketch* sketch = CurrentSketch()) {
-    WalkDescendants(*sketch, obj, callback, data, includeSelf);
-  }
-}
-
 }  // namespace vel

@@ -23,8 +23,4 @@ void SetDescendantWalk(WalkCallback callback, void* data);
 void WalkAncestorsRecursive(const Sketch& sketch, GObj* obj);
 void WalkDescendantsRecursive(const Sketch& sketch, GObj* obj);
 
-// For callers that do not pass their sketch yet: the current one.
-void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
-void WalkDescendants(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
-
 }  // namespace vel
