@@ -87,7 +87,7 @@ void BM_DragUnitPoint(benchmark::State& state) {
   grabbed->nextInChain = vel::kNoObject;
   vel::MovePlanEntry* plan = nullptr;
   vel::MarkedObject* order = nullptr;
-  if (!vel::PlanDrag(vel::kDragTranslate, grabbed, &plan, &order)) {
+  if (!vel::PlanDrag(*sketch.bench.sketch, vel::kDragTranslate, grabbed, &plan, &order)) {
     state.SkipWithError("no plan");
     return;
   }

@@ -68,7 +68,8 @@ void BM_PlanDrag(benchmark::State& state) {
   for (auto _ : state) {
     vel::MovePlanEntry* plan = nullptr;
     vel::MarkedObject* order = nullptr;
-    benchmark::DoNotOptimize(vel::PlanDrag(vel::kDragTranslate, grabbed, &plan, &order));
+    benchmark::DoNotOptimize(
+        vel::PlanDrag(*sketch.bench.sketch, vel::kDragTranslate, grabbed, &plan, &order));
     vel::FreeMemory(plan);
     vel::FreeMemory(order);
   }
@@ -83,7 +84,7 @@ void BM_DragFrame(benchmark::State& state) {
   grabbed->nextInChain = vel::kNoObject;
   vel::MovePlanEntry* plan = nullptr;
   vel::MarkedObject* order = nullptr;
-  if (!vel::PlanDrag(vel::kDragTranslate, grabbed, &plan, &order)) {
+  if (!vel::PlanDrag(*sketch.bench.sketch, vel::kDragTranslate, grabbed, &plan, &order)) {
     state.SkipWithError("no plan");
     return;
   }

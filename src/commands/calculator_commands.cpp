@@ -110,14 +110,14 @@ void ClearCandidates(const Sketch& sketch) {
 
 // Parameters made from the values menu lose their mark; when the command
 // did not complete they go again.
-void FinishMadeObjects(const Sketch& sketch, bool keep) {
+void FinishMadeObjects(Sketch& sketch, bool keep) {
   for (GObj* o : SketchObjects(sketch)) {
     if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
     o->objectFlags &= ~kCalcMadeFlag;
     if (keep) continue;
-    InvalidateObject(o);
-    if (IsSelected(o)) DeselectObject(o);
-    GObj::Destroy(o, true, true);
+    InvalidateObject(sketch, o);
+    if (IsSelected(o)) DeselectObject(sketch, o);
+    GObj::Destroy(sketch, o, true, true);
   }
 }
 
@@ -171,8 +171,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     c->parents = 0;
     uint16_t status = 0;
     // The creation record's tokens pass to the object, or are freed with it.
-    c->object =
-        CreateConstrainedObject(spec, c->spec, parents, 0, nullptr, true, false, &status, false);
+    c->object = CreateConstrainedObject(sketch, spec, c->spec, parents, 0, nullptr, true, false,
+                                        &status, false);
     c->spec->tokens = nullptr;
     c->spec->count = 0;
     if (c->object == nullptr) return nullptr;
@@ -181,7 +181,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
       LabelSvc().SetLabelByUser(c->object, c->name.c_str(), static_cast<int32_t>(c->name.size()));
     }
-    GObj::Recompute(c->object, nullptr, false);
+    GObj::Recompute(sketch, c->object, nullptr, false);
     return c->object;
   }
   if (c->object == nullptr || c->system == nullptr) return nullptr;
@@ -192,8 +192,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* plot =
-      CreateObjectWithDefaults(kRowFunctionPlot, parents, kShown, nullptr, 0, true, false, &status);
+  GObj* plot = CreateObjectWithDefaults(sketch, kRowFunctionPlot, parents, kShown, nullptr, 0, true,
+                                        false, &status);
   if (plot != nullptr && (status & kCreateReused) != 0) *flags = kExistingObject;
   return plot;
 }
@@ -274,7 +274,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   Creation creation;
   creation.sketch = &sketch;
   creation.spec = &spec;
-  GObj* obj = CreateObjectBatch(true, false, 1, &CreateCalculatorObject, &CreationRollback,
+  GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
                                 &creation, UndoTextCode(kGenusParameter, false));
   CalculationSpec::Release(&spec);
   if (obj == nullptr) {
@@ -642,7 +642,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     for (GObj* o : SketchObjects(sketch)) {
       if ((o->objectFlags & kCalcMadeFlag) == 0) continue;
       o->objectFlags &= ~kCalcMadeFlag;
-      RecordCreateUndo(0, o, true);
+      RecordCreateUndo(sketch, 0, o, true);
     }
     CalcEditRecord definition;
     definition.parents = parents;
@@ -684,8 +684,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   parents = 0;
   const int32_t count = creation.made + 1 + (system != nullptr ? 1 : 0);
   const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
-  GObj* last = CreateObjectBatch(true, false, count, &CreateCalculatorObject, &CreationRollback,
-                                 &creation, UndoTextCode(genus, false));
+  GObj* last = CreateObjectBatch(sketch, true, false, count, &CreateCalculatorObject,
+                                 &CreationRollback, &creation, UndoTextCode(genus, false));
   sketch.heap.Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {

@@ -139,7 +139,7 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
   if (result != 0) {
     // A step failed: what was made goes again, and nothing is recorded.
     for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      if (GObj::IsLinked(*it)) GObj::Destroy(*it, true, true);
+      if (GObj::IsLinked(*it)) GObj::Destroy(sketch, *it, true, true);
     }
     return result;
   }

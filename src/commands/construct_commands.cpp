@@ -167,12 +167,12 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(batch->rows[at], parents, kShown, nullptr, params, true,
-                                       false, &status);
+  GObj* obj = CreateObjectWithDefaults(*batch->sketch, batch->rows[at], parents, kShown, nullptr,
+                                       params, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = FlagsOf(status);
   if (batch->labelPoints && *flags == kCreatedForList) {
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*batch->sketch, obj, nullptr, false);
     LabelSvc().AutoShowPointLabel(obj);
   }
   return obj;
@@ -184,7 +184,7 @@ GObj* CreateParentListBatch(Sketch& sketch, ParentListBatch* batch, int32_t genu
   const auto count = static_cast<int32_t>(batch->lists.size());
   GObj* last = nullptr;
   if (count > 0) {
-    last = CreateObjectBatch(true, false, count, &ParentListStep, &CreationRollback, batch,
+    last = CreateObjectBatch(sketch, true, false, count, &ParentListStep, &CreationRollback, batch,
                              UndoTextCode(genus, count > 1));
   }
   for (HeapHandle& params : batch->params) sketch.heap.Free(&params);
@@ -516,7 +516,7 @@ void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
   GObj* chain = SelectionToUpdateChain();
   if (chain == nullptr) return;
   ClearSelection();
-  FlashObjects(kFlashHide, chain, 0);
+  FlashObjects(*sketch, kFlashHide, chain, 0);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoHidden;
   RecordObjectChainUndo(*sketch, descriptor, true, chain);

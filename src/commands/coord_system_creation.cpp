@@ -104,7 +104,8 @@ GObj* MakeStep(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(row, block, hidden, init, params, true, false, &status);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, row, block, hidden, init, params, true, false, &status);
   if (obj == nullptr) return nullptr;
   if ((status & kCreateReused) != 0) {
     *flags = (status & kCreateReshown) != 0 ? kShownForList : kExistingObject;
@@ -330,7 +331,7 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
   if (!TakeGivens(sketch, selectionForm, &r)) return nullptr;
   const int32_t undoText =
       withUndo ? UndoTextCode(kGenusCoordSystem, false) : static_cast<int32_t>(kNoUndoText);
-  GObj* result = CreateObjectBatch(selectAfter, false, StepsToMake(r), &CreationStep,
+  GObj* result = CreateObjectBatch(sketch, selectAfter, false, StepsToMake(r), &CreationStep,
                                    &CreationRollback, &r, undoText);
   if (!IsCoordSystem(result)) return nullptr;
   result->lineStyle = kSystemLineStyle;

@@ -89,11 +89,18 @@ struct CurveStep {
   double high;
 };
 
+// A step with the sketch its curve is made in.
+struct CurveBatch {
+  Sketch* sketch;
+  CurveStep* step;
+};
+
 GObj* CurveCreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
-  auto* step = static_cast<CurveStep*>(data);
+  auto* batch = static_cast<CurveBatch*>(data);
+  CurveStep* step = batch->step;
   uint16_t status = 0;
-  GObj* curve =
-      CreateObjectWithDefaults(step->row, step->parents, kShown, nullptr, 0, true, false, &status);
+  GObj* curve = CreateObjectWithDefaults(*batch->sketch, step->row, step->parents, kShown, nullptr,
+                                         0, true, false, &status);
   step->parents = 0;
   if (curve == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
@@ -237,13 +244,14 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
     }
   }
   const int32_t genus = GetConstraint(step.row) != nullptr ? GetConstraint(step.row)->genus : 1;
-  GObj* curve = CreateObjectBatch(true, false, 1, &CurveCreationStep, &CreationRollback, &step,
-                                  UndoTextCode(genus, false));
+  CurveBatch batch{sketch, &step};
+  GObj* curve = CreateObjectBatch(*sketch, true, false, 1, &CurveCreationStep, &CreationRollback,
+                                  &batch, UndoTextCode(genus, false));
   sketch->heap.Free(&step.parents);
   if (curve == nullptr) return;
-  ClearSelection();
-  SelectObject(curve);
-  GObj::RecomputeAndInvalidate(curve);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, curve);
+  GObj::RecomputeAndInvalidate(*sketch, curve);
 }
 
 void InstallGraphCommands(Modules& modules) {

@@ -115,7 +115,7 @@ int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsD
   for (bool removed = true; removed;) {
     removed = false;
     uint32_t stamp = NextStamp(sketch);
-    for (GObj* obj : valid) WalkDescendants(obj, &StampDescendant, &stamp, false);
+    for (GObj* obj : valid) WalkDescendants(target, obj, &StampDescendant, &stamp, false);
     for (auto it = valid.begin(); it != valid.end();) {
       if ((*it)->generation == stamp) {
         DeselectObject(*it);
@@ -156,7 +156,8 @@ int32_t IterateGrid::MarkCandidates() {
   candidates.clear();
   uint32_t stamp = NextStamp(sketch);
   for (ObjRef ref : preImages) {
-    if (GObj* pre = At(ref)) WalkDescendants(pre, &StampDescendant, &stamp, true);
+    // A handle that names an object means the sketch is there.
+    if (GObj* pre = At(ref)) WalkDescendants(*sketch, pre, &StampDescendant, &stamp, true);
   }
   bool point = false;
   bool value = false;

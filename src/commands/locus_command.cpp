@@ -338,13 +338,13 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
     if (!accepted) {
       if (fresh) {
         InvalidateObject(locus);
-        GObj::Destroy(locus, true, true);
+        GObj::Destroy(sketch, locus, true, true);
       }
       return;
     }
     LocusRememberDomain(locus);
   }
-  locus = RecordCreateUndo(status, locus, true);
+  locus = RecordCreateUndo(sketch, status, locus, true);
   if (locus == nullptr) return;
   ClearSelection();
   SelectObject(locus);

@@ -36,8 +36,9 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  c->made = CreateObjectWithDefaults(kRowPictureCrop, parents, 0, nullptr, 0, true, false, &status);
-  if (c->made != nullptr) GObj::Recompute(c->made, nullptr, true);
+  c->made = CreateObjectWithDefaults(*c->sketch, kRowPictureCrop, parents, 0, nullptr, 0, true,
+                                     false, &status);
+  if (c->made != nullptr) GObj::Recompute(*c->sketch, c->made, nullptr, true);
   return c->made;
 }
 
@@ -73,9 +74,9 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
   }
   if (hide) {
     c.picture->nextInChain = kNoObject;
-    FlashObjects(kFlashHide, c.picture, 0);
+    FlashObjects(sketch, kFlashHide, c.picture, 0);
   }
-  GObj* made = CreateObjectBatch(false, hide, 1, &Generate, &CreationRollback, &c,
+  GObj* made = CreateObjectBatch(sketch, false, hide, 1, &Generate, &CreationRollback, &c,
                                  UndoTextCode(c.picture->genus, false));
   if (made == nullptr || c.made == nullptr) return false;
   if (hide || c.made->defined != 0) {

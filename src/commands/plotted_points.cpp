@@ -90,13 +90,20 @@ struct PointStep {
   HeapHandle params;
 };
 
+// A step with the sketch its point is made in.
+struct PointBatch {
+  Sketch* sketch;
+  PointStep* step;
+};
+
 // The one object of a plotting batch; a new shown point shows its label
 // when new points are labelled.
 GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
-  auto* step = static_cast<PointStep*>(data);
+  auto* batch = static_cast<PointBatch*>(data);
+  PointStep* step = batch->step;
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(step->row, step->parents, kShown, nullptr, step->params,
-                                         true, false, &status);
+  GObj* point = CreateObjectWithDefaults(*batch->sketch, step->row, step->parents, kShown, nullptr,
+                                         step->params, true, false, &status);
   step->parents = 0;
   step->params = 0;
   if (point == nullptr) return nullptr;
@@ -111,14 +118,15 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 
 // Creates the point of the step in one batch; it ends up the selection.
 GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
-  GObj* point = CreateObjectBatch(true, false, 1, &PlottedPointStep, &CreationRollback, step,
-                                  UndoTextCode(kGenusPlottedPoint, false));
+  PointBatch batch{&sketch, step};
+  GObj* point = CreateObjectBatch(sketch, true, false, 1, &PlottedPointStep, &CreationRollback,
+                                  &batch, UndoTextCode(kGenusPlottedPoint, false));
   sketch.heap.Free(&step->parents);
   sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;
-  ClearSelection();
-  GObj::RecomputeAndInvalidate(point);
-  SelectObject(point);
+  ClearSelection(sketch);
+  GObj::RecomputeAndInvalidate(sketch, point);
+  SelectObject(sketch, point);
   return point;
 }
 

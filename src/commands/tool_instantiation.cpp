@@ -88,7 +88,7 @@ struct TemplateCopy {
 };
 
 // The class data of obj as a creation record; false on failure.
-bool CaptureClassData(GObj* obj, CreationBuffer* out) {
+bool CaptureClassData(Sketch& source, GObj* obj, CreationBuffer* out) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferClassData == nullptr) return true;
   out->storage.reset(new (std::nothrow)
@@ -96,6 +96,7 @@ bool CaptureClassData(GObj* obj, CreationBuffer* out) {
   if (out->storage == nullptr) return false;
   std::memset(static_cast<void*>(out->storage.get()), 0, kCreationBytes);
   TransferContext measure;
+  measure.sketch = &source;
   measure.op = kTransferSize;
   measure.source.kind = kEndpointObject;
   measure.source.object = obj->self;
@@ -107,6 +108,7 @@ bool CaptureClassData(GObj* obj, CreationBuffer* out) {
   const int32_t size = measure.destination.size;
   if (size <= 0 || static_cast<size_t>(size) > kCreationBytes) return false;
   TransferContext fill;
+  fill.sketch = &source;
   fill.op = kTransferCopy;
   fill.source = measure.source;
   fill.destination.kind = kEndpointCreation;
@@ -119,11 +121,12 @@ bool CaptureClassData(GObj* obj, CreationBuffer* out) {
 }
 
 // The free state of obj in memory form; false on failure.
-bool CaptureFreeState(GObj* obj, std::vector<uint8_t>* out, bool* has) {
+bool CaptureFreeState(Sketch& source, GObj* obj, std::vector<uint8_t>* out, bool* has) {
   *has = false;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return true;
   TransferContext measure;
+  measure.sketch = &source;
   measure.op = kTransferSize;
   measure.source.kind = kEndpointObject;
   measure.source.object = obj->self;
@@ -136,6 +139,7 @@ bool CaptureFreeState(GObj* obj, std::vector<uint8_t>* out, bool* has) {
     return false;
   }
   TransferContext copy;
+  copy.sketch = &source;
   copy.op = kTransferCopy;
   copy.source = measure.source;
   copy.destination.kind = kEndpointMemory;
@@ -146,10 +150,11 @@ bool CaptureFreeState(GObj* obj, std::vector<uint8_t>* out, bool* has) {
   return true;
 }
 
-Status ApplyFreeState(GObj* obj, std::vector<uint8_t>* state) {
+Status ApplyFreeState(Sketch& target, GObj* obj, std::vector<uint8_t>* state) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return kStatusOk;
   TransferContext copy;
+  copy.sketch = &target;
   copy.op = kTransferCopy;
   copy.source.kind = kEndpointMemory;
   copy.source.position = state->data();
@@ -180,8 +185,7 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 
 // Reads the template of the source sketch (current: its classes read it).
 // forceFree: as if its row were 0 (no parents, no parameter block).
-int32_t ReadTemplate(const Sketch& source, GObj* t, bool forceFree, int32_t mode,
-                     TemplateCopy* copy) {
+int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
   copy->spec = static_cast<const ObjectSpec&>(*t);
   copy->stepIndex = t->givenIndex;
   if (forceFree) copy->spec.row = kRowFree;
@@ -206,7 +210,7 @@ int32_t ReadTemplate(const Sketch& source, GObj* t, bool forceFree, int32_t mode
       }
     }
   }
-  if (!CaptureClassData(t, &copy->init)) return 100;
+  if (!CaptureClassData(source, t, &copy->init)) return 100;
   copy->labelLevel = t->label.level;
   const bool copyMode = mode == kToolModeCopy || mode == kToolModePaste;
   if ((UsesLabel(t) && !forceFree) || (copyMode && t->label.level == kLabelUserLevel) ||
@@ -222,7 +226,7 @@ int32_t ReadTemplate(const Sketch& source, GObj* t, bool forceFree, int32_t mode
   copy->textStyle = t->textStyle;
   std::memcpy(copy->textStyleExtra, t->textStyleExtra, sizeof(copy->textStyleExtra));
   copy->defined = t->defined;
-  if (copyMode && !CaptureFreeState(t, &copy->freeState, &copy->hasFreeState)) return 100;
+  if (copyMode && !CaptureFreeState(source, t, &copy->freeState, &copy->hasFreeState)) return 100;
   const GObjClass* cls = GetClass(t->classIndex);
   if (copyMode && cls != nullptr && (cls->valueTextOps != nullptr || cls->hasValueTextOps != 0) &&
       StepTextHooksInForce().readValueTextStyle != nullptr) {
@@ -386,7 +390,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // Class data captured from a template of another class than the one the
   // new parents make (a given copied as a point) would be misread.
   if (copy.init.filled &&
-      ClassForRow(copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
+      ClassForRow(target, copy.spec.row, copy.spec.classIndex, parents) != copy.spec.classIndex) {
     const GObjClass* cls = GetClass(copy.spec.classIndex);
     if (cls != nullptr && cls->Init != nullptr) cls->Init(target, nullptr, copy.init.storage.get());
     copy.init.filled = false;
@@ -394,8 +398,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   uint16_t status = 0;
   void* init = copy.init.Get();
   copy.init.filled = false;  // the engine owns what it holds now
-  GObj* obj = CreateConstrainedObject(copy.spec, init, parents, params, labelArg, true, false,
-                                      &status, mode != kToolModeBuild);
+  GObj* obj = CreateConstrainedObject(target, copy.spec, init, parents, params, labelArg, true,
+                                      false, &status, mode != kToolModeBuild);
   parents = 0;
   params = 0;
   if (obj == nullptr) return 100;
@@ -416,7 +420,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
       std::memcpy(obj->textStyleExtra, copy.textStyleExtra, sizeof(obj->textStyleExtra));
       obj->defined = copy.defined;
       if (copy.hasFreeState) {
-        const Status s = ApplyFreeState(obj, &copy.freeState);
+        const Status s = ApplyFreeState(target, obj, &copy.freeState);
         if (IsFailure(s)) return s;
       }
       if (copy.hasValueTextStyle && StepTextHooksInForce().writeValueTextStyle != nullptr) {
@@ -544,11 +548,12 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
                                              &calc) == 0) {
       return 100;
     }
-    obj = CreateConstrainedObject(spec, &calc, 0, 0, nullptr, true, false, nullptr, false);
+    obj = CreateConstrainedObject(target, spec, &calc, 0, 0, nullptr, true, false, nullptr, false);
   } else {
     spec.classIndex = kClassPoint;
     spec.genus = kGenusPoint;
-    obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+    obj =
+        CreateConstrainedObject(target, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   }
   if (obj == nullptr) return 100;
   obj->defined = 0;

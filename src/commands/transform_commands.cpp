@@ -200,8 +200,8 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* image =
-      CreateObjectWithDefaults(request.row, parents, kShown, nullptr, params, true, false, &status);
+  GObj* image = CreateObjectWithDefaults(sketch, request.row, parents, kShown, nullptr, params,
+                                         true, false, &status);
   if (image == nullptr) return nullptr;
   if (status & kCreateReused) {
     *flags = (status & kCreateReshown) ? kShownForList : kExistingObject;
@@ -449,9 +449,9 @@ int32_t CreateTransformImages(Sketch& sketch, TransformRequest* request) {
       const GObj* obj = sketch.At(data.list[i]);
       if (obj != nullptr) genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
     }
-    last = CreateObjectBatch(request->quiet == 0, false, static_cast<int32_t>(data.list.size()),
-                             &TransformImageStep, &CreationRollback, &data,
-                             UndoTextCode(genus, data.list.size() > 1));
+    last = CreateObjectBatch(sketch, request->quiet == 0, false,
+                             static_cast<int32_t>(data.list.size()), &TransformImageStep,
+                             &CreationRollback, &data, UndoTextCode(genus, data.list.size() > 1));
   }
   FreeRequest(sketch, request);
   return last != nullptr ? 1 : 0;

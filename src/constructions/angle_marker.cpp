@@ -290,7 +290,7 @@ Status AngleMarker::TransferClassData(TransferContext* context) {
 
   AngleMarkerSpec data;
   if (src.kind == kEndpointObject) {
-    const GObj* obj = EndpointObject(src);
+    const GObj* obj = EndpointObject(*context, src);
     if (!HasAngleMarkerLayout(obj)) return kStatusMissingBlock;
     data.arcCount = AsAngleMarker(obj)->arcCount;
     data.flags = AsAngleMarker(obj)->flags;
@@ -311,7 +311,7 @@ Status AngleMarker::TransferClassData(TransferContext* context) {
   }
 
   if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (!HasAngleMarkerLayout(obj)) return kStatusMissingBlock;
     AsAngleMarker(obj)->arcCount = data.arcCount;
     AsAngleMarker(obj)->flags = data.flags;

@@ -487,7 +487,7 @@ Status Arc::TransferState(TransferContext* context) {
     // A swap changes the object on either side; a copy only its destination.
     if (end == &context->source && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
-    GObj* obj = EndpointObject(*end);
+    GObj* obj = EndpointObject(*context, *end);
     if (!HasArcLayout(obj)) continue;
     // The endpoints are not part of the state: they follow from the angles.
     Arc* a = AsArc(obj);

@@ -253,7 +253,7 @@ Status TransferClassData(TransferContext* context) {
 
   AxisSpec data;
   if (src.kind == kEndpointObject) {
-    const GObj* obj = EndpointObject(src);
+    const GObj* obj = EndpointObject(*context, src);
     if (!HasAxisLayout(obj)) return kStatusMissingBlock;
     data.horizontal = AsAxis(obj)->horizontal;
     data.trig = AsAxis(obj)->trig;
@@ -267,7 +267,7 @@ Status TransferClassData(TransferContext* context) {
   }
 
   if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (!HasAxisLayout(obj)) return kStatusMissingBlock;
     AsAxis(obj)->horizontal = data.horizontal;
     SetTrigScale(data.trig, obj);

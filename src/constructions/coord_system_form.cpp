@@ -275,7 +275,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
     const int32_t hidden = obj->hidden;
     GObj::SetHiddenState(obj, kShown, false);
     obj->nextInChain = kNoObject;
-    FlashObjects(kFlashShow, obj, 0);
+    FlashObjects(sketch, kFlashShow, obj, 0);
     GObj::SetHiddenState(obj, hidden, false);
   }
 }

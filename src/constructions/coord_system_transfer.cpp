@@ -81,7 +81,7 @@ Status TransferClassData(TransferContext* context) {
   CoordSystemSpec data;
   Status status = kStatusOk;
   if (src.kind == kEndpointObject) {
-    const GObj* obj = EndpointObject(src);
+    const GObj* obj = EndpointObject(*context, src);
     if (!IsCoordSystem(obj)) return kStatusMissingBlock;
     data.gridForm = AsCoordSystem(obj)->gridForm;
     data.gridStyle = AsCoordSystem(obj)->gridStyle;
@@ -93,7 +93,7 @@ Status TransferClassData(TransferContext* context) {
   }
 
   if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (!IsCoordSystem(obj)) return kStatusMissingBlock;
     AsCoordSystem(obj)->gridForm = data.gridForm;
     AsCoordSystem(obj)->gridStyle = data.gridStyle;

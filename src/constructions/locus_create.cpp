@@ -83,7 +83,7 @@ uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* pa
   const uint32_t stamp = NextStamp(sketch);
   if (driver == nullptr || stamp == 0) return stamp;
   DriverWalk walk{stamp, driver, path};
-  WalkDescendants(driver, &StampDependent, &walk, false);
+  WalkDescendants(sketch, driver, &StampDependent, &walk, false);
   return stamp;
 }
 
@@ -98,7 +98,7 @@ bool LocusBuildDependencyPath(Sketch& sketch, int32_t row, GObj* path, GObj* dri
   if (traced->generation != dependents) return false;
 
   ChainWalk walk{dependents, NextStamp(sketch)};
-  WalkAncestors(traced, &StampChainMember, &walk, true);
+  WalkAncestors(sketch, traced, &StampChainMember, &walk, true);
   // The sketch list runs in dependency order: the members follow the driver
   // and the traced object comes last.
   GObj* tail = nullptr;
@@ -159,7 +159,8 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
       return nullptr;
     }
   }
-  GObj* obj = CreateObjectWithDefaults(row, parents, 0, nullptr, params, true, false, status);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, params, true, false, status);
   if (obj == nullptr) return nullptr;
   GObj::RecomputeAndInvalidate(obj);
   if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {

@@ -294,7 +294,7 @@ Status TransferClassData(TransferContext* context) {
   Status status = kStatusOk;
   switch (src.kind) {
     case kEndpointObject: {
-      const GObj* obj = EndpointObject(src);
+      const GObj* obj = EndpointObject(*context, src);
       if (!IsLocus(obj)) return kStatusMissingBlock;
       block = BlockOf(AsLocus(obj));
       break;
@@ -318,7 +318,7 @@ Status TransferClassData(TransferContext* context) {
 
   switch (dst.kind) {
     case kEndpointObject:
-      return WorstStatus(status, StoreBlock(EndpointObject(dst), block));
+      return WorstStatus(status, StoreBlock(EndpointObject(*context, dst), block));
     case kEndpointCreation:
       if (dst.position == nullptr ||
           (dst.size >= 0 && dst.size < static_cast<int32_t>(sizeof(LocusBlock)))) {

@@ -496,7 +496,7 @@ int32_t Picture::TransferState(TransferContext* context) {
     status = TransferPositionState(context);
     if (!IsFailure(status) && dst.kind == kEndpointObject &&
         (context->op == kTransferCopy || context->op == kTransferSwap)) {
-      GObj* obj = EndpointObject(dst);
+      GObj* obj = EndpointObject(*context, dst);
       if (IsPicture(obj)) {
         const ShortRect r = obj->screenRect;
         SetPlacementFromRect(r.left, r.top, r.right, r.bottom, AsPicture(obj));
@@ -505,7 +505,7 @@ int32_t Picture::TransferState(TransferContext* context) {
     return status;
   }
   if (legacyWrite) {
-    GObj* obj = EndpointObject(src);
+    GObj* obj = EndpointObject(*context, src);
     if (obj == nullptr) return kStatusMalformed;
     const ShortRect kept = obj->screenRect;
     obj->screenRect.left = static_cast<int16_t>(kept.left + kScreenMargin);
@@ -523,7 +523,7 @@ int32_t Picture::TransferState(TransferContext* context) {
   for (TransferEndpoint* end : {&dst, &src}) {
     if (end == &src && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
-    GObj* obj = EndpointObject(*end);
+    GObj* obj = EndpointObject(*context, *end);
     if (IsPicture(obj)) RecomputeCorners(AsPicture(obj));
   }
   return status;
@@ -595,8 +595,8 @@ int32_t Picture::TransferClassData(TransferContext* context) {
     int16_t* sizes = nullptr;
     if (creation || dst.kind == kEndpointMemory) {
       sizes = reinterpret_cast<int16_t*>(dst.position);
-    } else if (dst.kind == kEndpointObject && IsPicture(EndpointObject(dst))) {
-      sizes = &AsPicture(EndpointObject(dst))->displayWidth;
+    } else if (dst.kind == kEndpointObject && IsPicture(EndpointObject(*context, dst))) {
+      sizes = &AsPicture(EndpointObject(*context, dst))->displayWidth;
     }
     if (sizes != nullptr) {
       int16_t v[4];

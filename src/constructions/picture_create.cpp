@@ -82,8 +82,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   const auto h = static_cast<int16_t>(c->image.height);
   PictureInitData init{w, h, w, h};
   uint16_t status = 0;
-  c->made =
-      CreateConstrainedObject(spec, &init, parents, params, nullptr, true, false, &status, false);
+  c->made = CreateConstrainedObject(*c->sketch, spec, &init, parents, params, nullptr, true, false,
+                                    &status, false);
   return c->made;
 }
 
@@ -137,7 +137,7 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   ++p->imageVersion;
   PointD at = point;
   if (mode == kPictureOnSelectedPoints) {
-    const ScreenPoint automatic = ChooseNewObjectPosition(kClassPicture);
+    const ScreenPoint automatic = ChooseNewObjectPosition(*sketch, kClassPicture);
     at = PointD{automatic.x + 4.0, automatic.y + 4.0};
   } else if (mode == kPictureCentredOnPoint) {
     at = PointD{point.x - c.image.width / 2, point.y - c.image.height / 2};

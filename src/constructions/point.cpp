@@ -293,7 +293,7 @@ Status Point::TransferState(TransferContext* context) {
     // A swap changes the object on either side; a copy only its destination.
     if (end == &context->source && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
-    GObj* obj = EndpointObject(*end);
+    GObj* obj = EndpointObject(*context, *end);
     if (obj != nullptr && obj->classIndex == kClassPoint) UpdateScreenPosition(obj);
   }
   return status;

@@ -326,7 +326,7 @@ Status Polygon::TransferState(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   const bool fromObject = src.kind == kEndpointObject;
-  GObj* srcObj = fromObject ? EndpointObject(src) : nullptr;
+  GObj* srcObj = fromObject ? EndpointObject(*context, src) : nullptr;
   if (fromObject && !HasPolygonLayout(srcObj)) return kStatusMissingBlock;
   if (!fromObject && (!IsExternalEnd(src) || src.position == nullptr || src.size < -1)) {
     return kStatusMalformed;
@@ -356,7 +356,7 @@ Status Polygon::TransferState(TransferContext* context) {
 
   if (context->op == kTransferSwap) {
     // The object and a memory buffer exchange coordinates; the counts stay.
-    GObj* obj = fromObject ? srcObj : EndpointObject(dst);
+    GObj* obj = fromObject ? srcObj : EndpointObject(*context, dst);
     TransferEndpoint& buffer = fromObject ? dst : src;
     if (!HasPolygonLayout(obj) || buffer.kind != kEndpointMemory || buffer.position == nullptr) {
       return kStatusMalformed;
@@ -390,7 +390,7 @@ Status Polygon::TransferState(TransferContext* context) {
   };
 
   if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (obj == nullptr || obj->classIndex != kClassPolygon ||
         obj->allocatedSize < sizeof(Polygon)) {
       return kStatusMissingBlock;

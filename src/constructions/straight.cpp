@@ -180,7 +180,7 @@ Status Straight::TransferState(TransferContext* context) {
     // A swap changes the object on either side; a copy only its destination.
     if (end == &context->source && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
-    GObj* obj = EndpointObject(*end);
+    GObj* obj = EndpointObject(*context, *end);
     if (HasStraightLayout(obj)) UpdateGeometry(obj);
   }
   return status;

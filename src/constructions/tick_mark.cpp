@@ -197,7 +197,7 @@ Status TickMark::TransferClassData(TransferContext* context) {
 
   TickMarkSpec data;
   if (src.kind == kEndpointObject) {
-    const GObj* obj = EndpointObject(src);
+    const GObj* obj = EndpointObject(*context, src);
     if (!HasTickMarkLayout(obj)) return kStatusMissingBlock;
     data = AsTickMark(obj)->data;
   } else if (src.kind == kEndpointFile || src.kind == kEndpointMemory) {
@@ -213,7 +213,7 @@ Status TickMark::TransferClassData(TransferContext* context) {
   }
 
   if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (!HasTickMarkLayout(obj)) return kStatusMissingBlock;
     AsTickMark(obj)->data = data;
   } else if (dst.kind == kEndpointCreation) {

@@ -792,11 +792,11 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
   int32_t row = -1;
   std::vector<uint8_t> payload;
   if (src.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(src);
+    GObj* obj = EndpointObject(*context, src);
     if (obj == nullptr) return kStatusMissingBlock;
     uint32_t count = 0;
     const auto* items =
-        reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(obj->params, &count));
+        reinterpret_cast<const uint8_t*>(TransferHeap(*context).GetBlockData(obj->params, &count));
     if (items == nullptr && memoryBytes > 0) return kStatusMissingBlock;
     payload.assign(static_cast<size_t>(memoryBytes), 0);
     std::memcpy(payload.data(), items, std::min<size_t>(memoryBytes, 4 * size_t{count}));
@@ -857,15 +857,16 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
       std::memcpy(out, memory.data(), memory.size());
     }
   } else if (dst.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (obj == nullptr) return kStatusMissingBlock;
     HeapHandle fresh = 0;
     const auto words = static_cast<uint32_t>(desc->paramWords);
     if (words > 0) {
-      if (!CurrentHeap().AllocCounted(words, &fresh, words)) return kStatusOutOfMemory;
-      std::memcpy(CurrentHeap().GetBlockData(fresh, nullptr), memory.data(), memory.size());
+      if (!TransferHeap(*context).AllocCounted(words, &fresh, words)) return kStatusOutOfMemory;
+      std::memcpy(TransferHeap(*context).GetBlockData(fresh, nullptr), memory.data(),
+                  memory.size());
     }
-    if (!obj->isShadow) CurrentHeap().Free(&obj->params);
+    if (!obj->isShadow) TransferHeap(*context).Free(&obj->params);
     obj->params = fresh;
   } else {
     return kStatusMalformed;

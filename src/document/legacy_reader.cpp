@@ -605,7 +605,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     return kStatusUnknownCode;
   }
   if (row != kRowFree) {
-    classIndex = ClassForRow(row, desc->classIndex, parentBlock);
+    classIndex = ClassForRow(sketch, row, desc->classIndex, parentBlock);
     if (genus == kLegacyNoGenus || genus >= kFirstCompoundGenus ||
         classIndex == kClassCircleInterior || classIndex == kClassMeasurement) {
       genus = desc->genus;
@@ -723,8 +723,8 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (b.hasCaption) b.hasCaption = false;
   if (b.hasCalculation) b.hasCalculation = false;
   uint16_t created = 0;
-  obj = CreateConstrainedObject(spec, init, parentBlock, params, labelArg, true, false, &created,
-                                false);
+  obj = CreateConstrainedObject(sketch, spec, init, parentBlock, params, labelArg, true, false,
+                                &created, false);
   if (obj == nullptr) return kStatusUnknownCode;
   obj->color = spec.color;
   obj->genus = genus;

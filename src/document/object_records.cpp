@@ -73,10 +73,13 @@ TransferEndpoint FileEnd(const FormatContext& context, uint8_t* position, int32_
 }
 
 // Measure, then fill: the file form of a transfer from the object.
-Status TransferToRecord(int32_t (*transfer)(TransferContext*), GObj* obj,
+Status TransferToRecord(const Sketch& sketch, int32_t (*transfer)(TransferContext*), GObj* obj,
                         const FormatContext& format, std::vector<uint8_t>* out) {
   const ScopedFileTextEncoding encoding(format.encoding);
+  // A copy out of an object only reads its sketch.
+  Sketch* source = const_cast<Sketch*>(&sketch);
   TransferContext measure;
+  measure.sketch = source;
   measure.op = kTransferSize;
   measure.source = ObjectEnd(obj);
   measure.destination = FileEnd(format, nullptr, 0);
@@ -87,6 +90,7 @@ Status TransferToRecord(int32_t (*transfer)(TransferContext*), GObj* obj,
   }
   out->assign(static_cast<size_t>(measure.destination.size), 0);
   TransferContext fill;
+  fill.sketch = source;
   fill.op = kTransferCopy;
   fill.source = ObjectEnd(obj);
   fill.destination = FileEnd(format, out->data(), static_cast<int32_t>(out->size()));
@@ -270,8 +274,8 @@ struct InitData {
   ~InitData() { Release(); }
 };
 
-Status ReadClassData(const GObjClass* cls, const FormatContext& context, const uint8_t* body,
-                     uint32_t length, InitData* init) {
+Status ReadClassData(Sketch& sketch, const GObjClass* cls, const FormatContext& context,
+                     const uint8_t* body, uint32_t length, InitData* init) {
   const ScopedFileTextEncoding encoding(context.encoding);
   // Creation records are small fixed structs that the class fills in place
   // already while it measures, so the block is made before the measure.
@@ -281,6 +285,7 @@ Status ReadClassData(const GObjClass* cls, const FormatContext& context, const u
   std::memset(static_cast<void*>(init->storage.get()), 0,
               kCreationUnits * sizeof(std::max_align_t));
   TransferContext measure;
+  measure.sketch = &sketch;
   measure.op = kTransferSize;
   measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   measure.destination.kind = kEndpointCreation;
@@ -293,6 +298,7 @@ Status ReadClassData(const GObjClass* cls, const FormatContext& context, const u
     return kStatusMalformed;
   }
   TransferContext fill;
+  fill.sketch = &sketch;
   fill.op = kTransferCopy;
   fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   fill.destination.kind = kEndpointCreation;
@@ -313,6 +319,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr || desc->TransferParams == nullptr) return kStatusUnknownCode;
   TransferContext measure;
+  measure.sketch = &sketch;
   measure.op = kTransferSize;
   measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   measure.destination.kind = kEndpointMemory;
@@ -325,6 +332,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
   if (size < 4 || size > static_cast<int32_t>(length) + (1 << 16)) return kStatusMalformed;
   std::vector<uint8_t> memory(static_cast<size_t>(size), 0);
   TransferContext fill;
+  fill.sketch = &sketch;
   fill.op = kTransferCopy;
   fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   fill.destination.kind = kEndpointMemory;
@@ -473,7 +481,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     if (IsFailure(written)) return written;
   }
   if (obj->params != 0 && desc->TransferParams != nullptr) {
-    const Status s = TransferToRecord(desc->TransferParams, obj, context, &payload);
+    const Status s = TransferToRecord(sketch, desc->TransferParams, obj, context, &payload);
     if (s == kStatusNotInVersion || IsFailure(s)) return s;
     if (s == kStatusUnknownCode) return kStatusNotInVersion;
     status = WorstStatus(status, s);
@@ -481,7 +489,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     if (IsFailure(written)) return written;
   }
   if (cls->TransferClassData != nullptr) {
-    const Status s = TransferToRecord(cls->TransferClassData, obj, context, &payload);
+    const Status s = TransferToRecord(sketch, cls->TransferClassData, obj, context, &payload);
     if (s == kStatusNotInVersion || IsFailure(s)) return s;
     status = WorstStatus(status, s);
     written = Write(stream, kTagClassDataBase + static_cast<uint32_t>(obj->classIndex), payload);
@@ -515,7 +523,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     if (IsFailure(written)) return written;
   }
   if (obj->row == kRowFree && cls->TransferState != nullptr) {
-    const Status s = TransferToRecord(cls->TransferState, obj, context, &payload);
+    const Status s = TransferToRecord(sketch, cls->TransferState, obj, context, &payload);
     if (s == kStatusNotInVersion || IsFailure(s)) return s;
     status = WorstStatus(status, s);
     written = Write(stream, kTagFreeStateBase + static_cast<uint32_t>(obj->classIndex), payload);
@@ -626,8 +634,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
   // The row decides the class the engine builds; class data read for
   // another class would be handed to the wrong class to own and release.
-  if (objectStatus == kStatusOk &&
-      ClassForRow(header.spec.row, header.spec.classIndex, parents) != header.spec.classIndex) {
+  if (objectStatus == kStatusOk && ClassForRow(sketch, header.spec.row, header.spec.classIndex,
+                                               parents) != header.spec.classIndex) {
     objectStatus = kStatusObjectsDropped;
   }
   if (objectStatus == kStatusOk && PeekRecordTag(stream) == kTagParams) {
@@ -650,7 +658,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
       if (tag != kTagClassDataBase + static_cast<uint32_t>(header.spec.classIndex)) {
         objectStatus = kStatusObjectsDropped;
       } else {
-        s = ReadClassData(cls, context, body, length, &init);
+        s = ReadClassData(sketch, cls, context, body, length, &init);
         if (IsFailure(s)) return cleanup(), s;
         status = WorstStatus(status, s);
       }
@@ -677,8 +685,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   LabelBlock* labelArg = label.text != nullptr ? &label : nullptr;
   void* initData = init.Get();
   init.Disown();  // the engine takes it over whatever happens
-  GObj* obj = CreateConstrainedObject(header.spec, initData, parents, params, labelArg, true, false,
-                                      &created, false);
+  GObj* obj = CreateConstrainedObject(sketch, header.spec, initData, parents, params, labelArg,
+                                      true, false, &created, false);
   parents = 0;
   params = 0;
   if (labelArg != nullptr) label = LabelBlock{};
@@ -696,7 +704,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
 
   auto fail = [&](Status s) {
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(sketch, obj, true, true);
     return s;
   };
   bool styleRead = false;
@@ -755,6 +763,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
       if (IsFailure(s)) return fail(s);
       stateRead = true;
       TransferContext read;
+      read.sketch = &sketch;
       read.op = kTransferCopy;
       read.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
       read.destination = ObjectEnd(obj);

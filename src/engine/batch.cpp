@@ -38,19 +38,30 @@ void Push(GObj** head, GObj* obj) {
   *head = obj;
 }
 
-int32_t ChainLength(GObj* head) {
+int32_t ChainLength(const Sketch& sketch, GObj* head) {
   int32_t n = 0;
-  for (GObj* at = head; at != nullptr; at = ObjectAt(at->nextInChain)) ++n;
+  for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) ++n;
   return n;
 }
 
 struct CreationListData {
+  Sketch* sketch;
   HeapHandle* list;
 };
 
 GObj* CreationListGenerator(int32_t i, void* data, uint32_t* flags) {
   auto* d = static_cast<CreationListData*>(data);
-  return CreationListItem(i, d->list, flags);
+  return CreationListItem(*d->sketch, i, d->list, flags);
+}
+
+void CreationListRollback(int32_t, void* data, GObj* obj, uint32_t flags) {
+  if (obj == nullptr) return;
+  Sketch& sketch = *static_cast<CreationListData*>(data)->sketch;
+  if (flags == 0) {
+    GObj::Destroy(sketch, obj, true, true);
+  } else if (flags & 2) {
+    GObj::SetHiddenState(sketch, obj, 1, false);
+  }
 }
 
 }  // namespace
@@ -64,8 +75,9 @@ void CreationRollback(int32_t, void*, GObj* obj, uint32_t flags) {
   }
 }
 
-GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
-                        BatchRollback rollback, void* data, int32_t undoTextCode) {
+GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_t count,
+                        BatchGenerator generator, BatchRollback rollback, void* data,
+                        int32_t undoTextCode) {
   if (count <= 0 || generator == nullptr) return nullptr;
   auto* entries = static_cast<BatchEntry*>(
       AllocWithReserve(sizeof(BatchEntry) * static_cast<size_t>(count), 0));
@@ -79,9 +91,9 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
       return nullptr;
     }
     entries[i] = {obj, flags};
-    if (flags == 0) GObj::Recompute(obj, nullptr, true);
+    if (flags == 0) GObj::Recompute(sketch, obj, nullptr, true);
   }
-  if (selectNew) ClearSelection();
+  if (selectNew) ClearSelection(sketch);
 
   GObj* created = nullptr;
   GObj* reshown = nullptr;
@@ -92,7 +104,7 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
     const uint32_t flags = entries[i].flags;
     if (obj->defined && obj->hidden == 0) {
       const GObjClass* cls = GetClass(obj->classIndex);
-      if (selectNew && cls != nullptr && cls->DrawSelection != nullptr) SelectObject(obj);
+      if (selectNew && cls != nullptr && cls->DrawSelection != nullptr) SelectObject(sketch, obj);
       AddScreenBounds(obj, &bounds);
     }
     if (flags == 0) {
@@ -101,20 +113,20 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
       Push(&reshown, obj);
     }
     if (hideParents) {
-      GObj* parent0 = ParentAt(obj, 0);
+      GObj* parent0 = ParentAt(sketch, obj, 0);
       if (parent0 != nullptr && parent0->hidden == 0) {
         // The chain link of a parent may already carry another list.
         Push(&hiddenParents, parent0);
-        GObj::SetHiddenState(parent0, 4, false);
+        GObj::SetHiddenState(sketch, parent0, 4, false);
       }
     }
   }
-  AddDirtyRect(bounds);
+  AddDirtyRect(sketch, bounds);
 
   if (undoTextCode != kNoUndoText && (created != nullptr || reshown != nullptr)) {
-    const int32_t nCreated = ChainLength(created);
-    const int32_t nReshown = ChainLength(reshown);
-    const int32_t nHidden = ChainLength(hiddenParents);
+    const int32_t nCreated = ChainLength(sketch, created);
+    const int32_t nReshown = ChainLength(sketch, reshown);
+    const int32_t nHidden = ChainLength(sketch, hiddenParents);
     UndoDescriptor descriptor;
     descriptor.nameId = created ? kUndoCreated : kUndoShown;
     descriptor.genusSelector = static_cast<int16_t>(undoTextCode);
@@ -122,7 +134,7 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
     uint8_t* write = nullptr;
     UndoRecord* record = UndoRecord::Create(descriptor, slots, 0, &write);
     if (record == nullptr) {
-      if (selectNew) ClearSelection();
+      if (selectNew) ClearSelection(sketch);
       RollBack(entries, count, rollback, data);
       FreeMemory(entries);
       return nullptr;
@@ -132,20 +144,20 @@ GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGe
     if (hiddenParents) WriteChainRecord(hiddenParents, kUndoHidden, &write, nHidden);
     UndoRecord::Close(record, write);
     PushUndoRecord(record, false);
-    if (created) MarkCoincidentObjects(created);
+    if (created) MarkCoincidentObjects(sketch, created);
   }
   GObj* last = entries[count - 1].object;
   FreeMemory(entries);
   return last;
 }
 
-GObj* CommitCreationList(HeapHandle* list) {
-  RemoveCreationDuplicates(*list);
-  const int32_t count = CreationListCount(*list);
+GObj* CommitCreationList(Sketch& sketch, HeapHandle* list) {
+  RemoveCreationDuplicates(sketch, *list);
+  const int32_t count = CreationListCount(sketch, *list);
   int32_t genus = 0;
   bool compoundMix = false;
   for (int32_t i = 0; i < count; ++i) {
-    GObj* obj = CreationListItem(i, list, nullptr);
+    GObj* obj = CreationListItem(sketch, i, list, nullptr);
     if (obj == nullptr) continue;
     if (i > 0 && (obj->genus >= kFirstCompoundGenus || genus >= kFirstCompoundGenus) &&
         obj->genus != genus) {
@@ -154,23 +166,22 @@ GObj* CommitCreationList(HeapHandle* list) {
     genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
   }
   if (compoundMix) genus = 1;
-  CreationListData data{list};
-  GObj* result = count > 0
-                     ? CreateObjectBatch(false, false, count, &CreationListGenerator,
-                                         &CreationRollback, &data, UndoTextCode(genus, count > 1))
-                     : nullptr;
-  CurrentHeap().Free(list);
+  CreationListData data{&sketch, list};
+  GObj* result =
+      count > 0 ? CreateObjectBatch(sketch, false, false, count, &CreationListGenerator,
+                                    &CreationListRollback, &data, UndoTextCode(genus, count > 1))
+                : nullptr;
+  sketch.heap.Free(list);
   return result;
 }
 
-GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
+GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) {
   if (obj == nullptr) return nullptr;
   if ((status & kCreateReused) && !(status & kCreateReshown)) return obj;
   const bool reshown = (status & kCreateReshown) != 0;
-  Sketch* sketch = CurrentSketch();
   int32_t selected = 0;
-  for (GObj* at = sketch ? ObjectAt(sketch->selectionHead) : nullptr; at != nullptr;
-       at = ObjectAt(at->nextSelected)) {
+  for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr;
+       at = sketch.At(at->nextSelected)) {
     ++selected;
   }
   UndoDescriptor descriptor;
@@ -179,7 +190,7 @@ GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
   uint8_t* write = nullptr;
   UndoRecord* record = UndoRecord::Create(descriptor, 2 + (selected ? selected + 1 : 0), 0, &write);
   if (record == nullptr) {
-    if (!reshown) GObj::Destroy(obj, linked, true);
+    if (!reshown) GObj::Destroy(sketch, obj, linked, true);
     return nullptr;
   }
   const ObjRef savedLink = obj->nextInChain;
@@ -189,8 +200,8 @@ GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
   if (selected) {
     // The selection from its last member to its first.
     std::vector<ObjRef> order;
-    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr;
-         at = ObjectAt(at->nextSelected)) {
+    for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr;
+         at = sketch.At(at->nextSelected)) {
       order.push_back(at->self);
     }
     uint32_t header = UndoHeaderWord(kUndoSelection, 4 * static_cast<uint32_t>(selected));
@@ -204,6 +215,26 @@ GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
   }
   UndoRecord::Close(record, write);
   PushUndoRecord(record, false);
+  return obj;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
+                        BatchRollback rollback, void* data, int32_t undoTextCode) {
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) return nullptr;
+  return CreateObjectBatch(*sketch, selectNew, hideParents, count, generator, rollback, data,
+                           undoTextCode);
+}
+
+GObj* CommitCreationList(HeapHandle* list) {
+  if (Sketch* sketch = CurrentSketch()) return CommitCreationList(*sketch, list);
+  return nullptr;
+}
+
+GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
+  if (Sketch* sketch = CurrentSketch()) return RecordCreateUndo(*sketch, status, obj, linked);
   return obj;
 }
 

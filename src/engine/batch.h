@@ -16,13 +16,21 @@ inline constexpr int32_t kNoUndoText = -999;
 using BatchGenerator = GObj* (*)(int32_t i, void* data, uint32_t* flags);
 using BatchRollback = void (*)(int32_t i, void* data, GObj* obj, uint32_t flags);
 
-GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
-                        BatchRollback rollback, void* data, int32_t undoTextCode);
-// Standard rollback of creation lists: destroy new objects, hide re-shown ones.
+// The batch is made in, and recorded for, the sketch given.
+GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_t count,
+                        BatchGenerator generator, BatchRollback rollback, void* data,
+                        int32_t undoTextCode);
+// Standard rollback of creation lists: destroy new objects, hide re-shown ones
+// (in the current sketch: the rollback signature carries none).
 void CreationRollback(int32_t i, void* data, GObj* obj, uint32_t flags);
-GObj* CommitCreationList(HeapHandle* list);
+GObj* CommitCreationList(Sketch& sketch, HeapHandle* list);
 // Records the creation of a single object; null after destroying it when
 // no record can be made.
+GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked);
+// For callers that do not pass their sketch yet: the current one.
+GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
+                        BatchRollback rollback, void* data, int32_t undoTextCode);
+GObj* CommitCreationList(HeapHandle* list);
 GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked);
 // Undo text code of a genus: genus × 2 − 2, plus 1 for the plural.
 inline int32_t UndoTextCode(int32_t genus, bool plural) {

@@ -10,81 +10,80 @@
 
 namespace vel {
 
-void DisposeCreationEntry(GObj* obj, uint32_t flags) {
+void DisposeCreationEntry(Sketch& sketch, GObj* obj, uint32_t flags) {
   if (obj == nullptr) return;
   if (flags == kCreatedForList) {
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     // Out of the sketch list and its parents' dependents first: the entries
     // of a list are linked objects, and a stale handle left there would cut
     // the list short.
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(sketch, obj, true, true);
   } else if ((flags & kShownForList) != 0 && obj->hidden != 1) {
-    GObj::SetHiddenState(obj, 1, false);
+    GObj::SetHiddenState(sketch, obj, 1, false);
   }
 }
 
-int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
+int32_t AddToCreationList(Sketch& sketch, HeapHandle* list, GObj** obj, uint32_t flags) {
   if (flags == kExistingObject) return 1;
   GObj* object = *obj;
   if (object == nullptr) return 0;
-  if (!CurrentHeap().AppendPointer(list, static_cast<uint32_t>(object->self))) {
-    DisposeCreationEntry(object, flags);
+  if (!sketch.heap.AppendPointer(list, static_cast<uint32_t>(object->self))) {
+    DisposeCreationEntry(sketch, object, flags);
     *obj = nullptr;
     return 0;
   }
-  if (!CurrentHeap().AppendPointer(list, flags)) {
-    uint32_t count = CurrentHeap().GetBlockInfo(*list).count;
-    CurrentHeap().SetCount(*list, static_cast<uint16_t>(count - 1));
-    DisposeCreationEntry(object, flags);
+  if (!sketch.heap.AppendPointer(list, flags)) {
+    uint32_t count = sketch.heap.GetBlockInfo(*list).count;
+    sketch.heap.SetCount(*list, static_cast<uint16_t>(count - 1));
+    DisposeCreationEntry(sketch, object, flags);
     *obj = nullptr;
     return 0;
   }
-  InvalidateObject(object);
+  InvalidateObject(sketch, object);
   LabelSvc().AutoShowPointLabel(object);
   return 1;
 }
 
-int32_t CreationListCount(HeapHandle list) {
-  return static_cast<int32_t>(CurrentHeap().GetBlockInfo(list).count / 2);
+int32_t CreationListCount(const Sketch& sketch, HeapHandle list) {
+  return static_cast<int32_t>(sketch.heap.GetBlockInfo(list).count / 2);
 }
 
-GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags) {
+GObj* CreationListItem(const Sketch& sketch, int32_t i, HeapHandle* list, uint32_t* flags) {
   if (flags) *flags = 0;
-  if (i < 0 || i >= CreationListCount(*list)) return nullptr;
-  if (flags) *flags = CurrentHeap().GetPointerAt(*list, 2 * i + 1);
-  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(*list, 2 * i)));
+  if (i < 0 || i >= CreationListCount(sketch, *list)) return nullptr;
+  if (flags) *flags = sketch.heap.GetPointerAt(*list, 2 * i + 1);
+  return sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(*list, 2 * i)));
 }
 
-void TruncateCreationList(int32_t count, HeapHandle* list) {
+void TruncateCreationList(Sketch& sketch, int32_t count, HeapHandle* list) {
   if (count < 0) count = 0;
-  int32_t entries = CreationListCount(*list);
+  int32_t entries = CreationListCount(sketch, *list);
   for (int32_t i = entries - 1; i >= count; --i) {
     uint32_t flags = 0;
-    GObj* obj = CreationListItem(i, list, &flags);
-    CurrentHeap().SetCount(*list, static_cast<uint16_t>(2 * i));
-    DisposeCreationEntry(obj, flags);
+    GObj* obj = CreationListItem(sketch, i, list, &flags);
+    sketch.heap.SetCount(*list, static_cast<uint16_t>(2 * i));
+    DisposeCreationEntry(sketch, obj, flags);
   }
-  if (*list != 0 && CurrentHeap().GetBlockInfo(*list).count == 0) CurrentHeap().Free(list);
+  if (*list != 0 && sketch.heap.GetBlockInfo(*list).count == 0) sketch.heap.Free(list);
 }
 
-void DropCreationEntries(HeapHandle* list, int32_t n) {
-  int32_t entries = CreationListCount(*list);
+void DropCreationEntries(Sketch& sketch, HeapHandle* list, int32_t n) {
+  int32_t entries = CreationListCount(sketch, *list);
   if (n <= 0) return;
   int32_t keep = n >= entries ? 0 : entries - n;
-  CurrentHeap().SetCount(*list, static_cast<uint16_t>(2 * keep));
-  if (keep == 0) CurrentHeap().Free(list);
+  sketch.heap.SetCount(*list, static_cast<uint16_t>(2 * keep));
+  if (keep == 0) sketch.heap.Free(list);
 }
 
-void RemoveCreationDuplicates(HeapHandle list) {
-  int32_t entries = CreationListCount(list);
-  Sketch* sketch = CurrentSketch();
-  if (entries <= 1 || sketch == nullptr) return;
-  const uint32_t stamp = ++sketch->passCounter;
+void RemoveCreationDuplicates(Sketch& sketch, HeapHandle list) {
+  int32_t entries = CreationListCount(sketch, list);
+  if (entries <= 1) return;
+  const uint32_t stamp = ++sketch.passCounter;
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(list, &count);
+  uint32_t* items = sketch.heap.GetBlockData(list, &count);
   int32_t kept = 0;
   for (int32_t i = 0; i < entries; ++i) {
-    GObj* obj = ObjectAt(static_cast<ObjRef>(items[2 * i]));
+    GObj* obj = sketch.At(static_cast<ObjRef>(items[2 * i]));
     if (obj != nullptr) {
       if (obj->generation == stamp) continue;
       obj->generation = stamp;
@@ -93,7 +92,35 @@ void RemoveCreationDuplicates(HeapHandle list) {
     items[2 * kept + 1] = items[2 * i + 1];
     ++kept;
   }
-  CurrentHeap().SetCount(list, static_cast<uint16_t>(2 * kept));
+  sketch.heap.SetCount(list, static_cast<uint16_t>(2 * kept));
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+void DisposeCreationEntry(GObj* obj, uint32_t flags) {
+  if (Sketch* sketch = CurrentSketch()) DisposeCreationEntry(*sketch, obj, flags);
+}
+
+int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
+  if (Sketch* sketch = CurrentSketch()) return AddToCreationList(*sketch, list, obj, flags);
+  if (flags == kExistingObject) return 1;
+  *obj = nullptr;
+  return 0;
+}
+
+int32_t CreationListCount(HeapHandle list) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CreationListCount(*sketch, list) : 0;
+}
+
+GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags) {
+  if (const Sketch* sketch = CurrentSketch()) return CreationListItem(*sketch, i, list, flags);
+  if (flags) *flags = 0;
+  return nullptr;
+}
+
+void TruncateCreationList(int32_t count, HeapHandle* list) {
+  if (Sketch* sketch = CurrentSketch()) TruncateCreationList(*sketch, count, list);
 }
 
 }  // namespace vel

@@ -8,8 +8,10 @@
 #include "engine/constants.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -18,19 +20,19 @@ namespace {
 inline constexpr int32_t kRowRotateFixed = 33;
 inline constexpr int32_t kRowReflect = 41;
 
-GObj* ItemAt(HeapHandle block, int32_t i) {
-  return ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(block, i)));
+GObj* ItemAt(const Sketch& sketch, HeapHandle block, int32_t i) {
+  return sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(block, i)));
 }
 
-bool ParamsEqualItemwise(HeapHandle a, HeapHandle b) {
-  return CurrentHeap().CompareBlocks(a, b, false, nullptr) != 0;
+bool ParamsEqualItemwise(const Sketch& sketch, HeapHandle a, HeapHandle b) {
+  return sketch.heap.CompareBlocks(a, b, false, nullptr) != 0;
 }
 
 // The angle of a rotation by a fixed angle: atan2 of its stored screen sine
 // and cosine (the first two doubles of the block).
-bool RotationAngle(HeapHandle params, double* angle) {
+bool RotationAngle(const Sketch& sketch, HeapHandle params, double* angle) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(params, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(params, &count);
   if (items == nullptr || count < 4) return false;
   double sine = 0.0;
   double cosine = 0.0;
@@ -53,63 +55,65 @@ bool IncidentBit(const GObj* obj, int32_t bit) {
 
 }  // namespace
 
-int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
+int32_t GObj::SameConstruction(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a->row != b->row) return 0;
   const ConstraintDesc* desc = GetConstraint(a->row);
   if (desc == nullptr || desc->transformKind == 27) return 0;
-  const int32_t count = ParentCount(a);
-  if (count != ParentCount(b)) return 0;
+  const int32_t count = ParentCount(sketch, a);
+  if (count != ParentCount(sketch, b)) return 0;
   for (int32_t i = 1; i < count; ++i) {
-    if (CurrentHeap().GetPointerAt(a->parents, i) != CurrentHeap().GetPointerAt(b->parents, i)) {
+    if (sketch.heap.GetPointerAt(a->parents, i) != sketch.heap.GetPointerAt(b->parents, i)) {
       return 0;
     }
   }
   if (Hooks().sameTransformParams) {
     return Hooks().sameTransformParams(desc->transformKind, a->params, b->params) ? 1 : 0;
   }
-  return ParamsEqualItemwise(a->params, b->params) ? 1 : 0;
+  return ParamsEqualItemwise(sketch, a->params, b->params) ? 1 : 0;
 }
 
-int32_t IncidentByConstruction(const GObj* a, const GObj* b) {
+int32_t IncidentByConstruction(const Sketch& sketch, const GObj* a, const GObj* b) {
   // Images of the same transformation are incident when their pre-images are.
   for (int guard = 0; a != nullptr && b != nullptr && guard < 1 << 20; ++guard) {
-    const int32_t countA = ParentCount(a);
+    const int32_t countA = ParentCount(sketch, a);
     for (int32_t i = 0; i < 4 && i < countA; ++i) {
-      if (IncidentBit(a, 4 + i) && ParentAt(a, i) == b) return 1;
+      if (IncidentBit(a, 4 + i) && ParentAt(sketch, a, i) == b) return 1;
     }
-    const int32_t countB = ParentCount(b);
+    const int32_t countB = ParentCount(sketch, b);
     for (int32_t i = 0; i < 4 && i < countB; ++i) {
-      if (IncidentBit(b, i) && ParentAt(b, i) == a) return 1;
+      if (IncidentBit(b, i) && ParentAt(sketch, b, i) == a) return 1;
     }
-    if (a == b || !GObj::SameConstruction(a, b)) return 0;
-    a = ParentAt(a, 0);
-    b = ParentAt(b, 0);
+    if (a == b || !GObj::SameConstruction(sketch, a, b)) return 0;
+    a = ParentAt(sketch, a, 0);
+    b = ParentAt(sketch, b, 0);
   }
   return 0;
 }
 
-int32_t FindSharedIncidentPoint(const GObj* a, const GObj* b, const GObj* excluded, GObj** point) {
+int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj* b,
+                                const GObj* excluded, GObj** point) {
   const GObj* pair[2][2] = {{a, b}, {b, a}};
   for (const auto& order : pair) {
     const GObj* first = order[0];
     const GObj* second = order[1];
-    const int32_t count = ParentCount(first);
+    const int32_t count = ParentCount(sketch, first);
     for (int32_t i = 0; i < 4 && i < count; ++i) {
-      GObj* parent = ParentAt(first, i);
+      GObj* parent = ParentAt(sketch, first, i);
       if (parent == nullptr || parent == excluded || !IncidentBit(first, 4 + i)) continue;
-      if (IncidentByConstruction(second, parent)) {
+      if (IncidentByConstruction(sketch, second, parent)) {
         *point = parent;
         return 1;
       }
     }
     uint32_t dependents = 0;
-    CurrentHeap().GetBlockData(first->dependents, &dependents);
+    sketch.heap.GetBlockData(first->dependents, &dependents);
     for (uint32_t i = 0; i < dependents; ++i) {
-      GObj* candidate = ItemAt(first->dependents, static_cast<int32_t>(i));
+      GObj* candidate = ItemAt(sketch, first->dependents, static_cast<int32_t>(i));
       if (candidate == nullptr || candidate == excluded || candidate->classIndex != kClassPoint) {
         continue;
       }
-      if (IncidentByConstruction(first, candidate) && IncidentByConstruction(second, candidate)) {
+      if (IncidentByConstruction(sketch, first, candidate) &&
+          IncidentByConstruction(sketch, second, candidate)) {
         *point = candidate;
         return 1;
       }
@@ -118,11 +122,12 @@ int32_t FindSharedIncidentPoint(const GObj* a, const GObj* b, const GObj* exclud
   return 0;
 }
 
-GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle params, int32_t row,
-                                void* initData, bool auxiliary, int32_t* reversed) {
+GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle parents,
+                                HeapHandle params, int32_t row, void* initData, bool auxiliary,
+                                int32_t* reversed) {
   if (reversed) *reversed = 0;
   if ((kind == 13 || kind == 14) && !auxiliary) return nullptr;
-  GObj* parent0 = ItemAt(parents, 0);
+  GObj* parent0 = ItemAt(sketch, parents, 0);
   if (parent0 == nullptr) return nullptr;
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return nullptr;
@@ -133,9 +138,9 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
     *wasReversed = 0;
     if (candidate == nullptr || candidate->row != row) return false;
     if ((kind == 13 || kind == 14) && candidate->hidden <= 1) return false;
-    if (kind == 12) return ParentAt(candidate, 0) == parent0;
+    if (kind == 12) return ParentAt(sketch, candidate, 0) == parent0;
     const bool allowReverse = kind == 4 || kind == 5;
-    if (!CurrentHeap().CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
+    if (!sketch.heap.CompareBlocks(parents, candidate->parents, allowReverse, wasReversed)) {
       return false;
     }
     switch (kind) {
@@ -143,9 +148,9 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
       case 8:
         return Hooks().sameTransformParams
                    ? Hooks().sameTransformParams(desc->transformKind, params, candidate->params)
-                   : ParamsEqualItemwise(params, candidate->params);
+                   : ParamsEqualItemwise(sketch, params, candidate->params);
       case 3:
-        return ParamsEqualItemwise(params, candidate->params);
+        return ParamsEqualItemwise(sketch, params, candidate->params);
       case 14:
         return Hooks().sameExpression != nullptr &&
                Hooks().sameExpression(candidate, params, initData);
@@ -168,15 +173,15 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
   // object's search short.
   GObj* shortest = parent0;
   uint32_t shortestCount = 0;
-  CurrentHeap().GetBlockData(parent0->dependents, &shortestCount);
+  sketch.heap.GetBlockData(parent0->dependents, &shortestCount);
   if (kind != 12) {
     uint32_t parentCount = 0;
-    CurrentHeap().GetBlockData(parents, &parentCount);
+    sketch.heap.GetBlockData(parents, &parentCount);
     for (uint32_t k = 1; k < parentCount && shortestCount > 0; ++k) {
-      GObj* parent = ItemAt(parents, static_cast<int32_t>(k));
+      GObj* parent = ItemAt(sketch, parents, static_cast<int32_t>(k));
       if (parent == nullptr) continue;
       uint32_t count = 0;
-      CurrentHeap().GetBlockData(parent->dependents, &count);
+      sketch.heap.GetBlockData(parent->dependents, &count);
       if (count < shortestCount) {
         shortest = parent;
         shortestCount = count;
@@ -189,7 +194,7 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
     int32_t onlyReversed = 0;
     bool several = false;
     for (uint32_t i = 0; i < shortestCount && !several; ++i) {
-      GObj* candidate = ItemAt(shortest->dependents, static_cast<int32_t>(i));
+      GObj* candidate = ItemAt(sketch, shortest->dependents, static_cast<int32_t>(i));
       int32_t wasReversed = 0;
       if (candidate == only || !matches(candidate, &wasReversed)) continue;
       if (only != nullptr) {
@@ -206,55 +211,57 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
   }
   if (searchFirstParent) {
     uint32_t dependentCount = 0;
-    CurrentHeap().GetBlockData(parent0->dependents, &dependentCount);
+    sketch.heap.GetBlockData(parent0->dependents, &dependentCount);
     for (uint32_t i = 0; i < dependentCount; ++i) {
-      GObj* candidate = ItemAt(parent0->dependents, static_cast<int32_t>(i));
+      GObj* candidate = ItemAt(sketch, parent0->dependents, static_cast<int32_t>(i));
       int32_t wasReversed = 0;
       if (matches(candidate, &wasReversed)) return found(candidate, wasReversed);
     }
   }
 
-  GObj* parent1 = ItemAt(parents, 1);
-  GObj* parent2 = ItemAt(parents, 2);
+  GObj* parent1 = ItemAt(sketch, parents, 1);
+  GObj* parent2 = ItemAt(sketch, parents, 2);
   switch (kind) {
     case 5: {
       GObj* point = nullptr;
-      if (parent1 && FindSharedIncidentPoint(parent0, parent1, nullptr, &point)) return point;
+      if (parent1 && FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &point))
+        return point;
       return nullptr;
     }
     case 6:
     case 7: {
       if (parent1 == nullptr || !parent0->defined || !parent1->defined) return nullptr;
       GObj* first = nullptr;
-      if (!FindSharedIncidentPoint(parent0, parent1, nullptr, &first)) return nullptr;
+      if (!FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &first)) return nullptr;
       auto confirm = [&](GObj* candidate) {
         return Hooks().confirmIntersection != nullptr &&
                Hooks().confirmIntersection(candidate, row, parents);
       };
       if (confirm(first)) return first;
       GObj* second = nullptr;
-      if (FindSharedIncidentPoint(parent0, parent1, first, &second) && confirm(second)) {
+      if (FindSharedIncidentPoint(sketch, parent0, parent1, first, &second) && confirm(second)) {
         return second;
       }
       return nullptr;
     }
     case 8: {
       double angle = 0.0;
-      if (!RotationAngle(params, &angle)) return nullptr;
+      if (!RotationAngle(sketch, params, &angle)) return nullptr;
       GObj* current = parent0;
       for (int guard = 0; current != nullptr && guard < 1 << 20; ++guard) {
         if (IsWholeTurn(angle)) return current;
-        if (current->row != kRowRotateFixed || ParentAt(current, 1) != parent1) return nullptr;
+        if (current->row != kRowRotateFixed || ParentAt(sketch, current, 1) != parent1)
+          return nullptr;
         double step = 0.0;
-        if (!RotationAngle(current->params, &step)) return nullptr;
+        if (!RotationAngle(sketch, current->params, &step)) return nullptr;
         angle += step;
-        current = ParentAt(current, 0);
+        current = ParentAt(sketch, current, 0);
       }
       return nullptr;
     }
     case 9:
-      if (parent0->row == kRowReflect && ParentAt(parent0, 1) == parent1) {
-        return ParentAt(parent0, 0);
+      if (parent0->row == kRowReflect && ParentAt(sketch, parent0, 1) == parent1) {
+        return ParentAt(sketch, parent0, 0);
       }
       return nullptr;
     case 10:
@@ -267,6 +274,27 @@ GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle par
     default:
       return nullptr;
   }
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SameConstruction(*sketch, a, b) : 0;
+}
+
+int32_t IncidentByConstruction(const GObj* a, const GObj* b) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? IncidentByConstruction(*sketch, a, b) : 0;
+}
+
+GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle params, int32_t row,
+                                void* initData, bool auxiliary, int32_t* reversed) {
+  if (reversed) *reversed = 0;
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FindIdenticalConstruction(*sketch, kind, parents, params, row,
+                                                       initData, auxiliary, reversed)
+                           : nullptr;
 }
 
 }  // namespace vel

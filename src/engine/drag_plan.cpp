@@ -4,7 +4,9 @@
 
 #include "engine/constraint_table.h"
 #include "engine/drag_planner.h"
+#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
 
 namespace vel {
 
@@ -15,11 +17,12 @@ int32_t DragBehaviorCode(int32_t row, int32_t mode, int32_t position) {
   return code >= 0 && code <= kDragCodeNoMotion ? code : kDragCodeNever;
 }
 
-int32_t PlanDrag(int32_t mode, GObj* chain, MovePlanEntry** plan, MarkedObject** order) {
+int32_t PlanDrag(const Sketch& sketch, int32_t mode, GObj* chain, MovePlanEntry** plan,
+                 MarkedObject** order) {
   if (plan != nullptr) *plan = nullptr;
   if (order != nullptr) *order = nullptr;
   if (plan == nullptr || order == nullptr || mode < 0 || mode >= kDragModeCount) return 0;
-  DragPlanner planner(mode);
+  DragPlanner planner(sketch, mode);
   if (!planner.Begin() || !planner.Plan(chain)) return 0;
   int32_t moving = 0;
   MarkedObject* list = planner.OrderPlannedObjects(&moving);
@@ -34,8 +37,9 @@ int32_t PlanDrag(int32_t mode, GObj* chain, MovePlanEntry** plan, MarkedObject**
   return 1;
 }
 
-Status PlanDragStatus(int32_t mode, GObj* chain, MovePlanEntry** plan, MarkedObject** order) {
-  return PlanDrag(mode, chain, plan, order) != 0 ? kStatusOk : kStatusCannotPlanDrag;
+Status PlanDragStatus(const Sketch& sketch, int32_t mode, GObj* chain, MovePlanEntry** plan,
+                      MarkedObject** order) {
+  return PlanDrag(sketch, mode, chain, plan, order) != 0 ? kStatusOk : kStatusCannotPlanDrag;
 }
 
 }  // namespace vel

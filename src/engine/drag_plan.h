@@ -61,14 +61,18 @@ int32_t DragBehaviorCode(int32_t row, int32_t mode, int32_t position);
 // both set to null when no plan exists. The caller frees both arrays with
 // FreeMemory. The move plan runs from the last mover back to the first;
 // the order list holds every reached object once, parents first.
-int32_t PlanDrag(int32_t mode, GObj* chain, MovePlanEntry** plan, MarkedObject** order);
+int32_t PlanDrag(const Sketch& sketch, int32_t mode, GObj* chain, MovePlanEntry** plan,
+                 MarkedObject** order);
 // The same as a status: 0, or 138 for a drag that cannot be planned.
-Status PlanDragStatus(int32_t mode, GObj* chain, MovePlanEntry** plan, MarkedObject** order);
+Status PlanDragStatus(const Sketch& sketch, int32_t mode, GObj* chain, MovePlanEntry** plan,
+                      MarkedObject** order);
 
 // The chain's objects and everything that depends on them (through links
 // that carry motion) in sketch order, null-terminated: flags 0x0C mark
 // chain objects, 0x01 their dependents. 1 when the list was allocated;
 // 0 with *out null. Free the list with FreeMemory.
+int32_t CollectMarkedObjects(const Sketch& sketch, GObj* chain, MarkedObject** out);
+// For callers that do not pass their sketch yet: the current one.
 int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out);
 
 }  // namespace vel

@@ -11,10 +11,10 @@
 namespace vel {
 namespace {
 
-bool HasParent(const GObj* obj, const GObj* parent) {
-  const int32_t count = ParentCount(obj);
+bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
+  const int32_t count = ParentCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
-    if (ParentAt(obj, i) == parent) return true;
+    if (ParentAt(sketch, obj, i) == parent) return true;
   }
   return false;
 }
@@ -45,10 +45,10 @@ MarkedObject* DragPlanner::OrderPlannedObjects(int32_t* movingCount) {
       FreeMemory(out);
       return nullptr;
     }
-    GObj* obj = ObjectAt(rec->object);
+    GObj* obj = sketch_.At(rec->object);
     bool ready = obj != nullptr;
-    for (int32_t i = 0; ready && i < ParentCount(obj); ++i) {
-      const PlanRecord* prec = RecordOf(ParentAt(obj, i));
+    for (int32_t i = 0; ready && i < ParentCount(sketch_, obj); ++i) {
+      const PlanRecord* prec = RecordOf(ParentAt(sketch_, obj, i));
       ready = prec == nullptr || prec->flags == kPlanSelfMoving || prec->orderNext == -1 ||
               (prec->state & kStateOutput) != 0;
     }
@@ -118,9 +118,9 @@ MovePlanEntry* DragPlanner::BuildMovePlan(MarkedObject* order, int32_t movingCou
       // The nearest later mover built on this one drives it.
       int32_t leader = -1;
       for (int32_t j = count - 1; j >= 0 && leader < 0; --j) {
-        const GObj* candidate = ObjectAt(plan[j].object);
+        const GObj* candidate = sketch_.At(plan[j].object);
         if (candidate != nullptr && (plan[j].flags & kPlanSelfMoving) == 0 &&
-            HasParent(candidate, item.object)) {
+            HasParent(sketch_, candidate, item.object)) {
           leader = j;
         }
       }
@@ -131,7 +131,7 @@ MovePlanEntry* DragPlanner::BuildMovePlan(MarkedObject* order, int32_t movingCou
       entry.leader = static_cast<int16_t>(leader);
       ++plan[leader].drivenCount;
       const PlanRecord* own = RecordOf(item.object);
-      const PlanRecord* lead = RecordOf(ObjectAt(plan[leader].object));
+      const PlanRecord* lead = RecordOf(sketch_.At(plan[leader].object));
       const int32_t ownGroup = own != nullptr ? own->group : 0;
       const int32_t leadGroup = lead != nullptr ? lead->group : 0;
       entry.differentGroup = ownGroup != leadGroup ? 1 : 0;

@@ -50,7 +50,7 @@ void DragPlanner::ReleasePlanStorage() {
   for (int32_t n = 1; n <= recordCount_; ++n) {
     PlanRecord* rec = RecordAt(n);
     if (rec == nullptr) continue;
-    GObj* obj = ObjectAt(rec->object);
+    GObj* obj = sketch_.At(rec->object);
     if (obj != nullptr && obj->marks == static_cast<uint32_t>(n)) obj->marks = 0;
   }
   if (blocks_ != nullptr) {
@@ -83,7 +83,7 @@ PlanRecord* DragPlanner::RecordAt(int32_t number) {
 
 int32_t DragPlanner::NumberOf(const PlanRecord* rec) const {
   if (rec == nullptr) return 0;
-  GObj* obj = ObjectAt(rec->object);
+  GObj* obj = sketch_.At(rec->object);
   return obj == nullptr ? 0 : static_cast<int32_t>(obj->marks);
 }
 
@@ -214,8 +214,8 @@ bool DragPlanner::EnqueuePlanAction(int32_t action, GObj* obj, GObj* from, int32
 
 bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, int32_t group,
                                  bool allowUnplanned) {
-  for (int32_t i = ParentCount(obj) - 1; i >= 0; --i) {
-    GObj* parent = ParentAt(obj, i);
+  for (int32_t i = ParentCount(sketch_, obj) - 1; i >= 0; --i) {
+    GObj* parent = ParentAt(sketch_, obj, i);
     if (parent == nullptr) continue;
     const int32_t code = Code(obj, i);
     if ((codeMask & Bit(code)) == 0) continue;
@@ -247,12 +247,12 @@ ParentCensus DragPlanner::CountParentBehaviours(GObj* obj) {
   ParentCensus census;
   const PlanRecord* rec = RecordOf(obj);
   const int32_t ownGroup = rec != nullptr ? rec->group : 0;
-  int32_t count = ParentCount(obj);
+  int32_t count = ParentCount(sketch_, obj);
   if (CensusLeavesOutLastParent(obj->row) && count > 0) --count;
   bool planned[5] = {};
   bool unplanned[5] = {};
   for (int32_t i = 0; i < count; ++i) {
-    GObj* parent = ParentAt(obj, i);
+    GObj* parent = ParentAt(sketch_, obj, i);
     if (parent == nullptr) continue;
     const int32_t code = Code(obj, i);
     if (code < 0 || code > 4) continue;
@@ -289,7 +289,7 @@ bool DragPlanner::ShapeStep(GObj* obj, PlanRecord* rec, const ParentCensus& cens
 
 bool DragPlanner::WholeAction(GObj* obj, PlanRecord* rec, const ParentCensus& census) {
   if ((rec->flags & kPlanWithGroup) != 0 && rec->claimer != kNoObject) {
-    GObj* claimer = ObjectAt(rec->claimer);
+    GObj* claimer = sketch_.At(rec->claimer);
     if (claimer != nullptr && !EnqueuePlanAction(kActionWhole, claimer, nullptr, 0)) return false;
   }
   rec->group = 0;
@@ -312,14 +312,14 @@ bool DragPlanner::MoveAction(GObj* obj, PlanRecord* rec, const ParentCensus& cen
     if (!EnqueueParents(obj, Bit(0), kActionMove, 0, false)) return false;
     return WholeAction(obj, rec, census);
   }
-  GObj* first = ParentAt(obj, 0);
+  GObj* first = ParentAt(sketch_, obj, 0);
   PlanRecord* firstRec = RecordOf(first);
   if (c[1] == 2 || (c[1] == 3 && (firstRec == nullptr || firstRec->claimer != obj->self))) {
     return WholeAction(obj, rec, census);
   }
   // A given that the drag moves itself.
   if (rec->claimer != kNoObject) {
-    GObj* claimer = ObjectAt(rec->claimer);
+    GObj* claimer = sketch_.At(rec->claimer);
     rec->claimer = kNoObject;
     if (claimer != nullptr && !EnqueuePlanAction(kActionWhole, claimer, nullptr, 0)) return false;
   }
@@ -385,8 +385,8 @@ bool DragPlanner::FollowAction(GObj* obj, PlanRecord* rec, const ParentCensus& c
   if ((rec->flags & kPlanWithGroup) != 0) {
     bool whole = InMixedOrPlanned(c[2]) || InMixedOrPlanned(c[3]) || InMixedOrPlanned(c[4]);
     if (!whole && c[0] != 0) {
-      for (int32_t i = 0; i < ParentCount(obj) && !whole; ++i) {
-        GObj* parent = ParentAt(obj, i);
+      for (int32_t i = 0; i < ParentCount(sketch_, obj) && !whole; ++i) {
+        GObj* parent = ParentAt(sketch_, obj, i);
         if (parent == nullptr || Code(obj, i) != 0) continue;
         const PlanRecord* prec = RecordOf(parent);
         if (prec == nullptr || prec->flags == kPlanSelfMoving) continue;
@@ -396,7 +396,7 @@ bool DragPlanner::FollowAction(GObj* obj, PlanRecord* rec, const ParentCensus& c
     if (!whole && c[1] != 0) {
       const int32_t group = FindIdenticalConstructionGroup(obj);
       if (group == 0) return false;
-      const PlanRecord* firstRec = RecordOf(ParentAt(obj, 0));
+      const PlanRecord* firstRec = RecordOf(ParentAt(sketch_, obj, 0));
       whole = firstRec == nullptr || firstRec->group != group;
     }
     if (whole && !WholeAction(obj, rec, census)) return false;
@@ -445,15 +445,16 @@ bool DragPlanner::RunPlanAction(GObj* obj, int32_t action) {
 }
 
 int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) const {
-  const int32_t count = ParentCount(dependent);
+  const int32_t count = ParentCount(sketch_, dependent);
   for (int32_t p = 0; p < count; ++p) {
-    if (ParentAt(dependent, p) != obj) continue;
+    if (ParentAt(sketch_, dependent, p) != obj) continue;
     int32_t code = Code(dependent, p);
     if (code == kDragCodeNoMotion) continue;
     if ((dependent->row == kRowLocus || dependent->row == kRowTransformLocus) && p == 1) {
       // A locus moves with its path unless its driver runs on that path.
-      const GObj* driver = ParentAt(dependent, 2);
-      if (driver != nullptr && driver->row != kRowPointOnPath && ParentAt(driver, 0) != obj) {
+      const GObj* driver = ParentAt(sketch_, dependent, 2);
+      if (driver != nullptr && driver->row != kRowPointOnPath &&
+          ParentAt(sketch_, driver, 0) != obj) {
         code = 0;
       }
     }
@@ -465,9 +466,10 @@ int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) con
 bool DragPlanner::PropagateToDependents(GObj* obj) {
   PlanRecord* rec = RecordOf(obj);
   if (rec == nullptr) return false;
-  const int32_t count = CurrentHeap().GetBlockInfo(obj->dependents).count;
+  const int32_t count = sketch_.heap.GetBlockInfo(obj->dependents).count;
   for (int32_t i = 0; i < count; ++i) {
-    GObj* dependent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, i)));
+    GObj* dependent =
+        sketch_.At(static_cast<ObjRef>(sketch_.heap.GetPointerAt(obj->dependents, i)));
     if (dependent == nullptr) continue;
     const int32_t code = PropagationCode(dependent, obj);
     if (code < 0) continue;
@@ -482,22 +484,22 @@ bool DragPlanner::PropagateToDependents(GObj* obj) {
 int32_t DragPlanner::FindIdenticalConstructionGroup(GObj* obj) {
   const PlanRecord* rec = RecordOf(obj);
   if (rec == nullptr || groups_ == nullptr) return 0;
-  const int32_t parentCount = ParentCount(obj);
+  const int32_t parentCount = ParentCount(sketch_, obj);
   for (int32_t number = 1; number <= groupCount_; ++number) {
     auto* slot = static_cast<ObjRef*>(PagedArray::At(number, groups_));
-    GObj* other = slot != nullptr ? ObjectAt(*slot) : nullptr;
+    GObj* other = slot != nullptr ? sketch_.At(*slot) : nullptr;
     const PlanRecord* otherRec = RecordOf(other);
     if (otherRec == nullptr || otherRec->group != rec->group ||
         (otherRec->flags & kPlanWithGroup) == 0 || other->row != obj->row ||
-        ParentCount(other) != parentCount) {
+        ParentCount(sketch_, other) != parentCount) {
       continue;
     }
     bool same = true;
     for (int32_t i = 1; i < parentCount && same; ++i) {
-      same =
-          CurrentHeap().GetPointerAt(other->parents, i) == CurrentHeap().GetPointerAt(obj->parents, i);
+      same = sketch_.heap.GetPointerAt(other->parents, i) ==
+             sketch_.heap.GetPointerAt(obj->parents, i);
     }
-    if (same && CurrentHeap().CompareBlocks(other->params, obj->params, false, nullptr) != 0) {
+    if (same && sketch_.heap.CompareBlocks(other->params, obj->params, false, nullptr) != 0) {
       return number;
     }
   }
@@ -511,7 +513,8 @@ int32_t DragPlanner::FindIdenticalConstructionGroup(GObj* obj) {
 bool DragPlanner::Plan(GObj* chain) {
   if (blocks_ == nullptr || groups_ == nullptr) return false;
   // A chain that comes back to an object already queued is cut there.
-  for (GObj* at = chain; at != nullptr && RecordOf(at) == nullptr; at = ObjectAt(at->nextInChain)) {
+  for (GObj* at = chain; at != nullptr && RecordOf(at) == nullptr;
+       at = sketch_.At(at->nextInChain)) {
     if (!EnqueuePlanAction(kActionGrabbed, at, nullptr, 0)) return false;
   }
   // Every object is processed a few times at most in a sound sketch; the
@@ -520,7 +523,7 @@ bool DragPlanner::Plan(GObj* chain) {
   while (PlanRecord* rec = TakeQueueHead()) {
     const int32_t action = rec->pendingAction;
     rec->pendingAction = kActionNone;
-    GObj* obj = ObjectAt(rec->object);
+    GObj* obj = sketch_.At(rec->object);
     if (obj == nullptr) return false;
     if (++steps > 64 * static_cast<int64_t>(recordCount_) + 1024) return false;
     if (!RunPlanAction(obj, action)) return false;

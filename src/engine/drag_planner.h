@@ -10,6 +10,7 @@
 #include "engine/gobj.h"
 #include "engine/paged_array.h"
 #include "engine/recompute.h"
+#include "engine/sketch.h"
 
 namespace vel {
 
@@ -56,7 +57,8 @@ inline constexpr int32_t kMaxGroupNumber = 32767;
 
 class DragPlanner {
  public:
-  explicit DragPlanner(int32_t mode) : mode_(mode) {}
+  // Plans over the objects of the sketch given.
+  DragPlanner(const Sketch& sketch, int32_t mode) : sketch_(sketch), mode_(mode) {}
   ~DragPlanner() { ReleasePlanStorage(); }
   DragPlanner(const DragPlanner&) = delete;
   DragPlanner& operator=(const DragPlanner&) = delete;
@@ -107,6 +109,7 @@ class DragPlanner {
   bool IsPlanned(const GObj* obj);
   int32_t PropagationCode(const GObj* dependent, const GObj* obj) const;
 
+  const Sketch& sketch_;
   int32_t mode_;
   PagedArray* blocks_ = nullptr;  // addresses of the record blocks
   PagedArray* groups_ = nullptr;  // group number -> registered object

@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "engine/timers.h"
 
 namespace vel {
@@ -55,16 +57,16 @@ void SetFlashWaiterForTesting(FlashWaiter waiter) {
   g_waiter = waiter ? waiter : &SleepUntil;
 }
 
-GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
+GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   int32_t count = 0;
-  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     ++count;
     if (count > (1 << 24)) return nullptr;  // a cycle, not a chain
   }
   auto* array = static_cast<GObj**>(AllocWithReserve(sizeof(GObj*) * (count + 1), 0));
   if (array == nullptr) return nullptr;
   int32_t i = 0;
-  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     array[i++] = obj;
     obj->displayFlags |= kDisplayHighlight;
   }
@@ -84,7 +86,7 @@ GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
       RunDueTimers();
       AdaptFrameDelay(LateFrameFlag());
     }
-    for (int32_t k = 0; k < count; ++k) InvalidateObject(array[k]);
+    for (int32_t k = 0; k < count; ++k) InvalidateObject(sketch, array[k]);
     ViewSvc().RequestViewUpdate(1);
     if (TimeReached(deadline)) {
       step += step > 0 ? 1 : -1;
@@ -103,13 +105,18 @@ GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
   // The timer pass may have rebuilt chains: restore this one as it was.
   for (int32_t k = 0; k < count; ++k) {
     array[k]->nextInChain = array[k + 1] ? array[k + 1]->self : kNoObject;
-    InvalidateObject(array[k]);
+    InvalidateObject(sketch, array[k]);
   }
   FreeMemory(array);
-  for (GObj* obj = chain; obj != nullptr; obj = ObjectAt(obj->nextInChain)) {
+  for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
   }
   return chain;
+}
+
+GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? FlashObjects(*sketch, mode, chain, quick) : nullptr;
 }
 
 }  // namespace vel

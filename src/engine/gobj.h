@@ -132,11 +132,16 @@ struct GObj : ObjectSpec {
   static int32_t GetLineGeometry(const GObj* obj, LineGeometry* out, int32_t* kind,
                                  int32_t* isChord);
 
-  // Creation and destruction (gobj_create.cpp).
+  // Creation and destruction (gobj_create.cpp), in the sketch given.
+  static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec);
+  static void ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj);
+  static int32_t SetOpacity(Sketch& sketch, GObj* obj, float value);
+  static float MinimumOpacity(const GObj* obj);
+  static void Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks);
+  // For callers that do not pass their sketch yet: the current one.
   static GObj* Alloc(int32_t classIndex, const ObjectSpec& spec);
   static void ApplyDefaultTextStyle(GObj* obj);
   static int32_t SetOpacity(GObj* obj, float value);
-  static float MinimumOpacity(const GObj* obj);
   static void Destroy(GObj* obj, bool unlink, bool freeBlocks);
   static bool IsGeometricOrParameter(const GObj* obj);
 
@@ -187,6 +192,8 @@ struct GObj : ObjectSpec {
                                   GObj** parent);
 
   // Construction identity (dedup.cpp).
+  static int32_t SameConstruction(const Sketch& sketch, const GObj* a, const GObj* b);
+  // For callers that do not pass their sketch yet: the current one.
   static int32_t SameConstruction(const GObj* a, const GObj* b);
 };
 

@@ -48,10 +48,10 @@ int32_t ClimbDerivedGenus(int32_t genus) {
   return genus;
 }
 
-int32_t ResolveGenus(int32_t row, const ObjectSpec& spec, const GObj* obj) {
+int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, const GObj* obj) {
   if (row == kRowFree || row == kRowDerivative) return spec.genus;
   const ConstraintDesc* desc = GetConstraint(row);
-  const GObj* parent0 = ParentAt(obj, 0);
+  const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
     case kGenusPseudo93:
       return parent0 != nullptr && parent0->classIndex == kClassPoint ? 37 : 38;
@@ -76,25 +76,20 @@ int32_t ColorSlotOf(GObj* obj) {
   return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(*CurrentSketch(), obj) : 15;
 }
 
-const SketchDefaults& CurrentDefaults() {
-  if (const Sketch* sketch = CurrentSketch()) return sketch->defaults;
-  return DocumentSvc().CurrentSketchDefaults();
-}
-
 }  // namespace
 
-int32_t ClassForRow(int32_t row, int32_t specClass, HeapHandle parents) {
+int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHandle parents) {
   if (row == kRowFree) return specClass;
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return kClassInvalid;
   if (desc->classIndex != kClassOfParentBase) return desc->classIndex;
-  const GObj* parent0 = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 0)));
+  const GObj* parent0 = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 0)));
   const GObjClass* cls = parent0 ? GetClass(parent0->classIndex) : nullptr;
   return cls ? cls->baseClass : kClassInvalid;
 }
 
-GObj* GObj::Alloc(int32_t classIndex, const ObjectSpec& spec) {
-  GObj* obj = AllocObjectStorage(classIndex);
+GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec) {
+  GObj* obj = AllocObjectStorage(sketch, classIndex);
   if (obj == nullptr) return nullptr;
   obj->row = spec.row;
   obj->traced = spec.traced;
@@ -110,14 +105,14 @@ GObj* GObj::Alloc(int32_t classIndex, const ObjectSpec& spec) {
   return obj;
 }
 
-void GObj::ApplyDefaultTextStyle(GObj* obj) {
+void GObj::ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->textCategory < 0 || cls->textCategory >= kTextCategoryCount) return;
-  obj->textStyle = CurrentDefaults().textStyles[static_cast<size_t>(cls->textCategory)];
+  obj->textStyle = sketch.defaults.textStyles[static_cast<size_t>(cls->textCategory)];
   if (cls->textCategory == 1 || cls->textCategory == 2) {
     const int32_t slot = ColorSlotOf(obj);
     if (slot >= 0 && slot < kColorSlotCount) {
-      const uint32_t color = CurrentDefaults().colors[static_cast<size_t>(slot)];
+      const uint32_t color = sketch.defaults.colors[static_cast<size_t>(slot)];
       obj->textStyle.red = static_cast<int16_t>((color & 0xff) + 1);
       obj->textStyle.green = static_cast<int16_t>(((color >> 8) & 0xff) + 1);
       obj->textStyle.blue = static_cast<int16_t>(((color >> 16) & 0xff) + 1);
@@ -136,13 +131,13 @@ float GObj::MinimumOpacity(const GObj* obj) {
   return 0.1f;
 }
 
-int32_t GObj::SetOpacity(GObj* obj, float value) {
+int32_t GObj::SetOpacity(Sketch& sketch, GObj* obj, float value) {
   const float low = MinimumOpacity(obj);
   if (!(value >= low)) value = low;  // NaN clamps to the minimum as well
   if (value > 1.0f) value = 1.0f;
   if (value == obj->opacity) return 0;
   obj->opacity = value;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return 1;
 }
 
@@ -159,19 +154,18 @@ bool GObj::IsGeometricOrParameter(const GObj* obj) {
   return GenusIsA(g, 2) != 0;
 }
 
-void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
+void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   if (obj == nullptr) return;
   ResultCache::FreeEntriesOf(obj);
   LabelSvc().ReleaseLabel(obj);
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
   obj->label.textLength = 0;
-  DetachFromParents(obj);
+  DetachFromParents(sketch, obj);
   if (unlink) {
-    UnlinkFromSketch(obj);
+    UnlinkFromSketch(sketch, obj);
   } else {
-    const Sketch* sketch = CurrentSketch();
-    if (!obj->isShadow && (sketch == nullptr || sketch->copyIndex.objects.empty())) {
+    if (!obj->isShadow && sketch.copyIndex.objects.empty()) {
       NotifyObjectGone(obj);
     }
   }
@@ -182,98 +176,98 @@ void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
     obj->dependents = 0;
     obj->params = 0;
   }
-  DestroyObjectStorage(obj);
+  DestroyObjectStorage(sketch, obj);
 }
 
-GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle parents,
-                              HeapHandle params, LabelBlock* label, bool link, bool undo,
-                              uint16_t* status, bool allowReuse) {
+GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* initData,
+                              HeapHandle parents, HeapHandle params, LabelBlock* label, bool link,
+                              bool undo, uint16_t* status, bool allowReuse) {
   if (status) *status = 0;
   const int32_t row = spec.row;
   const ConstraintDesc* desc = GetConstraint(row);
-  const int32_t classIndex = desc ? ClassForRow(row, spec.classIndex, parents) : kClassInvalid;
+  const int32_t classIndex =
+      desc ? ClassForRow(sketch, row, spec.classIndex, parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&parents);
+    sketch.heap.Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
 
   if (allowReuse && desc->dedupKind != 0) {
     int32_t reversed = 0;
-    GObj* found = FindIdenticalConstruction(desc->dedupKind, parents, params, row, initData,
+    GObj* found = FindIdenticalConstruction(sketch, desc->dedupKind, parents, params, row, initData,
                                             spec.hidden > 1, &reversed);
     if (found != nullptr) {
-      CurrentHeap().Free(&parents);
-      CurrentHeap().Free(&params);
+      sketch.heap.Free(&parents);
+      sketch.heap.Free(&params);
       FreeLabelBlock(label);
       uint16_t s = reversed ? (kCreateReused | kCreateReversed) : kCreateReused;
       if (spec.hidden == 0 && found->hidden != 0) {
         s |= kCreateReshown;
-        GObj::SetHiddenState(found, 0, false);
+        GObj::SetHiddenState(sketch, found, 0, false);
       }
       if (status) *status = s;
       ReleaseInitData(cls, initData);
-      return undo ? RecordCreateUndo(s, found, link) : found;
+      return undo ? RecordCreateUndo(sketch, s, found, link) : found;
     }
   }
 
-  GObj* obj = GObj::Alloc(classIndex, spec);
+  GObj* obj = GObj::Alloc(sketch, classIndex, spec);
   if (obj == nullptr) {
     ReleaseInitData(cls, initData);
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&parents);
+    sketch.heap.Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
-  if (!GObj::SetParents(obj, parents)) {
-    DestroyObjectStorage(obj);
+  if (!GObj::SetParents(sketch, obj, parents)) {
+    DestroyObjectStorage(sketch, obj);
     ReleaseInitData(cls, initData);
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&params);
     FreeLabelBlock(label);
     return nullptr;
   }
   obj->params = params;
-  obj->genus = ResolveGenus(row, spec, obj);
+  obj->genus = ResolveGenus(sketch, row, spec, obj);
   // A construction left without parents stands as a free object.
   if (row != kRowFree && row != kRowDerivative && obj->parents == 0) obj->row = kRowFree;
 
   obj->textStyle = TextStyle{};
   std::memset(obj->textStyleExtra, 0, sizeof(obj->textStyleExtra));
-  if (cls->textCategory != 8) GObj::ApplyDefaultTextStyle(obj);
+  if (cls->textCategory != 8) GObj::ApplyDefaultTextStyle(sketch, obj);
   if (label != nullptr) obj->label = *label;
 
-  // For callers that do not pass their sketch yet.
-  if (cls->Init != nullptr && !cls->Init(*CurrentSketch(), obj, initData)) {
-    GObj::Destroy(obj, false, true);
+  if (cls->Init != nullptr && !cls->Init(sketch, obj, initData)) {
+    GObj::Destroy(sketch, obj, false, true);
     return nullptr;
   }
   if (label == nullptr) LabelSvc().InitLabel(obj);
-  if (link) GObj::LinkIntoSketch(obj, kUnlinked);
+  if (link) GObj::LinkIntoSketch(sketch, obj, kUnlinked);
 
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->creationContext == kCreateOrdinary) {
-    GObj::SetOpacity(obj, cls->DefaultOpacity && sketch ? cls->DefaultOpacity(*sketch, obj) : 1.0f);
+  if (sketch.creationContext == kCreateOrdinary) {
+    GObj::SetOpacity(sketch, obj, cls->DefaultOpacity ? cls->DefaultOpacity(sketch, obj) : 1.0f);
   }
-  return undo ? RecordCreateUndo(0, obj, link) : obj;
+  return undo ? RecordCreateUndo(sketch, 0, obj, link) : obj;
 }
 
-GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, void* initData,
-                               HeapHandle params, bool link, bool undo, uint16_t* statusOut) {
+GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden,
+                               void* initData, HeapHandle params, bool link, bool undo,
+                               uint16_t* statusOut) {
   uint16_t localStatus = 0;
   uint16_t* status = statusOut ? statusOut : &localStatus;
   *status = 0;
   const ConstraintDesc* desc = GetConstraint(row);
-  const int32_t classIndex = desc ? ClassForRow(row, kClassPoint, parents) : kClassInvalid;
+  const int32_t classIndex = desc ? ClassForRow(sketch, row, kClassPoint, parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
-    CurrentHeap().Free(&parents);
-    CurrentHeap().Free(&params);
+    sketch.heap.Free(&parents);
+    sketch.heap.Free(&params);
     return nullptr;
   }
   const EnginePreferences& prefs = DocumentSvc().Preferences();
-  const SketchDefaults& defaults = CurrentDefaults();
+  const SketchDefaults& defaults = sketch.defaults;
   ObjectSpec spec;
   spec.row = row;
   spec.hidden = hidden;
@@ -299,7 +293,7 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
   uint32_t sourceAttributes = 0;
   if (desc->rowFlags & (kRowColorFromParent0 | kRowColorFromParent1)) {
     const int32_t index = (desc->rowFlags & kRowColorFromParent0) ? 0 : 1;
-    source = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, index)));
+    source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, index)));
     if (source != nullptr) {
       sourceAttributes = StyleAttributesOf(source);
       if (sourceAttributes & 0x02) {
@@ -312,8 +306,8 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
   }
   const ObjRef sourceRef = source ? source->self : kNoObject;
 
-  GObj* obj =
-      CreateConstrainedObject(spec, initData, parents, params, nullptr, link, false, status, true);
+  GObj* obj = CreateConstrainedObject(sketch, spec, initData, parents, params, nullptr, link, false,
+                                      status, true);
   if (obj == nullptr) return nullptr;
   const bool fresh = (*status & kCreateReused) == 0;
   if (fresh) {
@@ -321,20 +315,65 @@ GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, 
     if (!(attributes & 0x04)) obj->lineStyle = 2;
     if (!(attributes & 0x08)) obj->lineWidth = 1;
     if (!(attributes & 0x10)) obj->pointStyle = 1;
-    source = ObjectAt(sourceRef);
+    source = sketch.At(sourceRef);
     const bool colorFromSource = source != nullptr && (sourceAttributes & 0x02) != 0;
     const int32_t objSlot = ColorSlotOf(obj);
     if ((attributes & 0x02) && !colorFromSource && objSlot >= 0 && objSlot < kColorSlotCount &&
-        CurrentSketch() != nullptr &&
-        obj->color == CurrentSketch()->defaults.colors[static_cast<size_t>(objSlot)]) {
-      if (objSlot == 3 && CurrentSketch()->defaults.randomInteriorColors) PickRandomInteriorColor();
-      obj->color = CurrentSketch()->defaults.colors[static_cast<size_t>(objSlot)];
+        obj->color == sketch.defaults.colors[static_cast<size_t>(objSlot)]) {
+      if (objSlot == 3 && sketch.defaults.randomInteriorColors) PickRandomInteriorColor(sketch);
+      obj->color = sketch.defaults.colors[static_cast<size_t>(objSlot)];
     }
     if (source != nullptr && (sourceAttributes & 0x40) && (attributes & 0x40)) {
       obj->opacity = source->opacity;
     }
   }
-  return undo ? RecordCreateUndo(*status, obj, link) : obj;
+  return undo ? RecordCreateUndo(sketch, *status, obj, link) : obj;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+GObj* GObj::Alloc(int32_t classIndex, const ObjectSpec& spec) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? Alloc(*sketch, classIndex, spec) : nullptr;
+}
+
+void GObj::ApplyDefaultTextStyle(GObj* obj) {
+  if (const Sketch* sketch = CurrentSketch()) ApplyDefaultTextStyle(*sketch, obj);
+}
+
+int32_t GObj::SetOpacity(GObj* obj, float value) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SetOpacity(*sketch, obj, value) : 0;
+}
+
+void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
+  if (Sketch* sketch = CurrentSketch()) Destroy(*sketch, obj, unlink, freeBlocks);
+}
+
+GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle parents,
+                              HeapHandle params, LabelBlock* label, bool link, bool undo,
+                              uint16_t* status, bool allowReuse) {
+  if (Sketch* sketch = CurrentSketch()) {
+    return CreateConstrainedObject(*sketch, spec, initData, parents, params, label, link, undo,
+                                   status, allowReuse);
+  }
+  if (status) *status = 0;
+  CurrentHeap().Free(&parents);
+  CurrentHeap().Free(&params);
+  FreeLabelBlock(label);
+  return nullptr;
+}
+
+GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, void* initData,
+                               HeapHandle params, bool link, bool undo, uint16_t* status) {
+  if (Sketch* sketch = CurrentSketch()) {
+    return CreateObjectWithDefaults(*sketch, row, parents, hidden, initData, params, link, undo,
+                                    status);
+  }
+  if (status) *status = 0;
+  CurrentHeap().Free(&parents);
+  CurrentHeap().Free(&params);
+  return nullptr;
 }
 
 }  // namespace vel

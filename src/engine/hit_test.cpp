@@ -7,17 +7,22 @@
 
 namespace vel {
 
-int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {
+int32_t HitTestObjectAt(Sketch& sketch, ScreenPoint point, GObj* obj) {
   if (obj == nullptr || obj->hidden != 0 || !obj->defined) return 0;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->HitTest == nullptr) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const int32_t half = GetHitRadius() + DocumentSvc().Preferences().paintMargin;
   ShortRect square{point.x, point.y, point.x, point.y};
   ShortRect::InsetSaturating(&square, -half, -half);
   if (!ShortRect::Overlaps(square, obj->screenRect)) return 0;
   // For callers that do not pass their sketch yet.
   return cls->HitTest(*CurrentSketch(), point, obj) ? 1 : 0;
+}
+
+int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? HitTestObjectAt(*sketch, point, obj) : 0;
 }
 
 }  // namespace vel

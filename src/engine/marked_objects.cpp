@@ -42,10 +42,10 @@ struct MarkedSet {
 };
 
 // Whether the dependent takes motion from the object (translate codes).
-bool MovesWith(const GObj* dependent, const GObj* obj) {
-  const int32_t count = ParentCount(dependent);
+bool MovesWith(const Sketch& sketch, const GObj* dependent, const GObj* obj) {
+  const int32_t count = ParentCount(sketch, dependent);
   for (int32_t p = 0; p < count; ++p) {
-    if (ParentAt(dependent, p) == obj &&
+    if (ParentAt(sketch, dependent, p) == obj &&
         DragBehaviorCode(dependent->row, kDragTranslate, p) != kDragCodeNoMotion) {
       return true;
     }
@@ -55,14 +55,15 @@ bool MovesWith(const GObj* dependent, const GObj* obj) {
 
 // MarkDependents, with an explicit work list instead of recursion so that
 // long construction chains cannot exhaust the stack.
-bool MarkDependents(MarkedSet* set, size_t from) {
+bool MarkDependents(const Sketch& sketch, MarkedSet* set, size_t from) {
   for (size_t at = from; at < set->count; ++at) {
     GObj* obj = set->items[at];
-    const int32_t count = CurrentHeap().GetBlockInfo(obj->dependents).count;
+    const int32_t count = sketch.heap.GetBlockInfo(obj->dependents).count;
     for (int32_t i = count - 1; i >= 0; --i) {
-      GObj* dependent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->dependents, i)));
+      GObj* dependent =
+          sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, i)));
       if (dependent == nullptr || (dependent->marks & kMarkDependent) != 0) continue;
-      if (!MovesWith(dependent, obj)) continue;
+      if (!MovesWith(sketch, dependent, obj)) continue;
       // A chain object is already on the list; its dependents get walked once.
       // Listed before marking, so that a failure leaves no mark behind.
       if (dependent->marks == 0 && !set->Push(dependent)) return false;
@@ -74,16 +75,14 @@ bool MarkDependents(MarkedSet* set, size_t from) {
 
 }  // namespace
 
-int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
+int32_t CollectMarkedObjects(const Sketch& sketch, GObj* chain, MarkedObject** out) {
   if (out == nullptr) return 0;
   *out = nullptr;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  const size_t limit = sketch->objects.size();
+  const size_t limit = sketch.objects.size();
 
   MarkedSet set;
   size_t steps = 0;
-  for (GObj* at = chain; at != nullptr && steps < limit; at = ObjectAt(at->nextInChain), ++steps) {
+  for (GObj* at = chain; at != nullptr && steps < limit; at = sketch.At(at->nextInChain), ++steps) {
     if ((at->marks & kMarkChain) == kMarkChain) break;  // the chain came back on itself
     if (at->marks == 0 && !set.Push(at)) {
       set.ClearMarksAndFree();
@@ -91,15 +90,15 @@ int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
     }
     at->marks |= kMarkChain;
   }
-  if (!MarkDependents(&set, 0)) {
+  if (!MarkDependents(sketch, &set, 0)) {
     set.ClearMarksAndFree();
     return 0;
   }
 
   size_t marked = 0;
   steps = 0;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr && steps < limit;
-       at = ObjectAt(at->next), ++steps) {
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr && steps < limit;
+       at = sketch.At(at->next), ++steps) {
     if (at->marks != 0) ++marked;
   }
   auto* list =
@@ -110,8 +109,8 @@ int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
   }
   size_t written = 0;
   steps = 0;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr && steps < limit && written < marked;
-       at = ObjectAt(at->next), ++steps) {
+  for (GObj* at = sketch.At(sketch.firstObject); at != nullptr && steps < limit && written < marked;
+       at = sketch.At(at->next), ++steps) {
     if (at->marks == 0) continue;
     list[written].object = at;
     list[written].flags = static_cast<uint16_t>(at->marks & (kMarkChain | kMarkDependent));
@@ -122,6 +121,12 @@ int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
   set.ClearMarksAndFree();
   *out = list;
   return 1;
+}
+
+int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
+  if (out != nullptr) *out = nullptr;
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CollectMarkedObjects(*sketch, chain, out) : 0;
 }
 
 }  // namespace vel

@@ -16,21 +16,21 @@ bool Better(const ObjectSearchOps& ops, void* context, GObj* reference, GObj* ca
 
 }  // namespace
 
-void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode, GObj** object) {
+void FindObjectsByScore(Sketch& sketch, const ObjectSearchOps& ops, void* context, int32_t mode,
+                        GObj** object) {
   if (object == nullptr) return;
   GObj* const in = *object;
   *object = nullptr;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || ops.filter == nullptr || ops.score == nullptr) return;
+  if (ops.filter == nullptr || ops.score == nullptr) return;
   // Two fresh stamps: marks of earlier searches never need clearing.
-  const uint32_t candidate = sketch->passCounter + 1;
-  const uint32_t finished = sketch->passCounter + 2;
-  sketch->passCounter += 2;
+  const uint32_t candidate = sketch.passCounter + 1;
+  const uint32_t finished = sketch.passCounter + 2;
+  sketch.passCounter += 2;
 
   GObj* best = nullptr;
   int32_t bestScore = 0;
   int32_t remaining = 0;
-  for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+  for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (ops.filter(obj, context) == 0) {
       obj->generation = finished;
       continue;
@@ -54,7 +54,7 @@ void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode,
   while (remaining > 0) {
     GObj* chosen = nullptr;
     int32_t chosenScore = 0;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
       if (obj->generation != candidate) continue;
       const int32_t score = ops.score(previous, obj, context);
       if (Better(ops, context, previous, obj, score, chosen, chosenScore)) {
@@ -75,6 +75,14 @@ void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode,
   }
   // The in object was the last of the order, or never met: wrap around.
   *object = best;
+}
+
+void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode, GObj** object) {
+  if (Sketch* sketch = CurrentSketch()) {
+    FindObjectsByScore(*sketch, ops, context, mode, object);
+  } else if (object != nullptr) {
+    *object = nullptr;
+  }
 }
 
 }  // namespace vel

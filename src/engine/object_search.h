@@ -1,5 +1,5 @@
 #pragma once
-// A generic search over the current sketch's objects: the caller gives a
+// A generic search over a sketch's objects: the caller gives a
 // filter, a score (smaller is better) and a tie-break; the search returns
 // the best candidate, or the candidate that follows a given one in the
 // greedy nearest-next order (each step takes the best-scoring candidate
@@ -28,6 +28,9 @@ enum ObjectSearchMode : int32_t {
 
 // Writes the result to *object (null when no object passes the filter).
 // Uses the sketch's pass counter and the objects' pass stamps.
+void FindObjectsByScore(Sketch& sketch, const ObjectSearchOps& ops, void* context, int32_t mode,
+                        GObj** object);
+// For callers that do not pass their sketch yet: the current one.
 void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode, GObj** object);
 
 }  // namespace vel

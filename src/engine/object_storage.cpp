@@ -54,7 +54,7 @@ void FreeLineAligned(void* memory, size_t size) {
 
 }  // namespace
 
-GObj* AllocObjectStorage(int32_t classIndex) {
+GObj* AllocObjectStorage(Sketch& sketch, int32_t classIndex) {
   const GObjClass* cls = GetClass(classIndex);
   if (cls == nullptr) return nullptr;
   uint32_t size = cls->instanceSize < sizeof(GObj) ? sizeof(GObj) : cls->instanceSize;
@@ -63,27 +63,35 @@ GObj* AllocObjectStorage(int32_t classIndex) {
   GObj* obj = new (memory) GObj();
   obj->classIndex = classIndex;
   obj->allocatedSize = size;
-  if (RegisterObject(obj) == kNoObject) {
+  if (RegisterObject(sketch, obj) == kNoObject) {
     FreeLineAligned(memory, size);
     return nullptr;
   }
   return obj;
 }
 
-void DestroyObjectStorage(GObj* obj) {
+void DestroyObjectStorage(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  if (cls != nullptr && cls->Destroy != nullptr) cls->Destroy(*CurrentSketch(), obj);
+  if (cls != nullptr && cls->Destroy != nullptr) cls->Destroy(sketch, obj);
   ListenerList::Notify(kObjectEventDestroyed, &obj->listeners, obj);
   ListenerList::Clear(&obj->listeners);
-  CurrentHeap().Free(&obj->parents);
-  CurrentHeap().Free(&obj->dependents);
-  if (!obj->isShadow) CurrentHeap().Free(&obj->params);
+  sketch.heap.Free(&obj->parents);
+  sketch.heap.Free(&obj->dependents);
+  if (!obj->isShadow) sketch.heap.Free(&obj->params);
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
-  UnregisterObject(obj);
+  UnregisterObject(sketch, obj);
   FreeLineAligned(obj, obj->allocatedSize);
+}
+
+GObj* AllocObjectStorage(int32_t classIndex) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? AllocObjectStorage(*sketch, classIndex) : nullptr;
+}
+
+void DestroyObjectStorage(GObj* obj) {
+  if (Sketch* sketch = CurrentSketch()) DestroyObjectStorage(*sketch, obj);
 }
 
 }  // namespace vel

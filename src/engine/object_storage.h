@@ -1,5 +1,5 @@
 #pragma once
-// Raw allocation and release of object records in the current sketch.
+// Raw allocation and release of object records in a sketch.
 #include <cstdint>
 
 #include "engine/gobj.h"
@@ -7,10 +7,13 @@
 namespace vel {
 
 // A zero-filled record of the class's instance size with the header set to
-// its creation values, registered in the current sketch; null on failure.
-GObj* AllocObjectStorage(int32_t classIndex);
+// its creation values, registered in the sketch; null on failure.
+GObj* AllocObjectStorage(Sketch& sketch, int32_t classIndex);
 // Runs the class's Destroy slot, tells listeners, frees the object's heap
 // blocks (a shadow keeps its shared parameter block), label and record.
+void DestroyObjectStorage(Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet: the current one.
+GObj* AllocObjectStorage(int32_t classIndex);
 void DestroyObjectStorage(GObj* obj);
 
 // Resolves the layer of a locus from its class data; installed by the

@@ -77,7 +77,7 @@ void WalkRing(Sketch* sketch, int32_t layer, Visit visit) {
   const ObjRef head = sketch->layerRings[layer];
   ObjRef ref = head;
   for (size_t n = sketch->objects.size(); ref > 0 && n > 0; --n) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     const ObjRef next = obj->ringNext;
     visit(obj);
@@ -122,9 +122,8 @@ class StepGate {
   int32_t composited_ = 0;
 };
 
-void DrawLayerSelectionsGated(int32_t layer, DrawContext* dc, const ShortRect& area, StepGate* gate,
-                              int32_t phase) {
-  Sketch* sketch = CurrentSketch();
+void DrawLayerSelectionsGated(Sketch* sketch, int32_t layer, DrawContext* dc, const ShortRect& area,
+                              StepGate* gate, int32_t phase) {
   // Nothing selected: no ring to walk.
   if (sketch->selectionHead == kNoObject) return;
   bool prepared = false;
@@ -177,7 +176,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
   // the head.
   const size_t limit = walk.sketch->objects.size();
   while (ref > 0 && at.ringIndex < limit) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = walk.sketch->At(ref);
     if (obj == nullptr) break;
     if (deadline != 0 && ++sinceClock >= kClockEvery) {
       sinceClock = 0;
@@ -203,7 +202,8 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
             walk.dc->CompositeLayers(CompositeLevelBefore(layer));
           }
           if (layerMode == 0) {
-            DrawLayerSelectionsGated(layer, walk.dc, walk.area, walk.gate, kStepSelectionBefore);
+            DrawLayerSelectionsGated(walk.sketch, layer, walk.dc, walk.area, walk.gate,
+                                     kStepSelectionBefore);
           }
         }
         const bool selected = IsSelected(obj);
@@ -218,7 +218,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
         }
         if (walk.gate->Take(layer, kStepInPlace, index)) {
           if ((layerMode != 2 || !selected) && !putAside && cls->Draw) cls->Draw(walk.dc, obj);
-          if (obj->traced && obj->traceState != 0) DrawTrace(obj, walk.dc, layer);
+          if (obj->traced && obj->traceState != 0) DrawTrace(*walk.sketch, obj, walk.dc, layer);
           PaintLabelIfDue(walk.dc, obj, cls);
         }
       }
@@ -228,7 +228,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
   }
   while (at.drawnLastCount > 0) {
     --at.drawnLastCount;
-    GObj* obj = ObjectAt(at.drawnLast[at.drawnLastCount]);
+    GObj* obj = walk.sketch->At(at.drawnLast[at.drawnLastCount]);
     const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
     if (cls != nullptr && cls->Draw &&
         walk.gate->Take(layer, kStepDrawnLast, at.drawnLastIndex[at.drawnLastCount])) {
@@ -236,7 +236,8 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
     }
   }
   if (layerMode != 0 && at.anySelected) {
-    DrawLayerSelectionsGated(layer, walk.dc, walk.area, walk.gate, kStepSelectionAfter);
+    DrawLayerSelectionsGated(walk.sketch, layer, walk.dc, walk.area, walk.gate,
+                             kStepSelectionAfter);
   }
   return true;
 }
@@ -278,10 +279,10 @@ void FinishScreenPaint(Sketch* sketch, DrawContext* dc, const ShortRect& request
 
 // A split pass over the rectangle in screen mode (band ≥ 0: that band's
 // still steps; -1: the live steps).
-void PaintSplitPass(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || dc == nullptr || rect == nullptr || rect->IsEmpty()) return;
-  EnsureScreenGeometry();
+void PaintSplitPass(Sketch* sketch, DrawContext* dc, const ShortRect* rect, const PaintSplit& split,
+                    int32_t band) {
+  if (dc == nullptr || rect == nullptr || rect->IsEmpty()) return;
+  EnsureScreenGeometry(*sketch);
   const ShortRect previousArea = sketch->paintArea;
   sketch->paintArea = Inflated(*rect, PaintMargin());
   StepGate gate(&split, band, dc);
@@ -324,11 +325,12 @@ void PaintLayerScaled(Sketch* sketch, DrawContext* dc, const ShortRect& area, in
 
 }  // namespace
 
-void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || dc == nullptr) return;
+void PaintSketch(Sketch& target, DrawContext* dc, const ShortRect* rect, int32_t mode,
+                 OutputRecord* output) {
+  Sketch* sketch = &target;
+  if (dc == nullptr) return;
   if (mode != kPaintScreen && mode != kPaintOutput && mode != kPaintSelection) return;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(target);
   ShortRect requested = rect ? *rect : ShortRect::Empty();
   if (requested.IsEmpty()) {
     if (mode != kPaintSelection) return;
@@ -354,36 +356,36 @@ void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRec
   sketch->paintArea = previousArea;
 }
 
-void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split,
-                     int32_t band) {
+void PaintSketchBand(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
+                     const PaintSplit& split, int32_t band) {
   if (band < 0 || band >= split.BandCount()) return;
-  PaintSplitPass(dc, rect, split, band);
+  PaintSplitPass(&sketch, dc, rect, split, band);
 }
 
-void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split) {
-  PaintSplitPass(dc, rect, split, -1);
+void PaintSketchLive(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
+                     const PaintSplit& split) {
+  PaintSplitPass(&sketch, dc, rect, split, -1);
 }
 
-void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect) {
+void BeginPaintInPieces(Sketch& sketch, PaintProgress* progress, const ShortRect* rect) {
   if (progress == nullptr) return;
   *progress = PaintProgress{};
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || rect == nullptr || rect->IsEmpty()) return;
+  if (rect == nullptr || rect->IsEmpty()) return;
   progress->requested = *rect;
   progress->layer = kFirstPaintedLayer;
-  progress->extent = StartingExtent(sketch);
+  progress->extent = StartingExtent(&sketch);
   progress->done = false;
 }
 
-bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) {
-  Sketch* sketch = CurrentSketch();
+bool PaintNextPiece(Sketch& target, DrawContext* dc, PaintProgress* progress, int64_t deadline) {
+  Sketch* sketch = &target;
   if (progress == nullptr || progress->done) return true;
-  if (sketch == nullptr || dc == nullptr) {
+  if (dc == nullptr) {
     progress->done = true;
     return true;
   }
   // A recompute between two pieces may have left the screen copies behind.
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(target);
   const ShortRect previousArea = sketch->paintArea;
   sketch->paintArea = Inflated(progress->requested, PaintMargin());
   StepGate everything;
@@ -398,35 +400,67 @@ bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) 
   return complete;
 }
 
-void PaintSelectionPicture(DrawContext* dc, OutputRecord* output) {
+void PaintSelectionPicture(Sketch& sketch, DrawContext* dc, OutputRecord* output) {
   ViewSvc().UpdateActiveViewVisibleRect();
-  PaintSketch(dc, &kFullCanvas, kPaintSelection, output);
+  PaintSketch(sketch, dc, &kFullCanvas, kPaintSelection, output);
 }
 
-void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || dc == nullptr || layer < 0 || layer >= kLayerCount) return;
-  EnsureScreenGeometry();
+void DrawLayerSelections(Sketch& sketch, int32_t layer, DrawContext* dc, const ShortRect* rect) {
+  if (dc == nullptr || layer < 0 || layer >= kLayerCount) return;
+  EnsureScreenGeometry(sketch);
   StepGate everything;
-  DrawLayerSelectionsGated(layer, dc, rect ? *rect : sketch->paintArea, &everything,
+  DrawLayerSelectionsGated(&sketch, layer, dc, rect ? *rect : sketch.paintArea, &everything,
                            kStepSelectionAfter);
 }
 
-void DrawTrace(GObj* obj, DrawContext* dc, int32_t layer) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || obj == nullptr || dc == nullptr) return;
+void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
+  Sketch* sketch = &target;
+  if (obj == nullptr || dc == nullptr) return;
   if (layer < 0 || layer >= kLayerCount) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->Draw == nullptr) return;
   if (!dc->BeginTraceDrawing(layer)) return;
   cls->Draw(dc, obj);
   dc->EndTraceDrawing();
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(target);
   const bool wasEmpty = sketch->pendingRedraw.IsEmpty();
   UnionRect(&sketch->pendingRedraw, Inflated(obj->screenRect, PaintMargin()));
-  if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && IsCurrentDisplayed()) {
+  if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && sketch == DisplayedSketch()) {
     CommandSvc().MarkCommandClassDirty(kTraceCommandClass);
   }
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output) {
+  if (Sketch* sketch = CurrentSketch()) PaintSketch(*sketch, dc, rect, mode, output);
+}
+
+void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect) {
+  if (Sketch* sketch = CurrentSketch()) DrawLayerSelections(*sketch, layer, dc, rect);
+}
+
+void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split,
+                     int32_t band) {
+  if (Sketch* sketch = CurrentSketch()) PaintSketchBand(*sketch, dc, rect, split, band);
+}
+
+void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split) {
+  if (Sketch* sketch = CurrentSketch()) PaintSketchLive(*sketch, dc, rect, split);
+}
+
+void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect) {
+  if (Sketch* sketch = CurrentSketch()) {
+    BeginPaintInPieces(*sketch, progress, rect);
+  } else if (progress != nullptr) {
+    *progress = PaintProgress{};
+  }
+}
+
+bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) {
+  if (Sketch* sketch = CurrentSketch()) return PaintNextPiece(*sketch, dc, progress, deadline);
+  if (progress != nullptr) progress->done = true;
+  return true;
 }
 
 }  // namespace vel

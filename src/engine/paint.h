@@ -1,5 +1,5 @@
 #pragma once
-// The layer painter: walks the twelve layer rings of the current sketch and
+// The layer painter: walks the twelve layer rings of a sketch and
 // calls each class's draw slots for the objects that meet the damaged area.
 #include <array>
 #include <cstdint>
@@ -23,23 +23,32 @@ enum PaintMode : int32_t {
 // layer's objects, 1 above them, 2 instead of the plain drawing.
 inline constexpr std::array<int32_t, 12> kLayerPaintModes = {2, 1, 1, 2, 0, 0, 0, 2, 1, 1, 0, 0};
 
-// Paints the current sketch. An empty rectangle paints nothing, except in
+// Paints the sketch. An empty rectangle paints nothing, except in
 // kPaintSelection where it stands for no clipping at all.
-void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output);
+void PaintSketch(Sketch& sketch, DrawContext* dc, const ShortRect* rect, int32_t mode,
+                 OutputRecord* output);
 // The selection as a picture, over the whole canvas.
-void PaintSelectionPicture(DrawContext* dc, OutputRecord* output = nullptr);
+void PaintSelectionPicture(Sketch& sketch, DrawContext* dc, OutputRecord* output = nullptr);
 // The selected look of a layer's selected objects that meet the area.
+void DrawLayerSelections(Sketch& sketch, int32_t layer, DrawContext* dc, const ShortRect* rect);
+// Draws a moving traced object of the sketch into its layer's trace buffer.
+void DrawTrace(Sketch& sketch, GObj* obj, DrawContext* dc, int32_t layer);
+// For callers that do not pass their sketch yet: the current one.
+void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output);
 void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect);
-// Draws a moving traced object into its layer's trace buffer.
-void DrawTrace(GObj* obj, DrawContext* dc, int32_t layer);
 
 // --- split repaints (paint_split.h) ---
 // The still objects of one band of the split, as PaintSketch would draw
 // them (screen mode); no trace buffers, overlays or extent.
-void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band);
+void PaintSketchBand(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
+                     const PaintSplit& split, int32_t band);
 // What the split draws live, with every band composited at its place
 // (DrawContext::CompositeBand); otherwise as PaintSketch in screen mode.
 // The context must hold no pending trace buffers.
+void PaintSketchLive(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
+                     const PaintSplit& split);
+// For callers that do not pass their sketch yet: the current one.
+void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band);
 void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split);
 
 // --- screen paints in pieces ---
@@ -60,10 +69,13 @@ struct PaintProgress {
   bool done = true;
 };
 // Starts a paint of the rectangle in pieces (nothing for an empty one).
-void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect);
+void BeginPaintInPieces(Sketch& sketch, PaintProgress* progress, const ShortRect* rect);
 // Paints on until the engine clock reaches the deadline (0: no deadline)
 // and answers whether the paint is complete. Screen mode only; the context
 // must hold no pending trace buffers.
+bool PaintNextPiece(Sketch& sketch, DrawContext* dc, PaintProgress* progress, int64_t deadline);
+// For callers that do not pass their sketch yet: the current one.
+void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect);
 bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline);
 
 }  // namespace vel

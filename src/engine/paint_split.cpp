@@ -25,7 +25,7 @@ void WalkLayer(Sketch* sketch, int32_t layer, Visit visit) {
   const ObjRef head = sketch->layerRings[static_cast<size_t>(layer)];
   ObjRef ref = head;
   for (size_t n = sketch->objects.size(); ref > 0 && n > 0; --n) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     const ObjRef next = obj->ringNext;
     visit(obj);
@@ -78,12 +78,11 @@ void PaintSplit::MarkLive(const GObj* obj) {
   live_[at] = 1;
 }
 
-void PaintSplit::Plan() {
+void PaintSplit::Plan(Sketch& target) {
   spans_.clear();
   liveCount_ = 0;
   stillCount_ = 0;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+  Sketch* sketch = &target;
   if (live_.size() < sketch->objects.size()) live_.resize(sketch->objects.size(), 0);
   std::vector<uint32_t> sizes(kLayerCount, 0);
   for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
@@ -175,15 +174,14 @@ PaintSnapshot::Entry PaintSnapshot::Record(const GObj* obj) {
   return e;
 }
 
-void PaintSnapshot::Capture() {
+void PaintSnapshot::Capture(Sketch& target) {
   // Records hold screen rectangles and the classes' screen copies.
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(target);
   entries_.clear();
   ringSizes_.assign(kLayerCount, 0);
   spare_.clear();
   captured_ = false;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+  Sketch* sketch = &target;
   for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
     uint32_t count = 0;
     WalkLayer(sketch, layer, [&](GObj* obj) {
@@ -195,10 +193,10 @@ void PaintSnapshot::Capture() {
   captured_ = true;
 }
 
-bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
-  EnsureScreenGeometry();
-  Sketch* sketch = CurrentSketch();
-  if (!captured_ || sketch == nullptr) return false;
+bool PaintSnapshot::Compare(Sketch& target, std::vector<ObjRef>* changed) const {
+  EnsureScreenGeometry(target);
+  Sketch* sketch = &target;
+  if (!captured_) return false;
   size_t at = 0;
   bool same = true;
   for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount && same; ++layer) {
@@ -218,13 +216,9 @@ bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
   return same && at == entries_.size();
 }
 
-bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
-  EnsureScreenGeometry();
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    Reset();
-    return false;
-  }
+bool PaintSnapshot::Update(Sketch& target, std::vector<ObjRef>* changed) {
+  EnsureScreenGeometry(target);
+  Sketch* sketch = &target;
   bool same = captured_;
   if (ringSizes_.size() != static_cast<size_t>(kLayerCount)) ringSizes_.assign(kLayerCount, 0);
   spare_.clear();
@@ -250,6 +244,40 @@ bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
   entries_.swap(spare_);
   captured_ = true;
   return same;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+void PaintSplit::Plan() {
+  if (Sketch* sketch = CurrentSketch()) {
+    Plan(*sketch);
+  } else {
+    spans_.clear();
+    liveCount_ = 0;
+    stillCount_ = 0;
+  }
+}
+
+void PaintSnapshot::Capture() {
+  if (Sketch* sketch = CurrentSketch()) {
+    Capture(*sketch);
+  } else {
+    entries_.clear();
+    ringSizes_.assign(kLayerCount, 0);
+    spare_.clear();
+    captured_ = false;
+  }
+}
+
+bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && Compare(*sketch, changed);
+}
+
+bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
+  if (Sketch* sketch = CurrentSketch()) return Update(*sketch, changed);
+  Reset();
+  return false;
 }
 
 }  // namespace vel

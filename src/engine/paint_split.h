@@ -55,7 +55,9 @@ class PaintSplit {
            live_[static_cast<size_t>(obj->self)] != 0;
   }
   // Works out the spans from the marks (and the objects that must be live)
-  // over the current sketch's layer rings.
+  // over the sketch's layer rings.
+  void Plan(Sketch& sketch);
+  // For callers that do not pass their sketch yet: the current one.
   void Plan();
   int32_t BandCount() const { return static_cast<int32_t>(spans_.size()) + 1; }
   int32_t SpanCount() const { return static_cast<int32_t>(spans_.size()); }
@@ -98,18 +100,22 @@ class PaintSplit {
 // objects changed between two repaints.
 class PaintSnapshot {
  public:
-  // Records the current sketch's objects, layer by layer in ring order.
-  void Capture();
+  // Records the sketch's objects, layer by layer in ring order.
+  void Capture(Sketch& sketch);
   void Reset() {
     entries_.clear();
     captured_ = false;
   }
   bool Captured() const { return captured_; }
-  // Compares with the current sketch: false when the rings changed (objects
-  // came, went or moved between layers); otherwise true with the objects
-  // whose record differs appended to changed.
-  bool Compare(std::vector<ObjRef>* changed) const;
+  // Compares with the sketch: false when the rings changed (objects came,
+  // went or moved between layers); otherwise true with the objects whose
+  // record differs appended to changed.
+  bool Compare(Sketch& sketch, std::vector<ObjRef>* changed) const;
   // Compare, then Capture, in one walk.
+  bool Update(Sketch& sketch, std::vector<ObjRef>* changed);
+  // For callers that do not pass their sketch yet: the current one.
+  void Capture();
+  bool Compare(std::vector<ObjRef>* changed) const;
   bool Update(std::vector<ObjRef>* changed);
 
  private:

@@ -22,7 +22,7 @@ int16_t Clamp16(int32_t v) {
 }
 
 // Moves the candidate until its box clears every shown non-geometric object.
-bool Fits(const Sketch* sketch, const ShortRect& canvas, const PlacementRecord& p, int32_t* x,
+bool Fits(const Sketch& sketch, const ShortRect& canvas, const PlacementRecord& p, int32_t* x,
           int32_t* y) {
   for (int guard = 0; guard < 100000; ++guard) {
     if (*y + p.height > canvas.bottom) {
@@ -32,7 +32,7 @@ bool Fits(const Sketch* sketch, const ShortRect& canvas, const PlacementRecord& 
     }
     ShortRect box{Clamp16(*x), Clamp16(*y), Clamp16(*x + p.width), Clamp16(*y + p.height)};
     const GObj* blocker = nullptr;
-    for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
+    for (const GObj* at = sketch.At(sketch.lastObject); at != nullptr; at = sketch.At(at->prev)) {
       if (at->hidden == 0 && PlacementKindOf(at) != 3 && ShortRect::Overlaps(at->screenRect, box)) {
         blocker = at;
         break;
@@ -51,20 +51,17 @@ const PlacementRecord& PlacementFor(int32_t placementKind) {
   return placementKind == 1 ? kButtonLike : kTextLike;
 }
 
-ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
+ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex) {
   const GObjClass* cls = GetClass(classIndex);
   const int32_t kind = cls ? cls->placementKind : 0;
   const PlacementRecord& p = PlacementFor(kind);
   ScreenPoint answer{static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->document == nullptr || !ViewSvc().UpdateSketchVisibleRect()) {
-    return answer;
-  }
-  EnsureScreenGeometry();
+  if (sketch.document == nullptr || !ViewSvc().UpdateSketchVisibleRect()) return answer;
+  EnsureScreenGeometry(sketch);
   // The drawable area is what the view shows; a new document has no canvas
   // from a file, and placing against an empty one puts objects out of sight.
-  const ShortRect canvas = sketch->visibleRect.IsEmpty() ? sketch->canvas : sketch->visibleRect;
-  for (const GObj* at = ObjectAt(sketch->lastObject); at != nullptr; at = ObjectAt(at->prev)) {
+  const ShortRect canvas = sketch.visibleRect.IsEmpty() ? sketch.canvas : sketch.visibleRect;
+  for (const GObj* at = sketch.At(sketch.lastObject); at != nullptr; at = sketch.At(at->prev)) {
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (PlacementKindOf(at) != kind || at->hidden != 0 || !at->defined ||
         !ShortRect::Overlaps(at->screenRect, canvas) ||
@@ -82,6 +79,13 @@ ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
   const int32_t originY = y;
   if (Fits(sketch, canvas, p, &x, &y)) return {Clamp16(x), Clamp16(y)};
   return {Clamp16(originX), Clamp16(originY)};
+}
+
+ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
+  if (Sketch* sketch = CurrentSketch()) return ChooseNewObjectPosition(*sketch, classIndex);
+  const GObjClass* cls = GetClass(classIndex);
+  const PlacementRecord& p = PlacementFor(cls ? cls->placementKind : 0);
+  return {static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
 }
 
 }  // namespace vel

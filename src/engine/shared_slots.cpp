@@ -56,13 +56,13 @@ bool InCanvas(const Sketch* sketch, ScreenPoint p) {
 
 // The centre point of a circle or arc construction, through parent 0 of an
 // arc on a circle.
-const GObj* CentreOf(const GObj* obj) {
+const GObj* CentreOf(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return nullptr;
-  if (obj->row == kRowArcOnCircle) obj = ParentAt(obj, 0);
+  if (obj->row == kRowArcOnCircle) obj = ParentAt(sketch, obj, 0);
   if (obj == nullptr) return nullptr;
   if (obj->row == kRowCircleCenterPoint || obj->row == kRowCircleCenterRadius ||
       obj->row == kRowArcCenterPoints) {
-    return ParentAt(obj, 0);
+    return ParentAt(sketch, obj, 0);
   }
   return nullptr;
 }
@@ -213,30 +213,29 @@ int32_t NextRandom15() {
   return static_cast<int32_t>((g_seed >> 16) & 0x7fff);
 }
 
-void PickRandomInteriorColor() {
-  Sketch* sketch = CurrentSketch();
+void PickRandomInteriorColor(Sketch& sketch) {
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   const int32_t count = prefs.interiorPaletteCount;
-  if (sketch == nullptr || count < 2 ||
-      count > static_cast<int32_t>(prefs.interiorPalette.size())) {
+  if (count < 2 || count > static_cast<int32_t>(prefs.interiorPalette.size())) {
     return;
   }
   for (int tries = 0; tries < 10; ++tries) {
     g_seed = g_seed * 1103515245u + 12345u;
     const auto index = static_cast<int32_t>(count * (((g_seed >> 16) & 0x7fff) / 32767.0));
     if (index >= 0 && index < count) {
-      sketch->defaults.colors[3] = prefs.interiorPalette[static_cast<size_t>(index)];
+      sketch.defaults.colors[3] = prefs.interiorPalette[static_cast<size_t>(index)];
       return;
     }
   }
 }
 
-int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t capacity) {
+int32_t FindCoincidentCandidates(const Sketch& sketch, uint32_t pass, GObj* obj, GObj** out,
+                                 int32_t capacity) {
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (desc == nullptr || desc->coincidenceKind < 0 || desc->coincidenceKind > 3) return 0;
   if (!obj->defined || obj->hidden != 0) return 0;
   const CoincidenceTest& test = kCoincidenceTests[desc->coincidenceKind];
-  GObj* anchor = ParentAt(obj, (test.flags & 1) ? 0 : 1);
+  GObj* anchor = ParentAt(sketch, obj, (test.flags & 1) ? 0 : 1);
   if (anchor == nullptr) return 0;
   anchor->generation = pass;
   std::vector<GObj*> found;
@@ -247,26 +246,26 @@ int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t c
       return;
     }
     if (test.sameCentre) {
-      const GObj* centre = CentreOf(obj);
-      if (centre == nullptr || centre != CentreOf(candidate)) return;
+      const GObj* centre = CentreOf(sketch, obj);
+      if (centre == nullptr || centre != CentreOf(sketch, candidate)) return;
     }
     candidate->generation = pass;
     found.push_back(candidate);
   };
-  for (int32_t i = 0; i < ParentCount(anchor); ++i) consider(ParentAt(anchor, i));
+  for (int32_t i = 0; i < ParentCount(sketch, anchor); ++i) consider(ParentAt(sketch, anchor, i));
   uint32_t dependents = 0;
-  CurrentHeap().GetBlockData(anchor->dependents, &dependents);
+  sketch.heap.GetBlockData(anchor->dependents, &dependents);
   for (uint32_t i = 0; i < dependents; ++i) {
-    consider(ObjectAt(static_cast<ObjRef>(
-        CurrentHeap().GetPointerAt(anchor->dependents, static_cast<int32_t>(i)))));
+    consider(sketch.At(static_cast<ObjRef>(
+        sketch.heap.GetPointerAt(anchor->dependents, static_cast<int32_t>(i)))));
   }
   int32_t kept = 0;
   for (GObj* candidate : found) {
     bool keep = true;
     for (int32_t bit = 0; bit < 8 && keep; ++bit) {
       if ((test.flags & (1u << bit)) == 0) continue;
-      const GObj* parent = ParentAt(obj, bit);
-      keep = parent != nullptr && IncidentByConstruction(candidate, parent);
+      const GObj* parent = ParentAt(sketch, obj, bit);
+      keep = parent != nullptr && IncidentByConstruction(sketch, candidate, parent);
     }
     if (!keep) {
       candidate->generation = 0;
@@ -278,12 +277,10 @@ int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t c
   return kept < capacity ? kept : capacity;
 }
 
-void MarkCoincidentObjects(GObj* chain) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
-  const uint32_t pass = ++sketch->passCounter;
+void MarkCoincidentObjects(Sketch& sketch, GObj* chain) {
+  const uint32_t pass = ++sketch.passCounter;
   std::vector<GObj*> kept;
-  for (GObj* at = chain; at != nullptr; at = ObjectAt(at->nextInChain)) {
+  for (GObj* at = chain; at != nullptr; at = sketch.At(at->nextInChain)) {
     at->generation = pass;
     const ConstraintDesc* desc = GetConstraint(at->row);
     if (desc != nullptr && desc->coincidenceKind != 4) kept.push_back(at);
@@ -293,7 +290,7 @@ void MarkCoincidentObjects(GObj* chain) {
   std::vector<GObj*> onAxis;
   GObj* candidates[64];
   for (GObj* obj : kept) {
-    const int32_t n = FindCoincidentCandidates(pass, obj, candidates, 64);
+    const int32_t n = FindCoincidentCandidates(sketch, pass, obj, candidates, 64);
     bool axis = false;
     for (int32_t i = 0; i < n; ++i) {
       if (candidates[i]->classIndex == kClassAxis) {
@@ -307,15 +304,19 @@ void MarkCoincidentObjects(GObj* chain) {
   for (GObj* obj : collected) {
     if (obj->lineStyle == 2) {
       obj->lineStyle = 1;
-      InvalidateObject(obj);
+      InvalidateObject(sketch, obj);
     }
   }
   for (GObj* obj : onAxis) {
     if (obj->lineWidth < 3) {
       ++obj->lineWidth;
-      InvalidateObject(obj);
+      InvalidateObject(sketch, obj);
     }
   }
+}
+
+void MarkCoincidentObjects(GObj* chain) {
+  if (Sketch* sketch = CurrentSketch()) MarkCoincidentObjects(*sketch, chain);
 }
 
 void* AllocPlotSamples(int32_t count, int32_t size) {

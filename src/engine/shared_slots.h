@@ -31,16 +31,19 @@ int32_t GetCenterAnchor(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* o
 // The path classes' anchor slot (GetPathAnchorPoint).
 int32_t PathAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out);
 
-// Draws a palette colour into the current sketch's default colour slot 3.
-void PickRandomInteriorColor();
+// Draws a palette colour into the sketch's default colour slot 3.
+void PickRandomInteriorColor(Sketch& sketch);
 void SetInteriorColorSeed(uint32_t seed);
 // The one pseudo-random generator of the program, on the same seed as the
 // interior colours: a value 0..32767.
 int32_t NextRandom15();
-// Restyles what the chain of new objects coincides with.
-void MarkCoincidentObjects(GObj* chain);
+// Restyles what the chain of new objects (of the sketch) coincides with.
+void MarkCoincidentObjects(Sketch& sketch, GObj* chain);
 // Candidates coinciding with the object, stamped with the pass.
-int32_t FindCoincidentCandidates(uint32_t pass, GObj* obj, GObj** out, int32_t capacity);
+int32_t FindCoincidentCandidates(const Sketch& sketch, uint32_t pass, GObj* obj, GObj** out,
+                                 int32_t capacity);
+// For callers that do not pass their sketch yet: the current one.
+void MarkCoincidentObjects(GObj* chain);
 
 // Sample buffers of loci and iterated images; the classes say where they
 // keep theirs.

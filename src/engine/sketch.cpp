@@ -74,11 +74,11 @@ void DestroySketch(Sketch* sketch) {
     GObj* obj = sketch->At(ref);
     if (obj == nullptr) break;
     ref = obj->prev;
-    GObj::Destroy(obj, false, true);
+    GObj::Destroy(*sketch, obj, false, true);
   }
   // Objects created but never linked (or held aside) must not leak either.
   for (size_t i = sketch->objects.size(); i-- > 1;) {
-    if (sketch->objects[i] != nullptr) DestroyObjectStorage(sketch->objects[i]);
+    if (sketch->objects[i] != nullptr) DestroyObjectStorage(*sketch, sketch->objects[i]);
   }
   sketch->firstObject = sketch->lastObject = kNoObject;
 
@@ -146,15 +146,6 @@ void UnregisterObject(Sketch& sketch, GObj* obj) {
   obj->self = kNoObject;
 }
 
-ObjRef RegisterObject(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? RegisterObject(*sketch, obj) : kNoObject;
-}
-
-void UnregisterObject(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) UnregisterObject(*sketch, obj);
-}
-
 ObjectTableView g_currentObjectTable;
 
 void RefreshObjectTableView() {
@@ -175,11 +166,6 @@ int32_t AnyVisibleObject(const Sketch& sketch) {
     ref = obj->next;
   }
   return 0;
-}
-
-int32_t AnyVisibleObject() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? AnyVisibleObject(*sketch) : 0;
 }
 
 }  // namespace vel

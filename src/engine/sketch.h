@@ -163,9 +163,6 @@ int32_t SketchSetName(Sketch* sketch, const char16_t* text);
 // the table cannot grow); releases the slot of a destroyed object.
 ObjRef RegisterObject(Sketch& sketch, GObj* obj);
 void UnregisterObject(Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet: the current one.
-ObjRef RegisterObject(GObj* obj);
-void UnregisterObject(GObj* obj);
 
 // Points the inline object lookup at the current sketch's table.
 void RefreshObjectTableView();
@@ -174,7 +171,5 @@ void RefreshObjectTableView();
 int32_t GetHitRadius();
 // 1 when some object of the sketch is defined and not hidden.
 int32_t AnyVisibleObject(const Sketch& sketch);
-// For callers that do not pass their sketch yet: the current one.
-int32_t AnyVisibleObject();
 
 }  // namespace vel

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/little_endian.h"
 #include "engine/path_class.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -58,8 +60,9 @@ uint8_t* ObjectField(GObj* obj, int32_t offset, int32_t size) {
   return reinterpret_cast<uint8_t*>(obj) + offset;
 }
 
-int32_t GenusOfParent0(const GObj* obj) {
-  const GObj* parent = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, 0)));
+int32_t GenusOfParent0(const TransferContext& context, const GObj* obj) {
+  const Sketch* sketch = TransferSketch(context);
+  const GObj* parent = sketch != nullptr ? ParentAt(*sketch, obj, 0) : nullptr;
   return parent != nullptr ? parent->genus : 0;
 }
 
@@ -73,17 +76,31 @@ Status SwapParamBlock(TransferContext* context, int32_t memorySize) {
   if (objectEnd->kind != kEndpointObject || bufferEnd->kind != kEndpointMemory) {
     return kStatusMalformed;
   }
-  GObj* obj = EndpointObject(*objectEnd);
+  GObj* obj = EndpointObject(*context, *objectEnd);
   if (obj == nullptr || obj->params == 0) return kStatusMissingBlock;
   if (!HasRoom(*bufferEnd, 4 + static_cast<int64_t>(memorySize))) return kStatusMalformed;
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
+  uint32_t* items = TransferHeap(*context).GetBlockData(obj->params, &count);
   if (items == nullptr) return kStatusMissingBlock;
   const int32_t n = std::min<int64_t>(memorySize, static_cast<int64_t>(count) * 4);
   std::swap_ranges(reinterpret_cast<uint8_t*>(items), reinterpret_cast<uint8_t*>(items) + n,
                    bufferEnd->position + 4);
   if (context->advance) Advance(bufferEnd, 4 + memorySize);
   return kStatusOk;
+}
+
+Sketch* TransferSketch(const TransferContext& context) {
+  return context.sketch != nullptr ? context.sketch : CurrentSketch();
+}
+
+SketchHeap& TransferHeap(const TransferContext& context) {
+  return context.sketch != nullptr ? context.sketch->heap : CurrentHeap();
+}
+
+GObj* EndpointObject(const TransferContext& context, const TransferEndpoint& endpoint) {
+  if (endpoint.kind != kEndpointObject) return nullptr;
+  const Sketch* sketch = TransferSketch(context);
+  return sketch != nullptr ? sketch->At(endpoint.object) : nullptr;
 }
 
 GObj* EndpointObject(const TransferEndpoint& endpoint) {
@@ -107,7 +124,7 @@ Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_
     if (objectEnd->kind != kEndpointObject || bufferEnd->kind != kEndpointMemory) {
       return kStatusMalformed;
     }
-    uint8_t* field = ObjectField(EndpointObject(*objectEnd), fieldOffset, memorySize);
+    uint8_t* field = ObjectField(EndpointObject(*context, *objectEnd), fieldOffset, memorySize);
     if (field == nullptr) return kStatusMissingBlock;
     if (!HasRoom(*bufferEnd, memorySize)) return kStatusMalformed;
     std::swap_ranges(field, field + memorySize, bufferEnd->position);
@@ -118,10 +135,10 @@ Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_
 
   Status status = kStatusOk;
   if (src.kind == kEndpointObject) {
-    uint8_t* field = ObjectField(EndpointObject(src), fieldOffset, memorySize);
+    uint8_t* field = ObjectField(EndpointObject(*context, src), fieldOffset, memorySize);
     if (field == nullptr) return kStatusMissingBlock;
     if (dst.kind == kEndpointObject) {
-      uint8_t* target = ObjectField(EndpointObject(dst), fieldOffset, memorySize);
+      uint8_t* target = ObjectField(EndpointObject(*context, dst), fieldOffset, memorySize);
       if (target == nullptr) return kStatusMissingBlock;
       std::memmove(target, field, static_cast<size_t>(memorySize));
     } else if (dst.kind == kEndpointMemory) {
@@ -136,7 +153,7 @@ Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_
   } else if (src.kind == kEndpointMemory) {
     if (!HasRoom(src, memorySize)) return kStatusMalformed;
     if (dst.kind == kEndpointObject) {
-      uint8_t* target = ObjectField(EndpointObject(dst), fieldOffset, memorySize);
+      uint8_t* target = ObjectField(EndpointObject(*context, dst), fieldOffset, memorySize);
       if (target == nullptr) return kStatusMissingBlock;
       std::memcpy(target, src.position, static_cast<size_t>(memorySize));
     } else if (dst.kind == kEndpointMemory) {
@@ -153,7 +170,7 @@ Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_
     const int32_t offered = Offered(src, fileSize);
     const int32_t n = std::min(offered, fileSize);
     if (dst.kind == kEndpointObject) {
-      uint8_t* target = ObjectField(EndpointObject(dst), fieldOffset, memorySize);
+      uint8_t* target = ObjectField(EndpointObject(*context, dst), fieldOffset, memorySize);
       if (target == nullptr) return kStatusMissingBlock;
       status = converter(target, src.position, n, 0);
     } else if (dst.kind == kEndpointMemory) {
@@ -185,7 +202,7 @@ Status TransferBlockWithConverter(TransferContext* context, BlockConverter conve
   if (context->op == kTransferSize) {
     if (dst.kind == kEndpointFile && src.size < 0) {
       int32_t size = 0;
-      Status status = converter(kBlockSize, EndpointObject(src), nullptr, 0, &size);
+      Status status = converter(kBlockSize, EndpointObject(*context, src), nullptr, 0, &size);
       if (IsFailure(status)) return status;
       dst.size = size;
       return status;
@@ -208,7 +225,7 @@ Status TransferBlockWithConverter(TransferContext* context, BlockConverter conve
     return status;
   }
   if (IsExternal(src)) {
-    GObj* obj = EndpointObject(dst);
+    GObj* obj = EndpointObject(*context, dst);
     if (obj == nullptr) return kStatusMissingBlock;
     if (!Usable(src)) return kStatusMalformed;
     const int32_t offered = Offered(src, blockSize);
@@ -222,7 +239,7 @@ Status TransferBlockWithConverter(TransferContext* context, BlockConverter conve
     return status;
   }
   if (IsExternal(dst)) {
-    GObj* obj = EndpointObject(src);
+    GObj* obj = EndpointObject(*context, src);
     if (obj == nullptr) return kStatusMissingBlock;
     if (!Usable(dst)) return kStatusMalformed;
     int32_t room = dst.size;
@@ -254,7 +271,7 @@ Status TransferClassBlock(TransferContext* context, ClassBlockConverter converte
   // Memory buffers hold the memory form (what the size query promised), so
   // only a file record on one side goes through the converter.
   if (src.kind == kEndpointObject) {
-    uint8_t* data = ObjectField(EndpointObject(src), classDataOffset, memorySize);
+    uint8_t* data = ObjectField(EndpointObject(*context, src), classDataOffset, memorySize);
     if (data == nullptr) return kStatusMissingBlock;
     if (dst.kind == kEndpointFile) {
       if (!HasRoom(dst, fileSize)) return kStatusMalformed;
@@ -265,13 +282,13 @@ Status TransferClassBlock(TransferContext* context, ClassBlockConverter converte
       std::memcpy(dst.position, data, static_cast<size_t>(memorySize));
       return kStatusOk;
     }
-    uint8_t* target = ObjectField(EndpointObject(dst), classDataOffset, memorySize);
+    uint8_t* target = ObjectField(EndpointObject(*context, dst), classDataOffset, memorySize);
     if (target == nullptr) return kStatusMissingBlock;
     std::memmove(target, data, static_cast<size_t>(memorySize));
     return kStatusOk;
   }
   if (src.kind == kEndpointMemory && dst.kind == kEndpointObject) {
-    uint8_t* target = ObjectField(EndpointObject(dst), classDataOffset, memorySize);
+    uint8_t* target = ObjectField(EndpointObject(*context, dst), classDataOffset, memorySize);
     if (target == nullptr) return kStatusMissingBlock;
     if (!HasRoom(src, memorySize)) return kStatusMalformed;
     std::memcpy(target, src.position, static_cast<size_t>(memorySize));
@@ -285,7 +302,7 @@ Status TransferClassBlock(TransferContext* context, ClassBlockConverter converte
   if (src.size >= 0 && src.size < needed) return kStatusMalformed;
   uint8_t* target = nullptr;
   if (dst.kind == kEndpointObject) {
-    target = ObjectField(EndpointObject(dst), classDataOffset, memorySize);
+    target = ObjectField(EndpointObject(*context, dst), classDataOffset, memorySize);
     if (target == nullptr) return kStatusMissingBlock;
   } else if (IsExternal(dst)) {
     if (!HasRoom(dst, toMemory ? memorySize : fileSize)) return kStatusMalformed;
@@ -323,8 +340,8 @@ Status TransferPositionState(TransferContext* context) {
   if (context == nullptr) return kStatusMalformed;
   Status status = kStatusOk;
   if (context->op == kTransferCopy && CheckTransferSize(context, 8, 8, &status)) return status;
-  GObj* obj = EndpointObject(context->source.kind == kEndpointObject ? context->source
-                                                                     : context->destination);
+  GObj* obj = EndpointObject(
+      *context, context->source.kind == kEndpointObject ? context->source : context->destination);
   int32_t offset = 0;
   if (obj != nullptr) {
     offset = static_cast<int32_t>(reinterpret_cast<uint8_t*>(&obj->screenRect) -
@@ -359,10 +376,10 @@ int32_t GetParamBlockSize(const TransferContext* context) {
   if (context == nullptr) return -1;
   const TransferEndpoint& src = context->source;
   if (src.kind == kEndpointObject) {
-    const GObj* obj = EndpointObject(src);
+    const GObj* obj = EndpointObject(*context, src);
     if (obj == nullptr) return 0;
     uint32_t count = 0;
-    CurrentHeap().GetBlockData(obj->params, &count);
+    TransferHeap(*context).GetBlockData(obj->params, &count);
     return static_cast<int32_t>(count * 4);
   }
   if (src.size < 4) return -1;
@@ -416,13 +433,14 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
   };
 
   if (src.kind == kEndpointObject) {
-    srcObj = EndpointObject(src);
+    srcObj = EndpointObject(*context, src);
     if (srcObj == nullptr || srcObj->params == 0) return kStatusMissingBlock;
     uint32_t count = 0;
-    if (CurrentHeap().GetBlockData(srcObj->params, &count) == nullptr) return kStatusMissingBlock;
+    if (TransferHeap(*context).GetBlockData(srcObj->params, &count) == nullptr)
+      return kStatusMissingBlock;
     offered = static_cast<int32_t>(count * 4);
     row = static_cast<uint32_t>(srcObj->row) & 0xffff;
-    genus = withGenus ? static_cast<uint32_t>(GenusOfParent0(srcObj)) & 0xffff : 0;
+    genus = withGenus ? static_cast<uint32_t>(GenusOfParent0(*context, srcObj)) & 0xffff : 0;
     if (toFile) {
       row = toRowCode(row);
       if (withGenus) genus = toGenusCode(genus);
@@ -469,21 +487,21 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     out = dst.position + 4;
     std::memset(out, 0, static_cast<size_t>(payload));
   } else if (dst.kind == kEndpointObject) {
-    dstObj = EndpointObject(dst);
+    dstObj = EndpointObject(*context, dst);
     if (dstObj == nullptr) return kStatusMissingBlock;
     const uint32_t items = (static_cast<uint32_t>(memorySize) + 3) / 4;
-    if (!CurrentHeap().AllocCounted(items, &fresh, items)) return kStatusOutOfMemory;
-    out = reinterpret_cast<uint8_t*>(CurrentHeap().GetBlockData(fresh, nullptr));
+    if (!TransferHeap(*context).AllocCounted(items, &fresh, items)) return kStatusOutOfMemory;
+    out = reinterpret_cast<uint8_t*>(TransferHeap(*context).GetBlockData(fresh, nullptr));
     std::memset(out, 0, static_cast<size_t>(items) * 4);
   } else {
     return kStatusMalformed;
   }
 
   // Re-read the source block: the allocation may have moved the arena.
-  const uint8_t* in =
-      srcObj != nullptr
-          ? reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(srcObj->params, nullptr))
-          : src.position + 4;
+  const uint8_t* in = srcObj != nullptr
+                          ? reinterpret_cast<const uint8_t*>(
+                                TransferHeap(*context).GetBlockData(srcObj->params, nullptr))
+                          : src.position + 4;
   const bool externalSource = srcObj == nullptr;
   if (fromFile && !toFile) {
     status = WorstStatus(status, converter(out, in, std::min(offered, fileSize), 0));
@@ -510,7 +528,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
 
   if (dstObj != nullptr) {
     // A shadow shares its original's block; that block stays with the original.
-    if (!dstObj->isShadow) CurrentHeap().Free(&dstObj->params);
+    if (!dstObj->isShadow) TransferHeap(*context).Free(&dstObj->params);
     dstObj->params = fresh;
   }
   if (context->advance) {

@@ -17,6 +17,8 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
+class SketchHeap;
 
 enum TransferOp : int32_t {
   kTransferCopy = 0,  // from source to destination
@@ -54,6 +56,10 @@ struct TransferContext {
   int32_t advance = 0;
   TransferEndpoint source;
   TransferEndpoint destination;
+  // The sketch whose objects the object endpoints name and whose heap holds
+  // their blocks. Whoever builds a context sets it; null stands for the
+  // current sketch, for contexts built before they carried theirs.
+  Sketch* sketch = nullptr;
 };
 
 // Moves `bytes` bytes of external form. toExternal 1: writes the external
@@ -77,7 +83,14 @@ using ClassBlockConverter = Status (*)(uint8_t* destination, const uint8_t* sour
                                        int32_t toMemory, int32_t fromMemory,
                                        TransferContext* context);
 
-// The object an endpoint names (null for buffers or a stale handle).
+// The sketch a transfer works in (the context's, else the current one) and
+// its heap (the empty heap with neither).
+Sketch* TransferSketch(const TransferContext& context);
+SketchHeap& TransferHeap(const TransferContext& context);
+// The object an endpoint of the context names, in the context's sketch
+// (null for buffers or a stale handle).
+GObj* EndpointObject(const TransferContext& context, const TransferEndpoint& endpoint);
+// For callers that do not pass their context yet: in the current sketch.
 GObj* EndpointObject(const TransferEndpoint& endpoint);
 
 // Generic body of the class TransferState slots: the field at fieldOffset of

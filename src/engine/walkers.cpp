@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -18,7 +20,7 @@ struct WalkSlot {
 WalkSlot g_ancestors;
 WalkSlot g_descendants;
 
-void Walk(GObj* start, const WalkSlot& slot, HeapHandle GObj::*links) {
+void Walk(const Sketch& sketch, GObj* start, const WalkSlot& slot, HeapHandle GObj::*links) {
   if (start == nullptr || slot.callback == nullptr) return;
   std::vector<GObj*> stack{start};
   while (!stack.empty()) {
@@ -26,24 +28,26 @@ void Walk(GObj* start, const WalkSlot& slot, HeapHandle GObj::*links) {
     stack.pop_back();
     if (!slot.callback(obj, slot.data)) continue;
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->*links, &count);
+    const uint32_t* items = sketch.heap.GetBlockData(obj->*links, &count);
     for (uint32_t i = 0; i < count; ++i) {
-      if (GObj* next = ObjectAt(static_cast<ObjRef>(items[i]))) stack.push_back(next);
+      if (GObj* next = sketch.At(static_cast<ObjRef>(items[i]))) stack.push_back(next);
     }
   }
 }
 
-void WalkLinksOf(GObj* obj, const WalkSlot& slot, HeapHandle GObj::*links, bool includeSelf) {
+void WalkLinksOf(const Sketch& sketch, GObj* obj, const WalkSlot& slot, HeapHandle GObj::*links,
+                 bool includeSelf) {
   if (obj == nullptr) return;
   if (includeSelf) {
-    Walk(obj, slot, links);
+    Walk(sketch, obj, slot, links);
     return;
   }
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(obj->*links, &count);
+  sketch.heap.GetBlockData(obj->*links, &count);
   for (uint32_t i = 0; i < count; ++i) {
     // Re-read through the heap base: a callback may have grown the arena.
-    Walk(ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->*links, i))), slot, links);
+    Walk(sketch, sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->*links, i))), slot,
+         links);
   }
 }
 
@@ -56,21 +60,23 @@ void SetDescendantWalk(WalkCallback callback, void* data) {
   g_descendants = {callback, data};
 }
 
-void WalkAncestorsRecursive(GObj* obj) {
-  Walk(obj, g_ancestors, &GObj::parents);
+void WalkAncestorsRecursive(const Sketch& sketch, GObj* obj) {
+  Walk(sketch, obj, g_ancestors, &GObj::parents);
 }
-void WalkDescendantsRecursive(GObj* obj) {
-  Walk(obj, g_descendants, &GObj::dependents);
+void WalkDescendantsRecursive(const Sketch& sketch, GObj* obj) {
+  Walk(sketch, obj, g_descendants, &GObj::dependents);
 }
 
-void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf) {
+void WalkAncestors(const Sketch& sketch, GObj* obj, WalkCallback callback, void* data,
+                   bool includeSelf) {
   SetAncestorWalk(callback, data);
-  WalkLinksOf(obj, g_ancestors, &GObj::parents, includeSelf);
+  WalkLinksOf(sketch, obj, g_ancestors, &GObj::parents, includeSelf);
 }
 
-void WalkDescendants(GObj* obj, WalkCallback callback, void* data, bool includeSelf) {
+void WalkDescendants(const Sketch& sketch, GObj* obj, WalkCallback callback, void* data,
+                     bool includeSelf) {
   SetDescendantWalk(callback, data);
-  WalkLinksOf(obj, g_descendants, &GObj::dependents, includeSelf);
+  WalkLinksOf(sketch, obj, g_descendants, &GObj::dependents, includeSelf);
 }
 
 }  // namespace vel

@@ -10,14 +10,17 @@ namespace vel {
 
 using WalkCallback = int32_t (*)(GObj* obj, void* data);
 
-void WalkAncestors(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
-void WalkDescendants(GObj* obj, WalkCallback callback, void* data, bool includeSelf);
+// Walks the links of the sketch the object belongs to.
+void WalkAncestors(const Sketch& sketch, GObj* obj, WalkCallback callback, void* data,
+                   bool includeSelf);
+void WalkDescendants(const Sketch& sketch, GObj* obj, WalkCallback callback, void* data,
+                     bool includeSelf);
 
 // The engine-wide slot of each direction, for callers that run the
 // recursive step themselves.
 void SetAncestorWalk(WalkCallback callback, void* data);
 void SetDescendantWalk(WalkCallback callback, void* data);
-void WalkAncestorsRecursive(GObj* obj);
-void WalkDescendantsRecursive(GObj* obj);
+void WalkAncestorsRecursive(const Sketch& sketch, GObj* obj);
+void WalkDescendantsRecursive(const Sketch& sketch, GObj* obj);
 
 }  // namespace vel

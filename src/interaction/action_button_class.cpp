@@ -111,7 +111,7 @@ Status TransferButtonParams(TransferContext* context) {
   const TransferEndpoint& src = context->source;
   const TransferEndpoint& dst = context->destination;
   const bool olderFile = dst.kind == kEndpointFile && dst.callerWord != 0 && dst.callerWord <= 3;
-  GObj* obj = src.kind == kEndpointObject ? EndpointObject(src) : nullptr;
+  GObj* obj = src.kind == kEndpointObject ? EndpointObject(*context, src) : nullptr;
   if (!olderFile || obj == nullptr) return CopyParamBlock(context);
   const int32_t targets = ParentCount(obj);
   for (int32_t i = 0; i < targets; ++i) {
@@ -240,7 +240,7 @@ int32_t TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (src.kind == kEndpointObject) {
-    const ActionButton* b = AsButton(EndpointObject(src));
+    const ActionButton* b = AsButton(EndpointObject(*context, src));
     if (b == nullptr) return kStatusMissingBlock;
     if (dst.kind != kEndpointFile && dst.kind != kEndpointMemory) return kStatusNotInVersion;
     std::vector<uint8_t> record;

@@ -91,11 +91,11 @@ GObj* CreateWithParent(Sketch& sketch, const GObj* model, GObj* firstParent, boo
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(model->row, parents, shown ? 0 : 1, nullptr, params, true,
-                                       false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, model->row, parents, shown ? 0 : 1, nullptr, params,
+                                       true, false, &status);
   if (obj == nullptr) return nullptr;
   if (!shown && (status & kCreateReused) == 0) {
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(sketch, obj, true, true);
     return nullptr;
   }
   return AppendMade(list, obj, status);
@@ -254,8 +254,8 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
   uint32_t count = 0;
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), t);
   uint16_t status = 0;
-  GObj* point =
-      CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
+                                         false, &status);
   return AppendMade(list, point, status);
 }
 
@@ -271,11 +271,11 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
   HeapHandle parents = PairBlock(sketch, a, b);
   if (parents == 0) return nullptr;
   uint16_t status = 0;
-  GObj* vertex = CreateObjectWithDefaults(kRowIntersectStraights, parents, searchOnly ? 1 : 0,
-                                          nullptr, 0, true, false, &status);
+  GObj* vertex = CreateObjectWithDefaults(sketch, kRowIntersectStraights, parents,
+                                          searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
   if (vertex == nullptr) return nullptr;
   if (searchOnly && (status & kCreateReused) == 0) {
-    GObj::Destroy(vertex, true, true);
+    GObj::Destroy(sketch, vertex, true, true);
     return nullptr;
   }
   return AppendMade(list, vertex, status);
@@ -327,7 +327,7 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
   if (flip) std::swap(firstPoint, secondPoint);
   FreeAngleMarkGesture(g);
   if (vertex == nullptr || firstPoint == nullptr || secondPoint == nullptr) {
-    TruncateCreationList(start, list);
+    TruncateCreationList(sketch, start, list);
     return 0;
   }
 
@@ -338,7 +338,7 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
       !sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(secondPoint->self));
   if (blocked) {
     sketch.heap.Free(&parents);
-    TruncateCreationList(start, list);
+    TruncateCreationList(sketch, start, list);
     return 0;
   }
   const int32_t row = o == 1    ? kRowMarkMinorAngle
@@ -347,11 +347,11 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
   const AngleMarkerSpec defaults = DefaultMarkerSpec();
   if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
   uint16_t status = 0;
-  GObj* made = CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, &status);
+  GObj* made = CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, &status);
   if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
   made = AppendMade(list, made, status);
   if (made == nullptr) {
-    TruncateCreationList(start, list);
+    TruncateCreationList(sketch, start, list);
     return 0;
   }
   if (marker != nullptr) *marker = made;
@@ -405,7 +405,7 @@ int32_t FindOrCreateAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, HeapHandl
     }
   }
   if (pointA == nullptr || pointB == nullptr) {
-    TruncateCreationList(start, list);
+    TruncateCreationList(sketch, start, list);
     return 0;
   }
   *first = pointA;

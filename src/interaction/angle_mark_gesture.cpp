@@ -305,7 +305,7 @@ void SetGestureEmphasis(Sketch& sketch, AngleMarkGesture* g, bool on) {
 int32_t QualifyAnglePress(Sketch& sketch, const ScreenPoint* press, GObj* obj, int32_t* kind) {
   if (obj == nullptr) return 0;
   EnsureScreenGeometry();
-  if (press != nullptr && HitTestObjectAt(*press, obj) == 0) return 0;
+  if (press != nullptr && HitTestObjectAt(sketch, *press, obj) == 0) return 0;
   if (IsGesturePoint(obj)) {
     if (obj->defined == 0 || CountRaysAt(sketch, GesturePointPosition(obj), 2) < 2) return 0;
     if (kind != nullptr) *kind = kAnglePressVertex;

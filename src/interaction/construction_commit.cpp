@@ -151,7 +151,7 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
           if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
           if (s.tool != kToolPolygonEdges) break;
         }
-        MarkCoincidentObjects(created);
+        MarkCoincidentObjects(sketch, created);
         ClearSelection();
         for (GObj* obj : select) SelectObject(obj);
       }

@@ -539,8 +539,8 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
         *status = kStatusOutOfMemory;
         return nullptr;
       }
-      GObj* point = CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true,
-                                             false, nullptr);
+      GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params,
+                                             true, false, nullptr);
       if (point == nullptr) *status = kStatusOutOfMemory;
       return point;
     }
@@ -568,8 +568,8 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
         return nullptr;
       }
       uint16_t created = 0;
-      GObj* point = CreateObjectWithDefaults(s.intersectionRow, parents, 0, nullptr, params, true,
-                                             false, &created);
+      GObj* point = CreateObjectWithDefaults(sketch, s.intersectionRow, parents, 0, nullptr, params,
+                                             true, false, &created);
       if (point == nullptr) {
         *status = kStatusOutOfMemory;
         return nullptr;
@@ -583,7 +583,8 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
       return point;
     }
     case kPlaceFreePoint: {
-      GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+      GObj* point =
+          CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
       if (point == nullptr) {
         *status = kStatusOutOfMemory;
         return nullptr;

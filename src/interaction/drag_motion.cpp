@@ -69,10 +69,11 @@ void WriteState(MovePlanEntry* entry, const MotionState& state) {
 
 // One object's state between the object and the buffer: save copies it
 // out, restore back in; the bytes used, or -1.
-int32_t TransferOne(GObj* obj, uint8_t* at, int32_t room, bool save) {
+int32_t TransferOne(Sketch& sketch, GObj* obj, uint8_t* at, int32_t room, bool save) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
   TransferContext context;
+  context.sketch = &sketch;
   context.op = kTransferCopy;
   context.advance = 1;
   TransferEndpoint object;
@@ -89,10 +90,11 @@ int32_t TransferOne(GObj* obj, uint8_t* at, int32_t room, bool save) {
   return static_cast<int32_t>(moved.position - at);
 }
 
-int32_t StateSize(GObj* obj) {
+int32_t StateSize(Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
   TransferContext context;
+  context.sketch = &sketch;
   context.op = kTransferSize;
   context.source.kind = kEndpointObject;
   context.source.object = obj->self;
@@ -103,12 +105,12 @@ int32_t StateSize(GObj* obj) {
 }
 
 // BeginDragPlan: the movers' states, in plan order.
-Status SavePlanStates(const Sketch& sketch) {
+Status SavePlanStates(Sketch& sketch) {
   size_t total = 0;
   for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
     GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
-    const int32_t size = StateSize(obj);
+    const int32_t size = StateSize(sketch, obj);
     if (size < 0) return kStatusOutOfMemory;
     total += static_cast<size_t>(size);
   }
@@ -122,7 +124,7 @@ Status SavePlanStates(const Sketch& sketch) {
     GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     const int32_t used =
-        TransferOne(obj, g_drag.states.data() + at, static_cast<int32_t>(total - at), true);
+        TransferOne(sketch, obj, g_drag.states.data() + at, static_cast<int32_t>(total - at), true);
     if (used < 0) return kStatusOutOfMemory;
     at += static_cast<size_t>(used);
   }
@@ -349,7 +351,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
       return kStatusFailure;
     }
   }
-  Status status = PlanDragStatus(g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
+  Status status = PlanDragStatus(sketch, g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
   if (status == kStatusOk) status = SavePlanStates(sketch);
   if (status == kStatusOk)
     status = RecordStateSwapUndo(sketch, request.undo, MoverChain(sketch), kUndoMotionSwap);
@@ -397,7 +399,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
     InvalidateObject(obj);
-    const int32_t used = TransferOne(obj, g_drag.states.data() + cursor,
+    const int32_t used = TransferOne(sketch, obj, g_drag.states.data() + cursor,
                                      static_cast<int32_t>(g_drag.states.size() - cursor), false);
     if (used > 0) cursor += static_cast<size_t>(used);
     const GObjClass* cls = GetClass(obj->classIndex);

@@ -249,7 +249,7 @@ class MarkerTool : public PointerTool {
       HeapHandle list = 0;
       GObj* marker = nullptr;
       if (CreateAngleMark(*sketch, gesture, &list, &marker)) {
-        CommitCreationList(&list);
+        CommitCreationList(*sketch, &list);
       } else {
         sketch->heap.Free(&list);
       }

@@ -108,7 +108,7 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
     }
     MovePlanEntry* plan = nullptr;
     MarkedObject* order = nullptr;
-    if (PlanDrag(kDragTranslate, others.front(), &plan, &order) != 0) {
+    if (PlanDrag(sketch, kDragTranslate, others.front(), &plan, &order) != 0) {
       for (const MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
         GObj* obj = sketch.At(e->object);
         if (obj == nullptr || (e->flags & kPlanFree) == 0 || obj->classIndex != kClassPoint) {

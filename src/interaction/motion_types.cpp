@@ -480,7 +480,7 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
     const bool free = row != nullptr && (row->rowFlags & kRowFreeParameter) != 0;
     if (!free && target->row != kRowFree) {
       target->nextInChain = kNoObject;
-      if (PlanDrag(kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
+      if (PlanDrag(sketch, kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
     }
   }
   Status code = MovePlan(sketch, r);
@@ -708,7 +708,7 @@ bool TouchReplan(Sketch& sketch, RunningMotion* r) {
     head = obj;
   }
   if (head == nullptr) return false;
-  if (PlanDrag(kDragTranslate, head, &d.plan, &d.order) == 0) {
+  if (PlanDrag(sketch, kDragTranslate, head, &d.plan, &d.order) == 0) {
     d.plan = nullptr;
     d.order = nullptr;
     return false;

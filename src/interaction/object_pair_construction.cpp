@@ -55,14 +55,14 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   }
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
   uint16_t status = 0;
-  GObj* point =
-      CreateObjectWithDefaults(kRowPointOnPath, parents, 0, nullptr, params, true, false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
+                                         false, &status);
   if (point == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
   if (flags == kCreatedForList) GObj::Recompute(point, nullptr, false);
-  return AddToCreationList(list, &point, flags) != 0 ? point : nullptr;
+  return AddToCreationList(sketch, list, &point, flags) != 0 ? point : nullptr;
 }
 
 GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
@@ -74,14 +74,14 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
     }
   }
   uint16_t status = 0;
-  GObj* marker =
-      CreateObjectWithDefaults(kRowMarkMinorAngle, parents, 0, nullptr, 0, true, false, &status);
+  GObj* marker = CreateObjectWithDefaults(sketch, kRowMarkMinorAngle, parents, 0, nullptr, 0, true,
+                                          false, &status);
   if (marker == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
   if (flags == kCreatedForList) GObj::Recompute(marker, nullptr, false);
-  return AddToCreationList(list, &marker, flags) != 0 ? marker : nullptr;
+  return AddToCreationList(sketch, list, &marker, flags) != 0 ? marker : nullptr;
 }
 
 }  // namespace

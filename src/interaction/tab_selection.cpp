@@ -151,7 +151,7 @@ bool SelectNextByTab(Sketch& sketch, bool extend) {
     for (int32_t category = 0; category < kTabCategoryCount; ++category) {
       GObj* found = nullptr;
       TabSearchContext context{&sketch, category};
-      FindObjectsByScore(kTabSearch, &context, kSearchBest, &found);
+      FindObjectsByScore(sketch, kTabSearch, &context, kSearchBest, &found);
       if (found != nullptr) {
         SelectObject(found);
         return true;
@@ -162,7 +162,7 @@ bool SelectNextByTab(Sketch& sketch, bool extend) {
   TabSearchContext context{&sketch, TabCategoryOf(first->genus)};
   DeselectObject(first);
   GObj* next = first;
-  FindObjectsByScore(kTabSearch, &context, kSearchNext, &next);
+  FindObjectsByScore(sketch, kTabSearch, &context, kSearchNext, &next);
   if (next == nullptr) next = first;  // not a candidate itself (off screen): keep it
   if (extend) {
     SelectObject(first);

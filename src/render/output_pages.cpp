@@ -122,7 +122,7 @@ void DrawOutputPage(Sketch* sketch, RenderContext* context, OutputRecord* settin
   Sketch* previous = nullptr;
   SetCurrentSketch(sketch, &previous);
   output.active = 1;
-  PaintSketch(context, &page, kPaintOutput, settings);
+  PaintSketch(*sketch, context, &page, kPaintOutput, settings);
   output.active = 0;
   SetCurrentSketch(previous, nullptr);
 }

@@ -135,7 +135,7 @@ int32_t TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (src.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(src);
+    GObj* obj = EndpointObject(*context, src);
     if (!HasCaptionLayout(obj)) return kStatusMissingBlock;
     if (dst.kind == kEndpointCreation) return CopyIntoCreation(context, obj);
     int32_t size = 0;

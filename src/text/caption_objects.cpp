@@ -184,13 +184,13 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   record.style = AsCaption(captionObj)->text.style;
   const ObjectSpec spec = TextObjectSpec(kRowTextOnPoint, kGenusReferenceCaption);
   uint16_t status = 0;
-  GObj* obj =
-      CreateConstrainedObject(spec, &record, parents, 0, nullptr, true, false, &status, false);
+  GObj* obj = CreateConstrainedObject(sketch, spec, &record, parents, 0, nullptr, true, false,
+                                      &status, false);
   if (obj == nullptr) return nullptr;
-  const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
+  const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassCaption);
   obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
   if (!RebuildReferenceTable(sketch, obj)) {
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(sketch, obj, true, true);
     return nullptr;
   }
   GObj::RecomputeAndInvalidate(obj);

@@ -209,7 +209,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     if (text != nullptr) FreeTextNode(text);
     sketch.heap.Free(&e.parents);
     if (e.newCaption) {
-      GObj::Destroy(obj, true, true);
+      GObj::Destroy(sketch, obj, true, true);
       return;
     }
     obj->hidden = e.savedHidden;
@@ -221,7 +221,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     if (text != nullptr) FreeTextNode(text);
     sketch.heap.Free(&e.parents);
     if (e.newCaption) {
-      GObj::Destroy(obj, true, true);
+      GObj::Destroy(sketch, obj, true, true);
       return;
     }
     obj->hidden = e.savedHidden;

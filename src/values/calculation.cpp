@@ -441,7 +441,7 @@ Status Calculation::TransferClassData(TransferContext* context) {
   CalculationRecord record;
   const Calculation* c = nullptr;
   if (src.kind == kEndpointObject) {
-    c = AsCalculation(EndpointObject(src));
+    c = AsCalculation(EndpointObject(*context, src));
     record.kind = c->source.kind;
     record.modeFlags = c->motion.modeFlags;
     record.flags = static_cast<uint16_t>((c->notationFlag == 0 ? 1 : 0) |

@@ -90,11 +90,11 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
   uint32_t walkStamp = stamp;
   for (int32_t k = layout.first; k < layout.chainStart; ++k) {
     GObj* obj = ChainParentAt(sketch, rule, k);
-    if (obj != nullptr) WalkAncestors(obj, &StampAncestor, &walkStamp, true);
+    if (obj != nullptr) WalkAncestors(sketch, obj, &StampAncestor, &walkStamp, true);
   }
   for (IteratedImage* image : images) {
     GObj* traced = ChainParentAt(sketch, image, 0);
-    if (traced != nullptr) WalkAncestors(traced, &StampAncestor, &walkStamp, true);
+    if (traced != nullptr) WalkAncestors(sketch, traced, &StampAncestor, &walkStamp, true);
   }
   HeapHandle block = 0;
   for (int32_t k = 0; k < layout.count; ++k) {
@@ -113,10 +113,10 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
   return GObj::SetParents(rule, block) != 0;
 }
 
-void DestroyMade(std::vector<GObj*>& made) {
+void DestroyMade(Sketch& sketch, std::vector<GObj*>& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) {
-    InvalidateObject(*it);
-    GObj::Destroy(*it, true, true);
+    InvalidateObject(sketch, *it);
+    GObj::Destroy(sketch, *it, true, true);
   }
   made.clear();
 }
@@ -205,7 +205,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   block.randomSeed = static_cast<int32_t>(NewSeed());
   const int32_t row = request.depthValue != nullptr ? kRowIterateToDepth : kRowIterate;
   uint16_t status = 0;
-  GObj* rule = CreateObjectWithDefaults(row, parents, 0, &block, 0, true, false, &status);
+  GObj* rule = CreateObjectWithDefaults(sketch, row, parents, 0, &block, 0, true, false, &status);
   if (rule == nullptr || !IsIterationRule(rule)) return result;
 
   std::vector<GObj*> made{rule};
@@ -232,13 +232,13 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle imageParents = 0;
     if (!Append(sketch, &imageParents, obj) || !Append(sketch, &imageParents, rule)) {
       sketch.heap.Free(&imageParents);
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
-    GObj* image = CreateObjectWithDefaults(kRowIteratedImage, imageParents, obj->hidden, nullptr, 0,
-                                           true, false, nullptr);
+    GObj* image = CreateObjectWithDefaults(sketch, kRowIteratedImage, imageParents, obj->hidden,
+                                           nullptr, 0, true, false, nullptr);
     if (image == nullptr) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     made.push_back(image);
@@ -248,12 +248,12 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle tableParents = 0;
     ok = Append(sketch, &tableParents, rule);
     for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(sketch, &tableParents, values[k]);
-    GObj* table = ok ? CreateObjectWithDefaults(kRowTableTrace, tableParents, 0, nullptr, 0, true,
-                                                false, nullptr)
+    GObj* table = ok ? CreateObjectWithDefaults(sketch, kRowTableTrace, tableParents, 0, nullptr, 0,
+                                                true, false, nullptr)
                      : nullptr;
     if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     made.push_back(table);
@@ -261,29 +261,29 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   }
   int32_t depth = AsIterationRule(rule)->depth;
   if (!Iteration::SetDepthWithinLimit(rule, &depth)) {
-    DestroyMade(made);
+    DestroyMade(sketch, made);
     return IterationResult{};
   }
 
   if (!request.preview) {
     if (!ReduceChain(sketch, rule, images)) {
-      DestroyMade(made);
+      DestroyMade(sketch, made);
       return IterationResult{};
     }
     HeapHandle list = 0;
     for (GObj* obj : made) {
       GObj* entry = obj;
-      if (!AddToCreationList(&list, &entry, kCreatedForList)) {
+      if (!AddToCreationList(sketch, &list, &entry, kCreatedForList)) {
         // The list disposed of that one; the rest go with it.
         made.erase(std::find(made.begin(), made.end(), obj));
         sketch.heap.Free(&list);
-        DestroyMade(made);
+        DestroyMade(sketch, made);
         return IterationResult{};
       }
     }
     // Committing recomputes each in order and records one undo step; a
     // failure rolls every one of them back.
-    if (CommitCreationList(&list) == nullptr) return IterationResult{};
+    if (CommitCreationList(sketch, &list) == nullptr) return IterationResult{};
   } else {
     for (GObj* obj : made) GObj::RecomputeAndInvalidate(obj);
   }

@@ -72,7 +72,7 @@ GObj** LocusChainClone::CloneChain(Sketch& sketch, GObj* locus) {
     GObj* copy = GetClass(original->classIndex)->CreateShadowCopy(sketch, original);
     if (copy == nullptr) {
       for (int32_t k = driver; k < i; ++k) {
-        GObj::Destroy(block[k], false, true);
+        GObj::Destroy(sketch, block[k], false, true);
         block[k] = entries[static_cast<size_t>(k)];
       }
       FreeMemory(block);

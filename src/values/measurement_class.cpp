@@ -137,7 +137,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   TransferEndpoint& dst = context->destination;
   const bool fromObject = src.kind == kEndpointObject;
   const bool toCreation = dst.kind == kEndpointCreation;
-  GObj* obj = fromObject ? EndpointObject(src) : nullptr;
+  GObj* obj = fromObject ? EndpointObject(*context, src) : nullptr;
   if (fromObject && !IsValueObject(obj)) return kStatusMissingBlock;
   if ((!fromObject && !IsExternal(src)) || (!toCreation && !IsExternal(dst))) {
     return kStatusNotInVersion;
@@ -239,6 +239,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
       if (left >= 0) {
         // The cut text may take fewer bytes: the display record follows it.
         TransferContext probe;
+        probe.sketch = context->sketch;
         probe.op = kTransferSize;
         probe.source = dst;
         probe.source.kind = kEndpointMemory;
@@ -263,6 +264,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
 Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   if (context == nullptr || !IsExternal(context->source)) return kStatusMalformed;
   TransferContext probe;
+  probe.sketch = context->sketch;
   probe.op = kTransferSize;
   probe.source = context->source;
   probe.destination.kind = kEndpointMemory;

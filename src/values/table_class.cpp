@@ -133,7 +133,7 @@ Status TransferClassData(TransferContext* context) {
   const int32_t maxRows = CreationContextNow() == kCreateToolCopy ? 2 : INT32_MAX;
 
   if (src.kind == kEndpointObject) {
-    GObj* obj = EndpointObject(src);
+    GObj* obj = EndpointObject(*context, src);
     if (!IsTable(obj)) return kStatusMalformed;
     const Table* table = AsTable(obj);
     // A copy of the table (the clipboard's, a custom tool's) is made from

@@ -44,7 +44,7 @@ class ScenarioTest : public testing::ConstructionFixture {
     point->nextInChain = kNoObject;
     MovePlanEntry* plan = nullptr;
     MarkedObject* order = nullptr;
-    ASSERT_EQ(PlanDragStatus(kDragTranslate, point, &plan, &order), kStatusOk);
+    ASSERT_EQ(PlanDragStatus(*sketch, kDragTranslate, point, &plan, &order), kStatusOk);
     GObj* movers = nullptr;
     for (MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
       GObj* obj = ObjectAt(e->object);

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/creation_list.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/recompute.h"
+#include "engine/selection.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 
@@ -265,6 +267,87 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   }
   EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
+}
+
+// What a sketch shows of itself: its list, its heap's words and its
+// selection. Two sketches hand out the same handles and heap offsets, so
+// work done in the wrong one shows here.
+struct SketchState {
+  std::vector<GObj*> objects;
+  std::vector<uint8_t> heap;
+  uint32_t freeHead = 0;
+  ObjRef selectionHead = kNoObject;
+  int32_t hiddenCount = 0;
+  bool operator==(const SketchState&) const = default;
+};
+
+SketchState StateOf(const Sketch& s) {
+  SketchState state;
+  for (GObj* at = s.At(s.firstObject); at != nullptr && state.objects.size() < 1000;
+       at = s.At(at->next)) {
+    state.objects.push_back(at);
+  }
+  const uint8_t* arena = s.heap.Arena();
+  state.heap.assign(arena, arena + s.heap.ArenaSize());
+  state.freeHead = s.heap.FreeListHead();
+  state.selectionHead = s.selectionHead;
+  state.hiddenCount = s.hiddenCount;
+  return state;
+}
+
+TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
+  for (GObjClass& cls : ClassTable())
+    cls.GetDefaultColorSlot = [](const Sketch&, GObj*) -> int32_t { return 2; };
+  sketch->defaults.colors[2] = 0x111111;
+  GObj* a = FreePoint(1, 2);
+  GObj* b = FreePoint(3, 4);
+  GObj* ab = Make(kRowSegment, {a, b});
+  ASSERT_NE(ab, nullptr);
+  SelectObject(*sketch, ab);
+  const SketchState before = StateOf(*sketch);
+
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults.colors[2] = 0xabcdef;
+  GObj* p = FreePoint(*other, 10, 10);
+  GObj* q = FreePoint(*other, 20, 20);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(p->self, a->self);  // the same handles as in the current sketch
+  uint16_t status = 99;
+  GObj* pq = Make(*other, kRowSegment, {p, q}, 0, &status);
+  ASSERT_NE(pq, nullptr);
+  EXPECT_NE(pq, ab);  // a search in the current sketch would have found ab
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(pq->color, 0xabcdefu);  // the defaults of the sketch it is made in
+  EXPECT_EQ(Make(*other, kRowSegment, {q, p}, 0, &status), pq);
+  EXPECT_EQ(status, kCreateReused | kCreateReversed);
+  EXPECT_EQ(ParentAt(*other, pq, 1), q);
+  EXPECT_EQ(other->heap.IndexOf(p->dependents, static_cast<uint32_t>(pq->self)), 0);
+
+  // A creation list rolled back in the other sketch destroys its entry there.
+  GObj* qp = Make(*other, kRowMidpoint, {q, p});
+  ASSERT_NE(qp, nullptr);
+  HeapHandle list = 0;
+  ASSERT_EQ(AddToCreationList(*other, &list, &qp, kCreatedForList), 1);
+  EXPECT_EQ(CreationListItem(*other, 0, &list, nullptr), qp);
+  TruncateCreationList(*other, 0, &list);
+  EXPECT_EQ(list, 0u);
+
+  GObj::Destroy(*other, pq, true, true);
+  EXPECT_EQ(other->heap.GetBlockInfo(p->dependents).count, 0);
+  EXPECT_EQ(other->heap.GetBlockInfo(q->dependents).count, 0);
+  uint32_t listed = 0;
+  for (GObj* at = other->At(other->firstObject); at != nullptr; at = other->At(at->next)) ++listed;
+  EXPECT_EQ(listed, 2u);
+  EXPECT_EQ(other->objects.size() - 1 - other->freeSlots.size(), 2u);
+
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_TRUE(StateOf(*sketch) == before);
+  EXPECT_EQ(ab->color, 0x111111u);
+  EXPECT_TRUE(IsSelected(ab));
+  DestroySketch(other);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_TRUE(StateOf(*sketch) == before);
 }
 
 TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {

@@ -115,15 +115,15 @@ TEST_F(CreationListTest, DuplicatesAreRemovedKeepingTheFirstEntry) {
   ASSERT_EQ(AddToCreationList(&list, &a, kCreatedForList), 1);
   ASSERT_EQ(AddToCreationList(&list, &b, kShownForList), 1);
   ASSERT_EQ(AddToCreationList(&list, &a2, kShownForList), 1);
-  RemoveCreationDuplicates(list);
+  RemoveCreationDuplicates(*sketch, list);
   ASSERT_EQ(CreationListCount(list), 2);
   uint32_t flags = 0;
   EXPECT_EQ(CreationListItem(0, &list, &flags), a);
   EXPECT_EQ(flags, kCreatedForList);
   EXPECT_EQ(CreationListItem(1, &list, &flags), b);
-  DropCreationEntries(&list, 1);
+  DropCreationEntries(*sketch, &list, 1);
   EXPECT_EQ(CreationListCount(list), 1);
-  DropCreationEntries(&list, 5);
+  DropCreationEntries(*sketch, &list, 5);
   EXPECT_EQ(list, 0u);
 }
 

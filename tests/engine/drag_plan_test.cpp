@@ -45,7 +45,7 @@ class DragPlanTest : public DragScene {
     orderFlags.clear();
     MovePlanEntry* entries = nullptr;
     MarkedObject* list = nullptr;
-    const int32_t result = PlanDrag(mode, chain, &entries, &list);
+    const int32_t result = PlanDrag(*sketch, mode, chain, &entries, &list);
     ExpectMarksCleared();
     if (result == 0) {
       EXPECT_EQ(entries, nullptr);
@@ -142,7 +142,7 @@ TEST_F(DragPlanTest, AnImageDrivesItsPreImageThroughTheInverseTransformation) {
 TEST_F(DragPlanTest, IdenticalImagesShareOneGroupAndEachDrivesItsOwnPreImage) {
   MovePlanEntry* entries = nullptr;
   MarkedObject* list = nullptr;
-  ASSERT_EQ(PlanDrag(kDragTranslate, Chain({I, J}), &entries, &list), 1);
+  ASSERT_EQ(PlanDrag(*sketch, kDragTranslate, Chain({I, J}), &entries, &list), 1);
   ASSERT_NE(entries, nullptr);
   std::vector<PlanItem> got;
   std::vector<int32_t> differentGroup;
@@ -176,7 +176,7 @@ TEST_F(DragPlanTest, TheImageOfAMidpointMovesTheMidpointsEndsInTheImagesGroup) {
   GObj* K = Named("K", Make(kRowTranslateByVector, {m, E, F}));
   MovePlanEntry* entries = nullptr;
   MarkedObject* list = nullptr;
-  ASSERT_EQ(PlanDrag(kDragTranslate, Chain({K}), &entries, &list), 1);
+  ASSERT_EQ(PlanDrag(*sketch, kDragTranslate, Chain({K}), &entries, &list), 1);
   std::vector<PlanItem> got;
   std::vector<int32_t> differentGroup;
   for (int32_t i = 0; entries[i].object != kNoObject; ++i) {
@@ -269,19 +269,20 @@ TEST_F(DragPlanTest, StaleMarksAreNotTakenForPlanRecords) {
 TEST_F(DragPlanTest, NothingToDragOrBadArgumentsFailWithNullOutputs) {
   MovePlanEntry* entries = reinterpret_cast<MovePlanEntry*>(this);
   MarkedObject* list = reinterpret_cast<MarkedObject*>(this);
-  EXPECT_EQ(PlanDrag(kDragTranslate, nullptr, &entries, &list), 0);
+  EXPECT_EQ(PlanDrag(*sketch, kDragTranslate, nullptr, &entries, &list), 0);
   EXPECT_EQ(entries, nullptr);
   EXPECT_EQ(list, nullptr);
   for (int32_t mode : {-1, 3, 1000}) {
-    EXPECT_EQ(PlanDrag(mode, A, &entries, &list), 0) << mode;
+    EXPECT_EQ(PlanDrag(*sketch, mode, A, &entries, &list), 0) << mode;
     EXPECT_EQ(entries, nullptr);
   }
-  EXPECT_EQ(PlanDrag(kDragTranslate, A, nullptr, &list), 0);
+  EXPECT_EQ(PlanDrag(*sketch, kDragTranslate, A, nullptr, &list), 0);
   EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(PlanDrag(kDragTranslate, A, &entries, nullptr), 0);
+  EXPECT_EQ(PlanDrag(*sketch, kDragTranslate, A, &entries, nullptr), 0);
   EXPECT_EQ(entries, nullptr);
-  EXPECT_EQ(PlanDragStatus(kDragTranslate, nullptr, &entries, &list), kStatusCannotPlanDrag);
-  ASSERT_EQ(PlanDragStatus(kDragTranslate, A, &entries, &list), kStatusOk);
+  EXPECT_EQ(PlanDragStatus(*sketch, kDragTranslate, nullptr, &entries, &list),
+            kStatusCannotPlanDrag);
+  ASSERT_EQ(PlanDragStatus(*sketch, kDragTranslate, A, &entries, &list), kStatusOk);
   FreeMemory(entries);
   FreeMemory(list);
   ExpectMarksCleared();
@@ -370,6 +371,40 @@ TEST(DragBehaviorTest, EveryCodeIsInRangeAndBadQueriesGiveNeverQueued) {
   EXPECT_EQ(DragBehaviorCode(0, 3, 0), kDragCodeNever);
   EXPECT_EQ(DragBehaviorCode(0, -1, 0), kDragCodeNever);
   EXPECT_EQ(DragBehaviorCode(0, 0, -1), kDragCodeNever);
+}
+
+// Planning works over the sketch it is given: the same handles name the
+// scene's much busier points in the current sketch.
+TEST_F(DragPlanTest, ASketchBesideTheCurrentOnePlansOverItsOwnObjects) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* a = FreePoint(*other, 0, 0);
+  GObj* b = FreePoint(*other, 10, 0);
+  GObj* ab = Make(*other, kRowSegment, {a, b});
+  GObj* mid = Make(*other, kRowMidpoint, {a, b});
+  ASSERT_NE(mid, nullptr);
+  ASSERT_EQ(b->self, B->self);
+  b->nextInChain = kNoObject;
+  MovePlanEntry* entries = nullptr;
+  MarkedObject* list = nullptr;
+  ASSERT_EQ(PlanDrag(*other, kDragTranslate, b, &entries, &list), 1);
+  std::set<GObj*> reached;
+  for (const MarkedObject* e = list; e->object != nullptr; ++e) reached.insert(e->object);
+  EXPECT_EQ(reached, (std::set<GObj*>{b, ab, mid}));
+  for (const MovePlanEntry* e = entries; e->object != kNoObject; ++e) {
+    EXPECT_TRUE(other->At(e->object) == b || other->At(e->object) == ab ||
+                other->At(e->object) == mid);
+  }
+  FreeMemory(entries);
+  FreeMemory(list);
+  for (GObj* obj : other->objects) {
+    if (obj != nullptr) {
+      EXPECT_EQ(obj->marks, 0u);
+    }
+  }
+  ExpectMarksCleared();
+  DestroySketch(other);
+  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 }  // namespace

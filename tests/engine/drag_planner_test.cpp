@@ -46,7 +46,7 @@ TEST_F(DragPlannerTest, IdenticalConstructionsShareAGroupNumberAndAnyDifferenceG
   ASSERT_NE(otherParams, nullptr);
   ASSERT_NE(otherGroup, nullptr);
 
-  DragPlanner planner(kDragTranslate);
+  DragPlanner planner(*sketch, kDragTranslate);
   ASSERT_TRUE(planner.Begin());
   for (GObj* obj : {I, J, reversed, otherRow, otherParams}) Give(&planner, obj, 0);
   Give(&planner, otherGroup, 5);
@@ -109,7 +109,7 @@ TEST_F(DragPlannerTest, TheMovePlanRunsBackFromTheLastMoverAndEveryFollowerNeeds
     std::vector<MarkedObject> order;
     for (const auto& [name, flags] : c.order) order.push_back({byName.at(name), flags});
     order.push_back({nullptr, 0});
-    DragPlanner planner(kDragTranslate);
+    DragPlanner planner(*sketch, kDragTranslate);
     ASSERT_TRUE(planner.Begin());
     MovePlanEntry* plan = planner.BuildMovePlan(order.data(), c.moving);
     EXPECT_EQ(plan != nullptr, c.ok);
@@ -127,7 +127,7 @@ TEST_F(DragPlannerTest, ObjectsMovingByThemselvesAreRewrittenToDriversInTheOrder
   // Whatever else planning marked on them (reached as a follower, moved as
   // a whole, keeping its shape), they become plain drivers.
   MarkedObject order[] = {{meas, 0x40}, {btn, 0x41}, {calc, 0x70}, {nullptr, 0}};
-  DragPlanner planner(kDragTranslate);
+  DragPlanner planner(*sketch, kDragTranslate);
   ASSERT_TRUE(planner.Begin());
   MovePlanEntry* plan = planner.BuildMovePlan(order, 3);
   ASSERT_NE(plan, nullptr);

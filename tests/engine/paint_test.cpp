@@ -190,14 +190,14 @@ TEST_F(PaintTest, MovingTracedObjectsDrawIntoTheTraceBuffer) {
   // Only the change from empty tells the commands.
   log.clear();
   moving->screenRect = ShortRect{50, 50, 60, 60};
-  DrawTrace(moving, &dc, 11);
+  DrawTrace(*sketch, moving, &dc, 11);
   EXPECT_EQ(Count("MarkCommandClassDirty(13)"), 0);
   EXPECT_EQ(sketch->pendingRedraw, (ShortRect{8, 8, 62, 62}));
   // A context without trace buffers draws nothing and adds nothing.
   dc.hasTraceBuffers = false;
   sketch->pendingRedraw = ShortRect::Empty();
   log.clear();
-  DrawTrace(moving, &dc, 11);
+  DrawTrace(*sketch, moving, &dc, 11);
   EXPECT_EQ(log, (Log{"BeginTrace(11)"}));
   EXPECT_TRUE(sketch->pendingRedraw.IsEmpty());
 }
@@ -303,7 +303,7 @@ TEST_F(PaintTest, SelectionPictureCoversTheWholeCanvas) {
   Ring(11, {far});
   SelectObject(far);
   log.clear();
-  PaintSelectionPicture(&dc);
+  PaintSelectionPicture(*sketch, &dc);
   EXPECT_EQ(
       log, (Log{"UpdateVisibleRect", "Clip(15000,-15000,15010,-14990)", "Scaled(far)", "EndClip"}));
   // An empty rectangle in selection mode does not clip either.

@@ -75,13 +75,13 @@ TEST_F(SharedSlotsTest, RandomInteriorColourComesFromThePalette) {
   sketch->defaults.colors[3] = 0xabcdef;
   services.document.preferences.interiorPaletteCount = 1;
   services.document.preferences.interiorPalette[0] = 0x111111;
-  PickRandomInteriorColor();
+  PickRandomInteriorColor(*sketch);
   EXPECT_EQ(sketch->defaults.colors[3], 0xabcdefu);  // one colour: unchanged
   services.document.preferences.interiorPaletteCount = 3;
   services.document.preferences.interiorPalette = {0x1, 0x2, 0x3};
   SetInteriorColorSeed(7);
   for (int i = 0; i < 20; ++i) {
-    PickRandomInteriorColor();
+    PickRandomInteriorColor(*sketch);
     EXPECT_GE(sketch->defaults.colors[3], 1u);
     EXPECT_LE(sketch->defaults.colors[3], 3u);
   }

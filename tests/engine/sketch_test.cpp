@@ -268,17 +268,17 @@ TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
 TEST_F(SketchTest, AnyVisibleObject) {
   Sketch* s = CreateSketch(nullptr);
   SetCurrentSketch(s, nullptr);
-  EXPECT_EQ(AnyVisibleObject(), 0);
-  GObj* a = AllocObjectStorage(kClassPoint);
+  EXPECT_EQ(AnyVisibleObject(*s), 0);
+  GObj* a = AllocObjectStorage(*s, kClassPoint);
   s->firstObject = s->lastObject = a->self;
   a->prev = a->next = 0;
   a->defined = 1;
   a->hidden = 1;
-  EXPECT_EQ(AnyVisibleObject(), 0);
+  EXPECT_EQ(AnyVisibleObject(*s), 0);
   a->hidden = 0;
-  EXPECT_EQ(AnyVisibleObject(), 1);
+  EXPECT_EQ(AnyVisibleObject(*s), 1);
   a->defined = 0;
-  EXPECT_EQ(AnyVisibleObject(), 0);
+  EXPECT_EQ(AnyVisibleObject(*s), 0);
   DestroySketch(s);
 }
 

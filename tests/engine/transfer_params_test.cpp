@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "engine/constraint_table.h"
 #include "engine/path_class.h"
@@ -104,6 +106,67 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.375, -2.5}));
+}
+
+// A context names its sketch: its object endpoints and blocks are read and
+// written there, whichever sketch is current. The current one holds other
+// objects under the same handles.
+TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideTheCurrentOne) {
+  GObj* hereParent = Make(kClassPoint, 0, 4);
+  GObj* herePoint = Make(kClassPoint, kRowPointOnPath, 10, hereParent);
+  SetDoubles(herePoint, {7.0, 8.0});
+  GObj* hereCopy = Make(kClassPoint, kRowPointOnPath, 10, hereParent);
+  const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
+                                        sketch->heap.Arena() + sketch->heap.ArenaSize());
+
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* point = nullptr;
+  GObj* copy = nullptr;
+  {
+    // Built with the fixture's helpers, which work on the current sketch.
+    ScopedCurrentSketch building(other);
+    GObj* circle = Make(kClassCircle, 3, kCircleRow);
+    point = Make(kClassPoint, kRowPointOnPath, 10, circle);
+    SetDoubles(point, {0.375, -2.5});
+    copy = Make(kClassPoint, kRowPointOnPath, 10, circle);
+  }
+  ASSERT_EQ(point->self, herePoint->self);
+  ASSERT_EQ(copy->self, hereCopy->self);
+  ASSERT_EQ(CurrentSketch(), sketch);
+
+  TransferEndpoint probe;
+  probe.kind = kEndpointFile;
+  TransferContext size = Context(kTransferSize, ObjectEnd(point), probe);
+  size.sketch = other;
+  ASSERT_EQ(TransferPointParams(&size), kStatusOk);
+  ASSERT_EQ(size.destination.size, 20);
+  std::vector<uint8_t> record(20, 0);
+  TransferContext write =
+      Context(kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, record));
+  write.sketch = other;
+  ASSERT_EQ(TransferPointParams(&write), kStatusOk);
+  EXPECT_EQ(Word(record, 0), (static_cast<uint32_t>(kCircleCode) << 16) | 15u);
+  EXPECT_EQ(GetDouble(record, 4), 0.375);
+  EXPECT_EQ(GetDouble(record, 12), -2.5);
+
+  TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
+  read.sketch = other;
+  ASSERT_EQ(TransferPointParams(&read), kStatusOk);
+  uint32_t count = 0;
+  const uint32_t* items = other->heap.GetBlockData(copy->params, &count);
+  ASSERT_EQ(count, 4u);
+  double values[2] = {};
+  std::memcpy(values, items, 16);
+  EXPECT_EQ(values[0], 0.375);
+  EXPECT_EQ(values[1], -2.5);
+
+  EXPECT_EQ(hereCopy->params, 0u);
+  EXPECT_EQ(Doubles(herePoint), (std::vector<double>{7.0, 8.0}));
+  EXPECT_EQ(
+      std::vector<uint8_t>(sketch->heap.Arena(), sketch->heap.Arena() + sketch->heap.ArenaSize()),
+      heapBefore);
+  DestroySketch(other);
 }
 
 TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {

@@ -48,12 +48,12 @@ TEST_F(WalkersTest, AncestorsDepthFirstLastParentFirst) {
   GObj* c = Make({a, b});
   GObj* d = Make({c, a});
   Visit v;
-  WalkAncestors(d, &Record, &v, true);
+  WalkAncestors(*sketch, d, &Record, &v, true);
   // d, then its parents last to first: a, then c and c's parents b, a.
   EXPECT_EQ(v.order, (std::vector<ObjRef>{d->self, a->self, c->self, b->self, a->self}));
 
   v.order.clear();
-  WalkAncestors(d, &Record, &v, false);
+  WalkAncestors(*sketch, d, &Record, &v, false);
   // Without self: each parent in list order, each followed by its ancestors.
   EXPECT_EQ(v.order, (std::vector<ObjRef>{c->self, b->self, a->self, a->self}));
 }
@@ -65,7 +65,7 @@ TEST_F(WalkersTest, ZeroStopsDescendingButNotSiblings) {
   GObj* e = Make({a});
   Visit v;
   v.stopAt = b->self;
-  WalkDescendants(a, &Record, &v, true);
+  WalkDescendants(*sketch, a, &Record, &v, true);
   EXPECT_EQ(v.order, (std::vector<ObjRef>{a->self, e->self, b->self}));
   (void)c;
 }
@@ -75,7 +75,7 @@ TEST_F(WalkersTest, LongChainsDoNotExhaustTheStack) {
   GObj* root = prev;
   for (int i = 0; i < 100000; ++i) prev = Make({prev});
   Visit v;
-  WalkDescendants(root, &Record, &v, true);
+  WalkDescendants(*sketch, root, &Record, &v, true);
   EXPECT_EQ(v.order.size(), 100001u);
   EXPECT_EQ(v.order.back(), prev->self);
 }

@@ -8,7 +8,10 @@
 
 namespace vel::fakes {
 
-// A free object of the class and genus; null when it cannot be made.
+// A free object of the class and genus in the sketch; null when it cannot
+// be made.
+GObj* CreateFreeObject(Sketch& sketch, int32_t classIndex, int32_t genus);
+// The same in the current sketch.
 GObj* CreateFreeObject(int32_t classIndex, int32_t genus);
 
 }  // namespace vel::fakes

@@ -19,6 +19,21 @@ GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int
   return CreateObjectWithDefaults(row, Block(parents), hidden, nullptr, 0, true, false, status);
 }
 
+GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {
+  GObj* obj = CreateFreeObject(in, kClassPoint, 4);
+  if (obj != nullptr) {
+    AsPoint(obj)->x = x;
+    AsPoint(obj)->y = y;
+  }
+  return obj;
+}
+
+GObj* EngineFixture::Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+                          int32_t hidden, uint16_t* status) {
+  return CreateObjectWithDefaults(in, row, Block(in, parents), hidden, nullptr, 0, true, false,
+                                  status);
+}
+
 std::vector<GObj*> EngineFixture::ListOrder() {
   std::vector<GObj*> out;
   for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {

@@ -53,11 +53,22 @@ class EngineFixture : public ::testing::Test {
       EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
     return h;
   }
+  // The same block in another sketch's heap.
+  static HeapHandle Block(Sketch& in, std::initializer_list<GObj*> objects) {
+    HeapHandle h = 0;
+    for (GObj* obj : objects)
+      EXPECT_EQ(in.heap.AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    return h;
+  }
   // A linked, defined free point at (x, y).
   GObj* FreePoint(double x = 0, double y = 0);
   // An object of a row on the given parents, linked, created with defaults.
   GObj* Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
              uint16_t* status = nullptr);
+  // The same in a sketch that need not be the current one.
+  static GObj* FreePoint(Sketch& in, double x, double y);
+  static GObj* Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+                    int32_t hidden = 0, uint16_t* status = nullptr);
   // The objects of the sketch list in order.
   std::vector<GObj*> ListOrder();
   // The objects of a layer ring from its head.
