@@ -25,16 +25,11 @@ using undotest::ObjectState;
 using undotest::Snapshot;
 using undotest::Sub;
 
-void EvalApplyMidpoint(Sketch&, GObj* obj, GObj** parents) {
-  AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
-  AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
-}
-
 class UndoApplyTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalApplyMidpoint;
+    MutableConstraint(kRowMidpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
   }
   void TearDown() override {
     RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{});

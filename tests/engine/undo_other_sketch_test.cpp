@@ -26,11 +26,6 @@ using undotest::BuildRecord;
 using undotest::Handles;
 using undotest::ObjectState;
 
-void EvalOtherSketchMidpoint(Sketch&, GObj* obj, GObj** parents) {
-  AsPoint(obj)->x = (AsPoint(parents[0])->x + AsPoint(parents[1])->x) / 2;
-  AsPoint(obj)->y = (AsPoint(parents[0])->y + AsPoint(parents[1])->y) / 2;
-}
-
 void NoWaitBetweenSteps(TimeValue) {}
 
 // Two points and their midpoint, the midpoint made as a step.
@@ -45,7 +40,7 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalOtherSketchMidpoint;
+    MutableConstraint(kRowMidpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
     SetUndoDeadlineWaitForTesting(&NoWaitBetweenSteps);
     mine = Build(sketch, 0);
     other = CreateSketch(nullptr);

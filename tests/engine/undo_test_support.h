@@ -20,6 +20,12 @@
 
 namespace vel::undotest {
 
+// The midpoint row's evaluation on the fake points the undo tests build.
+inline void EvaluateFakeMidpoint(Sketch&, GObj* obj, GObj** parents) {
+  fakes::AsPoint(obj)->x = (fakes::AsPoint(parents[0])->x + fakes::AsPoint(parents[1])->x) / 2;
+  fakes::AsPoint(obj)->y = (fakes::AsPoint(parents[0])->y + fakes::AsPoint(parents[1])->y) / 2;
+}
+
 using Bytes = std::vector<uint8_t>;
 
 inline void AppendWord(Bytes* out, uint32_t word) {
