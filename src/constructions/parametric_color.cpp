@@ -232,7 +232,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   obj->color = PackColor(color);
   TransformParams unused;
   // For callers that do not pass their sketch yet.
-  if (cls->ApplyPointMap(*CurrentSketch(), source, obj, &unused, &CopyPoints) == 0) {
+  if (cls->ApplyPointMap(CurrentSketchOrEmpty(), source, obj, &unused, &CopyPoints) == 0) {
     obj->defined = 0;
   }
 }

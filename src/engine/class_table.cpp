@@ -139,7 +139,7 @@ GObjClass* MutableClass(int32_t classIndex) {
 
 int32_t ClassIsPath(GObj* obj) {
   if (obj == nullptr) return 0;
-  return ClassIsPath(*CurrentSketch(), obj);
+  return ClassIsPath(CurrentSketchOrEmpty(), obj);
 }
 
 int32_t ClassIsPath(const Sketch& sketch, GObj* obj) {
@@ -166,7 +166,7 @@ bool ClassDrawsLabel(const GObj* obj) {
   // The slot only reads the object.
   // For callers that do not pass their sketch yet.
   return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-         cls->NeedsLabelUpdate(*CurrentSketch(), const_cast<GObj*>(obj)) != 0;
+         cls->NeedsLabelUpdate(CurrentSketchOrEmpty(), const_cast<GObj*>(obj)) != 0;
 }
 
 }  // namespace vel

@@ -28,6 +28,10 @@ uint32_t g_activations = 0;
 Sketch* CurrentSketch() {
   return g_current;
 }
+Sketch& CurrentSketchOrEmpty() {
+  static Sketch empty;
+  return g_current != nullptr ? *g_current : empty;
+}
 PageRecord* CurrentPage() {
   return g_currentPage;
 }

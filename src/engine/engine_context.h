@@ -9,6 +9,10 @@ struct Sketch;
 struct PageRecord;
 
 Sketch* CurrentSketch();
+// The current sketch, or an empty one (no objects, no heap) when none is:
+// for the forms kept for callers that do not pass their sketch yet, which
+// must answer "nothing there" rather than reach through a null sketch.
+Sketch& CurrentSketchOrEmpty();
 PageRecord* CurrentPage();
 Sketch* DisplayedSketch();
 PageRecord* DisplayedPage();

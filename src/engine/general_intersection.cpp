@@ -115,7 +115,7 @@ void FreshScreenRect(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   // For callers that do not pass their sketch yet.
   if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
-    cls->RefreshScreenCopies(*CurrentSketch(), obj);
+    cls->RefreshScreenCopies(CurrentSketchOrEmpty(), obj);
   }
 }
 

@@ -35,7 +35,7 @@ bool PictureGeometricFlag(const GObj* picture) {
 void ReleaseInitData(const GObjClass* cls, void* initData) {
   // For callers that do not pass their sketch yet.
   if (cls != nullptr && cls->Init != nullptr && initData != nullptr) {
-    cls->Init(*CurrentSketch(), nullptr, initData);
+    cls->Init(CurrentSketchOrEmpty(), nullptr, initData);
   }
 }
 
@@ -67,13 +67,14 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, 
 uint32_t StyleAttributesOf(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   // For callers that do not pass their sketch yet.
-  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(*CurrentSketch(), obj) : 0;
+  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(CurrentSketchOrEmpty(), obj) : 0;
 }
 
 int32_t ColorSlotOf(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   // For callers that do not pass their sketch yet.
-  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(*CurrentSketch(), obj) : 15;
+  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(CurrentSketchOrEmpty(), obj)
+                                         : 15;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ ShortRect LabelRectOf(const GObj* obj) {
 
 void PaintLabelIfDue(DrawContext* dc, GObj* obj, const GObjClass* cls) {
   // For callers that do not pass their sketch yet.
-  if (obj->label.shown && cls->NeedsLabelUpdate && cls->NeedsLabelUpdate(*CurrentSketch(), obj)) {
+  if (obj->label.shown && cls->NeedsLabelUpdate &&
+      cls->NeedsLabelUpdate(CurrentSketchOrEmpty(), obj)) {
     LabelSvc().PaintLabel(dc, obj);
   }
 }

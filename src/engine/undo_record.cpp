@@ -265,7 +265,7 @@ void PushUndoRecord(UndoRecord* record, bool perform) {
 }
 
 void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
-  WriteChainRecord(*CurrentSketch(), chain, kind, write, count);
+  WriteChainRecord(CurrentSketchOrEmpty(), chain, kind, write, count);
 }
 
 int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, bool perform,

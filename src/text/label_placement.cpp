@@ -388,8 +388,9 @@ void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
   if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
     if (obj->classIndex == kClassAngleMarker) anchor = RectCentre(obj);
   } else if (path->NearestPoint != nullptr && CurrentSketch() != nullptr) {
-    path->NearestPoint(*CurrentSketch(), obj, {static_cast<double>(x), static_cast<double>(y)},
-                       &anchor, &obj->label.position, nullptr);
+    path->NearestPoint(CurrentSketchOrEmpty(), obj,
+                       {static_cast<double>(x), static_cast<double>(y)}, &anchor,
+                       &obj->label.position, nullptr);
   } else {
     anchor = RectCentre(obj);
   }

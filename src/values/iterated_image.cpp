@@ -226,7 +226,7 @@ void VisitIteratedSamples(const GObj* obj, bool (*visit)(void* state, int32_t in
   if (!IsIteratedImage(obj) || visit == nullptr) return;
   const auto* image = static_cast<const IteratedImage*>(obj);
   // For callers that do not pass their sketch yet.
-  const IterationRule* rule = RuleOf(*CurrentSketch(), obj);
+  const IterationRule* rule = RuleOf(CurrentSketchOrEmpty(), obj);
   const int32_t count = image->sampleCount;
   if (count <= 0) return;
   if (rule == nullptr || !rule->finalOnly) {

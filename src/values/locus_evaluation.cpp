@@ -92,7 +92,7 @@ void FreshScreenCopies(GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   // For callers that do not pass their sketch yet.
   if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
-    cls->RefreshScreenCopies(*CurrentSketch(), obj);
+    cls->RefreshScreenCopies(CurrentSketchOrEmpty(), obj);
   }
 }
 
