@@ -71,7 +71,7 @@ void ActivateCurrentSketch() {
     PointerSvc().EndTrackingSession();
     SetCurrentSketch(previous, nullptr);
   }
-  MotionSvc().SyncMotionActivity();
+  MotionSvc().SyncMotionActivity(g_current);
   StopActivities(kActivityMotions | kActivityPaused);
   g_displayed = g_current;
   g_displayedPage = g_current ? g_current->page : nullptr;

@@ -268,7 +268,7 @@ int32_t MergePoints(Sketch& sketch, GObj* mover, GObj* target) {
   PointD start{};
   PointD goal{};
   if (!ObjectPosition(mover, &start) || !ObjectPosition(target, &goal)) return kStatusMissingBlock;
-  MotionSvc().StopMotionsInvolving(mover, 0);
+  MotionSvc().StopMotionsInvolving(sketch, mover, 0);
   AnimateToPosition(sketch, mover, goal.x, goal.y);
   MergeWork work;
   AddMergeEntry(work, mover, target);
@@ -326,7 +326,7 @@ int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
     }
     goal = PointD{at.x - size.x / 2, at.y - size.y / 2};
   }
-  MotionSvc().StopMotionsInvolving(mover, 0);
+  MotionSvc().StopMotionsInvolving(sketch, mover, 0);
   AnimateToPosition(sketch, mover, goal.x, goal.y);
   // The attachment itself, applied from the starting place as its record's
   // redo will apply it, so that both give the same parameter.

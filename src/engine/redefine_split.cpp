@@ -77,7 +77,7 @@ void TakeOutPoint(Sketch& sketch, GObj* point) {
 }
 
 int32_t SplitPoint(Sketch& sketch, GObj* point) {
-  MotionSvc().StopMotionsInvolving(point, 0);
+  MotionSvc().StopMotionsInvolving(sketch, point, 0);
   std::vector<GObj*> dependents;
   const std::vector<int32_t> group = SplitGroups(sketch, point, &dependents);
   const int32_t groups = group.empty() ? 0 : *std::max_element(group.begin(), group.end()) + 1;
@@ -183,7 +183,7 @@ int16_t ParentsSelector(Sketch& sketch, const GObj* obj) {
 }
 
 int32_t SplitFromDefinition(Sketch& sketch, GObj* obj) {
-  MotionSvc().StopMotionsInvolving(obj, 0);
+  MotionSvc().StopMotionsInvolving(sketch, obj, 0);
   const std::vector<GObj*> removed = ObjectsRemovedBySplit(sketch, obj);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoSplit;

@@ -221,7 +221,7 @@ bool GatherSwapData(const Sketch& sketch, const UndoSubRecord& sub, SwapData* da
 void SwapParamWords(Sketch& sketch, const UndoSubRecord& sub) {
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return;
-  MotionSvc().StopMotionsInvolving(obj, 0);
+  MotionSvc().StopMotionsInvolving(sketch, obj, 0);
   uint32_t count = 0;
   uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words == nullptr) return;
@@ -290,7 +290,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
   GObj* tail = nullptr;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
     GObj* obj = ListedAt(sketch, sub, i);
-    MotionSvc().StopMotionsInvolving(obj, 0);
+    MotionSvc().StopMotionsInvolving(sketch, obj, 0);
     InvalidateObject(sketch, obj);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->TransferState != nullptr) {

@@ -21,22 +21,17 @@ class Motions final : public MotionServices,
                       public SketchNoticeSubscriber,
                       public ActivityStopper {
  public:
-  // The engine's calls come for the current sketch until it passes its own.
-  void SyncMotionActivity() override { vel::SyncMotionActivity(CurrentSketch()); }
-  void StopMotionsInvolving(GObj* obj, int32_t /*flags*/) override {
-    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsInvolving(*sketch, obj, true, true);
+  void SyncMotionActivity(Sketch* sketch) override { vel::SyncMotionActivity(sketch); }
+  void StopMotionsInvolving(Sketch& sketch, GObj* obj, int32_t /*flags*/) override {
+    vel::StopMotionsInvolving(sketch, obj, true, true);
   }
-  bool StartMotion(GObj* obj, int32_t type) override {
-    Sketch* sketch = CurrentSketch();
-    if (sketch == nullptr) return false;
-    RunningMotion* r = NewMotion(*sketch, type, obj, nullptr, 0, 3.0 * SpeedUnit());
+  bool StartMotion(Sketch& sketch, GObj* obj, int32_t type) override {
+    RunningMotion* r = NewMotion(sketch, type, obj, nullptr, 0, 3.0 * SpeedUnit());
     bool isNew = false;
-    return r != nullptr && vel::StartMotion(*sketch, nullptr, r, &isNew) == kStatusOk && isNew;
+    return r != nullptr && vel::StartMotion(sketch, nullptr, r, &isNew) == kStatusOk && isNew;
   }
-  void PushMotionUndo(int32_t undoText) override {
-    if (Sketch* sketch = CurrentSketch()) {
-      PushMotionUndoRecord(*sketch, static_cast<uint16_t>(undoText), nullptr);
-    }
+  void PushMotionUndo(Sketch& sketch, int32_t undoText) override {
+    PushMotionUndoRecord(sketch, static_cast<uint16_t>(undoText), nullptr);
   }
 
   int32_t OnFrameTick(Sketch* sketch) override {

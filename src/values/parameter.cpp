@@ -330,13 +330,13 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
        obj = sketch->At(obj->nextSelected)) {
     if (!IsParameterObject(obj) || obj->classIndex != kClassCalculation) continue;
-    if (newStep && MotionSvc().StartMotion(obj, kParameterMotionType)) ++started;
+    if (newStep && MotionSvc().StartMotion(*sketch, obj, kParameterMotionType)) ++started;
     chain.push_back(obj);
     if (chain.size() > (1u << 24)) break;  // a broken list, not a selection
   }
-  if (started > 0 && newStep) MotionSvc().PushMotionUndo(chain.size() == 1 ? 126 : 127);
+  if (started > 0 && newStep) MotionSvc().PushMotionUndo(*sketch, chain.size() == 1 ? 126 : 127);
   for (GObj* obj : chain) {
-    MotionSvc().StopMotionsInvolving(obj, 0);
+    MotionSvc().StopMotionsInvolving(*sketch, obj, 0);
     Parameter::Step(*sketch, obj, false, direction);
   }
   if (!chain.empty()) {

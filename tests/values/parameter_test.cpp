@@ -20,11 +20,11 @@ int64_t FakeClock() {
 // Records motions and their undo records; answers like a view with motions.
 class RecordingView : public MotionServices {
  public:
-  bool StartMotion(GObj*, int32_t type) override {
+  bool StartMotion(Sketch&, GObj*, int32_t type) override {
     types.push_back(type);
     return true;
   }
-  void PushMotionUndo(int32_t undoText) override { undoTexts.push_back(undoText); }
+  void PushMotionUndo(Sketch&, int32_t undoText) override { undoTexts.push_back(undoText); }
   std::vector<int32_t> types;
   std::vector<int32_t> undoTexts;
 

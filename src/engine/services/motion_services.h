@@ -8,20 +8,23 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class MotionServices {
  public:
   virtual ~MotionServices() = default;
-  virtual void SyncMotionActivity() {}
-  // Stops the running motions that move or depend on the object (before
-  // its state or parameters are exchanged).
-  virtual void StopMotionsInvolving(GObj* /*obj*/, int32_t /*flags*/) {}
+  // The activity bits follow the motions of the sketch about to be shown
+  // (null: none).
+  virtual void SyncMotionActivity(Sketch* /*sketch*/) {}
+  // Stops the sketch's running motions that move or depend on the object
+  // (before its state or parameters are exchanged).
+  virtual void StopMotionsInvolving(Sketch& /*sketch*/, GObj* /*obj*/, int32_t /*flags*/) {}
   // Starts a motion of the type for the object to capture its state for
   // undo; false when none could be started.
-  virtual bool StartMotion(GObj* /*obj*/, int32_t /*type*/) { return false; }
-  // Pushes one undo record of the motions started since the last push,
-  // named by an undo text number.
-  virtual void PushMotionUndo(int32_t /*undoText*/) {}
+  virtual bool StartMotion(Sketch& /*sketch*/, GObj* /*obj*/, int32_t /*type*/) { return false; }
+  // Pushes one undo record of the sketch's motions started since the last
+  // push, named by an undo text number.
+  virtual void PushMotionUndo(Sketch& /*sketch*/, int32_t /*undoText*/) {}
 };
 
 MotionServices& MotionSvc();

@@ -138,7 +138,7 @@ class FakeMotions : public MotionServices,
                     public SketchNoticeSubscriber {
  public:
   explicit FakeMotions(CallLog* log) : log_(log) {}
-  void SyncMotionActivity() override { log_->push_back("SyncMotionActivity"); }
+  void SyncMotionActivity(Sketch*) override { log_->push_back("SyncMotionActivity"); }
   int32_t OnFrameTick(Sketch*) override { return motionsBusy; }
   void OnObjectGone(GObj*) override { log_->push_back("StopMotionsInvolving"); }
   void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopAllMotions"); }
