@@ -16,6 +16,7 @@
 #include "engine/placement.h"
 #include "engine/pointer_action.h"
 #include "engine/recompute.h"
+#include "engine/screen_tests.h"
 #include "engine/selection.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
@@ -233,8 +234,10 @@ void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents) {
     obj->defined = 0;
     return;
   }
-  const int32_t x = std::clamp(static_cast<int32_t>(std::floor(px + 0.5)), -30000, 30000);
-  const int32_t y = std::clamp(static_cast<int32_t>(std::floor(py + 0.5)), -30000, 30000);
+  // A point far off (or not a number) from a damaged file still rounds
+  // into the screen's range.
+  const int32_t x = ToScreenCoordinate(px);
+  const int32_t y = ToScreenCoordinate(py);
   RefreshReferences(sketch, obj);
   const int32_t w = obj->screenRect.right - obj->screenRect.left;
   const int32_t h = obj->screenRect.bottom - obj->screenRect.top;
