@@ -12,6 +12,7 @@
 #include "engine/gobj.h"
 #include "engine/listener_list.h"
 #include "engine/mark_slots.h"
+#include "engine/object_arena.h"
 #include "engine/recompute_plan.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch_heap.h"
@@ -136,6 +137,8 @@ struct Sketch {
   // The full recompute's flattened order (recompute_plan.h).
   RecomputePlan recomputePlan;
 
+  // The objects' records; freed whole when the sketch goes.
+  ObjectArena objectArena;
   // Object table: handle -> object; slot 0 stays empty so that 0 means none.
   std::vector<GObj*> objects{nullptr};
   std::vector<ObjRef> freeSlots;

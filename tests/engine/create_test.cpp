@@ -7,6 +7,7 @@
 #include "engine/creation_list.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
+#include "engine/object_arena.h"
 #include "engine/recompute.h"
 #include "engine/selection.h"
 #include "fakes/engine_fixture.h"
@@ -259,6 +260,14 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   HeapHandle parents = Block({a, b});
+  // Records come from the sketch's chunks: use up the spare ones of a
+  // segment's size, so that the segment needs memory that is refused.
+  GObj* trial = Make(kRowSegment, {a, b});
+  ASSERT_NE(trial, nullptr);
+  const uint32_t size = trial->allocatedSize;
+  GObj::Destroy(*CurrentSketch(), trial, true, true);
+  ObjectArena& arena = CurrentSketch()->objectArena;
+  while (arena.SpareRecords(size) > 0) ASSERT_NE(arena.Allocate(size), nullptr);
   FreeReserves();
   {
     fakes::FailingAllocator fail(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -81,9 +82,9 @@ TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
 namespace vel {
 namespace {
 
-// Object records start on a cache line with their class data beyond the
-// header zeroed, also where earlier records were freed.
-TEST_F(GObjTest, RecordsStartOnACacheLineWithTheirClassDataZeroed) {
+// Object records are aligned for any member, with their class data beyond
+// the header zeroed, also where earlier records were freed.
+TEST_F(GObjTest, RecordsAreAlignedWithTheirClassDataZeroed) {
   const int32_t classes[] = {kClassPoint, kClassCircle, kClassPolygon, kClassLocus};
   std::vector<GObj*> live;
   for (int round = 0; round < 3; ++round) {
@@ -91,7 +92,7 @@ TEST_F(GObjTest, RecordsStartOnACacheLineWithTheirClassDataZeroed) {
       const int32_t cls = classes[i % 4];
       GObj* obj = Make(cls);
       ASSERT_NE(obj, nullptr);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(obj) % 64, 0u);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(obj) % alignof(std::max_align_t), 0u);
       const auto* bytes = reinterpret_cast<const unsigned char*>(obj);
       size_t nonZero = 0;
       for (size_t b = sizeof(GObj); b < GetClass(cls)->instanceSize; ++b) nonZero += bytes[b] != 0;

@@ -11,6 +11,7 @@
 #include "engine/constraint_table.h"
 #include "engine/engine_context.h"
 #include "engine/gobj_create.h"
+#include "engine/hide.h"
 #include "engine/status.h"
 #include "engine/undo_apply.h"
 #include "engine/undo_capture.h"
