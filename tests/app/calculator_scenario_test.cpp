@@ -60,8 +60,6 @@ class CalculatorMenus : public ProgramFixture {
   }
   // Where a press lands on the parameter's value box.
   QPoint CalcValueBoxCentre(GObj* parameter) {
-    // The value box is read in the current sketch.
-    ScopedCurrentSketch scope(ActiveSketch());
     EnsureScreenGeometry(*ActiveSketch());
     const ShortRect box = ParameterValueBox(parameter);
     EXPECT_FALSE(box.IsEmpty());
@@ -183,8 +181,6 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   DoubleClick(CalcOnName(function));
   EXPECT_EQ(PendingModalSteps(), 0u);
   {
-    // Label texts are still made in the current sketch.
-    ScopedCurrentSketch scope(ActiveSketch());
     EXPECT_EQ(shownName, GetLabelText(function, 3));
   }
   EXPECT_FALSE(shownName.empty());

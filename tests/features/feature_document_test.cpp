@@ -176,9 +176,6 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
   static std::vector<std::string> Describe(Sketch* sketch) {
     std::vector<std::string> lines;
     const std::vector<GObj*> objects = Objects(sketch);
-    // Texts with references to objects are written through the current
-    // sketch.
-    ScopedCurrentSketch scope(sketch);
     auto placeOf = [&objects](const GObj* parent) {
       for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i] == parent) return std::to_string(i);
