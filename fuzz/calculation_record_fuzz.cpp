@@ -23,6 +23,7 @@ struct Setup {
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
     sketch = CreateSketch(nullptr);
+    // A calculation's class data is read into the current sketch's heap.
     SetCurrentSketch(sketch, nullptr);
   }
   Sketch* sketch;

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (target != nullptr) {
     target->visibleRect = vel::ShortRect{0, 0, 800, 600};
     {
+      // Placing still selects and records its undo in the current sketch.
       vel::ScopedCurrentSketch scope(target);
-      vel::PlacePastedObjects(pasted, copied);
+      vel::PlacePastedObjects(*target, pasted, copied);
     }
     vel::DestroySketch(target);
   }

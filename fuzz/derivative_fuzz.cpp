@@ -104,13 +104,16 @@ World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
     w->sketch = CreateSketch(nullptr);
+    // The values library still finds the objects of a parent list through
+    // the current sketch.
     SetCurrentSketch(w->sketch, nullptr);
+    Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
-      obj = GObj::Alloc(kClassPoint, spec);
-      CurrentHeap().AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
+      obj = GObj::Alloc(sketch, kClassPoint, spec);
+      sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     w->objects.function = made[1];
     const uint16_t body[] = {kTokenVariable, kTokenPower,   2, kTokenAdd, 3,
@@ -119,8 +122,8 @@ World& TheWorld() {
     source.kind = kExprYOfX;
     SetExpressionSourceTokens(&source, body, 7);
     HeapHandle list = 0;
-    ParseExpression(nullptr, &list, &source, 0, &w->objects.functionBody, nullptr);
-    CurrentHeap().Free(&list);
+    ParseExpression(&sketch, nullptr, &list, &source, 0, &w->objects.functionBody, nullptr);
+    sketch.heap.Free(&list);
     FreeExpressionSource(&source);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
@@ -134,14 +137,14 @@ void Check(bool condition) {
 
 // A well-formed result: one subexpression, tokens the writer knows, a pool
 // of distinct values within its bound, references inside the parent list.
-void CheckProgram(const RewriteProgram& program, HeapHandle parents) {
+void CheckProgram(Sketch& sketch, const RewriteProgram& program, HeapHandle parents) {
   const auto n = static_cast<int32_t>(program.tokens.size());
   Check(n > 0 && n <= kMaxRewriteTokens);
   Check(!program.constants.empty() &&
         static_cast<int32_t>(program.constants.size()) <= kMaxRewriteConstants);
   Check(ExpressionSpan(program.tokens.data(), n - 1) == n);
   uint32_t parentCount = 0;
-  CurrentHeap().GetBlockData(parents, &parentCount);
+  sketch.heap.GetBlockData(parents, &parentCount);
   for (uint16_t token : program.tokens) {
     const uint16_t cls = TokenClass(token);
     Check(cls != kTokenLiteral && cls != kTokenInternal);
@@ -154,19 +157,19 @@ void CheckProgram(const RewriteProgram& program, HeapHandle parents) {
   }
 }
 
-void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
+void Rewrite(Sketch& sketch, const Expression& parsed, HeapHandle list, bool derive) {
   RewriteProgram program;
   Check(CopyExpressionIntoRewriter(parsed, &program) == 0);
   if (derive) program.tokens.push_back(kTokenDerivative);
   HeapHandle parents = 0;
-  Check(CurrentHeap().CopyBlock(list, &parents) != 0 || list == 0);
+  Check(sketch.heap.CopyBlock(list, &parents) != 0 || list == 0);
   const bool verbose = std::getenv("DERIVATIVE_FUZZ_VERBOSE") != nullptr;
   if (verbose) {
     std::fprintf(stderr, "rewrite %d:", derive ? 1 : 0);
     for (uint16_t t : program.tokens) std::fprintf(stderr, " %x", t);
     std::fprintf(stderr, "\n");
   }
-  const int32_t code = RewriteToFixpoint(*CurrentSketch(), &parents, nullptr, &program);
+  const int32_t code = RewriteToFixpoint(sketch, &parents, nullptr, &program);
   if (verbose) {
     const RewriteStatistics& s = LastRewriteStatistics();
     std::fprintf(stderr, "code %d status %d passes %d rules %lld largest %d\n", code, s.status,
@@ -180,7 +183,7 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
     Check(parents == 0 && program.tokens.empty());
     return;
   }
-  CheckProgram(program, parents);
+  CheckProgram(sketch, program, parents);
   if (derive) {
     for (uint16_t token : program.tokens) Check(token != kTokenDerivative);
   }
@@ -192,7 +195,7 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
     Expression again;
     HeapHandle againList = 0;
     const int32_t parsedAgain =
-        ParseExpression(nullptr, &againList, &source, parents, &again, nullptr);
+        ParseExpression(&sketch, nullptr, &againList, &source, parents, &again, nullptr);
     if (std::getenv("DERIVATIVE_FUZZ_VERBOSE") != nullptr) {
       std::fprintf(stderr, "parse %d:", parsedAgain);
       for (int32_t i = 0; i < source.count; ++i) std::fprintf(stderr, " %x", source.tokens[i]);
@@ -202,16 +205,16 @@ void Rewrite(const Expression& parsed, HeapHandle list, bool derive) {
           parsedAgain == kParseOutOfMemory);
     if (parsedAgain == kParseOk) {
       uint32_t count = 0;
-      const uint32_t* items = CurrentHeap().GetBlockData(againList, &count);
+      const uint32_t* items = sketch.heap.GetBlockData(againList, &count);
       double value = 0.0;
       const double x = 0.75;
       EvaluateExpression(again, std::span<const uint32_t>(items, count), &x, &value);
     }
     FreeExpression(&again);
-    CurrentHeap().Free(&againList);
+    sketch.heap.Free(&againList);
   }
   FreeExpressionSource(&source);
-  CurrentHeap().Free(&parents);
+  sketch.heap.Free(&parents);
 }
 
 }  // namespace
@@ -228,11 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Expression parsed;
   HeapHandle list = 0;
-  if (ParseExpression(nullptr, &list, &source, world.parents, &parsed, nullptr) == kParseOk) {
-    Rewrite(parsed, list, (data[0] & 1) == 0);
+  Sketch& sketch = *world.sketch;
+  if (ParseExpression(&sketch, nullptr, &list, &source, world.parents, &parsed, nullptr) ==
+      kParseOk) {
+    Rewrite(sketch, parsed, list, (data[0] & 1) == 0);
     FreeExpression(&parsed);
   }
-  CurrentHeap().Free(&list);
+  sketch.heap.Free(&list);
   FreeExpressionSource(&source);
   return 0;
 }

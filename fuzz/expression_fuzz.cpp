@@ -99,13 +99,16 @@ World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
     w->sketch = CreateSketch(nullptr);
+    // The values library still finds the objects of a parent list through
+    // the current sketch.
     SetCurrentSketch(w->sketch, nullptr);
+    Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
-      obj = GObj::Alloc(kClassPoint, spec);
-      CurrentHeap().AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
+      obj = GObj::Alloc(sketch, kClassPoint, spec);
+      sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     // Parent 1 is the function f(x) = x^2 + parent 0 (its own list: parent 0).
     w->objects.function = made[1];
@@ -115,12 +118,13 @@ World& TheWorld() {
     source.kind = kExprYOfX;
     SetExpressionSourceTokens(&source, body, 5);
     HeapHandle own = 0;
-    CurrentHeap().AppendPointer(&own, static_cast<uint32_t>(made[0]->self));
+    sketch.heap.AppendPointer(&own, static_cast<uint32_t>(made[0]->self));
     HeapHandle list = 0;
-    if (ParseExpression(nullptr, &list, &source, own, &w->objects.functionBody, nullptr) == 0) {
+    if (ParseExpression(&sketch, nullptr, &list, &source, own, &w->objects.functionBody, nullptr) ==
+        0) {
       made[1]->parents = list;
     }
-    CurrentHeap().Free(&own);
+    sketch.heap.Free(&own);
     FreeExpressionSource(&source);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
@@ -139,17 +143,20 @@ std::vector<uint16_t> Postfix(const Expression& e) {
 // Parses a source both ways and runs what the parser built.
 void Exercise(ExpressionSource* source) {
   World& world = TheWorld();
+  Sketch& sketch = *world.sketch;
   const std::vector<uint16_t> original(source->tokens, source->tokens + source->count);
 
   int32_t checkPosition = -1;
-  const int32_t checked = ParseExpression(nullptr, nullptr, source, 0, nullptr, &checkPosition);
+  const int32_t checked =
+      ParseExpression(&sketch, nullptr, nullptr, source, 0, nullptr, &checkPosition);
   Check(checked >= 0 && checked <= kParseTooDeep);
   Check(checkPosition >= 0 && checkPosition <= source->count);
 
   Expression e;
   HeapHandle list = 0;
   int32_t position = -1;
-  const int32_t built = ParseExpression(nullptr, &list, source, world.parents, &e, &position);
+  const int32_t built =
+      ParseExpression(&sketch, nullptr, &list, source, world.parents, &e, &position);
   Check(position >= 0 && position <= source->count);
   if (built != kParseOk) {
     Check(list == 0 && e.tokens == nullptr);
@@ -167,7 +174,7 @@ void Exercise(ExpressionSource* source) {
   Check(ExpressionSpan(e.tokens, e.tokenCount - 1) == e.tokenCount);
 
   uint32_t listCount = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(list, &listCount);
+  const uint32_t* items = sketch.heap.GetBlockData(list, &listCount);
   const std::vector<uint32_t> entries =
       items ? std::vector<uint32_t>(items, items + listCount) : std::vector<uint32_t>();
   for (int32_t i = 0; i < source->count; ++i) {
@@ -182,7 +189,7 @@ void Exercise(ExpressionSource* source) {
   EvaluateExpression(e, entries, nullptr, &value);
   EvaluateExpression(e, entries, &x, &value);
   const UnitPowers variableUnits{0, 1, 0};
-  InferExpressionUnits(CurrentSketch(), &e, list, &variableUnits);
+  InferExpressionUnits(&sketch, &e, list, &variableUnits);
 
   // Making the implied products explicit gives the same postfix.
   ExpressionSource explicitForm;
@@ -192,15 +199,15 @@ void Exercise(ExpressionSource* source) {
     Expression again;
     HeapHandle secondList = 0;
     const int32_t code =
-        ParseExpression(nullptr, &secondList, &explicitForm, list, &again, nullptr);
+        ParseExpression(&sketch, nullptr, &secondList, &explicitForm, list, &again, nullptr);
     Check(code == kParseOk || code == kParseTooDeep);
     if (code == kParseOk) Check(Postfix(again) == Postfix(e));
     FreeExpression(&again);
-    CurrentHeap().Free(&secondList);
+    sketch.heap.Free(&secondList);
   }
   FreeExpressionSource(&explicitForm);
   FreeExpression(&e);
-  CurrentHeap().Free(&list);
+  sketch.heap.Free(&list);
 }
 
 }  // namespace
@@ -249,12 +256,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e.constants = pool;
     e.constantCount = 2;
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(world.parents, &count);
+    const uint32_t* items = world.sketch->heap.GetBlockData(world.parents, &count);
     const std::vector<uint32_t> entries(items, items + count);
     double value = 0.0;
     const double x = -0.25;
     EvaluateExpression(e, entries, &x, &value);
-    InferExpressionUnits(CurrentSketch(), &e, world.parents, nullptr);
+    InferExpressionUnits(world.sketch, &e, world.parents, nullptr);
     ExpressionStackDepth(e);
     if (e.tokenCount > 0) ExpressionSpan(e.tokens, e.tokenCount - 1);
     delete[] postfix;

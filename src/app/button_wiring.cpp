@@ -387,7 +387,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
   options.finish = &FinishNewButton;
   ActionButton* b = CreateActionButton(kind, targets, options);
   if (b == nullptr) return;
-  if (b->type == kButtonHide) SyncHideShowButtonMode(b);
+  if (b->type == kButtonHide) SyncHideShowButtonMode(*sketch, b);
 }
 
 AppButtonEnvironment g_environment;

@@ -203,11 +203,10 @@ void ChildFrame::OnActivated() {
   SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
   if (engine == nullptr || engine->currentPage == nullptr) return;
   Sketch* sketch = engine->currentPage->sketch;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+  // The engine makes the current sketch the displayed one.
+  const ScopedCurrentSketch scope(sketch);
   if (DisplayedSketch() != sketch) ActivateCurrentSketch();
   document_->UpdateFrameTitles();
-  SetCurrentSketch(previous, nullptr);
 }
 
 QString ChildFrame::FrameTitle() const {

@@ -1,6 +1,6 @@
 #pragma once
 // The selection as the private clipboard block carries it, and the block
-// read back into the current sketch. Portable: the Qt clipboard side is
+// read back into a sketch. Portable: the Qt clipboard side is
 // clipboard_exchange.h.
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +15,15 @@ struct Sketch;
 
 // The sketch's selection, dependents included, as part 2 of the clipboard
 // block, and the copied objects' rectangle; 0, a warning below 20 or a
-// failure (nothing written). The sketch is the current one.
-Status SerializeSelection(const Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect);
+// failure (nothing written).
+Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect);
 
 // Reads part 2 with the document reader's checks and places its objects
-// in the current sketch; 0 or the failure (nothing placed).
-Status PasteSketchData(const uint8_t* part2, size_t size, const ShortRect& copied,
+// in the sketch; 0 or the failure (nothing placed).
+Status PasteSketchData(Sketch& sketch, const uint8_t* part2, size_t size, const ShortRect& copied,
                        bool olderFormat);
 // The whole block (the format's bytes); a block that is not one fails
 // with 39 and places nothing.
-Status PasteClipboardBlock(const uint8_t* block, size_t size, bool olderFormat);
+Status PasteClipboardBlock(Sketch& sketch, const uint8_t* block, size_t size, bool olderFormat);
 
 }  // namespace vel

@@ -4,10 +4,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <utility>
 
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/document_options.h"
+#include "app/live_sketch.h"
 #include "app/main_frame.h"
 #include "app/open_documents.h"
 #include "app/script_view_toggle.h"
@@ -22,10 +24,10 @@
 #include "engine/engine_context.h"
 #include "engine/messages.h"
 #include "engine/modules.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -55,15 +57,17 @@ ToolList* ToolsOf(VelAppDoc* document) {
   return document->Engine()->tools;
 }
 
-// Runs fn with the active sketch current (nothing without one).
+// Runs fn on the active sketch (nothing without one), then updates its
+// views unless fn closed it. The sketch is also current for the while: the
+// tool's steps and a new tool's script still reach the engine through it.
 template <typename Fn>
-auto InActiveSketch(Fn fn, decltype(fn()) otherwise) {
+auto InActiveSketch(Fn fn, decltype(fn(std::declval<Sketch&>())) otherwise) {
   Sketch* sketch = ActiveSketch();
   if (sketch == nullptr) return otherwise;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  auto result = fn();
-  SetCurrentSketch(previous, nullptr);
+  const ScopedCurrentSketch scope(sketch);
+  const LiveSketch live(sketch);
+  auto result = fn(*sketch);
+  RequestViewUpdate(live.Get(), false);
   return result;
 }
 
@@ -78,14 +82,12 @@ class ShellToolMenuActions : public ToolMenuActions {
   }
   void SelectDefaultTool() override { vel::SelectDefaultTool(); }
   int32_t ApplyTool(Sketch* tool) override {
-    const int32_t result = InActiveSketch([tool] { return ApplyToolToSelection(tool); },
-                                          static_cast<int32_t>(kMessageSilentCancel));
-    ViewSvc().RequestViewUpdate(0);
-    return result;
+    return InActiveSketch(
+        [tool](Sketch& sketch) { return ApplyToolToSelection(sketch, tool, nullptr); },
+        static_cast<int32_t>(kMessageSilentCancel));
   }
   void NewTool() override {
-    InActiveSketch([] { return NewToolCommand(); }, 0);
-    ViewSvc().RequestViewUpdate(0);
+    InActiveSketch([](Sketch& sketch) { return NewToolCommand(&sketch); }, 0);
   }
   void ChooseToolFolder() override { ChooseToolFolderCommand(MainFrame::Instance()); }
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
@@ -147,7 +149,8 @@ ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {
     context.folder.push_back(OtherDocumentTools{document.title, document.list});
   context.fitsSelection = [](Sketch* tool) {
     ToolMatch match;
-    return InActiveSketch([&] { return MatchSelection(tool, &match); }, 0) > 0;
+    return InActiveSketch([&](Sketch& sketch) { return MatchSelection(sketch, tool, &match); }, 0) >
+           0;
   };
   return BuildCustomToolsMenu(mode, context);
 }

@@ -17,6 +17,7 @@
 #include "commands/selection_census.h"
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
+#include "constructions/picture_edit.h"
 #include "constructions/picture_replace.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "document/clipboard_block.h"
@@ -34,7 +35,6 @@
 #include "engine/selection.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
-#include "interaction/picture_at_point.h"
 #include "text/in_place_edit.h"
 #include "text/text_editor_clipboard.h"
 #include "values/table.h"
@@ -127,6 +127,8 @@ void ResetPasteAnchors(Sketch* copiedFrom) {
 
 void CopySelection(Sketch* sketch, bool cut) {
   if (sketch == nullptr) return;
+  // Collecting what goes with the selection (to copy it, or to delete it
+  // for a cut) still reads the current sketch.
   ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
     TextEditor& editor = *InPlaceTextEdit::Editor();
@@ -177,25 +179,25 @@ void CopySelection(Sketch* sketch, bool cut) {
   LastCopyOffset() = offset;
   ResetPasteAnchors(sketch);
   CopyToClipboard(sketch, copy);
-  if (cut) DeleteSelectedObjects();
+  if (cut) DeleteSelectedObjects(*sketch);
 }
 
 void ClearCommand(Sketch* sketch) {
   if (sketch == nullptr) return;
+  // Deleting collects the selection's dependents in the current sketch.
   ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
     InPlaceTextEdit::Editor()->DeleteSelection();
     InPlaceTextEdit::ScrollCaretIntoView();
     return;
   }
-  DeleteSelectedObjects();
+  DeleteSelectedObjects(*sketch);
 }
 
 // Select All: the text of an open edit, else every shown object of the
 // tool's genus that is not selected yet (axes are no lines here).
 void SelectAllCommand(Sketch* sketch, int32_t genus) {
   if (sketch == nullptr) return;
-  ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
     InPlaceTextEdit::Command(kEditSelectAll, false);
     return;
@@ -210,7 +212,7 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
     const int32_t own = GObj::GetEffectiveGenus(obj);
     if (GenusIsA(own, genus) == 0) continue;
     if (genus == kGenusLines && GenusIsA(own, kGenusAxes) != 0) continue;
-    SelectObject(obj);
+    SelectObject(*sketch, obj);
   }
 }
 
@@ -236,6 +238,8 @@ int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*
   const int32_t code = GetClipboardPictureGenus(data);
   const bool drawing = code != 0 && IsDrawingGenus(PictureGenusFromCode(code));
   out->text = drawing ? kTextPasteDrawing : kTextPastePicture;
+  // A derived picture reaches its source through parents read in the
+  // current sketch.
   ScopedCurrentSketch scope(sketch);
   GObj* single = SingleSelected(*sketch);
   if (single != nullptr && FindSourcePicture(single) != nullptr) {
@@ -247,6 +251,8 @@ int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*
 
 void PasteCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
+  // The picture to replace is found through parents read in the current
+  // sketch, and the document reader of the pasted block reads it too.
   ScopedCurrentSketch scope(sketch);
   const QMimeData* data = SystemClipboardData();
   if (EditorOpenIn(sketch)) {
@@ -264,7 +270,7 @@ void PasteCommand(Sketch* sketch, int32_t argument) {
       Beep();
       return;
     }
-    const Status result = PasteClipboardBlock(block.data(), block.size(), older);
+    const Status result = PasteClipboardBlock(*sketch, block.data(), block.size(), older);
     if (IsFailure(result)) ShowEngineMessage(result, 0);
     return;
   }
@@ -275,12 +281,12 @@ void PasteCommand(Sketch* sketch, int32_t argument) {
   }
   GObj* selected = nullptr;
   GObj* target = nullptr;
-  if ((argument & kPasteReplace) != 0 && FindPictureAtPoint(nullptr, &selected, &target)) {
-    if (!ReplacePictureImage(target, request.picture, request.genus)) Beep();
+  if ((argument & kPasteReplace) != 0 && FindSelectedPicture(*sketch, &selected, &target)) {
+    if (!ReplacePictureImage(sketch, target, request.picture, request.genus)) Beep();
     return;
   }
-  if (CreatePictureObject(request.picture, request.genus, kPictureOnSelectedPoints, PointD{}) ==
-      nullptr) {
+  if (CreatePictureObject(sketch, request.picture, request.genus, kPictureOnSelectedPoints,
+                          PointD{}) == nullptr) {
     Beep();
   }
 }
@@ -296,19 +302,19 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
   // (line width, line style, point style).
   const uint32_t attribute = group == 0x80 ? 0x04u : group == 0xC0 ? 0x08u : 0x10u;
   const size_t slot = group == 0x80 ? 1 : group == 0xC0 ? 0 : 2;
-  for (GObj* obj : vel::SelectedObjects()) {
+  for (GObj* obj : vel::SelectedObjects(*sketch)) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->GetStyleAttributes == nullptr ||
         (cls->GetStyleAttributes(*sketch, obj) & attribute) == 0) {
       continue;
     }
-    InvalidateObject(obj);
+    InvalidateObject(*sketch, obj);
     int32_t& field = slot == 0 ? obj->lineWidth : slot == 1 ? obj->lineStyle : obj->pointStyle;
     field = value;
     DocumentSvc().MarkSketchModified(sketch);
     // A class whose geometry follows its style is computed again.
-    if ((cls->classFlags & 0x02) != 0) GObj::RecomputeAndInvalidate(obj);
-    InvalidateObject(obj);
+    if ((cls->classFlags & 0x02) != 0) GObj::RecomputeAndInvalidate(*sketch, obj);
+    InvalidateObject(*sketch, obj);
   }
   if ((argument & kAlternateStyleArgument) == 0) {
     AppPreferences().newObjectMetrics[slot] = value;

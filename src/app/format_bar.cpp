@@ -22,7 +22,9 @@ namespace vel {
 namespace {
 
 // The bar is outside the sketch's window: what it reads and changes is the
-// active sketch's, made current for the while.
+// active sketch's, passed down. It is also made current for the while: the
+// style of selected texts and a derived picture's source are still found
+// through the current sketch.
 Sketch* BarSketch() {
   return CommandHostSvc().ActiveDocumentSketch();
 }
@@ -69,18 +71,21 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
     if (!updating_) ApplySizeEntry();
   });
   connect(bold_, &QAction::triggered, this, [this] {
-    const ScopedCurrentSketch scope(BarSketch());
-    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::weight);
+    Sketch* sketch = BarSketch();
+    const ScopedCurrentSketch scope(sketch);
+    ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::weight);
     Update();
   });
   connect(italic_, &QAction::triggered, this, [this] {
-    const ScopedCurrentSketch scope(BarSketch());
-    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::slant);
+    Sketch* sketch = BarSketch();
+    const ScopedCurrentSketch scope(sketch);
+    ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::slant);
     Update();
   });
   connect(underline_, &QAction::triggered, this, [this] {
-    const ScopedCurrentSketch scope(BarSketch());
-    ToggleTextStyleAttribute(kAttributeOn, &TextStyle::underline);
+    Sketch* sketch = BarSketch();
+    const ScopedCurrentSketch scope(sketch);
+    ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::underline);
     Update();
   });
   connect(color_, &QToolButton::clicked, this, [this] { PickColor(); });
@@ -99,10 +104,12 @@ void FormatBarControls::FillFonts() {
 
 void FormatBarControls::Update() {
   Sketch* sketch = BarSketch();
+  // A derived picture reaches its source through parents read in the
+  // current sketch.
   const ScopedCurrentSketch scope(sketch);
   updating_ = true;
   TextStyle style;
-  const bool enabled = GetCurrentTextStyle(&style);
+  const bool enabled = GetCurrentTextStyle(sketch, &style);
   for (QWidget* w : {static_cast<QWidget*>(font_), static_cast<QWidget*>(size_),
                      static_cast<QWidget*>(color_)}) {
     w->setEnabled(enabled);
@@ -134,7 +141,8 @@ void FormatBarControls::Update() {
 }
 
 void FormatBarControls::ApplyFont(int index) {
-  const ScopedCurrentSketch scope(BarSketch());
+  Sketch* sketch = BarSketch();
+  const ScopedCurrentSketch scope(sketch);
   const int32_t entry = font_->itemData(index).toInt();
   if (entry < 1) {
     Update();
@@ -143,12 +151,13 @@ void FormatBarControls::ApplyFont(int index) {
   MarkFontRecentlyUsed(entry);
   TextStyle change;
   change.font = static_cast<int16_t>(entry + 1);
-  ApplyTextStyle(change, false);
+  ApplyTextStyle(sketch, change, false);
   Update();
 }
 
 bool FormatBarControls::ApplySizeEntry() {
-  const ScopedCurrentSketch scope(BarSketch());
+  Sketch* sketch = BarSketch();
+  const ScopedCurrentSketch scope(sketch);
   bool ok = false;
   const int points = size_->currentText().trimmed().toInt(&ok);
   if (!ok || points < kFormatBarMinSize || points > kFormatBarMaxSize) {
@@ -157,7 +166,7 @@ bool FormatBarControls::ApplySizeEntry() {
   }
   TextStyle change;
   change.size = static_cast<int16_t>(points);
-  ApplyTextStyle(change, false);
+  ApplyTextStyle(sketch, change, false);
   Update();
   return true;
 }
@@ -173,7 +182,7 @@ void FormatBarControls::PickColor() {
     return;
   }
   TextStyle style;
-  if (!GetCurrentTextStyle(&style)) return;
+  if (!GetCurrentTextStyle(sketch, &style)) return;
   // Shift keeps the defaults of new texts as they are.
   const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
   ChooseTextColorCommand(sketch, shift ? 1 : 0);

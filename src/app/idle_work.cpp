@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/live_sketch.h"
 #include "app/open_documents.h"
 #include "commands/command_rows.h"
 #include "engine/engine_context.h"
@@ -126,18 +127,20 @@ bool RunIdleWork(bool fullWork) {
   if (g_inIdleWork) return true;
   g_inIdleWork = true;
   Sketch* active = ActiveSketch();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(active, &previous);
+  // Timer tasks of several modules still find their sketch as the current
+  // one.
+  const ScopedCurrentSketch scope(active);
   SyncAlternateMenus();
   bool more = false;
   if (g_ready) {
+    // A task may close the active document.
+    const LiveSketch live(active);
     if (!g_busy) more = RunTimersAdaptive();
-    if (active != nullptr) RequestViewUpdate(true);
+    RequestViewUpdate(live.Get(), true);
   }
   // The extent update of a full pass belongs to the document class, which
   // owns the recorded change count.
   (void)fullWork;
-  SetCurrentSketch(previous, nullptr);
   g_inIdleWork = false;
   return more;
 }
@@ -161,10 +164,9 @@ bool OnIdle(int32_t /*idleCount*/) {
   if (active != nullptr) {
     // Qt also calls in from the loop of a modal dialog that a command
     // opened: the command's sketch must still be current when it resumes.
-    Sketch* previous = nullptr;
-    SetCurrentSketch(active, &previous);
+    // The queue's callbacks carry no sketch and still read the current one.
+    const ScopedCurrentSketch scope(active);
     IdleQueueRunFirst();
-    SetCurrentSketch(previous, nullptr);
   }
   if (g_exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {
     g_exitOnceShown = false;

@@ -131,7 +131,7 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
     // or with the point tool to a point made on the paper; anywhere else
     // the edit ends (the press does nothing more).
     if (InPlaceTextEdit::Mode() == kEditCaption &&
-        (HitTestSketch(point, nullptr, true, nullptr, nullptr) != nullptr ||
+        (HitTestSketch(sketch, point, nullptr, true, nullptr, nullptr) != nullptr ||
          CurrentTool() == kToolPoint) &&
         BeginReferencePick(point)) {
       g_gesture = Gesture::kPick;
@@ -201,11 +201,11 @@ class TextTool : public PointerTool {
       ShowLabel(hit, show, nullptr, true);
       RefreshLabelCommands(hit);
     } else if (EditableCaption(hit)) {
-      BeginInPlaceTextEdit(hit, false, kEditCaption, 0);
+      BeginInPlaceTextEdit(sketch, hit, false, kEditCaption, 0);
     } else {
-      CreateCaptionAtPoint(point.x, point.y, 0, 0);
+      CreateCaptionAtPoint(&sketch, point.x, point.y, 0, 0);
     }
-    ViewSvc().RequestViewUpdate(0);
+    RequestViewUpdate(&sketch, false);
   }
   // A double click on a label, or on an object that draws one, opens the
   // label page of its object (showing a hidden label first).
@@ -217,7 +217,7 @@ class TextTool : public PointerTool {
       ShowLabel(hit, true, nullptr, true);
       RefreshLabelCommands(hit);
     }
-    ViewSvc().RequestViewUpdate(0);
+    RequestViewUpdate(&sketch, false);
     return DialogSvc().ShowObjectProperties(hit, kPropertiesLabelPage);
   }
 };
@@ -247,8 +247,9 @@ void DrawFrame(const ShortRect& rect, RenderContext* context) {
   DrawTextBoxFrame(rect, context, true);
 }
 
+// The caret keeps in sight in the view of the sketch being edited.
 void ScrollActiveView(int32_t dx, int32_t dy) {
-  SketchView* view = ActiveSketchView(CurrentSketch());
+  SketchView* view = ActiveSketchView(InPlaceTextEdit::EditSketch());
   if (view == nullptr) return;
   view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + dx);
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + dy);
@@ -257,15 +258,16 @@ void ScrollActiveView(int32_t dx, int32_t dy) {
 // A free point where the paper was pressed, while the point tool is the
 // current tool.
 GObj* MakePointForReference(ScreenPoint at) {
-  if (CurrentTool() != kToolPoint) return nullptr;
-  GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
-  if (point != nullptr) Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
+  Sketch* sketch = InPlaceTextEdit::EditSketch();
+  if (sketch == nullptr || CurrentTool() != kToolPoint) return nullptr;
+  GObj* point = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  if (point != nullptr) Point::MoveTo(*sketch, point, 1, nullptr, false, at.x, at.y);
   return point;
 }
 
-void ShowFormatBarForEdit(Sketch*) {
+void ShowFormatBarForEdit(Sketch* sketch) {
   MainFrame* frame = MainFrame::Instance();
-  const std::optional<DocumentPreferences> preferences = GetActivePreferences();
+  const std::optional<DocumentPreferences> preferences = GetActivePreferences(sketch);
   if (frame == nullptr || frame->FormatBar() == nullptr || !preferences ||
       preferences->showTextToolbar == 0 || frame->FormatBar()->isVisible()) {
     return;
@@ -314,8 +316,7 @@ int32_t TrackObjectPropertyMenu(const std::vector<ReferenceProperty>& entries, i
   return chosen;
 }
 
-std::optional<DocumentPreferences> GetActivePreferences() {
-  const Sketch* sketch = CurrentSketch();
+std::optional<DocumentPreferences> GetActivePreferences(const Sketch* sketch) {
   if (sketch == nullptr) return std::nullopt;
   return SketchPreferences(sketch);
 }
@@ -335,16 +336,19 @@ void InstallInPlaceWiring(Modules& modules) {
     DocumentSvc().SetDefaultTextStyle(1, style);
   };
   // An emptied caption goes with its dependents, as one step the history
-  // can bring back whole.
+  // can bring back whole. The hook comes as the edit ends, when the edit
+  // no longer names its sketch: the editing makes that sketch current.
   hooks.deleteSelection = [] { DeleteSelectedObjects(); };
+  // The other hooks come while the edit is open, on the edit's sketch.
   hooks.objectAt = [](ScreenPoint point) {
-    return HitTestSketch(point, nullptr, true, nullptr, nullptr);
+    return HitTestSketch(InPlaceTextEdit::EditSketch(), point, nullptr, true, nullptr, nullptr);
   };
   hooks.makePoint = &MakePointForReference;
   hooks.showToolbox = &ShowFormatBarForEdit;
   hooks.hideTextWindow = &HideTextWindow;
   hooks.chooseProperty = [](const std::vector<ReferenceProperty>& entries, int32_t current, GObj*) {
-    return TrackObjectPropertyMenu(entries, current, ActiveSketchView(CurrentSketch()));
+    return TrackObjectPropertyMenu(entries, current,
+                                   ActiveSketchView(InPlaceTextEdit::EditSketch()));
   };
   modules.Hooks<InPlaceEditHooks>().Install(hooks);
   ViewTextInput input;
@@ -354,13 +358,13 @@ void InstallInPlaceWiring(Modules& modules) {
   input.pointer = &OnPointer;
   input.enterKey = [](Sketch* sketch) {
     if (InPlaceTextEdit::IsOpen()) return false;
-    if (EditSelectedParameterValue()) return true;
+    if (EditSelectedParameterValue(sketch)) return true;
     // A single selected caption opens for editing.
     GObj* only = sketch->At(sketch->selectionHead);
     if (only == nullptr || sketch->At(only->nextSelected) != nullptr || !EditableCaption(only)) {
       return false;
     }
-    return BeginInPlaceTextEdit(only, false, kEditCaption, 0) == 0;
+    return BeginInPlaceTextEdit(*sketch, only, false, kEditCaption, 0) == 0;
   };
   modules.Hooks<ViewTextInput>().Install(input);
   PointerTools(modules).Register(kToolText, &g_textTool);

@@ -19,9 +19,9 @@ class Modules;
 
 void InstallInPlaceWiring(Modules& modules);
 
-// The preferences in force: the current sketch's own (or the
+// The preferences in force: the sketch's own (or the
 // application's where the sketch defers to them); none without a sketch.
-std::optional<DocumentPreferences> GetActivePreferences();
+std::optional<DocumentPreferences> GetActivePreferences(const Sketch* sketch);
 
 // The property chooser: a popup menu of the texts the object's properties
 // would show, the current one checked. FillObjectPropertyMenu builds it;

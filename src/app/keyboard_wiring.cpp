@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <memory>
 
+#include "app/live_sketch.h"
+#include "app/open_documents.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/table_commands.h"
 #include "document/engine_document.h"
-#include "document/page_links.h"
+#include "document/page.h"
 #include "engine/engine_context.h"
 #include "engine/modules.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/table_object.h"
 #include "engine/tool_list.h"
@@ -23,6 +25,7 @@
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
 #include "view/view_text_input.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -32,25 +35,34 @@ class AppKeyboardHost final : public KeyboardHost {
   AppKeyboardHost() {
     clock_.start();
     timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, [] {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      // The nudge and the stacking step the sketch they started on.
       OnKeyboardTimer();
-      ViewSvc().RequestViewUpdate(0);
+      RequestViewUpdate(timerSketch_ != nullptr ? timerSketch_->Get() : nullptr, false);
     });
   }
   int64_t NowMs() override { return clock_.elapsed(); }
-  void StartKeyboardTimer(int32_t ms) override { timer_.start(ms); }
+  // Keys reach the view of the active document: its sketch is the one
+  // the timer steps.
+  void StartKeyboardTimer(int32_t ms) override {
+    Sketch* sketch = ActiveSketch();
+    if (timerSketch_ == nullptr || timerSketch_->Get() != sketch) {
+      timerSketch_ = std::make_unique<LiveSketch>(sketch);
+    }
+    timer_.start(ms);
+  }
   void StopKeyboardTimer() override { timer_.stop(); }
   uint32_t HeldArrowKeys() override { return vel::HeldArrowKeys(); }
   void Beep() override { QApplication::beep(); }
 
   bool EditorOpen() override {
-    return InPlaceTextEdit::IsOpen() && InPlaceTextEdit::EditSketch() == CurrentSketch();
+    return InPlaceTextEdit::IsOpen() && InPlaceTextEdit::EditSketch() == ActiveSketch();
   }
   bool EditorSymbolMode() override { return InPlaceTextEdit::Mode() == kEditParameterValue; }
   void EditorInsert(char16_t ch) override { InPlaceTextEdit::TypeText(&ch, 1); }
   bool EditSelectionText() override {
     const ViewTextInput& input = TheViewTextInput();
-    Sketch* sketch = CurrentSketch();
+    Sketch* sketch = ActiveSketch();
     return sketch != nullptr && input.enterKey && input.enterKey(sketch);
   }
 
@@ -66,14 +78,20 @@ class AppKeyboardHost final : public KeyboardHost {
   void DeleteSelectionOrText() override {
     for (int32_t record : {kDeleteCommandRecord, kClearCommandRecord}) {
       if (CanRunCommandRow(record)) {
-        RunCommandRow(CurrentSketch(), GetCommandRow(record));
-        ViewSvc().RequestViewUpdate(0);
+        Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+        // The commands' actions still read the current sketch.
+        const ScopedCurrentSketch scope(sketch);
+        const LiveSketch live(sketch);
+        RunCommandRow(sketch, GetCommandRow(record));
+        RequestViewUpdate(live.Get(), false);
         return;
       }
     }
   }
   void GoToPage(int32_t how) override {
-    SketchDocument* document = CurrentSketchDocument();
+    Sketch* sketch = ActiveSketch();
+    SketchDocument* document =
+        sketch != nullptr && sketch->page != nullptr ? sketch->page->document : nullptr;
     const int32_t count = document != nullptr ? SketchDocument::PageCount(document) : 0;
     const int32_t current = document != nullptr ? SketchDocument::CurrentPageIndex(document) : -1;
     int32_t target = current;
@@ -94,9 +112,11 @@ class AppKeyboardHost final : public KeyboardHost {
         break;
     }
     if (count <= 0 || target < 0 || target >= count || target == current ||
-        FollowPageLink(target, 0) != kStatusOk) {
+        PageAt(document, target) == nullptr) {
       Beep();
+      return;
     }
+    SketchDocument::ShowPage(document, target);
   }
   bool CanSelectCustomTool() override { return CurrentCustomToolRef().list != nullptr; }
   bool ChangeTableEntries(GObj* table, int32_t delta) override {
@@ -105,7 +125,7 @@ class AppKeyboardHost final : public KeyboardHost {
     return RemoveTableEntries(AsTable(table), -delta) > 0;
   }
   void EraseTraces() override {
-    for (SketchView* view : ViewsOf(CurrentSketch())) {
+    for (SketchView* view : ViewsOf(ActiveSketch())) {
       view->Context()->ClearOverlays();
       view->viewport()->update();
     }
@@ -114,6 +134,7 @@ class AppKeyboardHost final : public KeyboardHost {
  private:
   QElapsedTimer clock_;
   QTimer timer_;
+  std::unique_ptr<LiveSketch> timerSketch_;
 };
 
 AppKeyboardHost* g_keyboardHost = nullptr;

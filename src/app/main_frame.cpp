@@ -33,6 +33,7 @@
 #include "app/help_link.h"
 #include "app/help_menu.h"
 #include "app/idle_work.h"
+#include "app/live_sketch.h"
 #include "app/menu_qt.h"
 #include "app/motion_bar.h"
 #include "app/open_document_names.h"
@@ -63,6 +64,7 @@
 #include "text/active_text_editor.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -350,6 +352,8 @@ bool MainFrame::ApplyColorSwatch(int32_t index) {
                         (static_cast<uint32_t>(color.blue()) << 16);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active == nullptr) return false;
+  // The recolouring's undo step and the source picture's parents are
+  // found in the current sketch.
   ScopedCurrentSketch scope(active);
   return RecolorSelectedDrawing(active, colorRef);
 }
@@ -693,27 +697,28 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
     editor = ActiveTextEditor(sketch);
     if (editor == nullptr) return true;
   }
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+  // The editor's commands still reach the engine through the current sketch.
+  ScopedCurrentSketch scope(sketch);
   RunSymbolBarCommand(*editor, id, shift, chosen);
-  ViewSvc().RequestViewUpdate(0);
-  SetCurrentSketch(previous, nullptr);
+  RequestViewUpdate(sketch, false);
   return true;
 }
 
 void MainFrame::ExecuteRow(int32_t row) {
   FlushCommandRefresh();
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+  // The activities' stoppers and the commands' actions still read the
+  // current sketch.
+  ScopedCurrentSketch scope(sketch);
   StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
   UpdateCommandRow(sketch, row);
   const CommandRow* state = GetCommandRowState(row);
+  // The command may close the document it ran on.
+  const LiveSketch ran(sketch);
   if (state != nullptr && state->enabled != 0) RunCommandRow(sketch, row);
-  ViewSvc().RequestViewUpdate(0);
-  SetCurrentSketch(previous, nullptr);
+  RequestViewUpdate(ran.Get(), false);
 }
 
 bool MainFrame::RunCommandRecord(int32_t record) {
@@ -727,17 +732,18 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   // the last refresh (an application key right after a click) must count.
   FlushCommandRefresh();
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+  // As in ExecuteRow: stoppers and actions still read the current sketch.
+  ScopedCurrentSketch scope(sketch);
   StopActivities(kKeepDuringMenus);
   UpdateCommandRow(sketch, row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
   if (state != nullptr && state->enabled != 0 && CanRunCommand(record)) {
+    // The command may close the document it ran on.
+    const LiveSketch live(sketch);
     ran = RunCommandRow(sketch, row);
-    ViewSvc().RequestViewUpdate(0);
+    RequestViewUpdate(live.Get(), false);
   }
-  SetCurrentSketch(previous, nullptr);
   return ran;
 }
 
@@ -767,14 +773,14 @@ void MainFrame::OnInitMenu(bool shift) {
   StopActivities(kKeepDuringMenus);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active != nullptr) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(active, &previous);
+    // A derived picture finds its source through parents read in the
+    // current sketch.
+    ScopedCurrentSketch scope(active);
     SetCommandAlternateMode(shift ? 1 : 0);
     ApplyShiftForms(menuBar(), shift);
     FlushCommandRefresh();
     // The swatches colour a selected drawing; nothing else takes them yet.
     EnableColorSwatches(SelectedDrawing(active) != nullptr);
-    SetCurrentSketch(previous, nullptr);
   } else {
     EnableColorSwatches(false);
     // Without a document the rows still settle (Save, Close, Print and the
@@ -856,8 +862,8 @@ void MainFrame::OnClipboardChanged() {
 void MainFrame::OnActivateApp(bool active) {
   if (active) return;
   StopActivities(kKeepDuringMenus);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(CommandHostSvc().ActiveDocumentSketch(), &previous);
+  // The pointer's sessions end on the current sketch.
+  ScopedCurrentSketch scope(CommandHostSvc().ActiveDocumentSketch());
   const int32_t pointer = PointerSvc().PointerState();
   if (pointer == kPointerTracking) {
     PointerSvc().EndTrackingSession();
@@ -875,7 +881,6 @@ void MainFrame::OnActivateApp(bool active) {
       PointerSvc().CancelPointerInteraction();
     }
   }
-  SetCurrentSketch(previous, nullptr);
 }
 
 // --- dropped files ---

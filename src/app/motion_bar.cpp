@@ -23,11 +23,11 @@
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/selection.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/speed_field_text.h"
 #include "text/labels.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -373,9 +373,10 @@ void MotionBar::OpenTargetMenu(int chooseIndex) {
     QAction* item = menu.addAction(ObjectItemText(driven[i]));
     item->setData(kMotionBarFirstTargetItem + static_cast<int>(i));
   }
-  connect(&menu, &QMenu::hovered, this, [this, &driven](QAction* action) {
+  connect(&menu, &QMenu::hovered, this, [this, sketch, &driven](QAction* action) {
     const int index = action->data().toInt() - kMotionBarFirstTargetItem;
-    Highlight(index >= 0 && index < static_cast<int>(driven.size()) ? driven[index] : nullptr);
+    Highlight(*sketch,
+              index >= 0 && index < static_cast<int>(driven.size()) ? driven[index] : nullptr);
   });
   QAction* chosen = nullptr;
   if (chooseIndex >= 0) {
@@ -387,23 +388,23 @@ void MotionBar::OpenTargetMenu(int chooseIndex) {
     at.setY(at.y() - menu.sizeHint().height());
     chosen = menu.exec(at);
   }
-  Highlight(nullptr);
+  Highlight(*sketch, nullptr);
   if (chosen == nullptr) return;
   const int index = chosen->data().toInt() - kMotionBarFirstTargetItem;
   if (index < 0 || index >= static_cast<int>(driven.size())) return;
   ClearSelection(*sketch);
   SelectObject(*sketch, driven[static_cast<size_t>(index)]);
-  ViewSvc().RequestViewUpdate(0);
+  RequestViewUpdate(sketch, false);
   MarkCommandClassesDirty(kAllRefreshClasses);
   Refresh();
 }
 
-void MotionBar::Highlight(GObj* obj) {
+void MotionBar::Highlight(Sketch& sketch, GObj* obj) {
   if (highlighted_ == obj) return;
   if (highlighted_ != nullptr) {
     highlighted_->displayFlags = highlightedFlags_;
     highlighted_->hidden = highlightedHidden_;
-    InvalidateObject(highlighted_);
+    InvalidateObject(sketch, highlighted_);
   }
   highlighted_ = obj;
   if (obj != nullptr) {
@@ -411,9 +412,9 @@ void MotionBar::Highlight(GObj* obj) {
     highlightedHidden_ = obj->hidden;
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kHighlightFlag);
     obj->hidden = 0;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
   }
-  ViewSvc().RequestViewUpdate(0);
+  RequestViewUpdate(&sketch, false);
 }
 
 void MotionBar::GiveFocusBack() {

@@ -25,6 +25,7 @@ class QToolButton;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class MotionBar : public QToolBar {
   Q_OBJECT
@@ -63,7 +64,8 @@ class MotionBar : public QToolBar {
  private:
   void UpdateControl(int32_t index);
   void UpdateTargetText();
-  void Highlight(GObj* obj);
+  // Lights obj (none: puts the lit one back) in the sketch it lives in.
+  void Highlight(Sketch& sketch, GObj* obj);
   void GiveFocusBack();
   void Beep();
   // The speed field takes only the characters of a speed expression (and

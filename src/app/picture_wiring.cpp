@@ -10,7 +10,6 @@
 #include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
-#include "interaction/picture_at_point.h"
 
 namespace vel {
 
@@ -18,7 +17,7 @@ GObj* SelectedDrawing(Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
   GObj* object = nullptr;
   GObj* source = nullptr;
-  if (!FindPictureAtPoint(nullptr, &object, &source)) return nullptr;
+  if (!FindSelectedPicture(*sketch, &object, &source)) return nullptr;
   return source->genus == kGenusDrawing ? source : nullptr;
 }
 

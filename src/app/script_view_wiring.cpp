@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/menu_qt.h"
+#include "app/open_documents.h"
 #include "commands/script_state.h"
 #include "commands/string_lists.h"
 #include "commands/tool_stepping.h"
@@ -82,6 +83,8 @@ class ScriptViewBridge : public ScriptViewSource,
     const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
     ScriptTool* tool = TheScriptState().ShownTool();
     if (tool == nullptr) return nullptr;
+    // The descriptions are built from the tool's objects, whose parents and
+    // values the text builders still read in the current sketch.
     ScopedCurrentSketch scope(tool->ToolSketch());
     TextNode* node = nullptr;
     switch (info.row.kind) {
@@ -111,9 +114,13 @@ class ScriptViewBridge : public ScriptViewSource,
     return ToQString(TheScriptState().GetToolPrompt(showButtons));
   }
 
+  // The view's step buttons step the tool on the active document's sketch.
   void RunSteps(bool all) override {
-    if (CurrentSketch() == nullptr) return;
-    RunToolSteps(all);
+    Sketch* sketch = ActiveSketch();
+    if (sketch == nullptr) return;
+    // Starting clears the selection through the current sketch.
+    const ScopedCurrentSketch scope(sketch);
+    RunToolSteps(sketch, all);
   }
 
   bool MoveGiven(int32_t fromRow, int32_t toRow, int32_t moves) override {
@@ -148,6 +155,7 @@ class ScriptViewBridge : public ScriptViewSource,
     ScriptTool* tool = TheScriptState().ShownTool();
     if (info.object == nullptr || tool == nullptr) return false;
     Sketch* toolSketch = tool->ToolSketch();
+    // The label is formatted from the tool's object in the current sketch.
     ScopedCurrentSketch scope(toolSketch);
     GObj* obj = info.object;
     std::array<char16_t, 128> text{};
@@ -227,7 +235,7 @@ class ScriptViewBridge : public ScriptViewSource,
   // --- the selection of the active sketch, oldest first ---
   std::vector<int32_t> SelectedGenera() override {
     std::vector<int32_t> genera;
-    Sketch* sketch = CurrentSketch();
+    Sketch* sketch = ActiveSketch();
     if (sketch == nullptr) return genera;
     for (ObjRef ref = sketch->selectionHead; ref != kNoObject && ref != kUnlinked;) {
       GObj* obj = sketch->At(ref);

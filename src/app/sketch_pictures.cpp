@@ -27,6 +27,7 @@ constexpr int16_t kCanvasEdge = 20000;
 // with the rectangle's corner at the device's origin.
 void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
                           QPaintDevice* device, TargetKind target) {
+  // Labels and value texts are still laid out in the current sketch.
   ScopedCurrentSketch scope(sketch);
   OutputRecord settings;
   settings.Init();
@@ -37,7 +38,7 @@ void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
   settings.dpi = scale * ScreenPixelsPerInch();
   settings.pageWidth = ShortRect::Saturate(int64_t{scale} * (rect.right - rect.left));
   settings.pageHeight = ShortRect::Saturate(int64_t{scale} * (rect.bottom - rect.top));
-  ComputeOutputExtent(settings.visibleAreaOnly);
+  ComputeOutputExtent(sketch, settings.visibleAreaOnly);
   OutputState& output = CurrentOutputState();
   output.active = 1;
   output.printing = 0;
@@ -57,7 +58,7 @@ void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
       context.paintRect = page;
       context.FillBackground();
       ShortRect area = rect;
-      PaintSketch(&context, &area, kPaintOutput, &settings);
+      PaintSketch(*sketch, &context, &area, kPaintOutput, &settings);
       FreeDrawContextSurface(&context);
     }
     dc.Finish();

@@ -37,10 +37,11 @@ std::optional<uint32_t> PickColor(uint32_t start) {
   return pick ? pick(start) : DialogColor(start);
 }
 
-uint32_t TextColorStart(const Sketch* sketch) {
+uint32_t TextColorStart(Sketch* sketch) {
   if (IsEditingCaptionText()) {
     TextStyle style;
-    if (!GetCurrentTextStyle(&style) || style.red <= 0 || style.green <= 0 || style.blue <= 0) {
+    if (!GetCurrentTextStyle(sketch, &style) || style.red <= 0 || style.green <= 0 ||
+        style.blue <= 0) {
       return kNoColorStart;
     }
     return static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
@@ -52,6 +53,7 @@ uint32_t TextColorStart(const Sketch* sketch) {
 
 bool ChooseTextColorCommand(Sketch* sketch, int32_t applyFlag) {
   if (sketch == nullptr) return false;
+  // The style of selected texts is still applied through the current sketch.
   ScopedCurrentSketch scope(sketch);
   const uint32_t start = TextColorStart(sketch);
   const std::optional<uint32_t> chosen = PickColor(start);
@@ -60,7 +62,7 @@ bool ChooseTextColorCommand(Sketch* sketch, int32_t applyFlag) {
   style.red = Stored(*chosen);
   style.green = Stored(*chosen >> 8);
   style.blue = Stored(*chosen >> 16);
-  ApplyTextStyle(style, applyFlag != 0);
+  ApplyTextStyle(sketch, style, applyFlag != 0);
   return true;
 }
 

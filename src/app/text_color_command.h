@@ -26,7 +26,7 @@ std::optional<uint32_t> PickColor(uint32_t start);
 // The colour the picker starts from: the editor's text colour, 0x10000
 // when its style has none; without an editor the first selected object's
 // colour; 0 without either. The sketch is the current one.
-uint32_t TextColorStart(const Sketch* sketch);
+uint32_t TextColorStart(Sketch* sketch);
 
 // Runs the picker and applies the chosen colour. With the apply flag
 // (Shift held) only the text changes; without it a colour given to a

@@ -96,6 +96,8 @@ bool ViewDropTarget::Drop(QEvent* event) {
   const bool alternate = keys.testFlag(Qt::AltModifier);
   int32_t placed = 0;
   {
+    // Making and replacing pictures still records undo and selects in the
+    // current sketch.
     ScopedCurrentSketch scope(sketch);
     ImportDataObject(
         drop->mimeData(),
@@ -103,11 +105,11 @@ bool ViewDropTarget::Drop(QEvent* event) {
           if (target != nullptr) {
             GObj* replaced = target;
             target = nullptr;  // later pictures of the drop become new objects
-            if (ReplacePictureImage(replaced, picture, kGenusPicture)) ++placed;
+            if (ReplacePictureImage(sketch, replaced, picture, kGenusPicture)) ++placed;
             return true;
           }
           const PointD point{at.x + kFollowOnStep * placed, at.y + kFollowOnStep * placed};
-          if (CreatePictureObject(picture, kGenusPicture, kPictureCornerOnPoint, point) !=
+          if (CreatePictureObject(sketch, picture, kGenusPicture, kPictureCornerOnPoint, point) !=
               nullptr) {
             ++placed;
           }

@@ -52,10 +52,7 @@ class CalculatorMenus : public ProgramFixture {
   QPoint CalcAway() const {
     return ActiveView()->viewport()->rect().bottomRight() - QPoint(30, 30);
   }
-  GObj* CalcEdited() {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return InPlaceTextEdit::Object();
-  }
+  GObj* CalcEdited() { return InPlaceTextEdit::Object(); }
   // Where a click lands on the object's text.
   QPoint CalcCentre(const ShortRect& r) {
     return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((r.left + r.right) / 2),
@@ -63,8 +60,7 @@ class CalculatorMenus : public ProgramFixture {
   }
   // Where a press lands on the parameter's value box.
   QPoint CalcValueBoxCentre(GObj* parameter) {
-    ScopedCurrentSketch scope(ActiveSketch());
-    EnsureScreenGeometry();
+    EnsureScreenGeometry(*ActiveSketch());
     const ShortRect box = ParameterValueBox(parameter);
     EXPECT_FALSE(box.IsEmpty());
     return CalcCentre(box);
@@ -109,8 +105,7 @@ class CalculatorMenus : public ProgramFixture {
     if (!Command(kCalcCalculateRecord)) return nullptr;
     GObj* made = nullptr;
     for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowCalculation)) {
-      ScopedCurrentSketch scope(ActiveSketch());
-      if (ParentAt(o, 0) == parameter) made = o;
+      if (ParentAt(*ActiveSketch(), o, 0) == parameter) made = o;
     }
     return made;
   }
@@ -164,12 +159,12 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   ASSERT_NE(function, nullptr);
   ASSERT_NE(plot, nullptr);
   {
-    ScopedCurrentSketch scope(ActiveSketch());
-    EXPECT_EQ(ParentAt(plot, 0), function);
-    EXPECT_TRUE(IsCoordSystem(ParentAt(plot, 1)));
+    const Sketch& sketch = *ActiveSketch();
+    EXPECT_EQ(ParentAt(sketch, plot, 0), function);
+    EXPECT_TRUE(IsCoordSystem(ParentAt(sketch, plot, 1)));
     double y = 0.0;
     const double x = 3.0;
-    ASSERT_TRUE(Calculation::EvaluateAt(function, &y, &x));
+    ASSERT_TRUE(Calculation::EvaluateAt(sketch, function, &y, &x));
     EXPECT_DOUBLE_EQ(y, 9.0);
   }
 
@@ -186,7 +181,6 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   DoubleClick(CalcOnName(function));
   EXPECT_EQ(PendingModalSteps(), 0u);
   {
-    ScopedCurrentSketch scope(ActiveSketch());
     EXPECT_EQ(shownName, GetLabelText(function, 3));
   }
   EXPECT_FALSE(shownName.empty());

@@ -54,14 +54,17 @@ class ConstructMenu : public ProgramFixture {
   }
   std::vector<GObj*> Selected() const {
     std::vector<GObj*> out;
-    ScopedCurrentSketch scope(ActiveSketch());
-    for (GObj* at = ObjectAt(ActiveSketch()->selectionHead); at != nullptr;
-         at = ObjectAt(at->nextSelected)) {
+    const Sketch* sketch = ActiveSketch();
+    for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr;
+         at = sketch->At(at->nextSelected)) {
       out.insert(out.begin(), at);
     }
     return out;
   }
-  GObj* NewestSelected() const { return ObjectAt(ActiveSketch()->selectionHead); }
+  GObj* NewestSelected() const {
+    const Sketch* sketch = ActiveSketch();
+    return sketch->At(sketch->selectionHead);
+  }
   // Clicks around a round object (centre, radius) until it alone is
   // selected, as a user tries along it; false when no spot selects it.
   bool SelectRound(GObj* obj, double cx, double cy, double radius) {
@@ -97,7 +100,6 @@ class ConstructMenu : public ProgramFixture {
 TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(vertices.size(), 3u);
@@ -106,7 +108,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   // Each side's midpoint and the side: Perpendicular Line.
   std::vector<GObj*> bisectors;
   for (GObj* midpoint : midpoints) {
-    GObj* side = ParentAt(midpoint, 0);
+    GObj* side = ParentAt(*sketch, midpoint, 0);
     ASSERT_NE(side, nullptr);
     SelectAt({ClientOf(midpoint), AlongStraight(side, 0.3)});
     ASSERT_EQ(Selected(), (std::vector<GObj*>{midpoint, side}));
@@ -114,8 +116,8 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
     GObj* made = NewestSelected();
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->row, kRowPerpendicular);
-    EXPECT_EQ(ParentAt(made, 0), midpoint);
-    EXPECT_EQ(ParentAt(made, 1), side);
+    EXPECT_EQ(ParentAt(*sketch, made, 0), midpoint);
+    EXPECT_EQ(ParentAt(*sketch, made, 1), side);
     bisectors.push_back(made);
   }
 
@@ -174,7 +176,6 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
 TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(midpoints.size(), 3u);
 
@@ -187,8 +188,8 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   ASSERT_EQ(ring.size(), 3u);
   for (size_t i = 0; i < ring.size(); ++i) {
     EXPECT_EQ(ring[i]->row, kRowSegment);
-    EXPECT_EQ(ParentAt(ring[i], 0), midpoints[i]);
-    EXPECT_EQ(ParentAt(ring[i], 1), midpoints[(i + 1) % 3]);
+    EXPECT_EQ(ParentAt(*sketch, ring[i], 0), midpoints[i]);
+    EXPECT_EQ(ParentAt(*sketch, ring[i], 1), midpoints[(i + 1) % 3]);
   }
   EXPECT_EQ(sketch->undoCurrent->prev, before);
 
@@ -199,7 +200,7 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   GObj* onSide = NewestSelected();
   ASSERT_NE(onSide, nullptr);
   EXPECT_EQ(onSide->row, kRowPointOnPath);
-  EXPECT_EQ(ParentAt(onSide, 0), ring[0]);
+  EXPECT_EQ(ParentAt(*sketch, onSide, 0), ring[0]);
   EXPECT_NE(onSide->defined, 0);
 
   // Hide the ring; undo shows it again.
@@ -218,27 +219,26 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
 TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
   ASSERT_EQ(midpoints.size(), 3u);
-  GObj* first = ParentAt(midpoints[0], 0);
-  GObj* second = ParentAt(midpoints[1], 0);
+  GObj* first = ParentAt(*sketch, midpoints[0], 0);
+  GObj* second = ParentAt(*sketch, midpoints[1], 0);
   SelectAt({AlongStraight(first, 0.3), AlongStraight(second, 0.3)});
   ASSERT_EQ(Selected(), (std::vector<GObj*>{first, second}));
   ASSERT_TRUE(Command(kConstructAngleBisectorRecord));
   GObj* bisector = NewestSelected();
   ASSERT_NE(bisector, nullptr);
   ASSERT_EQ(bisector->row, kRowAngleBisector);
-  GObj* arm1 = ParentAt(bisector, 0);
-  GObj* vertex = ParentAt(bisector, 1);
-  GObj* arm2 = ParentAt(bisector, 2);
+  GObj* arm1 = ParentAt(*sketch, bisector, 0);
+  GObj* vertex = ParentAt(*sketch, bisector, 1);
+  GObj* arm2 = ParentAt(*sketch, bisector, 2);
   // The sides' own defining points stand at their ends.
   for (GObj* p : {arm1, vertex, arm2}) {
-    EXPECT_TRUE(p == ParentAt(first, 0) || p == ParentAt(first, 1) || p == ParentAt(second, 0) ||
-                p == ParentAt(second, 1));
+    EXPECT_TRUE(p == ParentAt(*sketch, first, 0) || p == ParentAt(*sketch, first, 1) ||
+                p == ParentAt(*sketch, second, 0) || p == ParentAt(*sketch, second, 1));
   }
-  EXPECT_TRUE(vertex == ParentAt(first, 0) || vertex == ParentAt(first, 1));
-  EXPECT_TRUE(vertex == ParentAt(second, 0) || vertex == ParentAt(second, 1));
+  EXPECT_TRUE(vertex == ParentAt(*sketch, first, 0) || vertex == ParentAt(*sketch, first, 1));
+  EXPECT_TRUE(vertex == ParentAt(*sketch, second, 0) || vertex == ParentAt(*sketch, second, 1));
   // Each arm is as far from the bisector, per unit of its length.
   EXPECT_NEAR(Distance(arm1, bisector) / Between(arm1, vertex),
               Distance(arm2, bisector) / Between(arm2, vertex), 1e-9);
@@ -249,7 +249,6 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
 TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
   ASSERT_EQ(vertices.size(), 3u);
   // The arc through the three vertices, from the menu.
@@ -285,7 +284,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
     GObj* made = NewestSelected();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->row, c.made);
-    EXPECT_EQ(ParentAt(made, 0), arc);
+    EXPECT_EQ(ParentAt(*sketch, made, 0), arc);
   }
   const Circle* round = AsCircle(circle);
   ASSERT_TRUE(SelectRound(circle, round->cx, round->cy, round->radius));

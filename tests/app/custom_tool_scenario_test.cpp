@@ -176,10 +176,10 @@ class CustomToolScenario : public ProgramFixture {
       // Inside, at the middle of its corners.
       double x = 0;
       double y = 0;
-      const int32_t n = ParentCount(obj);
+      const int32_t n = ParentCount(*ActiveSketch(), obj);
       for (int32_t i = 0; i < n; ++i) {
-        x += AsPoint(ParentAt(obj, i))->x / n;
-        y += AsPoint(ParentAt(obj, i))->y / n;
+        x += AsPoint(ParentOf(obj, i))->x / n;
+        y += AsPoint(ParentOf(obj, i))->y / n;
       }
       Click(ClientOf(x, y), modifiers);
       EXPECT_TRUE(IsSelected(obj)) << "the interior was not selected";
@@ -251,15 +251,15 @@ class CustomToolScenario : public ProgramFixture {
     const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
     ASSERT_EQ(midpoints.size(), 3u);
     midpoint = midpoints[0];
-    side = ParentAt(midpoint, 0);
+    side = ParentOf(midpoint, 0);
     ASSERT_NE(side, nullptr);
-    a = ParentAt(side, 0);
-    b = ParentAt(side, 1);
+    a = ParentOf(side, 0);
+    b = ParentOf(side, 1);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_NO_FATAL_FAILURE(Select({midpoint, side}));
     ASSERT_TRUE(Command(kCustomToolPerpendicularRecord));
-    bisector = ObjectAt(ActiveSketch()->selectionHead);
+    bisector = ActiveSketch()->At(ActiveSketch()->selectionHead);
     ASSERT_NE(bisector, nullptr);
     ASSERT_EQ(bisector->row, kRowPerpendicular);
   }
@@ -267,7 +267,6 @@ class CustomToolScenario : public ProgramFixture {
   // The bisector tool made through the menu and its name dialog.
   Sketch* MakeBisectorTool() {
     if (Open(SamplePath()) == nullptr) return nullptr;
-    scope.emplace(ActiveSketch());
     BuildBisector();
     if (HasFatalFailure()) return nullptr;
     Select({a, b, bisector});
@@ -303,12 +302,10 @@ class CustomToolScenario : public ProgramFixture {
   // Saved under the path and closed.
   void SaveAndClose(const QString& path) {
     ASSERT_FALSE(SaveAs(path).isEmpty());
-    scope.reset();
     ASSERT_TRUE(Command(kCustomToolCloseRecord));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  std::optional<ScopedCurrentSketch> scope;  // the reads are of the shown sketch
   GObj* a = nullptr;
   GObj* b = nullptr;
   GObj* side = nullptr;
@@ -318,7 +315,6 @@ class CustomToolScenario : public ProgramFixture {
 
 TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndReopened) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  scope.emplace(ActiveSketch());
   ASSERT_NO_FATAL_FAILURE(BuildBisector());
 
   // Without a selection the menu offers no new tool.
@@ -369,7 +365,7 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   lines = Perpendiculars();
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), p, q);
-  EXPECT_EQ(ParentAt(ParentAt(lines.back(), 1), 0), p);
+  EXPECT_EQ(ParentOf(ParentOf(lines.back(), 1), 0), p);
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Perpendiculars().size(), before);
@@ -379,7 +375,6 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   const QString saved = work.filePath(QStringLiteral("bisector.vel"));
   ASSERT_NO_FATAL_FAILURE(SaveAndClose(saved));
   ASSERT_NE(Open(saved), nullptr);
-  scope.emplace(ActiveSketch());
   tools = Tools();
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
@@ -401,11 +396,10 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
 // (the midpoint) is built on it; one undo takes all of it back.
 TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  scope.emplace(ActiveSketch());
   const std::vector<GObj*> sampleMidpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
   ASSERT_EQ(sampleMidpoints.size(), 3u);
   midpoint = sampleMidpoints[0];
-  side = ParentAt(midpoint, 0);
+  side = ParentOf(midpoint, 0);
   ASSERT_NO_FATAL_FAILURE(Select({side, midpoint}));
   NameNextTool(QStringLiteral("中点"));
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
@@ -427,11 +421,11 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   const std::vector<GObj*> after = Linked(kRowMidpoint);
   ASSERT_EQ(after.size(), before + 1);
   GObj* made = after.back();
-  GObj* segment = ParentAt(made, 0);
+  GObj* segment = ParentOf(made, 0);
   ASSERT_NE(segment, nullptr);
   EXPECT_EQ(segment->row, kRowSegment);
-  GObj* end0 = ParentAt(segment, 0);
-  GObj* end1 = ParentAt(segment, 1);
+  GObj* end0 = ParentOf(segment, 0);
+  GObj* end1 = ParentOf(segment, 1);
   ASSERT_NE(end0, nullptr);
   ASSERT_NE(end1, nullptr);
   EXPECT_NEAR(AsPoint(end0)->x, p.x, 1.0);
@@ -451,7 +445,6 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
 // built on both; one undo takes all of it back.
 TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  scope.emplace(ActiveSketch());
   const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
   ASSERT_EQ(vertices.size(), 3u);
   // The triangle's interior, a ray from its first vertex through the
@@ -459,14 +452,15 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   // item (documents and tools bring it), so the three are made here as the
   // document reader makes them; making the tool and applying it is the
   // user's.
-  auto make = [](int32_t row, const std::vector<GObj*>& parents) -> GObj* {
+  Sketch& sketch = *ActiveSketch();
+  auto make = [&sketch](int32_t row, const std::vector<GObj*>& parents) -> GObj* {
     HeapHandle block = 0;
     for (GObj* parent : parents) {
-      if (CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1)
+      if (sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1)
         return nullptr;
     }
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, true);
+    GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+    if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, true);
     return obj;
   };
   GObj* polygon = make(kRowPolygon, vertices);
@@ -505,9 +499,9 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   const std::vector<GObj*> polygons = Linked(kRowPolygon);
   ASSERT_EQ(polygons.size(), polygonsBefore + 1);
   GObj* made = polygons.back();
-  ASSERT_EQ(ParentCount(made), 3);
+  ASSERT_EQ(ParentCount(*ActiveSketch(), made), 3);
   for (int32_t i = 0; i < 3; ++i) {
-    GObj* corner = ParentAt(made, i);
+    GObj* corner = ParentOf(made, i);
     ASSERT_NE(corner, nullptr);
     EXPECT_NEAR(AsPoint(corner)->x, corners[static_cast<size_t>(i)].x, 1.0);
     EXPECT_NEAR(AsPoint(corner)->y, corners[static_cast<size_t>(i)].y, 1.0);
@@ -518,8 +512,8 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_NO_FATAL_FAILURE(ClickAt({60, 170}));
   const std::vector<GObj*> ends = Linked(kRowFirstBoundaryIntersection);
   ASSERT_EQ(ends.size(), endsBefore + 1);
-  EXPECT_EQ(ParentAt(ends.back(), 1), made);
-  GObj* newRay = ParentAt(ends.back(), 0);
+  EXPECT_EQ(ParentOf(ends.back(), 1), made);
+  GObj* newRay = ParentOf(ends.back(), 0);
   ASSERT_NE(newRay, nullptr);
   EXPECT_EQ(newRay->row, kRowRay);
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
@@ -649,7 +643,7 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   // history: the first undo shows them again, the next takes the line back.
   std::vector<GObj*> hiddenSteps;
   for (GObj* obj : Objects(ActiveSketch())) {
-    if (obj->hidden != 0 && (ParentAt(lines.back(), 0) == obj || ParentAt(lines.back(), 1) == obj))
+    if (obj->hidden != 0 && (ParentOf(lines.back(), 0) == obj || ParentOf(lines.back(), 1) == obj))
       hiddenSteps.push_back(obj);
   }
   ASSERT_FALSE(hiddenSteps.empty());
@@ -670,7 +664,6 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
   ASSERT_NO_FATAL_FAILURE(SaveAndClose(work.filePath(QStringLiteral("folder/sub/平分.vel"))));
 
   ASSERT_NE(Open(SamplePath()), nullptr);
-  scope.emplace(ActiveSketch());
   PickFolderWhenAsked(work.filePath("folder"), std::nullopt, nullptr);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
   EXPECT_EQ(PendingModalSteps(), 0u);

@@ -229,10 +229,8 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
     const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
     ASSERT_EQ(made.size(), segments + 1);
     {
-      // Reads of the parents and the construction state need the sketch.
-      ScopedCurrentSketch scope(sketch);
-      EXPECT_EQ(ParentAt(made.back(), 0), c);
-      EXPECT_EQ(ParentAt(made.back(), 1), d);
+      EXPECT_EQ(ParentAt(*sketch, made.back(), 0), c);
+      EXPECT_EQ(ParentAt(*sketch, made.back(), 1), d);
       EXPECT_EQ(built(), objects + 1) << "more than the segment was made";
     }
     ASSERT_TRUE(ChooseTool(kToolTranslateArrow));

@@ -54,13 +54,10 @@ class GraphMenu : public ProgramFixture {
   }
   // The object the selection starts with (the newest selected).
   GObj* GraphSelectedFirst() {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return ObjectAt(ActiveSketch()->selectionHead);
+    const Sketch* sketch = ActiveSketch();
+    return sketch->At(sketch->selectionHead);
   }
-  GObj* GraphSystem() {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return MarkedSlotObject(kSlotCoordSystem);
-  }
+  GObj* GraphSystem() { return MarkedSlotObject(*ActiveSketch(), kSlotCoordSystem); }
   static void GraphType(QLineEdit* field, const QString& text) {
     field->setFocus();
     field->selectAll();
@@ -88,8 +85,6 @@ class GraphMenu : public ProgramFixture {
 
 TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   Sketch* sketch = ActiveSketch();
-  // Object references below resolve in the shown sketch.
-  ScopedCurrentSketch current(sketch);
   ASSERT_TRUE(Command(kGraphDefineRecord));
   GObj* system = GraphSystem();
   ASSERT_TRUE(IsCoordSystem(system));
@@ -102,7 +97,7 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
 
   ASSERT_TRUE(Command(kGraphShowHideGridRecord));
   EXPECT_EQ(system->hidden, kHiddenByUser);
-  EXPECT_EQ(ParentAt(system, 0)->hidden, kShown);
+  EXPECT_EQ(ParentAt(*sketch, system, 0)->hidden, kShown);
   ASSERT_TRUE(Command(kGraphShowHideGridRecord));
   EXPECT_EQ(system->hidden, kShown);
 
@@ -141,7 +136,7 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   GObj* onAxis = GraphSelectedFirst();
   ASSERT_NE(onAxis, nullptr);
   EXPECT_EQ(onAxis->row, kRowPointAtFixedValue);
-  EXPECT_EQ(ParentAt(onAxis, 0), ParentAt(system, 0));
+  EXPECT_EQ(ParentAt(*sketch, onAxis, 0), ParentAt(*sketch, system, 0));
   EXPECT_NEAR(AsPoint(onAxis)->x, cs->origin.x + 3 * cs->unitX, 1e-9);
 
   // No function to plot: the curve command explains.
@@ -155,7 +150,6 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
 // Two functions on the sketch, selected: the curve dialog offers them, and
 // (3 cos t, 3 sin t) over a whole turn is drawn as a circle of radius 3.
 TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
-  ScopedCurrentSketch current(ActiveSketch());
   ASSERT_TRUE(Command(kGraphDefineRecord));
   const CoordSystem* cs = AsCoordSystem(GraphSystem());
   ASSERT_NE(cs, nullptr);
@@ -219,7 +213,6 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
 // Define Derivative on a selected function: the derivative is made at once,
 // symbolic, and follows the function in the sketch's list.
 TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
-  ScopedCurrentSketch current(ActiveSketch());
   GObj* f = GraphNewFunction("x ^ 3 + 2 * x");
   ASSERT_NE(f, nullptr);
   Click(GraphAway());
@@ -231,11 +224,11 @@ TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
   std::vector<GObj*> derivatives = ObjectsOfRow(ActiveSketch(), kGraphRowDerivativeFunction);
   ASSERT_EQ(derivatives.size(), 1u);
   GObj* derivative = derivatives[0];
-  EXPECT_EQ(ParentAt(derivative, 0), f);
+  EXPECT_EQ(ParentAt(*ActiveSketch(), derivative, 0), f);
   EXPECT_EQ(derivative->genus, kGenusSymbolicDerivative);
   double value = 0.0;
   const double x = 2.0;
-  ASSERT_TRUE(Calculation::EvaluateAt(derivative, &value, &x));
+  ASSERT_TRUE(Calculation::EvaluateAt(*ActiveSketch(), derivative, &value, &x));
   EXPECT_DOUBLE_EQ(value, 14.0);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }

@@ -104,13 +104,9 @@ class InPlaceScenario : public ProgramFixture {
   // Captions' references and the edited object resolve in the shown
   // sketch.
   int32_t InPlaceReferenceCount(GObj* caption) {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return CaptionReferenceCount(caption);
+    return CaptionReferenceCount(*ActiveSketch(), caption);
   }
-  GObj* InPlaceEdited() {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return InPlaceTextEdit::Object();
-  }
+  GObj* InPlaceEdited() { return InPlaceTextEdit::Object(); }
   // Empty paper, at the view's lower right (new texts and values appear at
   // its upper left).
   QPoint InPlaceAway() const {
@@ -166,10 +162,9 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   GObj* side = nullptr;
   GObj* vertex = nullptr;
   {
-    ScopedCurrentSketch scope(sketch);
-    side = ParentAt(midpoints[0], 0);
+    side = ParentAt(*sketch, midpoints[0], 0);
     ASSERT_NE(side, nullptr);
-    vertex = ParentAt(side, 0);
+    vertex = ParentAt(*sketch, side, 0);
   }
   ASSERT_NE(vertex, nullptr);
 
@@ -178,16 +173,10 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   Click((ClientOf(vertex) * 3 + ClientOf(midpoints[0])) / 4);
   ASSERT_TRUE(Command(kInPlaceLengthRecord));
   GObj* length = nullptr;
-  {
-    ScopedCurrentSketch scope(sketch);
-    length = ObjectAt(sketch->selectionHead);
-  }
+  { length = sketch->At(sketch->selectionHead); }
   ASSERT_NE(length, nullptr);
   ASSERT_TRUE(IsValueObject(length));
-  {
-    ScopedCurrentSketch scope(sketch);
-    ASSERT_EQ(ParentAt(length, 0), side);
-  }
+  { ASSERT_EQ(ParentAt(*sketch, length, 0), side); }
   const std::string lengthBefore = PlainValue(length);
 
   // The text tool's click opens an edit on a new caption; nothing is in
@@ -226,8 +215,7 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   EXPECT_EQ(caption->row, kRowCaptionWithReferences);
   EXPECT_EQ(InPlaceReferenceCount(caption), 1);
   {
-    ScopedCurrentSketch scope(sketch);
-    EXPECT_EQ(ParentAt(caption, 0), length);
+    EXPECT_EQ(ParentAt(*sketch, caption, 0), length);
     EXPECT_TRUE(IsSelected(caption));
   }
   EXPECT_EQ(caption->hidden, 0);
@@ -275,8 +263,7 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   ASSERT_EQ(captions.size(), 1u);
   EXPECT_EQ(Plain(captions[0]), followed);
   ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
-  ScopedCurrentSketch scope(again);
-  GObj* reopenedLength = ParentAt(captions[0], 0);
+  GObj* reopenedLength = ParentAt(*again, captions[0], 0);
   ASSERT_TRUE(IsValueObject(reopenedLength));
   EXPECT_EQ(PlainValue(reopenedLength), lengthAfter);
 }
@@ -466,10 +453,7 @@ TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice)
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   Click(InPlaceAway());
   Click(Centre(captions[0]->screenRect));
-  {
-    ScopedCurrentSketch scope(sketch);
-    ASSERT_TRUE(IsSelected(captions[0]));
-  }
+  { ASSERT_TRUE(IsSelected(captions[0])); }
   const uint32_t own = captions[0]->color & 0xFFFFFFu;
   Idle();
   InPlaceAnswerColor(QColor(0xff, 0, 0), &starts);
@@ -497,10 +481,7 @@ TEST_F(InPlaceScenario, AnEmptiedCaptionIsDeletedAsOneStepThatUndoBringsBack) {
   UndoRecord* made = sketch->undoCurrent;
 
   // Enter on the selected caption opens it; everything goes.
-  {
-    ScopedCurrentSketch scope(sketch);
-    ASSERT_TRUE(IsSelected(caption));
-  }
+  { ASSERT_TRUE(IsSelected(caption)); }
   Key(Qt::Key_Return);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   Key(Qt::Key_A, Qt::ControlModifier);
@@ -540,10 +521,7 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   ASSERT_EQ(captions.size(), 1u);
   ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
   GObj* point = nullptr;
-  {
-    ScopedCurrentSketch scope(sketch);
-    point = ParentAt(captions[0], 0);
-  }
+  { point = ParentAt(*sketch, captions[0], 0); }
   ASSERT_NE(point, nullptr);
   EXPECT_EQ(point->classIndex, kClassPoint);
   EXPECT_EQ(point->screenRect.left, 340);
@@ -589,10 +567,7 @@ TEST_F(InPlaceScenario, ThePropertyChooserPutsInTheChosenProperty) {
   ASSERT_EQ(captions.size(), 1u);
   ASSERT_EQ(InPlaceReferenceCount(captions[0]), 1);
   CaptionReference entry;
-  {
-    ScopedCurrentSketch scope(sketch);
-    ASSERT_TRUE(GetCaptionReference(captions[0], 0, &entry));
-  }
+  { ASSERT_TRUE(GetCaptionReference(*sketch, captions[0], 0, &entry)); }
   EXPECT_EQ(entry.kind, kReferenceName);
   EXPECT_EQ(QString::fromStdString(Plain(captions[0])), offered[1]);
 }

@@ -26,12 +26,12 @@ class KeyboardViewScenario : public ProgramFixture {
     vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
     ASSERT_EQ(vertices.size(), 3u);
   }
-  // The selection, first to last, read with the sketch current.
+  // The selection of the shown sketch, first to last.
   std::vector<GObj*> KeyboardSelected() {
-    Sketch* sketch = ActiveSketch();
-    ScopedCurrentSketch scope(sketch);
+    const Sketch* sketch = ActiveSketch();
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+    for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+         o = sketch->At(o->nextSelected)) {
       out.push_back(o);
     }
     return out;

@@ -38,7 +38,10 @@ constexpr int32_t kMotionPointOnObjectRecord = 0;
 class MotionBarScenario : public ProgramFixture {
  protected:
   MotionBar* Bar() const { return qobject_cast<MotionBar*>(Frame()->MotionBar()); }
-  GObj* FirstSelected() const { return ObjectAt(ActiveSketch()->selectionHead); }
+  GObj* FirstSelected() const {
+    const Sketch* sketch = ActiveSketch();
+    return sketch->At(sketch->selectionHead);
+  }
   // Clicks around the circle until it alone is selected.
   bool SelectCircle(GObj* circle) {
     const Circle* c = AsCircle(circle);
@@ -99,7 +102,6 @@ class MotionBarScenario : public ProgramFixture {
 TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  ScopedCurrentSketch scope(sketch);  // the reads below are of this sketch
   GObj* circle = nullptr;
   for (GObj* o : Objects(sketch)) {
     if (o->classIndex == kClassCircle) circle = o;
@@ -153,7 +155,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   GObj* chosen = FirstSelected();
   ASSERT_NE(chosen, nullptr);
   EXPECT_TRUE(chosen == a || chosen == b);
-  EXPECT_EQ(ObjectAt(chosen->nextSelected), nullptr);
+  EXPECT_EQ(sketch->At(chosen->nextSelected), nullptr);
   EXPECT_EQ(chosen->displayFlags & 0x01, 0);  // the menu's highlight is gone
 
   // The speed field speaks for the chosen object's motion alone.
@@ -257,7 +259,6 @@ TEST_F(MotionBarScenario, ButtonsShowTheirOwnPicturesAndTheFieldHasItsSize) {
 TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
   // A moving point, so that the field takes typing.
   ASSERT_NE(Open(SamplePath("locus.vel")), nullptr);
-  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
   ASSERT_TRUE(Command(kMotionShowBarRecord));
   MotionBar* bar = Bar();
   ASSERT_NE(bar, nullptr);

@@ -17,10 +17,12 @@
 #include "app/color_swatches.h"
 #include "app/document_class.h"
 #include "app/main_frame.h"
+#include "app/picture_wiring.h"
 #include "command_records.h"
 #include "commands/menu_builder.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/engine_context.h"
 #include "engine/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -201,6 +203,29 @@ TEST_F(PictureScenario, AColourSwatchRecoloursASelectedDrawing) {
   ASSERT_TRUE(Command(kUndoRecord));
   EXPECT_EQ(AsPicture(drawing)->imageId, before);
   EXPECT_EQ(drawing->color, oldColour);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The drawing the swatches and the colour button would colour is the one
+// selected in the sketch asked about, not in whichever sketch is current:
+// here a document in front of it, current, with nothing selected.
+TEST_F(PictureScenario, TheSelectedDrawingIsTheOneOfTheSketchAskedAbout) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolMarker));
+  Drag(QPoint(40, 60), QPoint(100, 120));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  const std::vector<GObj*> pictures = PictureObjects();
+  ASSERT_EQ(pictures.size(), 1u);
+  Click(QPoint(5, 5));
+  Click(MiddleOf(pictures[0]));
+  Sketch* behind = ActiveSketch();
+  ASSERT_EQ(behind->At(behind->selectionHead), pictures[0]);
+  ASSERT_NE(NewSketch(), nullptr);
+  Sketch* front = ActiveSketch();
+  ASSERT_NE(front, behind);
+  const ScopedCurrentSketch scope(front);
+  EXPECT_EQ(SelectedDrawing(behind), pictures[0]);
+  EXPECT_EQ(SelectedDrawing(front), nullptr);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

@@ -57,6 +57,7 @@ class LabelsAndPopups : public ProgramFixture {
     EXPECT_TRUE(ChooseTool(kToolInformation));
     InfoPopup* popup = nullptr;
     {
+      // The popup's description still reads the current sketch.
       ScopedCurrentSketch scope(ActiveSketch());
       popup = OpenInfoPopup(
           ActiveSketch(),

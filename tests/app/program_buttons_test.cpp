@@ -251,11 +251,12 @@ TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
       ASSERT_EQ(buttons.size(), 1u);
       // The button's records are read with its sketch current, as the
       // program reads them.
-      Sketch* previous = nullptr;
-      SetCurrentSketch(ActiveSketch(), &previous);
       AnimationPageData data;
-      const bool loaded = LoadAnimationPage(buttons[0], &data);
-      SetCurrentSketch(previous, nullptr);
+      bool loaded = false;
+      {
+        const ScopedCurrentSketch scope(ActiveSketch());
+        loaded = LoadAnimationPage(buttons[0], &data);
+      }
       ASSERT_TRUE(loaded);
       ASSERT_EQ(data.records.size(), 1u);
       EXPECT_DOUBLE_EQ(UnpackReal32(data.records[0].high), 5.0);
@@ -287,7 +288,7 @@ TEST_F(ProgramButtons, UndoingAnAnimationGivesTheParameterItsValueBack) {
   // The sketch holds the parameter alone.
   ASSERT_TRUE(Command(kSelectAllRecord));
   ASSERT_EQ(ActiveSketch()->selectionHead, parameter->self);
-  ASSERT_EQ(ObjectAt(parameter->nextSelected), nullptr);
+  ASSERT_EQ(ActiveSketch()->At(parameter->nextSelected), nullptr);
 
   ASSERT_TRUE(Command(kAnimateRecord));
   Settle(600);

@@ -207,10 +207,8 @@ TEST_F(DataMenus, CalculateWithAClickedMeasurement) {
   for (GObj* o : Objects(ActiveSketch())) {
     if (IsCalculation(o)) twice = o;
   }
-  ScopedCurrentSketch current(ActiveSketch());
-
   ASSERT_NE(twice, nullptr);
-  EXPECT_EQ(ParentAt(twice, 0), angle);
+  EXPECT_EQ(ParentAt(*ActiveSketch(), twice, 0), angle);
   EXPECT_NEAR(AsValueObject(twice)->value, 2 * AsValueObject(angle)->value, 1e-9);
   // The expression names the angle as its text does (∠ABC, from the
   // vertices' labels), not by its numbered label m₁.

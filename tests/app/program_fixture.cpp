@@ -182,7 +182,8 @@ void ProgramFixture::TearDown() {
   delete modalTimer_;
   modalTimer_ = nullptr;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ThePointerMachine().Reset(CurrentSketch());
+  // The documents and their sketches are gone with the frame.
+  ThePointerMachine().Reset(nullptr);
   EndDragMotion();
   // The layers over the engine's document hooks, last first: the next
   // registration stacks new ones. (The document class's own layer went
@@ -257,15 +258,13 @@ std::vector<GObj*> ProgramFixture::ObjectsOfRow(Sketch* sketch, int32_t row) {
 GObj* ProgramFixture::ObjectOf(int32_t ref) const {
   Sketch* sketch = ActiveSketch();
   if (sketch == nullptr) return nullptr;
-  ScopedCurrentSketch scope(sketch);
-  return ObjectAt(ref);
+  return sketch->At(ref);
 }
 
 GObj* ProgramFixture::ParentOf(const GObj* obj, int32_t index) const {
   Sketch* sketch = ActiveSketch();
   if (sketch == nullptr || obj == nullptr) return nullptr;
-  ScopedCurrentSketch scope(sketch);
-  return ParentAt(obj, index);
+  return ParentAt(*sketch, obj, index);
 }
 
 QString ProgramFixture::LabelOf(GObj* obj) {

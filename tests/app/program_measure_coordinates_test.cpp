@@ -30,10 +30,10 @@ class MeasureCoordinates : public ProgramFixture {
   }
   // The first parent of an object.
   GObj* FirstParent(GObj* obj) {
-    ScopedCurrentSketch scope(ActiveSketch());
+    const Sketch& sketch = *ActiveSketch();
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
-    return items != nullptr && count > 0 ? ObjectAt(static_cast<ObjRef>(items[0])) : nullptr;
+    const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
+    return items != nullptr && count > 0 ? sketch.At(static_cast<ObjRef>(items[0])) : nullptr;
   }
   std::vector<GObj*> vertices;
 };

@@ -295,10 +295,10 @@ TEST_F(TransformDialogs, TheFramesMenusAndShortcutsWaitWhileTranslateIsOpen) {
     }
     Settle(60);
     {
-      ScopedCurrentSketch scope(ActiveSketch());
+      const Sketch* shown = ActiveSketch();
       selectedDuring = 0;
-      for (GObj* o = ObjectAt(ActiveSketch()->selectionHead); o != nullptr;
-           o = ObjectAt(o->nextSelected)) {
+      for (GObj* o = shown->At(shown->selectionHead); o != nullptr;
+           o = shown->At(o->nextSelected)) {
         ++selectedDuring;
       }
     }

@@ -51,11 +51,11 @@ class ScriptViewScenario : public ProgramFixture {
     GObj* a = nullptr;
     GObj* b = nullptr;
     {
-      ScopedCurrentSketch scope(ActiveSketch());
-      side = ParentAt(mid, 0);
+      const Sketch& sketch = *ActiveSketch();
+      side = ParentAt(sketch, mid, 0);
       ASSERT_NE(side, nullptr);
-      a = ParentAt(side, 0);
-      b = ParentAt(side, 1);
+      a = ParentAt(sketch, side, 0);
+      b = ParentAt(sketch, side, 1);
     }
     ASSERT_TRUE(a != nullptr && b != nullptr);
     given = {a, b};

@@ -111,9 +111,9 @@ class ShellMenus : public ProgramFixture {
   static double X(GObj* p) { return AsPoint(p)->x; }
   static double Y(GObj* p) { return AsPoint(p)->y; }
 
-  static QString UndoText(int32_t which, const char16_t* templateText) {
+  static QString UndoText(const Sketch* sketch, int32_t which, const char16_t* templateText) {
     char16_t text[kUndoMenuTextLimit + 1] = {};
-    GetUndoMenuText(text, kUndoMenuTextLimit + 1, which, templateText);
+    GetUndoMenuText(sketch, text, kUndoMenuTextLimit + 1, which, templateText);
     return QString::fromUtf16(text);
   }
 };
@@ -136,10 +136,7 @@ TEST_F(ShellMenus, UndoAndRedoAfterADragFromTheMenuAndByKey) {
   OpenMenus();
   ASSERT_TRUE(undo->isEnabled());
   // The item names the step to undo, filled as the history describes it.
-  const QString named = [&] {
-    ScopedCurrentSketch scope(ActiveSketch());
-    return UndoText(kUndoMenuItem, u"撤消^A^B^C(&U)");
-  }();
+  const QString named = UndoText(ActiveSketch(), kUndoMenuItem, u"撤消^A^B^C(&U)");
   EXPECT_EQ(undo->text(), named + QStringLiteral("\tCtrl+Z"));
   EXPECT_FALSE(undo->text().contains(u'^'));
   // A drag is a move ("平移") of what was dragged.

@@ -31,7 +31,6 @@ TEST_F(SketchColorSchemeTest, OnlyTheColourPagesApplyTheSketchsScheme) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
   ASSERT_NE(sketch, nullptr);
-  ScopedCurrentSketch scope(sketch);
   SketchView* view = ActiveView();
   const ColorRef before = view->Context()->background;
   const QColor shownBefore = ViewImage().pixelColor(2, 2);

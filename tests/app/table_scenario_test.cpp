@@ -69,7 +69,8 @@ class TableMenus : public ProgramFixture {
   // The parameter tabulated from the Data menu: the new table.
   GObj* Tabulate(GObj* parameter) {
     SelectByBox(parameter);
-    if (ObjectAt(ActiveSketch()->selectionHead) != parameter) return nullptr;
+    const Sketch* sketch = ActiveSketch();
+    if (sketch->At(sketch->selectionHead) != parameter) return nullptr;
     if (!Command(kTableTabulateRecord)) return nullptr;
     return Find([](GObj* o) { return IsTable(o); });
   }
@@ -115,7 +116,6 @@ class TableMenus : public ProgramFixture {
 
 TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
   GObj* parameter = NewParameter(QStringLiteral("3"));
   ASSERT_NE(parameter, nullptr);
   GObj* obj = Tabulate(parameter);
@@ -173,7 +173,6 @@ TEST_F(TableMenus, TabulateAddEntriesByHandAndTimerThenCopyAsText) {
 // and redo repeats each.
 TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
   GObj* parameter = NewParameter(QStringLiteral("1"));
   ASSERT_NE(parameter, nullptr);
   GObj* obj = Tabulate(parameter);
@@ -217,7 +216,6 @@ TEST_F(TableMenus, EntriesByHandAreUndoneAndRedone) {
 // entry away, and with no entry left it changes nothing.
 TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  ScopedCurrentSketch scope(ActiveSketch());  // the reads below are of this sketch
   GObj* parameter = NewParameter(QStringLiteral("1"));
   ASSERT_NE(parameter, nullptr);
   GObj* obj = Tabulate(parameter);

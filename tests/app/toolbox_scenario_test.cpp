@@ -227,9 +227,9 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
-    ScopedCurrentSketch scope(ActiveSketch());
-    EXPECT_NE(ParentAt(line, 0)->row, kRowFree);  // on the crossings, not free points
-    EXPECT_NE(ParentAt(line, 1)->row, kRowFree);
+    const Sketch& sketch = *ActiveSketch();
+    EXPECT_NE(ParentAt(sketch, line, 0)->row, kRowFree);  // on the crossings, not free points
+    EXPECT_NE(ParentAt(sketch, line, 1)->row, kRowFree);
   }
 
   // The point tool on the bisectors' crossing: x 430, y 340 + 40 * 180 / 220.

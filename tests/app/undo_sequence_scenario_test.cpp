@@ -120,9 +120,8 @@ class UndoSeqDriver {
       : frame_(frame), document_(document), sketch_(sketch), work_(work) {}
 
   void Select(const std::vector<GObj*>& objects) {
-    ScopedCurrentSketch current(sketch_);
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch_);
+    for (GObj* obj : objects) SelectObject(*sketch_, obj);
   }
   void Menu(int32_t record) {
     const int32_t row = GetCommandRow(record);
@@ -144,8 +143,8 @@ class UndoSeqDriver {
   }
   std::vector<GObj*> Linked(bool (*keep)(const GObj*)) const {
     std::vector<GObj*> out;
-    ScopedCurrentSketch current(sketch_);
-    for (GObj* obj = ObjectAt(sketch_->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch_->At(sketch_->firstObject); obj != nullptr;
+         obj = sketch_->At(obj->next)) {
       if (obj->hidden == 0 && obj->defined != 0 && keep(obj)) out.push_back(obj);
     }
     return out;
@@ -157,8 +156,8 @@ class UndoSeqDriver {
  private:
   size_t HiddenOrUndefined() const {
     size_t n = 0;
-    ScopedCurrentSketch current(sketch_);
-    for (GObj* obj = ObjectAt(sketch_->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch_->At(sketch_->firstObject); obj != nullptr;
+         obj = sketch_->At(obj->next)) {
       if (obj->hidden != 0 || obj->defined == 0) ++n;
     }
     return n;

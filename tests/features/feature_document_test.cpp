@@ -176,7 +176,6 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
   static std::vector<std::string> Describe(Sketch* sketch) {
     std::vector<std::string> lines;
     const std::vector<GObj*> objects = Objects(sketch);
-    ScopedCurrentSketch scope(sketch);
     auto placeOf = [&objects](const GObj* parent) {
       for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i] == parent) return std::to_string(i);
@@ -187,9 +186,9 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
       GObj* o = objects[i];
       std::string line = std::to_string(i) + " class " + std::to_string(o->classIndex) + " row " +
                          std::to_string(o->row) + " parents [";
-      for (int32_t p = 0; p < ParentCount(o); ++p) {
+      for (int32_t p = 0; p < ParentCount(*sketch, o); ++p) {
         if (p > 0) line += ' ';
-        line += placeOf(ParentAt(o, p));
+        line += placeOf(ParentAt(*sketch, o, p));
       }
       line += "]";
       // A hidden label is compared once it is a name the file keeps (at
@@ -292,12 +291,9 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
       }
     }
     int selected = 0;
-    {
-      ScopedCurrentSketch scope(ActiveSketch());
-      for (GObj* o = ObjectAt(ActiveSketch()->selectionHead); o != nullptr;
-           o = ObjectAt(o->nextSelected)) {
-        ++selected;
-      }
+    const Sketch& active = *ActiveSketch();
+    for (GObj* o = active.At(active.selectionHead); o != nullptr; o = active.At(o->nextSelected)) {
+      ++selected;
     }
     ADD_FAILURE() << path.join(u'/').toStdString() << " not run with " << selected
                   << " object(s) selected of\n"
