@@ -398,12 +398,17 @@ bool UnitPoint(const GObj* obj, GObj** point) {
 }
 
 bool IsPolarOnly(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && IsPolarOnly(*sketch, obj);
+}
+
+bool IsPolarOnly(const Sketch& sketch, const GObj* obj) {
   if (!HasAxisLayout(obj)) return false;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &count);
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* d = ObjectAt(static_cast<ObjRef>(items[i]));
+    const GObj* d = sketch.At(static_cast<ObjRef>(items[i]));
     if (d == nullptr || d->classIndex != kClassCoordSystem ||
         d->allocatedSize < sizeof(CoordSystem)) {
       continue;

@@ -145,6 +145,8 @@ bool HitTestTickLabel(double* value, GObj* obj, PointD point);
 // The unit point of an axis of row 66 whose second parent is a unit point.
 bool UnitPoint(const GObj* obj, GObj** point);
 // Every coordinate system among its dependents is polar (and there is one).
+bool IsPolarOnly(const Sketch& sketch, const GObj* obj);
+// For callers that do not pass their sketch yet.
 bool IsPolarOnly(const GObj* obj);
 
 // The axis path: projection and normalized value; point at a value.

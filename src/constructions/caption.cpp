@@ -13,7 +13,7 @@
 namespace vel {
 namespace caption {
 
-int32_t Init(Sketch&, GObj* obj, void* record) {
+int32_t Init(Sketch& sketch, GObj* obj, void* record) {
   auto* given = static_cast<CaptionTextRecord*>(record);
   if (obj == nullptr) {
     if (given != nullptr && given->root != nullptr) TextNodeSvc().FreeTextNode(given->root);
@@ -36,10 +36,8 @@ int32_t Init(Sketch&, GObj* obj, void* record) {
     // A text a command makes without a record (the coordinates or the
     // equation of an object) starts where new texts go, in sight; copies
     // and texts read from a file are placed by their own records.
-    const Sketch* sketch = CurrentSketch();
-    if (sketch != nullptr &&
-        (sketch->creationContext == kCreateOrdinary || sketch->creationContext == kCreateTool)) {
-      const ScreenPoint at = ChooseNewObjectPosition(kClassCaption);
+    if (sketch.creationContext == kCreateOrdinary || sketch.creationContext == kCreateTool) {
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassCaption);
       obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
     }
   }

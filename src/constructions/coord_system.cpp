@@ -90,12 +90,12 @@ bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical) {
   return sketch != nullptr && AxesOf(*sketch, obj, horizontal, vertical);
 }
 
-bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
+bool TrigAxes(const Sketch& sketch, int32_t* trigX, int32_t* trigY, const GObj* obj) {
   *trigX = 0;
   *trigY = 0;
   GObj* h = nullptr;
   GObj* v = nullptr;
-  if (!AxesOf(obj, &h, &v)) return false;
+  if (!AxesOf(sketch, obj, &h, &v)) return false;
   *trigX = AsAxis(h)->trig != 0 ? 1 : 0;
   *trigY = AsAxis(v)->trig != 0 ? 1 : 0;
   if (AsCoordSystem(obj)->gridForm == kGridPolar) return *trigX != 0 && *trigY != 0;

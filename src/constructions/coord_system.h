@@ -81,7 +81,7 @@ void SetGridMetrics(const GridMetrics& metrics);
 namespace coord {
 
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);        // spec: CoordSystemSpec
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 
@@ -90,10 +90,24 @@ void AdjustGridSpacing(const Sketch& sketch, GObj* obj);
 void AdjustGridSpacing(GObj* obj);
 void SnapToGrid(const GObj* obj, PointD* point);
 // 1 when the change is possible (dry run) or was made.
-int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX);
+int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32_t form,
+                    int32_t trigX);
+// For callers that do not pass their sketch yet.
+inline int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? SetGridForm(*sketch, obj, dryRun, trigY, form, trigX) : 0;
+}
 void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo);
 // Whether the grid form shows pi-based ticks; both axes' flags out.
-bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj);
+bool TrigAxes(const Sketch& sketch, int32_t* trigX, int32_t* trigY, const GObj* obj);
+// For callers that do not pass their sketch yet.
+inline bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) return TrigAxes(*sketch, trigX, trigY, obj);
+  *trigX = 0;
+  *trigY = 0;
+  return false;
+}
 // The horizontal and vertical axis (either may be parent 0).
 bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** vertical);
 // For callers that do not pass their sketch yet.
@@ -122,6 +136,8 @@ inline GObj* FindCoordinateSystem(GObj* obj) {
 int32_t ChangeTrigScale(Sketch& sketch, GObj* axis, int32_t trig);
 
 // Shown, or hidden while both of its axes are shown.
+bool AxesVisible(const Sketch& sketch, const GObj* system);
+// For callers that do not pass their sketch yet.
 bool AxesVisible(const GObj* system);
 
 // Builds a coordinate system of the form fitted to the optional ranges and

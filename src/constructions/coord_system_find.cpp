@@ -46,14 +46,14 @@ bool CollectSystems(const Sketch& sketch, GObj* obj, int32_t depth, GObj** found
   return true;
 }
 
-int32_t Score(const GObj* system, int32_t trigX, int32_t trigY) {
+int32_t Score(const Sketch& sketch, const GObj* system, int32_t trigX, int32_t trigY) {
   int32_t x = 0;
   int32_t y = 0;
-  coord::TrigAxes(&x, &y, system);
+  coord::TrigAxes(sketch, &x, &y, system);
   int32_t score = 0;
   if (x == (trigX != 0 ? 1 : 0)) ++score;
   if (y == (trigY != 0 ? 1 : 0)) ++score;
-  if (AxesVisible(system)) score += kScoreVisible;
+  if (AxesVisible(sketch, system)) score += kScoreVisible;
   return score;
 }
 
@@ -62,7 +62,7 @@ GObj* BestSystem(const Sketch& sketch, int32_t trigX, int32_t trigY, const GObj*
   int32_t bestScore = -1;
   for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (obj == excluded || !IsCoordSystem(obj) || !obj->defined) continue;
-    const int32_t score = Score(obj, trigX, trigY);
+    const int32_t score = Score(sketch, obj, trigX, trigY);
     if (score > bestScore) {
       best = obj;
       bestScore = score;
@@ -97,7 +97,7 @@ void ShowWithAxes(const Sketch& sketch, GObj* system) {
   add(system);
   GObj* h = nullptr;
   GObj* v = nullptr;
-  if (coord::AxesOf(system, &h, &v)) {
+  if (coord::AxesOf(sketch, system, &h, &v)) {
     if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(h, 0));
     for (GObj* a : {h, v}) {
       add(a);
@@ -126,11 +126,17 @@ void ShowWithAxes(const Sketch& sketch, GObj* system) {
 }  // namespace
 
 bool AxesVisible(const GObj* system) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) return AxesVisible(*sketch, system);
+  return system != nullptr && system->hidden == kShown;
+}
+
+bool AxesVisible(const Sketch& sketch, const GObj* system) {
   if (system == nullptr) return false;
   if (system->hidden == kShown) return true;
   GObj* h = nullptr;
   GObj* v = nullptr;
-  return coord::AxesOf(system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
+  return coord::AxesOf(sketch, system, &h, &v) && h->hidden == kShown && v->hidden == kShown;
 }
 
 GObj* FindCoordinateSystem(const Sketch& sketch, GObj* obj) {
@@ -150,7 +156,7 @@ GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_
   GObj* winner = BestSystem(sketch, trigX, trigY, searchOthers ? marked : nullptr);
   if (winner != nullptr) {
     if (!create) return winner;
-    if (!AxesVisible(winner)) {
+    if (!AxesVisible(sketch, winner)) {
       ShowWithAxes(sketch, winner);
       if (created != nullptr) *created = true;
     }
@@ -169,7 +175,7 @@ GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_
 GObj* FindOtherCoordSystem(Sketch& sketch, GObj* excluded) {
   int32_t trigX = 0;
   int32_t trigY = 0;
-  if (IsCoordSystem(excluded)) coord::TrigAxes(&trigX, &trigY, excluded);
+  if (IsCoordSystem(excluded)) coord::TrigAxes(sketch, &trigX, &trigY, excluded);
   GObj* other = BestSystem(sketch, trigX, trigY, excluded);
   if (other != nullptr && IsCoordSystem(excluded)) AsCoordSystem(excluded)->reclaimMark = 1;
   return other;

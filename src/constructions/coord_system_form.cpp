@@ -184,10 +184,10 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
 }
 
 // Both axes' trig flags; true when one changed.
-bool SwapTrigFlags(GObj* system, CoordSystemUndo* undo) {
+bool SwapTrigFlags(const Sketch& sketch, GObj* system, CoordSystemUndo* undo) {
   GObj* h = nullptr;
   GObj* v = nullptr;
-  if (!coord::AxesOf(system, &h, &v)) return false;
+  if (!coord::AxesOf(sketch, system, &h, &v)) return false;
   bool changed = false;
   const int32_t oldX = Flag(AsAxis(h)->trig);
   const int32_t oldY = Flag(AsAxis(v)->trig);
@@ -217,10 +217,11 @@ void InstallCoordSystemUndo() {
 
 namespace coord {
 
-int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX) {
+int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32_t form,
+                    int32_t trigX) {
   GObj* h = nullptr;
   GObj* v = nullptr;
-  if (!AxesOf(obj, &h, &v) || form < kGridPolar || form > kGridRectangular) return 0;
+  if (!AxesOf(sketch, obj, &h, &v) || form < kGridPolar || form > kGridRectangular) return 0;
   const CoordSystem* cs = AsCoordSystem(obj);
   if (dryRun && form == cs->gridForm) return 1;
   trigX = Flag(trigX);
@@ -264,7 +265,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
     hiddenChanged = true;
   }
   SwapUnitPoint(sketch, undo);
-  const bool trigChanged = SwapTrigFlags(obj, undo);
+  const bool trigChanged = SwapTrigFlags(sketch, obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
     for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     GObj::RecomputeAndInvalidate(obj);
@@ -289,13 +290,14 @@ int32_t ChangeTrigScale(Sketch& sketch, GObj* axisObj, int32_t trig) {
   if (GObj* system = FindCoordinateSystem(sketch, axisObj)) {
     int32_t trigX = 0;
     int32_t trigY = 0;
-    coord::TrigAxes(&trigX, &trigY, system);
+    coord::TrigAxes(sketch, &trigX, &trigY, system);
     GObj* h = nullptr;
     GObj* v = nullptr;
-    const bool sorted = coord::AxesOf(system, &h, &v);
+    const bool sorted = coord::AxesOf(sketch, system, &h, &v);
     const bool horizontal = sorted ? axisObj == h : AsAxis(axisObj)->horizontal != 0;
     (horizontal ? trigX : trigY) = trig;
-    if (coord::SetGridForm(system, false, trigY, AsCoordSystem(system)->gridForm, trigX) != 0) {
+    if (coord::SetGridForm(sketch, system, false, trigY, AsCoordSystem(system)->gridForm, trigX) !=
+        0) {
       return 1;
     }
   }

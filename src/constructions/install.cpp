@@ -34,10 +34,11 @@ namespace {
 // The history and redefinition put a point back at its own coordinates
 // through the point class, which refreshes its screen copy and brings a
 // point on a path back onto it.
-void PlaceAtOwnPosition(Sketch&, GObj* obj) {
+void PlaceAtOwnPosition(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint) return;
   const Point* point = AsPoint(obj);
-  Point::MoveTo(obj, obj->row == kRowFree ? 1 : obj->defined, nullptr, false, point->x, point->y);
+  Point::MoveTo(sketch, obj, obj->row == kRowFree ? 1 : obj->defined, nullptr, false, point->x,
+                point->y);
 }
 
 }  // namespace

@@ -92,12 +92,6 @@ void PlotSetDefaultDomain(const Sketch* sketch, GObj* plot, int32_t form);
 // unchanged. The number of plots.
 int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cursor, int32_t form,
                              uint32_t* size);
-// For callers that do not pass their sketch yet.
-inline int32_t PlotPlanDomainResets(GObj* function, uint8_t** cursor, int32_t form,
-                                    uint32_t* size) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PlotPlanDomainResets(*sketch, function, cursor, form, size) : 0;
-}
 
 // The domains value loci start with, by driver kind.
 enum LocusDomainKind : int32_t {

@@ -146,9 +146,10 @@ void WalkMembers(void* data, AppearanceDrawFn draw, const AppearanceCall& call) 
 
 // Runs the walk with the traced locus lent out and dressed as the family;
 // everything comes back afterwards.
-void RunMembers(const TraceFamily& family, MemberWalk* walk, int32_t mode, DrawContext* dc,
-                OutputRecord* output) {
-  GObj* inner = family.scratch != nullptr ? ObjectAt(family.scratch->traced) : nullptr;
+void RunMembers(const Sketch* sketch, const TraceFamily& family, MemberWalk* walk, int32_t mode,
+                DrawContext* dc, OutputRecord* output) {
+  GObj* inner =
+      family.scratch != nullptr && sketch != nullptr ? sketch->At(family.scratch->traced) : nullptr;
   if (!IsLocus(inner) || IsLocusOfLocus(inner) || family.owner == nullptr ||
       family.iterate == nullptr) {
     return;
@@ -177,7 +178,7 @@ void DrawLocusFamily(DrawContext* dc, const TraceFamily& family, int32_t mode,
     walk.cull = true;
     walk.area = sketch->paintArea;
   }
-  RunMembers(family, &walk, mode, dc, output);
+  RunMembers(sketch, family, &walk, mode, dc, output);
 }
 
 void DrawPlain(DrawContext* dc, const TraceFamily& family) {
@@ -197,7 +198,7 @@ int32_t HitTestFamily(Sketch& sketch, const TraceFamily& family, ScreenPoint poi
   walk.hitTest = true;
   walk.sketch = &sketch;
   walk.point = point;
-  RunMembers(family, &walk, 0, nullptr, nullptr);
+  RunMembers(&sketch, family, &walk, 0, nullptr, nullptr);
   return walk.hit ? 1 : 0;
 }
 

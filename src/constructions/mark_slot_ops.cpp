@@ -132,29 +132,31 @@ bool Inside(const ShortRect& r, double x, double y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
-GObj* CreateFreePointAt(PointD at) {
+GObj* CreateFreePointAt(Sketch& sketch, PointD at) {
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
   if (obj == nullptr) return nullptr;
-  Point::MoveTo(obj, 1, nullptr, false, at.x, at.y);
-  return RecordCreateUndo(status, obj, true);
+  Point::MoveTo(sketch, obj, 1, nullptr, false, at.x, at.y);
+  return RecordCreateUndo(sketch, status, obj, true);
 }
 
 // The origin of a coordinate system: the point its first axis hangs on,
 // the centre point of a circle by centre, or a new free point at the centre
 // of any other circle that passes the hidden test.
-GObj* CoordSystemOrigin(GObj* system, bool allowHidden) {
-  GObj* axis = ParentCount(system) > 0 ? ParentAt(system, 0) : nullptr;
-  GObj* first = axis != nullptr && ParentCount(axis) > 0 ? ParentAt(axis, 0) : nullptr;
+GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
+  GObj* axis = ParentCount(sketch, system) > 0 ? ParentAt(sketch, system, 0) : nullptr;
+  GObj* first =
+      axis != nullptr && ParentCount(sketch, axis) > 0 ? ParentAt(sketch, axis, 0) : nullptr;
   if (first == nullptr) return nullptr;
   if (first->classIndex == kClassPoint) return first;
   if (first->classIndex != kClassCircle) return nullptr;
   if (first->row == kRowCircleCenterPoint || first->row == kRowCircleCenterRadius) {
-    return ParentCount(first) > 0 ? ParentAt(first, 0) : nullptr;
+    return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;
   }
   if (!first->defined || !Visible(first, allowHidden)) return nullptr;
   const Circle* circle = AsCircle(first);
-  return CreateFreePointAt(PointD{circle->cx, circle->cy});
+  return CreateFreePointAt(sketch, PointD{circle->cx, circle->cy});
 }
 
 // The engine's hook names no sketch: the object changed in the current one.
@@ -403,7 +405,7 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
       result = AngleMarker::Vertex(obj);
       break;
     case kSlotCoordSystem:
-      result = CoordSystemOrigin(obj, allowHidden);
+      result = CoordSystemOrigin(sketch, obj, allowHidden);
       break;
     default:
       break;
@@ -445,7 +447,7 @@ GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind) {
     }
     if (best != nullptr) return ShowAndMark(sketch, kSlotCentre, best);
   }
-  GObj* made = CreateFreePointAt(centre);
+  GObj* made = CreateFreePointAt(sketch, centre);
   if (made == nullptr) return nullptr;
   SetMark(sketch, kSlotCentre, made, nullptr, true);
   return made;

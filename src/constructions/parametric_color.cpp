@@ -159,10 +159,6 @@ bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out) {
   return ReadColorParamsIn(sketch.heap, block, out);
 }
 
-bool ReadColorParams(HeapHandle block, ColorParams* out) {
-  return ReadColorParamsIn(CurrentHeap(), block, out);
-}
-
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
   HeapHandle block = 0;
   if (!sketch.heap.AllocCounted(kColorParamWords, &block, kColorParamWords)) return 0;
@@ -175,8 +171,14 @@ HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
 
 int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode,
                                    double* start) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? GetParametricColorSettings(*sketch, obj, end, cycleMode, start) : 0;
+}
+
+int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
+                                   int32_t* cycleMode, double* start) {
   ColorParams p;
-  if (obj == nullptr || obj->row != kRowDynamicColor || !ReadColorParams(obj->params, &p)) {
+  if (obj == nullptr || obj->row != kRowDynamicColor || !ReadColorParams(sketch, obj->params, &p)) {
     return 0;
   }
   if (end != nullptr) *end = p.end;
@@ -231,8 +233,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   obj->color = PackColor(color);
   TransformParams unused;
-  // For callers that do not pass their sketch yet.
-  if (cls->ApplyPointMap(CurrentSketchOrEmpty(), source, obj, &unused, &CopyPoints) == 0) {
+  if (cls->ApplyPointMap(sketch, source, obj, &unused, &CopyPoints) == 0) {
     obj->defined = 0;
   }
 }

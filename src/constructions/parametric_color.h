@@ -61,13 +61,14 @@ inline uint32_t PackColor(const RgbBytes& c) {
 
 // Reads and writes the block (false when a block is missing or short).
 bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out);
-// For callers that do not pass their sketch yet.
-bool ReadColorParams(HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
 
 // The kind bits of a row-89 object with its range and cycle mode; 0 (and
 // nothing written) for any other object.
+int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
+                                   int32_t* cycleMode, double* start);
+// For callers that do not pass their sketch yet.
 int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode, double* start);
 // For a row-89 object, the first ancestor through first parents that is not
 // of row 89; otherwise null.

@@ -298,8 +298,8 @@ void RedefineSetAnchored(Sketch& sketch, GObj* obj, bool /*anchored*/) {
   if (IsPicture(obj)) Picture::UpdateAnchoredFlags(sketch, AsPicture(obj));
 }
 
-void RedefineSyncParams(Sketch& /*sketch*/, GObj* obj) {
-  if (IsPicture(obj)) SyncPlacementParams(AsPicture(obj));
+void RedefineSyncParams(Sketch& sketch, GObj* obj) {
+  if (IsPicture(obj)) SyncPlacementParams(sketch, AsPicture(obj));
 }
 
 bool CreateStore() {

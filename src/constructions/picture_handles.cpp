@@ -45,6 +45,8 @@ struct DragContext {
   int32_t handle = 0;
   int32_t mode = kDragFreeScaling;
   int32_t undoRecorded = 0;
+  // The sketch the drag started on; its picture, history and area.
+  Sketch* sketch = nullptr;
   ObjRef picture = kNoObject;
   uint8_t saved[kStateBytes] = {};
   int16_t grabX = 0;
@@ -76,9 +78,9 @@ class CentredParamSlots {
   void Set(int32_t i, double v) { std::memcpy(bytes + 8 * i, &v, sizeof v); }
 };
 
-bool CentredParams(GObj* obj, CentredParamSlots* out) {
+bool CentredParams(const Sketch& sketch, GObj* obj, CentredParamSlots* out) {
   uint32_t count = 0;
-  uint32_t* words = CurrentHeap().GetBlockData(obj->params, &count);
+  uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words == nullptr || count < 6) return false;
   out->bytes = reinterpret_cast<uint8_t*>(words);
   return true;
@@ -115,11 +117,11 @@ Affine2D ReadPlacement(const uint8_t* p) {
 
 // The 48-byte state a drag changes: the placement (row 0), the three
 // parameters (row 97) or the display size (row 96).
-void SaveState(Picture* p, uint8_t state[kStateBytes]) {
+void SaveState(const Sketch& sketch, Picture* p, uint8_t state[kStateBytes]) {
   std::memset(state, 0, kStateBytes);
   if (p->row == kRowPictureCentred) {
     CentredParamSlots params;
-    if (CentredParams(p, &params)) {
+    if (CentredParams(sketch, p, &params)) {
       for (int32_t i = 0; i < 3; ++i) WriteDouble(state + 8 * i, params.Get(i));
     }
   } else if (p->row == kRowPictureHanging) {
@@ -137,10 +139,10 @@ int32_t ApplyState(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   uint8_t* state = sub.payload + 8;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   if (p->row == kRowPictureCentred) {
     CentredParamSlots params;
-    if (!CentredParams(p, &params)) return kStatusMissingBlock;
+    if (!CentredParams(sketch, p, &params)) return kStatusMissingBlock;
     for (int32_t i = 0; i < 3; ++i) {
       const double kept = params.Get(i);
       params.Set(i, ReadDouble(state + 8 * i));
@@ -161,9 +163,9 @@ int32_t ApplyState(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
     p->inverseStamp = p->recomputeCount - 1;
     Picture::RecomputeCorners(p);
   }
-  GObj::RecomputeDependents(obj);
-  GObj::RecomputeAndInvalidate(obj);
-  SelectObject(obj);
+  GObj::RecomputeDependents(sketch, obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
+  SelectObject(sketch, obj);
   return kStatusOk;
 }
 
@@ -179,7 +181,7 @@ void RecordStateUndo(const DragContext& c) {
   le::Put32(write + 8, 0);
   std::memcpy(write + 12, c.saved, kStateBytes);
   UndoRecord::Close(record, write + 4 + kPayloadBytes);
-  PushUndoRecord(record, false);
+  PushUndoRecord(*c.sketch, record, false);
 }
 
 int32_t PickHalf() {
@@ -209,20 +211,21 @@ void Proportional(double a, double b, double ratio, double* pa, double* pb) {
 }
 
 void EndDrag(DragContext& c) {
-  GObj* obj = ObjectAt(c.picture);
+  GObj* obj = c.sketch != nullptr ? c.sketch->At(c.picture) : nullptr;
   c.active = 0;
   FreeMemory(c.dependents);
   c.dependents = nullptr;
   if (c.timer.active != 0) StopTimer(&c.timer);
   if (IsPicture(obj)) {
     AsPicture(obj)->activeHandle = kNoPictureHandle;
-    InvalidateObject(obj);
+    InvalidateObject(*c.sketch, obj);
   }
   c.picture = kNoObject;
+  c.sketch = nullptr;
 }
 
 bool StepHanging(DragContext& c, Picture* p, ScreenPoint pointer, double k, double ratio) {
-  GObj* parent = ParentAt(p, 0);
+  GObj* parent = ParentAt(*c.sketch, p, 0);
   PointD at{};
   if (parent == nullptr || !ReadPointPosition(parent, &at)) return false;
   const double px = RoundCoordinate(at.x);
@@ -239,7 +242,7 @@ bool StepHanging(DragContext& c, Picture* p, ScreenPoint pointer, double k, doub
   const auto width = static_cast<int16_t>(std::clamp(w, double{kMinimumHandleDistance}, 30000.0));
   const auto height = static_cast<int16_t>(std::clamp(h, double{kMinimumHandleDistance}, 30000.0));
   if (width == p->displayWidth && height == p->displayHeight) return false;
-  InvalidateObject(p);
+  InvalidateObject(*c.sketch, p);
   p->displayWidth = width;
   p->displayHeight = height;
   return true;
@@ -322,9 +325,9 @@ bool StepPlaced(DragContext& c, Picture* p, ScreenPoint pointer, double k, doubl
     return false;
   }
   CentredParamSlots params;
-  const bool centred = p->row == kRowPictureCentred && CentredParams(p, &params);
+  const bool centred = p->row == kRowPictureCentred && CentredParams(*c.sketch, p, &params);
   const Affine2D old = p->placement;
-  InvalidateObject(p);
+  InvalidateObject(*c.sketch, p);
   p->placement = next;
   // The cached inverse belongs to the old placement.
   p->inverseStamp = p->recomputeCount - 1;
@@ -355,15 +358,14 @@ int32_t RepeatBlend(TimerTask* task, int32_t finishing) {
 }
 
 void BeginDrag(DragContext& c, Picture* p, ScreenPoint point, int32_t mode) {
-  GObj** dependents = CollectDependentsArray(p);
+  GObj** dependents = CollectDependentsArray(*c.sketch, p);
   if (dependents == nullptr) {
     EndDrag(c);
     return;
   }
-  Sketch* sketch = CurrentSketch();
   FreeMemory(c.dependents);
   c.dependents = dependents;
-  c.dependentsStamp = sketch != nullptr ? sketch->changeCounter : 0;
+  c.dependentsStamp = c.sketch->changeCounter;
   c.active = 1;
   c.proportionCounter = 0;
   c.undoRecorded = 0;
@@ -374,14 +376,14 @@ void BeginDrag(DragContext& c, Picture* p, ScreenPoint point, int32_t mode) {
   if (c.timer.active != 0) StopTimer(&c.timer);
   c.timer.period = kIdleTimerPeriodMs;
   if (p->row == kRowPictureHanging) {
-    GObj* parent = ParentAt(p, 0);
+    GObj* parent = ParentAt(*c.sketch, p, 0);
     PointD at{};
     if (parent != nullptr && ReadPointPosition(parent, &at)) {
       c.grabX = static_cast<int16_t>(point.x - (RoundCoordinate(at.x) + p->displayWidth));
       c.grabY = static_cast<int16_t>(point.y - (RoundCoordinate(at.y) + p->displayHeight));
     }
   }
-  SaveState(p, c.saved);
+  SaveState(*c.sketch, p, c.saved);
   ScheduleCommandRefresh();
 }
 
@@ -440,7 +442,7 @@ int32_t HitHandle(ScreenPoint point, GObj* obj) {
   return kNoHandle;
 }
 
-int32_t HitPictureDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback) {
+int32_t HitPictureDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragCallback) {
   if (dragCallback != nullptr) *dragCallback = nullptr;
   const int32_t handle = HitHandle(point, obj);
   if (handle == kNoHandle) return 0;
@@ -448,17 +450,18 @@ int32_t HitPictureDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragC
   if (c.active != 0) return 0;  // one handle drag at a time
   AsPicture(obj)->activeHandle = handle;
   c.handle = handle;
+  c.sketch = &sketch;
   c.picture = obj->self;
   c.action.handler = &HandleCallback;
   c.action.cursor = kHandleCursor;
   if (dragCallback != nullptr) *dragCallback = &c;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return 16;
 }
 
 bool DragHandleStep(ScreenPoint pointer, int32_t keys) {
   DragContext& c = Context();
-  GObj* obj = ObjectAt(c.picture);
+  GObj* obj = c.sketch != nullptr ? c.sketch->At(c.picture) : nullptr;
   if (c.active == 0 || !IsPicture(obj)) return false;
   Picture* p = AsPicture(obj);
   c.lastPointer = pointer;
@@ -484,16 +487,16 @@ bool DragHandleStep(ScreenPoint pointer, int32_t keys) {
     changed = StepPlaced(c, p, pointer, k, ratio);
   }
   if (changed) {
-    Sketch* sketch = CurrentSketch();
-    const uint32_t stamp = sketch != nullptr ? sketch->changeCounter : 0;
+    Sketch& sketch = *c.sketch;
+    const uint32_t stamp = sketch.changeCounter;
     if (stamp != c.dependentsStamp || c.dependents == nullptr) {
-      if (GObj** fresh = CollectDependentsArray(p)) {
+      if (GObj** fresh = CollectDependentsArray(sketch, p)) {
         FreeMemory(c.dependents);
         c.dependents = fresh;
         c.dependentsStamp = stamp;
       }
     }
-    if (c.dependents != nullptr) RecomputeObjectArray(c.dependents);
+    if (c.dependents != nullptr) RecomputeObjectArray(sketch, c.dependents);
     if (c.undoRecorded == 0) {
       c.undoRecorded = 1;
       RecordStateUndo(c);
@@ -508,7 +511,7 @@ bool DragHandleStep(ScreenPoint pointer, int32_t keys) {
 
 int32_t PictureHandleEvent(ScreenPoint point, int32_t keys, int32_t event, int32_t dragMode) {
   DragContext& c = Context();
-  GObj* obj = ObjectAt(c.picture);
+  GObj* obj = c.sketch != nullptr ? c.sketch->At(c.picture) : nullptr;
   if (!IsPicture(obj)) {
     EndDrag(c);
     return 0;
@@ -548,9 +551,9 @@ TimerTask* PictureDragTimer() {
   return &Context().timer;
 }
 
-void SyncPlacementParams(Picture* picture) {
+void SyncPlacementParams(const Sketch& sketch, Picture* picture) {
   CentredParamSlots params;
-  if (picture->row != kRowPictureCentred || !CentredParams(picture, &params) ||
+  if (picture->row != kRowPictureCentred || !CentredParams(sketch, picture, &params) ||
       picture->pixelWidth == 0 || picture->pixelHeight == 0) {
     return;
   }

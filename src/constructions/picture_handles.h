@@ -59,7 +59,7 @@ TimerTask* PictureDragTimer();
 
 // For a picture centred on a point: the scale and angle parameters from its
 // corners (used when redefinition attaches a free picture to a point).
-void SyncPlacementParams(Picture* picture);
+void SyncPlacementParams(const Sketch& sketch, Picture* picture);
 
 void InstallPictureHandles();
 

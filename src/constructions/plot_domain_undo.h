@@ -50,11 +50,6 @@ inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDoma
 // and its dependents. kStatusOk; kStatusMissingBlock when the plot is gone,
 // kStatusMalformed for a domain that is not finite (nothing changes).
 int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record);
-// For callers that do not pass their sketch yet.
-inline int32_t SwapPlotDomain(PlotDomainUndo* record) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SwapPlotDomain(*sketch, record) : kStatusMissingBlock;
-}
 
 // Registers the routine that applies kind 9: the stored domain and the
 // plot's change places, and the plot and its dependents are recomputed.

@@ -307,7 +307,7 @@ void Point::CopyComputedState(Sketch&, const GObj* source, GObj* destination) {
   AsPoint(destination)->y = AsPoint(source)->y;
 }
 
-int32_t Point::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* argument,
+int32_t Point::ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, void* argument,
                              PointMapFn map) {
   if (map == nullptr || source == nullptr || destination == nullptr) return 0;
   const double from[2] = {AsPoint(source)->x, AsPoint(source)->y};
@@ -317,7 +317,7 @@ int32_t Point::ApplyPointMap(Sketch&, GObj* source, GObj* destination, void* arg
   AsPoint(destination)->y = to[1];
   const ConstraintDesc* desc = GetConstraint(destination->row);
   if (desc != nullptr && (desc->rowFlags & kRowFreeParameter) != 0) {
-    UpdateParameterFromPosition(destination);
+    UpdateParameterFromPosition(sketch, destination);
   }
   if (destination->defined) UpdateScreenPosition(destination);
   return result;
@@ -332,18 +332,18 @@ int32_t Point::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 0;
 }
 
-void GetTextStyle(TextStyle* style, int32_t kind) {
+void GetTextStyle(const Sketch* sketch, TextStyle* style, int32_t kind) {
   if (style == nullptr || kind < 0 || kind >= kTextCategoryCount) return;
-  const Sketch* sketch = CurrentSketch();
   const SketchDefaults& table =
       sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
   *style = table.textStyles[static_cast<size_t>(kind)];
 }
 
-void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* application) {
+void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
+                         SketchDefaults* application) {
   if (kind < 0 || kind >= kTextCategoryCount) return;
   const auto k = static_cast<size_t>(kind);
-  if (Sketch* sketch = CurrentSketch()) {
+  if (sketch != nullptr) {
     sketch->defaults.textStyles[k] = ResolveStyle(sketch->defaults.textStyles[k], style);
   }
   if (application != nullptr) {

@@ -133,12 +133,13 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
 bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
                       PointD* at);
 
-// Text-style defaults of text kind `kind` (0..5): the current sketch's, or
-// the application's when no sketch is current.
-void GetTextStyle(TextStyle* style, int32_t kind);
-// Resolves a style into the current sketch's slot of that kind and marks it
-// set; also into `application` when given.
-void SetDefaultTextStyle(int32_t kind, const TextStyle& style, SketchDefaults* application);
+// Text-style defaults of text kind `kind` (0..5): the sketch's, or the
+// application's without a sketch.
+void GetTextStyle(const Sketch* sketch, TextStyle* style, int32_t kind);
+// Resolves a style into the sketch's slot of that kind (when there is a
+// sketch) and marks it set; also into `application` when given.
+void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
+                         SketchDefaults* application);
 
 // Evaluators of the point rows.
 void EvaluateMidpoint(Sketch& sketch, GObj* obj, GObj** parents);

@@ -105,7 +105,8 @@ struct TickMark : GObj {
   // redone. With perform the step is applied at once. kind is
   // kTickUndoCreated or kTickUndoChanged, the latter with kTickUndoShown
   // when the change also showed the mark. False when memory ran out.
-  static bool RecordChange(GObj* mark, const TickMarkSpec* data, int32_t kind, bool perform);
+  static bool RecordChange(Sketch& sketch, GObj* mark, const TickMarkSpec* data, int32_t kind,
+                           bool perform);
 };
 static_assert(IsObjectRecord<TickMark>());
 

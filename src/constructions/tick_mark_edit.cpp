@@ -38,6 +38,7 @@ struct TickUndoEntry {
 
 // The user data of one step; its entries follow.
 struct TickUndoStep {
+  Sketch* sketch;  // whose history holds the step
   int32_t kind;
   int32_t count;
   TickUndoEntry* Entries() { return reinterpret_cast<TickUndoEntry*>(this + 1); }
@@ -53,42 +54,42 @@ void FreeStep(TickUndoStep* step) {
 
 // The marks a creation step made are out of the sketch once it was undone:
 // when the step goes, so do they.
-void DestroyUnlinkedMarks(const Sketch& sketch, TickUndoStep* step) {
+void DestroyUnlinkedMarks(Sketch& sketch, TickUndoStep* step) {
   for (int32_t i = 0; i < step->count; ++i) {
     GObj* mark = sketch.At(step->Entries()[i].mark);
-    if (mark != nullptr && !GObj::IsLinked(mark)) GObj::Destroy(mark, false, true);
+    if (mark != nullptr && !GObj::IsLinked(mark)) GObj::Destroy(sketch, mark, false, true);
   }
 }
 
 int32_t ApplyStep(TickUndoStep* step, bool undo) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
+  if (step->sketch == nullptr) return kStatusMissingBlock;
+  Sketch& sketch = *step->sketch;
   for (int32_t i = 0; i < step->count; ++i) {
     TickUndoEntry& entry = step->Entries()[i];
-    GObj* mark = sketch->At(entry.mark);
+    GObj* mark = sketch.At(entry.mark);
     if (!HasTickMarkLayout(mark)) continue;
     const TickMarkSpec current = AsTickMark(mark)->data;
     AsTickMark(mark)->data = entry.data;
     entry.data = current;
     if (IsCreation(step)) {
       if (undo) {
-        UnlinkForUndo(mark);
+        UnlinkForUndo(sketch, mark);
         continue;
       }
       std::vector<GObj*> back{mark};
-      const int32_t result = RestoreToOwnPlaces(&back);
+      const int32_t result = RestoreToOwnPlaces(sketch, &back);
       if (result != kStatusOk) return result;
     } else if ((step->kind & kTickUndoShown) != 0) {
       if (undo) {
-        if (IsSelected(mark)) DeselectObject(mark);
-        GObj::SetHiddenState(mark, kHiddenByUser, false);
+        if (IsSelected(mark)) DeselectObject(sketch, mark);
+        GObj::SetHiddenState(sketch, mark, kHiddenByUser, false);
       } else {
-        GObj::SetHiddenState(mark, kShown, false);
+        GObj::SetHiddenState(sketch, mark, kShown, false);
       }
     }
-    InvalidateObject(mark);
-    GObj::RecomputeDependents(mark);
-    if (mark->hidden == kShown && mark->defined != 0) SelectObject(mark);
+    InvalidateObject(sketch, mark);
+    GObj::RecomputeDependents(sketch, mark);
+    if (mark->hidden == kShown && mark->defined != 0) SelectObject(sketch, mark);
   }
   return kStatusOk;
 }
@@ -106,10 +107,8 @@ int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
       }
       return kStatusOk;
     case kUndoMessageDiscardRedo:
-      // The history being discarded is the current sketch's.
-      if (const Sketch* sketch = CurrentSketch(); sketch != nullptr && IsCreation(step)) {
-        DestroyUnlinkedMarks(*sketch, step);
-      }
+      // The history being discarded is the step's sketch's.
+      if (step->sketch != nullptr && IsCreation(step)) DestroyUnlinkedMarks(*step->sketch, step);
       FreeStep(step);
       return kStatusOk;
     case kUndoMessageDiscardUndo:
@@ -124,16 +123,18 @@ int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
 }
 
 // One step over several marks; false (nothing pushed) when memory ran out.
-bool PushStep(int32_t kind, const std::vector<TickUndoEntry>& entries, bool perform) {
+bool PushStep(Sketch& sketch, int32_t kind, const std::vector<TickUndoEntry>& entries,
+              bool perform) {
   if (entries.empty()) return false;
   const size_t bytes = sizeof(TickUndoStep) + entries.size() * sizeof(TickUndoEntry);
   auto* step = static_cast<TickUndoStep*>(AllocWithReserve(bytes, kAllocZero));
   if (step == nullptr) return false;
+  step->sketch = &sketch;
   step->kind = kind;
   step->count = static_cast<int32_t>(entries.size());
   std::memcpy(step->Entries(), entries.data(), entries.size() * sizeof(TickUndoEntry));
   // A step that could not be pushed has freed its data through the handler.
-  return RecordCallbackUndo(&TickUndoHandler, perform, step) != 0;
+  return RecordCallbackUndo(sketch, &TickUndoHandler, perform, step) != 0;
 }
 
 void MarkModified(Sketch& sketch) {
@@ -143,18 +144,19 @@ void MarkModified(Sketch& sketch) {
 // Records the mark's data as one step, then gives it the new data; a step
 // that finds no room is skipped and the change still made.
 void SetWithUndo(Sketch& sketch, GObj* mark, const TickMarkSpec& next) {
-  TickMark::RecordChange(mark, nullptr, kTickUndoChanged, false);
+  TickMark::RecordChange(sketch, mark, nullptr, kTickUndoChanged, false);
   AsTickMark(mark)->data = next;
-  GObj::RecomputeDependents(mark);
+  GObj::RecomputeDependents(sketch, mark);
   MarkModified(sketch);
 }
 
 }  // namespace
 
-bool TickMark::RecordChange(GObj* mark, const TickMarkSpec* data, int32_t kind, bool perform) {
+bool TickMark::RecordChange(Sketch& sketch, GObj* mark, const TickMarkSpec* data, int32_t kind,
+                            bool perform) {
   if (!HasTickMarkLayout(mark)) return false;
   try {
-    return PushStep(kind,
+    return PushStep(sketch, kind,
                     {TickUndoEntry{mark->self, data != nullptr ? *data : AsTickMark(mark)->data}},
                     perform);
   } catch (const std::bad_alloc&) {
@@ -193,15 +195,15 @@ GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
   // An identical mark was there already: a creation step would take it
   // away. One that was hidden and is shown again records that instead.
   if ((status & kCreateReused) == 0) {
-    RecordChange(mark, nullptr, kTickUndoCreated, false);
+    RecordChange(sketch, mark, nullptr, kTickUndoCreated, false);
   } else if ((status & kCreateReshown) != 0) {
-    RecordChange(mark, nullptr, kTickUndoChanged | kTickUndoShown, false);
+    RecordChange(sketch, mark, nullptr, kTickUndoChanged | kTickUndoShown, false);
   }
-  if ((selectionFlags & kTickExtendSelection) == 0) ClearSelection();
-  SelectObject(mark);
-  InvalidateObject(mark);
-  GObj::Recompute(mark, nullptr, true);
-  InvalidateObject(mark);
+  if ((selectionFlags & kTickExtendSelection) == 0) ClearSelection(sketch);
+  SelectObject(sketch, mark);
+  InvalidateObject(sketch, mark);
+  GObj::Recompute(sketch, mark, nullptr, true);
+  InvalidateObject(sketch, mark);
   MarkModified(sketch);
   return mark;
 }
@@ -209,7 +211,7 @@ GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
 void TickMark::DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPoint point) {
   if (!HasTickMarkLayout(mark)) return;
   if (phase == kTickDragPress) {
-    RecordChange(mark, nullptr, kTickUndoChanged, false);
+    RecordChange(sketch, mark, nullptr, kTickUndoChanged, false);
     return;
   }
   if (phase != kTickDragMove) return;
@@ -269,8 +271,8 @@ void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
     // The step keeps the old data; a step without room is skipped.
     for (size_t i = 0; i < marks.size(); ++i)
       std::swap(AsTickMark(marks[i])->data, entries[i].data);
-    PushStep(kTickUndoChanged, entries, false);
-    for (GObj* mark : marks) GObj::RecomputeDependents(mark);
+    PushStep(*sketch, kTickUndoChanged, entries, false);
+    for (GObj* mark : marks) GObj::RecomputeDependents(*sketch, mark);
   } catch (const std::bad_alloc&) {
     return;
   }

@@ -506,21 +506,12 @@ void Evaluate(Sketch& sketch, GObj* image, GObj** parents) {
   }
 }
 
-int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* out) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    if (out != nullptr) *out = TransformParams{};
-    return 0;
-  }
-  return ComputeParameters(*sketch, image, parents, out);
-}
-
-int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode) {
+int32_t MapMotionState(const Sketch& sketch, GObj* image, Motion* motion, int32_t mode) {
   if (image == nullptr || motion == nullptr) return 0;
   const TransformationDesc* desc = GetTransformation(TransformRowOf(image->row));
   if (desc == nullptr) return 0;
   TransformParams t;
-  if (!ComputeParameters(image, nullptr, &t)) {
+  if (!ComputeParameters(sketch, image, nullptr, &t)) {
     image->defined = 0;
     return 0;
   }
@@ -598,13 +589,14 @@ int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode) {
 // ---------------------------------------------------------------------------
 // Identical constructions
 
-bool SameTransformationParams(int32_t transformRow, HeapHandle a, HeapHandle b) {
+bool SameTransformationParams(const Sketch& sketch, int32_t transformRow, HeapHandle a,
+                              HeapHandle b) {
   const TransformationDesc* desc = GetTransformation(transformRow);
   if (desc == nullptr) return false;
   uint32_t countA = 0;
   uint32_t countB = 0;
-  const uint32_t* blockA = CurrentHeap().GetBlockData(a, &countA);
-  const uint32_t* blockB = CurrentHeap().GetBlockData(b, &countB);
+  const uint32_t* blockA = sketch.heap.GetBlockData(a, &countA);
+  const uint32_t* blockB = sketch.heap.GetBlockData(b, &countB);
   int32_t word = 0;
   auto doubleAt = [](const uint32_t* block, uint32_t count, int32_t at, double* v) {
     const uint8_t* p = SubBlock(block, count, at, 2);
@@ -894,8 +886,11 @@ constexpr std::array<TransferParamsFn, sizeof...(Rows)> MakeTransfers(
 constexpr auto kRowTransfers =
     MakeTransfers(std::make_integer_sequence<int32_t, kTransformationCount>{});
 
+// The engine's hook names no sketch: identical constructions are looked
+// for in the current one.
 bool SameParamsHook(int32_t transformRow, HeapHandle a, HeapHandle b) {
-  return SameTransformationParams(transformRow, a, b);
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && SameTransformationParams(*sketch, transformRow, a, b);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
 #include "engine/status.h"
@@ -113,8 +114,6 @@ namespace Transformation {
 // 1 when the image's transformation exists, with its parameters.
 int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parents,
                           TransformParams* out);
-// For callers that do not pass their sketch yet.
-int32_t ComputeParameters(GObj* image, GObj* const* parents, TransformParams* out);
 // The evaluator of rows 20 to 41.
 void Evaluate(Sketch& sketch, GObj* image, GObj** parents);
 // Rewrites a drag step's motion (mode 0 translate, 1 rotate, 2 dilate) so
@@ -129,11 +128,18 @@ struct Motion {
   double cx = 0.0;
   double cy = 0.0;
 };
-int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode);
+int32_t MapMotionState(const Sketch& sketch, GObj* image, Motion* motion, int32_t mode);
+// For callers that do not pass their sketch yet.
+inline int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? MapMotionState(*sketch, image, motion, mode) : 0;
+}
 }  // namespace Transformation
 
-// Whether two parameter blocks fix the same transformation of the row.
-bool SameTransformationParams(int32_t transformRow, HeapHandle a, HeapHandle b);
+// Whether two parameter blocks (in the sketch's heap) fix the same
+// transformation of the row.
+bool SameTransformationParams(const Sketch& sketch, int32_t transformRow, HeapHandle a,
+                              HeapHandle b);
 // The parameter transfer of a row with a parameter block.
 Status TransferTransformationParams(TransferContext* context, int32_t transformRow);
 

@@ -171,17 +171,17 @@ bool TransformedPicture::GridSize(const GObj* obj, int32_t* columns, int32_t* ro
   return GridFor(p->pixelWidth, p->pixelHeight, AsLocus(obj)->sampleCount, columns, rows);
 }
 
-double TransformedPicture::Tolerance(const GObj* obj) {
+double TransformedPicture::Tolerance(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return kDefaultTolerance;
   uint32_t words = 0;
-  const uint32_t* stored = CurrentHeap().GetBlockData(obj->params, &words);
+  const uint32_t* stored = sketch.heap.GetBlockData(obj->params, &words);
   if (stored == nullptr || words < 2) return kDefaultTolerance;
   const double t = LoadParameterDouble(stored);
   return std::isfinite(t) ? t : kDefaultTolerance;
 }
 
-int32_t TransformedPicture::GetToleranceLevel(const GObj* obj) {
-  const double t = Tolerance(obj);
+int32_t TransformedPicture::GetToleranceLevel(const Sketch& sketch, const GObj* obj) {
+  const double t = Tolerance(sketch, obj);
   if (t == 0.0) return 3;
   if (t <= 0.001) return 0;
   if (t <= 0.25) return 1;
@@ -195,7 +195,9 @@ double TransformedPicture::ToleranceOfLevel(int32_t level) {
 
 bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level) {
   if (obj == nullptr || obj->row != kRowTransformPicture) return false;
-  if (level == GetToleranceLevel(obj) || !SetToleranceLevel(sketch, obj, level)) return false;
+  if (level == GetToleranceLevel(sketch, obj) || !SetToleranceLevel(sketch, obj, level)) {
+    return false;
+  }
   InvalidateObject(obj);
   GObj::RecomputeAndInvalidate(obj);
   GObj::RecomputeDependents(obj);

@@ -25,13 +25,13 @@
 namespace vel {
 namespace {
 
-void RecomputeWithDependents(GObj* obj) {
-  GObj** objects = CollectDependentsArray(obj);
+void RecomputeWithDependents(Sketch& sketch, GObj* obj) {
+  GObj** objects = CollectDependentsArray(sketch, obj);
   if (objects != nullptr) {
-    RecomputeObjectArray(objects);
+    RecomputeObjectArray(sketch, objects);
     FreeMemory(objects);
   } else {
-    GObj::Recompute(obj, nullptr, true);
+    GObj::Recompute(sketch, obj, nullptr, true);
   }
 }
 
@@ -81,10 +81,10 @@ void AfterSwap(Sketch& sketch, EditStep* step, GObj* obj, const Units& before) {
       changed = true;
     }
     if (Calculation::IsParameter(obj) && AsCalculation(obj)->motion.keyIncrement == 0) {
-      Parameter::InitMotionDefaults(obj, -1);
+      Parameter::InitMotionDefaults(&sketch, obj, -1);
     }
   }
-  ValueObject::RefreshValueText(obj);
+  ValueObject::RefreshValueText(sketch, obj);
   if (changed && step->warnUnits) {
     step->warnUnits = false;
     ShowEngineMessage(kMessageUnitWarning, 0);
@@ -105,7 +105,7 @@ int32_t EditStepCallback(void* data, int32_t message, void* out) {
       const Units before = IsPlainCalculation(first) ? UnitsOf(first) : Units{};
       if (message == kUndoMessageUndo) {
         for (auto it = step->domains.rbegin(); it != step->domains.rend(); ++it) {
-          SwapPlotDomain(&*it);
+          SwapPlotDomain(sketch, &*it);
         }
         for (auto it = step->records.rbegin(); it != step->records.rend(); ++it) {
           worst = std::max(worst, SwapCalcEditUndo(sketch, &*it));
@@ -114,7 +114,7 @@ int32_t EditStepCallback(void* data, int32_t message, void* out) {
         for (CalcEditRecord& r : step->records) {
           worst = std::max(worst, SwapCalcEditUndo(sketch, &r));
         }
-        for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
+        for (PlotDomainUndo& d : step->domains) SwapPlotDomain(sketch, &d);
       }
       if (first != nullptr) AfterSwap(sketch, step, first, before);
       return worst;
@@ -153,13 +153,14 @@ void Collect(const Sketch& sketch, GObj* function, std::vector<GObj*>* visited,
 
 // The default domains of the new kind for the function's plots, as the
 // plots plan them; false out of memory.
-bool PlanDomainResets(GObj* function, int32_t kind, std::vector<PlotDomainUndo>* out) {
+bool PlanDomainResets(const Sketch& sketch, GObj* function, int32_t kind,
+                      std::vector<PlotDomainUndo>* out) {
   uint32_t size = 0;
-  if (PlotPlanDomainResets(function, nullptr, kind, &size) == 0) return true;
+  if (PlotPlanDomainResets(sketch, function, nullptr, kind, &size) == 0) return true;
   try {
     std::vector<uint8_t> bytes(size);
     uint8_t* cursor = bytes.data();
-    PlotPlanDomainResets(function, &cursor, kind, nullptr);
+    PlotPlanDomainResets(sketch, function, &cursor, kind, nullptr);
     for (uint32_t at = 0; at + kPlotDomainUndoBytes <= size; at += kPlotDomainUndoBytes) {
       PlotDomainUndo record;
       if (ReadPlotDomainUndo(bytes.data() + at + 4, kPlotDomainUndoPayload, &record)) {
@@ -179,12 +180,12 @@ int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
   Calculation* c = AsCalculation(obj);
   const HeapHandle old = obj->parents;
-  GObj::DetachFromParents(obj);
+  GObj::DetachFromParents(sketch, obj);
   obj->parents = 0;
-  if (!GObj::SetParents(obj, record->parents)) {
+  if (!GObj::SetParents(sketch, obj, record->parents)) {
     // SetParents freed the new list; the object keeps its own.
     record->parents = 0;
-    GObj::SetParents(obj, old);
+    GObj::SetParents(sketch, obj, old);
     return 100;
   }
   record->parents = old;
@@ -204,7 +205,7 @@ int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   c->hasSampledData = c->expression.tokens == nullptr;
   Calculation::ReleaseProgram(obj);
   ValueObject::ClearLabelParts(obj);
-  RecomputeWithDependents(obj);
+  RecomputeWithDependents(sketch, obj);
   return 0;
 }
 
@@ -280,7 +281,7 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
       function ? CollectDerivativeDependents(sketch, obj) : std::vector<GObj*>{};
   const int32_t newKind = step->records[0].source.kind;
   if (function && IsFunctionKind(newKind) && newKind != AsCalculation(obj)->source.kind &&
-      !PlanDomainResets(obj, newKind, &step->domains)) {
+      !PlanDomainResets(sketch, obj, newKind, &step->domains)) {
     for (CalcEditRecord& r : step->records) FreeCalcEditUndo(sketch, &r);
     delete step;
     return 100;
@@ -295,7 +296,7 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
   }
   step->warnUnits = true;
   AfterSwap(sketch, step, obj, before);
-  for (PlotDomainUndo& d : step->domains) SwapPlotDomain(&d);
+  for (PlotDomainUndo& d : step->domains) SwapPlotDomain(sketch, &d);
   for (GObj* d : derivatives) {
     CalcEditRecord record;
     record.object = d->self;
@@ -325,7 +326,7 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
     }
   }
   // Pushed as done; when no record can be made the callback frees the step.
-  if (!RecordCallbackUndo(&EditStepCallback, false, step)) return 100;
+  if (!RecordCallbackUndo(sketch, &EditStepCallback, false, step)) return 100;
   return derivatives.empty() ? 0 : RegenerateDerivatives(sketch, derivatives);
 }
 
@@ -333,10 +334,10 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
   if (!IsPlainCalculation(calculation)) return false;
   Calculation* c = AsCalculation(calculation);
   const Expression& e = c->expression;
-  c->precision = e.mixed != 0 ? ActiveSketchDefaults().precisions[2]
-                              : PrecisionForUnits(e.lengthPower, e.anglePower);
+  c->precision =
+      e.mixed != 0 ? sketch.defaults.precisions[2] : PrecisionForUnits(e.lengthPower, e.anglePower);
   ClassifyCalculationUnits(calculation);
-  ValueObject::RefreshValueText(calculation);
+  ValueObject::RefreshValueText(sketch, calculation);
   bool changed = false;
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(calculation->dependents, &count);
@@ -380,7 +381,8 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
 
 void InstallCalcEditOperation(Modules& modules) {
   modules.Hooks<ExpressionEditHook>().Install(
-      {[](GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* expression) {
+      {[](Sketch& sketch, GObj* obj, HeapHandle parents, ExpressionSource* source,
+          Expression* expression) {
         CalcEditRecord definition;
         definition.parents = parents;
         if (source != nullptr) {
@@ -394,7 +396,7 @@ void InstallCalcEditOperation(Modules& modules) {
         definition.notationFlag = obj != nullptr && obj->classIndex == kClassCalculation
                                       ? AsCalculation(obj)->notationFlag
                                       : 0;
-        return RecordCalcEditUndo(obj, &definition);
+        return RecordCalcEditUndo(sketch, obj, &definition);
       }});
 }
 

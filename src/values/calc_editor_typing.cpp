@@ -477,8 +477,11 @@ void CalcEditor::BuildPreview(CalcPreview* out, int64_t now) {
       out->header = out->plainNumber;
     } else {
       double value = 0.0;
-      if (EvaluateExpression(previewExpr_, Entries(sketch_, previewParents_), nullptr, &value) !=
-          0) {
+      const std::span<const uint32_t> parents = Entries(sketch_, previewParents_);
+      const int32_t defined =
+          sketch_ != nullptr ? EvaluateExpression(*sketch_, previewExpr_, parents, nullptr, &value)
+                             : EvaluateExpression(previewExpr_, parents, nullptr, &value);
+      if (defined != 0) {
         out->value = true;
         out->number = value;
         InferExpressionUnits(sketch_, &previewExpr_, previewParents_, nullptr);

@@ -231,7 +231,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
       const int32_t genus = obj->genus;
       ClassifyCalculationUnits(obj);
       if (Calculation::IsParameter(obj) && c->motion.keyIncrement == 0) {
-        Parameter::InitMotionDefaults(obj, -1);
+        Parameter::InitMotionDefaults(&sketch, obj, -1);
       }
       if (IsReadingContext(sketch.creationContext)) obj->genus = genus;
     }
@@ -239,7 +239,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     c->expression = Expression{};
     c->hasSampledData = 1;
   }
-  return InitValueObject(obj, spec, spec->kind);
+  return InitValueObject(sketch, obj, spec, spec->kind);
 }
 
 void Calculation::Destroy(Sketch&, GObj* obj) {

@@ -36,6 +36,7 @@ struct ExpressionProgram;  // compiled form, cached per object
 // variable, and is the dependence linear. `position` is the token read
 // next; the walk leaves it before the subexpression.
 struct VariableCursor {
+  const Sketch* sketch = nullptr;  // where the parents are (none: no callee is found)
   const uint16_t* tokens = nullptr;
   int32_t position = -1;
   const uint32_t* parents = nullptr;  // entries of the owner's parent list
@@ -77,6 +78,8 @@ struct Calculation : ValueObject {
   // it; null when it cannot be had. It is cached until the object's
   // recomputeCount changes. *undefined: compilation found something
   // undefined (every output of the program is undefined then).
+  static ExpressionProgram* GetProgram(const Sketch& sketch, GObj* obj, int32_t* undefined);
+  // For callers that do not pass their sketch yet.
   static ExpressionProgram* GetProgram(GObj* obj, int32_t* undefined);
   // Drops the cached program (holders of other references keep theirs).
   static void ReleaseProgram(GObj* obj);
@@ -85,7 +88,7 @@ struct Calculation : ValueObject {
   static bool DependsOnVariable(VariableCursor* cursor);
   // 1 when the object's expression is linear in its variable (or does not
   // depend on it); 0 without an expression.
-  static int32_t IsLinearFunction(GObj* obj);
+  static int32_t IsLinearFunction(const Sketch& sketch, GObj* obj);
   static bool SameExpression(const GObj* obj, const void* spec);
   static bool IsParameter(const GObj* obj);
   // A press on a parameter's value box starts the stepping tracker, handed
@@ -167,15 +170,27 @@ int32_t CalculationRecordSize(int32_t tokenCount);
 Status WriteCalculationRecord(const CalculationRecord& record, uint8_t* bytes, int32_t size);
 
 struct Parameter {
+  // Ranges, steps and increments in the units of the sketch (the
+  // application's defaults without one).
+  static void GetMotionSettings(const Sketch* sketch, const GObj* obj, double* duration,
+                                double* min, double* max, double* step, double* keyIncrement,
+                                int32_t* once, int32_t* mode, bool raw);
+  static void SetMotionSettings(const Sketch* sketch, GObj* obj, int32_t mode, double a, double b,
+                                double step, double duration, double keyIncrement, int32_t once);
+  static void InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t precision);
+  static void UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t precision,
+                                    bool reinitialise, bool force);
+  // For callers that do not pass their sketch yet: the current sketch's units.
   static void GetMotionSettings(const GObj* obj, double* duration, double* min, double* max,
                                 double* step, double* keyIncrement, int32_t* once, int32_t* mode,
                                 bool raw);
   static void SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,
                                 double duration, double keyIncrement, int32_t once);
-  static void InitMotionDefaults(GObj* obj, int32_t precision);
   static void UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force);
   // Tokens of x for a parameter of the genus; false when capacity is too small.
-  static bool ValueToSource(int32_t capacity, int32_t genus, double x, ExpressionSource* out);
+  // In the sketch's units (the application's without one).
+  static bool ValueToSource(const Sketch* sketch, int32_t capacity, int32_t genus, double x,
+                            ExpressionSource* out);
   // The object is the sketch's, the current one.
   static void SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x);
   // For callers that do not pass their sketch yet.
@@ -193,6 +208,8 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction);
 // Forgets the previous call (a new undo step follows).
 void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.
+GObj* CreateParameterWithValue(Sketch& sketch, double x);
+// For callers that do not pass their sketch yet.
 GObj* CreateParameterWithValue(double x);
 
 // The parameter dialog: edits an existing parameter, or (parameter null)
@@ -206,11 +223,14 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
                             const char16_t* name, int32_t sourceCapacity);
 
 // In-place navigation between editable parameters (for the scored search).
-bool ParameterNavigationFilter(const GObj* obj);
-int32_t ParameterNavigationScore(const GObj* reference, const GObj* candidate);
+bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj);
+int32_t ParameterNavigationScore(const Sketch& sketch, const GObj* reference,
+                                 const GObj* candidate);
 bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
 // The editable parameter after `from` in that order (the first one when
 // `from` is null or the last), or null when there is none.
+GObj* NextEditableParameter(Sketch& sketch, GObj* from);
+// For callers that do not pass their sketch yet.
 GObj* NextEditableParameter(GObj* from);
 // The value box of a parameter: the label part of the editable node, or the
 // whole screen rectangle when the text library gives no finer box.
@@ -223,8 +243,9 @@ ShortRect ParameterValueBox(const GObj* obj);
 
 // The undoable expression edit of the calculator commands; without one,
 // values are set without undo (Modules::Hooks<ExpressionEditHook>).
-using ExpressionEditFn = int32_t (*)(GObj* obj, HeapHandle parents, ExpressionSource* source,
-                                     Expression* expression);
+// The sketch is the one the object lives in.
+using ExpressionEditFn = int32_t (*)(Sketch& sketch, GObj* obj, HeapHandle parents,
+                                     ExpressionSource* source, Expression* expression);
 struct ExpressionEditHook {
   ExpressionEditFn edit = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/class_table.h"
 #include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
@@ -22,15 +23,15 @@ constexpr int32_t kMaxWalkNesting = 4096;
 // just as the scalar evaluator ends it.
 int32_t g_compileNesting = 0;
 
-std::span<const uint32_t> ParentsOf(const GObj* obj) {
+std::span<const uint32_t> ParentsOf(const Sketch& sketch, const GObj* obj) {
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
   return items != nullptr ? std::span<const uint32_t>(items, count) : std::span<const uint32_t>();
 }
 
-GObj* ParentOf(const GObj* obj, uint16_t index) {
-  const std::span<const uint32_t> parents = ParentsOf(obj);
-  return index < parents.size() ? ObjectAt(static_cast<ObjRef>(parents[index])) : nullptr;
+GObj* ParentOf(const Sketch& sketch, const GObj* obj, uint16_t index) {
+  const std::span<const uint32_t> parents = ParentsOf(sketch, obj);
+  return index < parents.size() ? sketch.At(static_cast<ObjRef>(parents[index])) : nullptr;
 }
 
 // What the scalar evaluator can call: a function with an expression, or a
@@ -43,22 +44,24 @@ bool IsCallable(const GObj* obj) {
 
 class ObjectSources final : public ProgramSources {
  public:
-  explicit ObjectSources(GObj* owner) : owner_(owner) {}
+  ObjectSources(const Sketch& sketch, GObj* owner) : sketch_(sketch), owner_(owner) {}
   bool ParentValue(uint16_t index, double* value) override {
-    const GObj* parent = owner_ != nullptr ? ParentOf(owner_, index) : nullptr;
+    const GObj* parent = owner_ != nullptr ? ParentOf(sketch_, owner_, index) : nullptr;
     return parent != nullptr && ExpressionObjectsSvc().ReferenceValue(parent, value);
   }
   ExpressionProgram* ParentProgram(uint16_t index) override {
-    GObj* callee = owner_ != nullptr ? ParentOf(owner_, index) : nullptr;
+    GObj* callee = owner_ != nullptr ? ParentOf(sketch_, owner_, index) : nullptr;
     if (!IsCallable(callee) || g_compileNesting >= kMaxCallDepth) return nullptr;
     ++g_compileNesting;
     int32_t undefined = 0;
-    ExpressionProgram* program = Calculation::GetProgram(callee, &undefined);
+    ExpressionProgram* program = Calculation::GetProgram(sketch_, callee, &undefined);
     --g_compileNesting;
     return program;
   }
+  int32_t AngleUnit() override { return sketch_.defaults.angleUnit; }
 
  private:
+  const Sketch& sketch_;
   GObj* owner_;
 };
 
@@ -69,13 +72,21 @@ void SkipSubexpression(VariableCursor* c) {
 
 }  // namespace
 
-ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& expression,
-                                              int32_t* undefined, GObj* owner) {
-  ObjectSources sources(owner);
+ExpressionProgram* ExpressionProgram::Compile(const Sketch& sketch, int32_t kind,
+                                              const Expression& expression, int32_t* undefined,
+                                              GObj* owner) {
+  ObjectSources sources(sketch, owner);
   return Compile(kind, expression, undefined, &sources);
 }
 
 ExpressionProgram* Calculation::GetProgram(GObj* obj, int32_t* undefined) {
+  const Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr) return GetProgram(*sketch, obj, undefined);
+  if (undefined != nullptr) *undefined = 1;
+  return nullptr;
+}
+
+ExpressionProgram* Calculation::GetProgram(const Sketch& sketch, GObj* obj, int32_t* undefined) {
   int32_t scratch = 0;
   if (undefined == nullptr) undefined = &scratch;
   *undefined = 1;
@@ -89,7 +100,7 @@ ExpressionProgram* Calculation::GetProgram(GObj* obj, int32_t* undefined) {
   int32_t flag = 0;
   ExpressionProgram* program = nullptr;
   if (c->expression.tokens != nullptr) {
-    program = ExpressionProgram::Compile(c->source.kind, c->expression, &flag, obj);
+    program = ExpressionProgram::Compile(sketch, c->source.kind, c->expression, &flag, obj);
   } else {
     program = ExpressionProgram::NewDataProgram(obj);
   }
@@ -138,8 +149,9 @@ bool Calculation::DependsOnVariable(VariableCursor* c) {
       if (depends) c->linear = 0;
       break;
     case kTokenFunctionCall: {
-      GObj* callee =
-          index < c->parentCount ? ObjectAt(static_cast<ObjRef>(c->parents[index])) : nullptr;
+      GObj* callee = index < c->parentCount && c->sketch != nullptr
+                         ? c->sketch->At(static_cast<ObjRef>(c->parents[index]))
+                         : nullptr;
       const bool argument = DependsOnVariable(c);
       const Expression* body =
           callee != nullptr ? ExpressionObjectsSvc().FunctionExpression(callee) : nullptr;
@@ -150,8 +162,9 @@ bool Calculation::DependsOnVariable(VariableCursor* c) {
       }
       depends = argument;
       if (depends && c->linear) {
-        const std::span<const uint32_t> parents = ParentsOf(callee);
+        const std::span<const uint32_t> parents = ParentsOf(*c->sketch, callee);
         VariableCursor inner;
+        inner.sketch = c->sketch;
         inner.tokens = body->tokens;
         inner.position = body->tokenCount - 1;
         inner.parents = parents.data();
@@ -211,12 +224,13 @@ bool Calculation::DependsOnVariable(VariableCursor* c) {
   return depends;
 }
 
-int32_t Calculation::IsLinearFunction(GObj* obj) {
+int32_t Calculation::IsLinearFunction(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr || c->expression.tokenCount <= 0) return 0;
-  const std::span<const uint32_t> parents = ParentsOf(obj);
+  const std::span<const uint32_t> parents = ParentsOf(sketch, obj);
   VariableCursor cursor;
+  cursor.sketch = &sketch;
   cursor.tokens = c->expression.tokens;
   cursor.position = c->expression.tokenCount - 1;
   cursor.parents = parents.data();

@@ -365,7 +365,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   Sketch* sketch = batch->sketch;
   GObj* function = batch->functions[static_cast<size_t>(i)];
   CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
+  if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
 
   if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {

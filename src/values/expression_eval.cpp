@@ -212,6 +212,24 @@ double ExpressionTrunc(double t) {
   return std::copysign(std::floor(std::fabs(t)), t);
 }
 
+namespace {
+
+// An inverse function's radians in the expression's angle unit (directed
+// degrees for both degree units); +0 replaces a computed -0.
+double InverseAngleInUnit(double radians, int32_t unit) {
+  switch (unit) {
+    case 0:
+      return radians + 0.0;
+    case 1:
+    case 2:
+      return radians * kDegreesPerRadian + 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+}  // namespace
+
 double ApplyExpressionFunction(uint16_t index, double t, int32_t angleUnit, bool* defined) {
   switch (index) {
     case kFnSin:
@@ -221,11 +239,11 @@ double ApplyExpressionFunction(uint16_t index, double t, int32_t angleUnit, bool
     case kFnTan:
       return std::tan(AngleToRadians(angleUnit, t));
     case kFnArcsin:
-      return AngleFromRadians(std::asin(t), 1);
+      return InverseAngleInUnit(std::asin(t), angleUnit);
     case kFnArccos:
-      return AngleFromRadians(std::acos(t), 1);
+      return InverseAngleInUnit(std::acos(t), angleUnit);
     case kFnArctan:
-      return AngleFromRadians(std::atan(t), 1);
+      return InverseAngleInUnit(std::atan(t), angleUnit);
     case kFnAbs:
       return std::fabs(t);
     case kFnSqrt:

@@ -272,6 +272,10 @@ bool ExpressionProgram::EmitToken(ProgramBuilder* b, uint16_t token) {
   }
 }
 
+int32_t ProgramSources::AngleUnit() {
+  return ExpressionAngleUnit();
+}
+
 ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& expression,
                                               int32_t* undefined, ProgramSources* sources) {
   int32_t scratch = 0;
@@ -279,7 +283,7 @@ ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& ex
   *undefined = 0;
   ProgramBuilder b;
   b.hasVariable = IsFunctionKind(kind) ? 1 : 0;
-  b.angleUnit = ExpressionAngleUnit();
+  b.angleUnit = sources != nullptr ? sources->AngleUnit() : ExpressionAngleUnit();
   b.expression = &expression;
   b.sources = sources;
   try {

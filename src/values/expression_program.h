@@ -41,6 +41,8 @@ class ProgramSources {
   // The program of the called parent with one reference handed over to the
   // caller; null when it has none.
   virtual ExpressionProgram* ParentProgram(uint16_t index) = 0;
+  // The angle unit the program computes in.
+  virtual int32_t AngleUnit();
 };
 
 // One item of the program under construction: a token and the number of
@@ -92,8 +94,8 @@ struct ExpressionProgram {
                                     ProgramSources* sources);
   // The same, answered by the owning object's parent list: values as the
   // scalar evaluator reads them, callees' programs from their caches.
-  static ExpressionProgram* Compile(int32_t kind, const Expression& expression, int32_t* undefined,
-                                    GObj* owner);
+  static ExpressionProgram* Compile(const Sketch& sketch, int32_t kind,
+                                    const Expression& expression, int32_t* undefined, GObj* owner);
   // Compiles one postfix token; false when it cannot be compiled.
   static bool EmitToken(ProgramBuilder* builder, uint16_t token);
   static void EliminateCommonSubexpressions(ProgramBuilder* builder);

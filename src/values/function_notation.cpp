@@ -46,7 +46,7 @@ void Function::ToggleNotation(const Sketch& sketch, GObj* function) {
     InvalidateObject(function);
     ++function->recomputeCount;
     GObj::Recompute(function, nullptr, false);
-    ValueObject::RefreshValueText(function);
+    ValueObject::RefreshValueText(sketch, function);
     InvalidateObject(function);
   }
   uint32_t n = 0;

@@ -304,8 +304,8 @@ void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
 
   ProgramHold programs;
   int32_t undefined = 0;
-  programs.first = Calculation::GetProgram(f1, &undefined);
-  if (f2 != nullptr) programs.second = Calculation::GetProgram(f2, &undefined);
+  programs.first = Calculation::GetProgram(sketch, f1, &undefined);
+  if (f2 != nullptr) programs.second = Calculation::GetProgram(sketch, f2, &undefined);
   if (programs.first == nullptr || (f2 != nullptr && programs.second == nullptr)) {
     obj->defined = 0;
     return;

@@ -67,8 +67,8 @@ bool GetParameterValue(Sketch&, const GObj* obj, double* value) {
   return true;
 }
 
-void SetParameterValue(Sketch&, GObj* obj, double value) {
-  Parameter::SetValue(obj, false, value);
+void SetParameterValue(Sketch& sketch, GObj* obj, double value) {
+  Parameter::SetValue(sketch, obj, false, value);
 }
 
 // The text layout of measurements and calculations (text category 2).
@@ -100,8 +100,8 @@ bool FunctionPlotForm(const GObj* obj, int32_t* form) {
   return true;
 }
 
-bool ValueTextAccepts(Sketch&, GObj* obj, int32_t kind) {
-  if (IsTable(obj)) return TableMayRecord(obj, kind);
+bool ValueTextAccepts(Sketch& sketch, GObj* obj, int32_t kind) {
+  if (IsTable(obj)) return TableMayRecord(sketch, obj, kind);
   return IsValueObject(obj) && (kind == 1 || kind == 2);
 }
 
@@ -137,7 +137,7 @@ void InstallValues(Modules& modules) {
   undo.Set(&UndoHooks::valueTextAccepts, &ValueTextAccepts);
   undo.Set(
       &UndoHooks::refreshValueText,
-      +[](Sketch&, GObj* obj) { ValueObject::RefreshValueText(obj); });
+      +[](Sketch& sketch, GObj* obj) { ValueObject::RefreshValueText(sketch, obj); });
   modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;

@@ -109,8 +109,6 @@ struct IterationLayout {
               int32_t j) const;  // map 0-based
 };
 bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout* out);
-// For callers that do not pass their sketch yet.
-bool ReadIterationLayout(const GObj* rule, IterationLayout* out);
 
 // A table of iterated values as the rule drives it (installed by the
 // tables as Modules::Hooks<IterationTableHooks>; until then rules run
@@ -136,17 +134,17 @@ struct Iteration {
   // Limits the depth so that T stays within the maximum, resizes every
   // image (and table) to it, lowering further when memory fails; stores
   // the depth and T in the rule. False when nothing could be stored.
-  static bool SetDepthWithinLimit(GObj* rule, int32_t* depth);
+  static bool SetDepthWithinLimit(const Sketch& sketch, GObj* rule, int32_t* depth);
   // The depth a value gives: 0 when undefined, not finite or negative;
   // else truncated, at most the maximum (20 with two or more maps).
   static int32_t DepthFromValue(const GObj* value, int32_t maps);
   // Options: 0 depth, 1 final only, 2 random seed (0 draws one), 3 random
   // mode, 4 begin a batch, 5 end a batch.
-  // The sketch is the rule's (the current one).
-  static void SetOption(const Sketch& sketch, int32_t value, int32_t option, GObj* rule);
+  // The sketch is the rule's.
+  static void SetOption(Sketch& sketch, int32_t value, int32_t option, GObj* rule);
   // Recomputes the rule and its dependents (full) or only marks the
   // images' rectangles dirty.
-  static void RefreshImages(GObj* rule, bool full);
+  static void RefreshImages(Sketch& sketch, GObj* rule, bool full);
   static bool Batching();
 };
 
@@ -191,6 +189,8 @@ struct IterationResult {
 // The objects are the sketch's, the current one.
 IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request);
 // Removes a rule with its images and table (previews).
+void DestroyIteration(Sketch& sketch, GObj* rule);
+// For callers that do not pass their sketch yet.
 void DestroyIteration(GObj* rule);
 
 // The rules reached from the selection (selected images and tables).

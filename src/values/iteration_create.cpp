@@ -85,7 +85,7 @@ uint32_t NewSeed() {
 // iterated image.
 bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& images) {
   IterationLayout layout;
-  if (!ReadIterationLayout(rule, &layout)) return false;
+  if (!ReadIterationLayout(sketch, rule, &layout)) return false;
   const uint32_t stamp = NextStamp(sketch);
   uint32_t walkStamp = stamp;
   for (int32_t k = layout.first; k < layout.chainStart; ++k) {
@@ -260,7 +260,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     result.tableMade = true;
   }
   int32_t depth = AsIterationRule(rule)->depth;
-  if (!Iteration::SetDepthWithinLimit(rule, &depth)) {
+  if (!Iteration::SetDepthWithinLimit(sketch, rule, &depth)) {
     DestroyMade(sketch, made);
     return IterationResult{};
   }
@@ -292,31 +292,35 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
 }
 
 void DestroyIteration(GObj* rule) {
+  if (Sketch* sketch = CurrentSketch()) DestroyIteration(*sketch, rule);
+}
+
+void DestroyIteration(Sketch& sketch, GObj* rule) {
   if (!IsIterationRule(rule)) return;
   std::vector<IteratedImage*> images;
   std::vector<GObj*> tables;
-  CollectIterationDependents(rule, &images, &tables);
+  CollectIterationDependents(sketch, rule, &images, &tables);
   for (GObj* table : tables) {
-    InvalidateObject(table);
-    GObj::Destroy(table, true, true);
+    InvalidateObject(sketch, table);
+    GObj::Destroy(sketch, table, true, true);
   }
   for (IteratedImage* image : images) {
-    InvalidateObject(image);
-    GObj::Destroy(image, true, true);
+    InvalidateObject(sketch, image);
+    GObj::Destroy(sketch, image, true, true);
   }
   g_deferred.full.erase(std::remove(g_deferred.full.begin(), g_deferred.full.end(), rule->self),
                         g_deferred.full.end());
   g_deferred.redraw.erase(
       std::remove(g_deferred.redraw.begin(), g_deferred.redraw.end(), rule->self),
       g_deferred.redraw.end());
-  GObj::Destroy(rule, true, true);
+  GObj::Destroy(sketch, rule, true, true);
 }
 
 bool Iteration::Batching() {
   return g_deferred.active;
 }
 
-void Iteration::RefreshImages(GObj* rule, bool full) {
+void Iteration::RefreshImages(Sketch& sketch, GObj* rule, bool full) {
   if (!IsIterationRule(rule) || rule->givenIndex != -1) return;
   if (g_deferred.active) {
     NoteDeferred(full ? g_deferred.full : g_deferred.redraw, rule);
@@ -324,17 +328,17 @@ void Iteration::RefreshImages(GObj* rule, bool full) {
   }
   std::vector<IteratedImage*> images;
   std::vector<GObj*> tables;
-  CollectIterationDependents(rule, &images, &tables);
-  for (IteratedImage* image : images) InvalidateObject(image);
+  CollectIterationDependents(sketch, rule, &images, &tables);
+  for (IteratedImage* image : images) InvalidateObject(sketch, image);
   if (!full) return;
-  for (GObj* table : tables) InvalidateObject(table);
-  GObj::Recompute(rule, nullptr, false);
-  GObj::RecomputeDependents(rule);
-  for (IteratedImage* image : images) InvalidateObject(image);
-  for (GObj* table : tables) InvalidateObject(table);
+  for (GObj* table : tables) InvalidateObject(sketch, table);
+  GObj::Recompute(sketch, rule, nullptr, false);
+  GObj::RecomputeDependents(sketch, rule);
+  for (IteratedImage* image : images) InvalidateObject(sketch, image);
+  for (GObj* table : tables) InvalidateObject(sketch, table);
 }
 
-void Iteration::SetOption(const Sketch& sketch, int32_t value, int32_t option, GObj* obj) {
+void Iteration::SetOption(Sketch& sketch, int32_t value, int32_t option, GObj* obj) {
   if (option == 4) {
     g_deferred = Deferred{};
     g_deferred.active = true;
@@ -343,10 +347,10 @@ void Iteration::SetOption(const Sketch& sketch, int32_t value, int32_t option, G
   if (option == 5) {
     Deferred noted = g_deferred;
     g_deferred = Deferred{};
-    for (ObjRef ref : noted.full) RefreshImages(sketch.At(ref), true);
+    for (ObjRef ref : noted.full) RefreshImages(sketch, sketch.At(ref), true);
     for (ObjRef ref : noted.redraw) {
       if (std::find(noted.full.begin(), noted.full.end(), ref) == noted.full.end()) {
-        RefreshImages(sketch.At(ref), false);
+        RefreshImages(sketch, sketch.At(ref), false);
       }
     }
     return;
@@ -357,26 +361,26 @@ void Iteration::SetOption(const Sketch& sketch, int32_t value, int32_t option, G
     case 0: {
       if (value == rule->depth) return;
       int32_t depth = value;
-      SetDepthWithinLimit(obj, &depth);
-      RefreshImages(obj, true);
+      SetDepthWithinLimit(sketch, obj, &depth);
+      RefreshImages(sketch, obj, true);
       return;
     }
     case 1:
       if ((value != 0) == (rule->finalOnly != 0)) return;
       rule->finalOnly = value != 0 ? 1 : 0;
-      RefreshImages(obj, false);
+      RefreshImages(sketch, obj, false);
       return;
     case 2: {
       const int32_t seed = value != 0 ? value : static_cast<int32_t>(NewSeed());
       if (seed == rule->randomSeed) return;
       rule->randomSeed = seed;
-      if (rule->randomMode && rule->randomTable != nullptr) RefreshImages(obj, true);
+      if (rule->randomMode && rule->randomTable != nullptr) RefreshImages(sketch, obj, true);
       return;
     }
     case 3:
       if ((value != 0) == (rule->randomMode != 0)) return;
       rule->randomMode = value != 0 ? 1 : 0;
-      if (rule->randomTable != nullptr) RefreshImages(obj, true);
+      if (rule->randomTable != nullptr) RefreshImages(sketch, obj, true);
       return;
     default:
       return;
@@ -406,18 +410,18 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind) {
       const int64_t target = int64_t{rule->depth} + step;
       if (target <= 0 || target > INT32_MAX) continue;
       int32_t depth = static_cast<int32_t>(target);
-      Iteration::SetDepthWithinLimit(obj, &depth);
-      Iteration::RefreshImages(obj, true);
+      Iteration::SetDepthWithinLimit(*sketch, obj, &depth);
+      Iteration::RefreshImages(*sketch, obj, true);
       affected = true;
     } else if (kind == 2) {
       if (rule->randomTable == nullptr) continue;
       if (rule->randomMode) {
         const int32_t before = rule->randomSeed;
         rule->randomSeed = static_cast<int32_t>(NewSeed());
-        if (rule->randomSeed != before) Iteration::RefreshImages(obj, true);
+        if (rule->randomSeed != before) Iteration::RefreshImages(*sketch, obj, true);
       } else {
         rule->randomMode = 1;
-        Iteration::RefreshImages(obj, true);
+        Iteration::RefreshImages(*sketch, obj, true);
       }
       affected = true;
     } else {

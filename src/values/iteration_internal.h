@@ -15,9 +15,6 @@ struct TransferContext;
 
 void CollectIterationDependents(const Sketch& sketch, GObj* rule,
                                 std::vector<IteratedImage*>* images, std::vector<GObj*>* tables);
-// For callers that do not pass their sketch yet.
-void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
-                                std::vector<GObj*>* tables);
 
 int32_t IterationRuleInit(Sketch& sketch, GObj* obj, void* initData);
 void IterationRuleDestroy(Sketch& sketch, GObj* obj);

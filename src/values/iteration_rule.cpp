@@ -147,9 +147,7 @@ void RecordStep(Run& run, int32_t level) {
 }
 
 void PlaceRandomPoints(const Run& run) {
-  // The rule is evaluated in the current sketch until evaluators receive theirs.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
+  if (run.sketch == nullptr) return;
   for (GObj* point : run.randomPoints) {
     GObj* path = ParentAt(*run.sketch, point, 0);
     const PathClass* row = PathClassOf(path);
@@ -294,7 +292,7 @@ void Evaluate(Sketch& sketch, IterationRule* rule) {
   const bool nested = IterationDepth() > 0;
   if (!nested) {
     int32_t depth = rule->depth;
-    Iteration::SetDepthWithinLimit(rule, &depth);
+    Iteration::SetDepthWithinLimit(sketch, rule, &depth);
   }
   NestingGuard nesting;
   rule->screenRect = ShortRect{};
@@ -472,13 +470,6 @@ GObj* IterationLayout::Image(const Sketch& sketch, const GObj* rule, int32_t map
   return ParentAt(sketch, rule, first + preImages * (map + 1) + j);
 }
 
-bool ReadIterationLayout(const GObj* rule, IterationLayout* out) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) return ReadIterationLayout(*sketch, rule, out);
-  *out = IterationLayout{};
-  return false;
-}
-
 bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout* out) {
   *out = IterationLayout{};
   if (!IsIterationRule(rule)) return false;
@@ -492,13 +483,6 @@ bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout
   if (out->preImages == 0 || out->maps == 0 || needed > out->count) return false;
   out->chainStart = static_cast<int32_t>(needed);
   return true;
-}
-
-void CollectIterationDependents(GObj* rule, std::vector<IteratedImage*>* images,
-                                std::vector<GObj*>* tables) {
-  if (const Sketch* sketch = CurrentSketch()) {
-    CollectIterationDependents(*sketch, rule, images, tables);
-  }
 }
 
 void CollectIterationDependents(const Sketch& sketch, GObj* rule,
@@ -516,7 +500,7 @@ void CollectIterationDependents(const Sketch& sketch, GObj* rule,
   }
 }
 
-bool Iteration::SetDepthWithinLimit(GObj* obj, int32_t* depthInOut) {
+bool Iteration::SetDepthWithinLimit(const Sketch& sketch, GObj* obj, int32_t* depthInOut) {
   if (!IsIterationRule(obj) || depthInOut == nullptr) return false;
   IterationRule* rule = AsIterationRule(obj);
   const int64_t maps = std::max<int32_t>(rule->mapCount, 1);
@@ -533,7 +517,7 @@ bool Iteration::SetDepthWithinLimit(GObj* obj, int32_t* depthInOut) {
     if (rule->givenIndex == -1) {
       std::vector<IteratedImage*> images;
       std::vector<GObj*> tables;
-      CollectIterationDependents(rule, &images, &tables);
+      CollectIterationDependents(sketch, rule, &images, &tables);
       for (IteratedImage* image : images) {
         if (ok && !IteratedImageResize(image, static_cast<int32_t>(total))) ok = false;
       }
@@ -580,7 +564,7 @@ void IterationRuleEvaluateToDepth(Sketch& sketch, GObj* obj, GObj** parents) {
       parents != nullptr ? parents[0] : ParentAt(sketch, obj, 0), rule->mapCount);
   if (depth != rule->depth) {
     int32_t d = depth;
-    Iteration::SetDepthWithinLimit(obj, &d);
+    Iteration::SetDepthWithinLimit(sketch, obj, &d);
   }
   Evaluate(sketch, rule);
 }

@@ -87,13 +87,10 @@ bool AnyParentDefined(const Sketch& sketch, const GObj* obj) {
 }
 
 // A full recompute holds the screen copies back; the bounds need them now.
-void FreshScreenCopies(GObj* obj) {
+void FreshScreenCopies(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || !obj->defined || !ScreenUpdateHeldBack(obj)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
-    cls->RefreshScreenCopies(CurrentSketchOrEmpty(), obj);
-  }
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(sketch, obj);
 }
 
 bool IsPoint(const GObj* obj) {
@@ -170,7 +167,7 @@ struct SamplingRun {
     }
     ++written;
     if (!traced->defined) return;
-    FreshScreenCopies(traced);
+    FreshScreenCopies(*sketch, traced);
     ShortRect::Union(&screen, traced->screenRect);
     if (usesExtent) ShortRect::Union(&extent, traced->extentRect);
   }

@@ -71,12 +71,9 @@ bool ArcOf(const GObj* obj, ArcMeasures* out) {
   return measures != nullptr && measures(obj, out);
 }
 
-bool PolygonOf(const GObj* obj, PolygonView* out) {
+bool PolygonOf(Sketch& sketch, const GObj* obj, PolygonView* out) {
   if (obj == nullptr || obj->classIndex != kClassPolygon) return false;
-  // Evaluators run in the current sketch until they receive theirs.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && ReadPolygonView(*sketch, obj, out) && out->vertices != nullptr &&
-         out->count > 0;
+  return ReadPolygonView(sketch, obj, out) && out->vertices != nullptr && out->count > 0;
 }
 
 int32_t Parents(const Sketch& sketch, const GObj* obj) {
@@ -280,7 +277,7 @@ void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents) {
   PolygonView polygon;
   ArcMeasures arc;
   GObj* parent = Parents(sketch, obj) >= 1 ? parents[0] : nullptr;
-  if (PolygonOf(parent, &polygon)) {
+  if (PolygonOf(sketch, parent, &polygon)) {
     double sum = 0.0;
     for (int32_t i = 0; i < polygon.count; ++i) {
       const PointD& a = polygon.vertices[i];
@@ -338,7 +335,7 @@ void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents) {
   if (parent != nullptr && HasCircleLayout(parent) && GetCircleRecord(parent, &circle)) {
     const double r = circle.r / f;
     Set(obj, kPi * r * r);
-  } else if (PolygonOf(parent, &polygon)) {
+  } else if (PolygonOf(sketch, parent, &polygon)) {
     double sum = 0.0;
     for (int32_t i = 0; i < polygon.count; ++i) {
       const PointD& a = polygon.vertices[i];

@@ -137,7 +137,7 @@ struct TransferEndpoint;
 // The value-object part of Init, shared with calculations: installs the
 // display record (a null spec builds a default one) for the expression kind
 // (-1 for measurements). 0 on failure; the display record is released either way.
-int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind);
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind);
 
 // Document format version of an endpoint: a file endpoint's callerWord
 // (0 taken as the current version); memory buffers hold the current form.

@@ -281,7 +281,7 @@ Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   return status;
 }
 
-int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind) {
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind) {
   if (obj == nullptr) {
     ValueDisplaySpec::Release(spec);
     return 1;
@@ -294,15 +294,14 @@ int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKin
   }
   ValueDisplaySpec local;
   if (spec != nullptr) {
-    const Sketch* sketch = CurrentSketch();
-    if (sketch != nullptr && sketch->creationContext == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(obj->classIndex);
+    if (sketch.creationContext == kCreateTool) {
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, obj->classIndex);
       spec->x = at.x;
       spec->y = at.y;
       spec->style = obj->textStyle;
     }
   } else {
-    if (!ValueDisplaySpec::Init(kind, &local)) {
+    if (!ValueDisplaySpec::Init(&sketch, kind, &local)) {
       ValueDisplaySpec::Release(&local);
       return 0;
     }
@@ -340,8 +339,8 @@ int32_t InitValueObject(GObj* obj, ValueDisplaySpec* spec, int32_t expressionKin
   return 1;
 }
 
-int32_t Measurement::Init(Sketch&, GObj* obj, void* spec) {
-  return InitValueObject(obj, static_cast<ValueDisplaySpec*>(spec), -1);
+int32_t Measurement::Init(Sketch& sketch, GObj* obj, void* spec) {
+  return InitValueObject(sketch, obj, static_cast<ValueDisplaySpec*>(spec), -1);
 }
 
 void Measurement::Destroy(Sketch&, GObj* obj) {

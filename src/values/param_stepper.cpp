@@ -63,14 +63,7 @@ void RefreshBox(ParamStepper* t) {
 // The dirty rectangle belongs to the tracker's sketch, whichever is current.
 void Invalidate(ParamStepper* t, const ShortRect& rect) {
   if (rect.IsEmpty() || t->sketch == nullptr) return;
-  if (CurrentSketch() == t->sketch) {
-    AddDirtyRect(rect);
-    return;
-  }
-  Sketch* previous = nullptr;
-  SetCurrentSketch(t->sketch, &previous);
-  AddDirtyRect(rect);
-  SetCurrentSketch(previous, nullptr);
+  AddDirtyRect(*t->sketch, rect);
 }
 
 ShortRect ArrowRect(const ParamStepper* t, const StepArrow& a) {
@@ -163,8 +156,9 @@ TimeValue Later(double seconds) {
 void StepParameter(ParamStepper* t, int32_t direction, bool withUndo) {
   if (t->parameter == nullptr || t->sketch == nullptr) return;
   const double multiplier = direction == kStepUp ? 1.0 : -1.0;
-  // The step gets the tracker's sketch; the selection and recompute under
-  // it still read the current one, so it is made current for the step.
+  // The step gets the tracker's sketch; a parameter's motion defaults and
+  // the label texts under it still read the current one, so it is made
+  // current for the step.
   if (CurrentSketch() == t->sketch) {
     Parameter::StepAndRefresh(*t->sketch, t->parameter, withUndo, multiplier);
   } else {
@@ -182,7 +176,13 @@ int32_t OpenEditor(ParamStepper* t) {
     return 0;
   }
   t->phase = kStepperOpeningEditor;
+  // The editor service opens its editor in the current sketch: a tick may
+  // come while another one is current.
+  Sketch* previous = CurrentSketch();
+  const bool switched = t->sketch != previous;
+  if (switched) SetCurrentSketch(t->sketch, &previous);
   const bool ok = EditorSvc().BeginValueEdit(t->parameter, t->press.x, t->press.y, t->modifier);
+  if (switched) SetCurrentSketch(previous, nullptr);
   t->phase = ok ? kStepperEditing : kStepperIdle;
   return ok ? 1 : 0;
 }
@@ -333,14 +333,14 @@ double StepSpeedFactor(const ParamStepper* t) {
   return std::clamp(1.0 - d / 400.0, 0.2, 1.0);
 }
 
-void ParamStepper::Attach(PointerAction* action, int32_t textBlock, GObj* parameter,
+void ParamStepper::Attach(Sketch& sketch, PointerAction* action, int32_t textBlock, GObj* parameter,
                           ParamStepper* tracker, int32_t* cursor) {
   action->handler = &ParamStepperEvent;
   tracker->active = 1;
   tracker->phase = kStepperIdle;
   tracker->arrowCount = 0;
   tracker->parameter = parameter;
-  tracker->sketch = CurrentSketch();
+  tracker->sketch = &sketch;
   tracker->textBlock = textBlock;
   tracker->direction = kStepNone;
   tracker->timer.data = tracker;
@@ -366,13 +366,9 @@ int32_t ParamStepperEvent(ScreenPoint point, int32_t modifiers, int32_t event, v
 int32_t ParamStepper::OnTick(TimerTask* task, int32_t /*finishing*/) {
   auto* t = static_cast<ParamStepper*>(task->data);
   Enter(t);
-  Sketch* previous = CurrentSketch();
-  const bool switched = t->sketch != nullptr && t->sketch != previous;
-  if (switched) SetCurrentSketch(t->sketch, &previous);
   RefreshBox(t);
   const int32_t result = t->active ? RunStep(t) : 0;
   if (t->arrowCount > 0) AdvanceArrows(t);
-  if (switched) SetCurrentSketch(previous, nullptr);
   const bool more = result != 0 || t->arrowCount > 0;
   // A tracker that stays without work waits, timer off, for the pointer's
   // next event.
@@ -438,7 +434,7 @@ void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, Dra
 
 // --- the class slot ------------------------------------------------------------
 
-int32_t Calculation::HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** out) {
+int32_t Calculation::HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** out) {
   if (out != nullptr) *out = nullptr;
   // Only a parameter that shows its value in an edit box has a value box.
   if (obj == nullptr || out == nullptr || obj->classIndex != kClassCalculation ||
@@ -448,7 +444,7 @@ int32_t Calculation::HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void**
   if (!Inside(ParameterValueBox(obj), point)) return 0;
   auto* tracker = new (std::nothrow) ParamStepper;
   if (tracker == nullptr) return 0;
-  ParamStepper::Attach(&tracker->action, kValueBoxBlock, obj, tracker, nullptr);
+  ParamStepper::Attach(sketch, &tracker->action, kValueBoxBlock, obj, tracker, nullptr);
   *out = tracker;
   return 1;
 }

@@ -75,9 +75,9 @@ struct ParamStepper {
   // going away) must not free the record under the running call.
   int32_t depth = 0;
 
-  // Fills the tracker for the parameter and hooks it to the parameter's
-  // listeners; answers the hover cursor.
-  static void Attach(PointerAction* action, int32_t textBlock, GObj* parameter,
+  // Fills the tracker for the parameter of the sketch and hooks it to the
+  // parameter's listeners; answers the hover cursor.
+  static void Attach(Sketch& sketch, PointerAction* action, int32_t textBlock, GObj* parameter,
                      ParamStepper* tracker, int32_t* cursor);
   static int32_t OnTick(TimerTask* task, int32_t finishing);
   static void OnSketchEvent(void* sender, void* object, int32_t event);

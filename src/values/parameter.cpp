@@ -44,13 +44,13 @@ constexpr int32_t kParameterMotionType = 5;
 constexpr int32_t kStepMergeMilliseconds = 750;
 constexpr int32_t kTraceUpdating = 9;
 
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
+// The sketch's units; the application's without a sketch.
+const SketchDefaults& DefaultsOf(const Sketch* sketch) {
   return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
 }
 
-double LengthFactor() {
-  const int32_t unit = Defaults().lengthUnit;
+double LengthFactor(const SketchDefaults& defaults) {
+  const int32_t unit = defaults.lengthUnit;
   const auto& factors = DocumentSvc().Preferences().unitFactors;
   if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
   const double f = factors[static_cast<size_t>(unit)];
@@ -65,9 +65,9 @@ bool IsDistanceParameter(const GObj* obj) {
 }
 
 // Display units to internal units for the parameter's kind.
-double InternalFactor(const GObj* obj) {
+double InternalFactor(const SketchDefaults& defaults, const GObj* obj) {
   if (IsAngleParameter(obj)) {
-    switch (Defaults().angleUnit) {
+    switch (defaults.angleUnit) {
       case 0:
         return 1.0;
       case 1:
@@ -77,7 +77,7 @@ double InternalFactor(const GObj* obj) {
         return 0.0;
     }
   }
-  if (IsDistanceParameter(obj)) return LengthFactor();
+  if (IsDistanceParameter(obj)) return LengthFactor(defaults);
   return 1.0;
 }
 
@@ -111,6 +111,11 @@ ShortRect ParameterValueBox(const GObj* obj) {
 
 void Parameter::SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,
                                   double duration, double keyIncrement, int32_t once) {
+  SetMotionSettings(CurrentSketch(), obj, mode, a, b, step, duration, keyIncrement, once);
+}
+
+void Parameter::SetMotionSettings(const Sketch* sketch, GObj* obj, int32_t mode, double a, double b,
+                                  double step, double duration, double keyIncrement, int32_t once) {
   Calculation* c = AsCalculation(obj);
   a = Finite(a);
   b = Finite(b);
@@ -131,7 +136,7 @@ void Parameter::SetMotionSettings(GObj* obj, int32_t mode, double a, double b, d
   if (!(duration >= 0.001)) duration = 0.001;
   keyIncrement = Finite(keyIncrement);
   if (keyIncrement == 0) keyIncrement = 1.0;
-  const double f = InternalFactor(obj);
+  const double f = InternalFactor(DefaultsOf(sketch), obj);
   c->motion.rangeMin = min * f;
   c->motion.rangeMax = max * f;
   c->motion.step = step * f;
@@ -143,8 +148,14 @@ void Parameter::SetMotionSettings(GObj* obj, int32_t mode, double a, double b, d
 void Parameter::GetMotionSettings(const GObj* obj, double* duration, double* min, double* max,
                                   double* step, double* keyIncrement, int32_t* once, int32_t* mode,
                                   bool raw) {
+  GetMotionSettings(CurrentSketch(), obj, duration, min, max, step, keyIncrement, once, mode, raw);
+}
+
+void Parameter::GetMotionSettings(const Sketch* sketch, const GObj* obj, double* duration,
+                                  double* min, double* max, double* step, double* keyIncrement,
+                                  int32_t* once, int32_t* mode, bool raw) {
   const ParameterMotion& m = AsCalculation(obj)->motion;
-  double f = raw ? 1.0 : InternalFactor(obj);
+  double f = raw ? 1.0 : InternalFactor(DefaultsOf(sketch), obj);
   if (!(f != 0.0)) f = 1.0;
   if (duration != nullptr) *duration = m.duration;
   if (min != nullptr) *min = m.rangeMin / f;
@@ -155,12 +166,12 @@ void Parameter::GetMotionSettings(const GObj* obj, double* duration, double* min
   if (mode != nullptr) *mode = m.modeFlags & 3;
 }
 
-void Parameter::InitMotionDefaults(GObj* obj, int32_t precision) {
+void Parameter::InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t precision) {
   if (IsAngleParameter(obj)) {
-    if (Defaults().angleUnit != 0) {
-      SetMotionSettings(obj, 0, 0.0, 360.0, 45.0, 1.0, 5.0, 1);
+    if (DefaultsOf(sketch).angleUnit != 0) {
+      SetMotionSettings(sketch, obj, 0, 0.0, 360.0, 45.0, 1.0, 5.0, 1);
     } else {
-      SetMotionSettings(obj, 0, 0.0, kTwoPi, 0.78539816339745, 1.0, 0.08726646259971667, 1);
+      SetMotionSettings(sketch, obj, 0, 0.0, kTwoPi, 0.78539816339745, 1.0, 0.08726646259971667, 1);
     }
     return;
   }
@@ -168,10 +179,15 @@ void Parameter::InitMotionDefaults(GObj* obj, int32_t precision) {
   const double increment = precision >= 0 && precision <= AsValueObject(obj)->precision
                                ? std::pow(10.0, -precision)
                                : 1.0;
-  SetMotionSettings(obj, 2, low, 100.0, 1.0, 1.0, increment, 1);
+  SetMotionSettings(sketch, obj, 2, low, 100.0, 1.0, 1.0, increment, 1);
 }
 
 void Parameter::UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force) {
+  UpdateGenusAndDisplay(CurrentSketch(), obj, precision, reinitialise, force);
+}
+
+void Parameter::UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t precision,
+                                      bool reinitialise, bool force) {
   Calculation* c = AsCalculation(obj);
   int32_t genus = kGenusParameter;
   if (c->expression.tokenCount > 0 && c->expression.tokens != nullptr) {
@@ -181,7 +197,7 @@ void Parameter::UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reiniti
   }
   const bool changed = genus != obj->genus;
   obj->genus = genus;
-  if (reinitialise || changed || force) InitMotionDefaults(obj, precision);
+  if (reinitialise || changed || force) InitMotionDefaults(sketch, obj, precision);
   if (reinitialise) {
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
@@ -195,7 +211,8 @@ void Parameter::UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reiniti
 
 // --- the value as tokens ------------------------------------------------------
 
-bool Parameter::ValueToSource(int32_t capacity, int32_t genus, double x, ExpressionSource* out) {
+bool Parameter::ValueToSource(const Sketch* sketch, int32_t capacity, int32_t genus, double x,
+                              ExpressionSource* out) {
   if (out == nullptr || !std::isfinite(x)) return false;
   std::string text = PrintDouble("%#.*g", 16, x);
   std::string exponent;
@@ -232,9 +249,9 @@ bool Parameter::ValueToSource(int32_t capacity, int32_t genus, double x, Express
   };
   uint16_t mark = 0;
   if (GenusIsA(genus, kGenusAngleParameter)) {
-    mark = static_cast<uint16_t>(kTokenRadianMark + Defaults().angleUnit);
+    mark = static_cast<uint16_t>(kTokenRadianMark + DefaultsOf(sketch).angleUnit);
   } else if (GenusIsA(genus, kGenusDistanceParameter)) {
-    mark = static_cast<uint16_t>(kTokenPixelMark + Defaults().lengthUnit);
+    mark = static_cast<uint16_t>(kTokenPixelMark + DefaultsOf(sketch).lengthUnit);
   }
   write(text);
   if (mark != 0) tokens.push_back(mark);
@@ -260,7 +277,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return;
   Calculation* c = AsCalculation(obj);
   ExpressionSource source;
-  if (!ValueToSource(kSourceRoom, obj->genus, x, &source)) return;
+  if (!ValueToSource(&sketch, kSourceRoom, obj->genus, x, &source)) return;
   HeapHandle parents = 0;
   Expression parsed;
   int32_t where = -1;
@@ -270,7 +287,7 @@ void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
   }
   const ExpressionEditFn edit = ProgramModules().Hooks<ExpressionEditHook>().Get().edit;
   if (withUndo && edit != nullptr) {
-    edit(obj, parents, &source, &parsed);
+    edit(sketch, obj, parents, &source, &parsed);
     return;
   }
   sketch.heap.Free(&parents);
@@ -289,10 +306,10 @@ void Parameter::Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier
   const Calculation* c = AsCalculation(obj);
   double increment = std::fabs(c->motion.keyIncrement);
   if (IsAngleParameter(obj)) {
-    const int32_t unit = Defaults().angleUnit;
+    const int32_t unit = sketch.defaults.angleUnit;
     if (unit == 1 || unit == 2) increment *= kDegreesPerRadian;
   } else if (IsDistanceParameter(obj)) {
-    increment /= LengthFactor();
+    increment /= LengthFactor(sketch.defaults);
   }
   SetValue(sketch, obj, withUndo, c->value + increment * multiplier);
 }
@@ -301,19 +318,20 @@ void Parameter::StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double 
   if (!IsParameterObject(obj)) return;
   HeapHandle selected = 0;
   int32_t count = 0;
-  const bool remember = withUndo && BuildObjectListBlock(0, true, nullptr, &count, &selected) != 0;
+  const bool remember =
+      withUndo && BuildObjectListBlock(sketch, 0, true, nullptr, &count, &selected) != 0;
   Step(sketch, obj, withUndo, multiplier);
   if (remember) {
-    ClearSelection();
+    ClearSelection(sketch);
     uint32_t n = 0;
     const uint32_t* items = sketch.heap.GetBlockData(selected, &n);
     std::vector<uint32_t> refs(items, items + (items != nullptr ? n : 0));
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-      if (GObj* o = sketch.At(static_cast<ObjRef>(*it))) SelectObject(o);
+      if (GObj* o = sketch.At(static_cast<ObjRef>(*it))) SelectObject(sketch, o);
     }
     sketch.heap.Free(&selected);
   }
-  GObj::RecomputeDependents(obj);
+  GObj::RecomputeDependents(sketch, obj);
 }
 
 void ResetParameterStepping() {
@@ -343,7 +361,7 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
     for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->nextInChain = chain[i + 1]->self;
     chain.back()->nextInChain = kNoObject;
     GObj* head = chain.front();
-    CollectDependents(&head, false);
+    CollectDependents(*sketch, &head, false);
     std::vector<GObj*> dependents;
     for (GObj* at = head; at != nullptr; at = sketch->At(at->nextInChain)) {
       dependents.push_back(at);
@@ -351,11 +369,11 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
     }
     for (GObj* d : dependents) {
       if (d->traced && d->traceState == 0) {
-        InvalidateObject(d);
+        InvalidateObject(*sketch, d);
         d->traceState = kTraceUpdating;
       }
     }
-    for (GObj* d : dependents) GObj::RecomputeAndInvalidate(d);
+    for (GObj* d : dependents) GObj::RecomputeAndInvalidate(*sketch, d);
     ViewSvc().RequestViewUpdate(0);
     for (GObj* d : dependents) {
       if (d->traceState == kTraceUpdating) d->traceState = 0;
@@ -369,10 +387,17 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
 }
 
 GObj* CreateParameterWithValue(double x) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CreateParameterWithValue(*sketch, x) : nullptr;
+}
+
+GObj* CreateParameterWithValue(Sketch& sketch, double x) {
   CalculationSpec spec;
   ExpressionSource source;
-  if (!Parameter::ValueToSource(kSourceRoom, kGenusParameter, x, &source)) return nullptr;
-  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) {
+  if (!Parameter::ValueToSource(&sketch, kSourceRoom, kGenusParameter, x, &source)) {
+    return nullptr;
+  }
+  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec)) {
     FreeExpressionSource(&source);
     ValueDisplaySpec::Release(&spec);
     return nullptr;
@@ -384,9 +409,9 @@ GObj* CreateParameterWithValue(double x) {
   objectSpec.row = kRowFree;
   objectSpec.classIndex = kClassCalculation;
   objectSpec.genus = kGenusParameter;
-  GObj* obj =
-      CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
-  if (obj != nullptr) Parameter::InitMotionDefaults(obj, -1);
+  GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+                                      nullptr, false);
+  if (obj != nullptr) Parameter::InitMotionDefaults(&sketch, obj, -1);
   return obj;
 }
 
@@ -423,7 +448,10 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   result->precision = std::clamp(record.precision, 0, kMaxPrecision);
   result->name = record.name;
   if (parameter == nullptr) {
-    if (!Parameter::ValueToSource(sourceCapacity, chosen, record.value, &result->source)) return 0;
+    if (!Parameter::ValueToSource(CurrentSketch(), sourceCapacity, chosen, record.value,
+                                  &result->source)) {
+      return 0;
+    }
     return 1;
   }
   char16_t old[256];
@@ -466,24 +494,22 @@ bool Parameter::SetValueFromTextNode(GObj* obj, TextNode* node) {
   return true;
 }
 
-bool ParameterNavigationFilter(const GObj* obj) {
+bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassCalculation || !IsParameterObject(obj) ||
       !obj->defined || obj->isShadow || !AsCalculation(obj)->editableInPlace) {
     return false;
   }
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return false;
   const ShortRect box = ValueBox(obj);
-  const ShortRect& area = sketch->visibleRect;
+  const ShortRect& area = sketch.visibleRect;
   return box.left <= area.right && box.right >= area.left && box.top <= area.bottom &&
          box.bottom >= area.top;
 }
 
-int32_t ParameterNavigationScore(const GObj* reference, const GObj* candidate) {
+int32_t ParameterNavigationScore(const Sketch& sketch, const GObj* reference,
+                                 const GObj* candidate) {
   const ShortRect b = ValueBox(candidate);
   if (reference == nullptr) {
-    const Sketch* sketch = CurrentSketch();
-    const ShortRect area = sketch != nullptr ? sketch->visibleRect : ShortRect{};
+    const ShortRect area = sketch.visibleRect;
     return static_cast<int32_t>(std::hypot(b.left - area.left, b.top - area.top));
   }
   const ShortRect a = ValueBox(reference);
@@ -501,11 +527,12 @@ bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best) {
 
 namespace {
 
-int32_t NavigationFilter(GObj* obj, void*) {
-  return ParameterNavigationFilter(obj) ? 1 : 0;
+// The search's context is the sketch searched.
+int32_t NavigationFilter(GObj* obj, void* context) {
+  return ParameterNavigationFilter(*static_cast<const Sketch*>(context), obj) ? 1 : 0;
 }
-int32_t NavigationScore(GObj* reference, GObj* candidate, void*) {
-  return ParameterNavigationScore(reference, candidate);
+int32_t NavigationScore(GObj* reference, GObj* candidate, void* context) {
+  return ParameterNavigationScore(*static_cast<const Sketch*>(context), reference, candidate);
 }
 int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void*) {
   return ParameterNavigationPrefer(candidate, best) ? 1 : 0;
@@ -515,8 +542,14 @@ constexpr ObjectSearchOps kNavigation{&NavigationFilter, &NavigationScore, &Navi
 }  // namespace
 
 GObj* NextEditableParameter(GObj* from) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? NextEditableParameter(*sketch, from) : from;
+}
+
+GObj* NextEditableParameter(Sketch& sketch, GObj* from) {
   GObj* obj = from;
-  FindObjectsByScore(kNavigation, nullptr, from != nullptr ? kSearchNext : kSearchBest, &obj);
+  FindObjectsByScore(sketch, kNavigation, &sketch, from != nullptr ? kSearchNext : kSearchBest,
+                     &obj);
   return obj;
 }
 

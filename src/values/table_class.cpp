@@ -54,7 +54,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     table->columns = record->columns;
     table->allocatedRows = record->rows;
     table->shownRows = record->rows;
-    const int32_t context = CreationContextNow();
+    const int32_t context = sketch.creationContext;
     if (record->rows >= 2 && (context == kCreateTool || context == kCreatePasting)) {
       for (int32_t c = 1; c < columns; ++c) TableSetCell(table, 1, c, nullptr);
     }

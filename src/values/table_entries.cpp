@@ -13,10 +13,8 @@
 namespace vel {
 namespace {
 
-bool InReadingOrToolCopy() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr &&
-         (IsReadingContext(sketch->creationContext) || sketch->creationContext == kCreateToolCopy);
+bool InReadingOrToolCopy(const Sketch& sketch) {
+  return IsReadingContext(sketch.creationContext) || sketch.creationContext == kCreateToolCopy;
 }
 
 TextNode* RunText(const char16_t* text, int32_t length) {
@@ -93,18 +91,23 @@ bool TableFillHeaders(const Sketch& sketch, Table* table) {
 }
 
 bool TableMayRecord(const GObj* obj, int32_t request) {
-  if (obj == nullptr || obj->givenIndex != -1 || InReadingOrToolCopy()) return false;
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr && TableMayRecord(*sketch, obj, request);
+}
+
+bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request) {
+  if (obj == nullptr || obj->givenIndex != -1 || InReadingOrToolCopy(sketch)) return false;
   return request == 1 || request == 2;
 }
 
-void TableRefreshHeaders(GObj* obj) {
-  if (!IsTable(obj) || obj->givenIndex != -1 || InReadingOrToolCopy()) return;
+void TableRefreshHeaders(Sketch& sketch, GObj* obj) {
+  if (!IsTable(obj) || obj->givenIndex != -1 || InReadingOrToolCopy(sketch)) return;
   Table* table = AsTable(obj);
   if (table->allocatedRows < 2) return;
   for (int32_t c = 1; c < table->columns; ++c) TableSetCell(table, 1, c, nullptr);
   const int32_t pending = table->pendingEntries;
   table->pendingEntries = 0;
-  GObj::RecomputeAndInvalidate(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
   table->pendingEntries = pending;
 }
 

@@ -16,7 +16,7 @@ TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column);
 // Every empty header cell gets its header; true when a measure changed.
 bool TableFillHeaders(const Sketch& sketch, Table* table);
 // Clears the headers and recomputes the table, which rebuilds them.
-void TableRefreshHeaders(GObj* obj);
+void TableRefreshHeaders(Sketch& sketch, GObj* obj);
 
 // One more row whose cells the recompute fills with the current values; the
 // row above is frozen. False (nothing changed) when memory is short.
@@ -36,6 +36,8 @@ void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 
 // Whether entries may be recorded now (request kinds 1 and 2): not for a
 // custom tool's given, nor while a document is read or a tool copied.
+bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request);
+// For callers that do not pass their sketch yet.
 bool TableMayRecord(const GObj* obj, int32_t request);
 
 }  // namespace vel

@@ -232,7 +232,7 @@ void TransformedPictureEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*
   shared.rowStep = static_cast<double>(picture->pixelHeight) / rows;
   shared.height = picture->pixelHeight;
   shared.placement = &picture->placement;
-  shared.tolerance = TransformedPicture::Tolerance(obj);
+  shared.tolerance = TransformedPicture::Tolerance(sketch, obj);
   shared.refreshColours = refresh ? 1 : 0;
   shared.sampler = sampler;
 

@@ -311,16 +311,21 @@ int32_t PrecisionForUnits(int32_t lengthPower, int32_t anglePower) {
 }
 
 int32_t ValueDisplaySpec::Init(int32_t kind, ValueDisplaySpec* spec) {
+  return Init(CurrentSketch(), kind, spec);
+}
+
+int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec) {
   if (spec == nullptr) return 0;
   *spec = ValueDisplaySpec{};
-  const ScreenPoint at = ChooseNewObjectPosition(kClassMeasurement);
+  const ScreenPoint at = sketch != nullptr ? ChooseNewObjectPosition(*sketch, kClassMeasurement)
+                                           : ChooseNewObjectPosition(kClassMeasurement);
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
   spec->precision = row != nullptr ? PrecisionForUnits(row->lengthPower, row->anglePower)
                                    : PrecisionForUnits(0, 0);
   spec->displayMode = kDisplayDescription;
-  GetTextStyle(&spec->style, kValueTextCategory);
+  GetTextStyle(sketch, &spec->style, kValueTextCategory);
   spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
   return spec->labelNode != nullptr ? 1 : 0;
 }

@@ -101,6 +101,10 @@ struct ValueDisplaySpec {
   TextNode* customName = nullptr;
 
   // Fills the record for a measurement kind; 0 when the node cannot be made.
+  // Placed and styled for the sketch (the application's defaults without
+  // one).
+  static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec);
+  // For callers that do not pass their sketch yet.
   static int32_t Init(int32_t kind, ValueDisplaySpec* spec);
   // Frees the label node and the custom name the record still holds.
   static void Release(ValueDisplaySpec* spec);

@@ -491,7 +491,8 @@ class GeneralIntersectionTest : public ArcTest {
     spec.row = kRowFree;
     spec.classIndex = kClassLocus;
     spec.genus = 37;
-    curve = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    curve =
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(curve, nullptr);
     curve->defined = 1;
     curve->screenRect = ShortRect{-200, 70, 200, 300};
@@ -499,9 +500,9 @@ class GeneralIntersectionTest : public ArcTest {
 
   GObj* Crossing(GObj* first, GObj* second, uint32_t k) {
     HeapHandle h = 0;
-    EXPECT_EQ(CurrentHeap().AllocCounted(1, &h, 1), 1);
+    EXPECT_EQ(sketch->heap.AllocCounted(1, &h, 1), 1);
     uint32_t count = 0;
-    CurrentHeap().GetBlockData(h, &count)[0] = k;
+    sketch->heap.GetBlockData(h, &count)[0] = k;
     return Build(112, {first, second}, h);
   }
 

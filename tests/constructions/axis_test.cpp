@@ -299,8 +299,8 @@ TEST_F(AxisTest, DocumentRecordTooShortFails) {
 
 TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   GObj* origin = Pt(100, 300);
-  GObj* plain = CreateObjectWithDefaults(kRowAxis, Block({origin, Pt(140, 300)}), 0, nullptr, 0,
-                                         true, false, nullptr);
+  GObj* plain = CreateObjectWithDefaults(*sketch, kRowAxis, Block(*sketch, {origin, Pt(140, 300)}),
+                                         0, nullptr, 0, true, false, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(A(plain).horizontal, 1);
   EXPECT_EQ(A(plain).trig, 0);
@@ -310,8 +310,8 @@ TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   EXPECT_EQ(A(plain).labelStyle.sizeSteps, plain->textStyle.sizeSteps + 1);
 
   AxisSpec spec{0, 1};
-  GObj* trig = CreateObjectWithDefaults(kRowAxis, Block({origin, Pt(100, 200)}), 0, &spec, 0, true,
-                                        false, nullptr);
+  GObj* trig = CreateObjectWithDefaults(*sketch, kRowAxis, Block(*sketch, {origin, Pt(100, 200)}),
+                                        0, &spec, 0, true, false, nullptr);
   ASSERT_NE(trig, nullptr);
   Eval(trig);
   EXPECT_EQ(A(trig).horizontal, 0);

@@ -183,7 +183,8 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ObjectSpec spec;
   spec.classIndex = kClassArc;
   spec.genus = 24;
-  GObj* arc = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* arc =
+      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   ASSERT_NE(arc, nullptr);
   arc->defined = 1;
   CircleRecord record;
@@ -330,11 +331,11 @@ TEST_F(CirclePathTest, PointOnACircleFollowsItAndMovesAlongIt) {
   EXPECT_NEAR(Pos(p).x, 200, 1e-9);
   EXPECT_NEAR(Pos(p).y, 90, 1e-9);
   // Moving the point projects it back onto the circle.
-  Point::MoveTo(p, 1, nullptr, false, 250, 100);
+  Point::MoveTo(*sketch, p, 1, nullptr, false, 250, 100);
   EXPECT_NEAR(Pos(p).x, 210, 1e-9);
   EXPECT_NEAR(Pos(p).y, 100, 1e-9);
   uint32_t count = 0;
-  EXPECT_NEAR(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 1, 1e-12);
+  EXPECT_NEAR(LoadParameterDouble(sketch->heap.GetBlockData(p->params, &count)), 1, 1e-12);
 }
 
 TEST_F(CirclePathTest, RandomPointsPreferTheView) {

@@ -17,7 +17,7 @@ namespace {
 
 class FindCoordSystemTest : public ConstructionFixture {
  protected:
-  static void Hide(GObj* obj) { GObj::SetHiddenState(obj, kHiddenByUser, false); }
+  void Hide(GObj* obj) { GObj::SetHiddenState(*sketch, obj, kHiddenByUser, false); }
   GObj* Find(int32_t trigX, int32_t trigY, bool create = false, bool* created = nullptr,
              bool others = false) {
     return FindDefaultCoordSystem(*sketch, kGridSquare, trigX, trigY, create, created, others,
@@ -108,12 +108,12 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
   EXPECT_FALSE(IsSelected(s.xAxis));
 
   // One step hides them all again.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   for (GObj* obj : {s.system, s.xAxis, s.yAxis, s.origin}) EXPECT_EQ(obj->hidden, kHiddenByUser);
-  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
 
   // A visible winner is only marked.
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   ClearMark(*sketch, kSlotCoordSystem);
   created = true;
   EXPECT_EQ(Find(0, 0, true, &created), s.system);

@@ -42,30 +42,30 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
   ASSERT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);
 
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridRectangular, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(LastStepName(), kUndoRectGrid);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
   EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
   EXPECT_EQ(s.yUnit->hidden, kShown);
   ExpectAt(s.yUnit, 100, 60);
   EXPECT_TRUE(IsSelected(s.yUnit));
-  EXPECT_EQ(ObjectAt(sketch->selectionHead), s.yUnit);
-  EXPECT_EQ(ObjectAt(s.yUnit->nextSelected), nullptr);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), s.yUnit);
+  EXPECT_EQ(sketch->At(s.yUnit->nextSelected), nullptr);
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
 
   // Now the y unit is the user's: drag it and the y scale follows.
-  Point::MoveTo(s.yUnit, 1, nullptr, false, 100, 40);
+  Point::MoveTo(*sketch, s.yUnit, 1, nullptr, false, 100, 40);
   GObj::RecomputeDependents(s.yUnit);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridSquare);
   EXPECT_EQ(s.yUnit->row, kRowUnitPointSquare);
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);  // back on the x unit's distance
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 40);
 
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
   EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
   EXPECT_EQ(s.yUnit->hidden, kShown);
@@ -77,7 +77,7 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
 TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVisibility) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 60, kGridRectangular);
   ExpectAt(s.yUnit, 100, 40);
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridSquare, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
   EXPECT_EQ(LastStepName(), kUndoSquareGrid);
   EXPECT_EQ(s.yUnit->row, kRowUnitPointSquare);
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
@@ -85,14 +85,14 @@ TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVis
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 40);
   EXPECT_FALSE(IsSelected(s.yUnit));
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
   EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
   EXPECT_EQ(s.yUnit->hidden, kShown);
   ExpectAt(s.yUnit, 100, 40);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
   // The y unit point keeps its own distance again when the x unit moves.
-  Point::MoveTo(s.xUnit, 1, nullptr, false, 150, 100);
+  Point::MoveTo(*sketch, s.xUnit, 1, nullptr, false, 150, 100);
   GObj::RecomputeDependents(s.xUnit);
   ExpectAt(s.yUnit, 100, 40);
   EXPECT_DOUBLE_EQ(C(s.system).unitX, 50);
@@ -115,28 +115,29 @@ TEST_F(GridFormTest, TheAxesDecideWhichFormsArePossible) {
   for (Case& c : cases) {
     ASSERT_EQ(c.s.system->defined, 1) << c.name;
     UndoRecord* before = sketch->undoCurrent;
-    EXPECT_EQ(coord::SetGridForm(c.s.system, true, 0, kGridPolar, 0), c.polar) << c.name;
-    EXPECT_EQ(coord::SetGridForm(c.s.system, true, 0, kGridSquare, 0), c.square) << c.name;
-    EXPECT_EQ(coord::SetGridForm(c.s.system, true, 0, kGridRectangular, 0), c.rect) << c.name;
-    EXPECT_EQ(coord::SetGridForm(c.s.system, true, 0, 3, 0), 0) << c.name;
+    EXPECT_EQ(coord::SetGridForm(*sketch, c.s.system, true, 0, kGridPolar, 0), c.polar) << c.name;
+    EXPECT_EQ(coord::SetGridForm(*sketch, c.s.system, true, 0, kGridSquare, 0), c.square) << c.name;
+    EXPECT_EQ(coord::SetGridForm(*sketch, c.s.system, true, 0, kGridRectangular, 0), c.rect)
+        << c.name;
+    EXPECT_EQ(coord::SetGridForm(*sketch, c.s.system, true, 0, 3, 0), 0) << c.name;
     // Dry runs record nothing and change nothing.
     EXPECT_EQ(sketch->undoCurrent, before) << c.name;
   }
   // A real call that is not possible answers 0 and changes nothing.
   BuiltSystem& circle = cases[1].s;
-  EXPECT_EQ(coord::SetGridForm(circle.system, false, 0, kGridRectangular, 0), 0);
+  EXPECT_EQ(coord::SetGridForm(*sketch, circle.system, false, 0, kGridRectangular, 0), 0);
   EXPECT_EQ(C(circle.system).gridForm, kGridSquare);
   // The row-65 y unit of a length axis becomes row 64 for a square grid.
   BuiltSystem& mixed = cases[2].s;
-  ASSERT_EQ(coord::SetGridForm(mixed.system, false, 0, kGridRectangular, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, mixed.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(mixed.yUnit->row, kRowUnitPointRect2);
-  ASSERT_EQ(coord::SetGridForm(mixed.system, false, 0, kGridSquare, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, mixed.system, false, 0, kGridSquare, 0), 1);
   EXPECT_EQ(mixed.yUnit->row, kRowUnitPointSquare2);
   EXPECT_EQ(mixed.yUnit->hidden, kHiddenUnderNewObject);
   // Two lengths become rectangular without a unit point to redefine.
   BuiltSystem& lengths = cases[3].s;
-  ASSERT_EQ(coord::SetGridForm(lengths.system, false, 0, kGridPolar, 0), 1);
-  ASSERT_EQ(coord::SetGridForm(lengths.system, false, 0, kGridRectangular, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, lengths.system, false, 0, kGridPolar, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, lengths.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(C(lengths.system).gridForm, kGridRectangular);
 }
 
@@ -149,7 +150,7 @@ TEST_F(GridFormTest, AUnitPointOfAnotherKindIsNotRedefined) {
   GObj* yAxis = MakeAxisOf(kRowAxis, {origin, free}, false);
   GObj* system = MakeSystemOf(xAxis, yAxis, kGridRectangular);
   ASSERT_EQ(system->defined, 1);
-  EXPECT_EQ(coord::SetGridForm(system, false, 0, kGridSquare, 0), 0);
+  EXPECT_EQ(coord::SetGridForm(*sketch, system, false, 0, kGridSquare, 0), 0);
   EXPECT_EQ(free->row, kRowFree);
   EXPECT_EQ(system->defined, 1);
 }
@@ -158,41 +159,41 @@ TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   UndoRecord* before = sketch->undoCurrent;
   // Nothing to change: nothing recorded.
-  EXPECT_EQ(coord::SetGridForm(s.system, false, 0, kGridSquare, 0), 1);
+  EXPECT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
   EXPECT_EQ(sketch->undoCurrent, before);
 
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridSquare, 1), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 1), 1);
   EXPECT_EQ(LastStepName(), kUndoAxisChange);
   int32_t x = 0;
   int32_t y = 0;
-  EXPECT_TRUE(coord::TrigAxes(&x, &y, s.system));
+  EXPECT_TRUE(coord::TrigAxes(*sketch, &x, &y, s.system));
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, 0);
   EXPECT_NEAR(C(s.system).gridX, 62.83185307179586, 1e-9);  // 40 pi halved
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_FALSE(coord::TrigAxes(&x, &y, s.system));
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_FALSE(coord::TrigAxes(*sketch, &x, &y, s.system));
   EXPECT_EQ(AsAxis(s.xAxis)->trig, 0);
   EXPECT_DOUBLE_EQ(C(s.system).gridX, 40);
 
   // Polar grids count as trig only with both axes trig.
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridPolar, 1), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridPolar, 1), 1);
   EXPECT_EQ(LastStepName(), kUndoPolarGrid);
-  EXPECT_FALSE(coord::TrigAxes(&x, &y, s.system));
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 1, kGridPolar, 1), 1);
-  EXPECT_TRUE(coord::TrigAxes(&x, &y, s.system));
+  EXPECT_FALSE(coord::TrigAxes(*sketch, &x, &y, s.system));
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 1, kGridPolar, 1), 1);
+  EXPECT_TRUE(coord::TrigAxes(*sketch, &x, &y, s.system));
 }
 
 TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   GObj::SetHiddenState(s.system, kHiddenByUser, false);
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridRectangular, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(flashSteps, 0);  // square to rectangular looks alike
-  ASSERT_EQ(coord::SetGridForm(s.system, false, 0, kGridPolar, 0), 1);
+  ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridPolar, 0), 1);
   EXPECT_GT(flashSteps, 0);
   EXPECT_EQ(s.system->hidden, kHiddenByUser);
   EXPECT_EQ(s.system->displayFlags & kDisplayHighlight, 0);
   flashSteps = 0;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_GT(flashSteps, 0);
   EXPECT_EQ(s.system->hidden, kHiddenByUser);
 }
@@ -204,7 +205,7 @@ TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   EXPECT_EQ(LastStepName(), kUndoAxisChange);
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 1);
   EXPECT_EQ(AsAxis(s.xAxis)->trig, 0);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 0);
 
   GObj* origin = Pt(400, 400);

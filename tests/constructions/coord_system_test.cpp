@@ -29,10 +29,10 @@ class CoordSystemTest : public ConstructionFixture {
   static CoordSystem& C(GObj* obj) { return *AsCoordSystem(obj); }
   // Unit points keep a distance from their origin when moved; their stored
   // unit can still be anything.
-  static void SetUnit(GObj* unitPoint, double value) {
+  void SetUnit(GObj* unitPoint, double value) {
     uint32_t count = 0;
-    StoreParameterDouble(CurrentHeap().GetBlockData(unitPoint->params, &count), value);
-    GObj::RecomputeDependents(unitPoint);
+    StoreParameterDouble(sketch->heap.GetBlockData(unitPoint->params, &count), value);
+    GObj::RecomputeDependents(*sketch, unitPoint);
   }
   static ScreenPoint S(double x, double y) {
     return ScreenPoint{static_cast<int16_t>(std::lround(x)), static_cast<int16_t>(std::lround(y))};
@@ -51,7 +51,7 @@ TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
   EXPECT_TRUE(s.system->extentRect.IsEmpty());
 
   // A rectangular grid follows its own y unit.
-  Point::MoveTo(s.yUnit, 1, nullptr, false, 200, 240);
+  Point::MoveTo(*sketch, s.yUnit, 1, nullptr, false, 200, 240);
   GObj::RecomputeDependents(s.yUnit);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
 
@@ -62,7 +62,7 @@ TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
   EXPECT_DOUBLE_EQ(C(swapped).unitY, 60);
   GObj* h = nullptr;
   GObj* v = nullptr;
-  ASSERT_TRUE(coord::AxesOf(swapped, &h, &v));
+  ASSERT_TRUE(coord::AxesOf(*sketch, swapped, &h, &v));
   EXPECT_EQ(h, s.xAxis);
   EXPECT_EQ(v, s.yAxis);
 
@@ -99,7 +99,7 @@ TEST_F(CoordSystemTest, SpacingAndHitTestEndForUnusableUnitsAndSpacings) {
     for (double unit : {0.0, 1e-300, 1e300, kInf, kNaN, -1.0}) {
       cs.unitX = unit;
       cs.unitY = 40;
-      coord::AdjustGridSpacing(s.system);  // must return
+      coord::AdjustGridSpacing(*sketch, s.system);  // must return
       cs.gridX = unit;
       cs.gridY = unit;
       // Tiny and huge spacings are answered too; unusable ones never hit.
@@ -144,7 +144,7 @@ TEST_F(CoordSystemTest, GridSpacingStepsAlongTheTickProgressions) {
     cs.unitX = c.unitX;
     cs.unitY = c.unitY;
     AsAxis(s.xAxis)->trig = c.trigX;
-    coord::AdjustGridSpacing(s.system);
+    coord::AdjustGridSpacing(*sketch, s.system);
     EXPECT_NEAR(cs.gridX, c.gridX, 1e-9) << c.form << " " << c.unitX;
     EXPECT_NEAR(cs.gridY, c.gridY, 1e-9) << c.form << " " << c.unitY;
   }
@@ -153,7 +153,7 @@ TEST_F(CoordSystemTest, GridSpacingStepsAlongTheTickProgressions) {
   SetGridMetrics(GridMetrics{70, 2000, 30});
   cs.gridForm = kGridSquare;
   cs.unitX = cs.unitY = 40;
-  coord::AdjustGridSpacing(s.system);
+  coord::AdjustGridSpacing(*sketch, s.system);
   EXPECT_DOUBLE_EQ(cs.gridX, 80);
 }
 

@@ -64,7 +64,7 @@ class FullRecomputeIdentityTest : public testing::ConstructionFixture {
         x = AsPoint(starts[i])->x;
         y = AsPoint(starts[i])->y;
       }
-      Point::MoveTo(p, 1, nullptr, false, x, y);
+      Point::MoveTo(*sketch, p, 1, nullptr, false, x, y);
     }
   }
 
@@ -80,9 +80,9 @@ class FullRecomputeIdentityTest : public testing::ConstructionFixture {
   }
 
   // The list walk every other recompute takes, with screen copies at once.
-  static void WalkTheList() {
-    for (GObj* at = ObjectAt(CurrentSketch()->firstObject); at != nullptr; at = ObjectAt(at->next))
-      GObj::Recompute(at, nullptr, true);
+  void WalkTheList() {
+    for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next))
+      GObj::Recompute(*sketch, at, nullptr, true);
   }
 
   std::vector<GObj*> free;

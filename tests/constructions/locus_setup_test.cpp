@@ -31,10 +31,10 @@ constexpr double kTwoPi = 6.2831853071796;
 // What the evaluation does to the samples, in the small: every sample is
 // written from the traced object as it stands (the driver does not move).
 int g_evaluations = 0;
-void EvaluateInPlace(Sketch&, GObj* obj, GObj**) {
+void EvaluateInPlace(Sketch& sketch, GObj* obj, GObj**) {
   ++g_evaluations;
   Locus* l = AsLocus(obj);
-  GObj* traced = ParentAt(obj, 0);
+  GObj* traced = ParentAt(sketch, obj, 0);
   if (l->traceKind != nullptr && l->traceKind->beginWriting != nullptr && l->samples != nullptr) {
     TraceSampleWriter write =
         l->traceKind->beginWriting(traced, kTraceForLocus, &l->kindScratch, l->sampleCount);
@@ -81,7 +81,7 @@ class LocusTest : public ConstructionFixture {
     // Loci free their samples through their trace kind, which the base
     // fixture resets before the sketch goes: they go first, newest first.
     std::vector<GObj*> loci;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
       if (IsLocus(o)) loci.push_back(o);
     }
     for (auto it = loci.rbegin(); it != loci.rend(); ++it) GObj::Destroy(*it, true, true);
@@ -100,26 +100,26 @@ class LocusTest : public ConstructionFixture {
   GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
   int32_t ObjectCount() {
     int32_t n = 0;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) ++n;
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) ++n;
     return n;
   }
-  static std::vector<GObj*> ParentsOf(HeapHandle block) {
+  std::vector<GObj*> ParentsOf(HeapHandle block) {
     std::vector<GObj*> out;
     uint32_t count = 0;
-    CurrentHeap().GetBlockData(block, &count);
+    sketch->heap.GetBlockData(block, &count);
     for (uint32_t i = 0; i < count; ++i) {
-      out.push_back(ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(block, int32_t(i)))));
+      out.push_back(sketch->At(static_cast<ObjRef>(sketch->heap.GetPointerAt(block, int32_t(i)))));
     }
     return out;
   }
-  static std::vector<GObj*> ParentsOf(const GObj* obj) { return ParentsOf(obj->parents); }
+  std::vector<GObj*> ParentsOf(const GObj* obj) { return ParentsOf(obj->parents); }
   // A locus of `traced` driven by a point on a circle, with a block.
   GObj* LocusWithBlock(GObj* path, GObj* driver, GObj* traced, const LocusBlock& block) {
     HeapHandle parents = LocusBuildParentList(*sketch, kRowLocusOnPath, path, driver, traced);
     EXPECT_NE(parents, 0u);
     LocusBlock copy = block;
-    GObj* obj =
-        CreateObjectWithDefaults(kRowLocusOnPath, parents, 0, &copy, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowLocusOnPath, parents, 0, &copy, 0, true,
+                                         false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -149,7 +149,7 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
   GObj* chain = nullptr;
   ASSERT_TRUE(LocusBuildDependencyPath(*sketch, kRowLocusOnPath, circle, p, t, &chain));
   std::vector<GObj*> linked;
-  for (GObj* at = chain; at != nullptr; at = ObjectAt(at->nextInChain)) linked.push_back(at);
+  for (GObj* at = chain; at != nullptr; at = sketch->At(at->nextInChain)) linked.push_back(at);
   EXPECT_EQ(linked, (std::vector<GObj*>{a, d, t}));
 }
 
@@ -205,8 +205,8 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   ObjectSpec spec;
   spec.row = kRowMidpoint;
   spec.classIndex = kClassPoint;
-  GObj* onLocus = CreateConstrainedObject(spec, nullptr, Block({locus, Pt(0, 0)}), 0, nullptr, true,
-                                          false, nullptr, false);
+  GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),
+                                          0, nullptr, true, false, nullptr, false);
   ASSERT_NE(onLocus, nullptr);
 
   const uint32_t stamp = StampLocusDriverDependents(*sketch, p, circle);
@@ -382,7 +382,8 @@ TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
   GObj* segment = Build(kRowSegment, {Pt(0, 400), Pt(300, 400)});
   GObj* line = Build(kRowLine, {Pt(0, 500), Pt(300, 520)});
   GObj* p = OnCircle(Circle(600, 100, 40), 0.0);
-  GObj* carriedLocus = CreateLocus(*sketch, ParentAt(p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
+  GObj* carriedLocus =
+      CreateLocus(*sketch, ParentAt(*sketch, p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
   AsLocus(carriedLocus)->endpointMarks = 0;
   const Case cases[] = {
       {segment, 0, kDomainBounded},
@@ -487,9 +488,9 @@ class PlotTest : public LocusTest {
     function = fn != nullptr ? fn : fakes::CreateFreeObject(kClassCalculation, 54);
     Forms()[function] = form;
     LocusBlock copy = block != nullptr ? *block : LocusBlock{};
-    GObj* obj =
-        CreateObjectWithDefaults(kRowFunctionPlot, Block({function, on != nullptr ? on : system}),
-                                 0, block != nullptr ? &copy : nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(
+        *sketch, kRowFunctionPlot, Block(*sketch, {function, on != nullptr ? on : system}), 0,
+        block != nullptr ? &copy : nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -567,7 +568,7 @@ TEST_F(PlotTest, PlanningDomainResetsWritesOneRecordPerPlotAndChangesNothing) {
   GObj* b = Plot(kFormYOfX, nullptr, other, function);
   Plot(kFormYOfX);  // a plot of another function
   AsLocus(b)->domainMax = 99.0;
-  GObj* f = ParentAt(a, 0);
+  GObj* f = ParentAt(*sketch, a, 0);
   uint32_t size = 0;
   EXPECT_EQ(PlotPlanDomainResets(*sketch, f, nullptr, kFormROfTheta, &size), 2);
   EXPECT_EQ(size, 2 * kPlotDomainUndoBytes);
@@ -909,21 +910,21 @@ TEST_F(LocusOfLocusTest, EachMemberKeepsAPrivateCopyReusedWhileItsSizeStays) {
 
   // Written again at the same size: the same copy, new contents.
   Fill(2);
-  GObj::Recompute(family, nullptr, false);
+  GObj::Recompute(*sketch, family, nullptr, false);
   EXPECT_EQ(Member(0).samples, first.samples);
   EXPECT_EQ(Member(0).samples[first.byteSize - 1], 2);
 
   // A new size: a new copy of the new size.
   ASSERT_TRUE(LocusSetSampleCount(*sketch, inner, 40));
   Fill(3);
-  GObj::Recompute(family, nullptr, false);
+  GObj::Recompute(*sketch, family, nullptr, false);
   EXPECT_EQ(Member(0).byteSize, 40 * AsLocus(inner)->sampleStride);
   EXPECT_EQ(Member(0).samples[Member(0).byteSize - 1], 3);
 
   // An undefined traced locus makes undefined members; the copies stay
   // owned and go with the family.
   inner->defined = 0;
-  GObj::Recompute(family, nullptr, false);
+  GObj::Recompute(*sketch, family, nullptr, false);
   EXPECT_EQ(Member(0).defined, 0);
   GObj::Destroy(family, true, true);  // LeakSanitizer: every copy freed
 }
@@ -956,6 +957,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
 
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
+  dc.sketch = sketch;
   GetClass(kClassLocus)->Draw(&dc, family);
   // Five defined members; the family runs round a circle, so the walk
   // comes back to the first.

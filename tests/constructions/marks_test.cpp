@@ -143,9 +143,9 @@ TEST_F(AngleMarkerTest, LabelSign) {
 
 TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   AngleMarkerSpec spec{3, 1};
-  HeapHandle parents = Block({Pt(150, 100), Pt(100, 100), Pt(100, 150)});
-  GObj* m =
-      CreateObjectWithDefaults(kRowMarkMinorAngle, parents, 0, &spec, 0, true, false, nullptr);
+  HeapHandle parents = Block(*sketch, {Pt(150, 100), Pt(100, 100), Pt(100, 150)});
+  GObj* m = CreateObjectWithDefaults(*sketch, kRowMarkMinorAngle, parents, 0, &spec, 0, true, false,
+                                     nullptr);
   ASSERT_NE(m, nullptr);
   Eval(m);
   EXPECT_EQ(M(m).arcCount, 3);
@@ -216,8 +216,8 @@ TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
 class TickMarkTest : public ConstructionFixture {
  protected:
   GObj* Tick(GObj* path, TickMarkSpec spec, int32_t lineWidth = 1) {
-    GObj* t =
-        CreateObjectWithDefaults(kRowTickMark, Block({path}), 0, &spec, 0, true, false, nullptr);
+    GObj* t = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {path}), 0, &spec, 0,
+                                       true, false, nullptr);
     EXPECT_NE(t, nullptr);
     if (t == nullptr) return nullptr;
     t->lineWidth = lineWidth;
@@ -319,8 +319,8 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   // The same request again finds the mark that exists.
   TickMarkSpec again{0.75, 2, 0, 0};
   uint16_t status = 0;
-  GObj* reused =
-      CreateObjectWithDefaults(kRowTickMark, Block({seg}), 0, &again, 0, true, false, &status);
+  GObj* reused = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {seg}), 0, &again,
+                                          0, true, false, &status);
   EXPECT_EQ(reused, strokes);
 
   const TickMarkSpec defaults = DefaultTickMarkSpec();

@@ -52,12 +52,16 @@ class PictureEditTest : public ConstructionFixture {
 
   // A free picture of a w × h image at (left, top), unscaled.
   Picture* FreeAt(int32_t w, int32_t h, double left, double top) {
+    return FreeAt(*sketch, w, h, left, top);
+  }
+  Picture* FreeAt(Sketch& in, int32_t w, int32_t h, double left, double top) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(in, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     Picture* p = AsPicture(obj);
     p->imageId = Image(w, h);
@@ -68,8 +72,8 @@ class PictureEditTest : public ConstructionFixture {
                  HeapHandle params = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    GObj* obj =
-        CreateObjectWithDefaults(row, Block(parents), 0, &init, params, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, row, Block(*sketch, parents), 0, &init, params,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj != nullptr) {
       AsPicture(obj)->imageId = Image(w, h);
@@ -85,8 +89,8 @@ class PictureEditTest : public ConstructionFixture {
 
   // Grabs the handle at the corner and begins a drag in the mode.
   void Grab(Picture* p, int32_t handle, int32_t mode) {
-    ClearSelection();
-    SelectObject(p);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, p);
     void* record = nullptr;
     const ScreenPoint corner = At(p->corners[handle]);
     ASSERT_NE(HitPictureDragHandle(*sketch, p, corner, &record), 0);
@@ -110,10 +114,10 @@ class PictureEditTest : public ConstructionFixture {
     }
   }
   // The block is only word-aligned: copy the value out.
-  static double CentredParam(GObj* obj, int32_t i) {
+  double CentredParam(GObj* obj, int32_t i) {
     uint32_t count = 0;
     const auto* bytes =
-        reinterpret_cast<const uint8_t*>(CurrentHeap().GetBlockData(obj->params, &count));
+        reinterpret_cast<const uint8_t*>(sketch->heap.GetBlockData(obj->params, &count));
     double v = 0;
     std::memcpy(&v, bytes + 8 * i, sizeof v);
     return v;
@@ -139,9 +143,9 @@ TEST_F(PictureEditTest, HandlesExistOnlyOnSelectedDraggablePicturesOfTheirRows) 
 
   // Unselected: no handle, and a transparent-free miss is a miss.
   EXPECT_EQ(HitHandle(At(free->corners[2]), free), kNoHandle);
-  SelectObject(free);
-  SelectObject(hanging);
-  SelectObject(box);
+  SelectObject(*sketch, free);
+  SelectObject(*sketch, hanging);
+  SelectObject(*sketch, box);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(HitHandle(At(free->corners[i]), free), i);
   EXPECT_EQ(HitHandle(At(hanging->corners[0]), hanging), kNoHandle);
   EXPECT_EQ(HitHandle(At(hanging->corners[2]), hanging), 2);
@@ -177,6 +181,36 @@ TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
   ExpectCorners(p, {{100, 100}, {140, 100}, {140, 120}, {100, 120}});
   ASSERT_EQ(ApplyUndoRecord(*sketch, step, false), kStatusOk);
   ExpectCorners(p, {{100, 100}, {180, 100}, {180, 150}, {100, 150}});
+}
+
+// A handle drag works in the sketch its picture was grabbed in: another
+// sketch, current, with a picture at the same handle, keeps its picture and
+// its history.
+TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchWhileAnotherIsCurrent) {
+  Picture* mine = FreeAt(40, 20, 100, 100);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  other->visibleRect = sketch->visibleRect;
+  Picture* theirs = FreeAt(*other, 40, 20, 100, 100);
+  ASSERT_EQ(theirs->self, mine->self);
+  UndoRecord* mineBefore = sketch->undoCurrent;
+  UndoRecord* theirsBefore = other->undoCurrent;
+  SelectObject(*other, theirs);
+  void* record = nullptr;
+  const ScreenPoint corner = At(theirs->corners[2]);
+  ASSERT_NE(HitPictureDragHandle(*other, theirs, corner, &record), 0);
+  ASSERT_EQ(PictureHandleEvent(corner, 0, kDragEventBegin, kDragFreeScaling), 1);
+  Step(180, 150);
+  Release();
+  ExpectCorners(theirs, {{100, 100}, {180, 100}, {180, 150}, {100, 150}});
+  ExpectCorners(mine, {{100, 100}, {140, 100}, {140, 120}, {100, 120}});
+  EXPECT_EQ(sketch->undoCurrent, mineBefore);
+  ASSERT_NE(other->undoCurrent, theirsBefore);
+  ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
+  ExpectCorners(theirs, {{100, 100}, {140, 100}, {140, 120}, {100, 120}});
+  EXPECT_EQ(CurrentSketch(), sketch);
+  DestroySketch(other);
 }
 
 TEST_F(PictureEditTest, DilateArrowScalesBothSidesAlike) {
@@ -308,7 +342,7 @@ TEST_F(PictureEditTest, CentredPictureKeepsItsParametersInStep) {
 
 TEST_F(PictureEditTest, HoverLeavesTheHandleBeyondFivePixels) {
   Picture* p = FreeAt(40, 20, 100, 100);
-  SelectObject(p);
+  SelectObject(*sketch, p);
   void* record = nullptr;
   ASSERT_NE(HitPictureDragHandle(*sketch, p, ScreenPoint{140, 120}, &record), 0);
   EXPECT_EQ(PictureHandleEvent(ScreenPoint{144, 124}, 0, kDragEventHover, 0), 1);
@@ -324,8 +358,8 @@ TEST_F(PictureEditTest, AnchoredFlagFollowsTheRowAndTheSourcePicture) {
   // A rotated copy takes its source's flag, and follows when it changes.
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
+  std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {hanging, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   EXPECT_EQ(AsPicture(copy)->anchored, 1);
@@ -349,7 +383,7 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
   Picture* attached =
       OnRow(kRowPictureCentred, {Pt(centre.x, centre.y)}, 40, 20, Params({1.0, 1.0, 0.0}));
   std::copy(kept, kept + 4, attached->corners);
-  SyncPlacementParams(attached);
+  SyncPlacementParams(*sketch, attached);
   EXPECT_NEAR(CentredParam(attached, 0), 1.5, 1e-9);
   EXPECT_NEAR(CentredParam(attached, 1), 0.5, 1e-9);
   EXPECT_NEAR(CentredParam(attached, 2), 0.3, 1e-9);
@@ -369,9 +403,9 @@ TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
   p->placement.ty = 100;
   Picture::RecomputeCorners(p);
   GObj* point = Pt(400, 300);
-  ClearSelection();
-  SelectObject(p);
-  SelectObject(point);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, p);
+  SelectObject(*sketch, point);
   ASSERT_EQ(MergeCommand(*sketch, kMergePictureOntoPoint), kStatusOk);
   SetAnimationWaitForTesting(nullptr);
   EXPECT_EQ(p->row, kRowPictureCentred);
@@ -425,7 +459,7 @@ TEST_F(PictureEditTest, CropTakesThePolygonsPartClippedToThePicture) {
   EXPECT_NE(c->imageId, source->imageId);
   // A polygon away from the picture leaves the crop undefined.
   for (int32_t i = 0; i < 4; ++i) {
-    GObj* vertex = ParentAt(polygon, i);
+    GObj* vertex = ParentAt(*sketch, polygon, i);
     Drag(vertex, Pos(vertex).x + 500, Pos(vertex).y, {});
   }
   Eval(polygon);
@@ -545,8 +579,8 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   const int32_t old = p->imageId;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
+  std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   ASSERT_EQ(AsPicture(copy)->imageId, old);
 
@@ -579,8 +613,8 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   const int32_t old = p->imageId;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
+  std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   copy->color = p->color;
   UndoRecord* before = sketch->undoCurrent;
@@ -619,14 +653,14 @@ TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
   GObj* object = nullptr;
   GObj* source = nullptr;
   EXPECT_FALSE(FindSelectedPicture(*sketch, &object, &source));
-  SelectObject(p);
+  SelectObject(*sketch, p);
   ASSERT_TRUE(FindSelectedPicture(*sketch, &object, &source));
   EXPECT_EQ(object, p);
   EXPECT_EQ(source, p);
   GObj* point = Pt(3, 3);
   EXPECT_TRUE(IsPictureOrPointFilter(point));
   EXPECT_TRUE(IsPictureOrPointFilter(p));
-  SelectObject(point);
+  SelectObject(*sketch, point);
   EXPECT_FALSE(FindSelectedPicture(*sketch, &object, &source));
 }
 
@@ -634,10 +668,10 @@ TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
   GObj* point = Pt(100, 80);
   ASSERT_TRUE(ReplacePictureImage(sketch, point, FakePictureImages::Solid(20, 10, 0xFF00FF00),
                                   kGenusPicture));
-  GObj* made = ObjectAt(sketch->selectionHead);
+  GObj* made = sketch->At(sketch->selectionHead);
   ASSERT_TRUE(IsPicture(made));
   EXPECT_EQ(made->row, kRowPictureCentred);
-  EXPECT_EQ(ParentAt(made, 0), point);
+  EXPECT_EQ(ParentAt(*sketch, made, 0), point);
   ExpectCorners(AsPicture(made), {{90, 75}, {110, 75}, {110, 85}, {90, 85}});
 }
 
@@ -651,9 +685,9 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   // Two selected points: a picture filling their box.
   GObj* a = Pt(100, 100);
   GObj* b = Pt(160, 130);
-  ClearSelection();
-  SelectObject(a);
-  SelectObject(b);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   GObj* boxed = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000001),
                                     kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(boxed, nullptr);
@@ -661,14 +695,14 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   ExpectCorners(AsPicture(boxed), {{100, 100}, {160, 100}, {160, 130}, {100, 130}});
   // A segment and a point: a free picture at the automatic place.
   GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(50, 50)});
-  ClearSelection();
-  SelectObject(segment);
-  SelectObject(a);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, segment);
+  SelectObject(*sketch, a);
   GObj* loose = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000002),
                                     kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->row, kRowFree);
-  EXPECT_EQ(ParentCount(loose), 0);
+  EXPECT_EQ(ParentCount(*sketch, loose), 0);
 }
 
 TEST_F(PictureEditTest, InkProfileHoldsTheHighestVisiblePixelPerColumnRange) {

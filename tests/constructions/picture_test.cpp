@@ -41,7 +41,8 @@ class PictureTest : public ConstructionFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     Picture* p = AsPicture(obj);
     p->imageId = id;
@@ -52,8 +53,8 @@ class PictureTest : public ConstructionFixture {
                  HeapHandle params = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    GObj* obj =
-        CreateObjectWithDefaults(row, Block(parents), 0, &init, params, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, row, Block(*sketch, parents), 0, &init, params,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj != nullptr) Eval(obj);
     return AsPicture(obj);
@@ -306,8 +307,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   p->displayHeight = 20;
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
+  std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);

@@ -232,15 +232,15 @@ TEST_F(PointTest, UnitPointsStayOnThePositiveSide) {
   EXPECT_DOUBLE_EQ(Pos(rect).x, 107);
 
   // Dragged through its origin, a unit point stops 0.1 pixel short.
-  Point::MoveTo(ux, 1, nullptr, false, 50, 230);
+  Point::MoveTo(*sketch, ux, 1, nullptr, false, 50, 230);
   EXPECT_DOUBLE_EQ(AsPoint(ux)->x, 100.1);
   EXPECT_DOUBLE_EQ(AsPoint(ux)->y, 200);
   uint32_t count = 0;
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(ux->params, &count)), 0.1);
-  Point::MoveTo(uy, 1, nullptr, false, 0, 150);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(sketch->heap.GetBlockData(ux->params, &count)), 0.1);
+  Point::MoveTo(*sketch, uy, 1, nullptr, false, 0, 150);
   EXPECT_DOUBLE_EQ(Pos(uy).x, 100);
   EXPECT_DOUBLE_EQ(Pos(uy).y, 150);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(uy->params, &count)), 50);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(sketch->heap.GetBlockData(uy->params, &count)), 50);
 }
 
 class PointPlottedTest : public ConstructionFixture {
@@ -258,7 +258,8 @@ class PointPlottedTest : public ConstructionFixture {
     ObjectSpec spec;
     spec.classIndex = kClassCoordSystem;
     spec.genus = 34;
-    system = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    system =
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(system, nullptr);
     system->defined = 1;
   }
@@ -287,9 +288,10 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
     if (c.fixed.size() == 1) params = Params({c.fixed[0]});
     if (c.fixed.size() == 2) params = Params({c.fixed[0], c.fixed[1]});
     HeapHandle parents = 0;
-    for (GObj* v : c.values) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v->self));
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(system->self));
-    GObj* p = CreateObjectWithDefaults(c.row, parents, 0, nullptr, params, true, false, nullptr);
+    for (GObj* v : c.values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(system->self));
+    GObj* p =
+        CreateObjectWithDefaults(*sketch, c.row, parents, 0, nullptr, params, true, false, nullptr);
     ASSERT_NE(p, nullptr) << c.row;
     Eval(p);
     ASSERT_EQ(p->defined, 1) << c.row;
@@ -300,8 +302,9 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
 
 TEST_F(PointPlottedTest, AnInfiniteOrNaNValueLeavesThePointUndefined) {
   GObj* v = Value(2);
-  HeapHandle parents = Block({v, system});
-  GObj* p = CreateObjectWithDefaults(78, parents, 0, nullptr, Params({1}), true, false, nullptr);
+  HeapHandle parents = Block(*sketch, {v, system});
+  GObj* p =
+      CreateObjectWithDefaults(*sketch, 78, parents, 0, nullptr, Params({1}), true, false, nullptr);
   ASSERT_NE(p, nullptr);
   Eval(p);
   EXPECT_EQ(p->defined, 1);
@@ -322,11 +325,11 @@ TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
   SetValue(v, 1.5);  // outside the segment's domain
   Eval(p);
   EXPECT_EQ(p->defined, 0);
-  EXPECT_EQ(Point::PathParameterStatus(p), 0x10);
+  EXPECT_EQ(Point::PathParameterStatus(*sketch, p), 0x10);
   SetValue(v, kInf);
   Eval(p);
   EXPECT_EQ(p->defined, 0);
-  EXPECT_EQ(Point::PathParameterStatus(p), 0x12);
+  EXPECT_EQ(Point::PathParameterStatus(*sketch, p), 0x12);
   // The engine asks the point class for the sentence of this row.
   ASSERT_NE(Hooks().pointUndefinedSentence, nullptr);
   EXPECT_EQ(Hooks().pointUndefinedSentence(p), 0x12);
@@ -349,13 +352,13 @@ TEST_F(PointTest, ScreenRectangleStopsAtThirtyThousand) {
                         {2.5, -2.5, 3, -2}};
   for (const Case& c : cases) {
     GObj* p = Pt(0, 0);
-    Point::MoveTo(p, 1, nullptr, false, c.x, c.y);
+    Point::MoveTo(*sketch, p, 1, nullptr, false, c.x, c.y);
     EXPECT_EQ(p->defined, 1);
     EXPECT_EQ(AsPoint(p)->x, c.x);  // exact coordinates are kept
     EXPECT_EQ(p->screenRect, (ShortRect{c.px, c.py, c.px, c.py})) << c.x;
   }
   GObj* p = Pt(0, 0);
-  Point::MoveTo(p, 1, nullptr, false, kNaN, 3);
+  Point::MoveTo(*sketch, p, 1, nullptr, false, kNaN, 3);
   EXPECT_EQ(p->defined, 0);
 }
 
@@ -363,21 +366,21 @@ TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
   GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   GObj* p = Build(kRowPointOnPath, {seg}, Params({0.5}));
   uint32_t count = 0;
-  Point::MoveTo(p, 1, nullptr, false, 30, 40);  // projected onto the segment
+  Point::MoveTo(*sketch, p, 1, nullptr, false, 30, 40);  // projected onto the segment
   EXPECT_DOUBLE_EQ(Pos(p).x, 30);
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 0.3);
-  Point::MoveTo(p, 1, nullptr, false, 250, 10);  // clamped to the end
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(sketch->heap.GetBlockData(p->params, &count)), 0.3);
+  Point::MoveTo(*sketch, p, 1, nullptr, false, 250, 10);  // clamped to the end
   EXPECT_DOUBLE_EQ(Pos(p).x, 100);
-  EXPECT_DOUBLE_EQ(LoadParameterDouble(CurrentHeap().GetBlockData(p->params, &count)), 1.0);
+  EXPECT_DOUBLE_EQ(LoadParameterDouble(sketch->heap.GetBlockData(p->params, &count)), 1.0);
 
   // A given parameter is encoded in the path's form and the position kept.
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
   GObj* q = Build(kRowPointOnPath, {circle}, Params({1.0, 0.0}));
   const double theta = kPi;
-  Point::MoveTo(q, 1, &theta, false, 7, 7);
+  Point::MoveTo(*sketch, q, 1, &theta, false, 7, 7);
   EXPECT_DOUBLE_EQ(Pos(q).x, 7);
-  const uint32_t* stored = CurrentHeap().GetBlockData(q->params, &count);
+  const uint32_t* stored = sketch->heap.GetBlockData(q->params, &count);
   EXPECT_NEAR(LoadParameterDouble(stored), -1.0, 1e-12);
   EXPECT_NEAR(LoadParameterDouble(stored + 2), 0.0, 1e-12);
   Eval(q);
@@ -385,7 +388,7 @@ TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
 
   // On an undefined path the point becomes undefined.
   circle->defined = 0;
-  Point::MoveTo(q, 1, nullptr, false, 3, 3);
+  Point::MoveTo(*sketch, q, 1, nullptr, false, 3, 3);
   EXPECT_EQ(q->defined, 0);
 }
 
@@ -529,25 +532,25 @@ TEST_F(PointTest, TextStyleDefaults) {
   TextStyle style;
   style.size = 14;
   style.weight = 2;
-  SetDefaultTextStyle(2, style, nullptr);
+  SetDefaultTextStyle(sketch, 2, style, nullptr);
   TextStyle read;
-  GetTextStyle(&read, 2);
+  GetTextStyle(sketch, &read, 2);
   EXPECT_EQ(read.size, 14);
   EXPECT_EQ(read.weight, 2);
   EXPECT_EQ(read.decoration, 1);  // marked set
   EXPECT_EQ(read.font, DefaultTextStyle().font);
   // Another kind is untouched; the application table only when asked.
-  GetTextStyle(&read, 3);
+  GetTextStyle(sketch, &read, 3);
   EXPECT_EQ(read, sketch->defaults.textStyles[3]);
   SketchDefaults application;
   TextStyle bold;
   bold.weight = 2;
-  SetDefaultTextStyle(1, bold, &application);
+  SetDefaultTextStyle(sketch, 1, bold, &application);
   EXPECT_EQ(application.textStyles[1].weight, 2);
   EXPECT_EQ(sketch->defaults.textStyles[1].weight, 2);
   // Out-of-range kinds are ignored.
-  SetDefaultTextStyle(6, bold, &application);
-  GetTextStyle(&read, -1);
+  SetDefaultTextStyle(sketch, 6, bold, &application);
+  GetTextStyle(sketch, &read, -1);
 }
 
 class PointDedupTest : public ConstructionFixture {};
@@ -561,13 +564,15 @@ TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
   GObj* circle = Build(kRowCircleCenterPoint, {c, a});
   // Row 11 is the crossing met first from A toward B: A itself.
   uint16_t status = 0;
-  GObj* first = CreateObjectWithDefaults(kRowIntersectLineCircle1, Block({line, circle}), 0,
-                                         nullptr, 0, true, false, &status);
+  GObj* first =
+      CreateObjectWithDefaults(*sketch, kRowIntersectLineCircle1, Block(*sketch, {line, circle}), 0,
+                               nullptr, 0, true, false, &status);
   EXPECT_EQ(first, a);
   EXPECT_TRUE(status & kCreateReused);
   // Row 12 is the other crossing: a new point at (10, 0).
-  GObj* second = CreateObjectWithDefaults(kRowIntersectLineCircle2, Block({line, circle}), 0,
-                                          nullptr, 0, true, false, &status);
+  GObj* second =
+      CreateObjectWithDefaults(*sketch, kRowIntersectLineCircle2, Block(*sketch, {line, circle}), 0,
+                               nullptr, 0, true, false, &status);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, a);
   EXPECT_TRUE(MatchesIntersection(kRowIntersectLineCircle2, circle, b, line));
@@ -585,11 +590,11 @@ TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
   GObj* b = Build(kRowCircleCenterPoint, {Pt(6, 0), p});
   EXPECT_TRUE(MatchesIntersection(kRowIntersectCircles1, b, p, a));
   EXPECT_FALSE(MatchesIntersection(kRowIntersectCircles2, b, p, a));
-  GObj* upper = CreateObjectWithDefaults(kRowIntersectCircles1, Block({a, b}), 0, nullptr, 0, true,
-                                         false, nullptr);
+  GObj* upper = CreateObjectWithDefaults(*sketch, kRowIntersectCircles1, Block(*sketch, {a, b}), 0,
+                                         nullptr, 0, true, false, nullptr);
   EXPECT_EQ(upper, p);
-  GObj* lower = CreateObjectWithDefaults(kRowIntersectCircles2, Block({a, b}), 0, nullptr, 0, true,
-                                         false, nullptr);
+  GObj* lower = CreateObjectWithDefaults(*sketch, kRowIntersectCircles2, Block(*sketch, {a, b}), 0,
+                                         nullptr, 0, true, false, nullptr);
   ASSERT_NE(lower, nullptr);
   EXPECT_NE(lower, p);
   Eval(lower);

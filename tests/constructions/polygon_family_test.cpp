@@ -33,9 +33,9 @@ class PolygonFamilyTest : public ConstructionFixture {
   }
   GObj* Crossing(GObj* first, GObj* second, uint32_t k) {
     HeapHandle h = 0;
-    EXPECT_EQ(CurrentHeap().AllocCounted(1, &h, 1), 1);
+    EXPECT_EQ(sketch->heap.AllocCounted(1, &h, 1), 1);
     uint32_t count = 0;
-    CurrentHeap().GetBlockData(h, &count)[0] = k;
+    sketch->heap.GetBlockData(h, &count)[0] = k;
     return Build(kRowIntersectGeneral, {first, second}, h);
   }
   static void ExpectAt(const GObj* p, double x, double y) {
@@ -117,12 +117,12 @@ TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {
   // A merge of the last corner into the first: the square's parent list
   // names the first corner twice.
   uint32_t count = 0;
-  CurrentHeap().GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[0]->self);
+  sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[0]->self);
   Hooks().onParentsRedefined(c[0]);
   EXPECT_EQ(square->genus, 47);
   EXPECT_EQ(image->genus, 47);
   // And back, told through the polygon itself.
-  CurrentHeap().GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[3]->self);
+  sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[3]->self);
   Hooks().onParentsRedefined(square);
   EXPECT_EQ(square->genus, 48);
   EXPECT_EQ(image->genus, 48);

@@ -21,18 +21,23 @@ namespace {
 
 class PolygonTest : public ConstructionFixture {
  protected:
-  GObj* Poly(std::initializer_list<PointD> vertices) {
+  GObj* Poly(std::initializer_list<PointD> vertices) { return Poly(*sketch, vertices); }
+  static GObj* Poly(Sketch& in, std::initializer_list<PointD> vertices) {
     std::vector<GObj*> points;
-    for (const PointD& v : vertices) points.push_back(Pt(v.x, v.y));
+    for (const PointD& v : vertices) points.push_back(Pt(in, v.x, v.y));
     HeapHandle parents = 0;
-    for (GObj* p : points) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
+    for (GObj* p : points) in.heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
+    GObj* obj =
+        CreateObjectWithDefaults(in, kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
-    if (obj != nullptr) Eval(obj);
+    if (obj != nullptr) Eval(in, obj);
     return obj;
   }
   // The square of side 100 with its top-left corner at (100, 100).
-  GObj* Square() { return Poly({{100, 100}, {200, 100}, {200, 200}, {100, 200}}); }
+  GObj* Square() { return Square(*sketch); }
+  static GObj* Square(Sketch& in) {
+    return Poly(in, {{100, 100}, {200, 100}, {200, 200}, {100, 200}});
+  }
   static const PathClass& Row() { return *GetPathClass(kPathPolygon); }
   static const Polygon& P(const GObj* obj) { return *AsPolygon(obj); }
 };
@@ -61,9 +66,10 @@ TEST_F(PolygonTest, GenusFollowsDistinctVertexCount) {
     std::vector<GObj*> points;
     HeapHandle parents = 0;
     for (const PointD& v : c.vertices) {
-      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(Pt(v.x, v.y)->self));
+      sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(Pt(v.x, v.y)->self));
     }
-    GObj* obj = CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowPolygon, parents, 0, nullptr, 0, true, false,
+                                         nullptr);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->genus, c.genus) << c.vertices.size();
     EXPECT_EQ(P(obj).vertexCount, c.vertices.size());
@@ -211,7 +217,7 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   GObj* p = Build(kRowPointOnPath, {tri}, Params({LoadParameterDouble(record), 0.0}));
   ASSERT_NE(p, nullptr);
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(p->params, &count);
+  uint32_t* items = sketch->heap.GetBlockData(p->params, &count);
   items[2] = record[2];
   Eval(p);
   ASSERT_EQ(p->defined, 1);
@@ -221,7 +227,7 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   Drag(b, 300, 100, {tri, p});
   EXPECT_NEAR(Pos(p).x, 100 + 2 * (before.x - 100), 1e-9);
   // An edge index beyond the vertices leaves the point undefined.
-  items = CurrentHeap().GetBlockData(p->params, &count);
+  items = sketch->heap.GetBlockData(p->params, &count);
   items[2] = 3;
   Eval(p);
   EXPECT_EQ(p->defined, 0);
@@ -348,18 +354,12 @@ TEST_F(PolygonTest, ReaderUpdatesTheScreenRectInThePolygonsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
-  GObj* sq = nullptr;
-  {
-    // Objects are still made, and evaluated, in the current sketch.
-    ScopedCurrentSketch building(other);
-    sq = Square();
-    GObj* corner = ParentAt(*other, sq, 0);
-    ASSERT_NE(corner, nullptr);
-    AsPoint(corner)->x = 50;
-    AsPoint(corner)->y = 60;
-    RecomputeAll(*other);
-  }
-  ASSERT_EQ(CurrentSketch(), sketch);
+  GObj* sq = Square(*other);
+  GObj* corner = ParentAt(*other, sq, 0);
+  ASSERT_NE(corner, nullptr);
+  AsPoint(corner)->x = 50;
+  AsPoint(corner)->y = 60;
+  RecomputeAll(*other);
   PolygonView view;
   ASSERT_TRUE(Access().polygonView(*other, sq, &view));
   EXPECT_EQ(view.screenRect, (ShortRect{50, 60, 200, 200}));

@@ -68,9 +68,9 @@ std::string FirstDifference(const std::vector<ObjectState>& a, const std::vector
   return "";
 }
 
-std::vector<uint32_t> Items(HeapHandle handle, bool sorted) {
+std::vector<uint32_t> Items(const Sketch& sketch, HeapHandle handle, bool sorted) {
   uint32_t count = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(handle, &count);
+  const uint32_t* data = sketch.heap.GetBlockData(handle, &count);
   std::vector<uint32_t> out(data, data + (data != nullptr ? count : 0));
   if (sorted) std::sort(out.begin(), out.end());
   return out;
@@ -136,8 +136,8 @@ class RedefineTest : public testing::ConstructionFixture {
     for (GObj* obj : sketch->objects) {
       if (obj == nullptr || !GObj::IsLinked(obj)) continue;
       out.push_back({obj, GObj::IsLinked(obj), obj->row, obj->genus, obj->hidden, obj->defined,
-                     Items(obj->parents, false), Items(obj->dependents, true),
-                     Items(obj->params, false), ComputedState(obj)});
+                     Items(*sketch, obj->parents, false), Items(*sketch, obj->dependents, true),
+                     Items(*sketch, obj->params, false), ComputedState(obj)});
     }
     return out;
   }
@@ -164,8 +164,9 @@ class RedefineTest : public testing::ConstructionFixture {
   bool InDependencyOrder() {
     std::vector<GObj*> seen;
     for (GObj* obj : ListOrder()) {
-      for (int32_t i = 0; i < ParentCount(obj); ++i) {
-        if (std::find(seen.begin(), seen.end(), ParentAt(obj, i)) == seen.end()) return false;
+      for (int32_t i = 0; i < ParentCount(*sketch, obj); ++i) {
+        if (std::find(seen.begin(), seen.end(), ParentAt(*sketch, obj, i)) == seen.end())
+          return false;
       }
       seen.push_back(obj);
     }
@@ -174,8 +175,8 @@ class RedefineTest : public testing::ConstructionFixture {
 
   // Selects the objects in turn; the last one is the newest.
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
 
   SplitMergeOffer Offer(bool* enabled = nullptr, bool shift = false) {
@@ -189,10 +190,10 @@ class RedefineTest : public testing::ConstructionFixture {
   void ExpectUndoRedo(const std::vector<ObjectState>& before,
                       const std::vector<ObjectState>& after) {
     for (int round = 0; round < 2; ++round) {
-      ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+      ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
       EXPECT_EQ(FirstDifference(before, Snapshot()), "") << "undo, round " << round;
       EXPECT_TRUE(InDependencyOrder());
-      ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+      ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
       EXPECT_EQ(FirstDifference(after, Snapshot()), "") << "redo, round " << round;
       EXPECT_TRUE(InDependencyOrder());
     }
@@ -226,7 +227,7 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
 
   EXPECT_FALSE(GObj::IsLinked(c));
   EXPECT_FALSE(GObj::IsLinked(cb));
-  EXPECT_EQ(ParentAt(middle, 0), ab);
+  EXPECT_EQ(ParentAt(*sketch, middle, 0), ab);
   EXPECT_DOUBLE_EQ(Pos(middle).x, 50);
   EXPECT_DOUBLE_EQ(Pos(middle).y, 0);
   EXPECT_TRUE(IsSelected(a));
@@ -249,14 +250,9 @@ TEST_F(RedefineTest, MergingOnASketchThatIsNotCurrentLeavesTheCurrentOneAlone) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
-  GObj* otherA = nullptr;
-  GObj* otherC = nullptr;
-  {
-    ScopedCurrentSketch building(other);
-    otherA = Pt(0, 0);
-    Pt(100, 0);
-    otherC = Pt(40, 60);
-  }
+  GObj* otherA = Pt(*other, 0, 0);
+  Pt(*other, 100, 0);
+  GObj* otherC = Pt(*other, 40, 60);
   ASSERT_EQ(otherC->self, c->self);
   SelectObject(*other, otherA);
   SelectObject(*other, otherC);
@@ -275,7 +271,6 @@ TEST_F(RedefineTest, MergingOnASketchThatIsNotCurrentLeavesTheCurrentOneAlone) {
   EXPECT_TRUE(GObj::IsLinked(otherC));
   EXPECT_EQ(FirstDifference(mine, Snapshot()), "");
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(RedefineTest, MergingTheEndpointsOfASegmentRemovesWhatDegenerates) {
@@ -295,13 +290,13 @@ TEST_F(RedefineTest, MergingTheEndpointsOfASegmentRemovesWhatDegenerates) {
   // The midpoint collapsed onto the surviving endpoint, and what was built
   // on it is built on that point now.
   EXPECT_TRUE(GObj::IsLinked(toD));
-  EXPECT_EQ(ParentAt(toD, 0), b);
+  EXPECT_EQ(ParentAt(*sketch, toD, 0), b);
   EXPECT_TRUE(toD->defined);
   EXPECT_TRUE(InDependencyOrder());
   ExpectUndoRedo(before, Snapshot());
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_DOUBLE_EQ(Pos(middle).x, 50);
-  EXPECT_EQ(ParentAt(toD, 0), middle);
+  EXPECT_EQ(ParentAt(*sketch, toD, 0), middle);
 }
 
 TEST_F(RedefineTest, AReversedIdenticalSegmentFlipsTheParameterOfPointsOnIt) {
@@ -316,7 +311,7 @@ TEST_F(RedefineTest, AReversedIdenticalSegmentFlipsTheParameterOfPointsOnIt) {
   Select({b, c});
   ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
   // C→A became B→A, the reverse of AB: a quarter from B is three quarters from A.
-  EXPECT_EQ(ParentAt(on, 0), ab);
+  EXPECT_EQ(ParentAt(*sketch, on, 0), ab);
   EXPECT_NEAR(Pos(on).x, 75, 1e-9);
   EXPECT_NEAR(Pos(on).y, 0, 1e-9);
   ExpectUndoRedo(before, Snapshot());
@@ -339,10 +334,10 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   EXPECT_EQ(offer.variant, kSplitPoint);
   ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
 
-  GObj* fresh = ParentAt(circle, 0);
+  GObj* fresh = ParentAt(*sketch, circle, 0);
   ASSERT_NE(fresh, nullptr);
   EXPECT_NE(fresh, p);
-  EXPECT_EQ(ParentAt(segment, 0), p);
+  EXPECT_EQ(ParentAt(*sketch, segment, 0), p);
   EXPECT_EQ(fresh->row, kRowFree);
   const PointD old{100, 100};
   EXPECT_NEAR(Distance(Pos(p), old), 15, 1e-9);
@@ -355,7 +350,7 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   EXPECT_TRUE(InDependencyOrder());
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoSplitPoint);
   ExpectUndoRedo(before, Snapshot());
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(fresh));
   EXPECT_DOUBLE_EQ(Pos(p).x, 100);
 }
@@ -369,21 +364,21 @@ TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
   GObj* circle = Build(kRowCircleCenterPoint, {p, Pt(100, 160)});
   Select({p});
   ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
-  const ObjRef fresh = ParentAt(circle, 0)->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_NE(ObjectAt(fresh), nullptr);
+  const ObjRef fresh = ParentAt(*sketch, circle, 0)->self;
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_NE(sketch->At(fresh), nullptr);
   // A new step drops the undone split: its point goes.
   GObj* q = Pt(300, 300);
   Select({p, q});
   ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
-  EXPECT_EQ(ObjectAt(fresh), nullptr);
+  EXPECT_EQ(sketch->At(fresh), nullptr);
   EXPECT_FALSE(GObj::IsLinked(q));
   const ObjRef merged = q->self;
   // Leaving the undo side destroys the merged point.
   FreeHistory();
-  EXPECT_EQ(ObjectAt(merged), nullptr);
+  EXPECT_EQ(sketch->At(merged), nullptr);
   EXPECT_TRUE(GObj::IsLinked(segment));
-  EXPECT_EQ(ParentAt(segment, 0), p);
+  EXPECT_EQ(ParentAt(*sketch, segment, 0), p);
 }
 
 TEST_F(RedefineTest, APointWhoseDependentsFormOneGroupIsNotSplit) {
@@ -422,18 +417,18 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
 
   EXPECT_EQ(middle->row, kRowFree);
   EXPECT_EQ(middle->genus, 4);
-  EXPECT_EQ(ParentCount(middle), 0);
-  EXPECT_EQ(CurrentHeap().IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
+  EXPECT_EQ(ParentCount(*sketch, middle), 0);
+  EXPECT_EQ(sketch->heap.IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
   // (50.4, 0.2) moved 10 right and down, on whole screen units.
   EXPECT_DOUBLE_EQ(Pos(middle).x, 60);
   EXPECT_DOUBLE_EQ(Pos(middle).y, 10);
-  EXPECT_EQ(ParentAt(toC, 0), middle);
+  EXPECT_EQ(ParentAt(*sketch, toC, 0), middle);
   // Free now: moving the segment's end leaves it where it is.
   Drag(b, 200, 0, {ab});
-  GObj::RecomputeDependents(b);
+  GObj::RecomputeDependents(*sketch, b);
   EXPECT_DOUBLE_EQ(Pos(middle).x, 60);
   Drag(b, 100.8, 0.4, {ab});
-  GObj::RecomputeDependents(b);
+  GObj::RecomputeDependents(*sketch, b);
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoSplit);
   ExpectUndoRedo(before, Snapshot());
 }
@@ -477,8 +472,8 @@ TEST_F(RedefineTest, SelectionsThatCannotBeRedefinedOfferNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearSelection();
-    for (GObj* obj : c.selection) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : c.selection) SelectObject(*sketch, obj);
     bool enabled = true;
     const SplitMergeOffer offer = Offer(&enabled);
     EXPECT_FALSE(enabled);
@@ -536,7 +531,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     ASSERT_EQ(MergeCommand(*sketch, kMergeOntoPath), kStatusOk);
     EXPECT_EQ(p->row, kRowPointOnPath);
     EXPECT_EQ(p->genus, 10);
-    EXPECT_EQ(ParentAt(p, 0), path);
+    EXPECT_EQ(ParentAt(*sketch, p, 0), path);
     EXPECT_TRUE(p->defined);
     EXPECT_TRUE(InDependencyOrder());
     const PathClass* row = PathClassOf(path);
@@ -549,19 +544,19 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
 
     // The point follows its path.
     Point::MoveTo(b, 1, nullptr, false, 220, 130);
-    GObj::RecomputeDependents(b);
+    GObj::RecomputeDependents(*sketch, b);
     ASSERT_TRUE(p->defined);
     row->NearestPoint(*sketch, path, Pos(p), &nearest, &parameter, nullptr);
     EXPECT_NEAR(Distance(nearest, Pos(p)), 0, 1e-6);
-    EXPECT_EQ(ParentAt(tail, 0), p);
+    EXPECT_EQ(ParentAt(*sketch, tail, 0), p);
     Point::MoveTo(b, 1, nullptr, false, 200, 100);
-    GObj::RecomputeDependents(b);
+    GObj::RecomputeDependents(*sketch, b);
 
     ExpectUndoRedo(before, after);
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_DOUBLE_EQ(Pos(p).x, 160);
     EXPECT_DOUBLE_EQ(Pos(p).y, 80);
-    EXPECT_EQ(ParentCount(p), 0);
+    EXPECT_EQ(ParentCount(*sketch, p), 0);
   }
 }
 

@@ -47,7 +47,7 @@ class ScenarioTest : public testing::ConstructionFixture {
     ASSERT_EQ(PlanDragStatus(*sketch, kDragTranslate, point, &plan, &order), kStatusOk);
     GObj* movers = nullptr;
     for (MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
-      GObj* obj = ObjectAt(e->object);
+      GObj* obj = sketch->At(e->object);
       obj->nextInChain = movers ? movers->self : kNoObject;
       movers = obj;
     }
@@ -55,7 +55,7 @@ class ScenarioTest : public testing::ConstructionFixture {
     UndoDescriptor descriptor;
     descriptor.nameId = 22;  // "平移"
     ASSERT_EQ(RecordStateSwapUndo(descriptor, movers, kUndoMotionSwap), kStatusOk);
-    Point::MoveTo(point, 1, nullptr, false, x, y);
+    Point::MoveTo(*sketch, point, 1, nullptr, false, x, y);
     RecomputeMarkedObjects(order);
     FreeMemory(plan);
     FreeMemory(order);
@@ -105,11 +105,11 @@ TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
   EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), std::sqrt(8500.0), 1e-6);
   const std::vector<ScenarioObjectState> after = Snapshot();
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Snapshot(), before);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(Snapshot(), after);
-  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);  // nothing more to redo
+  EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);  // nothing more to redo
 }
 
 TEST_F(ScenarioTest, DegenerateConstructionsBecomeUndefinedNotNaN) {

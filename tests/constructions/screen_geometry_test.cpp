@@ -119,7 +119,7 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   reread([&] { HitTestObjectAt(ScreenPoint{0, 0}, segment); });
   reread([&] { GetClass(kClassStraight)->HitTest(*sketch, ScreenPoint{0, 0}, segment); });
   reread([&] { GetClass(kClassCircle)->HitTestRect(*sketch, &sketch->canvas, circle); });
-  reread([&] { InvalidateObject(b); });
+  reread([&] { InvalidateObject(*sketch, b); });
 }
 
 // A sketch that is not the current one: its objects are hit-tested against
@@ -138,7 +138,7 @@ TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNow
   ASSERT_NE(shown, nullptr);
   SetCurrentSketch(shown, nullptr);
   shown->canvas = sketch->canvas;
-  for (size_t i = 0; i < objects.size(); ++i) Pt(700.0 + static_cast<double>(i), 500.0);
+  for (size_t i = 0; i < objects.size(); ++i) Pt(*shown, 700.0 + static_cast<double>(i), 500.0);
   ASSERT_NE(shown->At(segment->self), nullptr);
   ASSERT_NE(shown->At(segment->self), segment);
 
@@ -165,8 +165,8 @@ TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
   ASSERT_TRUE(meet->defined);
   const ShortRect last = meet->screenRect;
   // The circle moves off the line: the crossing is gone.
-  Point::MoveTo(o, 1, nullptr, false, 150, 400);
-  Point::MoveTo(r, 1, nullptr, false, 150, 410);
+  Point::MoveTo(*sketch, o, 1, nullptr, false, 150, 400);
+  Point::MoveTo(*sketch, r, 1, nullptr, false, 150, 410);
   RecomputeAll(false);
   EnsureScreenGeometry();
   EXPECT_FALSE(meet->defined);

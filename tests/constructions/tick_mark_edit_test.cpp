@@ -38,17 +38,17 @@ class TickMarkEditTest : public ConstructionFixture {
   }
 
   GObj* Tick(TickMarkSpec spec) {
-    GObj* t =
-        CreateObjectWithDefaults(kRowTickMark, Block({segment}), 0, &spec, 0, true, false, nullptr);
+    GObj* t = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {segment}), 0, &spec,
+                                       0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     if (t != nullptr) Eval(t);
     return t;
   }
   static TickMarkSpec& Data(GObj* t) { return AsTickMark(t)->data; }
-  static int32_t SelectedCount() {
+  int32_t SelectedCount() {
     int32_t n = 0;
-    for (GObj* o = ObjectAt(CurrentSketch()->selectionHead); o != nullptr;
-         o = ObjectAt(o->nextSelected)) {
+    for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+         o = sketch->At(o->nextSelected)) {
       ++n;
     }
     return n;
@@ -71,7 +71,7 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   GObj* t = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(GObj::IsLinked(t));
-  EXPECT_EQ(ParentAt(t, 0), segment);
+  EXPECT_EQ(ParentAt(*sketch, t, 0), segment);
   EXPECT_DOUBLE_EQ(Data(t).position, 0.25);
   EXPECT_EQ(Data(t).count, 3);
   EXPECT_EQ(Data(t).style, 2);
@@ -88,11 +88,11 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   EXPECT_EQ(SelectedCount(), 2);
 
   // Undo takes the marks out one step at a time; redo brings them back.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(second));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(t));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_TRUE(GObj::IsLinked(t));
   EXPECT_EQ(t->defined, 1);
   EXPECT_TRUE(IsSelected(t));
@@ -100,27 +100,52 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
   // A new step drops the redoable creation: its mark is destroyed with it
   // (the sanitizer build sees nothing leak or dangle).
   TickMark::CycleCount(*sketch, t, 0);
-  EXPECT_NE(StepUndoRedo(false), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, false), kStatusOk);
+}
+
+// A mark's step belongs to the sketch it was made in: undone and redone
+// there while another sketch, holding a mark at the same handle, is current.
+TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchWhileAnotherIsCurrent) {
+  GObj* mine = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
+  ASSERT_NE(mine, nullptr);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  other->visibleRect = sketch->visibleRect;
+  GObj* path = Build(*other, kRowSegment, {Pt(*other, 100, 200), Pt(*other, 300, 200)});
+  GObj* theirs = TickMark::CreateOnPath(*other, path, P(250, 210), 0);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_EQ(theirs->self, mine->self);
+
+  ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
+  EXPECT_FALSE(GObj::IsLinked(theirs));
+  EXPECT_TRUE(GObj::IsLinked(mine));
+  ASSERT_EQ(StepUndoRedo(*other, false), kStatusOk);
+  EXPECT_TRUE(GObj::IsLinked(theirs));
+  EXPECT_DOUBLE_EQ(Data(theirs).position, 0.75);
+  EXPECT_DOUBLE_EQ(Data(mine).position, 0.25);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  DestroySketch(other);
 }
 
 TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway) {
   GObj* first = TickMark::CreateOnPath(*sketch, segment, P(200, 200), 0);
   ASSERT_NE(first, nullptr);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   GObj* again = TickMark::CreateOnPath(*sketch, segment, P(200, 205), 0);
   EXPECT_EQ(again, first);
   // The one step still undoes the first creation.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(first));
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   // A hidden identical mark is shown again, and the step hides it back.
-  GObj::SetHiddenState(first, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, first, kHiddenByUser, false);
   EXPECT_EQ(TickMark::CreateOnPath(*sketch, segment, P(200, 195), 0), first);
   EXPECT_EQ(first->hidden, kShown);
   EXPECT_EQ(UndoName(), StepName(31));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(first->hidden, kHiddenByUser);
   EXPECT_TRUE(GObj::IsLinked(first));
 }
@@ -128,7 +153,7 @@ TEST_F(TickMarkEditTest, AnIdenticalMarkIsReusedWithoutAStepThatWouldTakeItAway)
 TEST_F(TickMarkEditTest, APathWithoutNearestPointsTakesNoMark) {
   EXPECT_EQ(TickMark::CreateOnPath(*sketch, Pt(10, 10), P(10, 10), 0), nullptr);
   EXPECT_EQ(TickMark::CreateOnPath(*sketch, nullptr, P(10, 10), 0), nullptr);
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
@@ -141,10 +166,10 @@ TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
   TickMark::DragAlongPath(*sketch, kTickDragMove, t, P(400, 180));
   EXPECT_DOUBLE_EQ(Data(t).position, 1.0);
   EXPECT_EQ(Data(t).count, 2);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_DOUBLE_EQ(Data(t).position, 0.5);
   EXPECT_NEAR(AsTickMark(t)->centre.x, 200, 1e-9);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_DOUBLE_EQ(Data(t).position, 1.0);
   EXPECT_NEAR(AsTickMark(t)->centre.x, 300, 1e-9);
 }
@@ -162,9 +187,9 @@ TEST_F(TickMarkEditTest, CyclingTheCountWrapsAndShiftKeepsTheDefault) {
             static_cast<int>(std::floor(200 + 1.2 * 7.5 + 0.5)) -
                 static_cast<int>(std::floor(200 - 1.2 * 7.5 + 0.5)));
   EXPECT_EQ(UndoName(), StepName(31));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Data(t).count, 4);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Data(t).count, 3);
 }
 
@@ -173,7 +198,7 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
   GObj* arrow = Tick(TickMarkSpec{0.5, 1, 1, 1});
   GObj* solid = Tick(TickMarkSpec{0.75, 1, 3, 0});
   GObj* unselected = Tick(TickMarkSpec{0.9, 1, 0, 1});
-  for (GObj* t : {strokes, arrow, solid, segment}) SelectObject(t);
+  for (GObj* t : {strokes, arrow, solid, segment}) SelectObject(*sketch, t);
 
   struct Case {
     int32_t argument;
@@ -207,15 +232,15 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
   TickMark::SetStyleOfSelection(sketch, 0 | kTickKeepDefaults);
   EXPECT_EQ(CommandStateFlags(), 0u);
   // One undo step per command, all marks at once.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Data(strokes).style, 2);
   EXPECT_EQ(Data(arrow).style, 2);
-  for (int i = 1; i < steps; ++i) ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  for (int i = 1; i < steps; ++i) ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Data(strokes).style, 0);
   EXPECT_EQ(Data(arrow).style, 1);
   EXPECT_EQ(Data(solid).style, 3);
   EXPECT_EQ(Data(solid).pointsForward, 0);
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
   // An argument outside the six commands changes nothing.
   TickMark::SetStyleOfSelection(sketch, 9);
   EXPECT_EQ(Data(strokes).style, 0);
@@ -223,23 +248,23 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
 
 TEST_F(TickMarkEditTest, ShapeCommandWithoutASketchOnlySetsTheDefault) {
   GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
-  SelectObject(t);
+  SelectObject(*sketch, t);
   TickMark::SetStyleOfSelection(nullptr, 2);
   EXPECT_EQ(DefaultTickMarkSpec().style, 2);
   EXPECT_EQ(Data(t).style, 0);
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, ChangeStyleIsOneStepAndNothingWhenEqual) {
   GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
   EXPECT_FALSE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 1, 0, 1}));
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_TRUE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 3, 1, 0}));
   EXPECT_DOUBLE_EQ(Data(t).position, 0.5);  // the place is not a style
   EXPECT_EQ(Data(t).count, 3);
   EXPECT_EQ(Data(t).style, 1);
   EXPECT_LT(AsTickMark(t)->axis.x, 0);  // pointing back along the path
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Data(t).count, 1);
   EXPECT_GT(AsTickMark(t)->axis.x, 0);
 }

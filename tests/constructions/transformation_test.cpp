@@ -37,8 +37,8 @@ class TransformationTest : public ConstructionFixture {
   HeapHandle Words(const std::vector<uint8_t>& bytes) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>((bytes.size() + 3) / 4);
-    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
-    std::memcpy(CurrentHeap().GetBlockData(h, nullptr), bytes.data(), bytes.size());
+    EXPECT_EQ(sketch->heap.AllocCounted(words, &h, words), 1);
+    std::memcpy(sketch->heap.GetBlockData(h, nullptr), bytes.data(), bytes.size());
     return h;
   }
   static std::vector<uint8_t> AngleBlockBytes(double radians, double shown, int32_t unit) {
@@ -227,15 +227,15 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
   HeapHandle a = Words(AngleBlockBytes(0.5, 0.5, 0));
   HeapHandle b = Words(AngleBlockBytes(0.5, 28.6, 1));
   HeapHandle d = Words(AngleBlockBytes(0.6, 0.6, 0));
-  EXPECT_TRUE(SameTransformationParams(15, a, b));
-  EXPECT_FALSE(SameTransformationParams(15, a, d));
+  EXPECT_TRUE(SameTransformationParams(*sketch, 15, a, b));
+  EXPECT_FALSE(SameTransformationParams(*sketch, 15, a, d));
   GObj* first = Build(kRowRotateFixed, {p, c}, a);
   uint16_t status = 0;
-  GObj* second =
-      CreateObjectWithDefaults(kRowRotateFixed, Block({p, c}), 0, nullptr, b, true, false, &status);
+  GObj* second = CreateObjectWithDefaults(*sketch, kRowRotateFixed, Block(*sketch, {p, c}), 0,
+                                          nullptr, b, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
-  CurrentHeap().Free(&d);
+  sketch->heap.Free(&d);
 }
 
 TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
@@ -245,10 +245,10 @@ TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
   Transformation::Motion m;
   m.dx = 0.0;
   m.dy = -5.0;  // the image moves up ...
-  ASSERT_EQ(Transformation::MapMotionState(image, &m, 0), 1);
+  ASSERT_EQ(Transformation::MapMotionState(*sketch, image, &m, 0), 1);
   EXPECT_NEAR(m.dx, 5.0, 1e-12);  // ... so the pre-image moves right
   EXPECT_NEAR(m.dy, 0.0, 1e-12);
-  EXPECT_EQ(Transformation::MapMotionState(image, &m, 3), 0);
+  EXPECT_EQ(Transformation::MapMotionState(*sketch, image, &m, 3), 0);
 }
 
 // --- parameter transfer ---------------------------------------------------
@@ -282,9 +282,9 @@ class TransformTransferTest : public TransformationTest {
     ctx.destination.object = obj->self;
     return GetConstraint(obj->row)->TransferParams(&ctx);
   }
-  static DistanceBlock DistanceAt(const GObj* obj, int32_t word) {
+  DistanceBlock DistanceAt(const GObj* obj, int32_t word) {
     DistanceBlock b;
-    std::memcpy(static_cast<void*>(&b), CurrentHeap().GetBlockData(obj->params, nullptr) + word,
+    std::memcpy(static_cast<void*>(&b), sketch->heap.GetBlockData(obj->params, nullptr) + word,
                 sizeof b);
     return b;
   }
@@ -354,7 +354,7 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   le::Put32(legacy.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
   ASSERT_EQ(Read(image, legacy, true), 0);
   AngleBlock read;
-  std::memcpy(static_cast<void*>(&read), CurrentHeap().GetBlockData(image->params, nullptr),
+  std::memcpy(static_cast<void*>(&read), sketch->heap.GetBlockData(image->params, nullptr),
               sizeof read);
   EXPECT_FALSE(std::isnan(read.angle));
   Eval(image);
@@ -362,7 +362,7 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   // A sound legacy angle: sine -1, cosine 0 is 90 degrees.
   le::Put64(legacy.data() + 4, std::bit_cast<uint64_t>(-1.0));
   ASSERT_EQ(Read(image, legacy, true), 0);
-  std::memcpy(static_cast<void*>(&read), CurrentHeap().GetBlockData(image->params, nullptr),
+  std::memcpy(static_cast<void*>(&read), sketch->heap.GetBlockData(image->params, nullptr),
               sizeof read);
   EXPECT_DOUBLE_EQ(read.angle, sketch->defaults.angleUnit == 0 ? kHalfPi : 90.0);
   Eval(image);
@@ -427,11 +427,11 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
   SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
   SetMark(*sketch, kSlotArmA, armA, nullptr, false);
   ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
-  ASSERT_EQ(StepUndoRedo(true), 0);  // the vertex leaves with its step
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);  // the vertex leaves with its step
   EXPECT_EQ(Slot(kSlotVertex).state, 1);
   EXPECT_EQ(Slot(kSlotAngle3).state, 1);
   EXPECT_FALSE(IsMarked(*sketch, kSlotArmA));
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_TRUE(IsMarked(*sketch, kSlotArmA));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   // Destroying the vertex empties the whole group.
@@ -467,7 +467,7 @@ TEST_F(MarkSlotTest, CentreIsTheMarkedOneOrTheNearestPointOrANewOne) {
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), made);
   EXPECT_EQ(FindOrMarkCenter(*sketch, 2), made);
   ClearMark(*sketch, kSlotCentre);
-  Point::MoveTo(made, 1, nullptr, false, 1000, 1000);  // out of sight
+  Point::MoveTo(*sketch, made, 1, nullptr, false, 1000, 1000);  // out of sight
   GObj* near = Pt(90, 95);
   Pt(10, 10);
   EXPECT_EQ(FindOrMarkCenter(*sketch, 0), near);
@@ -532,7 +532,7 @@ TEST_F(MarkSlotTest, MarksAreReadFromTheSketchGiven) {
   EXPECT_FALSE(IsMarked(*sketch, kSlotCentre));
   EXPECT_EQ(BitMarkCount(*sketch, kFirstBitMark), 0);
   // The forwarders read the current sketch.
-  EXPECT_EQ(MarkedSlotObject(kSlotCentre), nullptr);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), nullptr);
   other->objects.resize(1);
   DestroySketch(other);
 }

@@ -52,9 +52,15 @@ class ConstructionFixture : public fakes::EngineFixture {
         &ClassAccess::readValue, nullptr);
   }
 
+  // The helpers without a sketch make their objects in the current one:
+  // tests of other libraries switch it and build through them.
+  Sketch& Here() { return *CurrentSketch(); }
+
   // A linked, defined free point.
-  GObj* Pt(double x, double y) {
-    GObj* obj = fakes::CreatePlacedPoint(x, y);
+  GObj* Pt(double x, double y) { return Pt(Here(), x, y); }
+  // The same in another sketch.
+  static GObj* Pt(Sketch& in, double x, double y) {
+    GObj* obj = fakes::CreatePlacedPoint(in, x, y);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -63,9 +69,9 @@ class ConstructionFixture : public fakes::EngineFixture {
   HeapHandle Params(std::initializer_list<double> values) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>(2 * values.size());
-    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
+    EXPECT_EQ(Here().heap.AllocCounted(words, &h, words), 1);
     uint32_t count = 0;
-    uint32_t* items = CurrentHeap().GetBlockData(h, &count);
+    uint32_t* items = Here().heap.GetBlockData(h, &count);
     int i = 0;
     for (double v : values) StoreParameterDouble(items + 2 * i++, v);
     return h;
@@ -73,18 +79,24 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // An object of the row on the parents, created and evaluated.
   GObj* Build(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
-    GObj* obj =
-        CreateObjectWithDefaults(row, Block(parents), 0, nullptr, params, true, false, nullptr);
+    return Build(Here(), row, parents, params);
+  }
+  // The same in another sketch.
+  static GObj* Build(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+                     HeapHandle params = 0) {
+    GObj* obj = CreateObjectWithDefaults(in, row, Block(in, parents), 0, nullptr, params, true,
+                                         false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(in, obj, nullptr, false);
     return obj;
   }
 
-  void Eval(GObj* obj) { GObj::Recompute(obj, nullptr, false); }
+  void Eval(GObj* obj) { Eval(Here(), obj); }
+  static void Eval(Sketch& in, GObj* obj) { GObj::Recompute(in, obj, nullptr, false); }
 
   // Moves a free point and recomputes the given dependents in order.
   void Drag(GObj* point, double x, double y, std::initializer_list<GObj*> dependents) {
-    Point::MoveTo(point, 1, nullptr, false, x, y);
+    Point::MoveTo(Here(), point, 1, nullptr, false, x, y);
     for (GObj* d : dependents) Eval(d);
   }
 
@@ -94,7 +106,8 @@ class ConstructionFixture : public fakes::EngineFixture {
     spec.row = kRowFree;
     spec.classIndex = kClassCalculation;
     spec.genus = 43;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj =
+        CreateConstrainedObject(Here(), spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);
     obj->defined = 1;
     Values()[obj] = v;

@@ -9,13 +9,18 @@ namespace vel::fakes {
 
 inline constexpr int32_t kPointGenus = 4;
 
-inline GObj* CreatePlacedPoint(double x, double y) {
-  GObj* obj = CreateFreeObject(kClassPoint, kPointGenus);
+inline GObj* CreatePlacedPoint(Sketch& sketch, double x, double y) {
+  GObj* obj = CreateFreeObject(sketch, kClassPoint, kPointGenus);
   if (obj == nullptr) return nullptr;
   vel::AsPoint(obj)->x = x;
   vel::AsPoint(obj)->y = y;
   Point::UpdateScreenPosition(obj);
   return obj;
+}
+// The same in the current sketch.
+inline GObj* CreatePlacedPoint(double x, double y) {
+  Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? CreatePlacedPoint(*sketch, x, y) : nullptr;
 }
 
 }  // namespace vel::fakes

@@ -47,7 +47,7 @@ class AnalyticTextTest : public testing::ValueFixture {
     return p;
   }
   void MoveTo(GObj* p, double x, double y) {
-    Point::MoveTo(p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
+    Point::MoveTo(*sketch, p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
                   Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Line(PointD a, PointD b) {
@@ -256,8 +256,8 @@ TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
   EXPECT_EQ(Shown(shown), "A: (3.00, 4.00)");
 
   // One made hidden builds nothing until it is shown.
-  GObj* hidden = CreateObjectWithDefaults(kRowCoordinates, Block({p, system}), kHiddenByUser,
-                                          nullptr, 0, true, false, nullptr);
+  GObj* hidden = CreateObjectWithDefaults(*sketch, kRowCoordinates, Block(*sketch, {p, system}),
+                                          kHiddenByUser, nullptr, 0, true, false, nullptr);
   ASSERT_NE(hidden, nullptr);
   Eval(hidden);
   EXPECT_EQ(Root(hidden), nullptr);
@@ -336,7 +336,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   spec.classIndex = kClassCaption;
   spec.genus = 19;
   GObj* caption =
-      CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, false, nullptr, false);
+      CreateConstrainedObject(*sketch, spec, &record, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(caption, nullptr);
   EXPECT_EQ(record.root, nullptr) << "the object owns it";
   EXPECT_EQ(testing::Utf8(LabelText::Text(Root(caption))), "given");

@@ -43,12 +43,12 @@ TEST_F(CalcEditPlotDomainTest, ChangingTheKindResetsThePlotDomainInTheSameStep) 
   EXPECT_DOUBLE_EQ(plot->PointSample(80)->t, kTwoPi);
 
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_EQ(AsCalculation(f)->source.kind, kExprYOfX);
     EXPECT_EQ(plot->domainMin, -2);
     EXPECT_EQ(plot->domainMax, 2);
     EXPECT_EQ(plot->PointSample(80)->t, 2);
-    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
     EXPECT_EQ(AsCalculation(f)->source.kind, kExprROfTheta);
     EXPECT_EQ(plot->domainMin, 0);
     EXPECT_DOUBLE_EQ(plot->domainMax, kTwoPi);
@@ -65,7 +65,7 @@ TEST_F(CalcEditPlotDomainTest, AnEditKeepingTheKindKeepsTheDomain) {
   ASSERT_EQ(RecordCalcEditUndo(*sketch, f, &d), 0);
   EXPECT_EQ(plot->domainMin, -2);
   EXPECT_EQ(plot->domainMax, 3);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(plot->domainMin, -2);
   EXPECT_EQ(plot->domainMax, 3);
 }

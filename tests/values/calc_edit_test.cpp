@@ -57,17 +57,17 @@ class CalcEditTest : public ValueFixture {
     d.source.kind = AsCalculation(obj)->source.kind;
     EXPECT_TRUE(
         SetExpressionSourceTokens(&d.source, tokens.data(), static_cast<int32_t>(tokens.size())));
-    const HeapHandle list = parents.size() != 0 ? Block(parents) : 0;
+    const HeapHandle list = parents.size() != 0 ? Block(*sketch, parents) : 0;
     EXPECT_EQ(ParseExpression(sketch, nullptr, &d.parents, &d.source, list, &d.expression, nullptr),
               kParseOk);
     HeapHandle freed = list;
-    CurrentHeap().Free(&freed);
+    sketch->heap.Free(&freed);
     d.notationFlag = AsCalculation(obj)->notationFlag;
     return d;
   }
   // A parameter of the value, computed.
   GObj* Param(double x) {
-    GObj* p = CreateParameterWithValue(x);
+    GObj* p = CreateParameterWithValue(*sketch, x);
     if (p != nullptr) Eval(p);
     return p;
   }
@@ -90,7 +90,7 @@ TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
   EXPECT_DOUBLE_EQ(ValueOf(twice), 4.0);
   UndoRecord* before = sketch->undoCurrent;
 
-  Parameter::SetValue(p, true, 5.0);
+  Parameter::SetValue(*sketch, p, true, 5.0);
   EXPECT_NE(sketch->undoCurrent, before);
   EXPECT_DOUBLE_EQ(ValueOf(p), 5.0);
   EXPECT_DOUBLE_EQ(ValueOf(twice), 10.0);
@@ -98,11 +98,11 @@ TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
 
   // Undo and redo apply the same record twice each way.
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(StepUndoRedo(true), 0);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
     EXPECT_DOUBLE_EQ(ValueOf(p), 2.0);
     EXPECT_DOUBLE_EQ(ValueOf(twice), 4.0);
     EXPECT_EQ(SourceOf(p), "2");
-    ASSERT_EQ(StepUndoRedo(false), 0);
+    ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
     EXPECT_DOUBLE_EQ(ValueOf(p), 5.0);
     EXPECT_EQ(SourceOf(p), "5");
   }
@@ -117,12 +117,12 @@ TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
   CalcEditRecord d = Definition(p, "$0+1", {a});
   ASSERT_EQ(RecordCalcEditUndo(*sketch, p, &d), 0);
   EXPECT_EQ(p->row, kRowCalculation);
-  EXPECT_EQ(ParentAt(p, 0), a);
+  EXPECT_EQ(ParentAt(*sketch, p, 0), a);
   EXPECT_DOUBLE_EQ(ValueOf(p), 4.0);
   EXPECT_FALSE(Calculation::IsParameter(p));
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(p->row, kRowFree);
-  EXPECT_EQ(ParentCount(p), 0);
+  EXPECT_EQ(ParentCount(*sketch, p), 0);
   EXPECT_DOUBLE_EQ(ValueOf(p), 1.0);
   EXPECT_TRUE(Calculation::IsParameter(p));
 }
@@ -142,9 +142,9 @@ TEST_F(CalcEditTest, ChangingUnitsResetsPrecisionAndWarnsOnce) {
   EXPECT_EQ(AsValueObject(c)->precision, sketch->defaults.precisions[1]);
   EXPECT_EQ(UnitWarnings(), 1u);
 
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(c->genus, kGenusDistanceValue);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(c->genus, kGenusAngleValue);
   EXPECT_EQ(UnitWarnings(), 1u);
 }

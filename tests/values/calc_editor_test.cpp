@@ -459,7 +459,7 @@ TEST_F(CalcEditorTest, TheCaretBlinksOnlyWithoutASelection) {
 TEST_F(CalcEditorTest, APendingNameIsTakenByTheNextCharacterOrTab) {
   GObj* a = Value(u"a");
   GObj* ab = Value(u"ab");
-  Begin("", kExprCalculation, Block({a, ab}));
+  Begin("", kExprCalculation, Block(*sketch, {a, ab}));
   CalcTypeResult r = Type(u"a");
   EXPECT_TRUE(r.consumed);
   EXPECT_FALSE(r.inserted);
@@ -472,7 +472,7 @@ TEST_F(CalcEditorTest, APendingNameIsTakenByTheNextCharacterOrTab) {
   EXPECT_EQ(beeps, 0);
 
   editor.End(nullptr);
-  Begin("", kExprCalculation, Block({a, ab}));
+  Begin("", kExprCalculation, Block(*sketch, {a, ab}));
   Type(u"a");
   r = Type(u"\t");
   EXPECT_TRUE(r.consumed);
@@ -529,7 +529,7 @@ TEST_F(CalcEditorTest, OnlyValuesShownByLabelAndFunctionsCanBeTyped) {
   EXPECT_EQ(ValueTokenClass(f), kTokenFunctionCall);
   EXPECT_EQ(ValueTokenClass(Pt(0, 0)), 0);
   EXPECT_EQ(ValueTokenClass(nullptr), 0);
-  Begin("", kExprCalculation, Block({described, shown, f}));
+  Begin("", kExprCalculation, Block(*sketch, {described, shown, f}));
   Type(u"m");
   EXPECT_EQ(Row(), Tokens(""));
   EXPECT_EQ(beeps, 1);
@@ -546,7 +546,7 @@ TEST_F(CalcEditorTest, TheTwentiethCharacterOfAnAmbiguousNameDropsThemAll) {
   const std::u16string stem(19, u'q');
   GObj* one = Value(stem + u"q1");
   GObj* two = Value(stem + u"q2");
-  Begin("", kExprCalculation, Block({one, two}));
+  Begin("", kExprCalculation, Block(*sketch, {one, two}));
   Type(stem);
   EXPECT_EQ(editor.Typed(), stem);
   const CalcTypeResult r = Type(u"q");
@@ -558,7 +558,7 @@ TEST_F(CalcEditorTest, TheTwentiethCharacterOfAnAmbiguousNameDropsThemAll) {
 
 TEST_F(CalcEditorTest, CandidatesShowAfterAPauseAndKeysDropThem) {
   GObj* speed = Value(u"speed");
-  Begin("", kExprCalculation, Block({speed}));
+  Begin("", kExprCalculation, Block(*sketch, {speed}));
   EXPECT_TRUE(editor.OnTimer(now));  // Begin asks for a preview
   CalcPreview preview;
   editor.BuildPreview(&preview, now);
@@ -577,10 +577,10 @@ TEST_F(CalcEditorTest, CandidatesShowAfterAPauseAndKeysDropThem) {
 
 TEST_F(CalcEditorTest, NewParameterInsertsItsReference) {
   GObj* a = Value(u"a");
-  Begin("2*", kExprCalculation, Block({a}));
+  Begin("2*", kExprCalculation, Block(*sketch, {a}));
   GObj* fresh = Value(u"t1");
   editor.createParameter = [&](HeapHandle* parents) {
-    EXPECT_EQ(CurrentHeap().AppendPointer(parents, static_cast<uint32_t>(fresh->self)), 1);
+    EXPECT_EQ(sketch->heap.AppendPointer(parents, static_cast<uint32_t>(fresh->self)), 1);
     return 1;
   };
   editor.OnMenuCommand(kCalcMenuValues, kMenuCodeNewParameter);
@@ -592,7 +592,7 @@ TEST_F(CalcEditorTest, NewParameterInsertsItsReference) {
   EXPECT_EQ(made, 0);
   HeapHandle parents = editor.Parents();
   editor.End(nullptr);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
 }
 
 // ---- preview ----
@@ -683,7 +683,7 @@ TEST_F(CalcEditorTest, PreviewOfNumbersFunctionsAndUndefinedValues) {
 
 TEST_F(CalcEditorTest, ThePreviewFollowsReferencedValues) {
   GObj* v = Value(u"v");
-  Begin("$0*2", kExprCalculation, Block({v}));
+  Begin("$0*2", kExprCalculation, Block(*sketch, {v}));
   CalcPreview preview;
   editor.BuildPreview(&preview, now);
   ASSERT_TRUE(preview.value);
@@ -716,7 +716,7 @@ TEST_F(CalcEditorTest, PopupMenus) {
   GObj* a = Value(u"a");
   GObj* f = Function(u"f");
   GObj* d = Measure(kRowMeasureDistance, {Pt(0, 0), Pt(3, 4)});
-  Begin("", kExprYOfX, Block({a, f, d}), u"g");
+  Begin("", kExprYOfX, Block(*sketch, {a, f, d}), u"g");
   using ::testing::ElementsAre;
   std::vector<CalcMenuEntry> values = editor.BuildPopupMenu(kCalcMenuValues);
   EXPECT_THAT(Codes(values), ElementsAre(kTokenVariable, kTokenValueRef | 0, kTokenValueRef | 2,
@@ -748,7 +748,7 @@ TEST_F(CalcEditorTest, PopupMenus) {
 
   // A calculation has no variable to offer.
   editor.End(nullptr);
-  Begin("", kExprCalculation, Block({a}));
+  Begin("", kExprCalculation, Block(*sketch, {a}));
   values = editor.BuildPopupMenu(kCalcMenuValues);
   EXPECT_THAT(Codes(values),
               ElementsAre(kTokenValueRef | 0, kMenuCodeNewParameter, kTokenPi, kTokenE));
@@ -786,7 +786,7 @@ TEST_F(CalcEditorTest, MenuCommandsInsertAndChangeTheKind) {
 TEST_F(CalcEditorTest, TokenNodes) {
   GObj* a = Value(u"a");
   GObj* f = Function(u"f");
-  const HeapHandle parents = Block({a, f});
+  const HeapHandle parents = Block(*sketch, {a, f});
   struct Case {
     uint16_t token;
     int32_t kind;
@@ -813,7 +813,7 @@ TEST_F(CalcEditorTest, TokenNodes) {
   EXPECT_EQ(N(pi)->code, 112);
   TextNodeSvc().FreeTextNode(pi);
   HeapHandle h = parents;
-  CurrentHeap().Free(&h);
+  sketch->heap.Free(&h);
 }
 
 }  // namespace

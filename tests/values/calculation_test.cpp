@@ -12,7 +12,7 @@ class CalculationTest : public ValueFixture {
   GObj* Angle() { return Measure(kRowMeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)}); }
   std::vector<uint32_t> ParentsOf(const GObj* obj) {
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->parents, &n);
+    const uint32_t* items = sketch->heap.GetBlockData(obj->parents, &n);
     return std::vector<uint32_t>(items, items + n);
   }
 };
@@ -85,7 +85,7 @@ TEST_F(CalculationTest, RepeatedParentsAreMergedAndTokensRenumbered) {
                                                     static_cast<uint32_t>(d2->self)}));
   EXPECT_DOUBLE_EQ(ValueOf(calc), 5 + 10 * 5 + 10);
   // The dependents lists name the calculation once per parent.
-  EXPECT_EQ(CurrentHeap().IndexOf(d1->dependents, static_cast<uint32_t>(calc->self)) >= 0, true);
+  EXPECT_EQ(sketch->heap.IndexOf(d1->dependents, static_cast<uint32_t>(calc->self)) >= 0, true);
 }
 
 TEST_F(CalculationTest, FunctionsEvaluateAtTheVariableAndInCalculations) {
@@ -94,7 +94,7 @@ TEST_F(CalculationTest, FunctionsEvaluateAtTheVariableAndInCalculations) {
   ASSERT_NE(f, nullptr);
   double y = 0.0;
   const double x = 3.0;
-  EXPECT_TRUE(Calculation::EvaluateAt(f, &y, &x));
+  EXPECT_TRUE(Calculation::EvaluateAt(*sketch, f, &y, &x));
   EXPECT_DOUBLE_EQ(y, 14.0);
   GObj* call = Calc("@0(2)", {f});
   ASSERT_NE(call, nullptr);
@@ -112,18 +112,18 @@ TEST_F(CalculationTest, ParseErrorsFailCreationWithoutLeaks) {
 TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
   GObj* d = Distance(3, 4);
   CalculationSpec spec;
-  ASSERT_TRUE(ValueDisplaySpec::Init(kMeasureCalculation, &spec));
+  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec));
   const std::vector<uint16_t> tokens = testing_support::Tokens("$0 * 2");
   ASSERT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-  GObj* first =
-      CreateObjectWithDefaults(kRowCalculation, Block({d}), 2, &spec, 0, true, false, nullptr);
+  GObj* first = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &spec, 0,
+                                         true, false, nullptr);
   ASSERT_NE(first, nullptr);
   CalculationSpec again;
-  ASSERT_TRUE(ValueDisplaySpec::Init(kMeasureCalculation, &again));
+  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &again));
   ASSERT_TRUE(again.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   uint16_t status = 0;
-  GObj* second =
-      CreateObjectWithDefaults(kRowCalculation, Block({d}), 2, &again, 0, true, false, &status);
+  GObj* second = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &again,
+                                          0, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_TRUE(status & kCreateReused);
 }
@@ -223,10 +223,10 @@ TEST_F(CalculationTest, RecordRoundTripAndMalformedRecords) {
 }
 
 TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
-  GObj* p = CreateParameterWithValue(2.5);
+  GObj* p = CreateParameterWithValue(*sketch, 2.5);
   ASSERT_NE(p, nullptr);
   AsCalculation(p)->editableInPlace = 1;
-  Parameter::SetMotionSettings(p, 1, -3, 7, 0.5, 2, 0.25, 0);
+  Parameter::SetMotionSettings(sketch, p, 1, -3, 7, 0.5, 2, 0.25, 0);
   TransferContext size;
   size.op = kTransferSize;
   size.source.object = p->self;
@@ -253,8 +253,8 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   EXPECT_EQ(spec.motion.rangeMin, -3.0);
   ObjectSpec objectSpec;
   objectSpec.classIndex = kClassCalculation;
-  GObj* copy =
-      CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* copy = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+                                       nullptr, false);
   ASSERT_NE(copy, nullptr);
   Eval(copy);
   EXPECT_DOUBLE_EQ(ValueOf(copy), 2.5);

@@ -77,7 +77,7 @@ class DerivativeTest : public ValueFixture {
   // y = f(x) of the source notation on the parents ($0 / @0( the first).
   GObj* Function(std::string_view source, std::vector<GObj*> parents = {}) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!tokens.empty()) {
       EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
@@ -88,9 +88,9 @@ class DerivativeTest : public ValueFixture {
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     HeapHandle list = 0;
-    for (GObj* p : parents) CurrentHeap().AppendPointer(&list, static_cast<uint32_t>(p->self));
-    GObj* obj =
-        CreateConstrainedObject(objectSpec, &spec, list, 0, nullptr, true, false, nullptr, false);
+    for (GObj* p : parents) sketch->heap.AppendPointer(&list, static_cast<uint32_t>(p->self));
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, list, 0, nullptr, true, false,
+                                        nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;
   }
@@ -110,7 +110,7 @@ class DerivativeTest : public ValueFixture {
     if (parentsOut != nullptr) {
       *parentsOut = parents;
     } else {
-      CurrentHeap().Free(&parents);
+      sketch->heap.Free(&parents);
     }
     return text;
   }
@@ -120,10 +120,10 @@ class DerivativeTest : public ValueFixture {
     RewriteProgram program;
     EXPECT_EQ(CopyExpressionIntoRewriter(AsCalculation(f)->expression, &program), 0);
     HeapHandle parents = 0;
-    CurrentHeap().CopyBlock(f->parents, &parents);
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    sketch->heap.CopyBlock(f->parents, &parents);
+    sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(f->self));
     const int32_t code = RewriteToFixpoint(*sketch, &parents, nullptr, &program);
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     if (code != 0) return Failed(code);
     ExpressionSource source;
     EXPECT_EQ(PostfixToExpressionSource(program, &source), 0);
@@ -147,10 +147,11 @@ class DerivativeTest : public ValueFixture {
     FreeExpressionSource(&source);
     if (code != kParseOk) return false;
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
-    const bool ok = EvaluateExpression(e, std::span<const uint32_t>(items, n), &x, value) != 0;
+    const uint32_t* items = sketch->heap.GetBlockData(list, &n);
+    const bool ok =
+        EvaluateExpression(*sketch, e, std::span<const uint32_t>(items, n), &x, value) != 0;
     FreeExpression(&e);
-    CurrentHeap().Free(&list);
+    sketch->heap.Free(&list);
     return ok;
   }
   // The spelling back into tokens: "@i(" and "$i" as the test notation has
@@ -174,7 +175,7 @@ class DerivativeTest : public ValueFixture {
 TEST_F(DerivativeTest, DerivativesOfEachRuleGroupReadAsInTheTextbook) {
   GObj* g = Function("x^2+1");
   GObj* h = DataFunction();
-  GObj* t = CreateParameterWithValue(2);
+  GObj* t = CreateParameterWithValue(*sketch, 2);
   ASSERT_NE(g, nullptr);
   ASSERT_NE(h, nullptr);
   ASSERT_NE(t, nullptr);
@@ -263,13 +264,15 @@ TEST_F(DerivativeTest, DerivativesOfEachRuleGroupReadAsInTheTextbook) {
       const double step = 1e-5;
       const double a = x - step;
       const double b = x + step;
-      if (!Calculation::EvaluateAt(f, &lo, &a) || !Calculation::EvaluateAt(f, &hi, &b)) continue;
+      if (!Calculation::EvaluateAt(*sketch, f, &lo, &a) ||
+          !Calculation::EvaluateAt(*sketch, f, &hi, &b))
+        continue;
       double value = 0.0;
       ASSERT_TRUE(EvaluateSource(f, derived, parents, x, &value)) << derived;
       EXPECT_NEAR(value, (hi - lo) / (2 * step), 1e-4 * std::max(1.0, std::fabs(value)))
           << "at " << x;
     }
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
   }
 }
 
@@ -328,15 +331,15 @@ TEST_F(DerivativeTest, SimplificationRulesKeepTheValue) {
     const std::string simplified = Simplify(f);
     EXPECT_EQ(simplified, c.simplified);
     HeapHandle parents = 0;
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(f->self));
     for (const double x : {0.7, 1.3, 2.1}) {
       double before = 0.0;
       double after = 0.0;
-      if (!Calculation::EvaluateAt(f, &before, &x)) continue;
+      if (!Calculation::EvaluateAt(*sketch, f, &before, &x)) continue;
       ASSERT_TRUE(EvaluateSource(f, simplified, parents, x, &after));
       EXPECT_NEAR(after, before, 1e-9 * std::max(1.0, std::fabs(before)));
     }
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
   }
 }
 
@@ -428,7 +431,7 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
   HeapHandle list = 0;
   ASSERT_EQ(ParseExpression(sketch, nullptr, &list, &source, 0, &parsed, nullptr), kParseOk);
   double value = 0.0;
-  ASSERT_TRUE(EvaluateExpression(parsed, {}, nullptr, &value));
+  ASSERT_TRUE(EvaluateExpression(*sketch, parsed, {}, nullptr, &value));
   EXPECT_DOUBLE_EQ(value, 4.374547e7);
   FreeExpression(&parsed);
   FreeExpressionSource(&source);
@@ -445,7 +448,7 @@ TEST_F(DerivativeTest, ApproximateTemplateReadsAsACentralDifference) {
   EXPECT_TRUE(EvaluateSource(f, Spell(source), parents, 3.0, &value));
   EXPECT_NEAR(value, 6.0, 1e-9);
   FreeExpressionSource(&source);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
 }
 
 // The pass and per-node limits, the pool and the size bound end the run
@@ -455,14 +458,14 @@ TEST_F(DerivativeTest, LimitsEndTheRunAsTooComplex) {
   ASSERT_NE(f, nullptr);
   auto run = [&](RewriteProgram* program) {
     HeapHandle parents = 0;
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(f->self));
     const int32_t code = RewriteToFixpoint(*sketch, &parents, nullptr, program);
     if (code != 0) {
       EXPECT_EQ(parents, 0u);
       EXPECT_TRUE(program->tokens.empty());
       EXPECT_TRUE(program->constants.empty());
     }
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     return code;
   };
   auto symbolic = [&] {
@@ -560,26 +563,26 @@ class DerivativeObjectTest : public DerivativeTest {
  protected:
   // Runs the command on the selected functions; the new derivatives.
   std::vector<GObj*> RunCommand(std::initializer_list<GObj*> selected) {
-    ClearSelection();
-    for (GObj* obj : selected) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : selected) SelectObject(*sketch, obj);
     const ObjRef last = LastObject();
     EXPECT_EQ(DerivativeCommand(sketch), 0);
     std::vector<GObj*> made;
-    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
       if (at->self > last && at->row == kRowDerivative) made.push_back(at);
     }
     return made;
   }
   ObjRef LastObject() {
     ObjRef last = 0;
-    for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+    for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
       last = std::max(last, at->self);
     }
     return last;
   }
   double ValueAt(GObj* obj, double x) {
     double v = std::nan("");
-    Calculation::EvaluateAt(obj, &v, &x);
+    Calculation::EvaluateAt(*sketch, obj, &v, &x);
     return v;
   }
   DerivationShell shell;
@@ -594,7 +597,7 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   ASSERT_NE(g, nullptr);
   const std::vector<GObj*> made = RunCommand({f, g});
   ASSERT_EQ(made.size(), 2u);
-  EXPECT_EQ(ParentAt(made[0], 0), f);
+  EXPECT_EQ(ParentAt(*sketch, made[0], 0), f);
   EXPECT_EQ(SourceOf(made[0]), "3*x^2");
   EXPECT_EQ(SourceOf(made[1]), "2*x+2");
   for (GObj* d : made) EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
@@ -611,7 +614,7 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   EXPECT_EQ(SourceOf(second[0]), "6*x");
 
   // Undo takes both new objects away.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(second[0]));
 }
 
@@ -724,13 +727,13 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(dd, 2.0), 12.0);
 
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(SourceOf(f), "x^2");
   EXPECT_EQ(SourceOf(d), "2*x");
   EXPECT_EQ(SourceOf(dd), "2");
   EXPECT_EQ(SourceOf(callerDerivative), "2*x");
   EXPECT_DOUBLE_EQ(ValueAt(d, 3.0), 6.0);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(SourceOf(d), "3*x^2+1");
   EXPECT_EQ(SourceOf(dd), "6*x");
 
@@ -758,10 +761,10 @@ TEST_F(DerivativeObjectTest, NotationToggleCarriesDerivativesAndUndoes) {
   EXPECT_EQ(AsCalculation(f)->notationFlag, was != 0 ? 0 : 1);
   EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
   EXPECT_EQ(AsCalculation(other)->notationFlag, otherWas);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(AsCalculation(f)->notationFlag, was);
   EXPECT_EQ(AsCalculation(d)->notationFlag, was);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(AsCalculation(d)->notationFlag, was != 0 ? 0 : 1);
   // Not a function: nothing is recorded.
   EXPECT_FALSE(Function::RecordNotationToggle(*sketch, Pt(1, 1)));

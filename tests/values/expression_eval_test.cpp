@@ -9,6 +9,7 @@
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 #include "test_numbers.h"
+#include "values/expression_program.h"
 
 namespace vel {
 namespace {
@@ -136,7 +137,7 @@ TEST_F(ExpressionEvalTable, SourceToPostfixToValue) {
     }
     const double* variable = std::isnan(c.variable) ? nullptr : &c.variable;
     double v = kUndefined;
-    const int32_t defined = EvaluateExpression(e, {}, variable, &v);
+    const int32_t defined = EvaluateExpression(*sketch, e, {}, variable, &v);
     EXPECT_EQ(defined, std::isnan(c.value) ? 0 : 1);
     ExpectValue(v, c.value, c.source);
     EXPECT_LE(ExpressionStackDepth(e), kEvalStackCapacity);
@@ -176,6 +177,53 @@ TEST_F(ExpressionEvalUnits, TrigonometryInEveryAngleUnit) {
   }
 }
 
+// The inverse functions answer in the unit of the sketch they are evaluated
+// in, the compiled programs too, whichever sketch is current.
+TEST_F(ExpressionEvalUnits, InverseFunctionsAnswerInTheUnitOfTheirOwnSketch) {
+  sketch->defaults.angleUnit = 1;  // the current sketch: degrees
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults = sketch->defaults;
+  other->defaults.angleUnit = 0;  // radians
+  struct Row {
+    const char* source;
+    double degrees;
+    double radians;
+  };
+  const Row rows[] = {
+      {"Arcsin(0.5)", 30, kPi / 6},
+      {"Arccos(-1)", 180, kPi},
+      {"Arctan(-1)", -45, -kPi / 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.source);
+    OwnedSource source(kExprCalculation, Tokens(r.source));
+    OwnedExpression e;
+    ASSERT_EQ(Parse(&source, &e), kParseOk);
+    double v = 0;
+    ASSERT_EQ(EvaluateExpression(*other, e, {}, nullptr, &v), 1);
+    EXPECT_NEAR(v, r.radians, 1e-12);
+    ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
+    EXPECT_NEAR(v, r.degrees, 1e-12);
+    for (Sketch* in : {other, sketch}) {
+      int32_t undefined = 1;
+      ExpressionProgram* program =
+          ExpressionProgram::Compile(*in, kExprCalculation, e, &undefined, nullptr);
+      ASSERT_NE(program, nullptr);
+      EXPECT_EQ(undefined, 0);
+      const double none = 0;
+      double out = 0;
+      int32_t defined = 0;
+      ExpressionProgram::EvaluateVector(program, 1, &none, 0, &out, &defined);
+      ExpressionProgram::Release(program);
+      EXPECT_EQ(defined, 1);
+      EXPECT_NEAR(out, in == other ? r.radians : r.degrees, 1e-12);
+    }
+  }
+  EXPECT_EQ(CurrentSketch(), sketch);
+  DestroySketch(other);
+}
+
 TEST_F(ExpressionEvalUnits, TypedAngleIsStoredInRadiansAndShownInTheCurrentUnit) {
   OwnedSource source(kExprCalculation, Tokens("30deg"));
   OwnedExpression e;
@@ -184,13 +232,13 @@ TEST_F(ExpressionEvalUnits, TypedAngleIsStoredInRadiansAndShownInTheCurrentUnit)
   EXPECT_DOUBLE_EQ(e.constants[0], 30 * kRadiansPerDegree);
   double v = 0;
   sketch->defaults.angleUnit = 1;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 30, 1e-12);
   sketch->defaults.angleUnit = 2;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 30, 1e-12);
   sketch->defaults.angleUnit = 0;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 0.5235987755982988, 1e-12);
 }
 
@@ -205,7 +253,7 @@ TEST_F(ExpressionEvalUnits, NegativeAngleConstantKeepsItsSignInPlainDegrees) {
   view.constants = pool;
   view.constantCount = 1;
   double v = 0;
-  ASSERT_EQ(EvaluateExpression(view, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, view, {}, nullptr, &v), 1);
   EXPECT_DOUBLE_EQ(v, -0.5 * kDegreesPerRadian);
 }
 
@@ -218,13 +266,13 @@ TEST_F(ExpressionEvalUnits, TypedLengthConvertsIntoTheCurrentLengthUnit) {
   EXPECT_DOUBLE_EQ(e.constants[0], 2 * 96.0 / 2.54);
   double v = 0;
   sketch->defaults.lengthUnit = 1;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 2, 1e-12);
   sketch->defaults.lengthUnit = 2;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 2 * (96.0 / 2.54) / 96.0, 1e-12);
   sketch->defaults.lengthUnit = 0;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_NEAR(v, 2 * 96.0 / 2.54, 1e-12);
   // An inch mark after 1, shown in centimetres.
   sketch->defaults.lengthUnit = 1;
@@ -243,12 +291,12 @@ TEST_F(ExpressionEvalEdges, NegativeZeroSurvivesSgnAndSqrt) {
   e.constants = pool;
   e.constantCount = 1;
   double v = 1;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_EQ(v, 0.0);
   EXPECT_TRUE(std::signbit(v));
   uint16_t sgnTokens[] = {kTokenConstant, kTokenNegate, FunctionToken(kFnSgn)};
   e.tokens = sgnTokens;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_TRUE(std::signbit(v));
   EXPECT_EQ(v, 0.0);
 }
@@ -258,7 +306,7 @@ TEST_F(ExpressionEvalEdges, UndefinedResultLeavesTheOutValueAlone) {
   OwnedSource source(kExprCalculation, Tokens("0/0"));
   OwnedExpression e;
   ASSERT_EQ(Parse(&source, &e), kParseOk);
-  EXPECT_EQ(EvaluateExpression(e, {}, nullptr, &v), 0);
+  EXPECT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 0);
   EXPECT_EQ(v, 42);
 }
 
@@ -293,22 +341,23 @@ TEST_F(ExpressionEvalReferences, ReferencesReadTheirValuesAndUndefinedOnesPoison
   GObj* b = Object();
   objects.values[a] = 3;
   objects.values[b] = 4;
-  HeapHandle parents = Block({a, b});
+  HeapHandle parents = Block(*sketch, {a, b});
   OwnedSource source(kExprCalculation, Tokens("sqrt($0^2+$1^2)"));
   OwnedExpression e;
   HeapHandle list = 0;
   ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
   const std::vector<uint32_t> entries = Entries(list);
   double v = 0;
-  ASSERT_EQ(EvaluateExpression(e, entries, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, entries, nullptr, &v), 1);
   EXPECT_DOUBLE_EQ(v, 5);
   objects.values.erase(b);
-  EXPECT_EQ(EvaluateExpression(e, entries, nullptr, &v), 0);
+  EXPECT_EQ(EvaluateExpression(*sketch, e, entries, nullptr, &v), 0);
   // An index beyond the entries given is undefined, not a read past them.
   objects.values[b] = 4;
-  EXPECT_EQ(EvaluateExpression(e, std::span<const uint32_t>(entries.data(), 1), nullptr, &v), 0);
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  EXPECT_EQ(
+      EvaluateExpression(*sketch, e, std::span<const uint32_t>(entries.data(), 1), nullptr, &v), 0);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, FunctionWithExpressionIsCalledWithItsOwnParents) {
@@ -316,7 +365,7 @@ TEST_F(ExpressionEvalReferences, FunctionWithExpressionIsCalledWithItsOwnParents
   GObj* f = Object();
   GObj* k = Object();
   objects.values[k] = 10;
-  HeapHandle fParents = Block({k});
+  HeapHandle fParents = Block(*sketch, {k});
   OwnedSource fSource(kExprYOfX, Tokens("x*$0"));
   OwnedExpression fBody;
   HeapHandle fList = 0;
@@ -324,35 +373,35 @@ TEST_F(ExpressionEvalReferences, FunctionWithExpressionIsCalledWithItsOwnParents
   f->parents = fList;
   objects.functions[f] = &fBody;
 
-  HeapHandle parents = Block({f});
+  HeapHandle parents = Block(*sketch, {f});
   OwnedSource source(kExprCalculation, Tokens("@0(2)+@0(3)"));
   OwnedExpression e;
   HeapHandle list = 0;
   ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
   EXPECT_EQ(PostfixText(e, kExprCalculation), "2 @0 3 @0 +");
   double v = 0;
-  ASSERT_EQ(EvaluateExpression(e, Entries(list), nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, Entries(list), nullptr, &v), 1);
   EXPECT_DOUBLE_EQ(v, 50);
   objects.values.erase(k);
-  EXPECT_EQ(EvaluateExpression(e, Entries(list), nullptr, &v), 0);
+  EXPECT_EQ(EvaluateExpression(*sketch, e, Entries(list), nullptr, &v), 0);
   f->parents = 0;
-  CurrentHeap().Free(&fList);
-  CurrentHeap().Free(&fParents);
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&fList);
+  sketch->heap.Free(&fParents);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, RepeatedCallsAreCachedUpToFiveEntries) {
   GObj* g = Object();
   objects.sampled[g] = [](double x) { return x * x; };
-  HeapHandle parents = Block({g});
+  HeapHandle parents = Block(*sketch, {g});
   auto evaluate = [&](const char* text, double* v) {
     OwnedSource source(kExprCalculation, Tokens(text));
     OwnedExpression e;
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, parents, &list), kParseOk);
-    const int32_t defined = EvaluateExpression(e, Entries(list), nullptr, v);
-    CurrentHeap().Free(&list);
+    const int32_t defined = EvaluateExpression(*sketch, e, Entries(list), nullptr, v);
+    sketch->heap.Free(&list);
     return defined;
   };
   double v = 0;
@@ -371,28 +420,28 @@ TEST_F(ExpressionEvalReferences, RepeatedCallsAreCachedUpToFiveEntries) {
   // A failing call makes everything undefined.
   objects.sampled[g] = [](double) { return std::nan(""); };
   EXPECT_EQ(evaluate("1+@0(1)", &v), 0);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, CallOfAnObjectThatIsNoFunctionIsUndefined) {
   GObj* plain = Object();
   objects.values[plain] = 2;
-  HeapHandle parents = Block({plain});
+  HeapHandle parents = Block(*sketch, {plain});
   OwnedSource source(kExprCalculation, Tokens("@0(1)"));
   OwnedExpression e;
   HeapHandle list = 0;
   ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
   double v = 0;
-  EXPECT_EQ(EvaluateExpression(e, Entries(list), nullptr, &v), 0);
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  EXPECT_EQ(EvaluateExpression(*sketch, e, Entries(list), nullptr, &v), 0);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionEvalReferences, FunctionCallingItselfEndsUndefined) {
   // A cycle cannot come from the calculator, but a damaged document could
   // make one; the evaluation must end.
   GObj* f = Object();
-  HeapHandle selfList = Block({f});
+  HeapHandle selfList = Block(*sketch, {f});
   uint16_t tokens[] = {kTokenConstant, static_cast<uint16_t>(kTokenFunctionCall | 0)};
   Expression body;
   body.tokens = tokens;
@@ -402,9 +451,9 @@ TEST_F(ExpressionEvalReferences, FunctionCallingItselfEndsUndefined) {
   double x = 1;
   double v = 0;
   const std::vector<uint32_t> entries = Entries(selfList);
-  EXPECT_EQ(EvaluateExpression(body, entries, &x, &v), 0);
+  EXPECT_EQ(EvaluateExpression(*sketch, body, entries, &x, &v), 0);
   f->parents = 0;
-  CurrentHeap().Free(&selfList);
+  sketch->heap.Free(&selfList);
 }
 
 class ExpressionEvalMalformed : public ExpressionFixture {};
@@ -439,7 +488,7 @@ TEST_F(ExpressionEvalMalformed, HandMadePostfixIsUndefinedNeverACrash) {
     e.constants = pool;
     e.constantCount = 2;
     double v = 7;
-    EXPECT_EQ(EvaluateExpression(e, {}, nullptr, &v), 0);
+    EXPECT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 0);
     EXPECT_EQ(v, 7);
   }
   // The markers and the parser's own operators are no-ops.
@@ -450,7 +499,7 @@ TEST_F(ExpressionEvalMalformed, HandMadePostfixIsUndefinedNeverACrash) {
   e.constants = pool;
   e.constantCount = 2;
   double v = 0;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_EQ(v, 2);
 }
 

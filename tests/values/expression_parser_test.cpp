@@ -72,7 +72,7 @@ TEST_F(ExpressionParserErrors, EveryCodeInCheckingAndBuildingModeAlike) {
   };
   GObj* a = Object();
   GObj* b = Object();
-  HeapHandle parents = Block({a, b});
+  HeapHandle parents = Block(*sketch, {a, b});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.source);
     OwnedSource source(kExprCalculation, Tokens(r.source));
@@ -93,7 +93,7 @@ TEST_F(ExpressionParserErrors, EveryCodeInCheckingAndBuildingModeAlike) {
     EXPECT_EQ(source.Vector(), before);
     e.tokenCount = 0;
   }
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionParserErrors, DeepestAcceptedNesting) {
@@ -106,13 +106,13 @@ TEST_F(ExpressionParserErrors, DeepestAcceptedNesting) {
     ASSERT_EQ(Parse(&source, &e), kParseOk);
     EXPECT_LE(ExpressionStackDepth(e), kEvalStackCapacity);
     double v = 0;
-    EXPECT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+    EXPECT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   }
 }
 
 TEST_F(ExpressionParserErrors, ReferenceOutsideTheParentListIsUnexpected) {
   GObj* a = Object();
-  HeapHandle parents = Block({a});
+  HeapHandle parents = Block(*sketch, {a});
   OwnedSource source(kExprCalculation, Tokens("1+$3"));
   OwnedExpression e;
   int32_t position = -1;
@@ -120,7 +120,7 @@ TEST_F(ExpressionParserErrors, ReferenceOutsideTheParentListIsUnexpected) {
   EXPECT_EQ(position, 2);
   // Checking alone does not look at the list.
   EXPECT_EQ(ParseExpression(nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionParserErrors, OutOfMemoryLeavesTheOutputsAlone) {
@@ -213,7 +213,7 @@ TEST_F(ExpressionParserForms, PoolHoldsEachValueOnceAndFunctionsKeepTheVariableS
     EXPECT_EQ(e.tokens[1], kTokenConstant | 0);
     double x = 5;
     double v = 0;
-    ASSERT_EQ(EvaluateExpression(e, {}, &x, &v), 1);
+    ASSERT_EQ(EvaluateExpression(*sketch, e, {}, &x, &v), 1);
     EXPECT_EQ(v, 5);
   }
   {
@@ -225,15 +225,15 @@ TEST_F(ExpressionParserForms, PoolHoldsEachValueOnceAndFunctionsKeepTheVariableS
   }
   {
     GObj* a = Object();
-    HeapHandle parents = Block({a});
+    HeapHandle parents = Block(*sketch, {a});
     OwnedSource source(kExprCalculation, Tokens("-$0"));
     OwnedExpression e;
     HeapHandle list = 0;
     ASSERT_EQ(Parse(&source, &e, parents, &list), kParseOk);
     EXPECT_EQ(e.constantCount, 0);
     EXPECT_EQ(e.constants, nullptr);
-    CurrentHeap().Free(&list);
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&list);
+    sketch->heap.Free(&parents);
   }
 }
 
@@ -245,13 +245,13 @@ TEST_F(ExpressionParserForms, VariableOfACalculationBecomesItsFirstConstant) {
   EXPECT_EQ(e.tokens[0], kTokenConstant | 0);
   EXPECT_EQ(e.tokens[1], kTokenConstant | 0);
   double v = 0;
-  ASSERT_EQ(EvaluateExpression(e, {}, nullptr, &v), 1);
+  ASSERT_EQ(EvaluateExpression(*sketch, e, {}, nullptr, &v), 1);
   EXPECT_EQ(v, 10);
   // Alone it names an entry the pool does not have: undefined, no bad read.
   OwnedSource alone(kExprCalculation, Tokens("x"));
   OwnedExpression lone;
   ASSERT_EQ(Parse(&alone, &lone), kParseOk);
-  EXPECT_EQ(EvaluateExpression(lone, {}, nullptr, &v), 0);
+  EXPECT_EQ(EvaluateExpression(*sketch, lone, {}, nullptr, &v), 0);
 }
 
 class ExpressionParserNumbers : public ExpressionFixture {};
@@ -338,7 +338,7 @@ TEST_F(ExpressionParserReferences, NewParentListInOrderOfFirstUseAndSourceRenumb
   GObj* b = Object();
   GObj* c = Object();
   GObj* unused = Object();
-  HeapHandle parents = Block({a, b, c, unused});
+  HeapHandle parents = Block(*sketch, {a, b, c, unused});
   OwnedSource source(kExprCalculation, Tokens("$2+$0*$2+@1(1)"));
   OwnedExpression e;
   HeapHandle list = 0;
@@ -358,15 +358,15 @@ TEST_F(ExpressionParserReferences, NewParentListInOrderOfFirstUseAndSourceRenumb
   ASSERT_EQ(Parse(&source, &again, list, &second), kParseOk);
   EXPECT_EQ(Entries(second), Entries(list));
   EXPECT_EQ(source.Vector(), Tokens("$0+$1*$0+@2(1)"));
-  CurrentHeap().Free(&second);
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&second);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   GObj* a = Object();
   GObj* f = Object();
-  HeapHandle parents = Block({a, f});
+  HeapHandle parents = Block(*sketch, {a, f});
   OwnedSource source(kExprYOfX, Tokens("$0+@1(x)"));
   OwnedExpression e;
   HeapHandle list = 0;
@@ -374,7 +374,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(f->self),
                                                   static_cast<uint32_t>(a->self)}));
   EXPECT_EQ(source.Vector(), Tokens("$1+@0(x)"));
-  CurrentHeap().Free(&list);
+  sketch->heap.Free(&list);
 
   // Not referenced at all, it still heads the new list.
   FreeExpression(&e);
@@ -382,8 +382,8 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
   ASSERT_EQ(Parse(&other, &e, parents, &list, nullptr, f), kParseOk);
   EXPECT_EQ(Entries(list), (std::vector<uint32_t>{static_cast<uint32_t>(f->self),
                                                   static_cast<uint32_t>(a->self)}));
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 // References resolve in the sketch a parse is given, whichever is current,
@@ -391,7 +391,7 @@ TEST_F(ExpressionParserReferences, DefiningObjectKeepsLocalIndexZero) {
 // parse, while numbers still do and keep their units.
 TEST_F(ExpressionParserReferences, ReferencesResolveInTheSketchGiven) {
   GObj* a = Object();
-  HeapHandle parents = Block({a});
+  HeapHandle parents = Block(*sketch, {a});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   OwnedSource source(kExprCalculation, Tokens("$0*2"));
@@ -433,7 +433,7 @@ TEST_F(ExpressionParserReferences, ParseWithoutReferencesGivesNoList) {
 TEST_F(ExpressionParserReferences, FailedParseStillRetiresItsMarks) {
   GObj* a = Object();
   GObj* b = Object();
-  HeapHandle parents = Block({a, b});
+  HeapHandle parents = Block(*sketch, {a, b});
   OwnedSource source(kExprCalculation, Tokens("$0+$1+"));
   OwnedExpression e;
   HeapHandle list = 0;
@@ -444,8 +444,8 @@ TEST_F(ExpressionParserReferences, FailedParseStillRetiresItsMarks) {
   OwnedSource next(kExprCalculation, Tokens("$1"));
   ASSERT_EQ(Parse(&next, &e, parents, &list), kParseOk);
   EXPECT_EQ(Entries(list), std::vector<uint32_t>{static_cast<uint32_t>(b->self)});
-  CurrentHeap().Free(&list);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&list);
+  sketch->heap.Free(&parents);
 }
 
 TEST_F(ExpressionParserReferences, CheckingTouchesNoMarkAndNoCounter) {
@@ -474,10 +474,10 @@ class ExpressionParserUnits : public ExpressionFixture {
     objects.units[area] = {0, 2, 0};
     objects.units[mixedCalc] = {0, 1, 1};
     objects.units[plain] = {0, 0, 0};
-    parents = Block({distance, angle, area, mixedCalc, plain});
+    parents = Block(*sketch, {distance, angle, area, mixedCalc, plain});
   }
   void TearDown() override {
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     ExpressionFixture::TearDown();
   }
   UnitPowers UnitsOf(const std::string& text) {
@@ -485,7 +485,7 @@ class ExpressionParserUnits : public ExpressionFixture {
     OwnedExpression e;
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, parents, &list), kParseOk) << text;
-    CurrentHeap().Free(&list);
+    sketch->heap.Free(&list);
     return {e.anglePower, e.lengthPower, e.mixed};
   }
 
@@ -542,13 +542,13 @@ TEST_F(ExpressionParserUnits, FunctionsAreInferredWithTheirArgumentsUnits) {
   ASSERT_EQ(Parse(&body, &bodyExpression, 0, &bodyList), kParseOk);
   objects.functions[square] = &bodyExpression;
   GObj* sampled = Object();
-  HeapHandle withFunctions = Block({distance, angle, square, sampled});
+  HeapHandle withFunctions = Block(*sketch, {distance, angle, square, sampled});
   auto unitsOf = [&](const char* text) {
     OwnedSource source(kExprCalculation, Tokens(text));
     OwnedExpression e;
     HeapHandle list = 0;
     EXPECT_EQ(Parse(&source, &e, withFunctions, &list), kParseOk) << text;
-    CurrentHeap().Free(&list);
+    sketch->heap.Free(&list);
     return UnitPowers{e.anglePower, e.lengthPower, e.mixed};
   };
   EXPECT_EQ(unitsOf("@2($0)"), (UnitPowers{0, 2, 0}));
@@ -557,7 +557,7 @@ TEST_F(ExpressionParserUnits, FunctionsAreInferredWithTheirArgumentsUnits) {
   EXPECT_EQ(unitsOf("@2($1)"), (UnitPowers{2, 0, 0}));
   EXPECT_EQ(bodyExpression.anglePower, 2);
   EXPECT_EQ(unitsOf("@3($0)"), (UnitPowers{0, 0, 0}));
-  CurrentHeap().Free(&withFunctions);
+  sketch->heap.Free(&withFunctions);
 }
 
 TEST(ExpressionOperatorTables, RelationsFlagsAndHelpers) {

@@ -85,8 +85,8 @@ class ProgramTest : public ValueFixture {
   GObj* DataFunction() { return Function(""); }
   GObj* Distance(double x, double y) { return Measure(kRowMeasureDistance, {Pt(0, 0), Pt(x, y)}); }
 
-  static ExpressionProgram* Get(GObj* f, int32_t* undefined = nullptr) {
-    return Calculation::GetProgram(f, undefined);
+  ExpressionProgram* Get(GObj* f, int32_t* undefined = nullptr) {
+    return Calculation::GetProgram(*sketch, f, undefined);
   }
 
   static std::vector<double> Run(const ExpressionProgram* p, const std::vector<double>& inputs,
@@ -174,7 +174,7 @@ TEST_F(ProgramTest, UndefinedAtCompileTimeGivesAProgramWithEveryOutputUndefined)
     EXPECT_EQ(defined, std::vector<int32_t>(inputs.size(), 0));
     // The scalar evaluator agrees.
     double v = 0.0;
-    EXPECT_FALSE(Calculation::EvaluateAt(f, &v, &inputs[2]));
+    EXPECT_FALSE(Calculation::EvaluateAt(*sketch, f, &v, &inputs[2]));
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ProgramTest, RoundTakesHalvesUpInBothEvaluators) {
   EXPECT_EQ(Run(p.program, inputs, &defined), expected);
   for (size_t i = 0; i < inputs.size(); ++i) {
     double v = 0.0;
-    ASSERT_TRUE(Calculation::EvaluateAt(f, &v, &inputs[i]));
+    ASSERT_TRUE(Calculation::EvaluateAt(*sketch, f, &v, &inputs[i]));
     EXPECT_EQ(v, expected[i]) << inputs[i];
   }
 }
@@ -246,7 +246,7 @@ TEST_F(ProgramTest, OneRoundOfSharingReplacesAtMostThirtyUses) {
   std::vector<int32_t> defined;
   const double x = 0.7;
   double scalar = 0.0;
-  ASSERT_TRUE(Calculation::EvaluateAt(f, &scalar, &x));
+  ASSERT_TRUE(Calculation::EvaluateAt(*sketch, f, &scalar, &x));
   EXPECT_EQ(Run(p.program, {x}, &defined)[0], scalar);
 }
 
@@ -354,7 +354,7 @@ TEST_F(ProgramTest, ParameterValueChangesDropTheCache) {
   Held p(Get(parameter));
   ASSERT_NE(p.program, nullptr);
   EXPECT_EQ(p->hasVariable, 0);
-  Parameter::SetValue(parameter, false, 7.0);
+  Parameter::SetValue(*sketch, parameter, false, 7.0);
   EXPECT_EQ(AsCalculation(parameter)->program, nullptr);
   EXPECT_EQ(p->refCount, 1);
   Held q(Get(parameter));
@@ -395,11 +395,11 @@ TEST_F(ProgramTest, LinearityOfFunctions) {
     SCOPED_TRACE(c.source);
     GObj* f = Function(c.source, c.parents);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(Calculation::IsLinearFunction(f), c.linear);
+    EXPECT_EQ(Calculation::IsLinearFunction(*sketch, f), c.linear);
   }
-  EXPECT_EQ(Calculation::IsLinearFunction(data), 0);  // no expression
+  EXPECT_EQ(Calculation::IsLinearFunction(*sketch, data), 0);  // no expression
   // A calculation has no variable: its pool entry 0 is a plain number.
-  EXPECT_EQ(Calculation::IsLinearFunction(Calc("0 * 0", {})), 1);
+  EXPECT_EQ(Calculation::IsLinearFunction(*sketch, Calc("0 * 0", {})), 1);
 }
 
 TEST_F(ProgramTest, DependenceOnTheVariable) {
@@ -419,8 +419,9 @@ TEST_F(ProgramTest, DependenceOnTheVariable) {
     GObj* f = Function(c.source, c.parents);
     const Expression& e = AsCalculation(f)->expression;
     uint32_t count = 0;
-    const uint32_t* parents = CurrentHeap().GetBlockData(f->parents, &count);
+    const uint32_t* parents = sketch->heap.GetBlockData(f->parents, &count);
     VariableCursor cursor;
+    cursor.sketch = sketch;
     cursor.tokens = e.tokens;
     cursor.position = e.tokenCount - 1;
     cursor.parents = parents;
@@ -436,7 +437,7 @@ TEST_F(ProgramTest, AVeryLongSumIsWalkedWithoutExhaustingTheStack) {
   GObj* f = Function(source);
   ASSERT_NE(f, nullptr);
   // Linear, but past the walk's depth it is taken as not linear.
-  EXPECT_EQ(Calculation::IsLinearFunction(f), 0);
+  EXPECT_EQ(Calculation::IsLinearFunction(*sketch, f), 0);
   Held p(Get(f));
   ASSERT_NE(p.program, nullptr);
   std::vector<int32_t> defined;
@@ -570,7 +571,7 @@ TEST_F(ProgramTest, TheAdditionIdentityKeepsTheSignOfAZero) {
   EXPECT_TRUE(std::signbit(Run(p.program, {-0.0}, &defined)[0]));
   double v = 1.0;
   const double x = -0.0;
-  ASSERT_TRUE(Calculation::EvaluateAt(f, &v, &x));
+  ASSERT_TRUE(Calculation::EvaluateAt(*sketch, f, &v, &x));
   EXPECT_FALSE(std::signbit(v));
 }
 
@@ -673,7 +674,7 @@ TEST_F(ProgramTest, CompiledProgramsAgreeWithTheScalarEvaluatorBitForBit) {
         const std::vector<double> out = Run(p.program, inputs, &defined);
         for (size_t i = 0; i < inputs.size(); ++i) {
           double scalar = 0.0;
-          const bool ok = Calculation::EvaluateAt(f, &scalar, &inputs[i]);
+          const bool ok = Calculation::EvaluateAt(*sketch, f, &scalar, &inputs[i]);
           ASSERT_EQ(defined[i], ok ? 1 : 0) << "x = " << inputs[i];
           if (ok) {
             EXPECT_EQ(std::bit_cast<uint64_t>(out[i]), std::bit_cast<uint64_t>(scalar))

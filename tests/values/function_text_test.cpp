@@ -11,7 +11,7 @@ class FunctionTextTest : public ValueFixture {
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents, int32_t kind,
                  uint16_t flags = 0) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
@@ -20,8 +20,9 @@ class FunctionTextTest : public ValueFixture {
     objectSpec.row = parents.size() == 0 ? kRowFree : 85;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(objectSpec, &spec, parents.size() ? Block(parents) : 0, 0,
-                                        nullptr, true, false, nullptr, false);
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec,
+                                        parents.size() ? Block(*sketch, parents) : 0, 0, nullptr,
+                                        true, false, nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;
   }
@@ -67,7 +68,7 @@ TEST_F(FunctionTextTest, NameAndDefinitionForEachKindWithAndWithoutNotation) {
 
 TEST_F(FunctionTextTest, DefinitionsNameMeasurementsParametersAndCalledFunctions) {
   GObj* d = Measure(kRowMeasureDistance, {Pt(0, 0), Pt(3, 4)});
-  GObj* t = CreateParameterWithValue(2);
+  GObj* t = CreateParameterWithValue(*sketch, 2);
   ASSERT_NE(t, nullptr);
   GObj* g = Function("x + 1", {}, kExprYOfX);
   ASSERT_NE(g, nullptr);

@@ -60,17 +60,17 @@ class IterationTest : public ValueFixture {
   }
 
   // The iterated image that traces the object.
-  static IteratedImage* ImageOf(GObj* rule, const GObj* traced) {
-    for (GObj* at = ObjectAt(CurrentSketch()->firstObject); at != nullptr;
-         at = ObjectAt(at->next)) {
-      if (IsIteratedImage(at) && ParentAt(at, 1) == rule && ParentAt(at, 0) == traced) {
+  IteratedImage* ImageOf(GObj* rule, const GObj* traced) {
+    for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
+      if (IsIteratedImage(at) && ParentAt(*sketch, at, 1) == rule &&
+          ParentAt(*sketch, at, 0) == traced) {
         Eval(at);
         return AsIteratedImage(at);
       }
     }
     return nullptr;
   }
-  static void Eval(GObj* obj) { GObj::Recompute(obj, nullptr, false); }
+  void Eval(GObj* obj) { GObj::Recompute(*sketch, obj, nullptr, false); }
 
   static IteratedPointSample Sample(const IteratedImage* image, int32_t i) {
     IteratedPointSample s{};
@@ -254,14 +254,14 @@ TEST_F(IterationTest, MemoryFailuresLowerTheDepthUntilTheBuffersFit) {
   };
   iterated->traceKind = &limited;
   int32_t depth = 9;
-  EXPECT_TRUE(Iteration::SetDepthWithinLimit(made.rule, &depth));
+  EXPECT_TRUE(Iteration::SetDepthWithinLimit(*sketch, made.rule, &depth));
   // 9 fails, 8 fails, 7 fails, then the depth drops straight to 2.
   EXPECT_EQ(depth, 2);
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 2);
   EXPECT_EQ(iterated->sampleCount, 2);
 
   depth = 5;
-  EXPECT_TRUE(Iteration::SetDepthWithinLimit(made.rule, &depth));
+  EXPECT_TRUE(Iteration::SetDepthWithinLimit(*sketch, made.rule, &depth));
   EXPECT_EQ(depth, 5);
   EXPECT_EQ(iterated->sampleCount, 5);
   // The old buffer stays when a new one cannot be had.
@@ -285,7 +285,7 @@ TEST_F(IterationTest, CountsThatDisagreeWithTheParentsLeaveTheImagesUndefined) {
   Eval(iterated);
   EXPECT_EQ(iterated->defined, 0);
   IterationLayout layout;
-  EXPECT_FALSE(ReadIterationLayout(made.rule, &layout));
+  EXPECT_FALSE(ReadIterationLayout(*sketch, made.rule, &layout));
 }
 
 TEST_F(IterationTest, TheFileRecordKeepsItsFieldsAndReadsTheOldDepth) {
@@ -379,10 +379,10 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   GObj* mid = Build(kRowMidpoint, {a, image});
   IterationResult made = Iterate({a, image}, 1, 3);
   ASSERT_NE(made.rule, nullptr);
-  ClearSelection();
+  ClearSelection(*sketch);
   EXPECT_FALSE(SelectionHasIteration(sketch, true));
-  SelectObject(ImageOf(made.rule, image));
-  SelectObject(ImageOf(made.rule, mid));
+  SelectObject(*sketch, ImageOf(made.rule, image));
+  SelectObject(*sketch, ImageOf(made.rule, mid));
   EXPECT_EQ(SelectedIterationRules(sketch, nullptr, 0), 1);
   EXPECT_TRUE(SelectionHasIteration(sketch, false));
 
@@ -394,7 +394,7 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   // Not below 1.
   AdjustSelectedIterations(sketch, -1, 0);
   EXPECT_EQ(AsIterationRule(made.rule)->depth, 1);
-  ClearSelection();
+  ClearSelection(*sketch);
 }
 
 // Only a point's images under one map keep a last iterate for a terminal
@@ -428,18 +428,18 @@ TEST_F(IterationTest, CreationReducesTheChainAndUndoesInOneStep) {
   IterationResult made = Iterate({a, image}, 1, 3);
   ASSERT_NE(made.rule, nullptr);
   IterationLayout layout;
-  ASSERT_TRUE(ReadIterationLayout(made.rule, &layout));
+  ASSERT_TRUE(ReadIterationLayout(*sketch, made.rule, &layout));
   std::vector<GObj*> chain;
   for (int32_t k = layout.chainStart; k < layout.count; ++k)
-    chain.push_back(ParentAt(made.rule, k));
+    chain.push_back(ParentAt(*sketch, made.rule, k));
   EXPECT_EQ(chain, std::vector<GObj*>{image});
-  EXPECT_EQ(CurrentHeap().IndexOf(aside->dependents, static_cast<uint32_t>(made.rule->self)), -1);
+  EXPECT_EQ(sketch->heap.IndexOf(aside->dependents, static_cast<uint32_t>(made.rule->self)), -1);
 
   const ObjRef ruleRef = made.rule->self;
   const ObjRef imageRef = ImageOf(made.rule, image)->self;
-  ASSERT_EQ(StepUndoRedo(true), 0);
-  EXPECT_FALSE(GObj::IsLinked(ObjectAt(ruleRef)));
-  EXPECT_FALSE(GObj::IsLinked(ObjectAt(imageRef)));
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
+  EXPECT_FALSE(GObj::IsLinked(sketch->At(ruleRef)));
+  EXPECT_FALSE(GObj::IsLinked(sketch->At(imageRef)));
 }
 
 TEST_F(IterationTest, PreviewsAreRemovedWithTheirImages) {
@@ -448,9 +448,9 @@ TEST_F(IterationTest, PreviewsAreRemovedWithTheirImages) {
   IterationResult made = Iterate({a, image}, 1, 3, true);
   ASSERT_NE(made.rule, nullptr);
   const ObjRef imageRef = ImageOf(made.rule, image)->self;
-  DestroyIteration(made.rule);
-  EXPECT_EQ(ObjectAt(imageRef), nullptr);
-  for (GObj* at = ObjectAt(CurrentSketch()->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  DestroyIteration(*sketch, made.rule);
+  EXPECT_EQ(sketch->At(imageRef), nullptr);
+  for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
     EXPECT_FALSE(IsIteratedImage(at) || IsIterationRule(at));
   }
   EXPECT_EQ(Pos(image).x, 5.0);
@@ -473,7 +473,7 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   EXPECT_DOUBLE_EQ(Sample(iterated, 1).x, 75.0);
 
   uint32_t count = 0;
-  const uint32_t* stored = CurrentHeap().GetBlockData(onSegment->params, &count);
+  const uint32_t* stored = sketch->heap.GetBlockData(onSegment->params, &count);
   const std::vector<uint32_t> before(stored, stored + count);
   Iteration::SetOption(*sketch, 1, 3, made.rule);
   EXPECT_EQ(rule->randomMode, 1);
@@ -484,14 +484,14 @@ TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
     moved = moved || std::fabs(Sample(iterated, i).x - similar) > 1e-9;
   }
   EXPECT_TRUE(moved);
-  stored = CurrentHeap().GetBlockData(onSegment->params, &count);
+  stored = sketch->heap.GetBlockData(onSegment->params, &count);
   EXPECT_EQ(std::vector<uint32_t>(stored, stored + count), before);
   EXPECT_DOUBLE_EQ(Pos(onSegment).x, 25.0);
   EXPECT_EQ(Pos(a).x, 0.0);
 }
 
 TEST_F(IterationTest, AValuePreImageFillsATableOfIteratedValuesAndComesBack) {
-  GObj* p = CreateParameterWithValue(1.0);
+  GObj* p = CreateParameterWithValue(*sketch, 1.0);
   ASSERT_NE(p, nullptr);
   Eval(p);
   GObj* doubled = Calc("$0 * 2", {p});
@@ -503,12 +503,12 @@ TEST_F(IterationTest, AValuePreImageFillsATableOfIteratedValuesAndComesBack) {
   EXPECT_FALSE(made.pointImages);
   ASSERT_TRUE(made.tableMade);
   GObj* table = nullptr;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
     if (IsIterationTable(at)) table = at;
   }
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(ParentAt(table, 0), made.rule);
-  EXPECT_EQ(ParentAt(table, 1), doubled);
+  EXPECT_EQ(ParentAt(*sketch, table, 0), made.rule);
+  EXPECT_EQ(ParentAt(*sketch, table, 1), doubled);
   // Row 0 before iterating and one row per step.
   EXPECT_EQ(AsTable(table)->iterationRows, 5);
   EXPECT_DOUBLE_EQ(AsValueObject(p)->value, 1.0);

@@ -26,10 +26,10 @@ TEST_F(LocusCreatedTest, ALocusOfAMidpointTracesAClosedCurveOfJoinedSamples) {
   GObj* circle = Circle(200, 200, 100);
   GObj* p = OnCircle(circle, 0.0);
   GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {p, Pt(200, 200)})});
-  GObj* obj = CreateLocus(circle, false, mid, p, nullptr);
+  GObj* obj = CreateLocus(*sketch, circle, false, mid, p, nullptr);
   ASSERT_NE(obj, nullptr);
   Locus* l = AsLocus(obj);
-  ASSERT_TRUE(LocusSetSampleCount(obj, 64));
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, obj, 64));
   EXPECT_EQ(obj->defined, 1);
   EXPECT_EQ(l->domainMode, kDomainClosed);
   // Every sample lies on the circle of radius 50 and is joined.
@@ -45,8 +45,9 @@ TEST_F(LocusCreatedTest, ALocusOfAMidpointTracesAClosedCurveOfJoinedSamples) {
 
 TEST_F(LocusCreatedTest, APlotWithItsSetUpDefaultsCoversTheView) {
   BuiltSystem s = System(50.0);  // origin (400, 300), 50 pixels a unit; view 800 x 600
-  GObj* obj = CreateObjectWithDefaults(kRowFunctionPlot, Block({Function("x ^ 2"), s.system}), 0,
-                                       nullptr, 0, true, false, nullptr);
+  GObj* obj = CreateObjectWithDefaults(*sketch, kRowFunctionPlot,
+                                       Block(*sketch, {Function("x ^ 2"), s.system}), 0, nullptr, 0,
+                                       true, false, nullptr);
   ASSERT_NE(obj, nullptr);
   Eval(obj);
   const Locus* l = AsLocus(obj);
@@ -58,9 +59,9 @@ TEST_F(LocusCreatedTest, APlotWithItsSetUpDefaultsCoversTheView) {
   EXPECT_NEAR(l->PointSample(0)->t, -8.0, 1e-12);
 
   // theta = f(r) plots start from 0 whatever the view shows.
-  GObj* polar =
-      CreateObjectWithDefaults(kRowFunctionPlot, Block({Function("x", kExprROfTheta), s.system}), 0,
-                               nullptr, 0, true, false, nullptr);
+  GObj* polar = CreateObjectWithDefaults(*sketch, kRowFunctionPlot,
+                                         Block(*sketch, {Function("x", kExprROfTheta), s.system}),
+                                         0, nullptr, 0, true, false, nullptr);
   ASSERT_NE(polar, nullptr);
   EXPECT_EQ(AsLocus(polar)->form, kFormROfTheta);
   EXPECT_DOUBLE_EQ(AsLocus(polar)->domainMin, 0.0);
@@ -75,12 +76,12 @@ TEST_F(LocusCreatedTest, AFamilyOfLociCopiesEachMembersSamples) {
   GObj* c2 = Circle(500, 200, 40);
   GObj* p2 = OnCircle(c2, 0.0);
   GObj* t = Build(kRowMidpoint, {Build(kRowSegment, {p1, p2})});
-  GObj* inner = CreateLocus(c1, false, t, p1, nullptr);
+  GObj* inner = CreateLocus(*sketch, c1, false, t, p1, nullptr);
   ASSERT_NE(inner, nullptr);
-  ASSERT_TRUE(LocusSetSampleCount(inner, 30));
-  GObj* family = CreateLocus(c2, false, inner, p2, nullptr);
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, inner, 30));
+  GObj* family = CreateLocus(*sketch, c2, false, inner, p2, nullptr);
   ASSERT_NE(family, nullptr);
-  ASSERT_TRUE(LocusSetSampleCount(family, 8));
+  ASSERT_TRUE(LocusSetSampleCount(*sketch, family, 8));
   EXPECT_EQ(family->defined, 1);
   const Locus* f = AsLocus(family);
   const int32_t bytes = 30 * AsLocus(inner)->sampleStride;

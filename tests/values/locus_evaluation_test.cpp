@@ -208,7 +208,7 @@ TEST_F(LocusEvaluationTest, PointAtValueLeavesTheDriverAndSampleAtPutsItBack) {
   EXPECT_NEAR(Pos(s.driver).x, 300, 1e-9);
   // The driver's stored parameter is its own again.
   uint32_t n = 0;
-  const uint32_t* stored = CurrentHeap().GetBlockData(s.driver->params, &n);
+  const uint32_t* stored = sketch->heap.GetBlockData(s.driver->params, &n);
   EXPECT_EQ(LoadParameterDouble(stored), 1.0);
 }
 
@@ -260,7 +260,7 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
   // A general intersection of the locus reads them: resampled.
   GObj* line = Build(kRowLine, {Pt(0, 200), Pt(10, 200)});
   HeapHandle crossing = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(1, &crossing, 1), 1);
+  ASSERT_EQ(sketch->heap.AllocCounted(1, &crossing, 1), 1);
   GObj* meet = Build(kRowIntersectGeneral, {line, inner}, crossing);
   ASSERT_NE(meet, nullptr);
   GObj* reading[] = {inner, meet, other};
@@ -320,19 +320,18 @@ TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   EXPECT_NE(copies[4], s.traced);
   EXPECT_EQ(copies[0], copies[4]);
   EXPECT_EQ(copies[1], s.circle);
-  EXPECT_EQ(ParentAt(copies[3], 0), copies[2]);
-  EXPECT_EQ(ParentAt(copies[3], 1), s.anchor);
-  EXPECT_EQ(ParentAt(copies[4], 0), copies[3]);
+  EXPECT_EQ(ParentAt(*sketch, copies[3], 0), copies[2]);
+  EXPECT_EQ(ParentAt(*sketch, copies[3], 1), s.anchor);
+  EXPECT_EQ(ParentAt(*sketch, copies[4], 0), copies[3]);
   // Moving the copy of the driver moves the copies along the chain only.
   AsPoint(copies[2])->x = 300;
   AsPoint(copies[2])->y = 300;
   copies[2]->defined = 1;
-  GObj::Recompute(copies[3], nullptr, false);
-  GObj::Recompute(copies[4], nullptr, false);
+  GObj::Recompute(*sketch, copies[3], nullptr, false);
+  GObj::Recompute(*sketch, copies[4], nullptr, false);
   EXPECT_DOUBLE_EQ(Pos(copies[4]).x, 350);
   EXPECT_DOUBLE_EQ(Pos(s.traced).x, 450);
-  EXPECT_EQ(CurrentHeap().IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)),
-            -1);
+  EXPECT_EQ(sketch->heap.IndexOf(s.driver->dependents, static_cast<uint32_t>(copies[3]->self)), -1);
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
 }
 

@@ -302,7 +302,7 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
   other->defaults = sketch->defaults;
   Shapes there;
   {
-    // Objects are still made in the current sketch.
+    // The fixture's helpers make their objects in the current sketch.
     ScopedCurrentSketch building(other);
     there = build(2.0, 0.75, kHalfPi, 0.75);
   }

@@ -193,7 +193,8 @@ class MeasurementReaderTest : public MeasurementTest {
     ObjectSpec spec;
     spec.classIndex = classIndex;
     spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     obj->defined = 1;
     return obj;
   }
@@ -259,7 +260,8 @@ TEST_F(MeasurementReaderTest, MarkedAngleIsTheNegatedMarkerAngle) {
 TEST_F(MeasurementTest, WithoutReadersTheLaterClassesAreUndefinedNotCrashing) {
   ObjectSpec spec;
   spec.classIndex = kClassPolygon;
-  GObj* polygon = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* polygon =
+      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   polygon->defined = 1;
   EXPECT_FALSE(Defined(Measure(kRowMeasureArea, {polygon})));
   EXPECT_FALSE(Defined(Measure(kRowMeasurePerimeter, {polygon})));

@@ -75,7 +75,7 @@ class ParameterTest : public ValueFixture {
     return std::vector<uint16_t>(s.tokens, s.tokens + s.count);
   }
   GObj* Parameter(double x) {
-    GObj* p = CreateParameterWithValue(x);
+    GObj* p = CreateParameterWithValue(*sketch, x);
     EXPECT_NE(p, nullptr);
     if (p != nullptr) Eval(p);
     return p;
@@ -85,12 +85,12 @@ class ParameterTest : public ValueFixture {
 TEST_F(ParameterTest, ValuesWrittenBackAsTokens) {
   sketch->defaults.lengthUnit = 1;
   ExpressionSource source;
-  ASSERT_TRUE(Parameter::ValueToSource(39, kGenusDistanceParameter, 1.5e-7, &source));
+  ASSERT_TRUE(Parameter::ValueToSource(sketch, 39, kGenusDistanceParameter, 1.5e-7, &source));
   const std::vector<uint16_t> expected = {
       1,           kTokenDecimalPoint, 5, kTokenCentimetreMark, kTokenMultiply, 1, 0,
       kTokenPower, kTokenMinus,        7};
   EXPECT_EQ(std::vector<uint16_t>(source.tokens, source.tokens + source.count), expected);
-  EXPECT_FALSE(Parameter::ValueToSource(10, kGenusDistanceParameter, 1.5e-7, &source));
+  EXPECT_FALSE(Parameter::ValueToSource(sketch, 10, kGenusDistanceParameter, 1.5e-7, &source));
   FreeExpressionSource(&source);
 
   GObj* p = Parameter(2);
@@ -121,8 +121,8 @@ TEST_F(ParameterTest, MotionSettingsAreNormalised) {
   GObj* p = Parameter(1);
   double duration, min, max, step, key;
   int32_t once, mode;
-  Parameter::SetMotionSettings(p, 0, 5, 5, -2, 0, 0, 1);
-  Parameter::GetMotionSettings(p, &duration, &min, &max, &step, &key, &once, &mode, false);
+  Parameter::SetMotionSettings(sketch, p, 0, 5, 5, -2, 0, 0, 1);
+  Parameter::GetMotionSettings(sketch, p, &duration, &min, &max, &step, &key, &once, &mode, false);
   EXPECT_EQ(min, 4.0);
   EXPECT_EQ(max, 5.0);
   EXPECT_EQ(step, 2.0);
@@ -130,8 +130,8 @@ TEST_F(ParameterTest, MotionSettingsAreNormalised) {
   EXPECT_EQ(duration, 0.001);
   EXPECT_EQ(key, 1.0);
   EXPECT_EQ(once, 1);
-  Parameter::SetMotionSettings(p, 2, 3e9, -3e9, 1e9, 1e9, -0.5, 0);
-  Parameter::GetMotionSettings(p, &duration, &min, &max, &step, &key, &once, &mode, false);
+  Parameter::SetMotionSettings(sketch, p, 2, 3e9, -3e9, 1e9, 1e9, -0.5, 0);
+  Parameter::GetMotionSettings(sketch, p, &duration, &min, &max, &step, &key, &once, &mode, false);
   EXPECT_EQ(min, -1000000.0);
   EXPECT_EQ(max, 1000000.0);
   EXPECT_EQ(step, 500000.0);
@@ -148,11 +148,11 @@ TEST_F(ParameterTest, SettingsAreStoredInInternalUnits) {
   EXPECT_NEAR(AsCalculation(angle)->motion.keyIncrement, 5 * kRadiansPerDegree, 1e-15);
   sketch->defaults.lengthUnit = 2;
   GObj* distance = Calc("2 in", {});
-  Parameter::SetMotionSettings(distance, 2, 0, 3, 1, 1, 0.5, 1);
+  Parameter::SetMotionSettings(sketch, distance, 2, 0, 3, 1, 1, 0.5, 1);
   EXPECT_DOUBLE_EQ(AsCalculation(distance)->motion.rangeMax, 300.0);  // 100 pixels an inch
   double max = 0;
-  Parameter::GetMotionSettings(distance, nullptr, nullptr, &max, nullptr, nullptr, nullptr, nullptr,
-                               false);
+  Parameter::GetMotionSettings(sketch, distance, nullptr, nullptr, &max, nullptr, nullptr, nullptr,
+                               nullptr, false);
   EXPECT_DOUBLE_EQ(max, 3.0);
   Parameter::Step(*sketch, distance, false, 2);
   EXPECT_DOUBLE_EQ(ValueOf(distance), 3.0);
@@ -164,7 +164,7 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
   RecordingView view;
   GObj* p = Parameter(1);
   GObj* dependent = Calc("$0 * 10", {p});
-  SelectObject(p);
+  SelectObject(*sketch, p);
   StepSelectedParameters(sketch, 1);
   g_now += 200;
   StepSelectedParameters(sketch, 1);
@@ -240,7 +240,7 @@ TEST_F(ParameterTest, DialogEditsAnExistingParameterOrProposesANewOne) {
 TEST_F(ParameterTest, ParametersShowTheirLabelAndGenusFollowsTheConstant) {
   GObj* p = Calc("5 cm", {});
   AsCalculation(p)->displayMode = kDisplayDescription;
-  Parameter::UpdateGenusAndDisplay(p, 3, false, false);
+  Parameter::UpdateGenusAndDisplay(sketch, p, 3, false, false);
   EXPECT_EQ(p->genus, kGenusDistanceParameter);
   EXPECT_EQ(AsValueObject(p)->displayMode, kDisplayLabel);
   EXPECT_EQ(AsValueObject(p)->precision, 3);
@@ -252,12 +252,12 @@ TEST_F(ParameterTest, NavigationPrefersTheHigherBox) {
   AsCalculation(a)->editableInPlace = AsCalculation(b)->editableInPlace = 1;
   a->screenRect = ShortRect{10, 100, 60, 120};
   b->screenRect = ShortRect{200, 50, 260, 70};
-  EXPECT_TRUE(ParameterNavigationFilter(a));
+  EXPECT_TRUE(ParameterNavigationFilter(*sketch, a));
   EXPECT_TRUE(ParameterNavigationPrefer(b, a));
   EXPECT_FALSE(ParameterNavigationPrefer(a, b));
-  EXPECT_EQ(ParameterNavigationScore(a, b), 140);
+  EXPECT_EQ(ParameterNavigationScore(*sketch, a, b), 140);
   b->screenRect = ShortRect{2000, 50, 2060, 70};
-  EXPECT_FALSE(ParameterNavigationFilter(b));
+  EXPECT_FALSE(ParameterNavigationFilter(*sketch, b));
 }
 
 // Tab in the value editor: from the top-left corner, then the nearest box
@@ -273,12 +273,12 @@ TEST_F(ParameterTest, NextEditableParameterWalksTheBoxes) {
   top->screenRect = ShortRect{10, 20, 60, 40};
   right->screenRect = ShortRect{90, 20, 140, 40};
   fixed->screenRect = ShortRect{65, 20, 85, 40};  // nearest, but not editable
-  EXPECT_EQ(NextEditableParameter(nullptr), top);
-  EXPECT_EQ(NextEditableParameter(top), right);
-  EXPECT_EQ(NextEditableParameter(right), low);
-  EXPECT_EQ(NextEditableParameter(low), top);
+  EXPECT_EQ(NextEditableParameter(*sketch, nullptr), top);
+  EXPECT_EQ(NextEditableParameter(*sketch, top), right);
+  EXPECT_EQ(NextEditableParameter(*sketch, right), low);
+  EXPECT_EQ(NextEditableParameter(*sketch, low), top);
   for (GObj* p : {low, top, right}) AsCalculation(p)->editableInPlace = 0;
-  EXPECT_EQ(NextEditableParameter(nullptr), nullptr);
+  EXPECT_EQ(NextEditableParameter(*sketch, nullptr), nullptr);
 }
 
 }  // namespace

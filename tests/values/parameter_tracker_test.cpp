@@ -39,6 +39,8 @@ class EditorText : public EditorServices {
  public:
   bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
     opened.push_back(obj);
+    // The real editors open in the current sketch.
+    openedIn.push_back(CurrentSketch());
     press = {x, y, modifier};
     return openWorks;
   }
@@ -47,6 +49,7 @@ class EditorText : public EditorServices {
     return 1;
   }
   std::vector<GObj*> opened;
+  std::vector<Sketch*> openedIn;
   std::vector<int32_t> press;
   std::vector<int32_t> events;
   bool openWorks = true;
@@ -83,9 +86,10 @@ ScreenPoint P(int x, int y) {
 // that it was re-linked, as performing an undo record may.
 int32_t g_undoSteps = 0;
 bool g_relinkDuringEdit = false;
-int32_t CountingEdit(GObj* obj, HeapHandle parents, ExpressionSource* source, Expression* parsed) {
+int32_t CountingEdit(Sketch& sketch, GObj* obj, HeapHandle parents, ExpressionSource* source,
+                     Expression* parsed) {
   ++g_undoSteps;
-  CurrentHeap().Free(&parents);
+  sketch.heap.Free(&parents);
   Calculation* c = AsCalculation(obj);
   FreeExpressionSource(&c->source);
   FreeExpression(&c->expression);
@@ -93,7 +97,7 @@ int32_t CountingEdit(GObj* obj, HeapHandle parents, ExpressionSource* source, Ex
   ++obj->recomputeCount;
   c->source = *source;
   c->expression = *parsed;
-  Calculation::Evaluate(*CurrentSketch(), obj, nullptr);
+  Calculation::Evaluate(sketch, obj, nullptr);
   if (g_relinkDuringEdit) ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
   return 0;
 }
@@ -132,10 +136,10 @@ class ParameterTrackerTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   GObj* Param(double x, double keyIncrement) {
-    GObj* p = CreateParameterWithValue(x);
+    GObj* p = CreateParameterWithValue(*sketch, x);
     EXPECT_NE(p, nullptr);
     Eval(p);
-    Parameter::SetMotionSettings(p, 2, -100, 100, 1, 1, keyIncrement, 1);
+    Parameter::SetMotionSettings(sketch, p, 2, -100, 100, 1, 1, keyIncrement, 1);
     AsCalculation(p)->editableInPlace = 1;  // shown with its value box
     return p;
   }
@@ -475,12 +479,12 @@ TEST_F(ParameterTrackerTest, OneUndoStepCoversEveryStepOfAHold) {
   EXPECT_DOUBLE_EQ(ValueOf(p), held - 1);
   EXPECT_TRUE(TimersIdle());
 
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_DOUBLE_EQ(ValueOf(p), held);
-  ASSERT_EQ(StepUndoRedo(true), 0);  // the whole hold at once
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);  // the whole hold at once
   EXPECT_DOUBLE_EQ(ValueOf(p), 0);
   EXPECT_DOUBLE_EQ(ValueOf(twice), 0);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_DOUBLE_EQ(ValueOf(p), held);
   EXPECT_DOUBLE_EQ(ValueOf(twice), 2 * held);
 }
@@ -499,6 +503,54 @@ TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
   EXPECT_EQ(view.ended, 1);
   EXPECT_DOUBLE_EQ(ValueOf(p), 1);
   EXPECT_TRUE(TimersIdle());
+}
+
+// A tracker works on the sketch it was started on: with another sketch
+// current, its steps change that sketch's parameter and dirty that
+// sketch's area, and its editor opens with that sketch current.
+TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOnWhileAnotherIsCurrent) {
+  GObj* mine = Param(1, 0.5);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  other->visibleRect = sketch->visibleRect;
+  other->defaults = sketch->defaults;
+  GObj* theirs = CreateParameterWithValue(*other, 1);
+  ASSERT_NE(theirs, nullptr);
+  Eval(*other, theirs);
+  Parameter::SetMotionSettings(other, theirs, 2, -100, 100, 1, 1, 0.5, 1);
+  AsCalculation(theirs)->editableInPlace = 1;
+  void* out = nullptr;
+  ASSERT_EQ(GetClass(kClassCalculation)->HitDragHandle(*other, theirs, P(120, 106), &out), 1);
+  auto* t = static_cast<ParamStepper*>(out);
+  EXPECT_EQ(t->sketch, other);
+  sketch->dirty = ShortRect{};
+  other->dirty = ShortRect{};
+
+  Event(t, 2, P(120, 106));
+  EXPECT_EQ(Event(t, 3, P(120, 66)), 1);  // one step at once
+  EXPECT_DOUBLE_EQ(ValueOf(theirs), 1.5);
+  Run(390);  // and one from a tick
+  EXPECT_DOUBLE_EQ(ValueOf(theirs), 2.0);
+  EXPECT_DOUBLE_EQ(ValueOf(mine), 1);
+  EXPECT_FALSE(other->dirty.IsEmpty());  // the arrows
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(Event(t, 4, P(120, 66)), 0);
+  Run(2000);
+  EXPECT_TRUE(TimersIdle());
+
+  // Held still, the tick opens the editor in the tracker's sketch.
+  ASSERT_EQ(GetClass(kClassCalculation)->HitDragHandle(*other, theirs, P(120, 106), &out), 1);
+  t = static_cast<ParamStepper*>(out);
+  Event(t, 2, P(118, 107));
+  Run(320);
+  ASSERT_EQ(editor->opened, std::vector<GObj*>{theirs});
+  EXPECT_EQ(editor->openedIn, std::vector<Sketch*>{other});
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(Event(t, 4, P(118, 107)), 1);
+  EXPECT_TRUE(TimersIdle());
+  DestroySketch(other);
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(PlotEndDragTest, DraggingOutwardLengthensTheDomainAndUndoPutsItBack) {
   PlotEndEndpointDrag();
   EXPECT_EQ(CurrentPlotEndDrag(), nullptr);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(plot->domainMax, 2);
   EXPECT_EQ(plot->PointSample(80)->t, 2);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_DOUBLE_EQ(plot->domainMax, expected);
   EXPECT_DOUBLE_EQ(plot->PointSample(80)->t, expected);
 }

@@ -144,14 +144,15 @@ class HeightFunctionTest : public ValueFixture {
   }
   GObj* HeightFunction() {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = kRowHeightFunction;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = 60;
-    GObj* f = CreateConstrainedObject(objectSpec, &spec, Block({picture, built.system}), 0, nullptr,
-                                      true, false, nullptr, false);
+    GObj* f =
+        CreateConstrainedObject(*sketch, objectSpec, &spec, Block(*sketch, {picture, built.system}),
+                                0, nullptr, true, false, nullptr, false);
     if (f != nullptr) Eval(f);
     return f;
   }
@@ -179,10 +180,10 @@ TEST_F(HeightFunctionTest, SamplesInTheSystemsUnitsAndResamplesOnlyAfterAChange)
 
   double v = 0.0;
   const double x0 = r.firstX + 0.5 * r.step;  // sample 0's centre
-  ASSERT_TRUE(Calculation::EvaluateAt(f, &v, &x0));
+  ASSERT_TRUE(Calculation::EvaluateAt(*sketch, f, &v, &x0));
   EXPECT_DOUBLE_EQ(v, Y(200.0));
   const double hole = r.firstX + 5.5 * r.step;
-  EXPECT_FALSE(Calculation::EvaluateAt(f, &v, &hole));
+  EXPECT_FALSE(Calculation::EvaluateAt(*sketch, f, &v, &hole));
 
   Eval(f);
   EXPECT_EQ(FakePicture::calls, 1);
@@ -253,7 +254,7 @@ TEST_F(HeightFunctionTest, AFailedSamplingLeavesTheFunctionUndefinedAndTriesAgai
   EXPECT_FALSE(f->defined);
   double v = 0.0;
   const double x = 5.0;
-  EXPECT_FALSE(Calculation::EvaluateAt(f, &v, &x));
+  EXPECT_FALSE(Calculation::EvaluateAt(*sketch, f, &v, &x));
   FakePicture::fail = false;
   Eval(picture);
   Eval(f);

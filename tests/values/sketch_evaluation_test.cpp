@@ -26,27 +26,21 @@ struct Chain {
 class SketchEvaluationTest : public ValueFixture {
  protected:
   void TearDown() override {
-    if (other != nullptr) {
-      // Its objects are released the way every sketch's are: as the current one.
-      Sketch* previous = nullptr;
-      SetCurrentSketch(other, &previous);
-      DestroySketch(other);
-      SetCurrentSketch(previous, nullptr);
-    }
+    if (other != nullptr) DestroySketch(other);
     ValueFixture::TearDown();
   }
 
-  // Builds the chain in the current sketch; objects are numbered in order of
+  // Builds the chain in the sketch; objects are numbered in order of
   // creation, so the chains of two sketches share their handles.
-  Chain BuildChain(double x0, double y0, double x1, double y1) {
+  static Chain BuildChain(Sketch& in, double x0, double y0, double x1, double y1) {
     Chain c;
-    c.start = Pt(x0, y0);
-    c.end = Pt(x1, y1);
-    GObj* segment = Build(kRowSegment, {c.start, c.end});
-    c.midpoint = Build(kRowMidpoint, {segment});
-    c.length = Measure(kRowMeasureLength, {segment});
-    c.calculation = Calc("$0*2+1cm", {c.length});
-    c.circle = Build(kRowCircleCenterRadius, {c.midpoint, c.calculation});
+    c.start = Pt(in, x0, y0);
+    c.end = Pt(in, x1, y1);
+    GObj* segment = Build(in, kRowSegment, {c.start, c.end});
+    c.midpoint = Build(in, kRowMidpoint, {segment});
+    c.length = Measure(in, kRowMeasureLength, {segment});
+    c.calculation = Calc(in, "$0*2+1cm", {c.length});
+    c.circle = Build(in, kRowCircleCenterRadius, {c.midpoint, c.calculation});
     return c;
   }
 
@@ -56,7 +50,7 @@ class SketchEvaluationTest : public ValueFixture {
 TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
   // The current sketch measures in pixels.
   sketch->defaults.lengthUnit = 0;
-  const Chain here = BuildChain(10, 10, 40, 50);  // length 50 pixels
+  const Chain here = BuildChain(*sketch, 10, 10, 40, 50);  // length 50 pixels
 
   other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -64,17 +58,14 @@ TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
   other->visibleRect = sketch->visibleRect;
   other->defaults = sketch->defaults;
   other->defaults.lengthUnit = 2;  // inches: 100 pixels each
-  Chain there;
-  {
-    ScopedCurrentSketch scope(other);
-    // Blocks ahead of the chain's: its heap handles name nothing in the
-    // current sketch's heap.
-    for (int32_t i = 0; i < 64; ++i) {
-      HeapHandle unused = 0;
-      ASSERT_EQ(other->heap.AllocCounted(2, &unused, 2), 1);
-    }
-    there = BuildChain(0, 0, 300, 400);
+  // Blocks ahead of the chain's: its heap handles name nothing in the
+  // current sketch's heap.
+  for (int32_t i = 0; i < 64; ++i) {
+    HeapHandle unused = 0;
+    ASSERT_EQ(other->heap.AllocCounted(2, &unused, 2), 1);
   }
+  // Built beside the current sketch.
+  const Chain there = BuildChain(*other, 0, 0, 300, 400);
   ASSERT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(there.start->self, here.start->self);
   ASSERT_EQ(there.calculation->self, here.calculation->self);

@@ -112,7 +112,7 @@ TEST_F(TableGridTest, DestroyFreesEveryCellText) {
   const int before = texts.Live();
   Table* t = NewTable({Value(u"1"), Value(u"2")});
   Eval(t);
-  TableAppendRow(t);
+  TableAppendRow(*sketch, t);
   GObj::Destroy(t, true, true);
   EXPECT_EQ(texts.Live(), before + 2);  // the two parents' own texts
 }
@@ -128,7 +128,7 @@ TEST_F(TableEntryTest, LiveRowFollowsValuesAndAnEntryFreezesIt) {
   EXPECT_EQ(t->shownRows, 3);
   EXPECT_EQ(Cell(t, 2, 1), u"2");
 
-  ASSERT_TRUE(TableAppendRow(t));
+  ASSERT_TRUE(TableAppendRow(*sketch, t));
   EXPECT_EQ(t->shownRows, 4);
   EXPECT_EQ(Cell(t, 3, 1), u"2");
   Change(a, u"3");
@@ -140,8 +140,8 @@ TEST_F(TableEntryTest, LiveRowFollowsValuesAndAnEntryFreezesIt) {
 TEST_F(TableEntryTest, AppendGrowsTheGridByTenRows) {
   Table* t = NewTable({Value(u"1")});
   Eval(t);
-  while (t->shownRows < kTableNewRows) ASSERT_TRUE(TableAppendRow(t));
-  ASSERT_TRUE(TableAppendRow(t));
+  while (t->shownRows < kTableNewRows) ASSERT_TRUE(TableAppendRow(*sketch, t));
+  ASSERT_TRUE(TableAppendRow(*sketch, t));
   EXPECT_EQ(t->allocatedRows, kTableNewRows + kTableGrowRows);
   EXPECT_EQ(t->shownRows, kTableNewRows + 1);
 }
@@ -149,11 +149,11 @@ TEST_F(TableEntryTest, AppendGrowsTheGridByTenRows) {
 TEST_F(TableEntryTest, AppendThatCannotGrowLeavesTheTableAsItWas) {
   Table* t = NewTable({Value(u"1")});
   Eval(t);
-  while (t->shownRows < kTableNewRows) ASSERT_TRUE(TableAppendRow(t));
+  while (t->shownRows < kTableNewRows) ASSERT_TRUE(TableAppendRow(*sketch, t));
   FreeReserves();
   {
     fakes::FailingAllocator noMemory(0);
-    EXPECT_FALSE(TableAppendRow(t));
+    EXPECT_FALSE(TableAppendRow(*sketch, t));
   }
   AllocateReserves();
   EXPECT_EQ(t->shownRows, kTableNewRows);
@@ -206,7 +206,7 @@ TEST_F(TableEntryTest, RefreshRebuildsTheHeaders) {
   Table* t = NewTable({a});
   Eval(t);
   texts.names[a] = u"length";
-  TableRefreshHeaders(t);
+  TableRefreshHeaders(*sketch, t);
   EXPECT_EQ(Cell(t, 1, 1), u"length");
   EXPECT_EQ(TableCellAt(t, 0, 1)->measure, 42 + 12);
 }
@@ -355,7 +355,7 @@ TEST_F(TableRecordTest, WrittenRecordReadsBackCellForCell) {
   GObj* b = Value(u"2");
   Table* t = NewTable({a, b});
   Eval(t);
-  TableAppendRow(t);
+  TableAppendRow(*sketch, t);
   t->screenRect.left = 17;
   t->screenRect.top = 23;
   for (int32_t width : {1, 2}) {
@@ -391,7 +391,7 @@ TEST_F(TableRecordTest, WrittenRecordReadsBackCellForCell) {
 TEST_F(TableRecordTest, ToolCopyWritesAtMostTheHeaderRows) {
   Table* t = NewTable({Value(u"1")});
   Eval(t);
-  TableAppendRow(t);
+  TableAppendRow(*sketch, t);
   std::vector<uint8_t> bytes(4096);
   TransferContext context;
   context.source.kind = kEndpointObject;
@@ -517,7 +517,7 @@ TEST_F(TableCellsTest, ExportWritesRowsWithSeparatorsAndANul) {
   texts.names[b] = u"\u2220A";
   Table* t = NewTable({a, b});
   Eval(t);
-  TableAppendRow(t);
+  TableAppendRow(*sketch, t);
   Change(a, std::u16string(600, u'9'));
   Eval(t);
   const std::string text = TableExportText(t, u"\t");

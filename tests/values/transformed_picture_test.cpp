@@ -69,7 +69,8 @@ class TransformedPictureTest : public LocusFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);
     p->imageId = id;
     p->placement = Affine2D{scale, 0, 0, 0, scale, 0};
@@ -87,12 +88,12 @@ class TransformedPictureTest : public LocusFixture {
     block.sampleCount = n;
     block.domainMode = kDomainBounded;
     block.domainMax = 1.0;
-    GObj* obj = CreateObjectWithDefaults(kRowTransformPicture,
-                                         Block({traced, picture, driver, segment, traced}), 0,
-                                         &block, Params({0.6}), true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowTransformPicture,
+                                         Block(*sketch, {traced, picture, driver, segment, traced}),
+                                         0, &block, Params({0.6}), true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
-    EXPECT_TRUE(TransformedPicture::SetToleranceLevel(obj, level));
+    EXPECT_TRUE(TransformedPicture::SetToleranceLevel(*sketch, obj, level));
     Eval(obj);
     return AsLocus(obj);
   }
@@ -158,14 +159,14 @@ TEST_F(TransformedPictureTest, ToleranceLevelsMapStoredValuesBack) {
                                               {0.25, 1}, {0.3, 2},    {0.6, 2},   {5.0, 2}};
   uint32_t words = 0;
   for (const auto& [stored, level] : cases) {
-    StoreParameterDouble(CurrentHeap().GetBlockData(l->params, &words), stored);
+    StoreParameterDouble(sketch->heap.GetBlockData(l->params, &words), stored);
     EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level) << stored;
   }
   for (int32_t level = 0; level < kToleranceLevels; ++level) {
-    ASSERT_TRUE(TransformedPicture::SetToleranceLevel(l, level));
+    ASSERT_TRUE(TransformedPicture::SetToleranceLevel(*sketch, l, level));
     EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level);
   }
-  EXPECT_FALSE(TransformedPicture::SetToleranceLevel(l, 4));
+  EXPECT_FALSE(TransformedPicture::SetToleranceLevel(*sketch, l, 4));
 }
 
 TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
@@ -216,18 +217,18 @@ TEST_F(TransformedPictureTest, ApplyingAToleranceLevelRecomputesAndMarksTheDocum
   sketch->undoSavedMark = sketch->undoCurrent;
   TransformedPicture::Cells(l)[0].valid = 0;  // stale until evaluated again
 
-  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(l, 0));
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(*sketch, l, 0));
   EXPECT_EQ(sketch->undoSavedMark, sketch->undoCurrent);
   EXPECT_EQ(CellAt(l, 0).valid, 0);
 
-  ASSERT_TRUE(TransformedPicture::ApplyToleranceLevel(l, 3));
+  ASSERT_TRUE(TransformedPicture::ApplyToleranceLevel(*sketch, l, 3));
   EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), 3);
-  EXPECT_EQ(TransformedPicture::Tolerance(l), 0.0);
+  EXPECT_EQ(TransformedPicture::Tolerance(*sketch, l), 0.0);
   EXPECT_EQ(CellAt(l, 0).valid, 1);
   EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);
 
-  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(l, 4));
-  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(picture, 1));
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(*sketch, l, 4));
+  EXPECT_FALSE(TransformedPicture::ApplyToleranceLevel(*sketch, picture, 1));
 }
 
 TEST_F(TransformedPictureTest, UndefinedPointsInvalidateTheirCellsAndAllOfThemTheObject) {

@@ -357,6 +357,9 @@ class ValueFixture : public ConstructionFixture {
 
   // A measurement of the row on the parents, computed.
   GObj* Measure(int32_t row, std::initializer_list<GObj*> parents) { return Build(row, parents); }
+  static GObj* Measure(Sketch& in, int32_t row, std::initializer_list<GObj*> parents) {
+    return Build(in, row, parents);
+  }
   double ValueOf(const GObj* obj) { return AsValueObject(obj)->value; }
   bool Defined(const GObj* obj) { return obj->defined && AsValueObject(obj)->valueDefined; }
 
@@ -364,8 +367,13 @@ class ValueFixture : public ConstructionFixture {
   // the parents ($0 the first), created and computed; null when Init fails.
   GObj* Calc(std::string_view source, std::initializer_list<GObj*> parents,
              int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
+    return Calc(*CurrentSketch(), source, parents, kind, row);
+  }
+  // The same in another sketch.
+  static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,
+                    int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
@@ -373,9 +381,10 @@ class ValueFixture : public ConstructionFixture {
     objectSpec.row = parents.size() == 0 ? kRowFree : row;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(objectSpec, &spec, parents.size() ? Block(parents) : 0, 0,
-                                        nullptr, true, false, nullptr, false);
-    if (obj != nullptr) Eval(obj);
+    GObj* obj =
+        CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
+                                nullptr, true, false, nullptr, false);
+    if (obj != nullptr) Eval(in, obj);
     return obj;
   }
 

@@ -29,7 +29,7 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
 
   text.labels[b] = u"A";
   GObj* twin = Measure(kRowMeasureDistance, {Pt(1, 1), b});
-  text.labels[ParentAt(twin, 0)] = u"A";
+  text.labels[ParentAt(*sketch, twin, 0)] = u"A";
   ValueObject::ClearLabelParts(twin);
   Eval(twin);
   EXPECT_EQ(Label(twin).substr(0, 3), u"A|A");
@@ -106,7 +106,7 @@ TEST_F(ValueTextTest, LiveReferencePartsOfValueLabels) {
   ASSERT_EQ(LabelLayout(d, entries, 4), 4);
   EXPECT_EQ(entries[3].kind, 11);
   EXPECT_EQ(LabelPartKind(d, 14), 11);
-  GObj* parameter = CreateParameterWithValue(-2.5);
+  GObj* parameter = CreateParameterWithValue(*sketch, -2.5);
   ASSERT_NE(parameter, nullptr);
   Eval(parameter);
   EXPECT_EQ(LabelLayout(parameter, entries, 4), 3);
