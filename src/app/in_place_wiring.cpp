@@ -247,8 +247,8 @@ void DrawFrame(const ShortRect& rect, RenderContext* context) {
   DrawTextBoxFrame(rect, context, true);
 }
 
-void ScrollActiveView(int32_t dx, int32_t dy) {
-  SketchView* view = ActiveSketchView(CurrentSketch());
+void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
+  SketchView* view = ActiveSketchView(&sketch);
   if (view == nullptr) return;
   view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + dx);
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + dy);
@@ -256,7 +256,7 @@ void ScrollActiveView(int32_t dx, int32_t dy) {
 
 // A free point where the paper was pressed, while the point tool is the
 // current tool.
-GObj* MakePointForReference(ScreenPoint at) {
+GObj* MakePointForReference(Sketch&, ScreenPoint at) {
   if (CurrentTool() != kToolPoint) return nullptr;
   GObj* point = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
   if (point != nullptr) Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
@@ -336,9 +336,9 @@ void InstallInPlaceWiring(Modules& modules) {
   };
   // An emptied caption goes with its dependents, as one step the history
   // can bring back whole.
-  hooks.deleteSelection = [] { DeleteSelectedObjects(); };
-  hooks.objectAt = [](ScreenPoint point) {
-    return HitTestSketch(point, nullptr, true, nullptr, nullptr);
+  hooks.deleteSelection = [](Sketch& sketch) { DeleteSelectedObjects(sketch); };
+  hooks.objectAt = [](Sketch& sketch, ScreenPoint point) {
+    return HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
   };
   hooks.makePoint = &MakePointForReference;
   hooks.showToolbox = &ShowFormatBarForEdit;

@@ -21,16 +21,12 @@ bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, in
 // The object entry `index` refers to (null when its parent index is out of
 // the parent block).
 GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index);
-// For callers that do not pass their sketch yet.
-GObj* CaptionReferenceObject(const GObj* obj, int32_t index);
 // The text that stands for the object in a reference (owned by the caller).
 TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind);
-// For callers that do not pass their sketch yet.
-TextNode* ReferenceTextFor(GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
 // Kind 20: the object's position and wrap width before a width drag.
-bool RecordCaptionWidthUndo(GObj* obj);
+bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.
 void SetCaptionWrapWidth(GObj* obj, int32_t width);
 // Fits the paragraph to its widest line; how far the box moves.

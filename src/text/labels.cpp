@@ -411,9 +411,12 @@ std::u16string NameTextTemplate(GObj* obj, int32_t form) {
   return decorated;
 }
 
-const SketchDefaults& CurrentLabelDefaults() {
-  const Sketch* sketch = CurrentSketch();
+const SketchDefaults& LabelDefaultsOf(const Sketch* sketch) {
   return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+}
+
+const SketchDefaults& CurrentLabelDefaults() {
+  return LabelDefaultsOf(CurrentSketch());
 }
 
 bool ItalicLabelsOn() {

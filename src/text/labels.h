@@ -130,9 +130,11 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate);
 
-// The label preferences of the current sketch (the application's defaults
-// while there is none): names in italics, labels of new points shown,
-// labels of measured objects' parents shown.
+// The label preferences of the sketch (the application's defaults without
+// one): names in italics, labels of new points shown, labels of measured
+// objects' parents shown.
+const SketchDefaults& LabelDefaultsOf(const Sketch* sketch);
+// The same of the current sketch.
 const SketchDefaults& CurrentLabelDefaults();
 bool ItalicLabelsOn();
 bool AutoLabelPointsOn();

@@ -92,8 +92,8 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     if (c.userLabel != nullptr) SetLabelByUser(v[0], c.userLabel, false);
     if (c.hideVertex) v[1]->hidden = 1;
     HeapHandle parents = 0;
-    for (GObj* p : v) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
-    if (c.closed) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
+    for (GObj* p : v) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
+    if (c.closed) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
     GObj* polygon =
         CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
     ASSERT_NE(polygon, nullptr);
