@@ -319,6 +319,7 @@ void InstallCaptions(Modules& modules) {
   MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
+  WatchCaptionSketches(modules);
   modules.Service<TextRecordServices>().Install(nullptr);
   modules.Service<TextRecordServices>().Install(&g_records);
 }

@@ -9,6 +9,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 struct TextNode;
 
@@ -34,6 +35,10 @@ int32_t FitCaptionWidth(GObj* obj);
 // The edge class of a laid-out text (selector 1: its left edge).
 int32_t TextEdgeClass(TextNode* text, int32_t selector);
 bool WidthDragActive();
+// A sketch going away: a width drag or a caption handle of it is dropped.
+void ForgetWidthDragOf(const Sketch* sketch);
+// The pulse and the width drag let go of a sketch that goes away.
+void WatchCaptionSketches(Modules& modules);
 
 // What captions ask of the layout library (installed with the drawing).
 struct CaptionLayoutHooks {

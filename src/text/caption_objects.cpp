@@ -438,4 +438,9 @@ int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragC
   return cursor;
 }
 
+void ForgetWidthDragOf(const Sketch* sketch) {
+  if (g_widthDrag.sketch == sketch) g_widthDrag = WidthDrag{};
+  if (g_handle.sketch == sketch) g_handle = CaptionHandleAction{};
+}
+
 }  // namespace vel

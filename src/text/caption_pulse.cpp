@@ -8,6 +8,7 @@
 #include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
+#include "engine/services/notices.h"
 #include "engine/sketch.h"
 #include "engine/timers.h"
 #include "text/caption_internal.h"
@@ -75,7 +76,25 @@ int32_t OnTimer(TimerTask* task, int32_t finishing) {
   return 1;
 }
 
+// A sketch that goes away takes its pulse and its width drag along: nothing
+// of it is left to restore.
+class CaptionSketchWatch : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice != SketchNotice::kDestroying || sketch == nullptr) return;
+    ForgetWidthDragOf(sketch);
+    if (g_pulse.sketch != sketch) return;
+    if (g_pulse.task.active != 0) StopTimer(&g_pulse.task);
+    g_pulse = Pulse{};
+  }
+};
+CaptionSketchWatch g_captionSketchWatch;
+
 }  // namespace
+
+void WatchCaptionSketches(Modules& modules) {
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_captionSketchWatch);
+}
 
 void StartReferencePulse(Sketch& sketch, GObj* target) {
   StopReferencePulse();

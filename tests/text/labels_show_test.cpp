@@ -356,10 +356,14 @@ TEST_F(LabelShowTest, LabelPreferencesAreTheCurrentSketchsOrTheApplicationsWitho
   services.document.defaults.autoLabelMeasured = 1;
   EXPECT_FALSE(ItalicLabelsOn());
   EXPECT_FALSE(AutoLabelMeasuredOn());
+  // A sketch's own preferences whichever is current; none: the application's.
+  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
+  EXPECT_EQ(LabelDefaultsOf(nullptr).italicLabels, 1);
   Sketch* previous = nullptr;
   SetCurrentSketch(nullptr, &previous);
   EXPECT_TRUE(ItalicLabelsOn());
   EXPECT_TRUE(AutoLabelMeasuredOn());
+  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
   SetCurrentSketch(previous, nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "free_objects.h"
 #include "render/device_context.h"
 #include "render/output_state.h"
 #include "render/picture_image.h"
@@ -566,6 +567,32 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   EXPECT_FALSE(LabelSvc().IsLabelShown(a));
   EXPECT_TRUE(IsSelected(a));
   EXPECT_EQ(PulsingObject(), kNoObject);
+}
+
+// The pulse keeps to the sketch it started on: its steps and its end reach
+// the object there while another sketch is current, and a sketch that goes
+// away takes its pulse along.
+TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
+  Sketch* pulsing = CreateSketch(nullptr);
+  ASSERT_NE(pulsing, nullptr);
+  GObj* target = fakes::CreateFreeObject(*pulsing, kClassPoint, 4);
+  ASSERT_NE(target, nullptr);
+  GObj* beside = Pt(10, 10);
+  StartReferencePulse(*pulsing, target);
+  ASSERT_EQ(PulsingObject(), target->self);
+  EXPECT_NE(target->displayFlags & kDisplayHighlight, 0);
+  EXPECT_GE(StepReferencePulse(), 0);
+  StopReferencePulse();
+  EXPECT_EQ(target->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(beside->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(CurrentSketch(), sketch);
+
+  StartReferencePulse(*pulsing, target);
+  DestroySketch(pulsing);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(PulsingObject(), kNoObject);
+  EXPECT_EQ(StepReferencePulse(), -1);
+  StopReferencePulse();
 }
 
 TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
