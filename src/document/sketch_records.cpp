@@ -864,7 +864,7 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
     }
     if (!IsFailure(status)) {
       sketch->undoSavedMark = sketch->undoCurrent;
-      if (isPage) RecomputeAll(false);
+      if (isPage) RecomputeAll(*sketch);
     }
   }
   if (IsFailure(status)) {

@@ -404,6 +404,8 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   state.style = style;
   LayoutText(&state, text);
   if (mode == kEditCaption) PrepareCaptionWrap(&text, &state, newCaption);
+  // The new editor shows its caret at once, in the sketch being edited.
+  e.sketch = &sketch;
   std::unique_ptr<TextEditor> editor =
       TextEditor::Create(text, state, originX, originY, MakeCallbacks());
   if (editor == nullptr) {

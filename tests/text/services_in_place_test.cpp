@@ -145,6 +145,25 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsCurrent) {
   EXPECT_EQ(obj->hidden, 0);
 }
 
+// A new edit repaints in the sketch it opens in, from its first caret on,
+// not in the sketch of the edit before it.
+TEST_F(InPlaceTest, ANewEditRepaintsOnlyItsOwnSketch) {
+  Sketch* before = CreateSketch(nullptr);
+  ASSERT_NE(before, nullptr);
+  GObj* there = CreateCaptionWithText(*before, 50, 60, CreateTextNode(kTextRow, nullptr, 0), false);
+  ASSERT_NE(there, nullptr);
+  ASSERT_EQ(BeginInPlaceTextEdit(*before, there, false, kEditCaption, 0), 0);
+  EndInPlaceTextEdit(false);
+  GObj* here = Caption(u"ab");
+  before->dirty = ShortRect::Empty();
+  sketch->dirty = ShortRect::Empty();
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, here, false, kEditCaption, 0), 0);
+  EXPECT_TRUE(before->dirty.IsEmpty());
+  EXPECT_FALSE(sketch->dirty.IsEmpty());
+  EndInPlaceTextEdit(false);
+  DestroySketch(before);
+}
+
 // Those listening to the object hear the edit begin (4) and end (5); a
 // second begin on the same object says nothing again.
 TEST_F(InPlaceTest, ListenersHearTheEditBeginAndEnd) {
