@@ -474,6 +474,37 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   EXPECT_EQ(text->screenRect.left, box.left);
 }
 
+// The width drag keeps to the sketch it began in: another sketch made
+// current meanwhile (holding an object under the same handle) is not
+// touched.
+TEST_F(CaptionTest, AWidthDragKeepsToItsSketchWhileAnotherIsCurrent) {
+  GObj* text = Caption(u"");
+  TextNode* root = AsCaption(text)->text.root;
+  ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
+  AsCaption(text)->text.root = root;
+  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
+  caption::ResetLayout(text);
+  const ShortRect box = text->screenRect;
+  SelectObject(*sketch, text);
+  ASSERT_TRUE(BeginWidthDrag(*sketch, text, ScreenPoint{box.right, box.bottom}));
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* stranger = nullptr;
+  while (other->At(text->self) == nullptr) {
+    stranger = fakes::CreateFreeObject(*other, kClassPoint, 4);
+    ASSERT_NE(stranger, nullptr);
+  }
+  const ShortRect strangerBox = stranger->screenRect;
+  SetCurrentSketch(other, nullptr);
+  DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
+  EXPECT_EQ(CurrentWrapWidth(text), 10);
+  EndWidthDrag();
+  EXPECT_EQ(stranger->screenRect, strangerBox);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_LT(CurrentWrapWidth(text), 200);
+}
+
 TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
   GObj* text = Caption(u"");
   TextNode* root = AsCaption(text)->text.root;
