@@ -222,7 +222,9 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
     const ActionButton* b = AsButton(button);
     return b != nullptr ? b->extra : Next()->ActionButtonId(button);
   }
-  void PerformButtonAction(GObj* button) override { vel::PerformButtonAction(button, nullptr); }
+  void PerformButtonAction(Sketch& sketch, GObj* button) override {
+    vel::PerformButtonAction(sketch, button, nullptr);
+  }
   bool PageLinkTarget(GObj* button, uint16_t* pageId, int32_t* buttonId) override {
     const ActionButton* b = AsButton(button);
     if (b == nullptr) return Next()->PageLinkTarget(button, pageId, buttonId);

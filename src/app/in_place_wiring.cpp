@@ -248,8 +248,8 @@ void DrawFrame(const ShortRect& rect, RenderContext* context) {
 }
 
 // The caret keeps in sight in the view of the sketch being edited.
-void ScrollActiveView(int32_t dx, int32_t dy) {
-  SketchView* view = ActiveSketchView(InPlaceTextEdit::EditSketch());
+void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
+  SketchView* view = ActiveSketchView(&sketch);
   if (view == nullptr) return;
   view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + dx);
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + dy);
@@ -257,11 +257,10 @@ void ScrollActiveView(int32_t dx, int32_t dy) {
 
 // A free point where the paper was pressed, while the point tool is the
 // current tool.
-GObj* MakePointForReference(ScreenPoint at) {
-  Sketch* sketch = InPlaceTextEdit::EditSketch();
-  if (sketch == nullptr || CurrentTool() != kToolPoint) return nullptr;
-  GObj* point = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
-  if (point != nullptr) Point::MoveTo(*sketch, point, 1, nullptr, false, at.x, at.y);
+GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
+  if (CurrentTool() != kToolPoint) return nullptr;
+  GObj* point = CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   return point;
 }
 
@@ -336,12 +335,10 @@ void InstallInPlaceWiring(Modules& modules) {
     DocumentSvc().SetDefaultTextStyle(1, style);
   };
   // An emptied caption goes with its dependents, as one step the history
-  // can bring back whole. The hook comes as the edit ends, when the edit
-  // no longer names its sketch: the editing makes that sketch current.
-  hooks.deleteSelection = [] { DeleteSelectedObjects(); };
-  // The other hooks come while the edit is open, on the edit's sketch.
-  hooks.objectAt = [](ScreenPoint point) {
-    return HitTestSketch(InPlaceTextEdit::EditSketch(), point, nullptr, true, nullptr, nullptr);
+  // can bring back whole.
+  hooks.deleteSelection = [](Sketch& sketch) { DeleteSelectedObjects(sketch); };
+  hooks.objectAt = [](Sketch& sketch, ScreenPoint point) {
+    return HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
   };
   hooks.makePoint = &MakePointForReference;
   hooks.showToolbox = &ShowFormatBarForEdit;

@@ -51,8 +51,8 @@ class EngineDocumentHooks {
 
   // The id of an action button object (class 10); -1 for other objects.
   virtual int32_t ActionButtonId(GObj* /*button*/) { return -1; }
-  // Performs the button's action in the current sketch.
-  virtual void PerformButtonAction(GObj* /*button*/) {}
+  // Performs the button's action in the sketch that holds it.
+  virtual void PerformButtonAction(Sketch& /*sketch*/, GObj* /*button*/) {}
   // The target of a page-link button (its page id and the id of the button
   // to press there, 0 for none); false for any other object.
   virtual bool PageLinkTarget(GObj* /*button*/, uint16_t* /*pageId*/, int32_t* /*buttonId*/) {

@@ -29,7 +29,9 @@ class ForwardingDocumentHooks : public EngineDocumentHooks {
   }
   void FreeToolList(ToolList* list) override { next_->FreeToolList(list); }
   int32_t ActionButtonId(GObj* button) override { return next_->ActionButtonId(button); }
-  void PerformButtonAction(GObj* button) override { next_->PerformButtonAction(button); }
+  void PerformButtonAction(Sketch& sketch, GObj* button) override {
+    next_->PerformButtonAction(sketch, button);
+  }
   bool PageLinkTarget(GObj* button, uint16_t* pageId, int32_t* buttonId) override {
     return next_->PageLinkTarget(button, pageId, buttonId);
   }

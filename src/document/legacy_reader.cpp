@@ -1107,7 +1107,7 @@ Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint
     TakeFromSketchDefaults(sketch->defaults, &run->preferences);
     if (!IsFailure(status)) {
       sketch->undoSavedMark = sketch->undoCurrent;
-      RecomputeAll(false);
+      RecomputeAll(*sketch);
     }
   }
   if (IsFailure(status)) {

@@ -3,7 +3,6 @@
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/sketch.h"
 
@@ -29,23 +28,21 @@ GObj* FindButton(const Sketch& sketch, int32_t buttonId) {
 }  // namespace
 
 Status FollowPageLink(int32_t index, int32_t buttonId) {
-  SketchDocument* document = CurrentSketchDocument();
+  return FollowPageLink(CurrentSketchDocument(), index, buttonId);
+}
+
+Status FollowPageLink(SketchDocument* document, int32_t index, int32_t buttonId) {
   if (document == nullptr || PageAt(document, index) == nullptr) return kStatusPageLinkLost;
   SketchDocument::ShowPage(document, index);
   if (buttonId == 0) return kStatusOk;
 
   PageRecord* page = document->currentPage;
   if (page == nullptr || page->sketch == nullptr) return kStatusButtonLinkLost;
-  Status result = kStatusButtonLinkLost;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page->sketch, &previous);
   // The button's action runs on the page it belongs to.
-  if (GObj* button = FindButton(*page->sketch, buttonId)) {
-    DocumentHooks().PerformButtonAction(button);
-    result = kStatusOk;
-  }
-  SetCurrentSketch(previous, nullptr);
-  return result;
+  GObj* button = FindButton(*page->sketch, buttonId);
+  if (button == nullptr) return kStatusButtonLinkLost;
+  DocumentHooks().PerformButtonAction(*page->sketch, button);
+  return kStatusOk;
 }
 
 }  // namespace vel

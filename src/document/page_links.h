@@ -10,10 +10,14 @@ namespace vel {
 inline constexpr Status kStatusPageLinkLost = 400;    // no such page
 inline constexpr Status kStatusButtonLinkLost = 402;  // page shown, button missing
 
-// Shows page index of the document of the current sketch; with a button id
-// other than 0, performs the action button with that id on the new page.
-// 400 without a current document or for an index outside its pages
+struct SketchDocument;
+
+// Shows page index of the document; with a button id other than 0,
+// performs the action button with that id on the new page (in that page's
+// sketch). 400 without a document or for an index outside its pages
 // (nothing changes then); 402 when the page has no such button.
+Status FollowPageLink(SketchDocument* document, int32_t index, int32_t buttonId);
+// For callers that do not pass their document yet: the current sketch's.
 Status FollowPageLink(int32_t index, int32_t buttonId);
 
 }  // namespace vel

@@ -68,7 +68,6 @@ void ForEachObject(Sketch* sketch, Fn fn) {
 
 bool PageHasButton(PageRecord* page, int32_t buttonId) {
   if (page == nullptr || page->sketch == nullptr) return false;
-  ScopedCurrentSketch scope(page->sketch);
   bool found = false;
   ForEachObject(page->sketch, [&](GObj* obj) {
     if (!found && DocumentHooks().ActionButtonId(obj) == buttonId) found = true;
@@ -141,7 +140,6 @@ Status DuplicatePage(SketchDocument* document, int32_t index, PageRecord** copyO
   if (copyOut != nullptr) *copyOut = nullptr;
   PageRecord* page = PageAt(document, index);
   if (page == nullptr || page->sketch == nullptr) return kStatusFailure;
-  ScopedCurrentSketch scope(page->sketch);
   StreamHandle stream{};
   if (OpenMemoryStream(kDuplicateStreamBlock, true, &stream) != kStatusOk) {
     return kStatusOutOfMemory;
@@ -204,8 +202,7 @@ PageRecord* ResolvePageLinkTarget(GObj* button, const SketchDocument* document) 
 
 int32_t SelectBrokenPageLinks(Sketch* sketch, bool select, const SketchDocument* document) {
   if (sketch == nullptr) return 0;
-  ScopedCurrentSketch scope(sketch);
-  if (select) ClearSelection();
+  if (select) ClearSelection(*sketch);
   std::vector<GObj*> broken;
   ForEachObject(sketch, [&](GObj* obj) {
     uint16_t pageId = 0;
@@ -214,15 +211,14 @@ int32_t SelectBrokenPageLinks(Sketch* sketch, bool select, const SketchDocument*
   });
   int32_t count = 0;
   for (GObj* obj : broken) {
-    // The target check switches sketches: the object was found in this one.
     if (ResolvePageLinkTarget(obj, document) != nullptr) continue;
     ++count;
     if (!select) continue;
     if (obj->hidden != 0) {
       obj->hidden = 0;
-      InvalidateObject(obj);
+      InvalidateObject(*sketch, obj);
     }
-    SelectObject(obj);
+    SelectObject(*sketch, obj);
   }
   return count;
 }

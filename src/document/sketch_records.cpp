@@ -735,6 +735,8 @@ bool AnyObject(const Sketch* sketch) {
 Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
                            const FormatContext& format, const SketchRunInfo* infoIn) {
   if (sketch == nullptr) return kStatusMalformed;
+  // Some transfers of the engine (a point on a path naming its path) still
+  // read the current sketch.
   ScopedCurrentSketch current(sketch);
   FormatContext context = format;
   context.kind = isPage ? kSectionPage : kSectionTool;
@@ -862,7 +864,7 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
     }
     if (!IsFailure(status)) {
       sketch->undoSavedMark = sketch->undoCurrent;
-      if (isPage) RecomputeAll(false);
+      if (isPage) RecomputeAll(*sketch);
     }
   }
   if (IsFailure(status)) {

@@ -44,7 +44,7 @@ bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly) {
   const int32_t wasActive = output.active;
   output.active = 1;
   ShortRect extent;
-  GetSketchExtent(0, 1, visibleAreaOnly, &extent);
+  GetSketchExtent(*sketch, 0, 1, visibleAreaOnly, &extent);
   ShortRect editor;
   if (EditorSvc().GetEditorRect(sketch, &editor)) Unite(&extent, editor);
   ShortRect traces = sketch->pendingRedraw;
@@ -119,12 +119,9 @@ void DrawOutputPage(Sketch* sketch, RenderContext* context, OutputRecord* settin
   output.offsetY = static_cast<int16_t>(-page.top);
   SetupOutputPage(context, settings);
   context->sketch = sketch;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
   output.active = 1;
   PaintSketch(*sketch, context, &page, kPaintOutput, settings);
   output.active = 0;
-  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace vel

@@ -13,8 +13,8 @@ struct Sketch;
 
 // The sketch's output extent into its extent rectangle: visible objects
 // and labels, the text being edited, traces within the visible area;
-// coordinate systems when nothing else shows. True when not empty. The
-// sketch is the current one (null: none, false).
+// coordinate systems when nothing else shows. True when not empty (null:
+// none, false).
 bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly);
 // For callers that do not pass their sketch yet.
 inline bool ComputeOutputExtent(int32_t visibleAreaOnly) {

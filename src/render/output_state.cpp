@@ -152,8 +152,6 @@ void SetOutputScale(OutputRecord* settings) {
 }
 
 void RestoreScreenScaling(Sketch* sketch) {
-  Sketch* previous = nullptr;
-  if (sketch != nullptr) SetCurrentSketch(sketch, &previous);
   g_output.scale = 1.0;
   g_output.active = 0;
   g_output.printing = 0;
@@ -169,8 +167,7 @@ void RestoreScreenScaling(Sketch* sketch) {
       const GObjClass* cls = GetClass(obj->classIndex);
       if (cls != nullptr && cls->ResetLayout != nullptr) cls->ResetLayout(*sketch, obj);
     }
-    RecomputeAll(false);
-    SetCurrentSketch(previous, nullptr);
+    RecomputeAll(*sketch);
   }
 }
 

@@ -165,7 +165,7 @@ int32_t TransferClassData(TransferContext* context) {
     return status;
   }
   record->root = text;
-  record->style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
+  record->style = LabelDefaultsOf(context->sketch).textStyles[kTextCategoryCaption];
   record->hasPosition = 1;
   record->x = read.x;
   record->y = read.y;
@@ -174,14 +174,14 @@ int32_t TransferClassData(TransferContext* context) {
 
 // The table of a caption whose text and parents came together (a document,
 // a copy): the keys name the parents already.
-void AllocTextBlocks(GObj* obj) {
+void AllocTextBlocks(Sketch& sketch, GObj* obj) {
   Caption* c = AsCaption(obj);
   std::vector<TextNode*> found;
   CollectReferenceNodes(c->text.root, &found);
   if (found.empty()) return;
   if (c->nodes == nullptr) c->nodes = new (std::nothrow) CaptionNodes;
   if (c->nodes == nullptr) return;
-  const int32_t parents = ParentCount(obj);
+  const int32_t parents = ParentCount(sketch, obj);
   std::vector<CaptionReference> entries;
   c->nodes->choices.clear();
   for (TextNode* node : found) {
@@ -197,15 +197,15 @@ void AllocTextBlocks(GObj* obj) {
     e.node = static_cast<int32_t>(c->nodes->choices.size());
     entries.push_back(e);
   }
-  CurrentHeap().Free(&c->references);
+  sketch.heap.Free(&c->references);
   if (entries.empty()) return;
   const uint32_t words = static_cast<uint32_t>(entries.size()) * kCaptionReferenceWords;
-  if (words > 0xffff || CurrentHeap().AllocCounted(words, &c->references, words) == 0) {
+  if (words > 0xffff || sketch.heap.AllocCounted(words, &c->references, words) == 0) {
     c->references = 0;
     return;
   }
   uint32_t n = 0;
-  uint32_t* data = CurrentHeap().GetBlockData(c->references, &n);
+  uint32_t* data = sketch.heap.GetBlockData(c->references, &n);
   for (size_t i = 0; i < entries.size(); ++i) {
     uint32_t* w = data + i * kCaptionReferenceWords;
     w[0] = static_cast<uint32_t>(entries[i].parentIndex) |
@@ -220,7 +220,7 @@ int32_t InitCaption(Sketch& sketch, GObj* obj, void* record) {
   const int32_t result = caption::Init(sketch, obj, record);
   if (obj != nullptr && result != 0 && HasCaptionLayout(obj) &&
       (obj->row == kRowCaptionWithReferences || obj->row == kRowTextOnPoint)) {
-    AllocTextBlocks(obj);
+    AllocTextBlocks(sketch, obj);
   }
   return result;
 }
@@ -253,7 +253,7 @@ GObj* CreateCaptionShadow(Sketch& sketch, GObj* obj) {
   copy->screenRect = obj->screenRect;
   copy->defined = obj->defined;
   if (copy->row == kRowCaptionWithReferences || copy->row == kRowTextOnPoint) {
-    AllocTextBlocks(copy);
+    AllocTextBlocks(sketch, copy);
   }
   return copy;
 }
@@ -319,6 +319,7 @@ void InstallCaptions(Modules& modules) {
   MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
+  WatchCaptionSketches(modules);
   modules.Service<TextRecordServices>().Install(nullptr);
   modules.Service<TextRecordServices>().Install(&g_records);
 }

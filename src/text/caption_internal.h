@@ -9,6 +9,7 @@
 
 namespace vel {
 
+class Modules;
 struct Sketch;
 struct TextNode;
 
@@ -21,16 +22,12 @@ bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, in
 // The object entry `index` refers to (null when its parent index is out of
 // the parent block).
 GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index);
-// For callers that do not pass their sketch yet.
-GObj* CaptionReferenceObject(const GObj* obj, int32_t index);
 // The text that stands for the object in a reference (owned by the caller).
 TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind);
-// For callers that do not pass their sketch yet.
-TextNode* ReferenceTextFor(GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
 // Kind 20: the object's position and wrap width before a width drag.
-bool RecordCaptionWidthUndo(GObj* obj);
+bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.
 void SetCaptionWrapWidth(GObj* obj, int32_t width);
 // Fits the paragraph to its widest line; how far the box moves.
@@ -38,6 +35,10 @@ int32_t FitCaptionWidth(GObj* obj);
 // The edge class of a laid-out text (selector 1: its left edge).
 int32_t TextEdgeClass(TextNode* text, int32_t selector);
 bool WidthDragActive();
+// A sketch going away: a width drag or a caption handle of it is dropped.
+void ForgetWidthDragOf(const Sketch* sketch);
+// The pulse and the width drag let go of a sketch that goes away.
+void WatchCaptionSketches(Modules& modules);
 
 // What captions ask of the layout library (installed with the drawing).
 struct CaptionLayoutHooks {

@@ -76,7 +76,9 @@ const CaptionLayoutHooks& LayoutHooks() {
   return ProgramModules().Hooks<CaptionLayoutHooks>().Get();
 }
 
+// The drag keeps the sketch it began on.
 struct WidthDrag {
+  Sketch* sketch = nullptr;
   ObjRef object = kNoObject;
   int32_t grab = 0;
 };
@@ -125,20 +127,20 @@ int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight) 
   return std::max(20, std::min(third, room));
 }
 
-GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo) {
+GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text, bool recordUndo) {
   CaptionTextRecord record;
   record.root = text;
-  record.style = CurrentLabelDefaults().textStyles[kTextCategoryCaption];
+  record.style = sketch.defaults.textStyles[kTextCategoryCaption];
   const ObjectSpec spec = TextObjectSpec(kRowFreeCaption, kGenusCaption);
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
-  GObj* obj =
-      CreateConstrainedObject(spec, &record, 0, 0, nullptr, true, recordUndo, &status, false);
+  GObj* obj = CreateConstrainedObject(sketch, spec, &record, 0, 0, nullptr, true, recordUndo,
+                                      &status, false);
   if (obj == nullptr) return nullptr;
   obj->screenRect = ShortRect{Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
   obj->defined = 1;
   caption::ResetLayout(obj);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return obj;
 }
 
@@ -149,6 +151,8 @@ GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWid
     const ShortRect view = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 600, 400};
     wrapWidth = DefaultCaptionWrapWidth(x, view.left, view.right);
   }
+  // Without a sketch there is nowhere to put the caption.
+  if (sketch == nullptr) return nullptr;
   TextNode* text = CreateTextNode(kTextRow, nullptr, 0);
   if (text == nullptr) return nullptr;
   if (SetParagraphWrap(&text, 1, wrapWidth) == 0) {
@@ -158,8 +162,8 @@ GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWid
   // With an editor the creation is recorded when the edit ends with text
   // (a caption left empty leaves nothing to undo).
   const CaptionEditStarter start = ProgramModules().Hooks<CaptionEditStarterHook>().Get().start;
-  GObj* obj = CreateCaptionWithText(x, y, text, start == nullptr);
-  if (obj != nullptr && start != nullptr) start(obj, editFlags);
+  GObj* obj = CreateCaptionWithText(*sketch, x, y, text, start == nullptr);
+  if (obj != nullptr && start != nullptr) start(*sketch, obj, editFlags);
   return obj;
 }
 
@@ -194,12 +198,12 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
     GObj::Destroy(sketch, obj, true, true);
     return nullptr;
   }
-  GObj::RecomputeAndInvalidate(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoCreated;
-  RecordSingleObjectUndo(descriptor, obj, false);
-  ClearSelection();
-  SelectObject(obj);
+  RecordSingleObjectUndo(sketch, descriptor, obj, false);
+  ClearSelection(sketch);
+  SelectObject(sketch, obj);
   return obj;
 }
 
@@ -215,14 +219,14 @@ void MergeTextToPointCommand(Sketch* sketch) {
   }
 }
 
-bool ReleaseCaptionFromPoint(GObj* obj) {
+bool ReleaseCaptionFromPoint(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj) || obj->row != kRowTextOnPoint) return false;
   if (!EngineMessageBox(false, 126, 0)) return false;
-  GObj* source = ParentAt(obj, 1);
+  GObj* source = ParentAt(sketch, obj, 1);
   if (source == nullptr) return false;
-  GObj::SetHidden(source, 0, true);
-  ClearSelection();
-  SelectObject(source);
+  GObj::SetHidden(sketch, source, 0, true);
+  ClearSelection(sketch);
+  SelectObject(sketch, source);
   return true;
 }
 
@@ -289,9 +293,9 @@ void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* s
   if (secondBaseline != nullptr) *secondBaseline = fb;
 }
 
-bool TextBlockRect(int32_t block, GObj* obj, ShortRect* out) {
+bool TextBlockRect(const Sketch& sketch, int32_t block, GObj* obj, ShortRect* out) {
   if (!HasCaptionLayout(obj) || out == nullptr) return false;
-  TextNode* node = CaptionReferenceNode(obj, block - 1);
+  TextNode* node = CaptionReferenceNode(sketch, obj, block - 1);
   TextNode* root = AsCaption(obj)->text.root;
   TextBox box;
   if (node == nullptr || root == nullptr || GetTextBoxInRoot(node, &box) == 0) return false;
@@ -322,33 +326,36 @@ int32_t CurrentWrapWidth(GObj* obj) {
   return obj->screenRect.right - obj->screenRect.left - 2 * MarginX();
 }
 
-bool BeginWidthDrag(GObj* obj, ScreenPoint point) {
+bool BeginWidthDrag(Sketch& sketch, GObj* obj, ScreenPoint point) {
   if (!HitTestWidthHandle(obj, point)) return false;
-  if (!RecordCaptionWidthUndo(obj)) return false;
+  if (!RecordCaptionWidthUndo(sketch, obj)) return false;
+  g_widthDrag.sketch = &sketch;
   g_widthDrag.object = obj->self;
   g_widthDrag.grab = point.x - obj->screenRect.left - CurrentWrapWidth(obj);
   return true;
 }
 
 void DragWidth(ScreenPoint point) {
-  GObj* obj = ObjectAt(g_widthDrag.object);
+  Sketch* sketch = g_widthDrag.sketch;
+  GObj* obj = sketch != nullptr ? sketch->At(g_widthDrag.object) : nullptr;
   if (!HasCaptionLayout(obj)) return;
   const int32_t width = std::max(10, point.x - obj->screenRect.left - g_widthDrag.grab);
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
   SetCaptionWrapWidth(obj, width);
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
 }
 
 void EndWidthDrag() {
-  GObj* obj = ObjectAt(g_widthDrag.object);
+  Sketch* sketch = g_widthDrag.sketch;
+  GObj* obj = sketch != nullptr ? sketch->At(g_widthDrag.object) : nullptr;
   g_widthDrag = WidthDrag{};
   if (!HasCaptionLayout(obj)) return;
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
   const int32_t delta = FitCaptionWidth(obj);
   obj->screenRect.left = Clamp16(obj->screenRect.left + delta);
   obj->screenRect.right = Clamp16(obj->screenRect.right + delta);
   caption::ResetLayout(obj);
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
 }
 
 bool WidthDragActive() {
@@ -361,6 +368,7 @@ namespace {
 // references it shows (a hover look only for now).
 struct CaptionHandleAction {
   PointerAction action;
+  Sketch* sketch = nullptr;
   ObjRef object = kNoObject;
   int32_t reference = -1;
 };
@@ -368,24 +376,25 @@ CaptionHandleAction g_handle;
 
 int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int32_t* cursor) {
   auto* a = static_cast<CaptionHandleAction*>(record);
-  GObj* obj = ObjectAt(a->object);
+  GObj* obj = a->sketch != nullptr ? a->sketch->At(a->object) : nullptr;
   if (!HasCaptionLayout(obj)) return 0;
+  Sketch& sketch = *a->sketch;
   if (a->reference >= 0) {
     // Hovering only: a press goes to the ordinary press of the object.
     GObj* target = nullptr;
-    const bool still =
-        event == kPointerActionMove && HitTestReference(obj, point, &target) == a->reference;
+    const bool still = event == kPointerActionMove &&
+                       HitTestReference(sketch, obj, point, &target) == a->reference;
     if (still) {
       if (PulsingObject() != target->self) {
-        StartReferencePulse(target);
+        StartReferencePulse(sketch, target);
         AsCaption(obj)->selectedBlock = a->reference + 1;
-        InvalidateObject(obj);
+        InvalidateObject(sketch, obj);
       }
       return 1;
     }
     StopReferencePulse();
     AsCaption(obj)->selectedBlock = 0;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     return 0;
   }
   switch (event) {
@@ -393,7 +402,7 @@ int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int
       return HitTestWidthHandle(obj, point) ? 1 : 0;
     case kPointerActionPress:
       if (cursor != nullptr) *cursor = 32;
-      return BeginWidthDrag(obj, point) ? 1 : 0;
+      return BeginWidthDrag(sketch, obj, point) ? 1 : 0;
     case kPointerActionDrag:
       DragWidth(point);
       return 1;
@@ -405,7 +414,7 @@ int32_t HandleEvent(ScreenPoint point, int32_t, int32_t event, void* record, int
 
 }  // namespace
 
-int32_t HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback) {
+int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragCallback) {
   if (dragCallback != nullptr) *dragCallback = nullptr;
   if (!HasCaptionLayout(obj)) return 0;
   int32_t cursor = 0;
@@ -413,8 +422,8 @@ int32_t HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback
   GObj* target = nullptr;
   if (HitTestWidthHandle(obj, point)) {
     cursor = 32;
-  } else if (CaptionReferenceCount(obj) > 0 &&
-             (reference = HitTestReference(obj, point, &target)) >= 0) {
+  } else if (CaptionReferenceCount(sketch, obj) > 0 &&
+             (reference = HitTestReference(sketch, obj, point, &target)) >= 0) {
     cursor = target != nullptr && target->classIndex == kClassActionButton ? 3 : 31;
   } else {
     return 0;
@@ -422,10 +431,16 @@ int32_t HitDragHandle(Sketch&, GObj* obj, ScreenPoint point, void** dragCallback
   if (WidthDragActive()) return cursor;
   g_handle.action.handler = &HandleEvent;
   g_handle.action.cursor = cursor;
+  g_handle.sketch = &sketch;
   g_handle.object = obj->self;
   g_handle.reference = reference;
   if (dragCallback != nullptr) *dragCallback = &g_handle;
   return cursor;
+}
+
+void ForgetWidthDragOf(const Sketch* sketch) {
+  if (g_widthDrag.sketch == sketch) g_widthDrag = WidthDrag{};
+  if (g_handle.sketch == sketch) g_handle = CaptionHandleAction{};
 }
 
 }  // namespace vel

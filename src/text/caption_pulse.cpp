@@ -8,6 +8,8 @@
 #include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/label_services.h"
+#include "engine/services/notices.h"
+#include "engine/sketch.h"
 #include "engine/timers.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -25,7 +27,10 @@ constexpr PulseStep kPulseSteps[kPulseStepCount] = {
     {1.0f, 100, false}, {1.0f, 250, true},  {0.75f, 50, false},
     {0.5f, 50, false},  {0.25f, 50, false}, {0.0f, 200, false}};
 
+// The pulse keeps the sketch it was started on: the timer's steps and the
+// stop reach the object there, whichever sketch is shown by then.
 struct Pulse {
+  Sketch* sketch = nullptr;
   ObjRef target = kNoObject;
   int32_t step = 0;
   int32_t hidden = 0;
@@ -35,10 +40,14 @@ struct Pulse {
 };
 Pulse g_pulse;
 
-void ApplyStep(GObj* obj) {
+GObj* PulseTarget() {
+  return g_pulse.sketch != nullptr ? g_pulse.sketch->At(g_pulse.target) : nullptr;
+}
+
+void ApplyStep(Sketch& sketch, GObj* obj) {
   const PulseStep& s = kPulseSteps[g_pulse.step];
-  InvalidateObject(obj);
-  GObj::SetHiddenState(obj, s.intensity == 0.0f ? kHiddenUnderNewObject : 0, false);
+  InvalidateObject(sketch, obj);
+  GObj::SetHiddenState(sketch, obj, s.intensity == 0.0f ? kHiddenUnderNewObject : 0, false);
   const int32_t level = static_cast<int32_t>(s.intensity * 22.0f + 0.5f);
   if (level >= 1 && level <= 20) {
     obj->displayFlags |= kDisplayHighlight;
@@ -54,24 +63,43 @@ void ApplyStep(GObj* obj) {
   } else {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
 }
 
 int32_t OnTimer(TimerTask* task, int32_t finishing) {
   if (finishing != 0) return 0;
-  GObj* obj = ObjectAt(g_pulse.target);
+  GObj* obj = PulseTarget();
   if (obj == nullptr) return 0;
   g_pulse.step = (g_pulse.step + 1) % kPulseStepCount;
-  ApplyStep(obj);
+  ApplyStep(*g_pulse.sketch, obj);
   ArmTimer(task, kPulseSteps[g_pulse.step].milliseconds, 0);
   return 1;
 }
 
+// A sketch that goes away takes its pulse and its width drag along: nothing
+// of it is left to restore.
+class CaptionSketchWatch : public SketchNoticeSubscriber {
+ public:
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice != SketchNotice::kDestroying || sketch == nullptr) return;
+    ForgetWidthDragOf(sketch);
+    if (g_pulse.sketch != sketch) return;
+    if (g_pulse.task.active != 0) StopTimer(&g_pulse.task);
+    g_pulse = Pulse{};
+  }
+};
+CaptionSketchWatch g_captionSketchWatch;
+
 }  // namespace
 
-void StartReferencePulse(GObj* target) {
+void WatchCaptionSketches(Modules& modules) {
+  modules.Subscribers<SketchNoticeSubscriber>().Add(&g_captionSketchWatch);
+}
+
+void StartReferencePulse(Sketch& sketch, GObj* target) {
   StopReferencePulse();
   if (target == nullptr) return;
+  g_pulse.sketch = &sketch;
   g_pulse.target = target->self;
   g_pulse.hidden = target->hidden;
   g_pulse.wasSelected = IsSelected(target);
@@ -80,30 +108,31 @@ void StartReferencePulse(GObj* target) {
     LabelSvc().ShowLabel(target, true, nullptr, true);
     g_pulse.labelShown = true;
   }
-  if (g_pulse.wasSelected) DeselectObject(target);
+  if (g_pulse.wasSelected) DeselectObject(sketch, target);
   // A hidden object fades in from nothing; a visible one starts bright.
   g_pulse.step = target->hidden == 0 ? 5 : (target->classIndex == kClassActionButton ? 8 : 0);
-  ApplyStep(target);
+  ApplyStep(sketch, target);
   StartTimedTask(&g_pulse.task, &OnTimer, kPulseSteps[g_pulse.step].milliseconds, 0);
 }
 
 int32_t StepReferencePulse() {
-  if (ObjectAt(g_pulse.target) == nullptr) return -1;
+  if (PulseTarget() == nullptr) return -1;
   OnTimer(&g_pulse.task, 0);
   return g_pulse.step;
 }
 
 void StopReferencePulse() {
-  GObj* obj = ObjectAt(g_pulse.target);
+  GObj* obj = PulseTarget();
   if (g_pulse.task.active != 0) StopTimer(&g_pulse.task);
   g_pulse.task = TimerTask{};
   if (obj != nullptr) {
-    InvalidateObject(obj);
-    GObj::SetHiddenState(obj, g_pulse.hidden, false);
+    Sketch& sketch = *g_pulse.sketch;
+    InvalidateObject(sketch, obj);
+    GObj::SetHiddenState(sketch, obj, g_pulse.hidden, false);
     obj->displayFlags &= static_cast<uint8_t>(~(kDisplayHighlight | kDisplayDrawLast));
     if (g_pulse.labelShown) LabelSvc().ShowLabel(obj, false, nullptr, true);
-    if (g_pulse.wasSelected) SelectObject(obj);
-    InvalidateObject(obj);
+    if (g_pulse.wasSelected) SelectObject(sketch, obj);
+    InvalidateObject(sketch, obj);
   }
   g_pulse = Pulse{};
 }

@@ -69,13 +69,13 @@ int32_t ParentIndexOf(Sketch& sketch, HeapHandle* parents, ObjRef ref) {
 }  // namespace
 
 void InstallCaptionParents(Sketch& sketch, GObj* obj, HeapHandle parents) {
-  GObj::DetachFromParents(obj);
+  GObj::DetachFromParents(sketch, obj);
   HeapHandle old = obj->parents;
   obj->parents = 0;
   if (old != parents) sketch.heap.Free(&old);
-  GObj::SetParents(obj, parents);
+  GObj::SetParents(sketch, obj, parents);
   // Parents appended by an edit may stand later in the sketch.
-  if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(obj);
+  if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(sketch, obj);
 }
 
 void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out) {
@@ -129,11 +129,6 @@ bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, in
   return true;
 }
 
-TextNode* CaptionReferenceNode(const GObj* obj, int32_t index) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CaptionReferenceNode(*sketch, obj, index) : nullptr;
-}
-
 TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t index) {
   CaptionReference e;
   if (!GetCaptionReference(sketch, obj, index, &e)) return nullptr;
@@ -149,11 +144,6 @@ GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t inde
   if (!GetCaptionReference(sketch, obj, index, &e)) return nullptr;
   if (e.parentIndex < 1 || e.parentIndex > ParentCount(sketch, obj)) return nullptr;
   return ParentAt(sketch, obj, e.parentIndex - 1);
-}
-
-GObj* CaptionReferenceObject(const GObj* obj, int32_t index) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CaptionReferenceObject(*sketch, obj, index) : nullptr;
 }
 
 TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind) {
@@ -210,24 +200,12 @@ bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, 
 
 }  // namespace
 
-TextNode* ReferenceTextFor(GObj* target, int32_t kind) {
-  return ReferenceTextIn(CurrentSketch(), target, kind);
-}
-
 TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind) {
   return ReferenceTextIn(&sketch, target, kind);
 }
 
-bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind) {
-  return BuildReferenceTextIn(CurrentSketch(), target, choice, kind);
-}
-
 bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
   return BuildReferenceTextIn(&sketch, target, choice, kind);
-}
-
-void RefreshReferences(GObj* obj) {
-  if (const Sketch* sketch = CurrentSketch()) RefreshReferences(*sketch, obj);
 }
 
 void RefreshReferences(const Sketch& sketch, GObj* obj) {
@@ -270,7 +248,7 @@ void RefreshReferences(const Sketch& sketch, GObj* obj) {
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
-  if (obj->hidden != 0 && (obj->isShadow != 0 || !GObj::HasUsingDependent(obj))) {
+  if (obj->hidden != 0 && (obj->isShadow != 0 || !GObj::HasUsingDependent(sketch, obj))) {
     c->stale |= 1;
     return;
   }
@@ -289,8 +267,8 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   const bool pegged = obj->row == kRowTextOnPoint;
   // The old parents name the objects the keys point at now.
   std::vector<ObjRef> old;
-  for (int32_t i = 0; i < ParentCount(obj); ++i) {
-    const GObj* p = ParentAt(obj, i);
+  for (int32_t i = 0; i < ParentCount(sketch, obj); ++i) {
+    const GObj* p = ParentAt(sketch, obj, i);
     old.push_back(p != nullptr ? p->self : kNoObject);
   }
   HeapHandle parents = 0;
@@ -365,17 +343,17 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   return ok;
 }
 
-int32_t HitTestReference(GObj* obj, ScreenPoint point, GObj** object) {
+int32_t HitTestReference(const Sketch& sketch, GObj* obj, ScreenPoint point, GObj** object) {
   if (object != nullptr) *object = nullptr;
   if (!HasCaptionLayout(obj)) return -1;
-  const int32_t count = CaptionReferenceCount(obj);
+  const int32_t count = CaptionReferenceCount(sketch, obj);
   for (int32_t i = 0; i < count; ++i) {
     ShortRect box;
-    if (!TextBlockRect(i + 1, obj, &box)) continue;
+    if (!TextBlockRect(sketch, i + 1, obj, &box)) continue;
     if (point.x < box.left || point.x > box.right || point.y < box.top || point.y > box.bottom) {
       continue;
     }
-    GObj* target = CaptionReferenceObject(obj, i);
+    GObj* target = CaptionReferenceObject(sketch, obj, i);
     if (target == nullptr || IsText(target)) continue;
     if (object != nullptr) *object = target;
     return i;
@@ -383,34 +361,32 @@ int32_t HitTestReference(GObj* obj, ScreenPoint point, GObj** object) {
   return -1;
 }
 
-bool ShowsNames(GObj* obj, int32_t mode) {
+bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode) {
   if (obj == nullptr || obj->givenIndex != -1) return false;
   if (HasCaptionLayout(obj) && AsCaption(obj)->refreshing != 0) return false;
   if (GenusIsA(obj->genus, 21) == 1 && GenusIsA(obj->genus, 54) != 1) return mode == 1;
   if (GenusIsA(obj->genus, 28) == 1) return mode == 0 || obj->label.level == 0;
   if (GenusIsA(obj->genus, kGenusCaption) == 1 || IsText(obj)) {
-    if (CaptionReferenceCount(obj) == 0) return false;
+    if (CaptionReferenceCount(sketch, obj) == 0) return false;
     return !(mode == 0 && obj->row == kRowFreeCaption);
   }
   return true;
 }
 
-void RefreshNames(GObj* obj) {
+void RefreshNames(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj) || obj->givenIndex != -1 || AsCaption(obj)->refreshing != 0) return;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return;
-  const int32_t count = CaptionReferenceCount(*sketch, obj);
+  const int32_t count = CaptionReferenceCount(sketch, obj);
   // Forget the stamps: every reference text is built again.
-  for (int32_t i = 0; i < count; ++i) SetCaptionReferenceStamp(*sketch, obj, i, 0);
+  for (int32_t i = 0; i < count; ++i) SetCaptionReferenceStamp(sketch, obj, i, 0);
   for (int32_t i = 0; i < count; ++i) {
-    TextNode* choice = CaptionReferenceNode(obj, i);
-    GObj* target = CaptionReferenceObject(obj, i);
+    TextNode* choice = CaptionReferenceNode(sketch, obj, i);
+    GObj* target = CaptionReferenceObject(sketch, obj, i);
     CaptionReference e;
-    if (choice != nullptr && target != nullptr && GetCaptionReference(obj, i, &e)) {
-      BuildReferenceText(target, choice, e.kind);
+    if (choice != nullptr && target != nullptr && GetCaptionReference(sketch, obj, i, &e)) {
+      BuildReferenceText(sketch, target, choice, e.kind);
     }
   }
-  GObj::RecomputeAndInvalidate(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
 }
 
 }  // namespace vel
@@ -435,8 +411,8 @@ void MarkTextsAfter(Sketch& sketch, GObj* obj) {
       continue;
     }
     if (after) {
-      for (int32_t i = 0; i < ParentCount(at); ++i) {
-        const GObj* parent = ParentAt(at, i);
+      for (int32_t i = 0; i < ParentCount(sketch, at); ++i) {
+        const GObj* parent = ParentAt(sketch, at, i);
         if (parent != nullptr && stamped[static_cast<size_t>(parent->self)]) {
           stamped[static_cast<size_t>(at->self)] = true;
           break;

@@ -93,9 +93,9 @@ void Shift(GObj* obj, int32_t dx) {
 
 // Installs the step's text, parents and table on the caption and leaves
 // the caption's own in the step.
-void SwapEdit(GObj* obj, EditStep* step, bool undo) {
+void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
   Caption* c = AsCaption(obj);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   TextNode* other = TakeText(step->slot);
   TextNode* mine = c->text.root;
   c->text.root = nullptr;
@@ -103,10 +103,10 @@ void SwapEdit(GObj* obj, EditStep* step, bool undo) {
   step->slot = StoreText(mine);
 
   const HeapHandle myParents = obj->parents;
-  GObj::DetachFromParents(obj);
+  GObj::DetachFromParents(sketch, obj);
   obj->parents = 0;
-  GObj::SetParents(obj, step->parents);
-  if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(obj);
+  GObj::SetParents(sketch, obj, step->parents);
+  if (GObj::IsLinked(obj)) GObj::RelinkAfterParents(sketch, obj);
   step->parents = myParents;
   std::swap(c->references, step->references);
 
@@ -119,10 +119,10 @@ void SwapEdit(GObj* obj, EditStep* step, bool undo) {
   // The table names its nodes in text order: collect them again.
   c->nodes = new (std::nothrow) CaptionNodes;
   if (c->nodes != nullptr) CollectReferenceNodes(c->text.root, &c->nodes->choices);
-  RefreshNames(obj);
+  RefreshNames(sketch, obj);
   caption::ResetLayout(obj);
-  GObj::RecomputeDependents(obj);
-  InvalidateObject(obj);
+  GObj::RecomputeDependents(sketch, obj);
+  InvalidateObject(sketch, obj);
 }
 
 int32_t ApplyEdit(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
@@ -130,7 +130,7 @@ int32_t ApplyEdit(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   EditStep step = ReadEdit(sub.payload);
   GObj* obj = sketch.At(step.object);
   if (!HasCaptionLayout(obj) || !ValidSlot(step.slot)) return kStatusMissingBlock;
-  SwapEdit(obj, &step, undo);
+  SwapEdit(sketch, obj, &step, undo);
   WriteEdit(sub.payload, step);
   return kStatusOk;
 }
@@ -156,39 +156,40 @@ int32_t ApplyWidth(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   le::Put16(p + 4, static_cast<uint16_t>(obj->screenRect.left));
   le::Put16(p + 6, static_cast<uint16_t>(obj->screenRect.top));
   le::Put32(p + 8, static_cast<uint32_t>(CurrentWrapWidth(obj)));
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   const int32_t w = obj->screenRect.right - obj->screenRect.left;
   const int32_t h = obj->screenRect.bottom - obj->screenRect.top;
   obj->screenRect = ShortRect{x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
   if (width > 0) SetCaptionWrapWidth(obj, width);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return kStatusOk;
 }
 
-bool PushStep(uint16_t name, uint8_t kind, const uint8_t* payload, uint32_t bytes) {
+bool PushStep(Sketch& sketch, uint16_t name, uint8_t kind, const uint8_t* payload, uint32_t bytes) {
   UndoDescriptor descriptor;
   descriptor.nameId = name;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, static_cast<int32_t>(4 + bytes), &write);
+  UndoRecord* record =
+      UndoRecord::Create(&sketch, descriptor, 0, static_cast<int32_t>(4 + bytes), &write);
   if (record == nullptr) return false;
   le::Put32(write, UndoHeaderWord(kind, bytes));
   std::memcpy(write + 4, payload, bytes);
   UndoRecord::Close(record, write + 4 + bytes);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return true;
 }
 
 }  // namespace
 
-bool RecordCaptionWidthUndo(GObj* obj) {
+bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return false;
   uint8_t p[kWidthBytes];
   le::Put32(p, static_cast<uint32_t>(obj->self));
   le::Put16(p + 4, static_cast<uint16_t>(obj->screenRect.left));
   le::Put16(p + 6, static_cast<uint16_t>(obj->screenRect.top));
   le::Put32(p + 8, static_cast<uint32_t>(CurrentWrapWidth(obj)));
-  return PushStep(kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
+  return PushStep(sketch, kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
 }
 
 bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
@@ -223,7 +224,7 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
   }
   uint8_t p[kEditBytes];
   WriteEdit(p, step);
-  if (!PushStep(kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
+  if (!PushStep(sketch, kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
     TakeText(step.slot);
     heap.Free(&step.parents);
     heap.Free(&step.references);
@@ -232,16 +233,16 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
     return false;
   }
   // The new state at once: its keys name the current parents.
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   c->text.root = nullptr;
   caption::ReplaceText(obj, newText, nullptr);
   Shift(obj, xShift);
   if (newParents != 0) InstallCaptionParents(sketch, obj, newParents);
   RebuildReferenceTable(sketch, obj);
-  RefreshNames(obj);
+  RefreshNames(sketch, obj);
   caption::ResetLayout(obj);
-  GObj::RecomputeDependents(obj);
-  InvalidateObject(obj);
+  GObj::RecomputeDependents(sketch, obj);
+  InvalidateObject(sketch, obj);
   return true;
 }
 

@@ -62,7 +62,6 @@ TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t in
 // For callers that do not pass their sketch yet.
 int32_t CaptionReferenceCount(const GObj* obj);
 bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out);
-TextNode* CaptionReferenceNode(const GObj* obj, int32_t index);
 // The key of a reference node.
 inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
   return (parentIndex & 0xffff) | (kind << 16);
@@ -86,22 +85,18 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // the caption undefined, a referenced text that is itself being refreshed
 // marks the caption stale (a cycle) instead of recursing.
 void RefreshReferences(const Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void RefreshReferences(GObj* obj);
 // The text that stands for `target` in a reference of `kind` becomes the
 // choice's only alternative; false when it cannot be built.
 bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind);
-// For callers that do not pass their sketch yet.
-bool BuildReferenceText(GObj* target, TextNode* choice, int32_t kind);
 // The referenced object under the screen point (the entry index, 0-based,
 // with the object in *object), or -1.
-int32_t HitTestReference(GObj* obj, ScreenPoint point, GObj** object);
+int32_t HitTestReference(const Sketch& sketch, GObj* obj, ScreenPoint point, GObj** object);
 
 // Whether the object's text shows names: mode 1 when a parent's name
 // changed, 0 for the object's own change.
-bool ShowsNames(GObj* obj, int32_t mode);
+bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode);
 // Rebuilds the reference texts and recomputes the object.
-void RefreshNames(GObj* obj);
+void RefreshNames(Sketch& sketch, GObj* obj);
 // When an edit of the caption begins: every text-bearing object that
 // neither is the caption nor descends from it (class flag 0x08 excepted)
 // is marked for the sketch's next update pass (engine/recompute.h).
@@ -115,7 +110,7 @@ int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight);
 // A free caption with an empty paragraph wrapped at wrapWidth (0: the
 // default for the current view); in-place editing then starts through the
 // hook below. Null when it cannot be made (nothing is left behind).
-// The sketch is the current one (null: none, the view's default width).
+// Null without a sketch.
 GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWidth,
                            int32_t editFlags);
 // For callers that do not pass their sketch yet.
@@ -123,7 +118,7 @@ inline GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32
   return CreateCaptionAtPoint(CurrentSketch(), x, y, wrapWidth, editFlags);
 }
 // The same with a given text (taken over; freed when creation fails).
-GObj* CreateCaptionWithText(int32_t x, int32_t y, TextNode* text, bool recordUndo);
+GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text, bool recordUndo);
 // A text merged to a point (row 104): shows the caption's text, follows
 // the point. Recorded as a creation and selected.
 GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* caption);
@@ -131,13 +126,17 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* caption);
 void MergeTextToPointCommand(Sketch* sketch);
 // Releases a text merged to a point after the user's confirmation: the
 // caption it was made from shows again and becomes the selection.
-bool ReleaseCaptionFromPoint(GObj* obj);
+bool ReleaseCaptionFromPoint(Sketch& sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
+inline bool ReleaseCaptionFromPoint(GObj* obj) {
+  return ReleaseCaptionFromPoint(CurrentSketchOrEmpty(), obj);
+}
 // Row 104's evaluator.
 void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents);
 
 // What starts in-place editing of a new caption (empty until the editor
 // installs itself).
-using CaptionEditStarter = void (*)(GObj* caption, int32_t editFlags);
+using CaptionEditStarter = void (*)(Sketch& sketch, GObj* caption, int32_t editFlags);
 struct CaptionEditStarterHook {
   CaptionEditStarter start = nullptr;
 };
@@ -152,7 +151,7 @@ int32_t HitTestCaption(Sketch& sketch, ScreenPoint point, GObj* obj);
 void TextBaselines(GObj* first, GObj* second, int32_t* firstBaseline, int32_t* secondBaseline);
 // The rectangle of text block `block` (1-based entry of the reference
 // table); false when it is not there or not laid out.
-bool TextBlockRect(int32_t block, GObj* obj, ShortRect* out);
+bool TextBlockRect(const Sketch& sketch, int32_t block, GObj* obj, ShortRect* out);
 // The wrap-width handle: the 6-pixel square at the lower right corner of a
 // selected, draggable free or referring caption.
 bool ShowsWidthHandle(const GObj* obj);
@@ -163,7 +162,8 @@ int32_t CurrentWrapWidth(GObj* obj);
 // The width drag: pressing records the undo step (kind 20) and keeps the
 // grab offset, dragging sets the wrap width (at least 10 pixels), releasing
 // fits the paragraph to its widest line.
-bool BeginWidthDrag(GObj* obj, ScreenPoint point);
+// The drag keeps the sketch it began on.
+bool BeginWidthDrag(Sketch& sketch, GObj* obj, ScreenPoint point);
 void DragWidth(ScreenPoint point);
 void EndWidthDrag();
 // The class's drag-handle slot: 32 (width handle), 3 or 31 (a reference).
@@ -175,7 +175,8 @@ int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragC
 // reference: StartReferencePulse on entering, StopReferencePulse on
 // leaving (the object's hidden state, label and selection come back).
 inline constexpr int32_t kPulseStepCount = 9;
-void StartReferencePulse(GObj* target);
+// The pulse works on the sketch it was started on until it stops.
+void StartReferencePulse(Sketch& sketch, GObj* target);
 void StopReferencePulse();
 // One step now (what the timer does); the new step, -1 without a pulse.
 int32_t StepReferencePulse();

@@ -125,8 +125,8 @@ void DrawCaption(GObj* obj, RenderContext* context, float opacity, const ShortRe
   LayoutText(&state, tree);
   // The block the pointer rests on (a reference) is framed under the text.
   ShortRect block;
-  if (HasCaptionLayout(obj) && AsCaption(obj)->selectedBlock > 0 &&
-      TextBlockRect(AsCaption(obj)->selectedBlock, obj, &block)) {
+  if (HasCaptionLayout(obj) && AsCaption(obj)->selectedBlock > 0 && context->sketch != nullptr &&
+      TextBlockRect(*context->sketch, AsCaption(obj)->selectedBlock, obj, &block)) {
     DrawTextSelectionFrame(block, context, kTextFrameSelected);
   }
   const int32_t x = obj->screenRect.left + TextNodeSvc().TextMargin(0);

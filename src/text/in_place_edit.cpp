@@ -77,9 +77,9 @@ ShortRect Grown(const ShortRect& r, int32_t dx, int32_t dy) {
                    Clamp16(r.bottom + dy)};
 }
 
-void InvalidateBox(const ShortRect& box) {
+void InvalidateBox(Sketch& sketch, const ShortRect& box) {
   if (box.IsEmpty()) return;
-  AddDirtyRect(Grown(box, kEditFrameX + 2, kEditFrameY + 2));
+  AddDirtyRect(sketch, Grown(box, kEditFrameX + 2, kEditFrameY + 2));
 }
 
 // The framed value box of a parameter edited in place; null when its
@@ -104,14 +104,14 @@ void MarkValueBoxEdited(GObj* obj, bool edited) {
   ValueObject::UpdateBounds(obj);
 }
 
-void FitValueBox(GObj* obj, const TextNode* text) {
+void FitValueBox(Sketch& sketch, GObj* obj, const TextNode* text) {
   TextCustomNode* box = EditedValueBox(obj);
   if (box == nullptr || (box->data[0] & 1) == 0) return;
   box->data[1] = text->width + text->overhang;
   box->data[2] = text->ascent;
   box->data[3] = text->descent;
   MarkTextDirty(box);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   ValueObject::UpdateBounds(obj);
 }
 
@@ -138,10 +138,12 @@ void DrawEditOverlay(PaintOverlay* overlay, const ShortRect&, DrawContext* dc) {
   DrawFlyingBoxes(overlay->sketch, context);
 }
 
-// The caret blinks and the flights advance on frame ticks.
+// The caret blinks and the flights advance on frame ticks, in the sketch
+// the edit was opened on.
 int32_t EditTick(TimerTask*, int32_t finishing) {
   InPlaceState& e = InPlace();
   if (finishing != 0 || e.editor == nullptr) return 0;
+  // The view update below flushes the current sketch's dirty area.
   ScopedCurrentSketch scope(e.sketch);
   e.editor->BlinkCaret();
   StepFlyingBoxes();
@@ -150,7 +152,10 @@ int32_t EditTick(TimerTask*, int32_t finishing) {
 }
 
 void CaretLineChanged(TextEditor&, int32_t x, int32_t top, int32_t bottom, bool) {
-  AddDirtyRect(ShortRect{Clamp16(x - 2), Clamp16(top - 1), Clamp16(x + 3), Clamp16(bottom + 1)});
+  Sketch* sketch = InPlace().sketch;
+  if (sketch == nullptr) return;
+  AddDirtyRect(*sketch,
+               ShortRect{Clamp16(x - 2), Clamp16(top - 1), Clamp16(x + 3), Clamp16(bottom + 1)});
 }
 
 // What the layout of a caption in edit gives: the wrap width to type in.
@@ -213,7 +218,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
       return;
     }
     obj->hidden = e.savedHidden;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     return;
   }
   const bool empty = IsEmptyText(text);
@@ -225,14 +230,14 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
       return;
     }
     obj->hidden = e.savedHidden;
-    ClearSelection();
-    SelectObject(obj);
+    ClearSelection(sketch);
+    SelectObject(sketch, obj);
     if (InPlaceHooks().deleteSelection) {
-      InPlaceHooks().deleteSelection();
+      InPlaceHooks().deleteSelection(sketch);
     } else {
       UndoDescriptor descriptor;
       descriptor.nameId = kUndoDeleted;
-      RecordSingleObjectUndo(descriptor, obj, true);
+      RecordSingleObjectUndo(sketch, descriptor, obj, true);
     }
     return;
   }
@@ -244,20 +249,20 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
   CollectReferenceNodes(text, &refs);
   if (refs.empty()) sketch.heap.Free(&e.parents);
   if (e.newCaption) {
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     caption::ReplaceText(obj, text, nullptr);
     if (e.parents != 0) {
       InstallCaptionParents(sketch, obj, e.parents);
       e.parents = 0;
     }
     RebuildReferenceTable(sketch, obj);
-    if (CaptionReferenceCount(obj) > 0) RefreshNames(obj);
+    if (CaptionReferenceCount(sketch, obj) > 0) RefreshNames(sketch, obj);
     ShiftBox(obj, shift);
     obj->hidden = e.savedHidden;
     caption::ResetLayout(obj);
     UndoDescriptor descriptor;
     descriptor.nameId = kUndoCreated;
-    RecordSingleObjectUndo(descriptor, obj, false);
+    RecordSingleObjectUndo(sketch, descriptor, obj, false);
   } else {
     const HeapHandle parents = e.parents;
     e.parents = 0;
@@ -265,22 +270,21 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     RecordCaptionEdit(sketch, obj, text, parents, shift);
   }
   TakeWholeTextStyle(obj);
-  InvalidateObject(obj);
-  ClearSelection();
-  SelectObject(obj);
+  InvalidateObject(sketch, obj);
+  ClearSelection(sketch);
+  SelectObject(sketch, obj);
 }
 
-void FinishValue(InPlaceState& e, GObj* obj, TextNode* text, bool commit) {
-  (void)e;
+void FinishValue(Sketch& sketch, GObj* obj, TextNode* text, bool commit) {
   MarkValueBoxEdited(obj, false);
   if (commit && text != nullptr) {
     if (!Parameter::SetValueFromTextNode(obj, text)) EditBeep();
   } else if (text != nullptr) {
     FreeTextNode(text);
   }
-  InvalidateObject(obj);
-  ClearSelection();
-  SelectObject(obj);
+  InvalidateObject(sketch, obj);
+  ClearSelection(sketch);
+  SelectObject(sketch, obj);
 }
 
 class EditorServicesImpl : public EditorServices {
@@ -341,8 +345,8 @@ class SketchWatch : public SketchNoticeSubscriber {
 };
 SketchWatch g_sketchWatch;
 
-void StartCaptionEdit(GObj* caption, int32_t) {
-  BeginInPlaceTextEdit(caption, true, kEditCaption, 0);
+void StartCaptionEdit(Sketch& sketch, GObj* caption, int32_t) {
+  BeginInPlaceTextEdit(sketch, caption, true, kEditCaption, 0);
 }
 
 }  // namespace
@@ -375,7 +379,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
     if (!IsParameterObject(obj)) return kInPlaceNoBox;
     const ShortRect valueBox = ParameterValueBox(obj);
     if (valueBox.IsEmpty()) return kInPlaceNoBox;
-    InvalidateBox(valueBox);
+    InvalidateBox(sketch, valueBox);
     const ShortRect box = Grown(valueBox, -kEditFrameX, -kEditFrameY);
     text = Parameter::BuildValueTextNode(obj);
     if (text == nullptr) return kInPlaceNoBox;
@@ -400,13 +404,15 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   state.style = style;
   LayoutText(&state, text);
   if (mode == kEditCaption) PrepareCaptionWrap(&text, &state, newCaption);
+  // The new editor shows its caret at once, in the sketch being edited.
+  e.sketch = &sketch;
   std::unique_ptr<TextEditor> editor =
       TextEditor::Create(text, state, originX, originY, MakeCallbacks());
   if (editor == nullptr) {
     sketch.heap.Free(&parents);
     return kInPlaceNoEditor;
   }
-  ClearSelection();
+  ClearSelection(sketch);
   e.editor = std::move(editor);
   e.sketch = &sketch;
   e.object = obj->self;
@@ -421,7 +427,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   DocumentSvc().MarkSketchModified(&sketch);
   if (mode == kEditCaption) {
     MarkTextsAfter(sketch, obj);
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     obj->hidden = 4;
     if (InPlaceHooks().showToolbox) InPlaceHooks().showToolbox(&sketch);
   } else {
@@ -443,8 +449,7 @@ void EndInPlaceTextEdit(bool commit) {
   InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
   Sketch& sketch = *e.sketch;
-  // What the edit ends calls on into the engine, which works on the current
-  // sketch.
+  // The view update at the end flushes the current sketch's dirty area.
   ScopedCurrentSketch scope(&sketch);
   CancelReferencePick();
   DropFlyingBoxes();
@@ -452,16 +457,16 @@ void EndInPlaceTextEdit(bool commit) {
   // gone with a cancelled edit.
   if (e.creations != 0) {
     if (commit) {
-      CommitCreationList(&e.creations);
+      CommitCreationList(sketch, &e.creations);
     } else {
-      TruncateCreationList(0, &e.creations);
+      TruncateCreationList(sketch, 0, &e.creations);
     }
     sketch.heap.Free(&e.creations);
   }
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
   SetActiveTextEditor(&sketch, nullptr);
-  InvalidateBox(e.box);
+  InvalidateBox(sketch, e.box);
   std::unique_ptr<TextEditor> editor = std::move(e.editor);
   TextNode* text = editor->Close(commit ? kEditCloseAccepted : kEditCloseCancelled);
   editor.reset();
@@ -481,7 +486,7 @@ void EndInPlaceTextEdit(bool commit) {
   } else if (mode == kEditCaption) {
     FinishCaption(sketch, e, obj, text, commit);
   } else {
-    FinishValue(e, obj, text, commit);
+    FinishValue(sketch, obj, text, commit);
   }
   sketch.heap.Free(&e.parents);
   e.newCaption = false;
@@ -545,7 +550,7 @@ void InPlaceTextEdit::ScrollCaretIntoView() {
   int32_t dx = 0;
   int32_t dy = 0;
   CaretScrollShift(caret, e.sketch->visibleRect, &dx, &dy);
-  if ((dx != 0 || dy != 0) && InPlaceHooks().scrollBy) InPlaceHooks().scrollBy(dx, dy);
+  if ((dx != 0 || dy != 0) && InPlaceHooks().scrollBy) InPlaceHooks().scrollBy(*e.sketch, dx, dy);
 }
 
 void CaretScrollShift(const ShortRect& caret, const ShortRect& view, int32_t* dx, int32_t* dy) {
@@ -583,11 +588,13 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
   }
   if (e.mode == kEditParameterValue &&
       (command == kEditNewLine || command == kEditNextPlaceholder)) {
-    GObj* current = e.sketch->At(e.object);
+    Sketch& sketch = *e.sketch;
+    GObj* current = sketch.At(e.object);
     EndInPlaceTextEdit(true);
     if (command == kEditNextPlaceholder && current != nullptr) {
       GObj* next = NextEditableParameter(current);
-      if (next != nullptr && BeginInPlaceTextEdit(next, false, kEditParameterValue, 0) == 0) {
+      if (next != nullptr &&
+          BeginInPlaceTextEdit(sketch, next, false, kEditParameterValue, 0) == 0) {
         InPlace().editor->HandleCommand(kEditSelectAll, false);
       }
     }
@@ -617,7 +624,9 @@ void RunEditTimers(TextEditor&) {
 
 void UpdateEditBox(TextEditor& editor) {
   InPlaceState& e = InPlace();
-  InvalidateBox(e.box);
+  if (e.sketch == nullptr) return;
+  Sketch& sketch = *e.sketch;
+  InvalidateBox(sketch, e.box);
   TextNode* text = editor.Text();
   if (text == nullptr) return;
   if (text->layoutState != kLayoutMeasured) {
@@ -635,12 +644,12 @@ void UpdateEditBox(TextEditor& editor) {
   e.box = ShortRect{Clamp16(left), Clamp16(top), Clamp16(left + text->width + text->overhang + 1),
                     Clamp16(top + height)};
   if (e.mode == kEditParameterValue) {
-    if (GObj* obj = e.sketch != nullptr ? e.sketch->At(e.object) : nullptr) {
-      InvalidateObject(obj);
-      FitValueBox(obj, text);
+    if (GObj* obj = sketch.At(e.object)) {
+      InvalidateObject(sketch, obj);
+      FitValueBox(sketch, obj, text);
     }
   }
-  InvalidateBox(e.box);
+  InvalidateBox(sketch, e.box);
   ViewSvc().RequestViewUpdate(0);
 }
 

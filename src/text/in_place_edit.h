@@ -43,7 +43,7 @@ inline constexpr int32_t kEditFrameY = 3;
 // Starts editing the object (a caption in mode kEditCaption, a parameter's
 // value in kEditParameterValue). 0 when an edit is open afterwards (also
 // when one was already open on the object).
-// The sketch is the current one (the engine below still works on that).
+// The edit works on that sketch until it ends.
 int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t mode,
                              int32_t minHeight);
 // For callers that do not pass their sketch yet: the current sketch.
@@ -111,7 +111,7 @@ struct ReferenceProperty {
 };
 // The properties an object offers (none for objects that show only one
 // thing, which a click names at once).
-std::vector<ReferenceProperty> ObjectReferenceProperties(GObj* obj);
+std::vector<ReferenceProperty> ObjectReferenceProperties(const Sketch& sketch, GObj* obj);
 
 // The box flying from a referenced object to the caret.
 struct FlyingReferenceBox {
@@ -177,8 +177,8 @@ const ColorMenuState& CurrentColorMenu();
 struct InPlaceEditHooks {
   // The edit box's frame with its grip (the view's text-box frame).
   void (*drawFrame)(const ShortRect& rect, RenderContext* context) = nullptr;
-  // Scrolls the current sketch's view by (dx, dy) sketch pixels.
-  std::function<void(int32_t dx, int32_t dy)> scrollBy;
+  // Scrolls the edited sketch's view by (dx, dy) sketch pixels.
+  std::function<void(Sketch& sketch, int32_t dx, int32_t dy)> scrollBy;
   // The message of the engine's table, shown once (a paste from another
   // sketch).
   std::function<void(int32_t message)> showMessage;
@@ -189,10 +189,11 @@ struct InPlaceEditHooks {
   std::function<void(const ColorMenuState&)> colorMenu;
   // The default caption style changed.
   std::function<void(const TextStyle&)> setDefaultStyle;
-  // The user's delete of the selected objects (an undoable step).
-  std::function<void()> deleteSelection;
-  // The object a reference pick would name under the point (null: none).
-  std::function<GObj*(ScreenPoint)> objectAt;
+  // The user's delete of the sketch's selected objects (an undoable step).
+  std::function<void(Sketch& sketch)> deleteSelection;
+  // The object of the edited sketch a reference pick would name under the
+  // point (null: none).
+  std::function<GObj*(Sketch& sketch, ScreenPoint)> objectAt;
   // A caption edit begins: the format bar is shown when the sketch's
   // preferences ask for it.
   std::function<void(Sketch*)> showToolbox;
@@ -202,9 +203,9 @@ struct InPlaceEditHooks {
   // entries, the current one first checked): the index chosen, or -1.
   std::function<int32_t(const std::vector<ReferenceProperty>&, int32_t current, GObj*)>
       chooseProperty;
-  // A point at the screen point for a reference pick on empty paper
-  // (null when the current tool makes none).
-  std::function<GObj*(ScreenPoint)> makePoint;
+  // A point of the edited sketch at the screen point for a reference pick
+  // on empty paper (null when the current tool makes none).
+  std::function<GObj*(Sketch& sketch, ScreenPoint)> makePoint;
 };
 
 // Installs the engine's editor services (value edits from the stepper,

@@ -77,14 +77,15 @@ GObj* InEditedSketch(ObjRef ref) {
 
 void SetHighlight(ObjRef ref) {
   if (ref == g_pick.highlighted) return;
+  Sketch* sketch = InPlace().sketch;
   if (GObj* old = InEditedSketch(g_pick.highlighted)) {
     old->displayFlags &= ~1u;
-    InvalidateObject(old);
+    InvalidateObject(*sketch, old);
   }
   g_pick.highlighted = ref;
   if (GObj* now = InEditedSketch(ref)) {
     now->displayFlags |= 1u;
-    InvalidateObject(now);
+    InvalidateObject(*sketch, now);
   }
 }
 
@@ -97,11 +98,11 @@ int32_t KindFor(GObj* obj) {
 }
 
 // A made point follows the pointer as a free point does.
-void MoveMadePoint(GObj* point, ScreenPoint at) {
+void MoveMadePoint(Sketch& sketch, GObj* point, ScreenPoint at) {
   if (point->classIndex != kClassPoint) return;
-  InvalidateObject(point);
-  Point::MoveTo(point, 1, nullptr, true, at.x, at.y);
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
+  Point::MoveTo(sketch, point, 1, nullptr, true, at.x, at.y);
+  InvalidateObject(sketch, point);
 }
 
 ObjRef WorkingParent(const Sketch& sketch, int32_t index) {
@@ -142,14 +143,15 @@ void DrawFlyingBoxes(const Sketch* sketch, RenderContext* context) {
 }
 
 void StepFlyingBoxes() {
-  // Ticks come every frame (33 ms); a flight moves every 50 ms.
+  // Ticks come every frame (33 ms); a flight moves every 50 ms, in the
+  // sketch it flies in.
   for (Flight& f : g_flights) {
-    AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+    AddDirtyRect(*f.sketch, Grown(FlightBoxAt(f.box, f.box.progress), 8));
     if (++f.ticks * 33 >= 50) {
       f.ticks = 0;
       f.box.progress += f.box.step;
     }
-    AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+    AddDirtyRect(*f.sketch, Grown(FlightBoxAt(f.box, f.box.progress), 8));
   }
   g_flights.erase(std::remove_if(g_flights.begin(), g_flights.end(),
                                  [](const Flight& f) { return f.box.progress > 1.0f; }),
@@ -157,7 +159,9 @@ void StepFlyingBoxes() {
 }
 
 void DropFlyingBoxes() {
-  for (const Flight& f : g_flights) AddDirtyRect(Grown(FlightBoxAt(f.box, f.box.progress), 8));
+  for (const Flight& f : g_flights) {
+    AddDirtyRect(*f.sketch, Grown(FlightBoxAt(f.box, f.box.progress), 8));
+  }
   g_flights.clear();
 }
 
@@ -172,17 +176,19 @@ bool ReferencePickActive() {
 void CancelReferencePick() {
   SetHighlight(kNoObject);
   // A point made by a pick that did not insert it goes again.
-  if (g_pick.made != kNoObject) TruncateCreationList(g_pick.listed, &InPlace().creations);
+  if (g_pick.made != kNoObject && InPlace().sketch != nullptr) {
+    TruncateCreationList(*InPlace().sketch, g_pick.listed, &InPlace().creations);
+  }
   g_pick.made = kNoObject;
   g_pick.active = false;
 }
 
-std::vector<ReferenceProperty> ObjectReferenceProperties(GObj* obj) {
+std::vector<ReferenceProperty> ObjectReferenceProperties(const Sketch& sketch, GObj* obj) {
   std::vector<ReferenceProperty> out;
   // A value shows its value or its name; everything else one thing only.
   if (obj == nullptr || !IsValueObject(obj) || HasCaptionLayout(obj)) return out;
   for (int32_t kind : {kReferenceValue, kReferenceName}) {
-    TextNode* text = ReferenceTextFor(obj, kind);
+    TextNode* text = ReferenceTextFor(sketch, obj, kind);
     if (text == nullptr) return {};
     out.push_back(ReferenceProperty{kind, Utf8ToUtf16(WritePlainTextUtf8(text))});
     FreeTextNode(text);
@@ -191,13 +197,14 @@ std::vector<ReferenceProperty> ObjectReferenceProperties(GObj* obj) {
 }
 
 bool BeginReferencePick(ScreenPoint point) {
-  if (!IsEditingCaptionText()) return false;
-  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
+  if (!IsEditingCaptionText() || InPlace().sketch == nullptr) return false;
+  Sketch& sketch = *InPlace().sketch;
+  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(sketch, point) : nullptr;
   if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
   // An object that offers properties asks which one; the reference goes
   // in at once (or nothing, when the chooser is dismissed).
   if (obj != nullptr && InPlaceHooks().chooseProperty) {
-    const std::vector<ReferenceProperty> offered = ObjectReferenceProperties(obj);
+    const std::vector<ReferenceProperty> offered = ObjectReferenceProperties(sketch, obj);
     if (!offered.empty()) {
       const ObjRef ref = obj->self;
       const int32_t chosen = InPlaceHooks().chooseProperty(offered, 0, obj);
@@ -211,9 +218,10 @@ bool BeginReferencePick(ScreenPoint point) {
   g_pick.active = true;
   if (obj == nullptr && InPlaceHooks().makePoint) {
     // Empty paper: a new point follows the pointer until the release.
-    g_pick.listed = CreationListCount(InPlace().creations);
-    GObj* made = InPlaceHooks().makePoint(point);
-    if (made != nullptr && AddToCreationList(&InPlace().creations, &made, kCreatedForList) != 0) {
+    g_pick.listed = CreationListCount(sketch, InPlace().creations);
+    GObj* made = InPlaceHooks().makePoint(sketch, point);
+    if (made != nullptr &&
+        AddToCreationList(sketch, &InPlace().creations, &made, kCreatedForList) != 0) {
       g_pick.made = made->self;
     }
   }
@@ -222,13 +230,14 @@ bool BeginReferencePick(ScreenPoint point) {
 }
 
 void TrackReferencePick(ScreenPoint point) {
-  if (!g_pick.active) return;
+  if (!g_pick.active || InPlace().sketch == nullptr) return;
+  Sketch& sketch = *InPlace().sketch;
   if (GObj* made = InEditedSketch(g_pick.made)) {
-    MoveMadePoint(made, point);
+    MoveMadePoint(sketch, made, point);
     ViewSvc().RequestViewUpdate(0);
     return;
   }
-  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(point) : nullptr;
+  GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(sketch, point) : nullptr;
   // The caption being edited is no reference of itself.
   if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
   SetHighlight(obj != nullptr ? obj->self : kNoObject);
@@ -266,7 +275,7 @@ bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object) {
     EditBeep();
     return false;
   }
-  if (!BuildReferenceText(object, node, kind)) {
+  if (!BuildReferenceText(*e.sketch, object, node, kind)) {
     FreeTextNode(node);
     EditBeep();
     return false;

@@ -101,10 +101,20 @@ void CollectLinkRects(InfoPopup* p) {
   }
 }
 
+// The popup's box is repainted in its sketch.
+void InvalidatePopup(const InfoPopup* p) {
+  if (p->sketch != nullptr) AddDirtyRect(*p->sketch, p->rect);
+}
+
+// An object of the popup's sketch is repainted there.
+void InvalidateIn(Sketch* sketch, const GObj* obj) {
+  if (sketch != nullptr) InvalidateObject(*sketch, obj);
+}
+
 // Lays the popup out again at its text's size (the balloon keeps its tail
 // and placement), with the old and new areas repainted.
 void RelayoutPopup(InfoPopup* p) {
-  AddDirtyRect(p->rect);
+  InvalidatePopup(p);
   int32_t w = 0;
   int32_t h = 0;
   if (MeasurePopupText(p, &w, &h)) {
@@ -116,7 +126,7 @@ void RelayoutPopup(InfoPopup* p) {
     }
   }
   CollectLinkRects(p);
-  AddDirtyRect(p->rect);
+  InvalidatePopup(p);
 }
 
 void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
@@ -249,7 +259,7 @@ void SetLinkHighlight(InfoPopup* popup, int32_t link, bool on) {
     return;
   }
   SetReferenceHighlight(on, popup->linkRects[static_cast<size_t>(link)].link, nullptr);
-  AddDirtyRect(popup->rect);
+  InvalidatePopup(popup);
 }
 
 // Gives the hovered link's object back the hidden state it had before the
@@ -260,7 +270,7 @@ void RestoreHoverObject() {
   GObj* obj = g_hover.sketch != nullptr ? g_hover.sketch->At(g_hover.object) : nullptr;
   if (obj == nullptr) return;
   obj->hidden = g_hover.hiddenBefore;
-  if (GObj::IsLinked(obj)) InvalidateObject(obj);
+  if (GObj::IsLinked(obj)) InvalidateObject(*g_hover.sketch, obj);
 }
 
 // The popup's text built again in its kind and mode, with the described
@@ -295,13 +305,15 @@ void ToggleHidden(InfoPopup* popup, GObj* obj) {
   const int32_t own = lent ? popup->hiddenWhenOpened : obj->hidden;
   const int32_t next = own != kShown ? kShown : kHiddenByUser;
   if (lent) obj->hidden = own;
-  GObj::SetHidden(obj, next, true);
+  Sketch* sketch = popup != nullptr ? popup->sketch : nullptr;
+  if (sketch == nullptr) return;
+  GObj::SetHidden(*sketch, obj, next, true);
   if (lent) {
     popup->hiddenWhenOpened = next;
     popup->shownForPopup = next != kShown;
     if (next != kShown) {
       obj->hidden = kShown;
-      InvalidateObject(obj);
+      InvalidateObject(*sketch, obj);
     }
   }
 }
@@ -418,7 +430,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
       // A hidden object is shown while its popup exists.
       obj->hidden = 0;
       p->shownForPopup = true;
-      InvalidateObject(obj);
+      InvalidateIn(sketch, obj);
     }
   }
   p->callback = &Paint;
@@ -427,7 +439,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
   g_popups = p;
   SetActivity(kActivityPopups, true);
   PushPaintOverlay(p);
-  AddDirtyRect(p->rect);
+  InvalidatePopup(p);
   return p;
 }
 
@@ -486,7 +498,7 @@ void SetHoverState(int32_t mode, InfoPopup* popup, int32_t link) {
       // Shown while hovered.
       obj->hidden = 0;
       g_hover.shown = true;
-      InvalidateObject(obj);
+      InvalidateIn(popup->sketch, obj);
     }
   }
   BringPopupToFront(popup);
@@ -498,7 +510,7 @@ void SetHoverState(int32_t mode, InfoPopup* popup, int32_t link) {
       }
     }
   }
-  AddDirtyRect(popup->rect);
+  InvalidatePopup(popup);
 }
 
 void BringPopupToFront(InfoPopup* popup) {
@@ -511,7 +523,7 @@ void BringPopupToFront(InfoPopup* popup) {
   g_popups = popup;
   RemovePaintOverlay(popup);
   PushPaintOverlay(popup);
-  AddDirtyRect(popup->rect);
+  InvalidatePopup(popup);
 }
 
 void StartClosingAllPopups(InfoPopup* keep) {
@@ -549,10 +561,10 @@ void RemoveHotSpotPopup(InfoPopup* popup) {
     g_hover = PopupHover{};
   }
   RemovePaintOverlay(popup);
-  AddDirtyRect(popup->rect);
+  InvalidatePopup(popup);
   if (popup->shownForPopup && popup->object != nullptr) {
     popup->object->hidden = popup->hiddenWhenOpened;
-    InvalidateObject(popup->object);
+    InvalidateIn(popup->sketch, popup->object);
   }
   FreePopup(popup);
 }
@@ -567,7 +579,7 @@ bool AnimateHotSpotPopups() {
       p = next;
       continue;
     }
-    if (step == 1) AddDirtyRect(p->rect);
+    if (step == 1) InvalidatePopup(p);
     if (p->targetSize != 0 && TimeReached(p->nextSizeStep)) {
       p->size = NextPopupTextSize(p->size, p->targetSize);
       if (p->size == p->targetSize) p->targetSize = 0;
@@ -656,11 +668,11 @@ void TrackPopupAnchors() {
     if (!p->tracking || obj == nullptr || obj->recomputeCount == p->changeStamp) continue;
     p->changeStamp = obj->recomputeCount;
     const bool lent = p->shownForPopup;
-    const bool stillThere =
-        obj->defined != 0 && (obj->hidden == 0 || lent) && HitTestObjectAt(p->tail, obj) != 0;
+    const bool stillThere = obj->defined != 0 && (obj->hidden == 0 || lent) &&
+                            p->sketch != nullptr && HitTestObjectAt(*p->sketch, p->tail, obj) != 0;
     if (!stillThere) {
       p->tracking = false;
-      AddDirtyRect(p->rect);
+      InvalidatePopup(p);
     }
   }
 }
@@ -713,7 +725,7 @@ void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, 
       } else if (popup != nullptr) {
         BringPopupToFront(popup);
         if (popup->mode != kPopupClosing) popup->fade.Cancel();
-        AddDirtyRect(popup->rect);
+        InvalidatePopup(popup);
       } else if (hit != nullptr) {
         if (!extend) StartClosingAllPopups();
         OpenInfoPopup(sketch, point, kPopupObjectInfo, kPopupDescribeParents, hit);

@@ -31,7 +31,7 @@ constexpr int32_t kCurveGenus = 8;
 
 struct LabelDrag {
   // The dragged label's object, in the sketch the drag began in.
-  const Sketch* sketch = nullptr;
+  Sketch* sketch = nullptr;
   ObjRef object = kNoObject;
   int32_t grabX = 0;
   int32_t grabY = 0;
@@ -98,19 +98,18 @@ void SegmentCrossings(PointD c, PointD a, PointD b, int32_t kind, std::vector<do
 // Where a curve through the small circle leaves it, on each side of the
 // curve's point nearest the anchor: the parameter is stepped out until the
 // curve is outside the circle, then the crossing is narrowed down.
-void CurveCrossings(GObj* curve, PointD c, std::vector<double>* out, size_t capacity) {
+void CurveCrossings(const Sketch& sketch, GObj* curve, PointD c, std::vector<double>* out,
+                    size_t capacity) {
   const PathClass* path = PathClassOf(curve);
-  const Sketch* sketch = CurrentSketch();
-  if (path == nullptr || path->NearestPoint == nullptr || path->PointAtParameter == nullptr ||
-      sketch == nullptr) {
+  if (path == nullptr || path->NearestPoint == nullptr || path->PointAtParameter == nullptr) {
     return;
   }
   PointD nearest{};
   double t = 0.0;
-  path->NearestPoint(*sketch, curve, c, &nearest, &t, nullptr);
+  path->NearestPoint(sketch, curve, c, &nearest, &t, nullptr);
   const auto distance = [&](double u, PointD* at) {
     int32_t defined = 0;
-    path->PointAtParameter(*sketch, curve, u, at, &defined);
+    path->PointAtParameter(sketch, curve, u, at, &defined);
     return defined != 0 ? std::hypot(at->x - c.x, at->y - c.y) : -1.0;
   };
   PointD at{};
@@ -144,7 +143,8 @@ void CurveCrossings(GObj* curve, PointD c, std::vector<double>* out, size_t capa
   }
 }
 
-void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t capacity) {
+void CrossingsOf(const Sketch& sketch, GObj* other, PointD anchor, std::vector<double>* out,
+                 size_t capacity) {
   LineGeometry line;
   int32_t kind = 0;
   int32_t chord = 0;
@@ -153,15 +153,15 @@ void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t ca
     return;
   }
   if (GenusIsA(other->genus, kCurveGenus) != 0) {
-    CurveCrossings(other, anchor, out, capacity);
+    CurveCrossings(sketch, other, anchor, out, capacity);
     return;
   }
   if (other->classIndex == kClassPolygon) {
     const size_t start = out->size();
-    const int32_t n = ParentCount(other);
+    const int32_t n = ParentCount(sketch, other);
     for (int32_t i = 0; i < n && out->size() - start < 3; ++i) {
-      const GObj* pa = ParentAt(other, i);
-      const GObj* pb = ParentAt(other, (i + 1) % n);
+      const GObj* pa = ParentAt(sketch, other, i);
+      const GObj* pb = ParentAt(sketch, other, (i + 1) % n);
       if (pa == nullptr || pb == nullptr) continue;
       const PointD a = RectCentre(pa);
       const PointD b = RectCentre(pb);
@@ -170,22 +170,22 @@ void CrossingsOf(GObj* other, PointD anchor, std::vector<double>* out, size_t ca
   }
 }
 
-bool AutoPlaceLabel(GObj* obj, PointD anchor) {
+bool AutoPlaceLabel(const Sketch& sketch, GObj* obj, PointD anchor) {
   uint32_t dependents = 0;
-  const uint32_t* deps = CurrentHeap().GetBlockData(obj->dependents, &dependents);
+  const uint32_t* deps = sketch.heap.GetBlockData(obj->dependents, &dependents);
   const std::vector<uint32_t> depList(deps, deps + (deps != nullptr ? dependents : 0));
-  const int32_t parents = ParentCount(obj);
+  const int32_t parents = ParentCount(sketch, obj);
   const size_t capacity = 3 * (depList.size() + static_cast<size_t>(parents) + 1);
   std::vector<double> angles;
   angles.reserve(capacity);
-  CrossingsOf(obj, anchor, &angles, capacity);
+  CrossingsOf(sketch, obj, anchor, &angles, capacity);
   for (uint32_t ref : depList) {
-    GObj* d = ObjectAt(static_cast<ObjRef>(ref));
-    if (d != nullptr && Visible(d)) CrossingsOf(d, anchor, &angles, capacity);
+    GObj* d = sketch.At(static_cast<ObjRef>(ref));
+    if (d != nullptr && Visible(d)) CrossingsOf(sketch, d, anchor, &angles, capacity);
   }
   for (int32_t i = 0; i < parents; ++i) {
-    GObj* p = ParentAt(obj, i);
-    if (p != nullptr && Visible(p)) CrossingsOf(p, anchor, &angles, capacity);
+    GObj* p = ParentAt(sketch, obj, i);
+    if (p != nullptr && Visible(p)) CrossingsOf(sketch, p, anchor, &angles, capacity);
   }
   int32_t x = 0;
   int32_t y = 0;
@@ -234,24 +234,29 @@ bool FixedAnchor(GObj* obj, PointD* anchor) {
   return true;
 }
 
-void InvalidateLabelRect(GObj* obj) {
+bool LabelRectIn(const Sketch* sketch, GObj* obj, ShortRect* out);
+void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y);
+
+void InvalidateLabelRect(Sketch* sketch, GObj* obj) {
   ShortRect rect;
-  if (GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+  if (sketch != nullptr && LabelRectIn(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
 int32_t UndoLabelMove(uint8_t* data, int32_t size, bool undo) {
   if (size < static_cast<int32_t>(sizeof(LabelMove))) return kStatusMissingBlock;
   LabelMove move;
   std::copy_n(data, sizeof move, reinterpret_cast<uint8_t*>(&move));
-  GObj* obj = ObjectAt(move.object);
+  // The history runs its steps in their sketch, the current one.
+  Sketch* sketch = CurrentSketch();
+  GObj* obj = sketch != nullptr ? sketch->At(move.object) : nullptr;
   if (obj == nullptr) return kStatusMissingBlock;
   const int side = undo ? 0 : 1;
-  InvalidateLabelRect(obj);
+  InvalidateLabelRect(sketch, obj);
   obj->label.position = move.position[side];
   obj->label.offsetX = move.offset[side][0];
   obj->label.offsetY = move.offset[side][1];
-  UpdateLabelPosition(obj);
-  InvalidateLabelRect(obj);
+  UpdateLabelPosition(sketch, obj);
+  InvalidateLabelRect(sketch, obj);
   return kStatusOk;
 }
 
@@ -305,6 +310,10 @@ void UpdateLabelExtent(GObj* obj) {
 }
 
 void UpdateLabelPosition(GObj* obj) {
+  UpdateLabelPosition(CurrentSketch(), obj);
+}
+
+void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !ClassDrawsLabel(obj)) return;
   Measure(obj);
   const bool unplaced = obj->label.position == kLabelUnplaced;
@@ -322,7 +331,6 @@ void UpdateLabelPosition(GObj* obj) {
     obj->label.position = unplaced ? kLabelUnplaced : 0.0;
   } else {
     // A path is only found in a sketch.
-    const Sketch* sketch = CurrentSketch();
     if (sketch == nullptr) return;
     if (unplaced) {
       // A path not yet computed has no point to anchor at.
@@ -352,7 +360,8 @@ void UpdateLabelPosition(GObj* obj) {
   // straight object or curve, off the objects through a point. A marker's
   // label stays centred on its line.
   if (unplaced && obj->classIndex != kClassAngleMarker) {
-    if (AutoPlaceLabel(obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
+    if (sketch != nullptr &&
+        AutoPlaceLabel(*sketch, obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
       ApplyLimits(obj);
     }
     if (obj->label.position == kLabelUnplaced) obj->label.position = 0.0;
@@ -361,10 +370,16 @@ void UpdateLabelPosition(GObj* obj) {
 }
 
 bool GetLabelRect(GObj* obj, ShortRect* out) {
+  return LabelRectIn(CurrentSketch(), obj, out);
+}
+
+namespace {
+
+bool LabelRectIn(const Sketch* sketch, GObj* obj, ShortRect* out) {
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return false;
   if (obj->labelWidth < 0) {
     Measure(obj);
-    UpdateLabelPosition(obj);
+    UpdateLabelPosition(sketch, obj);
   }
   const int32_t left = obj->screenRect.left + obj->labelOriginX;
   const int32_t top = obj->screenRect.top + obj->labelOriginY;
@@ -375,21 +390,28 @@ bool GetLabelRect(GObj* obj, ShortRect* out) {
   return true;
 }
 
+}  // namespace
+
 bool HitTestLabel(GObj* obj, int32_t x, int32_t y) {
   ShortRect r;
   return GetLabelRect(obj, &r) && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
 void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
+  PlaceLabelAt(CurrentSketch(), obj, x, y);
+}
+
+namespace {
+
+void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   if (obj == nullptr) return;
   Measure(obj);
   PointD anchor;
   const PathClass* path = PathClassOf(obj);
   if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
     if (obj->classIndex == kClassAngleMarker) anchor = RectCentre(obj);
-  } else if (path->NearestPoint != nullptr && CurrentSketch() != nullptr) {
-    path->NearestPoint(CurrentSketchOrEmpty(), obj,
-                       {static_cast<double>(x), static_cast<double>(y)}, &anchor,
+  } else if (path->NearestPoint != nullptr && sketch != nullptr) {
+    path->NearestPoint(*sketch, obj, {static_cast<double>(x), static_cast<double>(y)}, &anchor,
                        &obj->label.position, nullptr);
   } else {
     anchor = RectCentre(obj);
@@ -408,8 +430,6 @@ void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
   if (obj->label.position == kLabelUnplaced) obj->label.position = 0.0;
   SetOrigin(obj, ax, ay);
 }
-
-namespace {
 
 // A vertex label a polygon may show in place of its own: one character, or
 // an ASCII letter followed by a digit or a prime. Automatic labels always do.
@@ -470,7 +490,7 @@ void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
   }
   const bool visible = Visible(obj);
   const bool wasShown = obj->label.shown != 0;
-  if (visible && invalidate && wasShown) InvalidateLabelRect(obj);
+  if (visible && invalidate && wasShown) InvalidateLabelRect(CurrentSketch(), obj);
   if (show) {
     bool replaced = false;
     if (obj->classIndex == kClassPoint && !wasShown) {
@@ -501,7 +521,7 @@ void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
     } else {
       UpdateLabelPosition(obj);
     }
-    if (invalidate && !wasShown) InvalidateLabelRect(obj);
+    if (invalidate && !wasShown) InvalidateLabelRect(CurrentSketch(), obj);
   }
 }
 
@@ -537,10 +557,10 @@ void AutoShowPointLabel(GObj* obj) {
   if (AutoLabelPointsOn()) ShowLabel(obj, true, nullptr, true);
 }
 
-void BeginLabelDrag(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
+void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   g_drag = LabelDrag{};
   ShortRect rect;
-  if (sketch == nullptr || obj == nullptr || !GetLabelRect(obj, &rect)) return;
+  if (sketch == nullptr || obj == nullptr || !LabelRectIn(sketch, obj, &rect)) return;
   g_drag.sketch = sketch;
   g_drag.object = obj->self;
   g_drag.grabX = x - rect.left;
@@ -549,33 +569,35 @@ void BeginLabelDrag(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   g_drag.startOffsetX = obj->label.offsetX;
   g_drag.startOffsetY = obj->label.offsetY;
   obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayDrawLast);
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
 }
 
 void DragLabelTo(int32_t x, int32_t y) {
-  GObj* obj = g_drag.sketch != nullptr ? g_drag.sketch->At(g_drag.object) : nullptr;
+  Sketch* sketch = g_drag.sketch;
+  GObj* obj = sketch != nullptr ? sketch->At(g_drag.object) : nullptr;
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return;
-  InvalidateLabelRect(obj);
-  SetLabelOffsetFromPoint(obj, x - g_drag.grabX, y - g_drag.grabY);
-  InvalidateLabelRect(obj);
+  InvalidateLabelRect(sketch, obj);
+  PlaceLabelAt(sketch, obj, x - g_drag.grabX, y - g_drag.grabY);
+  InvalidateLabelRect(sketch, obj);
 }
 
 void EndLabelDrag(int32_t x, int32_t y) {
-  GObj* obj = g_drag.sketch != nullptr ? g_drag.sketch->At(g_drag.object) : nullptr;
+  Sketch* sketch = g_drag.sketch;
+  GObj* obj = sketch != nullptr ? sketch->At(g_drag.object) : nullptr;
   if (obj == nullptr) {
     g_drag = LabelDrag{};
     return;
   }
   DragLabelTo(x, y);
   obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayDrawLast);
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
   if (obj->label.offsetX != g_drag.startOffsetX || obj->label.offsetY != g_drag.startOffsetY ||
       obj->label.position != g_drag.startPosition) {
     LabelMove move{
         obj->self,
         {g_drag.startPosition, obj->label.position},
         {{g_drag.startOffsetX, g_drag.startOffsetY}, {obj->label.offsetX, obj->label.offsetY}}};
-    RecordDataUndo(-1, UndoLabelMove, &move, static_cast<int32_t>(sizeof move));
+    RecordDataUndo(*sketch, -1, UndoLabelMove, &move, static_cast<int32_t>(sizeof move));
   }
   g_drag = LabelDrag{};
 }

@@ -30,7 +30,10 @@ void ClampLabelOffset(int32_t* x, int32_t* y, int32_t w, int32_t h);
 // Whole pixels, clamped to +-30000.
 int32_t WholePixel(double v);
 
-// Anchor and box of a shown label after a change of object or text.
+// Anchor and box of a shown label after a change of object or text; a
+// label on a path finds its anchor through the sketch (none: it stays).
+void UpdateLabelPosition(const Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void UpdateLabelPosition(GObj* obj);
 // Measures a shown label of a visible, defined object (else width -1).
 void UpdateLabelExtent(GObj* obj);
@@ -56,9 +59,10 @@ void RefreshDerivedLabels(GObj* obj);
 // A new visible point shows its label when the sketch labels points.
 void AutoShowPointLabel(GObj* obj);
 
-// One label drag at a time, of an object of the sketch (the current one;
-// null: no drag). End records the move for undo when it moved.
-void BeginLabelDrag(const Sketch* sketch, GObj* obj, int32_t x, int32_t y);
+// One label drag at a time, of an object of the sketch (null: no drag):
+// the drag works on that sketch until it ends. End records the move for
+// undo when it moved.
+void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y);
 // For callers that do not pass their sketch yet.
 inline void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
   BeginLabelDrag(CurrentSketch(), obj, x, y);

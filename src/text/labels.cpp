@@ -88,7 +88,7 @@ bool IsSimpleLabel(const std::u16string& s) {
   return std::all_of(s.begin() + 1, s.end(), [](char16_t c) { return c == u'\''; });
 }
 
-std::u16string ParentsLabel(GObj* obj) {
+std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
   const bool primes =
       HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel) || obj->genus == kGenusDerivative;
   int32_t first = 0;
@@ -96,9 +96,9 @@ std::u16string ParentsLabel(GObj* obj) {
   DerivedLabelRange(obj, &first, &last);
   std::vector<std::u16string> parts;
   for (int32_t i = first; i <= last; ++i) {
-    GObj* parent = ParentAt(obj, i);
+    GObj* parent = sketch != nullptr ? ParentAt(*sketch, obj, i) : nullptr;
     if (parent == nullptr) continue;
-    GenerateLabel(parent, kLabelDerived, nullptr, false, primes);
+    GenerateLabel(sketch, parent, kLabelDerived, nullptr, false, primes);
     std::u16string text = LabelTextOf(parent);
     if (primes) text.push_back(u'\'');
     parts.push_back(std::move(text));
@@ -117,7 +117,7 @@ std::u16string ParentsLabel(GObj* obj) {
 }
 
 // The label made from what the object is; false when its kind has none.
-bool BuildKindLabel(GObj* obj, bool primeMode, std::u16string* out) {
+bool BuildKindLabel(Sketch* sketch, GObj* obj, bool primeMode, std::u16string* out) {
   const bool qualifies =
       primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel)
                 : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
@@ -128,7 +128,7 @@ bool BuildKindLabel(GObj* obj, bool primeMode, std::u16string* out) {
   if (!qualifies) return false;
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
-  *out = ParentsLabel(obj);
+  *out = ParentsLabel(sketch, obj);
   obj->label.level = saved;
   return !out->empty();
 }
@@ -158,10 +158,10 @@ std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
   return out;
 }
 
-void InvalidateShownLabel(const GObj* obj) {
-  if (obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
+void InvalidateShownLabel(Sketch* sketch, const GObj* obj) {
+  if (sketch == nullptr || obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
 void FreeNode(GObj* obj) {
@@ -411,9 +411,12 @@ std::u16string NameTextTemplate(GObj* obj, int32_t form) {
   return decorated;
 }
 
-const SketchDefaults& CurrentLabelDefaults() {
-  const Sketch* sketch = CurrentSketch();
+const SketchDefaults& LabelDefaultsOf(const Sketch* sketch) {
   return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+}
+
+const SketchDefaults& CurrentLabelDefaults() {
+  return LabelDefaultsOf(CurrentSketch());
 }
 
 bool ItalicLabelsOn() {
@@ -526,31 +529,39 @@ std::u16string LabelTextOf(const GObj* obj) {
 }
 
 int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate) {
+  return SetLabelText(CurrentSketch(), obj, text, propagate);
+}
+
+int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool propagate) {
   if (obj == nullptr) return 0;
   if (LabelTextOf(obj) == text) return 0;
-  InvalidateShownLabel(obj);
+  InvalidateShownLabel(sketch, obj);
   FreeNode(obj);
   obj->labelWidth = -1;
   int32_t result = 0;
   StoreText(obj, text, &result);
   if (obj->label.shown != 0) {
     LabelSvc().RefreshLabel(obj);
-    InvalidateShownLabel(obj);
+    InvalidateShownLabel(sketch, obj);
   }
-  if (propagate) PropagateNameChange(obj);
+  if (propagate) PropagateNameChange(sketch, obj);
   return result;
 }
 
 int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool propagate,
                       bool primeMode) {
+  return GenerateLabel(CurrentSketch(), obj, level, userText, propagate, primeMode);
+}
+
+int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* userText,
+                      bool propagate, bool primeMode) {
   if (obj == nullptr) return 0;
   if (primeMode && level < kLabelSequence && !HasTransform(obj) &&
       !HasRowFlag(obj, kRowPrimedLabel)) {
     level = kLabelSequence;
   }
   if (obj->label.level >= level) return 0;
-  // The counters are the object's sketch's: the current one.
-  Sketch* sketch = CurrentSketch();
+  // The counters are the object's sketch's.
   std::u16string text;
   int32_t produced = level;
   switch (level) {
@@ -561,13 +572,13 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
       text = NumberedPlaceholder(sketch, obj);
       break;
     case kLabelDerived:
-      if (BuildKindLabel(obj, primeMode, &text)) break;
+      if (BuildKindLabel(sketch, obj, primeMode, &text)) break;
       [[fallthrough]];
     case kLabelDisplay:
     case kLabelKindName:
     case 5:
       if (!Descends(obj->genus, kGenusValueRoot) && TakesKindLabelForDisplay(obj) &&
-          BuildKindLabel(obj, primeMode, &text)) {
+          BuildKindLabel(sketch, obj, primeMode, &text)) {
         produced = kLabelKindName;
       } else {
         text = NextSequenceLabel(sketch, obj);
@@ -592,34 +603,50 @@ int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool p
     produced = kLabelSequence;
   }
   obj->label.level = produced;
-  return SetLabelText(obj, text, propagate);
+  return SetLabelText(sketch, obj, text, propagate);
 }
 
 void EnsureLabelLevel(GObj* obj, int32_t level) {
-  GenerateLabel(obj, level, nullptr, true, false);
+  EnsureLabelLevel(CurrentSketch(), obj, level);
+}
+
+void EnsureLabelLevel(Sketch* sketch, GObj* obj, int32_t level) {
+  GenerateLabel(sketch, obj, level, nullptr, true, false);
 }
 
 std::u16string GetLabelText(GObj* obj, int32_t level) {
+  return GetLabelText(CurrentSketch(), obj, level);
+}
+
+std::u16string GetLabelText(Sketch* sketch, GObj* obj, int32_t level) {
   if (obj == nullptr) return {};
-  if (obj->label.level < level) GenerateLabel(obj, level, nullptr, true, false);
+  if (obj->label.level < level) GenerateLabel(sketch, obj, level, nullptr, true, false);
   return LabelTextOf(obj);
 }
 
 int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate) {
+  return SetLabelByUser(CurrentSketch(), obj, text, invalidate);
+}
+
+int32_t SetLabelByUser(Sketch* sketch, GObj* obj, const std::u16string& text, bool invalidate) {
   if (obj == nullptr) return 0;
-  if (invalidate) InvalidateShownLabel(obj);
+  if (invalidate) InvalidateShownLabel(sketch, obj);
   obj->label.level = kLabelUser;
-  return SetLabelText(obj, text.substr(0, kListStringRoom), true);
+  return SetLabelText(sketch, obj, text.substr(0, kListStringRoom), true);
 }
 
 void InitLabel(GObj* obj) {
+  InitLabel(CurrentSketch(), obj);
+}
+
+void InitLabel(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return;
   // A name the class gave at the user's level (an axis's "x") stays.
   if (obj->label.level < kLabelUser) {
     obj->label.node = nullptr;
     const int32_t level = TextCategory(obj) < 6 && obj->hidden <= 1 ? kLabelNumbered : 0;
     obj->label.level = -1;
-    if (CurrentSketch() != nullptr) GenerateLabel(obj, level, nullptr, false, false);
+    if (sketch != nullptr) GenerateLabel(sketch, obj, level, nullptr, false, false);
     obj->label.level = level;
   }
   obj->label.position = kLabelUnplaced;
@@ -641,8 +668,11 @@ void FreeLabel(GObj* obj) {
 }
 
 void PropagateNameChange(GObj* obj) {
-  // The dependents are the current sketch's (the object's).
-  Sketch* sketch = CurrentSketch();
+  PropagateNameChange(CurrentSketch(), obj);
+}
+
+void PropagateNameChange(Sketch* sketch, GObj* obj) {
+  // The dependents are the object's sketch's.
   if (obj == nullptr || sketch == nullptr) return;
   const bool outer = !g_inPropagation;
   g_inPropagation = true;
@@ -657,7 +687,7 @@ void PropagateNameChange(GObj* obj) {
     const int32_t level = dependent->label.level;
     if (level >= kLabelDerived && level <= kLabelKindName) {
       dependent->label.level = 0;
-      GenerateLabel(dependent, level, nullptr, true, false);
+      GenerateLabel(sketch, dependent, level, nullptr, true, false);
     }
   }
   obj->label.level = saved;

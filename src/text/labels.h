@@ -66,22 +66,36 @@ void ClampLabelCounter(LabelCounter* counter, int32_t labelClass);
 
 // The label characters of an object (empty when it has none).
 std::u16string LabelTextOf(const GObj* obj);
+// The functions below work on the object's sketch: its label counters, its
+// dependents whose names follow, its dirty area (none: no counters, nothing
+// follows).
 // 0, or 100 when the heap copy could not be made (the label is then empty).
-int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate);
+int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool propagate);
 // Raises the label to at least `level`; 0.
+int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* userText,
+                      bool propagate, bool primeMode);
+void EnsureLabelLevel(Sketch* sketch, GObj* obj, int32_t level);
+// The label after raising it to `level`.
+std::u16string GetLabelText(Sketch* sketch, GObj* obj, int32_t level);
+int32_t SetLabelByUser(Sketch* sketch, GObj* obj, const std::u16string& text, bool invalidate);
+// For callers that do not pass their sketch yet: the current one.
+int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate);
 int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool propagate,
                       bool primeMode);
 void EnsureLabelLevel(GObj* obj, int32_t level);
-// The label after raising it to `level`.
 std::u16string GetLabelText(GObj* obj, int32_t level);
 int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate);
 // Spaces only (or nothing): the label pages refuse it as a label.
 bool IsBlankLabel(const std::u16string& text);
 // A new object's label: placeholder level, not placed, default offset.
+void InitLabel(Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void InitLabel(GObj* obj);
 // Frees the text and the cached node and hides the label.
 void FreeLabel(GObj* obj);
 // Regenerates the derived labels of the object's dependents.
+void PropagateNameChange(Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void PropagateNameChange(GObj* obj);
 bool HasDerivedLabel(const GObj* obj);
 
@@ -130,9 +144,11 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate);
 
-// The label preferences of the current sketch (the application's defaults
-// while there is none): names in italics, labels of new points shown,
-// labels of measured objects' parents shown.
+// The label preferences of the sketch (the application's defaults without
+// one): names in italics, labels of new points shown, labels of measured
+// objects' parents shown.
+const SketchDefaults& LabelDefaultsOf(const Sketch* sketch);
+// The same of the current sketch.
 const SketchDefaults& CurrentLabelDefaults();
 bool ItalicLabelsOn();
 bool AutoLabelPointsOn();

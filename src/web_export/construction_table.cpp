@@ -115,7 +115,7 @@ bool ConstructionConditionHolds(const Sketch& sketch, const ConstructionRow& row
     case kMatchAlways:
       return true;
     case kMatchParentCount:
-      return ParentCount(obj) == row.value;
+      return ParentCount(sketch, obj) == row.value;
     case kMatchKindField: {
       const ActionButton* button = AsButton(obj);
       return button != nullptr && button->type == row.value;

@@ -72,10 +72,10 @@ class ExportMarks {
   std::vector<uint32_t> marks_;
 };
 
-std::vector<GObj*> Parents(const GObj* obj) {
+std::vector<GObj*> Parents(const Sketch& sketch, const GObj* obj) {
   std::vector<GObj*> parents;
-  const int32_t count = ParentCount(obj);
-  for (int32_t i = 0; i < count; ++i) parents.push_back(ParentAt(obj, i));
+  const int32_t count = ParentCount(sketch, obj);
+  for (int32_t i = 0; i < count; ++i) parents.push_back(ParentAt(sketch, obj, i));
   return parents;
 }
 
@@ -290,7 +290,7 @@ class ObjectWriter {
   }
 
   void AnimationTargets() {
-    const std::vector<GObj*> targets = Parents(obj_);
+    const std::vector<GObj*> targets = Parents(sketch_, obj_);
     std::vector<MotionParams> params(targets.size());
     for (size_t i = 0; i < targets.size(); ++i) {
       InitMotionParams(&params[i]);
@@ -302,7 +302,7 @@ class ObjectWriter {
     }
     for (GObj* target : targets) {
       Ref(target);
-      Ref(target != nullptr ? ParentAt(target, 0) : nullptr);
+      Ref(target != nullptr ? ParentAt(sketch_, target, 0) : nullptr);
     }
     NextGroup();
     for (const MotionParams& p : params) {
@@ -313,7 +313,7 @@ class ObjectWriter {
     for (const MotionParams& p : params) Integer(p.Once() ? 1 : 0);
     NextGroup();
     for (size_t i = 0; i < targets.size(); ++i) {
-      const GObj* path = targets[i] != nullptr ? ParentAt(targets[i], 0) : nullptr;
+      const GObj* path = targets[i] != nullptr ? ParentAt(sketch_, targets[i], 0) : nullptr;
       const int32_t pathClass = path != nullptr ? path->classIndex : -1;
       const int32_t direction = params[i].Direction();
       const bool forward = (direction != kDirectionBoth && pathClass == kClassStraight) ||
@@ -330,23 +330,23 @@ class ObjectWriter {
         Position();
         return kStatusOk;
       case 2:
-        for (GObj* parent : Parents(obj_)) Ref(parent);
+        for (GObj* parent : Parents(sketch_, obj_)) Ref(parent);
         return kStatusOk;
       case 3: {
-        const std::vector<GObj*> parents = Parents(obj_);
+        const std::vector<GObj*> parents = Parents(sketch_, obj_);
         for (auto it = parents.rbegin(); it != parents.rend(); ++it) Ref(*it);
         return kStatusOk;
       }
       case 4: {
-        const std::vector<GObj*> parents = Parents(obj_);
+        const std::vector<GObj*> parents = Parents(sketch_, obj_);
         for (size_t i = 1; i < parents.size(); ++i) Ref(parents[i]);
         if (!parents.empty()) Ref(parents[0]);
         return kStatusOk;
       }
       case 5:
-        Ref(ParentAt(obj_, 0));
-        Ref(ParentAt(obj_, 2));
-        Ref(ParentAt(obj_, 1));
+        Ref(ParentAt(sketch_, obj_, 0));
+        Ref(ParentAt(sketch_, obj_, 2));
+        Ref(ParentAt(sketch_, obj_, 1));
         return kStatusOk;
       case 6:
         NextGroup();
@@ -387,7 +387,7 @@ class ObjectWriter {
         Expression();
         return kStatusOk;
       case 17: {
-        const GObj* path = ParentAt(obj_, 0);
+        const GObj* path = ParentAt(sketch_, obj_, 0);
         if (path != nullptr && path->classIndex == kClassCircle) {
           const double first = DoubleAt(read_);
           const double second = DoubleAt(read_ + 8);
@@ -496,8 +496,8 @@ class ObjectWriter {
   int32_t styleItems_ = 0;
 };
 
-bool Exportable(const GObj* obj, const ExportMarks& marks) {
-  const std::vector<GObj*> parents = Parents(obj);
+bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks) {
+  const std::vector<GObj*> parents = Parents(sketch, obj);
   for (const GObj* parent : parents) {
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
@@ -544,7 +544,7 @@ bool WritesStyles(const Sketch& sketch, const GObj* obj) {
 
 Status ExportObject(const Sketch& sketch, GObj* obj, const ExportMarks& marks, int64_t number,
                     std::string* out) {
-  if (!Exportable(obj, marks)) return kWebExportPartial;
+  if (!Exportable(sketch, obj, marks)) return kWebExportPartial;
   const ConstructionRow* row = FindConstructionRow(sketch, obj);
   if (row == nullptr) return kWebExportPartial;
   std::string line;
@@ -591,7 +591,8 @@ Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexp
 Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page,
                      const WebPageLinks& links) {
   if (sketch == nullptr) return kStatusFailure;
-  // Parents and label texts are still read through the current sketch.
+  // Label texts are still built through the current sketch: the label
+  // services take none.
   ScopedCurrentSketch current(sketch);
 
   WebPageSettings settings;
@@ -613,9 +614,11 @@ Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* 
 
   if (status == kWebExportPartial) {
     // The user sees what the page lacks.
-    ClearSelection();
+    ClearSelection(*sketch);
     for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
-      if (marks.Get(obj) == kMarkNotExportable && obj->hidden == kShown) SelectObject(obj);
+      if (marks.Get(obj) == kMarkNotExportable && obj->hidden == kShown) {
+        SelectObject(*sketch, obj);
+      }
     }
   }
   return status;

@@ -44,14 +44,14 @@ class ButtonRecordTest : public DocumentFixture {
     web->screenRect = ShortRect{-20, 300, 10, 320};
     animate = Make(kButtonAnimate, {point});
     uint32_t n = 0;
-    uint32_t* words = CurrentHeap().GetBlockData(animate->params, &n);
+    uint32_t* words = sketch->heap.GetBlockData(animate->params, &n);
     ASSERT_EQ(n, 8u);
     for (uint32_t i = 0; i < n; ++i) words[i] = 0x01010101u * (i + 1);
   }
   static std::vector<GObj*> Objects(Sketch* target) {
     std::vector<GObj*> out;
     for (ObjRef ref = target->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = target->At(ref);
       if (obj == nullptr) break;
       out.push_back(obj);
       ref = obj->next;
@@ -74,7 +74,6 @@ TEST_F(ButtonRecordTest, ButtonsComeBackWithFieldsTargetsAddressAndMotionRecords
   ASSERT_EQ(Load(bytes, document.get()).status, kStatusOk);
   Sketch* page = PageSketch(document, 0);
   ASSERT_NE(page, nullptr);
-  ScopedCurrentSketch scope(page);
   const std::vector<GObj*> objects = Objects(page);
   ASSERT_EQ(objects.size(), 4u);
   const ActionButton* h = AsButton(objects[1]);
@@ -86,14 +85,14 @@ TEST_F(ButtonRecordTest, ButtonsComeBackWithFieldsTargetsAddressAndMotionRecords
   EXPECT_EQ(h->extra, 7);
   EXPECT_EQ(h->screenRect.left, 30);
   EXPECT_EQ(h->screenRect.top, 40);
-  EXPECT_EQ(ParentAt(h, 0), objects[0]);
+  EXPECT_EQ(ParentAt(*page, h, 0), objects[0]);
   EXPECT_EQ(w->type, kButtonWebLink);
   ASSERT_NE(w->text, nullptr);
   EXPECT_EQ(std::u16string(w->text), u"https://example.org/页面");
   EXPECT_EQ(w->screenRect.left, -20);
   EXPECT_EQ(a->type, kButtonAnimate);
   uint32_t n = 0;
-  const uint32_t* words = CurrentHeap().GetBlockData(a->params, &n);
+  const uint32_t* words = page->heap.GetBlockData(a->params, &n);
   ASSERT_EQ(n, 8u);
   for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(words[i], 0x01010101u * (i + 1)) << i;
 }

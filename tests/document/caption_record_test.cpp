@@ -71,9 +71,9 @@ class CaptionRecordTest : public DocumentFixture {
   // caption merged to P.
   void BuildCaptions() {
     point = Pt(120, 80);
-    free = CreateCaptionWithText(30, 40, Row(u"长度 = 3"), false);
+    free = CreateCaptionWithText(*sketch, 30, 40, Row(u"长度 = 3"), false);
     ASSERT_NE(free, nullptr);
-    referring = CreateCaptionWithText(200, 300, Row(u""), false);
+    referring = CreateCaptionWithText(*sketch, 200, 300, Row(u""), false);
     ASSERT_NE(referring, nullptr);
     HeapHandle parents = 0;
     TextNode* text = Row(u"at ");
@@ -88,7 +88,7 @@ class CaptionRecordTest : public DocumentFixture {
   static std::vector<GObj*> Objects(Sketch* target) {
     std::vector<GObj*> out;
     for (ObjRef ref = target->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = target->At(ref);
       if (obj == nullptr) break;
       out.push_back(obj);
       ref = obj->next;
@@ -114,8 +114,6 @@ TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
   ASSERT_EQ(Load(bytes, document.get()).status, kStatusOk);
   Sketch* page = PageSketch(document, 0);
   ASSERT_NE(page, nullptr);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page, &previous);
   const std::vector<GObj*> objects = Objects(page);
   ASSERT_EQ(objects.size(), 4u);
   GObj* p = objects[0];
@@ -129,14 +127,13 @@ TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
   EXPECT_EQ(r->row, kRowCaptionWithReferences);
   EXPECT_EQ(TemplateOf(r), referringText);
   EXPECT_EQ(r->screenRect.left, 200);
-  EXPECT_EQ(ParentAt(r, 0), p);
-  EXPECT_EQ(CaptionReferenceCount(r), 1);
-  EXPECT_NE(CaptionReferenceNode(r, 0), nullptr);
+  EXPECT_EQ(ParentAt(*page, r, 0), p);
+  EXPECT_EQ(CaptionReferenceCount(*page, r), 1);
+  EXPECT_NE(CaptionReferenceNode(*page, r, 0), nullptr);
   EXPECT_EQ(m->row, kRowTextOnPoint);
-  EXPECT_EQ(ParentAt(m, 0), p);
-  EXPECT_EQ(ParentAt(m, 1), f);
-  EXPECT_EQ(CaptionReferenceCount(m), 1);
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_EQ(ParentAt(*page, m, 0), p);
+  EXPECT_EQ(ParentAt(*page, m, 1), f);
+  EXPECT_EQ(CaptionReferenceCount(*page, m), 1);
 }
 
 TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
@@ -176,7 +173,7 @@ TEST_F(CaptionRecordTest, CaptionFontsAreStoredByFaceThroughTheFontTable) {
   // Font 4 appears only inside the caption's text, never in a style.
   TextNode* text = nullptr;
   ASSERT_EQ(ParseTextTemplate(&text, u"<H<T'plain '><SP4W2<T'bold'>>>"), kTemplateOk);
-  GObj* caption = CreateCaptionWithText(30, 40, text, false);
+  GObj* caption = CreateCaptionWithText(*sketch, 30, 40, text, false);
   ASSERT_NE(caption, nullptr);
   const std::vector<uint8_t> bytes = SaveSketch();
 

@@ -111,11 +111,8 @@ class ClipboardSketchTest : public DocumentFixture {
     SetCurrentSketch(sketch, nullptr);
     return tool;
   }
-  std::u16string FirstLabel(Sketch* tool) {
-    SetCurrentSketch(tool, nullptr);
-    const std::u16string label = LabelTextOf(ToolObj(tool, tool->tool.steps[0]));
-    SetCurrentSketch(sketch, nullptr);
-    return label;
+  static std::u16string FirstLabel(Sketch* tool) {
+    return LabelTextOf(ToolObj(tool, tool->tool.steps[0]));
   }
   std::vector<Sketch*> made;
 };

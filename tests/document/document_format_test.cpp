@@ -45,11 +45,11 @@ TEST_F(RoundTripTest, EveryObjectComesBackExactlyAndSavesToTheSameBytes) {
 // Moves an object within the sketch list only, as a history step that put
 // it back in the wrong place would have left it.
 void MoveInList(Sketch* target, GObj* obj, GObj* after) {
-  GObj* prev = ObjectAt(obj->prev);
-  GObj* next = ObjectAt(obj->next);
+  GObj* prev = target->At(obj->prev);
+  GObj* next = target->At(obj->next);
   (prev != nullptr ? prev->next : target->firstObject) = next != nullptr ? next->self : kNoObject;
   (next != nullptr ? next->prev : target->lastObject) = prev != nullptr ? prev->self : kNoObject;
-  GObj* follower = ObjectAt(after->next);
+  GObj* follower = target->At(after->next);
   obj->prev = after->self;
   obj->next = follower != nullptr ? follower->self : kNoObject;
   after->next = obj->self;
@@ -60,8 +60,8 @@ void MoveInList(Sketch* target, GObj* obj, GObj* after) {
 // them, so that nothing that hangs on it is left out of the file.
 TEST_F(RoundTripTest, AnObjectBeforeItsParentInTheListIsSavedAfterIt) {
   BuildSketch();
-  MoveInList(sketch, a, ObjectAt(sketch->lastObject));
-  ASSERT_EQ(ObjectAt(sketch->lastObject), a);
+  MoveInList(sketch, a, sketch->At(sketch->lastObject));
+  ASSERT_EQ(sketch->At(sketch->lastObject), a);
   const std::vector<uint8_t> bytes = SaveSketch();
 
   SketchDocumentPtr loaded = NewDocument();
@@ -77,16 +77,13 @@ TEST_F(RoundTripTest, SelectionKeepsItsOrder) {
   SketchDocumentPtr loaded = NewDocument();
   ASSERT_EQ(Load(SaveSketch(), loaded.get()).status, kStatusOk);
   Sketch* page = PageSketch(loaded, 0);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page, &previous);
   // Newest first, as it was: a, then circle.
-  const GObj* head = ObjectAt(page->selectionHead);
+  const GObj* head = page->At(page->selectionHead);
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->classIndex, kClassPoint);
-  const GObj* next = ObjectAt(head->nextSelected);
+  const GObj* next = page->At(head->nextSelected);
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->classIndex, kClassCircle);
-  SetCurrentSketch(previous, nullptr);
 }
 
 TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
@@ -102,6 +99,33 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   EXPECT_EQ(Dump(copy), Dump(sketch));
   DestroySketch(copy);
   SetCurrentSketch(sketch, nullptr);
+}
+
+// The writer writes the sketch it is given: with another sketch current (or
+// none) the bytes are those written while it is current, and the current
+// sketch is left as it was.
+TEST_F(RoundTripTest, WritingASketchThatIsNotCurrentWritesTheSameBytes) {
+  BuildSketch();
+  auto write = [this] {
+    void* block = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
+    std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+    FreeMemory(block);
+    return out;
+  };
+  const std::vector<uint8_t> current = write();
+  ASSERT_FALSE(current.empty());
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  for (Sketch* meanwhile : {other, static_cast<Sketch*>(nullptr)}) {
+    SetCurrentSketch(meanwhile, nullptr);
+    EXPECT_EQ(write(), current) << (meanwhile != nullptr ? "another sketch" : "no sketch");
+    EXPECT_EQ(CurrentSketch(), meanwhile);
+  }
+  EXPECT_EQ(other->firstObject, kNoObject);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
 }
 
 // The reader builds in the sketch it reads into: the sketch current while it
@@ -173,8 +197,7 @@ TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
   {
-    ScopedCurrentSketch current(copy);
-    GObj* marked = MarkedSlotObject(kSlotCoordSystem);
+    GObj* marked = MarkedSlotObject(*copy, kSlotCoordSystem);
     ASSERT_TRUE(IsCoordSystem(marked));
     EXPECT_EQ(marked->defined, 1);
     EXPECT_EQ(AsCoordSystem(marked)->gridForm, kGridRectangular);

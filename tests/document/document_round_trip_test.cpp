@@ -66,13 +66,13 @@ class DocumentRoundTripTest : public DocumentFixture {
   // options, and it is modified.
   SketchDocumentPtr BuildDocument() {
     SketchDocumentPtr document = NewDocument();
-    first = AddPageWith(document.get(), [this] { BuildSketch(); });
-    second = AddPageWith(document.get(), [this] {
+    first = AddPageWith(document.get(), [this](Sketch& page) { BuildSketch(page); });
+    second = AddPageWith(document.get(), [this](Sketch& page) {
       Pt(1, 2);
       Pt(-3.125, 4e6);
       GObj* hidden = Pt(0.1, 0.2);
       hidden->hidden = 1;
-      SketchSetName(CurrentSketch(), u"page two");
+      SketchSetName(&page, u"page two");
     });
     document->pageWidth = 1024;
     document->pageHeight = 700;
@@ -151,7 +151,7 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
                              {u"顶点 C\u03b1", 7, 3, -4, 0.25}};
   SketchDocumentPtr document = NewDocument();
   std::vector<GObj*> points;
-  first = AddPageWith(document.get(), [&] {
+  first = AddPageWith(document.get(), [&](Sketch& page) {
     points = {Pt(10, 10), Pt(90, 10), Pt(50, 70)};
     for (size_t i = 0; i < 3; ++i) {
       const LabelCase& c = cases[i];
@@ -165,10 +165,9 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
       label.offsetY = c.offsetY;
       label.position = c.position;
     }
-    Sketch* sketch = CurrentSketch();
-    sketch->labelCounters[1] = LabelCounter{3, 1, 1};
-    sketch->labelCounters[7] = LabelCounter{0, 4, 1};
-    sketch->labelCounters[20] = LabelCounter{2, 0, 1};
+    page.labelCounters[1] = LabelCounter{3, 1, 1};
+    page.labelCounters[7] = LabelCounter{0, 4, 1};
+    page.labelCounters[20] = LabelCounter{2, 0, 1};
   });
   ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("tri.vel").c_str(), 2), kStatusOk);
 
@@ -205,7 +204,7 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
 // back with their geometry and save to the same bytes again.
 TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this] {
+  first = AddPageWith(document.get(), [this](Sketch& page) {
     GObj* centre = Pt(100, 100);
     GObj* a = Pt(150, 100);
     GObj* b = Pt(100, 20);
@@ -220,8 +219,8 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     segment->opacity = 0.2f;
     uint32_t count = 0;
     HeapHandle h = 0;
-    ASSERT_EQ(CurrentHeap().AllocCounted(2, &h, 2), 1);
-    StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), 0.25);
+    ASSERT_EQ(page.heap.AllocCounted(2, &h, 2), 1);
+    StoreParameterDouble(page.heap.GetBlockData(h, &count), 0.25);
     GObj* onArc = Build(kRowPointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
@@ -267,16 +266,15 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
 // and range, and their colour.
 TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this] {
+  first = AddPageWith(document.get(), [this](Sketch& page) {
     GObj* value = Calc("0.25", {});
-    GObj* grey = Build(
-        kRowDynamicColor, {Pt(10, 10), value},
-        MakeColorParamsBlock(*CurrentSketch(), ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
+    GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
+                       MakeColorParamsBlock(page, ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
-    GObj* hsv = Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
-                      MakeColorParamsBlock(*CurrentSketch(),
-                                           ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
+    GObj* hsv =
+        Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
+              MakeColorParamsBlock(page, ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(hsv->defined, 1);
   });
@@ -306,7 +304,7 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   EXPECT_EQ(cycle, kCycleBounce);
   EXPECT_EQ(start, -1.5);
   EXPECT_EQ(end, 2.5);
-  EXPECT_EQ(ParentCount(copies[1]), 4);
+  EXPECT_EQ(ParentCount(*page->sketch, copies[1]), 4);
   SetCurrentSketch(previous, nullptr);
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("colour2.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("colour2.vel"), FileBytes("colour.vel"));
@@ -630,17 +628,17 @@ namespace {
 // class data, and save to the same bytes again.
 TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this] {
+  first = AddPageWith(document.get(), [this](Sketch& page) {
     GObj* p = Pt(100, 100);
     GObj* q = Pt(220.5, 110);
     GObj* r = Pt(150, 260.25);
     GObj* triangle = Build(kRowPolygon, {p, q, r});
     uint32_t record[4] = {};
-    GetPathClass(kPathPolygon)->EncodeParameter(*CurrentSketch(), triangle, 0.6, record);
+    GetPathClass(kPathPolygon)->EncodeParameter(page, triangle, 0.6, record);
     HeapHandle params = 0;
-    ASSERT_EQ(CurrentHeap().AllocCounted(4, &params, 4), 1);
+    ASSERT_EQ(page.heap.AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;
-    std::copy(record, record + 4, CurrentHeap().GetBlockData(params, &count));
+    std::copy(record, record + 4, page.heap.GetBlockData(params, &count));
     GObj* on = CreateObjectWithDefaults(kRowPointOnPath, Block({triangle}), 0, nullptr, params,
                                         true, false, nullptr);
     ASSERT_NE(on, nullptr);
@@ -706,7 +704,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
 
 TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrigFlag) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this] {
+  first = AddPageWith(document.get(), [this](Sketch& page) {
     GObj* origin = Pt(100, 300);
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
@@ -721,7 +719,7 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     axis(kRowAxisUnitLength, {origin, Calc("2.5", {})}, 1, 1);
     axis(kRowUnitCircleAxis, {Build(kRowCircleCenterPoint, {origin, Pt(130, 340)})}, 0, 0);
     // A larger text style: its tick labels switch to m x 10^e sooner.
-    GObj* last = ObjectAt(CurrentSketch()->lastObject);
+    GObj* last = page.At(page.lastObject);
     ASSERT_TRUE(IsAxis(last));
     last->textStyle.size = 60;
     axis::SetLabelStyle(last, last);
@@ -737,13 +735,11 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
   ASSERT_EQ(result.status, kStatusOk);
   EXPECT_EQ(Dump(PageAt(loaded.get(), 0)->sketch), before);
   {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(PageAt(loaded.get(), 0)->sketch, &previous);
-    const Axis* last = AsAxis(ObjectAt(CurrentSketch()->lastObject));
+    const Sketch& page = *PageAt(loaded.get(), 0)->sketch;
+    const Axis* last = AsAxis(page.At(page.lastObject));
     EXPECT_EQ(last->labelStyle.size, 60);
     EXPECT_EQ(last->labelStyle.sizeSteps, last->textStyle.sizeSteps + 1);
     EXPECT_EQ(last->labelFormat.largestPlain, 9999.0);
-    SetCurrentSketch(previous, nullptr);
   }
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("axes2.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("axes2.vel"), FileBytes("axes.vel"));

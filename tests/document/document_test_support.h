@@ -209,10 +209,11 @@ class DocumentFixture : public ValueFixture {
     ResetExitRequestForTesting();
   }
 
-  // In the current sketch: free points, a segment, a line, a circle, an
-  // intersection, two measurements, a calculation on one of them and a
-  // free calculation.
-  void BuildSketch() {
+  // In the target sketch, which is the current one (the fixture's when not
+  // given): free points, a segment, a line, a circle, an intersection, two
+  // measurements, a calculation on one of them and a free calculation.
+  void BuildSketch() { BuildSketch(*sketch); }
+  void BuildSketch(Sketch& target) {
     a = Pt(10, 20);
     b = Pt(200, 50.25);
     c = Pt(120.5, 300);
@@ -242,18 +243,16 @@ class DocumentFixture : public ValueFixture {
     TextStyleSlot(length)->font = 3;
     TextStyleSlot(length)->size = 14;
     TextStyleSlot(twice)->font = 2;
-    SketchSetName(CurrentSketch(), u"第一页 page");
-    SelectObject(circle);
-    SelectObject(a);
+    SketchSetName(&target, u"第一页 page");
+    SelectObject(target, circle);
+    SelectObject(target, a);
   }
 
   // Every object's stored state, one line per object, reals in hex.
   static std::string Dump(Sketch* target) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(target, &previous);
     std::vector<GObj*> list;
     for (ObjRef ref = target->firstObject; ref > 0;) {
-      GObj* obj = ObjectAt(ref);
+      GObj* obj = target->At(ref);
       if (obj == nullptr) break;
       list.push_back(obj);
       ref = obj->next;
@@ -276,9 +275,9 @@ class DocumentFixture : public ValueFixture {
                     obj->draggable, TextStyleSlot(obj)->font, TextStyleSlot(obj)->size,
                     TextStyleSlot(obj)->weight, IsSelected(obj) ? 1 : 0);
       out += buffer;
-      for (int32_t i = 0; i < ParentCount(obj); ++i) {
+      for (int32_t i = 0; i < ParentCount(*target, obj); ++i) {
         // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
-        out.append(" ").append(std::to_string(position(ParentAt(obj, i))));
+        out.append(" ").append(std::to_string(position(ParentAt(*target, obj, i))));
       }
       if (obj->classIndex == kClassPoint) {
         std::snprintf(buffer, sizeof buffer, " xy %a %a", AsPoint(obj)->x, AsPoint(obj)->y);
@@ -335,8 +334,16 @@ class DocumentFixture : public ValueFixture {
       out += buffer;
       out += "\n";
     }
-    SetCurrentSketch(previous, nullptr);
     return out;
+  }
+
+  template <typename Make>
+  static void MakeIn(Sketch& target, Make& make) {
+    if constexpr (std::is_invocable_v<Make&, Sketch&>) {
+      make(target);
+    } else {
+      make();
+    }
   }
 
   static SketchDocumentPtr NewDocument() {
@@ -356,8 +363,10 @@ class DocumentFixture : public ValueFixture {
     document->pageHeight = 600;
     return document;
   }
-  // A page of the document with the objects that make(GObj*) builds in its
-  // sketch; the fixture's sketch is current again afterwards.
+  // A page of the document with the objects that make() builds in its
+  // sketch (handed to make when it takes one; the builders below work on
+  // the current sketch, which is the page's meanwhile); the fixture's
+  // sketch is current again afterwards.
   template <typename Make>
   PageRecord* AddPageWith(SketchDocument* document, Make make) {
     PageRecord* page = nullptr;
@@ -366,7 +375,7 @@ class DocumentFixture : public ValueFixture {
     page->sketch->canvas = sketch->canvas;
     page->sketch->visibleRect = sketch->visibleRect;
     SetCurrentSketch(page->sketch, nullptr);
-    make();
+    MakeIn(*page->sketch, make);
     SetCurrentSketch(sketch, nullptr);
     return page;
   }
@@ -376,7 +385,7 @@ class DocumentFixture : public ValueFixture {
   Sketch* AddToolWith(SketchDocument* document, Make make) {
     Sketch* tool = CreateSketch(nullptr);
     SetCurrentSketch(tool, nullptr);
-    make();
+    MakeIn(*tool, make);
     SetCurrentSketch(sketch, nullptr);
     EXPECT_EQ(SketchDocument::InsertTool(document, tool), kStatusOk);
     return tool;
@@ -410,10 +419,7 @@ class DocumentFixture : public ValueFixture {
   }
   static size_t ObjectCount(Sketch* target) {
     size_t n = 0;
-    Sketch* previous = nullptr;
-    SetCurrentSketch(target, &previous);
-    for (ObjRef ref = target->firstObject; ref > 0; ++n) ref = ObjectAt(ref)->next;
-    SetCurrentSketch(previous, nullptr);
+    for (ObjRef ref = target->firstObject; ref > 0; ++n) ref = target->At(ref)->next;
     return n;
   }
 

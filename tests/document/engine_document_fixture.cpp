@@ -52,21 +52,15 @@ void EngineDocumentFixture::Display(PageRecord* page) {
 }
 
 void EngineDocumentFixture::PushStep(PageRecord* page) {
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page->sketch, &previous);
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(UndoDescriptor{}, 0, 0, &write);
+  UndoRecord* record = UndoRecord::Create(page->sketch, UndoDescriptor{}, 0, 0, &write);
   ASSERT_NE(record, nullptr);
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
-  SetCurrentSketch(previous, nullptr);
+  PushUndoRecord(*page->sketch, record, false);
 }
 
 GObj* EngineDocumentFixture::AddObject(PageRecord* page, int32_t classIndex) {
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page->sketch, &previous);
-  GObj* obj = fakes::CreateFreeObject(classIndex, 4);
-  SetCurrentSketch(previous, nullptr);
+  GObj* obj = fakes::CreateFreeObject(*page->sketch, classIndex, 4);
   EXPECT_NE(obj, nullptr);
   return obj;
 }

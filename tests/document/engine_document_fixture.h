@@ -44,9 +44,9 @@ class RecordingDocumentHooks : public EngineDocumentHooks {
     auto it = buttonIds.find(button);
     return it == buttonIds.end() ? -1 : it->second;
   }
-  void PerformButtonAction(GObj* button) override {
+  void PerformButtonAction(Sketch& sketch, GObj* button) override {
     performed.push_back(button);
-    performedIn.push_back(CurrentSketch());
+    performedIn.push_back(&sketch);
   }
   Status BuildMenuBar(std::span<const uint8_t> block) override {
     const std::string name(block.begin(), block.end());

@@ -121,9 +121,8 @@ TEST_F(LabelRecordTest, OnlyLabelsOfLevelThreeAndAboveAreStored) {
     ASSERT_EQ(Load(saved, loaded.get()).status, kStatusOk);
     Sketch* page = PageSketch(loaded, 0);
     ASSERT_NE(page, nullptr);
-    SetCurrentSketch(page, nullptr);
     size_t count = 0;
-    for (GObj* obj = ObjectAt(page->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = page->At(page->firstObject); obj != nullptr; obj = page->At(obj->next)) {
       ++count;
       if (k.stored) {
         ASSERT_NE(obj->label.text, nullptr);
@@ -133,7 +132,6 @@ TEST_F(LabelRecordTest, OnlyLabelsOfLevelThreeAndAboveAreStored) {
         EXPECT_LT(obj->label.level, 3);
       }
     }
-    SetCurrentSketch(sketch, nullptr);
     EXPECT_EQ(count, objects.size());
   }
 }
@@ -169,16 +167,13 @@ TEST_F(LabelRecordTest, LabelAndCountersComeBack) {
   ASSERT_EQ(Load(bytes, loaded.get()).status, kStatusOk);
   Sketch* page = PageSketch(loaded, 0);
   ASSERT_NE(page, nullptr);
-  const GObj* first = ObjectAt(page->firstObject);
-  SetCurrentSketch(page, nullptr);
-  first = ObjectAt(page->firstObject);
+  const GObj* first = page->At(page->firstObject);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(std::u16string(first->label.text), u"AB");
   EXPECT_EQ(first->label.word, 0x1234);
   EXPECT_EQ(page->labelCounters[kPointLabelClass].position, 3);
   EXPECT_EQ(page->labelCounters[kPointLabelClass].cycle, 2);
   EXPECT_EQ(page->labelCounters[20].position, 1);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(LabelRecordTest, DamagedLabelAndCounterRecords) {

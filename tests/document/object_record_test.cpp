@@ -190,12 +190,9 @@ TEST_F(ObjectRecordTest, HeaderFieldsReadAsStored) {
   ASSERT_EQ(Load(changed, loaded.get()).status, kStatusOk);
   EXPECT_EQ(loaded->pages[0]->id, 0x9234);
   Sketch* page = PageSketch(loaded, 0);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page, &previous);
-  const GObj* first = ObjectAt(page->firstObject);
-  const GObj* fourth = ObjectAt(ObjectAt(ObjectAt(first->next)->next)->next);
+  const GObj* first = page->At(page->firstObject);
+  const GObj* fourth = page->At(page->At(page->At(first->next)->next)->next);
   EXPECT_EQ(fourth->opacity, 0.0f);
-  SetCurrentSketch(previous, nullptr);
 }
 
 TEST_F(ObjectRecordTest, EachHeaderFieldIsTakenWhenTheRecordHoldsItWhole) {
@@ -226,14 +223,11 @@ TEST_F(ObjectRecordTest, EachHeaderFieldIsTakenWhenTheRecordHoldsItWhole) {
     EXPECT_EQ(result.status, c.length < 28 ? kStatusShortRecord : kStatusOk);
     ASSERT_EQ(loaded->pages.size(), 1u);
     Sketch* page = PageSketch(loaded, 0);
-    Sketch* previous = nullptr;
-    SetCurrentSketch(page, &previous);
-    const GObj* first = ObjectAt(page->firstObject);
-    const GObj* fourth = ObjectAt(ObjectAt(ObjectAt(first->next)->next)->next);
+    const GObj* first = page->At(page->firstObject);
+    const GObj* fourth = page->At(page->At(page->At(first->next)->next)->next);
     EXPECT_EQ(fourth->opacity, c.opacity ? static_cast<float>(16383 / 65535.0) : 1.0f);
     EXPECT_EQ(fourth->labelNumber, c.label ? 7 : kLabelNumberUnassigned);
     EXPECT_EQ(fourth->styleFlags, c.flags ? 5 : 0);
-    SetCurrentSketch(previous, nullptr);
   }
 }
 
@@ -270,10 +264,7 @@ TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
   SketchDocumentPtr loaded = NewDocument();
   ASSERT_EQ(Load(changed, loaded.get()).status, kStatusOk);
   Sketch* page = PageSketch(loaded, 0);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page, &previous);
-  EXPECT_EQ(ObjectAt(page->firstObject)->textStyle, TextStyle{});
-  SetCurrentSketch(previous, nullptr);
+  EXPECT_EQ(page->At(page->firstObject)->textStyle, TextStyle{});
 }
 
 TEST_F(ObjectRecordTest, ObjectsTheOldestFormatCannotHoldAreLeftOutWithTheirDependents) {

@@ -41,6 +41,26 @@ TEST_F(PageDuplicateTest, TheCopyHoldsTheSameObjectsAndTitleUnderANewId) {
   EXPECT_EQ(SketchDocument::PageCount(document), 2);
 }
 
+// A page that is not the current sketch is copied from its own sketch: the
+// copy holds its objects, and the current sketch gains nothing.
+TEST_F(PageDuplicateTest, APageThatIsNotCurrentIsCopiedFromItsOwnSketch) {
+  SketchDocument* document = AsDocument();
+  PageRecord* second = AddPageWith(document, [this](Sketch& page) {
+    Build(kRowSegment, {Pt(5, 6), Pt(70, 80)});
+    SketchSetName(&page, u"第二页");
+  });
+  ASSERT_EQ(CurrentSketch(), sketch);
+  const size_t currentObjects = ObjectCount(sketch);
+  PageRecord* copy = nullptr;
+  ASSERT_LT(DuplicatePage(document, 1, &copy), kStatusFailure);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->sketch->name, u"第二页");
+  EXPECT_EQ(ObjectCount(copy->sketch), 3u);
+  EXPECT_EQ(Dump(copy->sketch), Dump(second->sketch));
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(ObjectCount(sketch), currentObjects);
+}
+
 // Page links as the program keeps them: ids in memory, indexes in files.
 class PageLinkHooks : public ForwardingDocumentHooks {
  public:
@@ -89,10 +109,9 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   PageRecord* copy = nullptr;
   ASSERT_LT(DuplicatePage(document, 0, &copy), kStatusFailure);
   ASSERT_NE(copy, nullptr);
-  ScopedCurrentSketch scope(copy->sketch);
   ActionButton* copied = nullptr;
   for (ObjRef ref = copy->sketch->firstObject; ref > 0;) {
-    GObj* obj = ObjectAt(ref);
+    GObj* obj = copy->sketch->At(ref);
     if (obj == nullptr) break;
     if (AsButton(obj) != nullptr) copied = AsButton(obj);
     ref = obj->next;

@@ -151,15 +151,17 @@ TEST_F(PageManagement, PageLinksResolveByIdAndByButton) {
 
   toMissingButton->hidden = 1;
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, false, d), 1);
-  {
-    ScopedCurrentSketch scope(a->sketch);
-    SelectObject(toPage);
-  }
+  SelectObject(*a->sketch, toPage);
+  // The page's selection changes, whichever sketch is current meanwhile.
+  GObj* selectedOnB = AddObject(b, kClassPoint);
+  SelectObject(*b->sketch, selectedOnB);
+  ScopedCurrentSketch other(b->sketch);
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, true, d), 1);
-  ScopedCurrentSketch scope(a->sketch);
   EXPECT_TRUE(IsSelected(toMissingButton));
   EXPECT_FALSE(IsSelected(toPage));
   EXPECT_EQ(toMissingButton->hidden, 0);
+  EXPECT_TRUE(IsSelected(selectedOnB));
+  EXPECT_EQ(b->sketch->selectionHead, selectedOnB->self);
 }
 
 TEST_F(PageManagement, CancelRestoresOrderTitlesAndCurrentPageAndDropsDuplicates) {

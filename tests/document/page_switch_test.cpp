@@ -127,8 +127,10 @@ TEST_F(PageSwitch, ReaderSetsTheCurrentPageWithoutSwitching) {
 
 using PageLink = EngineDocumentFixture;
 
-TEST_F(PageLink, NeedsACurrentDocument) {
+TEST_F(PageLink, NeedsADocument) {
   MakeDocument(2);
+  EXPECT_EQ(FollowPageLink(nullptr, 0, 0), kStatusPageLinkLost);
+  // Without a document passed: the current sketch's, and none is current.
   EXPECT_EQ(FollowPageLink(0, 0), kStatusPageLinkLost);
 }
 
@@ -136,8 +138,8 @@ TEST_F(PageLink, IndexOutsideThePagesChangesNothing) {
   SketchDocument* document = MakeDocument(2);
   Display(PageAt(document, 0));
   SketchEvents* events = Watch(PageAt(document, 0));
-  EXPECT_EQ(FollowPageLink(2, 0), kStatusPageLinkLost);
-  EXPECT_EQ(FollowPageLink(-1, 0), kStatusPageLinkLost);
+  EXPECT_EQ(FollowPageLink(document, 2, 0), kStatusPageLinkLost);
+  EXPECT_EQ(FollowPageLink(document, -1, 0), kStatusPageLinkLost);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 0);
   EXPECT_TRUE(events->events.empty());
   EXPECT_TRUE(hooks.shown.empty());
@@ -153,7 +155,7 @@ TEST_F(PageLink, ShowsThePageAndPressesTheButtonThere) {
   hooks.buttonIds[button] = 7;
   Display(PageAt(document, 0));
 
-  EXPECT_EQ(FollowPageLink(1, 7), kStatusOk);
+  EXPECT_EQ(FollowPageLink(document, 1, 7), kStatusOk);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 1);
   EXPECT_EQ(DisplayedSketch(), target->sketch);
   ASSERT_EQ(hooks.performed, std::vector<GObj*>{button});
@@ -166,7 +168,7 @@ TEST_F(PageLink, MissingButtonStillShowsThePage) {
   GObj* point = AddObject(PageAt(document, 1), kClassPoint);
   hooks.buttonIds[point] = 7;  // only action buttons count
   Display(PageAt(document, 0));
-  EXPECT_EQ(FollowPageLink(1, 7), kStatusButtonLinkLost);
+  EXPECT_EQ(FollowPageLink(document, 1, 7), kStatusButtonLinkLost);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 1);
   EXPECT_TRUE(hooks.performed.empty());
 }
@@ -174,7 +176,7 @@ TEST_F(PageLink, MissingButtonStillShowsThePage) {
 TEST_F(PageLink, NoButtonIdShowsThePage) {
   SketchDocument* document = MakeDocument(2);
   Display(PageAt(document, 1));
-  EXPECT_EQ(FollowPageLink(0, 0), kStatusOk);
+  EXPECT_EQ(FollowPageLink(document, 0, 0), kStatusOk);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 0);
   EXPECT_EQ(DisplayedSketch(), PageAt(document, 0)->sketch);
 }

@@ -51,8 +51,8 @@ class PictureRecordTest : public DocumentFixture {
     const AngleBlock block{-std::sin(angle), std::cos(angle), angle, 0, 0};
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>(sizeof block / 4);
-    EXPECT_EQ(CurrentHeap().AllocCounted(words, &h, words), 1);
-    std::memcpy(CurrentHeap().GetBlockData(h, nullptr), &block, sizeof block);
+    EXPECT_EQ(sketch->heap.AllocCounted(words, &h, words), 1);
+    std::memcpy(sketch->heap.GetBlockData(h, nullptr), &block, sizeof block);
     return Build(33, {picture, centre}, h);
   }
   // The pictures of the loaded document's first page, in list order.
@@ -63,7 +63,7 @@ class PictureRecordTest : public DocumentFixture {
     Sketch* page = PageSketch(loaded, 0);
     if (page == nullptr) return out;
     SetCurrentSketch(page, nullptr);
-    for (GObj* obj = ObjectAt(page->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = page->At(page->firstObject); obj != nullptr; obj = page->At(obj->next)) {
       if (IsPicture(obj)) out.push_back(AsPicture(obj));
     }
     return out;
@@ -373,8 +373,8 @@ void PictureRecordTest::LoadPastTheBound(bool metafiles) {
     EXPECT_EQ(pictures[2]->imageId, 0);
     EXPECT_EQ(pictures[3]->imageId, 0);
     int objects = 0;
-    for (GObj* obj = ObjectAt(PageSketch(loaded, 0)->firstObject); obj != nullptr;
-         obj = ObjectAt(obj->next)) {
+    const Sketch* page = PageSketch(loaded, 0);
+    for (GObj* obj = page->At(page->firstObject); obj != nullptr; obj = page->At(obj->next)) {
       ++objects;
     }
     EXPECT_EQ(objects, 5);

@@ -50,8 +50,8 @@ class ToolDocumentTest : public DocumentFixture {
 
   // A tool: givens C (matched automatically), B and A, and the segment AB.
   Sketch* AddSegmentTool(SketchDocument* document) {
-    return AddToolWith(document, [this] {
-      Sketch* tool = CurrentSketch();
+    return AddToolWith(document, [this](Sketch& made) {
+      Sketch* tool = &made;
       GObj* a = Pt(1, 2);
       GObj* b = Pt(3, 4);
       GObj* c = Pt(5, 6);

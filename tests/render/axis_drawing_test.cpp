@@ -57,8 +57,8 @@ class AxisDrawingTest : public testing::SketchScene {
     GObj* origin = FreePoint(ox, oy);
     GObj* unitPoint = horizontal ? FreePoint(ox + unit, oy) : FreePoint(ox, oy - unit);
     HeapHandle block = 0;
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(origin->self));
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
     GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
@@ -228,8 +228,8 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   GObj* x = MakeAxis(120, 90, 20, true);
   GObj* y = MakeAxis(120, 90, 20, false);
   HeapHandle block = 0;
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(x->self));
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(y->self));
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
   CoordSystemSpec spec{kGridPolar, kGridLines};
   GObj* system =
       CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);

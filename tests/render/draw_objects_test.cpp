@@ -10,6 +10,7 @@
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
+#include "render/output_pages.h"
 #include "render/output_state.h"
 
 namespace vel {
@@ -225,6 +226,49 @@ TEST_F(DrawObjects, ScaledDrawingMovesIntoOutputPixelsAndRestores) {
   EXPECT_EQ(AsStraight(s)->line.x0, 10);
   EXPECT_EQ(s->screenRect, rect);
   EXPECT_EQ(s->defined, 1);
+}
+
+// A page prints from its own sketch: with another sketch current, or none,
+// the printed page is the one printed while the sketch is current, and the
+// current sketch stays as it was.
+TEST_F(DrawObjects, APagePrintsItsOwnSketchWhateverSketchIsCurrent) {
+  Segment(20, 60, 140, 60);
+  Segment(40, 20, 40, 120);
+  SetScreenPixelsPerInch(96);
+  OutputRecord settings;
+  settings.Init();
+  settings.dpi = 96;
+  settings.pageWidth = 200;
+  settings.pageHeight = 200;
+  auto print = [&] {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+      DeviceContext dc(&image);
+      RenderContext context;
+      InitDrawContext(&context, &dc);
+      EXPECT_TRUE(ComputeOutputExtent(sketch, 1));
+      ComputeOutputScale(&settings, sketch);
+      settings.pageNumber = 1;
+      DrawOutputPage(sketch, &context, &settings);
+      RestoreScreenScaling(sketch);
+      FreeDrawContextSurface(&context);
+      dc.Finish();
+    }
+    return image;
+  };
+  const QImage expected = print();
+  ASSERT_FALSE(InkedBox(expected).isEmpty());
+  ASSERT_TRUE(IsWhite(expected, 199, 199));
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  for (Sketch* meanwhile : {other, static_cast<Sketch*>(nullptr)}) {
+    SetCurrentSketch(meanwhile, nullptr);
+    EXPECT_EQ(print(), expected) << (meanwhile != nullptr ? "another sketch" : "no sketch");
+    EXPECT_EQ(CurrentSketch(), meanwhile);
+  }
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
 }
 
 TEST_F(DrawObjects, TraceOfAnInteriorReplacesItsEarlierImprint) {

@@ -86,7 +86,7 @@ class SketchScene : public ::testing::Test {
 
   GObj* Make(int32_t row, std::initializer_list<GObj*> parents, ColorRef colour = 0) {
     HeapHandle block = 0;
-    for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
+    for (GObj* p : parents) sketch->heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
     GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj == nullptr) return nullptr;

@@ -246,8 +246,8 @@ class CoordSystemDrawingTest : public testing::SketchScene {
   }
   GObj* NewAxis(GObj* origin, GObj* unitPoint, bool horizontal) {
     HeapHandle block = 0;
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(origin->self));
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
     GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
@@ -260,8 +260,8 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     GObj* x = NewAxis(origin, right, true);
     GObj* y = NewAxis(origin, up, false);
     HeapHandle block = 0;
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(x->self));
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(y->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
     GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);

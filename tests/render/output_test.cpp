@@ -16,14 +16,13 @@
 namespace vel {
 namespace {
 
+// The output works on the sketch it is given, which is not made current.
 struct RenderOutputScaling : ::testing::Test {
   Sketch* sketch = nullptr;
-  Sketch* previous = nullptr;
   OutputRecord settings;
   void SetUp() override {
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
-    SetCurrentSketch(sketch, &previous);
     SetScreenPixelsPerInch(96);
     settings.Init();
     settings.dpi = 600;
@@ -34,7 +33,6 @@ struct RenderOutputScaling : ::testing::Test {
   }
   void TearDown() override {
     RestoreScreenScaling(sketch);
-    SetCurrentSketch(previous, nullptr);
     DestroySketch(sketch);
   }
 };
@@ -113,6 +111,7 @@ TEST_F(RenderOutputScaling, FourthPageOfThreeByTwoStartsTheSecondRow) {
 }
 
 TEST_F(RenderOutputScaling, RestoringScreenScalingResetsEverything) {
+  Sketch* const current = CurrentSketch();
   ComputeOutputScale(&settings, sketch);
   CurrentOutputState().offsetX = 7;
   RestoreScreenScaling(sketch);
@@ -122,7 +121,7 @@ TEST_F(RenderOutputScaling, RestoringScreenScalingResetsEverything) {
   EXPECT_DOUBLE_EQ(s.scale, 1.0);
   EXPECT_EQ(s.offsetX, 0);
   EXPECT_FLOAT_EQ(LineMetrics(1).penWidth, 1.0f);
-  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(CurrentSketch(), current);
 }
 
 TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {

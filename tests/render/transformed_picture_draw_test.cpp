@@ -43,7 +43,7 @@ class TransformedPictureDrawing : public testing::SketchScene {
     block.sampleCount = 2;
     HeapHandle parents = 0;
     for (GObj* p : {driver, picture, driver, driver}) {
-      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
+      sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
     }
     GObj* obj =
         CreateObjectWithDefaults(kRowTransformPicture, parents, 0, &block, 0, true, false, nullptr);

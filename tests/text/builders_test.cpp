@@ -574,7 +574,7 @@ TEST_F(LaterClassTest, TranslationStepsFollowTheKindThePolarFlagAndTheParents) {
     FakeClassFacts::Get().kind = k.kind;
     FakeClassFacts::Get().polar = k.polar;
     EXPECT_EQ(GetDescriptionTemplateId(k.obj, true), k.expected)
-        << k.kind << (k.polar ? " polar " : " ") << ParentCount(k.obj);
+        << k.kind << (k.polar ? " polar " : " ") << ParentCount(*sketch, k.obj);
     EXPECT_EQ(GetDescriptionTemplateId(k.obj, false), k.expected) << "the same for sentences";
   }
   RemoveDescriptionReaders();

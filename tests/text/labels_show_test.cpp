@@ -16,6 +16,7 @@
 #include "engine/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
+#include "free_objects.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 #include "text/text_node.h"
@@ -51,7 +52,7 @@ class LabelShowTest : public fakes::EngineFixture {
     GObj* p = FreePoint();
     p->label.position = kLabelUnplaced;
     p->label.level = -1;
-    GenerateLabel(p, kLabelNumbered, nullptr, false, false);
+    GenerateLabel(sketch, p, kLabelNumbered, nullptr, false, false);
     return p;
   }
   GObj* Object(int32_t row, std::initializer_list<GObj*> parents) {
@@ -92,8 +93,8 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     if (c.userLabel != nullptr) SetLabelByUser(v[0], c.userLabel, false);
     if (c.hideVertex) v[1]->hidden = 1;
     HeapHandle parents = 0;
-    for (GObj* p : v) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
-    if (c.closed) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
+    for (GObj* p : v) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
+    if (c.closed) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
     GObj* polygon =
         CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
     ASSERT_NE(polygon, nullptr);
@@ -203,6 +204,31 @@ TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   EXPECT_FALSE(LabelDragActive());
 }
 
+// A label comes from the counters of the object's own sketch, whichever
+// sketch is current.
+TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ResetLabelCounters(&other->labelCounters);
+  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  ASSERT_NE(there, nullptr);
+  GObj* here = FreePoint();
+  for (GObj* p : {there, here}) p->label.level = -1;
+  ASSERT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(GenerateLabel(other, there, kLabelSequence, nullptr, false, false), 0);
+  EXPECT_EQ(GenerateLabel(sketch, here, kLabelSequence, nullptr, false, false), 0);
+  EXPECT_EQ(LabelTextOf(there), LabelTextOf(here));
+  EXPECT_FALSE(LabelTextOf(here).empty());
+  GObj* next = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  ASSERT_NE(next, nullptr);
+  next->label.level = -1;
+  EXPECT_EQ(GetLabelText(other, next, kLabelSequence).size(), 1u);
+  EXPECT_NE(LabelTextOf(next), LabelTextOf(there));
+  FreeLabel(there);
+  FreeLabel(next);
+  DestroySketch(other);
+}
+
 TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   GObj* a = Point();
   GObj* b = Point();
@@ -219,7 +245,7 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   EXPECT_EQ(circle->label.shown, 0);
 
   // Once the circle has a display label it is shown itself.
-  GenerateLabel(circle, kLabelSequence, nullptr, false, false);
+  GenerateLabel(sketch, circle, kLabelSequence, nullptr, false, false);
   ShowParentLabels(interior);
   EXPECT_EQ(circle->label.shown, 1);
 
@@ -270,12 +296,12 @@ TEST_F(LabelShowTest, RefreshingADerivedLabelShowsWhatItIsMadeOf) {
     GObj* b = Point();
     GObj* segment = Object(kRowSegment, {a, b});
     if (c.level == kLabelDerived) {
-      GenerateLabel(segment, kLabelDerived, nullptr, false, false);
+      GenerateLabel(sketch, segment, kLabelDerived, nullptr, false, false);
       EXPECT_EQ(LabelTextOf(segment), LabelTextOf(a) + LabelTextOf(b));
     } else if (c.level == kLabelUser) {
       SetLabelByUser(segment, u"s", false);
     } else if (c.level == kLabelSequence) {
-      GenerateLabel(segment, kLabelSequence, nullptr, false, false);
+      GenerateLabel(sketch, segment, kLabelSequence, nullptr, false, false);
     }
     ASSERT_EQ(segment->label.level, c.level);
     RefreshDerivedLabels(segment);
@@ -356,10 +382,14 @@ TEST_F(LabelShowTest, LabelPreferencesAreTheCurrentSketchsOrTheApplicationsWitho
   services.document.defaults.autoLabelMeasured = 1;
   EXPECT_FALSE(ItalicLabelsOn());
   EXPECT_FALSE(AutoLabelMeasuredOn());
+  // A sketch's own preferences whichever is current; none: the application's.
+  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
+  EXPECT_EQ(LabelDefaultsOf(nullptr).italicLabels, 1);
   Sketch* previous = nullptr;
   SetCurrentSketch(nullptr, &previous);
   EXPECT_TRUE(ItalicLabelsOn());
   EXPECT_TRUE(AutoLabelMeasuredOn());
+  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
   SetCurrentSketch(previous, nullptr);
 }
 

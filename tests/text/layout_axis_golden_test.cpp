@@ -52,8 +52,8 @@ class AxisGolden : public testing::SketchScene {
     GObj* origin = FreePoint(ox, oy);
     GObj* unitPoint = horizontal ? FreePoint(ox + unit, oy) : FreePoint(ox, oy - unit);
     HeapHandle block = 0;
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(origin->self));
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, trig ? 1 : 0};
     GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
@@ -73,8 +73,8 @@ class AxisGolden : public testing::SketchScene {
     GObj* x = NewAxis(ox, oy, unit, true, false);
     GObj* y = NewAxis(ox, oy, unit, false, false);
     HeapHandle block = 0;
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(x->self));
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(y->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
+    sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
     GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);

@@ -139,7 +139,7 @@ TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchWhileAnotherIsCurrent) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   SetCurrentSketch(other, nullptr);
-  ASSERT_EQ(ObjectAt(picture->self), nullptr);
+  ASSERT_EQ(other->At(picture->self), nullptr);
   EXPECT_EQ(InlinePictureObject(node.get()), picture);
   LayoutText(&state, node.get());
   EXPECT_EQ(node->width, 2 * (node->ascent + node->descent));

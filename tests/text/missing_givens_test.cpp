@@ -277,10 +277,7 @@ TEST_F(MissingGivensFieldTest, PluralAndVariantOfTheGenusName) {
 
 TEST_F(MissingGivensTest, LabelsAreBuiltWhenMissingAndCopied) {
   Give(0, kGenusCoordSystem, true);
-  {
-    ScopedCurrentSketch current(tool.sketch);
-    EXPECT_EQ(objects[0]->label.node, nullptr);
-  }
+  EXPECT_EQ(objects[0]->label.node, nullptr);
   EXPECT_NE(Message({}).find("标记O，"), std::string::npos);
   // The object keeps its label node; the message had a copy of it.
   ASSERT_NE(objects[0]->label.node, nullptr);

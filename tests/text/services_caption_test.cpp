@@ -24,6 +24,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "free_objects.h"
 #include "render/device_context.h"
 #include "render/output_state.h"
 #include "render/picture_image.h"
@@ -68,7 +69,7 @@ class CaptionTest : public testing::ValueFixture {
     return row;
   }
   GObj* Caption(const std::u16string& text, int32_t x = 50, int32_t y = 60) {
-    GObj* obj = CreateCaptionWithText(x, y, Row(text), false);
+    GObj* obj = CreateCaptionWithText(*sketch, x, y, Row(text), false);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -110,7 +111,7 @@ TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
   static GObj* started = nullptr;
   started = nullptr;
   ProgramModules().Hooks<CaptionEditStarterHook>().Install(
-      {[](GObj* obj, int32_t) { started = obj; }});
+      {[](Sketch&, GObj* obj, int32_t) { started = obj; }});
   sketch->visibleRect = ShortRect{0, 0, 600, 400};
   GObj* obj = CreateCaptionAtPoint(sketch, 500, 40, 0, 0);
   ASSERT_NE(obj, nullptr);
@@ -132,8 +133,8 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
   ASSERT_TRUE(Refer(text, u"point ", {a}));
   EXPECT_EQ(text->row, kRowCaptionWithReferences);
   EXPECT_EQ(text->genus, kGenusReferenceCaption);
-  EXPECT_EQ(ParentCount(text), 1);
-  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  EXPECT_EQ(ParentCount(*sketch, text), 1);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
   Eval(text);
   EXPECT_EQ(Plain(text), "point A");
   Named(a, u"Q");
@@ -141,11 +142,11 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
   EXPECT_EQ(Plain(text), "point Q");
   // The reference's box lies inside the caption's.
   ShortRect block;
-  ASSERT_TRUE(TextBlockRect(1, text, &block));
+  ASSERT_TRUE(TextBlockRect(*sketch, 1, text, &block));
   EXPECT_GE(block.left, text->screenRect.left);
   EXPECT_LE(block.right, text->screenRect.right);
   GObj* under = nullptr;
-  EXPECT_EQ(HitTestReference(text,
+  EXPECT_EQ(HitTestReference(*sketch, text,
                              ScreenPoint{static_cast<int16_t>(block.left + 1),
                                          static_cast<int16_t>(block.top + 1)},
                              &under),
@@ -164,11 +165,11 @@ TEST_F(CaptionTest, TheSameObjectTwiceIsOneParentAndTwoReferences) {
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"", {a, b, a}));
   Eval(text);
-  EXPECT_EQ(ParentCount(text), 2);
-  EXPECT_EQ(CaptionReferenceCount(text), 3);
+  EXPECT_EQ(ParentCount(*sketch, text), 2);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 3);
   EXPECT_EQ(Plain(text), "ABA");
   CaptionReference third;
-  ASSERT_TRUE(GetCaptionReference(text, 2, &third));
+  ASSERT_TRUE(GetCaptionReference(*sketch, text, 2, &third));
   EXPECT_EQ(third.parentIndex, 1);
   EXPECT_EQ(third.node, 3);
 }
@@ -189,13 +190,13 @@ TEST_F(CaptionTest, AShadowCopyOwnsItsTextAndFollowsTheSameObjects) {
   EXPECT_EQ(shadow->row, kRowCaptionWithReferences);
   ASSERT_NE(AsCaption(shadow)->text.root, nullptr);
   EXPECT_NE(AsCaption(shadow)->text.root, AsCaption(text)->text.root);
-  EXPECT_EQ(CaptionReferenceCount(shadow), 1);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, shadow), 1);
   EXPECT_EQ(Plain(shadow), "at A");
   Named(a, u"Q");
-  RefreshNames(shadow);
+  RefreshNames(*sketch, shadow);
   EXPECT_EQ(Plain(shadow), "at Q");
-  GObj::Destroy(shadow, false, true);
-  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  GObj::Destroy(*sketch, shadow, false, true);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
   Eval(text);
   EXPECT_EQ(Plain(text), "at Q");
 }
@@ -223,12 +224,12 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   EXPECT_EQ(prepared, 5);
   EXPECT_EQ(text->row, kRowFreeCaption);
   EXPECT_EQ(text->genus, kGenusCaption);
-  EXPECT_EQ(ParentCount(text), 0);
+  EXPECT_EQ(ParentCount(*sketch, text), 0);
   cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->row, kRowCaptionWithReferences);
   EXPECT_EQ(text->genus, kGenusReferenceCaption);
   EXPECT_EQ(text->parents, parents);
-  EXPECT_EQ(ParentAt(text, 0), a);
+  EXPECT_EQ(ParentAt(*sketch, text, 0), a);
   Named(a, u"B");
   Eval(text);
   EXPECT_EQ(Plain(text), "at B");
@@ -270,20 +271,22 @@ TEST_F(CaptionTest, AtTheOutputScaleTheBoxMovesAndGrowsAndComesBack) {
 }
 
 // The block the pointer rests on is framed: drawing with and without it
-// differs around that block only.
+// differs around that block only. The block is found in the sketch the
+// context draws, whichever sketch is current.
 TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   GObj* a = Named(Pt(10, 10), u"A");
   GObj* text = Caption(u"", 20, 20);
   ASSERT_TRUE(Refer(text, u"point ", {a}));
   Eval(text);
   ShortRect block;
-  ASSERT_TRUE(TextBlockRect(1, text, &block));
+  ASSERT_TRUE(TextBlockRect(*sketch, 1, text, &block));
   auto draw = [&](int32_t selected) {
     QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     DeviceContext dc(&image);
     RenderContext context;
     InitDrawContext(&context, &dc);
+    context.sketch = sketch;
     AsCaption(text)->selectedBlock = selected;
     DrawCaption(text, &context, 1.0f, ShortRect{0, 0, 200, 60});
     FreeDrawContextSurface(&context);
@@ -303,6 +306,13 @@ TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(outside, 0);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  const QImage framedBeside = draw(1);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(framedBeside, framed);
 }
 
 // A picture referred to by name shows inline, at least 20 pixels high and
@@ -327,7 +337,7 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   GObj* shown = Caption(u"");
   ASSERT_TRUE(Refer(shown, u"see ", {picture}));
   Eval(shown);
-  TextNode* choice = CaptionReferenceNode(shown, 0);
+  TextNode* choice = CaptionReferenceNode(*sketch, shown, 0);
   ASSERT_NE(choice, nullptr);
   TextNode* node = ChoiceChosen(choice, nullptr);
   ASSERT_NE(node, nullptr);
@@ -340,7 +350,7 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   GObj* named = Caption(u"");
   ASSERT_TRUE(Refer(named, u"see ", {picture}, kReferenceText));
   Eval(named);
-  TextNode* nameChoice = CaptionReferenceNode(named, 0);
+  TextNode* nameChoice = CaptionReferenceNode(*sketch, named, 0);
   ASSERT_NE(nameChoice, nullptr);
   EXPECT_EQ(InlinePictureObject(ChoiceChosen(nameChoice, nullptr)), nullptr);
   EXPECT_EQ(Plain(named), "see P");
@@ -355,10 +365,10 @@ TEST_F(CaptionTest, AnUndefinedReferencedObjectMakesTheCaptionUndefined) {
   Eval(text);
   EXPECT_EQ(text->defined, 1);
   a->defined = 0;
-  RefreshReferences(text);
+  RefreshReferences(*sketch, text);
   EXPECT_EQ(text->defined, 0);
   a->defined = 1;
-  RefreshReferences(text);
+  RefreshReferences(*sketch, text);
   EXPECT_EQ(text->defined, 1);
 }
 
@@ -369,7 +379,7 @@ TEST_F(CaptionTest, TwoCaptionsReferringToEachOtherEndStaleNotInALoop) {
   Eval(second);
   EXPECT_EQ(Plain(second), "two one");
   ASSERT_TRUE(Refer(first, u"one ", {second}, kReferenceText));
-  RefreshReferences(first);
+  RefreshReferences(*sketch, first);
   EXPECT_NE(AsCaption(first)->stale & 1, 0);
   EXPECT_NE(AsCaption(second)->stale & 1, 0);
   EXPECT_EQ(AsCaption(first)->refreshing, 0);
@@ -384,31 +394,31 @@ TEST_F(CaptionTest, DamagedReferenceTablesAreReadOnlyAsFarAsTheyGo) {
   vel::Caption* c = AsCaption(text);
   // A block of 6 words holds one whole entry, not two.
   HeapHandle longer = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(6, &longer, 6), 1);
+  ASSERT_EQ(sketch->heap.AllocCounted(6, &longer, 6), 1);
   uint32_t n = 0;
-  uint32_t* words = CurrentHeap().GetBlockData(longer, &n);
-  const uint32_t* old = CurrentHeap().GetBlockData(c->references, &n);
+  uint32_t* words = sketch->heap.GetBlockData(longer, &n);
+  const uint32_t* old = sketch->heap.GetBlockData(c->references, &n);
   for (int i = 0; i < 4; ++i) words[i] = old[i];
   words[4] = ReferenceKey(1, 0);
   words[5] = 0;
-  CurrentHeap().Free(&c->references);
+  sketch->heap.Free(&c->references);
   c->references = longer;
-  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
   CaptionReference e;
-  EXPECT_FALSE(GetCaptionReference(text, 1, &e));
-  RefreshReferences(text);
+  EXPECT_FALSE(GetCaptionReference(*sketch, text, 1, &e));
+  RefreshReferences(*sketch, text);
   EXPECT_EQ(text->defined, 1);
   // An entry naming a parent the block lacks, or a node the side table
   // lacks, makes the caption undefined instead of reading out of bounds.
-  words = CurrentHeap().GetBlockData(c->references, &n);
+  words = sketch->heap.GetBlockData(c->references, &n);
   words[0] = ReferenceKey(9, 0);
-  RefreshReferences(text);
+  RefreshReferences(*sketch, text);
   EXPECT_EQ(text->defined, 0);
   words[0] = ReferenceKey(1, 0);
   words[2] = 7;
-  RefreshReferences(text);
+  RefreshReferences(*sketch, text);
   EXPECT_EQ(text->defined, 0);
-  EXPECT_EQ(CaptionReferenceNode(text, 0), nullptr);
+  EXPECT_EQ(CaptionReferenceNode(*sketch, text, 0), nullptr);
 }
 
 TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
@@ -428,15 +438,15 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   EXPECT_EQ(Plain(text), "plain");
   EXPECT_EQ(text->row, kRowFreeCaption);
   EXPECT_EQ(text->genus, kGenusCaption);
-  EXPECT_EQ(ParentCount(text), 0);
-  EXPECT_EQ(CaptionReferenceCount(text), 0);
+  EXPECT_EQ(ParentCount(*sketch, text), 0);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 0);
   EXPECT_EQ(text->screenRect.left, left);
 
   ASSERT_EQ(StepUndoRedo(false), 0);
   Eval(text);
   EXPECT_EQ(Plain(text), "length of A");
-  EXPECT_EQ(ParentCount(text), 1);
-  EXPECT_EQ(CaptionReferenceCount(text), 1);
+  EXPECT_EQ(ParentCount(*sketch, text), 1);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
   EXPECT_EQ(text->screenRect.left, left + 7);
 }
 
@@ -455,13 +465,44 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   EXPECT_EQ(HitDragHandle(*sketch, text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
   EXPECT_FALSE(
       HitTestWidthHandle(text, ScreenPoint{static_cast<int16_t>(box.right - 7), box.bottom}));
-  ASSERT_TRUE(BeginWidthDrag(text, ScreenPoint{box.right, box.bottom}));
+  ASSERT_TRUE(BeginWidthDrag(*sketch, text, ScreenPoint{box.right, box.bottom}));
   DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
   EXPECT_EQ(CurrentWrapWidth(text), 10);
   EndWidthDrag();
   ASSERT_EQ(StepUndoRedo(true), 0);
   EXPECT_EQ(CurrentWrapWidth(text), 200);
   EXPECT_EQ(text->screenRect.left, box.left);
+}
+
+// The width drag keeps to the sketch it began in: another sketch made
+// current meanwhile (holding an object under the same handle) is not
+// touched.
+TEST_F(CaptionTest, AWidthDragKeepsToItsSketchWhileAnotherIsCurrent) {
+  GObj* text = Caption(u"");
+  TextNode* root = AsCaption(text)->text.root;
+  ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
+  AsCaption(text)->text.root = root;
+  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
+  caption::ResetLayout(text);
+  const ShortRect box = text->screenRect;
+  SelectObject(*sketch, text);
+  ASSERT_TRUE(BeginWidthDrag(*sketch, text, ScreenPoint{box.right, box.bottom}));
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* stranger = nullptr;
+  while (other->At(text->self) == nullptr) {
+    stranger = fakes::CreateFreeObject(*other, kClassPoint, 4);
+    ASSERT_NE(stranger, nullptr);
+  }
+  const ShortRect strangerBox = stranger->screenRect;
+  SetCurrentSketch(other, nullptr);
+  DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
+  EXPECT_EQ(CurrentWrapWidth(text), 10);
+  EndWidthDrag();
+  EXPECT_EQ(stranger->screenRect, strangerBox);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_LT(CurrentWrapWidth(text), 200);
 }
 
 TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
@@ -494,11 +535,11 @@ TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {
   SelectObject(p);
   SelectObject(words);
   MergeTextToPointCommand(sketch);
-  GObj* merged = ObjectAt(sketch->selectionHead);
+  GObj* merged = sketch->At(sketch->selectionHead);
   ASSERT_NE(merged, nullptr);
   ASSERT_EQ(merged->row, kRowTextOnPoint);
-  EXPECT_EQ(ParentAt(merged, 0), p);
-  EXPECT_EQ(ParentAt(merged, 1), words);
+  EXPECT_EQ(ParentAt(*sketch, merged, 0), p);
+  EXPECT_EQ(ParentAt(*sketch, merged, 1), words);
   Eval(merged);
   EXPECT_EQ(Plain(merged), "hello");
   auto centre = [&] {
@@ -533,7 +574,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   LabelSvc().ShowLabel(a, false, nullptr, false);
   GObj::SetHiddenState(a, kHiddenByUser, false);
   SelectObject(a);
-  StartReferencePulse(a);
+  StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
   EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
@@ -559,9 +600,35 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   EXPECT_EQ(PulsingObject(), kNoObject);
 }
 
+// The pulse keeps to the sketch it started on: its steps and its end reach
+// the object there while another sketch is current, and a sketch that goes
+// away takes its pulse along.
+TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
+  Sketch* pulsing = CreateSketch(nullptr);
+  ASSERT_NE(pulsing, nullptr);
+  GObj* target = fakes::CreateFreeObject(*pulsing, kClassPoint, 4);
+  ASSERT_NE(target, nullptr);
+  GObj* beside = Pt(10, 10);
+  StartReferencePulse(*pulsing, target);
+  ASSERT_EQ(PulsingObject(), target->self);
+  EXPECT_NE(target->displayFlags & kDisplayHighlight, 0);
+  EXPECT_GE(StepReferencePulse(), 0);
+  StopReferencePulse();
+  EXPECT_EQ(target->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(beside->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(CurrentSketch(), sketch);
+
+  StartReferencePulse(*pulsing, target);
+  DestroySketch(pulsing);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(PulsingObject(), kNoObject);
+  EXPECT_EQ(StepReferencePulse(), -1);
+  StopReferencePulse();
+}
+
 TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
   GObj* a = Named(Pt(10, 10), u"A");
-  StartReferencePulse(a);
+  StartReferencePulse(*sketch, a);
   EXPECT_EQ(a->hidden, 0);
   EXPECT_EQ(StepReferencePulse(), 6);
   StopReferencePulse();

@@ -54,7 +54,7 @@ class InPlaceTest : public testing::ValueFixture {
     InstallInPlaceEditing(ProgramModules());
     InPlaceEditHooks hooks;
     hooks.beep = [this] { ++beeps; };
-    hooks.scrollBy = [this](int32_t dx, int32_t dy) {
+    hooks.scrollBy = [this](Sketch&, int32_t dx, int32_t dy) {
       scrolledX += dx;
       scrolledY += dy;
     };
@@ -76,7 +76,7 @@ class InPlaceTest : public testing::ValueFixture {
   GObj* Caption(const std::u16string& text) {
     TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
     if (!text.empty()) NewTextRun(row, text.data(), static_cast<int32_t>(text.size()));
-    GObj* obj = CreateCaptionWithText(50, 60, row, false);
+    GObj* obj = CreateCaptionWithText(*sketch, 50, 60, row, false);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -103,7 +103,7 @@ TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
   for (bool commit : {true, false}) {
     GObj* obj = Caption(u"ab");
     const int32_t steps = HistoryLength(sketch);
-    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
     // The editor draws the caption while the edit is open.
     EXPECT_NE(obj->hidden, 0);
     InPlaceTextEdit::Command(kEditTextEnd, false);
@@ -145,6 +145,25 @@ TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsCurrent) {
   EXPECT_EQ(obj->hidden, 0);
 }
 
+// A new edit repaints in the sketch it opens in, from its first caret on,
+// not in the sketch of the edit before it.
+TEST_F(InPlaceTest, ANewEditRepaintsOnlyItsOwnSketch) {
+  Sketch* before = CreateSketch(nullptr);
+  ASSERT_NE(before, nullptr);
+  GObj* there = CreateCaptionWithText(*before, 50, 60, CreateTextNode(kTextRow, nullptr, 0), false);
+  ASSERT_NE(there, nullptr);
+  ASSERT_EQ(BeginInPlaceTextEdit(*before, there, false, kEditCaption, 0), 0);
+  EndInPlaceTextEdit(false);
+  GObj* here = Caption(u"ab");
+  before->dirty = ShortRect::Empty();
+  sketch->dirty = ShortRect::Empty();
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, here, false, kEditCaption, 0), 0);
+  EXPECT_TRUE(before->dirty.IsEmpty());
+  EXPECT_FALSE(sketch->dirty.IsEmpty());
+  EndInPlaceTextEdit(false);
+  DestroySketch(before);
+}
+
 // Those listening to the object hear the edit begin (4) and end (5); a
 // second begin on the same object says nothing again.
 TEST_F(InPlaceTest, ListenersHearTheEditBeginAndEnd) {
@@ -156,8 +175,8 @@ TEST_F(InPlaceTest, ListenersHearTheEditBeginAndEnd) {
         if (sender != nullptr) heard.push_back(event);
       });
   ASSERT_NE(node, nullptr);
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   EXPECT_EQ(heard, std::vector<int32_t>{kObjectEventEditBegins});
   Type(u"c");
   EndInPlaceTextEdit(true);
@@ -171,7 +190,7 @@ TEST_F(InPlaceTest, TheWholeTextsStyleBecomesTheCaptions) {
   for (bool whole : {true, false}) {
     GObj* obj = Caption(u"abc");
     ASSERT_NE(AsCaption(obj)->text.style.weight, 2);
-    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
     if (whole) {
       InPlaceTextEdit::Command(kEditSelectAll, false);
     } else {
@@ -200,7 +219,7 @@ TEST_F(InPlaceTest, AValueBeingTypedMarksItsBoxAndWidensIt) {
   ASSERT_EQ(node->type, kTextCustom);
   const int32_t width = parameter->screenRect.right - parameter->screenRect.left;
   ASSERT_GT(width, 0);
-  ASSERT_EQ(BeginInPlaceTextEdit(parameter, false, kEditParameterValue, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, parameter, false, kEditParameterValue, 0), 0);
   EXPECT_NE(AsCustom(node)->data[0] & 1, 0);
   InPlaceTextEdit::Command(kEditTextEnd, false);
   Type(u"123456789");
@@ -215,13 +234,13 @@ TEST_F(InPlaceTest, AValueBeingTypedMarksItsBoxAndWidensIt) {
 TEST_F(InPlaceTest, AnEmptiedCaptionIsDeletedAsAnUndoableStep) {
   GObj* obj = Caption(u"ab");
   const ObjRef ref = obj->self;
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   InPlaceTextEdit::Command(kEditSelectAll, false);
   InPlaceTextEdit::Command(kEditBackspace, false);
   EndInPlaceTextEdit(true);
   EXPECT_FALSE(GObj::IsLinked(obj));
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(ObjectAt(ref), obj);
+  ASSERT_EQ(sketch->At(ref), obj);
   EXPECT_TRUE(GObj::IsLinked(obj));
   EXPECT_EQ(Plain(obj), "ab");
 }
@@ -253,7 +272,7 @@ TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   GObj* a = Pt(200, 200);
   LabelSvc().SetLabelByUser(a, u"A", 1);
   GObj* obj = Caption(u"at ");
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   InPlaceTextEdit::Command(kEditTextEnd, false);
   ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
   EXPECT_EQ(FlyingBoxCount(), 1);
@@ -269,7 +288,7 @@ TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   GObj* a = Pt(200, 200);
   LabelSvc().SetLabelByUser(a, u"A", 1);
   GObj* obj = Caption(u"");
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
   TextEditor* editor = InPlaceTextEdit::Editor();
   editor->SelectAll();
@@ -279,13 +298,13 @@ TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   ASSERT_GT(editor->PasteTemplateText(cut.templateText, true), 0);
   Type(u"!");
   EndInPlaceTextEdit(true);
-  EXPECT_EQ(CaptionReferenceCount(obj), 0);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, obj), 0);
   EXPECT_EQ(obj->row, kRowFreeCaption);
 }
 
 TEST_F(InPlaceTest, TheEditBoxAndItsCornerHandle) {
   GObj* obj = Caption(u"abc");
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   const ShortRect b = InPlaceTextEdit::Box();
   ASSERT_FALSE(b.IsEmpty());
   struct Case {
@@ -359,7 +378,7 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   ASSERT_NE(distance, nullptr);
   after->refreshFlags = kRefreshNames;  // other marks stay
 
-  ASSERT_EQ(BeginInPlaceTextEdit(edited, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, edited, false, kEditCaption, 0), 0);
   auto marked = [](const GObj* obj) { return (obj->refreshFlags & kRefreshUpdatePass) != 0; };
   EXPECT_TRUE(marked(before));
   EXPECT_TRUE(marked(after));
@@ -386,7 +405,7 @@ class ReferencePickTest : public InPlaceTest {
  protected:
   void AddHooks(InPlaceEditHooks* out) override {
     InPlaceEditHooks& hooks = *out;
-    hooks.objectAt = [this](ScreenPoint point) -> GObj* {
+    hooks.objectAt = [this](Sketch&, ScreenPoint point) -> GObj* {
       for (GObj* obj : targets) {
         if (obj->screenRect.left - 3 <= point.x && point.x <= obj->screenRect.right + 3 &&
             obj->screenRect.top - 3 <= point.y && point.y <= obj->screenRect.bottom + 3) {
@@ -395,7 +414,7 @@ class ReferencePickTest : public InPlaceTest {
       }
       return nullptr;
     };
-    hooks.makePoint = [this](ScreenPoint point) { return Pt(point.x, point.y); };
+    hooks.makePoint = [this](Sketch&, ScreenPoint point) { return Pt(point.x, point.y); };
     hooks.chooseProperty = [this](const std::vector<ReferenceProperty>& offered, int32_t current,
                                   GObj*) {
       this->offered = offered;
@@ -411,14 +430,14 @@ class ReferencePickTest : public InPlaceTest {
 TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
   GObj* obj = Caption(u"at ");
   const int32_t steps = HistoryLength(sketch);
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   InPlaceTextEdit::Command(kEditTextEnd, false);
   ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
   TrackReferencePick(ScreenPoint{320, 140});
   ASSERT_TRUE(EndReferencePick(ScreenPoint{320, 140}));
   EndInPlaceTextEdit(true);
-  ASSERT_EQ(CaptionReferenceCount(obj), 1);
-  GObj* made = CaptionReferenceObject(obj, 0);
+  ASSERT_EQ(CaptionReferenceCount(*sketch, obj), 1);
+  GObj* made = CaptionReferenceObject(*sketch, obj, 0);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->classIndex, kClassPoint);
   // The point followed the pointer to the release.
@@ -428,9 +447,9 @@ TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
   EXPECT_EQ(HistoryLength(sketch), steps + 2);
   const ObjRef point = made->self;
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(CaptionReferenceCount(obj), 0);
+  EXPECT_EQ(CaptionReferenceCount(*sketch, obj), 0);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_TRUE(ObjectAt(point) == nullptr || !GObj::IsLinked(ObjectAt(point)));
+  EXPECT_TRUE(sketch->At(point) == nullptr || !GObj::IsLinked(sketch->At(point)));
   EXPECT_EQ(beeps, 0);
 }
 
@@ -439,20 +458,20 @@ TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
   const size_t objects = sketch->objects.size();
   auto linkedPoints = [this] {
     int32_t n = 0;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      n += ObjectAt(ref)->classIndex == kClassPoint ? 1 : 0;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      n += sketch->At(ref)->classIndex == kClassPoint ? 1 : 0;
     }
     return n;
   };
   // Cancelled after a finished pick.
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
   ASSERT_TRUE(EndReferencePick(ScreenPoint{300, 100}));
   EXPECT_EQ(linkedPoints(), 1);
   EndInPlaceTextEdit(false);
   EXPECT_EQ(linkedPoints(), 0);
   // Committed while the pick is still under way.
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(BeginReferencePick(ScreenPoint{300, 100}));
   EXPECT_EQ(linkedPoints(), 1);
   EndInPlaceTextEdit(true);
@@ -479,7 +498,7 @@ TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce
     int32_t kind;
   };
   for (const Case& c : {Case{0, 1, kReferenceValue}, Case{1, 1, kReferenceName}, Case{-1, 0, 0}}) {
-    ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+    ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
     InPlaceTextEdit::Editor()->SelectAll();
     InPlaceTextEdit::Command(kEditBackspace, false);
     choice = c.choice;
@@ -493,17 +512,17 @@ TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce
     EXPECT_NE(offered[0].text, offered[1].text);
     Type(u".");
     EndInPlaceTextEdit(true);
-    ASSERT_EQ(CaptionReferenceCount(obj), c.references) << c.choice;
+    ASSERT_EQ(CaptionReferenceCount(*sketch, obj), c.references) << c.choice;
     if (c.references == 1) {
       CaptionReference entry;
-      ASSERT_TRUE(GetCaptionReference(obj, 0, &entry));
+      ASSERT_TRUE(GetCaptionReference(*sketch, obj, 0, &entry));
       EXPECT_EQ(entry.kind, c.kind);
       EXPECT_EQ(testing::Utf8(offered[static_cast<size_t>(c.choice)].text) + ".", Plain(obj));
     }
   }
   // A point offers nothing: the press starts a pick.
   offered.clear();
-  ASSERT_EQ(BeginInPlaceTextEdit(obj, false, kEditCaption, 0), 0);
+  ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(BeginReferencePick(ScreenPoint{0, 0}));
   EXPECT_TRUE(offered.empty());
   EXPECT_TRUE(ReferencePickActive());
