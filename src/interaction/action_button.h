@@ -166,7 +166,10 @@ void RemapButtonPageLinks(Sketch* sketch, bool toIndexes, int32_t (*pageIndexOf)
                           uint16_t (*pageIdAt)(int32_t, void*), void* data);
 
 // The default caption (at most size - 1 characters) and the label level
-// it takes (4 or 6).
+// it takes (4 or 6), from the button's targets in its sketch.
+std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t size,
+                                          int32_t* level);
+// For callers that do not pass their sketch yet.
 std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level);
 // An entry of the button caption list.
 std::u16string ButtonCaptionWord(int32_t entry);

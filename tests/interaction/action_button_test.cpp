@@ -400,21 +400,21 @@ TEST_F(ActionButtonTest, HideShowPageSetsTheKindOrTogglesByTheTargets) {
   GObj* p = Pt(1, 1);
   ActionButton* b = Make(kButtonShow, {p});
   ActionButtonPage page;
-  LoadActionButtonPage(b, &page);
+  LoadActionButtonPage(*sketch, b, &page);
   EXPECT_EQ(page.showChoice, 2);  // new buttons toggle
   page.showChoice = 1;
   page.fade = true;
-  StoreActionButtonPage(b, page);
+  StoreActionButtonPage(*sketch, b, page);
   EXPECT_EQ(b->type, kButtonHide);
   EXPECT_EQ(b->flags, kHideShowAnimate);
   // Toggling again: the kind follows the targets (all hidden: show).
   GObj::SetHidden(p, kHiddenByUser, false);
   page.showChoice = 2;
   page.selectAfterShow = true;
-  StoreActionButtonPage(b, page);
+  StoreActionButtonPage(*sketch, b, page);
   EXPECT_EQ(b->type, kButtonShow);
   EXPECT_EQ(b->flags, kHideShowToggle | kHideShowSelect | kHideShowAnimate);
-  LoadActionButtonPage(b, &page);
+  LoadActionButtonPage(*sketch, b, &page);
   EXPECT_EQ(page.showChoice, 2);
   EXPECT_TRUE(page.selectAfterShow);
 }
@@ -440,11 +440,11 @@ TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
     page.stopMode = c.stopMode;
     (c.sequential ? page.pauseSeconds : page.durationSeconds) = c.seconds;
     page.eraseTraces = true;
-    StoreActionButtonPage(s, page);
+    StoreActionButtonPage(*sketch, s, page);
     EXPECT_EQ(s->flags, c.flags | kSeriesEraseTraces) << c.seconds;
     EXPECT_EQ(s->word2, c.tenths) << c.seconds;
     ActionButtonPage back;
-    LoadActionButtonPage(s, &back);
+    LoadActionButtonPage(*sketch, s, &back);
     EXPECT_EQ(back.sequential, c.sequential);
     EXPECT_EQ(back.stopMode, c.sequential ? 0 : c.stopMode);
   }
@@ -453,23 +453,23 @@ TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
 TEST_F(ActionButtonTest, MoveScrollAndAddressPages) {
   ActionButton* move = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   ActionButtonPage page;
-  LoadActionButtonPage(move, &page);
+  LoadActionButtonPage(*sketch, move, &page);
   EXPECT_EQ(page.speed, 1);
   page.speed = 3;
   page.aimOnce = 1;
-  StoreActionButtonPage(move, page);
+  StoreActionButtonPage(*sketch, move, page);
   EXPECT_EQ(move->flags, kMoveSpeedInstant);
   EXPECT_EQ(move->word2, kMoveOnce);
   ActionButton* scroll = Make(kButtonScroll, {Pt(1, 1)});
   page = ActionButtonPage{};
   page.scrollToCentre = 1;
-  StoreActionButtonPage(scroll, page);
+  StoreActionButtonPage(*sketch, scroll, page);
   EXPECT_EQ(scroll->flags, 1);
   // An address typed into a page link makes it a link to the address.
   ActionButton* link = Make(kButtonPageLink, {}, false);
   page = ActionButtonPage{};
   page.address = u"http://a.b/";
-  StoreActionButtonPage(link, page);
+  StoreActionButtonPage(*sketch, link, page);
   EXPECT_EQ(link->type, kButtonWebLink);
   EXPECT_EQ(std::u16string(link->text), u"http://a.b/");
 }
@@ -940,18 +940,18 @@ TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
 TEST_F(ActionButtonTest, DefaultCaptions) {
   GObj* p = Pt(1, 1);
   int32_t level = 0;
-  EXPECT_EQ(ActionButtonDefaultCaption(Make(kButtonScroll, {p}), 256, &level), u"滚动");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, Make(kButtonScroll, {p}), 256, &level), u"滚动");
   EXPECT_EQ(level, 4);
   ActionButton* s = Series({Make(kButtonScroll, {p}), Make(kButtonScroll, {p})}, 0, 0);
-  EXPECT_EQ(ActionButtonDefaultCaption(s, 256, &level), u"系列2个动作");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, s, 256, &level), u"系列2个动作");
   EXPECT_EQ(level, 6);
   s->flags = kSeriesSequential;
-  EXPECT_EQ(ActionButtonDefaultCaption(s, 256, &level), u"顺序2个动作");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, s, 256, &level), u"顺序2个动作");
   ActionButton* web = Make(kButtonWebLink, {});
   delete[] web->text;  // the default address
   web->text = new char16_t[6]{u'h', u't', u't', u'p', u':', 0};
-  EXPECT_EQ(ActionButtonDefaultCaption(web, 256, &level), u"http:");
-  EXPECT_EQ(ActionButtonDefaultCaption(web, 4, &level), u"链接");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, web, 256, &level), u"http:");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, web, 4, &level), u"链接");
 }
 
 TEST_F(ActionButtonTest, FaceLayoutAndHitTest) {

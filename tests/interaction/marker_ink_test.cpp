@@ -215,16 +215,20 @@ class MarkerInkTest : public InteractionFixture {
   // What the view does with a pointer move: the machine hears of it and
   // the running stroke gets the sample.
   void Move(int x, int y, int32_t flags = 0) {
-    Machine().OnPointerMove(sketch, flags, At(x, y));
+    Machine().OnPointerMove(Target(), flags, At(x, y));
     host.sample = InkAt(static_cast<float>(x), static_cast<float>(y));
     host.hasSample = true;
     if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(At(x, y), 0.5f);
   }
   void Down(int x, int y, int32_t flags = 0) {
     Move(x, y, flags);
-    Machine().OnPointerDown(sketch, flags, At(x, y));
+    Machine().OnPointerDown(Target(), flags, At(x, y));
   }
-  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(sketch, flags, At(x, y)); }
+  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(Target(), flags, At(x, y)); }
+  // The sketch the pointer events come from (the view's): the fixture's
+  // unless a test draws on another.
+  Sketch* Target() { return drawOn != nullptr ? drawOn : sketch; }
+  Sketch* drawOn = nullptr;
   void Stroke(std::initializer_list<std::pair<int, int>> points, int32_t flags = 0) {
     auto it = points.begin();
     Down(it->first, it->second, flags);
@@ -388,11 +392,19 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
 
 TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
   Sketch* other = CreateSketch(nullptr);
-  SetCurrentSketch(other, nullptr);
+  // Drawn in a view of the other sketch while the fixture's is current.
+  drawOn = other;
+  sketch->dirty = ShortRect::Empty();
+  other->dirty = ShortRect::Empty();
   Stroke({{10, 10}, {40, 20}});
   ASSERT_TRUE(MarkerSessionOpen());
-  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(MarkerInk().sketch, other);
+  // Its ink is repainted in that sketch alone.
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  drawOn = nullptr;
   DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
   // Nothing may still point at the freed sketch: no overlay paints its ink
   // and a later end of the session offers nothing to commit.
   EXPECT_FALSE(MarkerSessionOpen());

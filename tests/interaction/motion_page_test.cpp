@@ -57,6 +57,7 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
     InitMotionParams(&record);
     records = {record};
     MotionPageState page;
+    page.sketch = sketch;
     page.targets = {target->self};
     page.params = &records;
     page.current = 1;

@@ -46,8 +46,8 @@ class PictureAtPointTest : public InteractionFixture {
     return p;
   }
 
-  static bool Find(const ScreenPoint* at, GObj** object, GObj** source) {
-    return FindPictureAtPoint(at, object, source);
+  bool Find(const ScreenPoint* at, GObj** object, GObj** source) {
+    return FindPictureAtPoint(sketch, at, object, source);
   }
 
   FakePictureImages images;
