@@ -343,7 +343,9 @@ class ButtonSheetTest : public ActionButtonTest {
   }
   int32_t ObjectCount() const {
     int32_t n = 0;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) ++n;
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
+      ++n;
+    }
     return n;
   }
   SheetFake sheet;
@@ -623,11 +625,11 @@ class OlderButtonTest : public ActionButtonTest {
   ActionButton* AnimateWithWords(const std::vector<GObj*>& targets,
                                  const std::vector<uint32_t>& words) {
     HeapHandle parents = 0;
-    for (GObj* t : targets) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(t->self));
+    for (GObj* t : targets) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(t->self));
     HeapHandle params = 0;
     const auto n = static_cast<uint32_t>(words.size());
-    EXPECT_EQ(CurrentHeap().AllocCounted(n, &params, n), 1);
-    uint32_t* w = CurrentHeap().GetBlockData(params, nullptr);
+    EXPECT_EQ(sketch->heap.AllocCounted(n, &params, n), 1);
+    uint32_t* w = sketch->heap.GetBlockData(params, nullptr);
     for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
     ButtonCreation record;
     record.type = kButtonAnimate;
@@ -636,9 +638,9 @@ class OlderButtonTest : public ActionButtonTest {
     EXPECT_NE(obj, nullptr);
     return AsButton(obj);
   }
-  static std::vector<uint32_t> Block(const GObj* obj) {
+  std::vector<uint32_t> Block(const GObj* obj) {
     uint32_t n = 0;
-    const uint32_t* w = CurrentHeap().GetBlockData(obj->params, &n);
+    const uint32_t* w = sketch->heap.GetBlockData(obj->params, &n);
     return std::vector<uint32_t>(w, w + n);
   }
 };
@@ -698,7 +700,7 @@ TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
   ActionButton* b = AnimateWithWords({p, q}, {0x10000002u, 0xA0000000u});
   ASSERT_NE(b, nullptr);
   // A custom speed goes to the nearest of 1, 3 and 5.
-  uint32_t* w = CurrentHeap().GetBlockData(b->params, nullptr);
+  uint32_t* w = sketch->heap.GetBlockData(b->params, nullptr);
   w[1] = PackReal32(3.9);
   std::vector<uint8_t> payload;
   ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);

@@ -57,7 +57,7 @@ class AngleMarkTest : public InteractionFixture {
   }
   void TearDown() override {
     FreeAngleMarkGesture(gesture);
-    CurrentHeap().Free(&list);
+    sketch->heap.Free(&list);
     SetDefaultMarkerSpec(savedDefaults.arcCount, savedDefaults.flags);
     InteractionFixture::TearDown();
   }
@@ -251,7 +251,7 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   ExpectAt(vertex, 300, 200);
   ExpectAt(first, 300 + 2.5 * radius, 200);
   EXPECT_EQ(second, top);
-  CurrentHeap().Free(&more);
+  sketch->heap.Free(&more);
 
   // Segments that do not meet leave the list as it was.
   const int32_t before = CreationListCount(list);
@@ -341,7 +341,7 @@ TEST_F(AngleMarkTest, AHiddenPointOnTheRayIsShownForTheBatchAndHiddenAgainOnRoll
   const ObjRef markerRef = marker->self;
   TruncateCreationList(0, &list);
   EXPECT_EQ(hidden->hidden, 1);
-  EXPECT_EQ(ObjectAt(markerRef), nullptr);
+  EXPECT_EQ(sketch->At(markerRef), nullptr);
   // The sketch list holds exactly what was there before.
   std::vector<GObj*> order = ListOrder();
   EXPECT_EQ(order.size(), 7u);

@@ -173,7 +173,8 @@ class SharedEndpointTest : public InteractionFixture {
   }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+    for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+         o = sketch->At(o->nextSelected)) {
       out.insert(out.begin(), o);
     }
     return out;
