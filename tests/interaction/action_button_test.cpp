@@ -119,10 +119,13 @@ class ActionButtonTest : public InteractionFixture {
     options.recordUndo = false;
     options.singlePageDocument = singlePage;
     options.linkedPageId = 0x8123;
-    ActionButton* b = CreateActionButton(type, targets, options);
+    ActionButton* b =
+        CreateActionButton(makeIn != nullptr ? makeIn : sketch, type, targets, options);
     EXPECT_NE(b, nullptr);
     return b;
   }
+  // The sketch Make builds in: the fixture's unless a test builds elsewhere.
+  Sketch* makeIn = nullptr;
   ActionButton* Series(std::vector<GObj*> actions, uint16_t flags, uint16_t delay) {
     ActionButton* s = Make(kButtonSeries, std::move(actions));
     s->flags = flags;
@@ -304,7 +307,7 @@ TEST_F(ActionButtonTest, NewLinksToAnAddressStartFromTheDefaultAddress) {
   ButtonCreateOptions options;
   options.recordUndo = false;
   options.webAddress = new char16_t[3]{u'a', u'b', 0};
-  ActionButton* given = CreateActionButton(kButtonWebLink, {}, options);
+  ActionButton* given = CreateActionButton(sketch, kButtonWebLink, {}, options);
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(std::u16string(given->text), u"ab");
   EXPECT_EQ(Make(kButtonPageLink, {}, false)->text, nullptr);
@@ -339,7 +342,7 @@ class ButtonSheetTest : public ActionButtonTest {
     ButtonCreateOptions options;
     options.askProperties = true;
     options.singlePageDocument = false;
-    return CreateActionButton(type, targets, options);
+    return CreateActionButton(sketch, type, targets, options);
   }
   int32_t ObjectCount() const {
     int32_t n = 0;
@@ -820,9 +823,11 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
   ActionButton* s = nullptr;
   {
     ScopedCurrentSketch making(other);
+    makeIn = other;
     m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
     m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
     s = Series({m1, m2}, kSeriesSequential, 0);
+    makeIn = nullptr;
   }
   ASSERT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(PerformButtonAction(*other, s, nullptr), kStatusOk);

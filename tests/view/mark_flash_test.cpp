@@ -140,6 +140,33 @@ TEST_F(MarkFlashTest, TheAngleOfThreePointsFlashesAnArcAtTheVertex) {
   EXPECT_EQ(view->OffscreenBuffer(), before);
 }
 
+// The flash belongs to the sketch it is given, whichever is current: it
+// paints over that sketch's view and repaints only there.
+TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
+  BuildTriangle();
+  OpenView();
+  RequestViewUpdate(sketch, true);
+  const QImage before = view->OffscreenBuffer();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->dirty = ShortRect::Empty();
+  SetCurrentSketch(other, nullptr);
+  GObj* const marked[1] = {a};
+  ShowMarkFeedback(sketch, kSlotCentre, marked, 1);
+  ASSERT_TRUE(MarkFlashRunning());
+  EXPECT_EQ(MarkFlashSketch(), sketch);
+  EXPECT_LE(MarkFlashArea().left, a->screenRect.left - 20);
+  RequestViewUpdate(sketch, true);
+  EXPECT_NE(view->OffscreenBuffer(), before);
+  EXPECT_TRUE(other->dirty.IsEmpty());
+  EXPECT_EQ(CurrentSketch(), other);
+  RunOut();
+  EXPECT_FALSE(MarkFlashRunning());
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
   BuildTriangle();
   OpenView();
