@@ -427,6 +427,8 @@ class RecordingBoardView : public WhiteboardView {
   void SendPointer(int32_t event, int32_t flags, PointD client) override {
     sent.push_back({event, flags, client.x});
   }
+  Sketch* ContactSketch() override { return shows; }
+  Sketch* shows = nullptr;
   struct Sent {
     int32_t event, flags;
     double x;
@@ -437,7 +439,10 @@ class RecordingBoardView : public WhiteboardView {
 
 class RecordingTouchTarget : public WhiteboardTouchTarget {
  public:
-  void Begin(PointD sketch, int32_t id) override { log.push_back({'b', id, sketch.x}); }
+  void Begin(Sketch* s, PointD point, int32_t id) override {
+    log.push_back({'b', id, point.x});
+    sketches.push_back(s);
+  }
   void Move(int32_t id, PointD sketch) override { log.push_back({'m', id, sketch.x}); }
   void End(int32_t id) override { log.push_back({'e', id, 0}); }
   bool MarkerStrokeActive() override { return strokeActive; }
@@ -449,6 +454,7 @@ class RecordingTouchTarget : public WhiteboardTouchTarget {
     bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> log;
+  std::vector<Sketch*> sketches;  // of each Begin
   bool strokeActive = false;
   bool inkOn = true;
 };
@@ -476,6 +482,8 @@ class WhiteboardTest : public ::testing::Test {
 TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
   using S = RecordingBoardView::Sent;
   using E = RecordingTouchTarget::Entry;
+  Sketch* shown = CreateSketch(nullptr);
+  view.shows = shown;
   WhiteboardContactDown(C(1, 10));
   WhiteboardContactDown(C(2, 50));
   WhiteboardContactMove(C(1, 12));
@@ -491,7 +499,10 @@ TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
                                        {kWhiteboardPointerUp, 0, 12}}));
   EXPECT_EQ(touch.log,
             (std::vector<E>{{'b', 2, 1050}, {'m', 2, 1055}, {'m', 2, 1060}, {'e', 2, 0}}));
+  // The second contact acts on the sketch of the view it landed on.
+  EXPECT_EQ(touch.sketches, (std::vector<Sketch*>{shown}));
   EXPECT_FALSE(WhiteboardContactsDown());
+  DestroySketch(shown);
 }
 
 TEST_F(WhiteboardTest, TheEraserActsOnlyDuringAMarkerStrokeAndPressesShift) {
