@@ -594,17 +594,16 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     ViewHostSvc().RunIdleWork();
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
-      ScopedCurrentSketch scope(sketch_);
       if (ch.unicode() < 32) {
-        SketchKeyInputSvc().TranslateSketchKey(ch.unicode());
+        SketchKeyInputSvc().TranslateSketchKey(sketch_, ch.unicode());
       } else {
+        ScopedCurrentSketch scope(sketch_);
         SketchKeyInputSvc().OnSketchChar(sketch_, ch.unicode());
         ViewHostSvc().RunIdleWork();
       }
     }
   } else {
-    ScopedCurrentSketch scope(sketch_);
-    SketchKeyInputSvc().TranslateSketchKey(event->key());
+    SketchKeyInputSvc().TranslateSketchKey(sketch_, event->key());
   }
   TimerPump::Instance().Kick();
 }
