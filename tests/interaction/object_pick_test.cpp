@@ -355,6 +355,39 @@ TEST_F(ObjectPickTest, EmphasisShowsAHiddenObjectAndItsLabelUntilAnotherTakesIt)
   EXPECT_EQ(EmphasizedObject(), nullptr);
 }
 
+// The emphasis lights an object of the sketch it is given and gives the
+// look back there, whichever sketch is current meanwhile.
+TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->visibleRect = sketch->visibleRect;
+  GObj* there = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    there = Pt(100, 100);
+  }
+  ASSERT_NE(there, nullptr);
+  there->hidden = 1;
+  sketch->dirty = ShortRect::Empty();
+  other->dirty = ShortRect::Empty();
+  EXPECT_EQ(EmphasizeObject(other, there), nullptr);
+  EXPECT_TRUE(Lit(there));
+  EXPECT_EQ(there->hidden, 0);
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  other->dirty = ShortRect::Empty();
+  // Another emphasis, in the current sketch: the first gets its look back
+  // in its own sketch.
+  GObj* here = Pt(200, 200);
+  EXPECT_EQ(EmphasizeObject(sketch, here), there);
+  EXPECT_FALSE(Lit(there));
+  EXPECT_EQ(there->hidden, 1);
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EmphasizeObject(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(ObjectPickTest, EmphasisLeavesALookItDidNotSet) {
   GObj* a = Pt(100, 100);
   a->displayFlags |= kDisplayEmphasisLook;
