@@ -143,11 +143,11 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
   }
   void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
-  Status CreateTonePlayer(GObj* first, GObj* second, void** player) override {
+  Status CreateTonePlayer(Sketch& sketch, GObj* first, GObj* second, void** player) override {
     *player = nullptr;
-    std::unique_ptr<ToneFunction> left(NewCalculationToneFunction(first));
-    std::unique_ptr<ToneFunction> right(second != nullptr ? NewCalculationToneFunction(second)
-                                                          : nullptr);
+    std::unique_ptr<ToneFunction> left(NewCalculationToneFunction(&sketch, first));
+    std::unique_ptr<ToneFunction> right(
+        second != nullptr ? NewCalculationToneFunction(&sketch, second) : nullptr);
     if (left == nullptr) return kStatusSoundProblem;
     ToneGenerator* generator = nullptr;
     const Status code = CreateToneGenerator(std::move(right), std::move(left), &generator);
@@ -196,13 +196,13 @@ class ButtonNotices final : public FrameTickSubscriber,
 
 class ButtonPresses final : public ButtonPressHandler {
  public:
-  void SetPressedLook(GObj* button, bool on) override { SetButtonPressed(button, on); }
-  bool Contains(GObj* button, ScreenPoint point) override {
+  void SetPressedLook(Sketch& /*sketch*/, GObj* button, bool on) override {
+    SetButtonPressed(button, on);
+  }
+  bool Contains(Sketch& /*sketch*/, GObj* button, ScreenPoint point) override {
     return HitTestButtonFace(button, point);
   }
-  void Click(GObj* button) override {
-    if (Sketch* sketch = CurrentSketch()) ClickActionButton(*sketch, button);
-  }
+  void Click(Sketch& sketch, GObj* button) override { ClickActionButton(sketch, button); }
 };
 
 int32_t PageIndexOf(uint16_t id, void* data) {

@@ -47,14 +47,14 @@ std::u16string PeekLabel(int32_t labelClass) {
 // value in place.
 class CalculationDoubleClick final : public ObjectDoubleClickHandler {
  public:
-  bool DoubleClickObject(GObj* obj, int32_t tool, int32_t /*flags*/) override {
+  bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t tool, int32_t /*flags*/) override {
     if (tool == kToolPoint || obj == nullptr || obj->classIndex != kClassCalculation ||
         IsParameterObject(obj)) {
       return false;
     }
-    ClearSelection();
-    SelectObject(obj);
-    RunCalculatorCommand(kCalcEdit | (IsFunctionObject(obj) ? kCalcFunction : 0));
+    ClearSelection(sketch);
+    SelectObject(sketch, obj);
+    RunCalculatorCommand(sketch, kCalcEdit | (IsFunctionObject(obj) ? kCalcFunction : 0));
     return true;
   }
 };

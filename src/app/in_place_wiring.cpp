@@ -225,9 +225,9 @@ TextTool g_textTool;
 
 class CaptionDoubleClick : public ObjectDoubleClickHandler {
  public:
-  bool DoubleClickObject(GObj* obj, int32_t, int32_t) override {
+  bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t, int32_t) override {
     if (!EditableCaption(obj)) return false;
-    return BeginInPlaceTextEdit(obj, false, kEditCaption, 0) == 0;
+    return BeginInPlaceTextEdit(sketch, obj, false, kEditCaption, 0) == 0;
   }
 };
 CaptionDoubleClick g_captionDoubleClick;
@@ -236,7 +236,7 @@ CaptionDoubleClick g_captionDoubleClick;
 // tool's does.
 class LabelPageOnDoubleClick : public LabelEditHandler {
  public:
-  bool EditLabel(GObj* obj) override {
+  bool EditLabel(Sketch& /*sketch*/, GObj* obj) override {
     ViewSvc().RequestViewUpdate(0);
     return DialogSvc().ShowObjectProperties(obj, kPropertiesLabelPage);
   }

@@ -70,22 +70,26 @@ void TrackPopupMenu(InfoPopup* popup, ShortPoint point) {
 
 class InfoPopupTool : public InformationToolHandler {
  public:
-  void Hover(GObj* hit, ScreenPoint point, int32_t* cursor) override {
-    InfoToolPointer(cursor, kInfoHover, hit, point);
+  void Hover(Sketch& sketch, GObj* hit, ScreenPoint point, int32_t* cursor) override {
+    InfoToolPointer(&sketch, cursor, kInfoHover, hit, point);
   }
-  bool PopupAt(ScreenPoint point) override { return FindPopupAt(point) != nullptr; }
-  bool ShowPopupMenuAt(ScreenPoint point) override {
+  bool PopupAt(Sketch& /*sketch*/, ScreenPoint point) override {
+    return FindPopupAt(point) != nullptr;
+  }
+  bool ShowPopupMenuAt(Sketch& /*sketch*/, ScreenPoint point) override {
     InfoPopup* popup = FindPopupAt(point);
     if (popup == nullptr) return false;
     TrackPopupMenu(popup, point);
     return true;
   }
-  void Press(GObj* hit, ScreenPoint point, int32_t mode) override {
-    InfoToolPointer(nullptr, mode == 2 ? kInfoPressExtend : kInfoPress, hit, point);
+  void Press(Sketch& sketch, GObj* hit, ScreenPoint point, int32_t mode) override {
+    InfoToolPointer(&sketch, nullptr, mode == 2 ? kInfoPressExtend : kInfoPress, hit, point);
   }
-  void Drag(ScreenPoint point) override { InfoToolPointer(nullptr, kInfoDrag, nullptr, point); }
-  void Release(ScreenPoint point) override {
-    InfoToolPointer(nullptr, kInfoRelease, nullptr, point);
+  void Drag(Sketch& sketch, ScreenPoint point) override {
+    InfoToolPointer(&sketch, nullptr, kInfoDrag, nullptr, point);
+  }
+  void Release(Sketch* sketch, ScreenPoint point) override {
+    InfoToolPointer(sketch, nullptr, kInfoRelease, nullptr, point);
   }
 };
 

@@ -12,15 +12,15 @@ namespace {
 // the last point moved to is kept.
 class LabelDragWiring : public LabelDragHandler {
  public:
-  void Begin(GObj* obj, ShortPoint point) override {
+  void Begin(Sketch& sketch, GObj* obj, ShortPoint point) override {
     last_ = point;
-    BeginLabelDrag(obj, point.x, point.y);
+    BeginLabelDrag(&sketch, obj, point.x, point.y);
   }
-  void Move(ShortPoint point) override {
+  void Move(Sketch& /*sketch*/, ShortPoint point) override {
     last_ = point;
     DragLabelTo(point.x, point.y);
   }
-  void End() override { EndLabelDrag(last_.x, last_.y); }
+  void End(Sketch* /*sketch*/) override { EndLabelDrag(last_.x, last_.y); }
 
  private:
   ShortPoint last_;

@@ -14,7 +14,7 @@ namespace {
 
 class TableDoubleClick : public ObjectDoubleClickHandler {
  public:
-  bool DoubleClickObject(GObj* obj, int32_t /*tool*/, int32_t flags) override {
+  bool DoubleClickObject(Sketch& /*sketch*/, GObj* obj, int32_t /*tool*/, int32_t flags) override {
     if (obj == nullptr || !IsTable(obj) || obj->row != kRowTable) return false;
     Table* table = AsTable(obj);
     if (!TableMayRecord(table, 1)) return true;

@@ -92,7 +92,7 @@ int32_t ButtonTargetGenusAt(const GObj* button, int32_t index);
 
 // Creation (see CreateActionButton in action_button_create.h for the
 // command's form). Builds a button of the kind over the targets in the
-// current sketch; none when it cannot be built.
+// sketch; none when it cannot be built (or without a sketch).
 struct ButtonCreateOptions {
   bool recordUndo = true;
   // Opens the Properties sheet on the new button's page; a cancelled sheet
@@ -107,6 +107,9 @@ struct ButtonCreateOptions {
   bool singlePageDocument = true;
   char16_t* webAddress = nullptr;  // owned by the button afterwards
 };
+ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector<GObj*>& targets,
+                                 const ButtonCreateOptions& options);
+// For callers that do not pass their sketch yet.
 ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options);
 // The Properties sheet's page of a button kind (the Object page for kinds
@@ -166,7 +169,10 @@ void RemapButtonPageLinks(Sketch* sketch, bool toIndexes, int32_t (*pageIndexOf)
                           uint16_t (*pageIdAt)(int32_t, void*), void* data);
 
 // The default caption (at most size - 1 characters) and the label level
-// it takes (4 or 6).
+// it takes (4 or 6), from the button's targets in its sketch.
+std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t size,
+                                          int32_t* level);
+// For callers that do not pass their sketch yet.
 std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level);
 // An entry of the button caption list.
 std::u16string ButtonCaptionWord(int32_t entry);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/services/command_services.h"
 #include "interaction/action_button.h"
@@ -43,12 +44,13 @@ std::u16string ButtonCaptionWord(int32_t entry) {
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
-std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level) {
+std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t size,
+                                          int32_t* level) {
   const ActionButton* b = AsButton(button);
   if (level != nullptr) *level = 6;
   if (b == nullptr) return {};
   ButtonEnvironment& env = ButtonEnv();
-  const std::vector<GObj*> targets = ButtonTargets(button);
+  const std::vector<GObj*> targets = ButtonTargets(sketch, button);
   const bool single =
       targets.size() == 1 ||
       ((b->type == kButtonMove || b->type == kButtonSoundTwo) && targets.size() == 2);
@@ -114,6 +116,10 @@ std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* l
   if (size > 0 && static_cast<int32_t>(text.size()) >= size)
     text.resize(static_cast<size_t>(size - 1));
   return text;
+}
+
+std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level) {
+  return ActionButtonDefaultCaption(CurrentSketchOrEmpty(), button, size, level);
 }
 
 }  // namespace vel

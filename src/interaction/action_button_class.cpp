@@ -35,18 +35,18 @@ int32_t Available(const TransferEndpoint& e) {
 }
 
 // One record per target, from the motions' defaults.
-void StoreDefaultMotionParams(GObj* obj) {
-  const std::vector<GObj*> targets = ButtonTargets(obj);
+void StoreDefaultMotionParams(Sketch& sketch, GObj* obj) {
+  const std::vector<GObj*> targets = ButtonTargets(sketch, obj);
   if (targets.empty()) return;
   std::vector<uint8_t> bytes = ButtonEnv().DefaultMotionParams(targets);
   bytes.resize(targets.size() * kMotionParamsBytes, 0);
   const auto words = static_cast<uint32_t>(bytes.size() / 4);
-  if (CurrentHeap().AllocCounted(words, &obj->params, words) == 0) {
+  if (sketch.heap.AllocCounted(words, &obj->params, words) == 0) {
     obj->params = 0;
     return;
   }
   uint32_t n = 0;
-  uint32_t* w = CurrentHeap().GetBlockData(obj->params, &n);
+  uint32_t* w = sketch.heap.GetBlockData(obj->params, &n);
   for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
 }
 
@@ -64,10 +64,10 @@ bool IsPoint(const GObj* obj) {
 
 // An animate button of an older document: one word per target becomes one
 // record per target.
-void ConvertOlderMotionParams(GObj* obj) {
+void ConvertOlderMotionParams(Sketch& sketch, GObj* obj) {
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
-  const size_t targets = static_cast<size_t>(ParentCount(obj));
+  const uint32_t* data = sketch.heap.GetBlockData(obj->params, &words);
+  const size_t targets = static_cast<size_t>(ParentCount(sketch, obj));
   if (data == nullptr || targets == 0 || words != targets) return;
   const std::vector<uint32_t> older(data, data + words);
   std::vector<uint8_t> bytes(targets * kMotionParamsBytes, 0);
@@ -82,11 +82,11 @@ void ConvertOlderMotionParams(GObj* obj) {
   }
   const auto count = static_cast<uint32_t>(bytes.size() / 4);
   HeapHandle fresh = 0;
-  if (CurrentHeap().AllocCounted(count, &fresh, count) == 0) return;
+  if (sketch.heap.AllocCounted(count, &fresh, count) == 0) return;
   uint32_t n = 0;
-  uint32_t* w = CurrentHeap().GetBlockData(fresh, &n);
+  uint32_t* w = sketch.heap.GetBlockData(fresh, &n);
   for (uint32_t i = 0; i < count && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
-  CurrentHeap().Free(&obj->params);
+  sketch.heap.Free(&obj->params);
   obj->params = fresh;
 }
 
@@ -113,9 +113,11 @@ Status TransferButtonParams(TransferContext* context) {
   const bool olderFile = dst.kind == kEndpointFile && dst.callerWord != 0 && dst.callerWord <= 3;
   GObj* obj = src.kind == kEndpointObject ? EndpointObject(*context, src) : nullptr;
   if (!olderFile || obj == nullptr) return CopyParamBlock(context);
-  const int32_t targets = ParentCount(obj);
+  // The object was found in the transfer's sketch.
+  const Sketch& sketch = *TransferSketch(*context);
+  const int32_t targets = ParentCount(sketch, obj);
   for (int32_t i = 0; i < targets; ++i) {
-    if (!IsPoint(ParentAt(obj, i))) return kStatusNotInVersion;
+    if (!IsPoint(ParentAt(sketch, obj, i))) return kStatusNotInVersion;
   }
   return TransferParamBlock(4 * targets, context, kMotionParamsBytes * targets, false,
                             &OlderMotionWords);
@@ -149,7 +151,7 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
     return kStatusOk;
   }
   if (version >= 5 || b->type != kButtonMove) return kStatusOk;
-  const std::vector<GObj*> targets = ButtonTargets(obj);
+  const std::vector<GObj*> targets = ButtonTargets(sketch, obj);
   bool allPoints = true;
   for (const GObj* t : targets) allPoints = allPoints && IsPoint(t);
   if (allPoints) return kStatusOk;
@@ -208,8 +210,8 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   b->player = nullptr;
   b->shortcut = 0;
   b->state = b->type == kButtonPageLink ? b->flags : 0;
-  if (b->type == kButtonAnimate && obj->params == 0) StoreDefaultMotionParams(obj);
-  if (b->type == kButtonAnimate) ConvertOlderMotionParams(obj);
+  if (b->type == kButtonAnimate && obj->params == 0) StoreDefaultMotionParams(sketch, obj);
+  if (b->type == kButtonAnimate) ConvertOlderMotionParams(sketch, obj);
   const int16_t left = static_cast<int16_t>(std::clamp(b->storedLeft, -32000, 32000));
   const int16_t top = static_cast<int16_t>(std::clamp(b->storedTop, -32000, 32000));
   obj->screenRect.right =
@@ -222,8 +224,8 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   return 1;
 }
 
-void DestroyButton(Sketch&, GObj* obj) {
-  ReleaseActionButton(obj);
+void DestroyButton(Sketch& sketch, GObj* obj) {
+  ReleaseActionButton(sketch, obj);
   auto* b = static_cast<ActionButton*>(obj);
   delete[] b->text;
   b->text = nullptr;

@@ -57,16 +57,15 @@ void NameAnimateButton(ActionButton* b, const std::vector<GObj*>& targets) {
 
 }  // namespace
 
-ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
+ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options) {
   ButtonCreation record;
   record.text = options.webAddress;
-  Sketch* sketch = CurrentSketch();
   if (type < 0 || type >= kButtonKindCount || sketch == nullptr) {
     delete[] record.text;
     return nullptr;
   }
-  const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
+  const ScreenPoint at = ChooseNewObjectPosition(*sketch, kClassActionButton);
   record.left = at.x;
   record.top = at.y;
   record.type = type;
@@ -118,7 +117,7 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   }
   uint16_t status = 0;
   // With the sheet, the creation is recorded only once the button stays.
-  GObj* obj = CreateObjectWithDefaults(kRowActionButton, parents, 0, &record, 0, true,
+  GObj* obj = CreateObjectWithDefaults(*sketch, kRowActionButton, parents, 0, &record, 0, true,
                                        options.recordUndo && !options.askProperties, &status);
   if (obj == nullptr) {
     delete[] record.text;
@@ -134,14 +133,14 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
   const std::vector<ObjRef> former = SelectedInOrder(*sketch);
   bool cancelled = false;
   const bool ran = DialogSvc().RunObjectProperties(b, ButtonPropertiesPage(b->type), &cancelled);
-  ClearSelection();
+  ClearSelection(*sketch);
   for (ObjRef ref : former) {
-    if (GObj* was = sketch->At(ref)) SelectObject(was);
+    if (GObj* was = sketch->At(ref)) SelectObject(*sketch, was);
   }
   if (ran && cancelled) {
     // Its face was drawn when it was made: the paper under it is shown again.
-    InvalidateObject(b);
-    GObj::Destroy(b, true, true);
+    InvalidateObject(*sketch, b);
+    GObj::Destroy(*sketch, b, true, true);
     return nullptr;
   }
   if (options.recordUndo) {
@@ -149,9 +148,14 @@ ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets
     d.nameId = kUndoCreated;
     RecordSingleObjectUndo(*sketch, d, b, false);
   }
-  ClearSelection();
-  SelectObject(b);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, b);
   return b;
+}
+
+ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
+                                 const ButtonCreateOptions& options) {
+  return CreateActionButton(CurrentSketch(), type, targets, options);
 }
 
 int32_t ButtonPropertiesPage(int32_t type) {

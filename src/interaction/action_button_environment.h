@@ -62,7 +62,8 @@ class ButtonEnvironment {
   virtual Status OpenLink(const std::u16string& /*address*/) { return 403; }
 
   // Sound: creates the player of one or two functions; 0 or 100/434.
-  virtual Status CreateTonePlayer(GObj* /*first*/, GObj* /*second*/, void** player) {
+  virtual Status CreateTonePlayer(Sketch& /*sketch*/, GObj* /*first*/, GObj* /*second*/,
+                                  void** player) {
     if (player != nullptr) *player = nullptr;
     return 434;
   }

@@ -26,7 +26,7 @@ uint16_t Tenths(double seconds) {
 
 }  // namespace
 
-void LoadActionButtonPage(const GObj* button, ActionButtonPage* page) {
+void LoadActionButtonPage(Sketch& sketch, const GObj* button, ActionButtonPage* page) {
   *page = ActionButtonPage{};
   const ActionButton* b = AsButton(button);
   if (b == nullptr) return;
@@ -47,7 +47,7 @@ void LoadActionButtonPage(const GObj* button, ActionButtonPage* page) {
       page->scrollToCentre = b->flags != 0 ? 1 : 0;
       break;
     case kButtonSeries: {
-      const size_t actions = ButtonTargets(button).size();
+      const size_t actions = ButtonTargets(sketch, button).size();
       page->sequential = actions > 1 && (b->flags & kSeriesSequential) != 0;
       page->clearSelection = (b->flags & kSeriesClearSelection) != 0;
       page->stopMotions = (b->flags & kSeriesStopMotions) != 0;
@@ -75,7 +75,7 @@ void LoadActionButtonPage(const GObj* button, ActionButtonPage* page) {
   }
 }
 
-void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
+void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage& page) {
   ActionButton* b = AsButton(button);
   if (b == nullptr) return;
   switch (b->type) {
@@ -90,7 +90,7 @@ void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
       if (page.showChoice == kToggle) b->flags |= kHideShowToggle;
       if (page.selectAfterShow) b->flags |= kHideShowSelect;
       if (page.fade) b->flags |= kHideShowAnimate;
-      if (page.showChoice == kToggle) SyncHideShowButtonMode(b);
+      if (page.showChoice == kToggle) SyncHideShowButtonMode(sketch, b);
       break;
     }
     case kButtonMove:
@@ -103,7 +103,8 @@ void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
     case kButtonSeries: {
       // Changing how a running series runs stops it first.
       const bool wasSequential = (b->flags & kSeriesSequential) != 0;
-      if (wasSequential != page.sequential && IsButtonRunning(b)) PerformButtonAction(b, nullptr);
+      if (wasSequential != page.sequential && IsButtonRunning(b))
+        PerformButtonAction(sketch, b, nullptr);
       uint16_t flags = 0;
       uint16_t time = 0;
       if (page.sequential) {
@@ -141,17 +142,17 @@ void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
     default:
       break;
   }
-  InvalidateObject(b);
+  InvalidateObject(sketch, b);
 }
 
-bool LoadAnimationPage(GObj* button, AnimationPageData* page) {
+bool LoadAnimationPage(Sketch& sketch, GObj* button, AnimationPageData* page) {
   *page = AnimationPageData{};
   const ActionButton* b = AsButton(button);
   if (b == nullptr || b->type != kButtonAnimate) return false;
-  const std::vector<GObj*> targets = ButtonTargets(button);
+  const std::vector<GObj*> targets = ButtonTargets(sketch, button);
   if (targets.empty()) return false;
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(button->params, &words);
+  const uint32_t* data = sketch.heap.GetBlockData(button->params, &words);
   std::vector<uint8_t> bytes(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words && data != nullptr; ++i) le::Put32(bytes.data() + 4 * i, data[i]);
   page->records.resize(targets.size());
@@ -169,7 +170,7 @@ bool LoadAnimationPage(GObj* button, AnimationPageData* page) {
   return true;
 }
 
-bool StoreAnimationPage(GObj* button, const AnimationPageData& page) {
+bool StoreAnimationPage(Sketch& sketch, GObj* button, const AnimationPageData& page) {
   const ActionButton* b = AsButton(button);
   if (b == nullptr || b->type != kButtonAnimate || page.records.empty()) return false;
   std::vector<uint8_t> bytes(page.records.size() * kMotionParamsSize, 0);
@@ -178,11 +179,11 @@ bool StoreAnimationPage(GObj* button, const AnimationPageData& page) {
   }
   const auto words = static_cast<uint32_t>(bytes.size() / 4);
   HeapHandle fresh = 0;
-  if (CurrentHeap().AllocCounted(words, &fresh, words) == 0) return false;
+  if (sketch.heap.AllocCounted(words, &fresh, words) == 0) return false;
   uint32_t n = 0;
-  uint32_t* w = CurrentHeap().GetBlockData(fresh, &n);
+  uint32_t* w = sketch.heap.GetBlockData(fresh, &n);
   for (uint32_t i = 0; i < words && i < n; ++i) w[i] = le::Get32(bytes.data() + 4 * i);
-  CurrentHeap().Free(&button->params);
+  sketch.heap.Free(&button->params);
   button->params = fresh;
   return true;
 }

@@ -236,7 +236,7 @@ Status PerformSound(Sketch& sketch, ActionButton* b) {
   if (targets.empty()) return kStatusOutOfMemory;
   GObj* second = b->type == kButtonSoundTwo && targets.size() > 1 ? targets[1] : nullptr;
   void* player = nullptr;
-  const Status s = ButtonEnv().CreateTonePlayer(targets[0], second, &player);
+  const Status s = ButtonEnv().CreateTonePlayer(sketch, targets[0], second, &player);
   if (s != kStatusOk || player == nullptr) return s != kStatusOk ? s : kStatusOutOfMemory;
   b->player = player;
   AcquireButtonRun(sketch, b);

@@ -54,11 +54,11 @@ uint32_t ListFlags(uint16_t status) {
 
 // Appends a just-made object and evaluates a new one; null when the list
 // cannot grow (the object is then disposed of).
-GObj* AppendMade(HeapHandle* list, GObj* obj, uint16_t status) {
+GObj* AppendMade(Sketch& sketch, HeapHandle* list, GObj* obj, uint16_t status) {
   if (obj == nullptr) return nullptr;
   const uint32_t flags = ListFlags(status);
-  if (flags == kCreatedForList) GObj::Recompute(obj, nullptr, false);
-  if (!AddToCreationList(list, &obj, flags)) return nullptr;
+  if (flags == kCreatedForList) GObj::Recompute(sketch, obj, nullptr, false);
+  if (!AddToCreationList(sketch, list, &obj, flags)) return nullptr;
   return obj;
 }
 
@@ -75,7 +75,7 @@ HeapHandle PairBlock(Sketch& sketch, const GObj* a, const GObj* b) {
 // parameters, the given first parent in front.
 GObj* CreateWithParent(Sketch& sketch, const GObj* model, GObj* firstParent, bool shown,
                        HeapHandle* list) {
-  if (model == nullptr || firstParent == nullptr || ParentCount(model) < 1) return nullptr;
+  if (model == nullptr || firstParent == nullptr || ParentCount(sketch, model) < 1) return nullptr;
   HeapHandle parents = 0;
   if (!sketch.heap.CopyBlock(model->parents, &parents) || parents == 0) return nullptr;
   uint32_t count = 0;
@@ -98,15 +98,15 @@ GObj* CreateWithParent(Sketch& sketch, const GObj* model, GObj* firstParent, boo
     GObj::Destroy(sketch, obj, true, true);
     return nullptr;
   }
-  return AppendMade(list, obj, status);
+  return AppendMade(sketch, list, obj, status);
 }
 
 // A hidden point is shown for the batch (hidden again when it rolls back).
-bool RevealInCreationList(GObj* point, HeapHandle* list) {
+bool RevealInCreationList(Sketch& sketch, GObj* point, HeapHandle* list) {
   if (point->hidden == 0) return true;
-  GObj::SetHiddenState(point, 0, false);
+  GObj::SetHiddenState(sketch, point, 0, false);
   GObj* entry = point;
-  return AddToCreationList(list, &entry, kShownForList) != 0;
+  return AddToCreationList(sketch, list, &entry, kShownForList) != 0;
 }
 
 // Whether one of obj's parents is target or depends on it.
@@ -117,9 +117,9 @@ bool DependsOnObject(Sketch& sketch, const GObj* obj, const GObj* target) {
   while (!pending.empty()) {
     const GObj* at = pending.back();
     pending.pop_back();
-    const int32_t n = ParentCount(at);
+    const int32_t n = ParentCount(sketch, at);
     for (int32_t i = 0; i < n; ++i) {
-      GObj* parent = ParentAt(at, i);
+      GObj* parent = ParentAt(sketch, at, i);
       if (parent == nullptr) continue;
       if (parent == target) return true;
       if (parent->generation == stamp) continue;
@@ -137,18 +137,18 @@ GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reve
                          HeapHandle* list, bool searchOnly, int32_t depth) {
   if (polygon == nullptr || index == 0 || depth > 64) return nullptr;
   if (polygon->row == kRowPolygon) {
-    const int32_t n = ParentCount(polygon);
+    const int32_t n = ParentCount(sketch, polygon);
     if (n < 1) return nullptr;
     const int32_t k = index > 0 ? index - 1 : -index - 1;
     const int32_t neighbour = index > 0 ? (k + 1) % n : (k + n - 1) % n;
-    GObj* vertex = ParentAt(polygon, neighbour);
+    GObj* vertex = ParentAt(sketch, polygon, neighbour);
     if (!IsMarkPoint(vertex)) return nullptr;
-    if (reveal && !RevealInCreationList(vertex, list)) return nullptr;
+    if (reveal && !RevealInCreationList(sketch, vertex, list)) return nullptr;
     return vertex;
   }
   if (IsTransformationRow(polygon->row)) {
-    GObj* source =
-        PolygonVertexPoint(sketch, ParentAt(polygon, 0), index, false, list, searchOnly, depth + 1);
+    GObj* source = PolygonVertexPoint(sketch, ParentAt(sketch, polygon, 0), index, false, list,
+                                      searchOnly, depth + 1);
     return source != nullptr ? CreateWithParent(sketch, polygon, source, !searchOnly, list)
                              : nullptr;
   }
@@ -215,14 +215,14 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
     // A search changes nothing (the image made from it is what shows);
     // otherwise a hidden point is shown for the batch.
     if (best->hidden == 0 || request.searchOnly) return best;
-    if (RevealInCreationList(best, list)) return best;
+    if (RevealInCreationList(sketch, best, list)) return best;
   }
 
   // An image of a point on the pre-image of the straight.
   GObj* vertex = request.vertex;
   if (vertex != nullptr && GObj::SameConstruction(owner, vertex)) {
-    GObj* sourceStraight = ParentAt(owner, 0);
-    GObj* sourceVertex = ParentAt(vertex, 0);
+    GObj* sourceStraight = ParentAt(sketch, owner, 0);
+    GObj* sourceVertex = ParentAt(sketch, vertex, 0);
     StraightView source;
     if (IsMarkPoint(sourceVertex) && ReadStraightView(sourceStraight, &source)) {
       RayPointRequest inner;
@@ -256,13 +256,14 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
   uint16_t status = 0;
   GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
                                          false, &status);
-  return AppendMade(list, point, status);
+  return AppendMade(sketch, list, point, status);
 }
 
 GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
   if (a == nullptr || b == nullptr) return nullptr;
   if (GObj::SameConstruction(a, b)) {
-    GObj* source = FindOrCreateVertex(sketch, ParentAt(a, 0), ParentAt(b, 0), list, true);
+    GObj* source =
+        FindOrCreateVertex(sketch, ParentAt(sketch, a, 0), ParentAt(sketch, b, 0), list, true);
     if (source != nullptr) {
       GObj* image = CreateWithParent(sketch, a, source, !searchOnly, list);
       if (image != nullptr) return image;
@@ -278,7 +279,7 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
     GObj::Destroy(sketch, vertex, true, true);
     return nullptr;
   }
-  return AppendMade(list, vertex, status);
+  return AppendMade(sketch, list, vertex, status);
 }
 
 }  // namespace
@@ -349,7 +350,7 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
   uint16_t status = 0;
   GObj* made = CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, &status);
   if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
-  made = AppendMade(list, made, status);
+  made = AppendMade(sketch, list, made, status);
   if (made == nullptr) {
     TruncateCreationList(sketch, start, list);
     return 0;

@@ -297,14 +297,14 @@ void SetGestureEmphasis(Sketch& sketch, AngleMarkGesture* g, bool on) {
   } else {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
 }
 
 }  // namespace
 
 int32_t QualifyAnglePress(Sketch& sketch, const ScreenPoint* press, GObj* obj, int32_t* kind) {
   if (obj == nullptr) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   if (press != nullptr && HitTestObjectAt(sketch, *press, obj) == 0) return 0;
   if (IsGesturePoint(obj)) {
     if (obj->defined == 0 || CountRaysAt(sketch, GesturePointPosition(obj), 2) < 2) return 0;
@@ -349,7 +349,7 @@ int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkG
 
 int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   if (g == nullptr) return 0;
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const bool shownBefore = g->showing != 0 || g->wideRadius != 0.0;
   const ShortRect before = g->extent;
   g->showing = 0;
@@ -363,8 +363,8 @@ int32_t StepAngleMarkGesture(Sketch& sketch, ScreenPoint pointer, AngleMarkGestu
   if (shownNow) {
     g->extent = SquareAbout(g->centre, g->wideRadius != 0.0 ? g->wideRadius : g->radius);
   }
-  if (shownBefore && !before.IsEmpty()) AddDirtyRect(before);
-  if (shownNow) AddDirtyRect(g->extent);
+  if (shownBefore && !before.IsEmpty()) AddDirtyRect(sketch, before);
+  if (shownNow) AddDirtyRect(sketch, g->extent);
   SetGestureEmphasis(sketch, g, !shownNow);
   return g->showing;
 }
@@ -385,7 +385,7 @@ void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawCont
   arc.headDirection = head;
   arc.penWidth = LineMetrics(DocumentSvc().Preferences().defaultLineWidth).penWidth;
   arc.opacity = kPreviewOpacity;
-  if (Sketch* sketch = CurrentSketch()) {
+  if (const Sketch* sketch = g->overlay.sketch) {
     arc.hasColour = true;
     arc.colour = sketch->defaults.colors[kMarkerColourSlot];
   }
@@ -407,7 +407,9 @@ void DrawAngleMarkGesture(PaintOverlay* overlay, const ShortRect& rect, DrawCont
 
 void FreeAngleMarkGesture(AngleMarkGesture* g) {
   if (g == nullptr) return;
-  if (CurrentSketch() != nullptr && !g->extent.IsEmpty()) AddDirtyRect(g->extent);
+  if (g->overlay.sketch != nullptr && !g->extent.IsEmpty()) {
+    AddDirtyRect(*g->overlay.sketch, g->extent);
+  }
   // The emphasis goes with the gesture, not left behind on the objects of
   // its sketch.
   if (g->overlay.sketch != nullptr) SetGestureEmphasis(*g->overlay.sketch, g, false);
@@ -424,7 +426,7 @@ void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags) {
   if ((flags & kShiftFlags) == 0) {
     SetDefaultMarkerSpec(count, DefaultMarkerSpec().flags);
   }
-  GObj::RecomputeDependents(marker);
+  GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);
 }
 

@@ -16,6 +16,8 @@ class CalculationTone final : public ToneFunction {
   CalculationTone(Sketch* sketch, ObjRef function) : sketch_(sketch), function_(function) {}
 
   bool Sample(double start, double step, int32_t count, double* values, int32_t* defined) override {
+    // The program is compiled by the values library, which reads the
+    // function's parents in the current sketch.
     ScopedCurrentSketch scope(sketch_);
     GObj* obj = Function();
     if (obj == nullptr || !obj->defined) return false;
@@ -47,9 +49,9 @@ class CalculationTone final : public ToneFunction {
 
 }  // namespace
 
-ToneFunction* NewCalculationToneFunction(GObj* function) {
-  if (!IsFunctionObject(function)) return nullptr;
-  return new CalculationTone(CurrentSketch(), function->self);
+ToneFunction* NewCalculationToneFunction(Sketch* sketch, GObj* function) {
+  if (sketch == nullptr || !IsFunctionObject(function)) return nullptr;
+  return new CalculationTone(sketch, function->self);
 }
 
 }  // namespace vel

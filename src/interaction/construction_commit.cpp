@@ -27,13 +27,13 @@ constexpr int32_t kGenusPolygonFamily = 15;
 constexpr int16_t kUndoTextPolygonEdges = 27;
 
 // Takes one entry back: made objects are destroyed, shown ones hidden again.
-void TakeBack(const Sketch& sketch, const WorkEntry& entry) {
+void TakeBack(Sketch& sketch, const WorkEntry& entry) {
   GObj* obj = sketch.At(entry.object);
   if (obj == nullptr) return;
   if ((entry.flags & kEntryExistingGiven) == 0) {
-    DestroyOwnObject(obj);
+    DestroyOwnObject(sketch, obj);
   } else if ((entry.flags & kEntryShownForTool) != 0) {
-    GObj::SetHiddenState(obj, kHiddenByUser, false);
+    GObj::SetHiddenState(sketch, obj, kHiddenByUser, false);
   }
 }
 
@@ -61,7 +61,7 @@ int16_t UndoNameFor(const Sketch& sketch, const ConstructionToolState& s, GObj* 
 
 }  // namespace
 
-void DestroyPreviewEntries(const Sketch& sketch) {
+void DestroyPreviewEntries(Sketch& sketch) {
   ConstructionToolState& s = ToolState();
   for (size_t i = s.entries.size(); i-- > 0;) {
     if ((s.entries[i].flags & kEntryPreview) == 0) continue;
@@ -71,7 +71,7 @@ void DestroyPreviewEntries(const Sketch& sketch) {
   s.preview = kNoObject;
 }
 
-void DiscardGesture(const Sketch& sketch) {
+void DiscardGesture(Sketch& sketch) {
   ConstructionToolState& s = ToolState();
   for (size_t i = s.entries.size(); i-- > 0;) TakeBack(sketch, s.entries[i]);
   s.entries.clear();
@@ -130,11 +130,11 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
       // Without its history step the construction cannot stay.
       for (GObj* at = created; at != nullptr;) {
         GObj* next = sketch.At(at->nextInChain);
-        DestroyOwnObject(at);
+        DestroyOwnObject(sketch, at);
         at = next;
       }
       for (GObj* at = shown; at != nullptr; at = sketch.At(at->nextInChain)) {
-        GObj::SetHiddenState(at, kHiddenByUser, false);
+        GObj::SetHiddenState(sketch, at, kHiddenByUser, false);
       }
       ShowEngineMessage(kStatusOutOfMemory, 0);
     } else {
@@ -152,8 +152,8 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
           if (s.tool != kToolPolygonEdges) break;
         }
         MarkCoincidentObjects(sketch, created);
-        ClearSelection();
-        for (GObj* obj : select) SelectObject(obj);
+        ClearSelection(sketch);
+        for (GObj* obj : select) SelectObject(sketch, obj);
       }
     }
   }

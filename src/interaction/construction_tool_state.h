@@ -103,7 +103,7 @@ inline constexpr int32_t kPolygonGivenVertices = 3;
 int32_t PointsBuildingGiven(const ToolScript& script);
 
 // Destroys an object of the construction (not a loss to watch for).
-void DestroyOwnObject(GObj* obj);
+void DestroyOwnObject(Sketch& sketch, GObj* obj);
 class ConstructionGridSnap;
 class ConstructionStatusSink;
 ConstructionGridSnap& GridSnap();
@@ -120,8 +120,8 @@ void ClearConstructionStatus();
 // objects become one history step. beginNext starts the next one.
 void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool beginNext);
 // Destroys the preview point and the steps built on it.
-void DestroyPreviewEntries(const Sketch& sketch);
+void DestroyPreviewEntries(Sketch& sketch);
 // Takes back every entry the construction made or showed.
-void DiscardGesture(const Sketch& sketch);
+void DiscardGesture(Sketch& sketch);
 
 }  // namespace vel

@@ -280,9 +280,9 @@ ConstructionToolState& ToolState() {
 }
 
 // The tools destroy their own objects without treating it as a loss.
-void DestroyOwnObject(GObj* obj) {
+void DestroyOwnObject(Sketch& sketch, GObj* obj) {
   ++g_watch.ownDestroy;
-  GObj::Destroy(obj, true, true);
+  GObj::Destroy(sketch, obj, true, true);
   --g_watch.ownDestroy;
 }
 
@@ -755,14 +755,8 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
   ConstructionToolState& s = ToolState();
   if (s.running) {
     if (abandon) ClearPlacementEmphasis();
-    if (s.sketch == CurrentSketch()) {
-      CommitConstruction(*s.sketch, destroyPreview, abandon, false);
-    } else if (s.sketch != nullptr) {
-      Sketch* previous = nullptr;
-      SetCurrentSketch(s.sketch, &previous);
-      CommitConstruction(*s.sketch, destroyPreview, abandon, false);
-      SetCurrentSketch(previous, nullptr);
-    }
+    // The construction belongs to the sketch it was started in, current or not.
+    if (s.sketch != nullptr) CommitConstruction(*s.sketch, destroyPreview, abandon, false);
   }
   PointerStateMachine& machine = ThePointerMachine();
   if (resetPointerState && machine.State() == kPointerConstructing) {

@@ -30,21 +30,20 @@ DropState g_drop;
 
 void SetLight(GObj* obj) {
   if (g_drop.lit == obj) return;
+  // The lit object belongs to the sketch the tracking runs on.
   if (g_drop.lit != nullptr) {
-    ScopedCurrentSketch scope(g_drop.sketch);
     if (g_drop.litByUs) {
       g_drop.lit->displayFlags =
           static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasisLook);
     }
-    InvalidateObject(g_drop.lit);
+    InvalidateObject(*g_drop.sketch, g_drop.lit);
   }
   g_drop.lit = obj;
   g_drop.litByUs = false;
   if (obj != nullptr) {
-    ScopedCurrentSketch scope(g_drop.sketch);
     g_drop.litByUs = (obj->displayFlags & kDisplayEmphasisLook) == 0;
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasisLook);
-    InvalidateObject(obj);
+    InvalidateObject(*g_drop.sketch, obj);
     SketchStartFrameTimer(g_drop.sketch);
   }
 }
@@ -80,11 +79,9 @@ DropTicker g_ticker;
 
 GObj* FindDropPicture(Sketch* sketch, ScreenPoint point, GObj** shown) {
   if (shown != nullptr) *shown = nullptr;
-  if (sketch == nullptr) return nullptr;
-  ScopedCurrentSketch scope(sketch);
   GObj* object = nullptr;
   GObj* source = nullptr;
-  if (!FindPictureAtPoint(&point, &object, &source)) return nullptr;
+  if (!FindPictureAtPoint(sketch, &point, &object, &source)) return nullptr;
   if (shown != nullptr) *shown = object;
   return source;
 }
@@ -94,7 +91,7 @@ bool BeginDropTracking(Sketch* sketch) {
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
     case kPointerTrackerHover:
-      machine.CancelPointerInteraction(CurrentSketch());
+      machine.CancelPointerInteraction(sketch);
       break;
     case kPointerDropTracking:
       EndDropTracking();

@@ -6,11 +6,11 @@
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/sketch_keyboard.h"
+#include "interaction/view_refresh.h"
 
 namespace vel {
 namespace {
@@ -56,7 +56,7 @@ void Step(Sketch& sketch, PointD direction) {
   g_nudge.target.y += direction.y;
   SetDragTarget(g_nudge.target, false);
   AdvanceDrag(sketch);
-  ViewSvc().RequestViewUpdate(0);
+  RequestSketchViewUpdate(&sketch);
   ++g_nudge.steps;
   KeyboardHostSvc().StartKeyboardTimer(g_nudge.steps <= kNudgeSlowSteps ? kNudgeFirstStepsMs
                                                                         : kFramePeriodMs);
@@ -76,7 +76,7 @@ bool NudgeSelectionByKeys(Sketch& sketch, int32_t firstKey) {
     if (!HasLargeReserve()) return false;
   }
   DragRequest request;
-  request.chain = SelectionToUpdateChain();
+  request.chain = SelectionToUpdateChain(sketch);
   request.press = ScreenPoint{0, 0};
   request.undo.nameId = kNudgeUndoNameId;
   const Status status = BeginDragMotion(sketch, request);
@@ -102,7 +102,6 @@ Sketch* NudgeSketch() {
 
 void StepNudge() {
   if (!g_nudge.running) return;
-  ScopedCurrentSketch scope(g_nudge.sketch);
   if (!IsDragActive()) {  // something else ended the drag meanwhile
     g_nudge = Nudge{};
     return;
@@ -118,11 +117,8 @@ void StepNudge() {
 void EndNudge() {
   if (!g_nudge.running) return;
   KeyboardHostSvc().StopKeyboardTimer();
-  {
-    ScopedCurrentSketch scope(g_nudge.sketch);
-    if (IsDragActive()) EndDragMotion();
-    ViewSvc().RequestViewUpdate(0);
-  }
+  if (IsDragActive()) EndDragMotion();
+  RequestSketchViewUpdate(g_nudge.sketch);
   g_nudge = Nudge{};
 }
 

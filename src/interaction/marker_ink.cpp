@@ -61,6 +61,12 @@ int32_t DefaultMode() {
   return kInkSmooth;
 }
 
+// Marks an area of the session's sketch for repainting.
+void AddInkDirt(const ShortRect& rect) {
+  Sketch* sketch = Session().state.sketch;
+  if (sketch != nullptr && !rect.IsEmpty()) AddDirtyRect(*sketch, rect);
+}
+
 void TakeSettings() {
   MarkerInkState& st = Session().state;
   const MarkerInkSettings settings = MarkerInkHostSvc().Settings();
@@ -113,7 +119,7 @@ void EndStroke(bool keepDot) {
   } else if (stroke.mode != kInkErasing) {
     UnionRect(&s.state.inkArea, stroke.bounds);
   }
-  if (!s.state.strokeRect.IsEmpty()) AddDirtyRect(s.state.strokeRect);
+  AddInkDirt(s.state.strokeRect);
   if (s.state.mode == kInkErasing) s.state.mode = s.state.defaultMode;
 }
 
@@ -123,12 +129,11 @@ void Commit() {
   if (!s.state.inkArea.IsEmpty() && !s.strokes.empty()) {
     PictureEntry image;
     if (MarkerInkHostSvc().MakeInkImage(s.strokes, s.state.inkArea, &image)) {
-      Sketch* sketch = s.state.sketch != nullptr ? s.state.sketch : CurrentSketch();
-      ScopedCurrentSketch scope(sketch);
-      CreatePictureObject(image, PictureGenusFromCode(kInkImageCode), kPictureCornerOnPoint,
+      CreatePictureObject(s.state.sketch, image, PictureGenusFromCode(kInkImageCode),
+                          kPictureCornerOnPoint,
                           PointD{static_cast<double>(s.state.inkArea.left),
                                  static_cast<double>(s.state.inkArea.top)});
-      AddDirtyRect(s.state.inkArea);
+      AddInkDirt(s.state.inkArea);
     }
   }
   s.state.inkArea = ShortRect::Empty();
@@ -235,10 +240,10 @@ void InkAddPoint(const InkPoint& point) {
   }
   UnionRect(&s.state.strokeRect, rect);
   if (s.state.mode == kInkErasing) ShortRect::Intersect(s.state.inkArea, &s.state.strokeRect);
-  if (!s.state.strokeRect.IsEmpty()) AddDirtyRect(s.state.strokeRect);
+  AddInkDirt(s.state.strokeRect);
 }
 
-void MarkerStrokeState(int32_t kind, bool keepDot) {
+void MarkerStrokeState(int32_t kind, bool keepDot, Sketch* sketch) {
   MarkerSession& s = Session();
   switch (kind) {
     case kMarkerBegin:
@@ -247,7 +252,7 @@ void MarkerStrokeState(int32_t kind, bool keepDot) {
       s.state.pointsAdded = 0;
       s.state.defaultMode = DefaultMode();
       s.state.mode = s.state.defaultMode;
-      s.state.sketch = CurrentSketch();
+      s.state.sketch = sketch;
       break;
     case kMarkerDraw:
     case kMarkerErase:

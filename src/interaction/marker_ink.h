@@ -110,7 +110,10 @@ bool MarkerSessionOpen();
 // Appends a point to the running stroke and marks its area for repainting.
 void InkAddPoint(const InkPoint& point);
 // keepDot false (a cancel): an ending stroke that got no point stays empty.
-void MarkerStrokeState(int32_t kind, bool keepDot = true);
+// Begin opens the session on the sketch given (its ink and its picture go
+// there; a session without one draws nothing); the other kinds act on the
+// open session's sketch.
+void MarkerStrokeState(int32_t kind, bool keepDot = true, Sketch* sketch = nullptr);
 // End: keepDot false (a cancel) adds no point to a stroke that has none.
 void MarkerStrokeCommand(int32_t kind, bool keepDot = true);
 // Takes the points the pen sink holds for the running stroke.

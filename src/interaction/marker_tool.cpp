@@ -84,7 +84,7 @@ bool MarkerCandidate(GObj* obj, ScreenPoint point, void* datum) {
 }
 
 GObj* MarkerHitTest(Sketch& sketch, ScreenPoint point) {
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   HitFilter filter;
   filter.postCheck = &MarkerCandidate;
   filter.datum = &sketch;
@@ -192,7 +192,7 @@ class MarkerTool : public PointerTool {
           break;
         case Mode::kPendingTickMark:
           mode_ = Mode::kMovingTickMark;
-          TickMark::DragAlongPath(kTickDragPress, sketch.At(target_), press_);
+          TickMark::DragAlongPath(sketch, kTickDragPress, sketch.At(target_), press_);
           break;
         default:
           // A press on a path held or dragged away draws ink instead.
@@ -202,14 +202,14 @@ class MarkerTool : public PointerTool {
       }
     }
     if (mode_ == Mode::kStroke) {
-      if (!strokeStarted_) StartStroke();
+      if (!strokeStarted_) StartStroke(sketch);
       DrainPendingInk();
       return;
     }
     if (mode_ == Mode::kFollowing && gesture_ != nullptr) {
       StepAngleMarkGesture(sketch, point, gesture_);
     } else if (mode_ == Mode::kMovingTickMark) {
-      TickMark::DragAlongPath(kTickDragMove, sketch.At(target_), point);
+      TickMark::DragAlongPath(sketch, kTickDragMove, sketch.At(target_), point);
     }
   }
 
@@ -222,7 +222,7 @@ class MarkerTool : public PointerTool {
     }
     if (mode_ == Mode::kStroke) {
       // A click draws a dot where it was made; a cancel keeps no point.
-      if (!strokeStarted_ && completed) StartStroke();
+      if (!strokeStarted_ && completed && sketch != nullptr) StartStroke(*sketch);
       if (strokeStarted_) MarkerStrokeState(kMarkerEnd, completed);
       strokeStarted_ = false;
       mode_ = Mode::kNone;
@@ -234,10 +234,11 @@ class MarkerTool : public PointerTool {
       Drop();
       GObj* target = sketch != nullptr ? sketch->At(target_) : nullptr;
       CommitMarkerInk();
-      if (pending == Mode::kPendingTickMark) {
-        TickMark::CycleCount(target, pressFlags_);
+      // A target is found only in a sketch.
+      if (target != nullptr && pending == Mode::kPendingTickMark) {
+        TickMark::CycleCount(*sketch, target, pressFlags_);
       } else if (TakesTickMarks(target)) {
-        TickMark::CreateOnPath(target, press_, pressFlags_);
+        TickMark::CreateOnPath(*sketch, target, press_, pressFlags_);
       }
       return;
     }
@@ -292,11 +293,11 @@ class MarkerTool : public PointerTool {
     kStroke,  // free ink: starts at the first drag
   };
 
-  void StartStroke() {
+  void StartStroke(Sketch& sketch) {
     if (!MarkerSessionOpen()) {
-      if ((pressFlags_ & kPointerExtend) == 0) ClearSelection();
+      if ((pressFlags_ & kPointerExtend) == 0) ClearSelection(sketch);
       SetActivity(kActivityTracking, true);
-      MarkerStrokeState(kMarkerBegin);
+      MarkerStrokeState(kMarkerBegin, true, &sketch);
     }
     MarkerStrokeState(erasing_ ? kMarkerErase : kMarkerDraw);
     strokeStarted_ = true;

@@ -37,12 +37,6 @@ void ApplyButtonMotionParams(Sketch& sketch, const std::vector<ObjRef>& targets,
 // button. Returns the number started; *code the last start code met.
 int32_t StartAnimateMotions(Sketch& sketch, GObj* button, const std::vector<ObjRef>& targets,
                             std::vector<MotionParams>* params, Status* code);
-// For callers that do not pass their sketch yet.
-inline int32_t StartAnimateMotions(GObj* button, const std::vector<ObjRef>& targets,
-                                   std::vector<MotionParams>* params, Status* code) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? StartAnimateMotions(*sketch, button, targets, params, code) : 0;
-}
 
 // Move speed codes: 0 slow, 1 medium, 2 fast, 3 instant.
 inline constexpr int32_t kMoveInstant = 3;
@@ -52,13 +46,6 @@ inline constexpr int32_t kMoveInstant = 3;
 // paused sketch, so a series waiting for it always goes on.
 Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjRef>>& pairs,
                         int32_t speedCode, GObj* button, bool follow);
-// For callers that do not pass their sketch yet.
-inline Status StartMoveMotions(const std::vector<std::pair<ObjRef, ObjRef>>& pairs,
-                               int32_t speedCode, GObj* button, bool follow) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? StartMoveMotions(*sketch, pairs, speedCode, button, follow)
-                           : kStatusOk;
-}
 
 // Touch: a motion for the objects under a contact (touch_contacts.h).
 Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>& objects,

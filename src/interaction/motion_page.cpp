@@ -51,9 +51,18 @@ TargetKind KindOf(const GObj* obj) {
   return TargetKind::kOtherPoint;
 }
 
+// The sketch of the button whose page this is.
+Sketch* PageSketch(const MotionPageState& page) {
+  // For pages whose opener does not pass its sketch yet: the current one.
+  return page.sketch != nullptr ? page.sketch : CurrentSketch();
+}
+
 GObj* Target(const MotionPageState& page, int32_t index) {
-  if (index < 1 || index > static_cast<int32_t>(page.targets.size())) return nullptr;
-  return ObjectAt(page.targets[static_cast<size_t>(index - 1)]);
+  const Sketch* sketch = PageSketch(page);
+  if (sketch == nullptr || index < 1 || index > static_cast<int32_t>(page.targets.size())) {
+    return nullptr;
+  }
+  return sketch->At(page.targets[static_cast<size_t>(index - 1)]);
 }
 
 MotionParams* Record(MotionPageState* page, int32_t index) {
@@ -66,14 +75,13 @@ const MotionParams* Record(const MotionPageState& page, int32_t index) {
   return Record(const_cast<MotionPageState*>(&page), index);
 }
 
-bool OnCircle(const GObj* point) {
-  const GObj* path = ParentAt(point, 0);
+bool OnCircle(const Sketch& sketch, const GObj* point) {
+  const GObj* path = ParentAt(sketch, point, 0);
   return path != nullptr &&
          (path->classIndex == kClassCircle || path->classIndex == kClassCircleInterior);
 }
 
-double DistanceFactor() {
-  const Sketch* sketch = CurrentSketch();
+double DistanceFactor(const Sketch* sketch) {
   if (sketch == nullptr) return 1.0;
   const int32_t unit = sketch->defaults.lengthUnit;
   const auto& factors = DocumentSvc().Preferences().unitFactors;
@@ -84,13 +92,12 @@ double DistanceFactor() {
 
 // Record units (radians, base lengths) to what the sketch shows, by kind;
 // back when toRecord.
-double Convert(int32_t unitKind, double value, bool toRecord) {
+double Convert(const Sketch* sketch, int32_t unitKind, double value, bool toRecord) {
   if (unitKind == kUnitDistance) {
-    const double f = DistanceFactor();
+    const double f = DistanceFactor(sketch);
     return toRecord ? value * f : value / f;
   }
   if (unitKind == kUnitAngle) {
-    const Sketch* sketch = CurrentSketch();
     const int32_t unit = sketch != nullptr ? sketch->defaults.angleUnit : 0;
     if (unit == 0) return value;
     if (unit == 1 || unit == 2)
@@ -139,12 +146,14 @@ std::u16string Label(GObj* obj) {
 
 double ToRecordUnits(const MotionPageState& page, double value) {
   const MotionParams* record = Record(page, page.current);
-  return Convert(record != nullptr ? record->UnitKind() : kUnitPlain, value, true);
+  return Convert(PageSketch(page), record != nullptr ? record->UnitKind() : kUnitPlain, value,
+                 true);
 }
 
 double FromRecordUnits(const MotionPageState& page, double value) {
   const MotionParams* record = Record(page, page.current);
-  return Convert(record != nullptr ? record->UnitKind() : kUnitPlain, value, false);
+  return Convert(PageSketch(page), record != nullptr ? record->UnitKind() : kUnitPlain, value,
+                 false);
 }
 
 uint32_t ComputeMotionFieldMask(const MotionPageState& page) {
@@ -156,7 +165,7 @@ uint32_t ComputeMotionFieldMask(const MotionPageState& page) {
       return kFieldSpeed | (custom ? kFieldCustomSpeed : 0);
     case TargetKind::kPathPoint:
       return kFieldDirection | kFieldSpeed | kFieldOnce | (custom ? kFieldCustomSpeed : 0) |
-             (OnCircle(target) ? kFieldCircleWords : 0);
+             (OnCircle(*PageSketch(page), target) ? kFieldCircleWords : 0);
     case TargetKind::kParameter: {
       uint32_t mask = kFieldDirection | kFieldOnce | kFieldRange;
       if (page.direction == kDirectionRandom) {
@@ -239,6 +248,7 @@ std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) 
   GObj* target = Target(page, index);
   const MotionParams* record = Record(page, index);
   if (target == nullptr || record == nullptr) return std::u16string();
+  Sketch& sketch = *PageSketch(page);  // found the target
   const TargetKind kind = KindOf(target);
   int32_t direction = record->Direction();
   const bool random = direction >= kDirectionRandom;
@@ -281,20 +291,18 @@ std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) 
         out += Label(target);
         break;
       case u'P':
-        out += GenusAndLabel(ParentAt(target, 0));
+        out += GenusAndLabel(ParentAt(sketch, target, 0));
         break;
       case u'p': {
-        GObj* path = ParentAt(target, 0);
+        GObj* path = ParentAt(sketch, target, 0);
         const PathClass* row = PathClassOf(path);
-        const Sketch* sketch = CurrentSketch();
         const bool closed = row != nullptr && row->ParameterDomain != nullptr &&
-                            sketch != nullptr &&
-                            row->ParameterDomain(*sketch, path) == kDomainClosed;
+                            row->ParameterDomain(sketch, path) == kDomainClosed;
         out += Sentence(closed ? 81 : 82);
         break;
       }
       case u'd': {
-        const bool circle = kind == TargetKind::kPathPoint && OnCircle(target);
+        const bool circle = kind == TargetKind::kPathPoint && OnCircle(sketch, target);
         int32_t word = 94;
         if (!random) {
           if (direction == kDirectionForward) word = circle ? 91 : 89;
@@ -320,7 +328,7 @@ std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) 
       case u'L':
       case u'H': {
         const double v = UnpackReal32(key == u'L' ? record->low : record->high);
-        out += Number(Convert(record->UnitKind(), v, false));
+        out += Number(Convert(&sketch, record->UnitKind(), v, false));
         break;
       }
       default:

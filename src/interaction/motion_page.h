@@ -14,6 +14,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Field mask bits: the controls that apply to the current target.
 inline constexpr uint32_t kFieldDirection = 0x01;
 inline constexpr uint32_t kFieldSpeed = 0x02;
@@ -42,6 +44,8 @@ inline constexpr int32_t kPageControlDisabled = 2;
 inline constexpr int32_t kPageControlHidden = 0;
 
 struct MotionPageState {
+  // The sketch of the button the page was opened on (its targets' sketch).
+  Sketch* sketch = nullptr;
   std::vector<ObjRef> targets;
   std::vector<MotionParams>* params = nullptr;  // one per target
   int32_t current = 1;                          // 1-based

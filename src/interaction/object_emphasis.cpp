@@ -21,26 +21,29 @@ Emphasis g_emphasis;
 
 // Gives back what the emphasis lent, in the object's own sketch.
 void Restore(const Emphasis& e) {
-  if (e.obj == nullptr) return;
-  ScopedCurrentSketch scope(e.sketch);
+  if (e.obj == nullptr || e.sketch == nullptr) return;
   GObj* obj = e.obj;
-  if (e.labelShown) LabelSvc().ShowLabel(obj, false, nullptr, true);
-  InvalidateObject(obj);
+  if (e.labelShown) {
+    // The label service finds the object's sketch as the current one.
+    ScopedCurrentSketch scope(e.sketch);
+    LabelSvc().ShowLabel(obj, false, nullptr, true);
+  }
+  InvalidateObject(*e.sketch, obj);
   if (obj->hidden != e.hiddenBefore) obj->hidden = e.hiddenBefore;
   if (e.flagSet) obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);
 }
 
 }  // namespace
 
-GObj* EmphasizeObject(GObj* obj) {
+GObj* EmphasizeObject(Sketch* sketch, GObj* obj) {
   GObj* previous = g_emphasis.obj;
   if (obj == previous) return previous;
   const Emphasis old = g_emphasis;
   g_emphasis = Emphasis{};
   Restore(old);
-  if (obj == nullptr || CurrentSketch() == nullptr) return previous;
+  if (obj == nullptr || sketch == nullptr) return previous;
   Emphasis e;
-  e.sketch = CurrentSketch();
+  e.sketch = sketch;
   e.obj = obj;
   e.hiddenBefore = obj->hidden;
   if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(obj) && ClassDrawsLabel(obj)) {
@@ -49,7 +52,7 @@ GObj* EmphasizeObject(GObj* obj) {
   }
   // Shown for the time of the emphasis, without a history record.
   if (obj->hidden != 0) obj->hidden = 0;
-  InvalidateObject(obj);
+  InvalidateObject(*sketch, obj);
   if ((obj->displayFlags & kDisplayEmphasisLook) == 0) {
     obj->displayFlags |= kDisplayEmphasisLook;
     e.flagSet = true;

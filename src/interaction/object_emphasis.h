@@ -16,9 +16,11 @@ struct Sketch;
 // lines), shared with hovering, object picking and label drags.
 inline constexpr uint8_t kDisplayEmphasisLook = 0x01;
 
-// Makes the object (null: none) the emphasised one in the current sketch;
-// returns the one emphasised before. Nothing changes when it already is.
-GObj* EmphasizeObject(GObj* obj);
+// Makes the object (null: none) of the sketch the emphasised one; returns
+// the one emphasised before, which gets back its look in its own sketch.
+// Nothing changes when it already is; without a sketch only the old
+// emphasis goes.
+GObj* EmphasizeObject(Sketch* sketch, GObj* obj);
 GObj* EmphasizedObject();
 
 // The emphasised or picked object leaves its sketch, or the sketch goes:

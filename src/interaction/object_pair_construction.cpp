@@ -80,7 +80,7 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
-  if (flags == kCreatedForList) GObj::Recompute(marker, nullptr, false);
+  if (flags == kCreatedForList) GObj::Recompute(sketch, marker, nullptr, false);
   return AddToCreationList(sketch, list, &marker, flags) != 0 ? marker : nullptr;
 }
 

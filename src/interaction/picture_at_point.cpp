@@ -13,13 +13,14 @@ bool AcceptPictureOrPoint(GObj* obj, ScreenPoint /*point*/, void* /*datum*/) {
 
 }  // namespace
 
-bool FindPictureAtPoint(const ScreenPoint* point, GObj** object, GObj** source) {
+bool FindPictureAtPoint(Sketch* sketch, const ScreenPoint* point, GObj** object, GObj** source) {
   *object = nullptr;
   *source = nullptr;
-  if (point == nullptr) return FindSelectedPicture(object, source);
+  if (sketch == nullptr) return false;
+  if (point == nullptr) return FindSelectedPicture(*sketch, object, source);
   HitFilter filter;
   filter.preFilter = &AcceptPictureOrPoint;
-  GObj* hit = HitTestSketch(*point, nullptr, true, nullptr, &filter);
+  GObj* hit = HitTestSketch(sketch, *point, nullptr, true, nullptr, &filter);
   if (hit == nullptr || hit->classIndex == kClassPoint) return false;
   GObj* found = FindSourcePicture(hit);
   if (found == nullptr) return false;

@@ -11,9 +11,11 @@ namespace {
 
 class PlotEndpointDrag : public PlotEndpointHandler {
  public:
-  bool Begin(GObj* plot, ScreenPoint point) override { return PlotBeginEndpointDrag(plot, point); }
-  void Drag(ScreenPoint point) override { PlotDragEndpoint(point); }
-  void End() override { PlotEndEndpointDrag(); }
+  bool Begin(Sketch& sketch, GObj* plot, ScreenPoint point) override {
+    return PlotBeginEndpointDrag(sketch, plot, point);
+  }
+  void Drag(Sketch& /*sketch*/, ScreenPoint point) override { PlotDragEndpoint(point); }
+  void End(Sketch* /*sketch*/) override { PlotEndEndpointDrag(); }
 };
 
 // Only loci that show their end handles are asked.

@@ -8,6 +8,10 @@
 // ObjectDoubleClickHandler) they subscribe, and are asked in registration
 // order until one handler takes the event. Nothing registered: the
 // gesture part does nothing.
+//
+// Each method receives the sketch the gesture happens on (the sketch of the
+// view the pointer is in); a gesture's end may come with none (null) when
+// it is cancelled after its sketch went away.
 #include <cstdint>
 
 #include "engine/geometry_types.h"
@@ -16,6 +20,7 @@ namespace vel {
 
 struct GObj;
 struct DrawContext;
+struct Sketch;
 
 // The memory reserve check of a press; false ignores the press (the check
 // shows its own message).
@@ -29,9 +34,9 @@ class PressGuard {
 class TouchContactHandler {
  public:
   virtual ~TouchContactHandler() = default;
-  virtual bool Move(ScreenPoint /*point*/) { return false; }
-  virtual bool Press(ScreenPoint /*point*/) { return false; }
-  virtual bool Release(ScreenPoint /*point*/) { return false; }
+  virtual bool Move(Sketch* /*sketch*/, ScreenPoint /*point*/) { return false; }
+  virtual bool Press(Sketch* /*sketch*/, ScreenPoint /*point*/) { return false; }
+  virtual bool Release(Sketch* /*sketch*/, ScreenPoint /*point*/) { return false; }
 };
 
 // A primary press that a module takes before the tool sees it (the
@@ -40,16 +45,16 @@ class TouchContactHandler {
 class PressHandler {
  public:
   virtual ~PressHandler() = default;
-  virtual bool TakePress(int32_t flags, ScreenPoint point) = 0;
+  virtual bool TakePress(Sketch& sketch, int32_t flags, ScreenPoint point) = 0;
 };
 
 // Dragging an object's label.
 class LabelDragHandler {
  public:
   virtual ~LabelDragHandler() = default;
-  virtual void Begin(GObj* /*obj*/, ScreenPoint /*point*/) {}
-  virtual void Move(ScreenPoint /*point*/) {}
-  virtual void End() {}
+  virtual void Begin(Sketch& /*sketch*/, GObj* /*obj*/, ScreenPoint /*point*/) {}
+  virtual void Move(Sketch& /*sketch*/, ScreenPoint /*point*/) {}
+  virtual void End(Sketch* /*sketch*/) {}
 };
 
 // Pressing an action button: its pressed look follows the pointer, a
@@ -57,18 +62,20 @@ class LabelDragHandler {
 class ButtonPressHandler {
  public:
   virtual ~ButtonPressHandler() = default;
-  virtual void SetPressedLook(GObj* /*button*/, bool /*on*/) {}
-  virtual bool Contains(GObj* /*button*/, ScreenPoint /*point*/) { return true; }
-  virtual void Click(GObj* /*button*/) {}
+  virtual void SetPressedLook(Sketch& /*sketch*/, GObj* /*button*/, bool /*on*/) {}
+  virtual bool Contains(Sketch& /*sketch*/, GObj* /*button*/, ScreenPoint /*point*/) {
+    return true;
+  }
+  virtual void Click(Sketch& /*sketch*/, GObj* /*button*/) {}
 };
 
 // Dragging the end handle of a plot; Begin answers whether the drag starts.
 class PlotEndpointHandler {
  public:
   virtual ~PlotEndpointHandler() = default;
-  virtual bool Begin(GObj* /*plot*/, ScreenPoint /*point*/) { return false; }
-  virtual void Drag(ScreenPoint /*point*/) {}
-  virtual void End() {}
+  virtual bool Begin(Sketch& /*sketch*/, GObj* /*plot*/, ScreenPoint /*point*/) { return false; }
+  virtual void Drag(Sketch& /*sketch*/, ScreenPoint /*point*/) {}
+  virtual void End(Sketch* /*sketch*/) {}
 };
 
 // The information tool: a press on the hit object (mode 2 with Shift,
@@ -77,28 +84,30 @@ class PlotEndpointHandler {
 class InformationToolHandler {
  public:
   virtual ~InformationToolHandler() = default;
-  virtual void Hover(GObj* /*hit*/, ScreenPoint /*point*/, int32_t* /*cursor*/) {}
+  virtual void Hover(Sketch& /*sketch*/, GObj* /*hit*/, ScreenPoint /*point*/,
+                     int32_t* /*cursor*/) {}
   // Whether a popup lies under the point.
-  virtual bool PopupAt(ScreenPoint /*point*/) { return false; }
+  virtual bool PopupAt(Sketch& /*sketch*/, ScreenPoint /*point*/) { return false; }
   // Shows the menu of the popup under the point; false when there is none.
-  virtual bool ShowPopupMenuAt(ScreenPoint /*point*/) { return false; }
-  virtual void Press(GObj* /*hit*/, ScreenPoint /*point*/, int32_t /*mode*/) {}
-  virtual void Drag(ScreenPoint /*point*/) {}
-  virtual void Release(ScreenPoint /*point*/) {}
+  virtual bool ShowPopupMenuAt(Sketch& /*sketch*/, ScreenPoint /*point*/) { return false; }
+  virtual void Press(Sketch& /*sketch*/, GObj* /*hit*/, ScreenPoint /*point*/, int32_t /*mode*/) {}
+  virtual void Drag(Sketch& /*sketch*/, ScreenPoint /*point*/) {}
+  virtual void Release(Sketch* /*sketch*/, ScreenPoint /*point*/) {}
 };
 
 // The sketch context menu of a right press.
 class ContextMenuHandler {
  public:
   virtual ~ContextMenuHandler() = default;
-  virtual void Show(ScreenPoint /*point*/, bool /*nothingHit*/, bool /*somethingHit*/) {}
+  virtual void Show(Sketch& /*sketch*/, ScreenPoint /*point*/, bool /*nothingHit*/,
+                    bool /*somethingHit*/) {}
 };
 
 // Alt scrolling: moves the sketch's scroll origin by (dx, dy).
 class ScrollHandler {
  public:
   virtual ~ScrollHandler() = default;
-  virtual void ScrollBy(int32_t /*dx*/, int32_t /*dy*/) {}
+  virtual void ScrollBy(Sketch& /*sketch*/, int32_t /*dx*/, int32_t /*dy*/) {}
 };
 
 // A double click on the pressed object with an arrow tool (or the point
@@ -107,7 +116,7 @@ class ScrollHandler {
 class ObjectDoubleClickHandler {
  public:
   virtual ~ObjectDoubleClickHandler() = default;
-  virtual bool DoubleClickObject(GObj* obj, int32_t tool, int32_t flags) = 0;
+  virtual bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t tool, int32_t flags) = 0;
 };
 
 // Opens the text editing of an object's label (the arrow's double click
@@ -115,7 +124,7 @@ class ObjectDoubleClickHandler {
 class LabelEditHandler {
  public:
   virtual ~LabelEditHandler() = default;
-  virtual bool EditLabel(GObj* /*obj*/) { return false; }
+  virtual bool EditLabel(Sketch& /*sketch*/, GObj* /*obj*/) { return false; }
 };
 
 // A status hint of string list 16 about an object (or none).

@@ -38,9 +38,9 @@ class SketchKeyInput {
   // Printable characters (32 and up) typed on the sketch.
   virtual void OnSketchChar(Sketch* /*sketch*/, char16_t /*ch*/) {}
   // Control characters and keys the sketch's key translator handles.
-  virtual void TranslateSketchKey(int32_t /*key*/) {}
+  virtual void TranslateSketchKey(Sketch* /*sketch*/, int32_t /*key*/) {}
   // The delete (forward) and backspace commands on the sketch.
-  virtual void DeleteCommand(bool /*backward*/) {}
+  virtual void DeleteCommand(Sketch* /*sketch*/, bool /*backward*/) {}
   // Navigation keys by their sketch key code (9 Tab), with Shift; true
   // when the key was handled.
   virtual bool HandleSketchKey(Sketch* /*sketch*/, bool /*shift*/, int32_t /*code*/) {

@@ -85,8 +85,8 @@ bool SelectionEmpty(const Sketch& sketch) {
   return sketch.selectionHead == kNoObject;
 }
 
-void AddDirty(const Sketch* sketch, const ShortRect& rect) {
-  if (!rect.IsEmpty() && sketch != nullptr) AddDirtyRect(rect);
+void AddDirty(Sketch* sketch, const ShortRect& rect) {
+  if (!rect.IsEmpty() && sketch != nullptr) AddDirtyRect(*sketch, rect);
 }
 
 // An object of the sketch, none without one.
@@ -116,10 +116,8 @@ class DragFrames : public FrameTickSubscriber {
 // A sketch that goes away takes the pointer's gesture with it.
 class SketchGoneCancels : public SketchNoticeSubscriber {
  public:
-  void OnSketchNotice(Sketch* /*sketch*/, SketchNotice notice) override {
-    if (notice == SketchNotice::kDestroying) {
-      ThePointerMachine().CancelPointerInteraction(CurrentSketch());
-    }
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) ThePointerMachine().CancelPointerInteraction(sketch);
   }
 };
 
@@ -164,7 +162,7 @@ void PointerStateMachine::ResetPressContext() {
 
 void PointerStateMachine::OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) {
   const bool repeat = haveLastMove_ && flags == lastFlags_ && SamePoint(point, lastPoint_);
-  if (Handler<TouchContactHandler>().Move(point)) return;
+  if (Handler<TouchContactHandler>().Move(sketch, point)) return;
   const uint32_t change = sketch != nullptr ? sketch->changeCounter : 0;
   if (repeat && change == lastChange_ && settings_.tool == lastTool_) return;
   haveLastMove_ = true;
@@ -187,7 +185,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
   if (sketchOrNone == nullptr) return;
   Sketch& sketch = *sketchOrNone;
   if (!buttonDown_) OnPointerMove(&sketch, flags, point);
-  if (Handler<TouchContactHandler>().Press(point)) return;
+  if (Handler<TouchContactHandler>().Press(&sketch, point)) return;
   // A press while the button is still down (a lost release) ends that press first.
   if (buttonDown_) OnPointerUp(&sketch, flags, point);
 
@@ -227,7 +225,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
   }
   bool taken = false;
   ProgramModules().Subscribers<PressHandler>().ForEach([&](PressHandler& handler) {
-    if (!taken) taken = handler.TakePress(flags, point);
+    if (!taken) taken = handler.TakePress(sketch, flags, point);
   });
   if (taken) {
     if (state_ == kPointerHandleHover) SendToHandle(kPointerActionCancel, flags, point);
@@ -252,7 +250,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
       break;
     case kToolPressInformation: {
       GObj* hit = HitTestSketch(&sketch, Screen(point), nullptr, false, nullptr, nullptr);
-      Handler<InformationToolHandler>().Press(hit, point, Extends(flags) ? 2 : 1);
+      Handler<InformationToolHandler>().Press(sketch, hit, point, Extends(flags) ? 2 : 1);
       state_ = kPointerInfoPressed;
       break;
     }
@@ -278,7 +276,7 @@ bool PointerStateMachine::TextToolLabelPress(Sketch& sketch) {
   press_ = current_;
   pressed_ = hit->self;
   state_ = kPointerLabelDrag;
-  Handler<LabelDragHandler>().Begin(hit, current_);
+  Handler<LabelDragHandler>().Begin(sketch, hit, current_);
   pressTarget_ = hit->self;
   return true;
 }
@@ -339,21 +337,21 @@ void PointerStateMachine::EndTracker(Sketch* sketch, int32_t flags, ScreenPoint 
 
 void PointerStateMachine::SecondaryPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
   // A popup's own menu comes before everything else.
-  if (Handler<InformationToolHandler>().ShowPopupMenuAt(point)) {
+  if (Handler<InformationToolHandler>().ShowPopupMenuAt(sketch, point)) {
     buttonDown_ = false;
     return;
   }
   StopActivities(kKeepMotions);
   GObj* selected = nullptr;
   GObj* hit = HitTestSketch(&sketch, Screen(point), &selected, false, nullptr, nullptr);
-  if (hit != nullptr && !Extends(flags)) ClearSelection();
+  if (hit != nullptr && !Extends(flags)) ClearSelection(sketch);
   uint8_t hitFlags = 0;
   hit = HitTestSketch(&sketch, Screen(point), nullptr, false, &hitFlags, nullptr);
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
-  if (hit != nullptr && !IsSelected(hit)) SelectObject(hit);
+  if (hit != nullptr && !IsSelected(hit)) SelectObject(sketch, hit);
   ViewSvc().RequestViewUpdate(0);
   if (SketchContextMenuEnabled()) {
-    Handler<ContextMenuHandler>().Show(point, hit == nullptr, hit != nullptr);
+    Handler<ContextMenuHandler>().Show(sketch, point, hit == nullptr, hit != nullptr);
   }
   buttonDown_ = false;
 }
@@ -370,11 +368,11 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   if ((hitFlags & kHitActionButton) != 0) {
     pressed_ = hit->self;
     state_ = kPointerButtonPressed;
-    Handler<ButtonPressHandler>().SetPressedLook(hit, true);
+    Handler<ButtonPressHandler>().SetPressedLook(sketch, hit, true);
     return;
   }
   if ((hitFlags & kHitPlotEndpoint) != 0) {
-    if (Handler<PlotEndpointHandler>().Begin(hit, current_)) {
+    if (Handler<PlotEndpointHandler>().Begin(sketch, hit, current_)) {
       state_ = kPointerPlotEndpoint;
     }
     return;
@@ -382,7 +380,7 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   if ((hitFlags & kHitLabel) != 0) {
     pressed_ = hit->self;
     state_ = kPointerLabelDrag;
-    Handler<LabelDragHandler>().Begin(hit, current_);
+    Handler<LabelDragHandler>().Begin(sketch, hit, current_);
     pressTarget_ = hit->self;
     alternate_ = true;
     return;
@@ -394,7 +392,7 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   // Presses that create an intersection point need the intersection
   // construction, which the constructions do not offer yet: such a press
   // drags the object itself.
-  ArmObjectPress(hit, selected, hitFlags, Extends(flags));
+  ArmObjectPress(sketch, hit, selected, hitFlags, Extends(flags));
 }
 
 void PointerStateMachine::ArmTickLabelPress(GObj* axisObj) {
@@ -423,14 +421,14 @@ void PointerStateMachine::ArmTickLabelPress(GObj* axisObj) {
   TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
 }
 
-void PointerStateMachine::ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags,
-                                         bool extend) {
+void PointerStateMachine::ArmObjectPress(Sketch& sketch, GObj* pressed, GObj* selectedUnder,
+                                         uint8_t hitFlags, bool extend) {
   state_ = kPointerPressed;
   axisUnit_ = kNoObject;
   pressed_ = pressed->self;
   selectedUnder_ = selectedUnder != nullptr ? selectedUnder->self : kNoObject;
   extend_ = extend;
-  if (!IsSelected(pressed) && selectedUnder == nullptr) SelectObject(pressed);
+  if (!IsSelected(pressed) && selectedUnder == nullptr) SelectObject(sketch, pressed);
   if (selectedUnder != nullptr && selectedUnder != pressed) {
     pressTarget_ = selectedUnder->self;
     secondTarget_ = pressed->self;
@@ -446,7 +444,7 @@ void PointerStateMachine::ArmObjectPress(GObj* pressed, GObj* selectedUnder, uin
 
 void PointerStateMachine::StartMarquee(Sketch& sketch, int32_t flags) {
   if (!Extends(flags) && !SelectionEmpty(sketch) && !settings_.doubleClickDeselects) {
-    ClearSelection();
+    ClearSelection(sketch);
   }
   marquee_ = ShortRect::Empty();
   if (IsMemoryLow()) return;
@@ -478,10 +476,10 @@ void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
                     (flags & kPointerConstrain) != 0);
       break;
     case kPointerLabelDrag:
-      Handler<LabelDragHandler>().Move(current_);
+      Handler<LabelDragHandler>().Move(sketch, current_);
       break;
     case kPointerScrolling:
-      Handler<ScrollHandler>().ScrollBy(press_.x - current_.x, press_.y - current_.y);
+      Handler<ScrollHandler>().ScrollBy(sketch, press_.x - current_.x, press_.y - current_.y);
       break;
     case kPointerConstructing:
       PointerTools().For(settings_.tool).Drag(sketch, settings_.tool, flags, current_);
@@ -493,18 +491,18 @@ void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
       UpdateMarquee(sketch);
       break;
     case kPointerInfoPressed:
-      Handler<InformationToolHandler>().Drag(current_);
+      Handler<InformationToolHandler>().Drag(sketch, current_);
       break;
     case kPointerButtonPressed: {
       GObj* button = sketch.At(pressed_);
       if (button != nullptr) {
         ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
-        buttons.SetPressedLook(button, buttons.Contains(button, current_));
+        buttons.SetPressedLook(sketch, button, buttons.Contains(sketch, button, current_));
       }
       break;
     }
     case kPointerPlotEndpoint:
-      Handler<PlotEndpointHandler>().Drag(current_);
+      Handler<PlotEndpointHandler>().Drag(sketch, current_);
       break;
     case kPointerHandleDown:
       SendToHandle(kPointerActionDrag, flags, current_);
@@ -525,11 +523,11 @@ void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
     pressed->nextInChain = kNoObject;
     chain = pressed;
   } else if (!extend_ && selectedUnder == nullptr) {
-    ClearSelection();
+    ClearSelection(sketch);
     pressed->nextInChain = kNoObject;
     chain = pressed;
   } else {
-    chain = SelectionToUpdateChain();
+    chain = SelectionToUpdateChain(sketch);
   }
   DragRequest request;
   request.pressed = pressed;
@@ -546,7 +544,7 @@ void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
     }
     return;
   }
-  if (SelectionEmpty(sketch) && axisObj == nullptr) SelectObject(pressed);
+  if (SelectionEmpty(sketch) && axisObj == nullptr) SelectObject(sketch, pressed);
   state_ = kPointerDragging;
   SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                 (flags & kPointerConstrain) != 0);
@@ -592,7 +590,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     uint8_t hitFlags = 0;
     GObj* hit = HitTestSketch(&sketch, Screen(current_), nullptr, false, &hitFlags, nullptr);
     const bool nothing = hit == nullptr || (hitFlags & (kHitLabel | kHitTickLabel)) != 0;
-    if (Handler<InformationToolHandler>().PopupAt(current_)) {
+    if (Handler<InformationToolHandler>().PopupAt(sketch, current_)) {
       cursorKind_ = kCursorPopupMenu;
     } else {
       cursorKind_ = nothing && (SelectionEmpty(sketch) || !Extends(flags)) ? kCursorContextNothing
@@ -639,7 +637,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     }
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressInformation) {
     GObj* hit = HitTestSketch(&sketch, Screen(current_), nullptr, false, nullptr, nullptr);
-    Handler<InformationToolHandler>().Hover(hit, current_, &cursorKind_);
+    Handler<InformationToolHandler>().Hover(sketch, hit, current_, &cursorKind_);
   } else if (ToolPressBehaviour(settings_.tool) == kToolPressConstruction ||
              settings_.tool == kToolCustomButton) {
     PointerTools().For(settings_.tool).Hover(sketch, settings_.tool, flags, current_, &cursorKind_);
@@ -667,12 +665,12 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
         // A click on a selected object keeps it selected, so that a click
         // before a drag or a command does not undo the selection; Shift
         // toggles it off.
-        if (extend_) DeselectObject(pressed);
+        if (extend_) DeselectObject(*sketch, pressed);
       } else if (completed && selectedUnder != nullptr) {
         // A click on an unselected object above a selected one selects it
         // instead (with Shift: as well).
-        if (!selectionChanged_ && pressed != nullptr) SelectObject(pressed);
-        if (!extend_) DeselectObject(selectedUnder);
+        if (!selectionChanged_ && pressed != nullptr) SelectObject(*sketch, pressed);
+        if (!extend_) DeselectObject(*sketch, selectedUnder);
       }
       break;
     }
@@ -685,7 +683,7 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       EndDragMotion();
       break;
     case kPointerLabelDrag:
-      Handler<LabelDragHandler>().End();
+      Handler<LabelDragHandler>().End(sketch);
       break;
     case kPointerScrolling:
       state_ = savedState_;
@@ -708,18 +706,19 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       constructionFinish_ = false;
       break;
     case kPointerInfoPressed:
-      Handler<InformationToolHandler>().Release(point);
+      Handler<InformationToolHandler>().Release(sketch, point);
       break;
     case kPointerButtonPressed: {
       GObj* button = ObjectIn(sketch, pressed_);
       ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
-      const bool inside = button != nullptr && buttons.Contains(button, point);
-      if (button != nullptr) buttons.SetPressedLook(button, false);
-      if (completed && inside) buttons.Click(button);
+      // A button is found only in a sketch.
+      const bool inside = button != nullptr && buttons.Contains(*sketch, button, point);
+      if (button != nullptr) buttons.SetPressedLook(*sketch, button, false);
+      if (completed && inside) buttons.Click(*sketch, button);
       break;
     }
     case kPointerPlotEndpoint:
-      Handler<PlotEndpointHandler>().End();
+      Handler<PlotEndpointHandler>().End(sketch);
       break;
     case kPointerMarquee:
       EndMarquee(sketch);
@@ -740,7 +739,7 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
 }
 
 void PointerStateMachine::OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) {
-  if (Handler<TouchContactHandler>().Release(point)) return;
+  if (Handler<TouchContactHandler>().Release(sketch, point)) return;
   if (!buttonDown_) return;
   buttonDown_ = false;
   current_ = point;
@@ -794,22 +793,22 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
     GObj* target = sketch.At(pressTarget_);
     const bool targetHit =
         target != nullptr &&
-        (HitTestObjectAt(Screen(point), target) != 0 ||
+        (HitTestObjectAt(sketch, Screen(point), target) != 0 ||
          (alternate_ && HitTestLabels(sketch, Screen(point), nullptr) == target));
     if (targetHit) {
       const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
       if (IsArrowTool(tool) && state_ == kPointerIdle && alternate_) {
         // The press was on the target's label.
-        Handler<LabelEditHandler>().EditLabel(target);
+        Handler<LabelEditHandler>().EditLabel(sketch, target);
       } else if (arrow || tool == kToolPoint) {
         bool taken = false;
         ProgramModules().Subscribers<ObjectDoubleClickHandler>().ForEach(
             [&](ObjectDoubleClickHandler& handler) {
-              if (!taken) taken = handler.DoubleClickObject(target, tool, flags);
+              if (!taken) taken = handler.DoubleClickObject(sketch, target, tool, flags);
             });
       }
     } else if (IsArrowTool(tool) && settings_.doubleClickDeselects) {
-      ClearSelection();
+      ClearSelection(sketch);
     } else {
       // A construction tool may take the double click (the polygon tools
       // close their figure); otherwise it is one more press.

@@ -127,7 +127,8 @@ class PointerStateMachine : public PointerInput {
 
  private:
   void ArrowPress(Sketch& sketch, int32_t flags);
-  void ArmObjectPress(GObj* pressed, GObj* selectedUnder, uint8_t hitFlags, bool extend);
+  void ArmObjectPress(Sketch& sketch, GObj* pressed, GObj* selectedUnder, uint8_t hitFlags,
+                      bool extend);
   void ArmTickLabelPress(GObj* axisObj);
   void StartMarquee(Sketch& sketch, int32_t flags);
   void EndMarquee(Sketch* sketch);

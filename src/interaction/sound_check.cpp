@@ -9,9 +9,9 @@
 #include "engine/gobj.h"
 #include "engine/messages.h"
 #include "engine/recompute.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "interaction/tone_function.h"
+#include "interaction/view_refresh.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 
@@ -89,20 +89,19 @@ bool UsesTrigonometry(const GObj* function) {
   return false;
 }
 
-bool ConfirmSoundFunction(GObj* first, GObj* second) {
-  Sketch* sketch = CurrentSketch();
+bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second) {
   for (GObj* function : {first, second}) {
     if (function == nullptr) continue;
     if (sketch != nullptr && !g_askedRadians && sketch->defaults.angleUnit != kAngleUnitRadians &&
         UsesTrigonometry(function)) {
       g_askedRadians = true;
-      ViewSvc().RequestViewUpdate(0);
+      RequestSketchViewUpdate(sketch);
       if (EngineMessageBox(false, kAskRadiansMessage, 0)) {
         sketch->defaults.angleUnit = kAngleUnitRadians;
-        RecomputeAll(true);
+        RecomputeAll(*sketch);
       }
     }
-    std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(function));
+    std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(sketch, function));
     const Status code = CheckSoundFunction(tone.get());
     if (code == kSoundAlwaysClipped) {
       ShowEngineMessage(code, 0);

@@ -5,6 +5,7 @@
 // a sketch that measures angles in degrees offer to switch to radians.
 #include <cstdint>
 
+#include "engine/engine_context.h"
 #include "engine/status.h"
 
 namespace vel {
@@ -26,8 +27,12 @@ Status CheckSoundFunction(ToneFunction* function);
 bool UsesTrigonometry(const GObj* function);
 // Before a sound button is made of the functions (second may be null):
 // asks what CheckSoundFunction and the angle unit call for and answers
-// whether the button should be made.
-bool ConfirmSoundFunction(GObj* first, GObj* second);
+// whether the button should be made. The functions are of the sketch.
+bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second);
+// For callers that do not pass their sketch yet.
+inline bool ConfirmSoundFunction(GObj* first, GObj* second) {
+  return ConfirmSoundFunction(CurrentSketch(), first, second);
+}
 // The radians question is asked once per run; tests start a new run.
 void ResetSoundQuestions();
 

@@ -12,11 +12,11 @@
 #include "engine/screen_geometry.h"
 #include "engine/selection.h"
 #include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_state.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
+#include "interaction/view_refresh.h"
 
 namespace vel {
 namespace {
@@ -120,7 +120,7 @@ void ApplyStep(int32_t k) {
     m.atTop = top;
   }
   g_stacking.step = k;
-  ViewSvc().RequestViewUpdate(0);
+  RequestSketchViewUpdate(g_stacking.sketch);
 }
 
 int32_t StepDelayMs() {
@@ -137,7 +137,7 @@ void Finish() {
 
 bool StackSelectedTexts(Sketch& sketch) {
   if (g_stacking.running) FinishStacking();
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const std::vector<GObj*> objects = StackableSelection(sketch);
   if (objects.size() < 2) return false;
 
@@ -166,8 +166,8 @@ bool StackSelectedTexts(Sketch& sketch) {
     s.movers.push_back(m);
     top += (r.bottom - r.top) + gap;
   }
-  ClearSelection();
-  for (GObj* obj : objects) SelectObject(obj);
+  ClearSelection(sketch);
+  for (GObj* obj : objects) SelectObject(sketch, obj);
 
   g_stacking = std::move(s);
   g_stacking.running = true;
@@ -190,7 +190,6 @@ Sketch* StackingSketch() {
 
 void StepStacking() {
   if (!g_stacking.running) return;
-  ScopedCurrentSketch scope(g_stacking.sketch);
   if (ShellSvc().UserInterrupted(kInterruptKinds)) {
     Finish();
     return;
@@ -205,7 +204,6 @@ void StepStacking() {
 
 void FinishStacking() {
   if (!g_stacking.running) return;
-  ScopedCurrentSketch scope(g_stacking.sketch);
   Finish();
 }
 

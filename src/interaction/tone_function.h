@@ -7,6 +7,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class ToneFunction {
  public:
@@ -20,7 +21,8 @@ class ToneFunction {
 };
 
 // A function object of the sketch (class calculation, a function kind),
-// evaluated through its compiled program; null for another object.
-ToneFunction* NewCalculationToneFunction(GObj* function);
+// evaluated through its compiled program; null for another object or
+// without a sketch.
+ToneFunction* NewCalculationToneFunction(Sketch* sketch, GObj* function);
 
 }  // namespace vel

@@ -71,7 +71,7 @@ void SetTouchGrabWithoutDrag(bool allow) {
   g_grabWithoutDrag = allow;
 }
 
-TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
+TouchContact* TouchContactBegin(Sketch* sketch, PointD point, int32_t contactId) {
   if (TouchContact* existing = Find(contactId)) return existing;
   auto* contact = new (std::nothrow) TouchContact;
   if (contact == nullptr) return nullptr;
@@ -79,7 +79,6 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
   const bool mayGrab = MayGrab();
   contact->next = TouchContactList();
   TouchContactList() = contact;
-  Sketch* sketch = CurrentSketch();
   if (!mayGrab || sketch == nullptr) return nullptr;
   const ScreenPoint at{ToScreen(point.x), ToScreen(point.y)};
   // A tick label counts as its axis (the motion then pulls the unit
@@ -87,8 +86,8 @@ TouchContact* TouchContactBegin(PointD point, int32_t contactId) {
   uint8_t flags = 0;
   GObj* hit = HitTestSketch(sketch, at, nullptr, false, &flags, nullptr);
   if (hit == nullptr || (flags & kHitLabel) != 0) return nullptr;
-  ClearSelection();
-  SelectObject(hit);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, hit);
   RunningMotion* motion = nullptr;
   if (StartTouchMotion(*sketch, point, {hit->self}, contactId, &motion) == 0 && motion != nullptr) {
     contact->action = motion;

@@ -8,14 +8,17 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct TouchContact;
 
-// A contact comes down at a sketch point. The contact when it grabs an
+// A contact comes down at a point of the sketch (that of the view it
+// landed on; none grabs nothing). The contact when it grabs an
 // object; null when it grabs nothing (it stays listed, inactive) or memory
 // runs out. It grabs only while the pointer drags with the arrow or another
 // contact already holds a motion. On the label of an axis's nearest tick it
 // pulls the axis's unit point so that the scale follows the finger.
-TouchContact* TouchContactBegin(PointD point, int32_t contactId);
+TouchContact* TouchContactBegin(Sketch* sketch, PointD point, int32_t contactId);
 void TouchContactMove(int32_t contactId, PointD point);
 void TouchContactEnd(int32_t contactId);
 // Ends every contact.

@@ -24,7 +24,8 @@ int32_t LookOf(int32_t state) {
 
 }  // namespace
 
-bool SetTrackingTarget(void* node, TrackingTarget* target, bool pressed, void** completed) {
+bool SetTrackingTarget(Sketch* sketch, void* node, TrackingTarget* target, bool pressed,
+                       void** completed) {
   if (completed != nullptr) *completed = nullptr;
   if (target == nullptr) return false;
   void* const oldNode = target->node;
@@ -48,11 +49,13 @@ bool SetTrackingTarget(void* node, TrackingTarget* target, bool pressed, void** 
   if (newNode != oldNode) {
     if (oldNode != nullptr) {
       GObj* oldObject = LinkObject(oldNode);
-      if (oldObject != nullptr && EmphasizedObject() == oldObject) EmphasizeObject(nullptr);
+      if (oldObject != nullptr && EmphasizedObject() == oldObject) {
+        EmphasizeObject(sketch, nullptr);
+      }
       SetLinkLook(oldNode, kLinkPlain);
     }
     if (newNode != nullptr) {
-      EmphasizeObject(LinkObject(newNode));
+      EmphasizeObject(sketch, LinkObject(newNode));
       SetLinkLook(newNode, LookOf(newState));
     }
   } else if (newState != oldState && newNode != nullptr) {

@@ -7,6 +7,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Target states.
 inline constexpr int32_t kTrackingNone = 0;
 inline constexpr int32_t kTrackingHovered = 1;
@@ -25,8 +27,10 @@ struct TrackingTarget {
 
 // The pointer is over the link node (null: none), with the button held or
 // not. *completed (or null) receives the node when a press ends on its
-// target, else null. True when the target or its state changed.
-bool SetTrackingTarget(void* node, TrackingTarget* target, bool pressed, void** completed);
+// target, else null. True when the target or its state changed. The
+// linked objects are emphasised in the sketch.
+bool SetTrackingTarget(Sketch* sketch, void* node, TrackingTarget* target, bool pressed,
+                       void** completed);
 
 // Shows a cursor kind at once; the view answers through the program's
 // modules (nothing until then).

@@ -40,8 +40,8 @@ bool Attached(const WhiteboardView* view) {
 
 }  // namespace
 
-void WhiteboardTouchTarget::Begin(PointD sketch, int32_t id) {
-  TouchContactBegin(sketch, id);
+void WhiteboardTouchTarget::Begin(Sketch* sketch, PointD point, int32_t id) {
+  TouchContactBegin(sketch, point, id);
 }
 void WhiteboardTouchTarget::Move(int32_t id, PointD sketch) {
   TouchContactMove(id, sketch);
@@ -74,7 +74,9 @@ void WhiteboardContactDown(const WhiteboardContact& c) {
   if (c.tool == kWhiteboardEraser && !Target().MarkerStrokeActive()) return;
   if (s.primary != 0) {
     // A second contact: a touch contact of the view it landed on.
-    if (Attached(c.destination)) Target().Begin(c.destination->ClientToSketch(c.client), c.id);
+    if (Attached(c.destination)) {
+      Target().Begin(c.destination->ContactSketch(), c.destination->ClientToSketch(c.client), c.id);
+    }
     return;
   }
   if (!Attached(c.destination)) return;

@@ -14,6 +14,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 enum WhiteboardTool : int32_t {
   kWhiteboardFinger = 0,
   kWhiteboardPen = 1,
@@ -35,6 +37,9 @@ class WhiteboardView {
   // Pointer input as a mouse would give it at the client point; flags
   // carry the Shift press of the eraser.
   virtual void SendPointer(int32_t event, int32_t flags, PointD client) = 0;
+  // The sketch the view shows, which its touch contacts act on (none: they
+  // grab nothing).
+  virtual Sketch* ContactSketch() { return nullptr; }
 };
 
 struct WhiteboardContact {
@@ -52,7 +57,7 @@ struct WhiteboardContact {
 class WhiteboardTouchTarget {
  public:
   virtual ~WhiteboardTouchTarget() = default;
-  virtual void Begin(PointD sketch, int32_t id);
+  virtual void Begin(Sketch* sketch, PointD point, int32_t id);
   virtual void Move(int32_t id, PointD sketch);
   virtual void End(int32_t id);
   virtual bool MarkerStrokeActive();

@@ -18,12 +18,12 @@
 #include "engine/path_class.h"
 #include "engine/screen_geometry.h"
 #include "engine/services/notices.h"
-#include "engine/services/view_services.h"
 #include "engine/sketch.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"
 #include "view/overlay_drawing.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -169,22 +169,21 @@ GObj* ArcVertex(const Flash& f) {
 // The points a third and two thirds along the part of a path that the
 // sketch's view shows (a segment: along the segment). False without a
 // view or a path.
-bool PathThirds(GObj* obj, QPoint* a, QPoint* b) {
-  const Sketch* sketch = CurrentSketch();
+bool PathThirds(Sketch& sketch, GObj* obj, QPoint* a, QPoint* b) {
   const PathClass* path = PathClassOf(obj);
-  if (sketch == nullptr || sketch->visibleRect.IsEmpty() || path == nullptr ||
-      path->ParameterRange == nullptr || path->PointAtParameter == nullptr) {
+  if (sketch.visibleRect.IsEmpty() || path == nullptr || path->ParameterRange == nullptr ||
+      path->PointAtParameter == nullptr) {
     return false;
   }
   double low = 0.0;
   double high = 0.0;
-  path->ParameterRange(*sketch, obj, &sketch->visibleRect, &low, &high);
+  path->ParameterRange(sketch, obj, &sketch.visibleRect, &low, &high);
   if (!std::isfinite(low) || !std::isfinite(high)) return false;
   QPoint* out[2] = {a, b};
   for (int32_t i = 1; i <= 2; ++i) {
     PointD p;
     int32_t defined = 0;
-    path->PointAtParameter(*sketch, obj, low + (high - low) * i / 3.0, &p, &defined);
+    path->PointAtParameter(sketch, obj, low + (high - low) * i / 3.0, &p, &defined);
     if (defined == 0) return false;
     *out[i - 1] = QPoint(Clamp(p.x), Clamp(p.y));
   }
@@ -217,14 +216,15 @@ ShortRect UnionOfObjects(const Flash& f, int32_t n) {
   return all;
 }
 
-// The area of the current frame, with the shapes it draws.
-ShortRect FrameExtent(Flash* f) {
+// The area of the current frame in the flashed sketch, with the shapes it
+// draws.
+ShortRect FrameExtent(Sketch& sketch, Flash* f) {
   const int32_t n = ObjectsOfKind(f->kind);
   if (f->count < n) return ShortRect::Empty();
   for (int32_t i = 0; i < n; ++i) {
     if (!Shown(f->objects[i])) return ShortRect::Empty();
   }
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   const int32_t k = f->kind;
   if (IsRingKind(k)) {
     f->ringA = f->objects[0]->screenRect;
@@ -234,7 +234,7 @@ ShortRect FrameExtent(Flash* f) {
     case 1: {
       QPoint a;
       QPoint b;
-      if (!PathThirds(f->objects[0], &a, &b)) return ShortRect::Empty();
+      if (!PathThirds(sketch, f->objects[0], &a, &b)) return ShortRect::Empty();
       f->ringA = ShortRect::FromEdges(a.x(), a.y(), a.x(), a.y());
       f->ringB = ShortRect::FromEdges(b.x(), b.y(), b.x(), b.y());
       ShortRect extent = f->ringA;
@@ -278,10 +278,7 @@ ShortRect FrameExtent(Flash* f) {
       }
       if (!f->valid) return ShortRect::Empty();
       const GObj* vertex = ArcVertex(*f);
-      if (vertex == nullptr) {
-        const Sketch* sketch = CurrentSketch();
-        return sketch != nullptr ? sketch->visibleRect : ShortRect::Empty();
-      }
+      if (vertex == nullptr) return sketch.visibleRect;
       // Out to the arc and the half width of its 4-pixel dashes.
       return Grown(vertex->screenRect, f->radius + 4);
     }
@@ -371,19 +368,15 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
 // Repaints an area of the flash's sketch at once.
 void Repaint(Sketch* sketch, const ShortRect& area) {
   if (sketch == nullptr || area.IsEmpty()) return;
-  ScopedCurrentSketch scope(sketch);
-  AddDirtyRect(area);
-  ViewSvc().RequestViewUpdate(1);
+  AddDirtyRect(*sketch, area);
+  RequestViewUpdate(sketch, true);
 }
 
 // The next frame replaces the last one: one repaint covers both areas.
 void NextFrame() {
   ShortRect area = g_flash.extent;
   ++g_flash.frame;
-  {
-    ScopedCurrentSketch scope(g_flash.overlay.sketch);
-    g_flash.extent = FrameExtent(&g_flash);
-  }
+  g_flash.extent = FrameExtent(*g_flash.overlay.sketch, &g_flash);
   UnionRect(&area, g_flash.extent);
   Repaint(g_flash.overlay.sketch, area);
   TimeAddMilliseconds(&g_flash.due, kFrameMilliseconds);
@@ -423,10 +416,14 @@ class FlashTicker : public FrameTickSubscriber,
 
 FlashTicker g_ticker;
 
+// The mark hook does not name its sketch: the marks are set in the current one.
+void ShowMarkFeedbackHook(int32_t slot, GObj* const* objects, int32_t count) {
+  ShowMarkFeedback(CurrentSketch(), slot, objects, count);
+}
+
 }  // namespace
 
-void ShowMarkFeedback(int32_t slot, GObj* const* objects, int32_t count) {
-  Sketch* sketch = CurrentSketch();
+void ShowMarkFeedback(Sketch* sketch, int32_t slot, GObj* const* objects, int32_t count) {
   if (sketch == nullptr || objects == nullptr || count <= 0 || !Shows(slot)) return;
   if (Running()) StopMarkFlash();
   g_flash = Flash{};
@@ -468,7 +465,7 @@ void StopMarkFlash() {
 }
 
 void InstallMarkFlash(Modules& modules) {
-  modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback, &ShowMarkFeedback);
+  modules.Hooks<MarkSlotListeners>().Set(&MarkSlotListeners::showFeedback, &ShowMarkFeedbackHook);
   modules.Subscribers<FrameTickSubscriber>().Add(&g_ticker);
   modules.Subscribers<ObjectGoneSubscriber>().Add(&g_ticker);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_ticker);
@@ -477,7 +474,7 @@ void InstallMarkFlash(Modules& modules) {
 void UninstallMarkFlash() {
   StopMarkFlash();
   HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
-  if (listeners.Get().showFeedback == &ShowMarkFeedback) {
+  if (listeners.Get().showFeedback == &ShowMarkFeedbackHook) {
     listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
                                                                  nullptr);
   }

@@ -16,8 +16,9 @@ struct GObj;
 struct Sketch;
 
 // The mark slots' feedback: slot of the group just marked and up to three
-// of its objects in slot order, in the current sketch.
-void ShowMarkFeedback(int32_t slot, GObj* const* objects, int32_t count);
+// of its objects in slot order, in the sketch that holds them (nothing
+// without one). The flash paints over that sketch alone.
+void ShowMarkFeedback(Sketch* sketch, int32_t slot, GObj* const* objects, int32_t count);
 
 // The running flash (for the view's tests): whether one runs, in which
 // sketch, its frame (1..frames) and the area the frame covers.

@@ -139,13 +139,10 @@ void SketchView::InitialUpdate() {
   if (sketch_ == nullptr) return;
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
-  {
-    ScopedCurrentSketch scope(sketch_);
-    ScrollSketch(false);
-    UpdateScrollAndOrigin();
-    EnsureOffscreenBuffer();
-    RecomputeAll(false);
-  }
+  ScrollSketch(false);
+  UpdateScrollAndOrigin();
+  EnsureOffscreenBuffer();
+  RecomputeAll(*sketch_);
   initialUpdateDone_ = true;
   UpdateSketchVisibleRect();
   TimerPump::Instance().Kick();
@@ -190,6 +187,8 @@ bool SketchView::RedrawRegion() {
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
   const ShortRect device = SketchToClientRect(geometry_, rect);
   RefreshColours();
+  // The engine paints the overlays of the current sketch, and the bands are
+  // painted by code that finds the sketch as the current one.
   ScopedCurrentSketch scope(sketch_);
   pending_ = ShortRect::Empty();
   if (!StartPieces(rect)) {
@@ -218,7 +217,7 @@ void SketchView::SetLineClipFor(const ShortRect& rect) {
 void SketchView::PaintPlain(const ShortRect& rect, const ShortRect& device) {
   PaintMaybeBanded([&] {
     context_.BeginPaint(&rect, &device);
-    PaintSketch(&context_, &rect, kPaintScreen, nullptr);
+    PaintSketch(*sketch_, &context_, &rect, kPaintScreen, nullptr);
     context_.EndPaint();
   });
   if (VisibleSketchRect() == rect) bufferBlank_ = false;
@@ -276,7 +275,6 @@ void SketchView::EnsureOffscreenBuffer() {
 void SketchView::ResetOverlay() {
   if (sketch_ == nullptr || sketch_->visibleRect.IsEmpty()) return;
   --context_.traceFade;
-  ScopedCurrentSketch scope(sketch_);
   for (LayerBuffer& layer : layers_) {
     if (!layer.bitmap) continue;
     const QRect changed = layer.dirty;
@@ -286,9 +284,9 @@ void SketchView::ResetOverlay() {
       layer.Fade(15.0 / 16.0);
     }
     if (!changed.isEmpty()) {
-      AddDirtyRect(ShortRect::FromEdges(changed.x(), changed.y(),
-                                        int64_t{changed.x()} + changed.width(),
-                                        int64_t{changed.y()} + changed.height()));
+      AddDirtyRect(*sketch_, ShortRect::FromEdges(changed.x(), changed.y(),
+                                                  int64_t{changed.x()} + changed.width(),
+                                                  int64_t{changed.y()} + changed.height()));
     }
   }
   viewport()->update();
@@ -326,14 +324,13 @@ void SketchView::paintEvent(QPaintEvent* event) {
 void SketchView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (!initialUpdateDone_ || sketch_ == nullptr) return;
-  ScopedCurrentSketch scope(sketch_);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
   const ShortRect visible = VisibleSketchRect();
-  AddDirtyRect(visible);
+  AddDirtyRect(*sketch_, visible);
   pending_ = visible;
   UpdateSketchVisibleRect();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch_, true);
 }
 
 void SketchView::changeEvent(QEvent* event) {
@@ -597,17 +594,16 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
     ViewHostSvc().RunIdleWork();
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
-      ScopedCurrentSketch scope(sketch_);
       if (ch.unicode() < 32) {
-        SketchKeyInputSvc().TranslateSketchKey(ch.unicode());
+        SketchKeyInputSvc().TranslateSketchKey(sketch_, ch.unicode());
       } else {
+        ScopedCurrentSketch scope(sketch_);
         SketchKeyInputSvc().OnSketchChar(sketch_, ch.unicode());
         ViewHostSvc().RunIdleWork();
       }
     }
   } else {
-    ScopedCurrentSketch scope(sketch_);
-    SketchKeyInputSvc().TranslateSketchKey(event->key());
+    SketchKeyInputSvc().TranslateSketchKey(sketch_, event->key());
   }
   TimerPump::Instance().Kick();
 }

@@ -186,6 +186,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // Whiteboard contacts: the primary one drives the pointer.
   PointD ClientToSketch(PointD client) override;
   void SendPointer(int32_t event, int32_t flags, PointD client) override;
+  Sketch* ContactSketch() override { return sketch_; }
   bool AltScrolling() const { return altScrolling_; }
 
  protected:

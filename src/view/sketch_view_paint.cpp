@@ -55,7 +55,7 @@ bool SketchView::SplitPaintWanted() const {
 
 void SketchView::RememberPaintedState() {
   if (SplitPaintWanted()) {
-    painted_.Capture();
+    painted_.Capture(*sketch_);
   } else {
     painted_.Reset();
   }
@@ -76,7 +76,7 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   // What changed since the last repaint; the record then holds the state
   // this repaint paints (painting changes no object). Objects that came,
   // went or changed layer make every record useless.
-  const bool comparable = painted_.Update(&changed);
+  const bool comparable = painted_.Update(*sketch_, &changed);
   std::sort(changed.begin(), changed.end());
   // Traces and overlays drawn outside a repaint are composited between
   // layers: such repaints are not split.
@@ -119,7 +119,7 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
     if (recent) {
       for (ObjRef ref : lastChanged_) split.MarkLive(sketch_->At(ref));
     }
-    split.Plan();
+    split.Plan(*sketch_);
     if (split.LiveCount() > 0 && split.StillCount() >= splitThreshold_) {
       // The bands cover the client area, clipped as a repaint of it would be.
       const ShortRect visible = VisibleSketchRect();
@@ -144,7 +144,7 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   context_.fillBackground = false;  // band 0 replaces the area
   PaintMaybeBanded([&] {
     context_.BeginPaint(&rect, &device);
-    PaintSketchLive(&context_, &rect, bands_.Split());
+    PaintSketchLive(*sketch_, &context_, &rect, bands_.Split());
     context_.EndPaint();
   });
   context_.fillBackground = true;
@@ -278,7 +278,7 @@ bool SketchView::StartPieces(const ShortRect& rect) {
   ShortRect whole = area;
   if (!ShortRect::Intersect(VisibleSketchRect(), &whole)) whole = area;
   SetLineClipFor(whole);
-  BeginPaintInPieces(&progress_, &whole);
+  BeginPaintInPieces(*sketch_, &progress_, &whole);
   // The first piece fills the area with the background.
   const ShortRect device = SketchToClientRect(geometry_, whole);
   context_.BeginPaint(&whole, &device);
@@ -290,6 +290,7 @@ bool SketchView::StartPieces(const ShortRect& rect) {
 void SketchView::PaintPieces() {
   pieceTimer_.stop();
   if (progress_.done || sketch_ == nullptr || bufferDc_ == nullptr) return;
+  // The engine paints the overlays of the current sketch.
   ScopedCurrentSketch scope(sketch_);
   if (!sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
     // Trace buffers or output drawing came up: the rest in one plain paint.
@@ -313,7 +314,7 @@ void SketchView::PaintPieces() {
   RefreshColours();
   context_.fillBackground = false;
   context_.BeginPaint(&rect, &device);
-  const bool complete = PaintNextPiece(&context_, &progress_, deadline);
+  const bool complete = PaintNextPiece(*sketch_, &context_, &progress_, deadline);
   context_.EndPaint();
   context_.fillBackground = true;
   bufferDc_->Finish();

@@ -106,8 +106,6 @@ void SketchView::ScrollBufferPixels(int32_t dx, int32_t dy) {
 
 void SketchView::scrollContentsBy(int dx, int dy) {
   if (silentScroll_ || sketch_ == nullptr) return;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch_, &previous);
   ScrollBufferPixels(dx, dy);
   viewport()->scroll(dx, dy);
   UpdateScrollAndOrigin();
@@ -118,13 +116,10 @@ void SketchView::scrollContentsBy(int dx, int dy) {
   ViewHostSvc().SetScrollOrigin(sketch_,
                                 QPoint(ClampViewCoord(geometry_.scrollX / geometry_.scaleX),
                                        ClampViewCoord(geometry_.scrollY / geometry_.scaleY)));
-  SetCurrentSketch(previous, nullptr);
 }
 
 void SketchView::ScrollSketch(bool smooth) {
   if (sketch_ == nullptr) return;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch_, &previous);
   if (geometry_.scaleX <= 0.0 || geometry_.scaleY <= 0.0) ApplyViewScale();
   const QPoint origin = ViewHostSvc().ScrollOrigin(sketch_);
   const int32_t targetX = RoundScaled(origin.x(), geometry_.scaleX);
@@ -143,9 +138,8 @@ void SketchView::ScrollSketch(bool smooth) {
     // Nothing of the old picture is kept: everything visible is repainted.
     EnsureOffscreenBuffer();
     InvalidateSketchRect(nullptr, false, false);
-    RequestViewUpdate(false);
+    RequestViewUpdate(sketch_, false);
   }
-  SetCurrentSketch(previous, nullptr);
 }
 
 void SketchView::ScrollByWheel(int32_t delta, bool horizontal) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/engine_context.h"
 #include "engine/messages.h"
 #include "engine/sketch.h"
 #include "render/device_context.h"
@@ -37,8 +36,7 @@ void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
 
 bool CheckSketchHasOutput(SketchView* view) {
   if (view == nullptr || view->ViewSketch() == nullptr) return false;
-  ScopedCurrentSketch scope(view->ViewSketch());
-  if (ComputeOutputExtent(0)) return true;
+  if (ComputeOutputExtent(view->ViewSketch(), 0)) return true;
   ShowEngineMessage(kMessageNothingToPrint, 0);
   return false;
 }
@@ -47,9 +45,8 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
   if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
   Sketch* sketch = view->ViewSketch();
   OutputRecord& settings = view->PrintSettings();
-  ScopedCurrentSketch scope(sketch);
   FillSettings(sketch, printer, &settings);
-  ComputeOutputExtent(settings.visibleAreaOnly);
+  ComputeOutputExtent(sketch, settings.visibleAreaOnly);
   OutputState& output = CurrentOutputState();
   output.active = 1;
   output.printing = 1;

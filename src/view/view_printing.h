@@ -13,7 +13,7 @@ class SketchView;
 // Engine message shown when the sketch has nothing to print.
 inline constexpr int32_t kMessageNothingToPrint = 454;
 
-// With the view's sketch current: whether it has anything to print; shows
+// Whether the view's sketch has anything to print; shows
 // message 454 when not.
 bool CheckSketchHasOutput(SketchView* view);
 

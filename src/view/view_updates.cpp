@@ -39,8 +39,6 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
   if (context == nullptr || context->bufferDc == nullptr || (dx == 0 && dy == 0)) return;
   auto* view = static_cast<SketchView*>(context->window);
   if (view == nullptr || sketch == nullptr) return;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
   const ShortRect client = view->VisibleSketchRect();
   const int32_t width = client.right - client.left;
   const int32_t height = client.bottom - client.top;
@@ -58,7 +56,7 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
       vertical.right = ShortRect::Saturate(vertical.left + dx);
     }
     FillStrip(context, vertical);
-    AddDirtyRect(vertical);
+    AddDirtyRect(*sketch, vertical);
     if (smallDiagonal) {
       RequestViewUpdate(sketch, true);
       requested = true;
@@ -80,18 +78,16 @@ void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_
       }
     }
     FillStrip(context, horizontal);
-    AddDirtyRect(horizontal);
+    AddDirtyRect(*sketch, horizontal);
     if (smallDiagonal) {
       RequestViewUpdate(sketch, true);
       requested = true;
     }
   }
   if (!requested) RequestViewUpdate(sketch, true);
-  SetCurrentSketch(previous, nullptr);
 }
 
-int32_t TraceFadeInterval() {
-  const Sketch* sketch = CurrentSketch();
+int32_t TraceFadeInterval(const Sketch* sketch) {
   const int32_t s = sketch ? sketch->defaults.traceFade : 0;
   return std::max(1, (17 - s) * 2 / 4);
 }
@@ -128,10 +124,7 @@ std::unordered_set<FrameworkDocument*>& PendingScrollRanges() {
 void FitDocumentScrollBars(FrameworkDocument* document) {
   for (SketchView* view : ViewsOfDocument(document)) {
     if (!view->InitialUpdateDone()) continue;
-    Sketch* previous = nullptr;
-    SetCurrentSketch(view->ViewSketch(), &previous);
     view->UpdateScrollAndOrigin();
-    SetCurrentSketch(previous, nullptr);
   }
 }
 

@@ -28,9 +28,9 @@ inline void RequestViewUpdate(bool paintNow) {
 // repaints the strips (a small diagonal scroll as two separate strips).
 void ScrollSketchView(RenderContext* context, Sketch* sketch, int32_t dx, int32_t dy);
 
-// Frame ticks between two trace-fade steps for the current sketch's fade
-// setting (1..16).
-int32_t TraceFadeInterval();
+// Frame ticks between two trace-fade steps for the sketch's fade setting
+// (1..16).
+int32_t TraceFadeInterval(const Sketch* sketch);
 
 // The active view of the sketch's document stores its client area as the
 // visible rectangle; 0 without such a view.

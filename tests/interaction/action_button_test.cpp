@@ -119,10 +119,13 @@ class ActionButtonTest : public InteractionFixture {
     options.recordUndo = false;
     options.singlePageDocument = singlePage;
     options.linkedPageId = 0x8123;
-    ActionButton* b = CreateActionButton(type, targets, options);
+    ActionButton* b =
+        CreateActionButton(makeIn != nullptr ? makeIn : sketch, type, targets, options);
     EXPECT_NE(b, nullptr);
     return b;
   }
+  // The sketch Make builds in: the fixture's unless a test builds elsewhere.
+  Sketch* makeIn = nullptr;
   ActionButton* Series(std::vector<GObj*> actions, uint16_t flags, uint16_t delay) {
     ActionButton* s = Make(kButtonSeries, std::move(actions));
     s->flags = flags;
@@ -304,7 +307,7 @@ TEST_F(ActionButtonTest, NewLinksToAnAddressStartFromTheDefaultAddress) {
   ButtonCreateOptions options;
   options.recordUndo = false;
   options.webAddress = new char16_t[3]{u'a', u'b', 0};
-  ActionButton* given = CreateActionButton(kButtonWebLink, {}, options);
+  ActionButton* given = CreateActionButton(sketch, kButtonWebLink, {}, options);
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(std::u16string(given->text), u"ab");
   EXPECT_EQ(Make(kButtonPageLink, {}, false)->text, nullptr);
@@ -339,11 +342,13 @@ class ButtonSheetTest : public ActionButtonTest {
     ButtonCreateOptions options;
     options.askProperties = true;
     options.singlePageDocument = false;
-    return CreateActionButton(type, targets, options);
+    return CreateActionButton(sketch, type, targets, options);
   }
   int32_t ObjectCount() const {
     int32_t n = 0;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) ++n;
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
+      ++n;
+    }
     return n;
   }
   SheetFake sheet;
@@ -400,21 +405,21 @@ TEST_F(ActionButtonTest, HideShowPageSetsTheKindOrTogglesByTheTargets) {
   GObj* p = Pt(1, 1);
   ActionButton* b = Make(kButtonShow, {p});
   ActionButtonPage page;
-  LoadActionButtonPage(b, &page);
+  LoadActionButtonPage(*sketch, b, &page);
   EXPECT_EQ(page.showChoice, 2);  // new buttons toggle
   page.showChoice = 1;
   page.fade = true;
-  StoreActionButtonPage(b, page);
+  StoreActionButtonPage(*sketch, b, page);
   EXPECT_EQ(b->type, kButtonHide);
   EXPECT_EQ(b->flags, kHideShowAnimate);
   // Toggling again: the kind follows the targets (all hidden: show).
   GObj::SetHidden(p, kHiddenByUser, false);
   page.showChoice = 2;
   page.selectAfterShow = true;
-  StoreActionButtonPage(b, page);
+  StoreActionButtonPage(*sketch, b, page);
   EXPECT_EQ(b->type, kButtonShow);
   EXPECT_EQ(b->flags, kHideShowToggle | kHideShowSelect | kHideShowAnimate);
-  LoadActionButtonPage(b, &page);
+  LoadActionButtonPage(*sketch, b, &page);
   EXPECT_EQ(page.showChoice, 2);
   EXPECT_TRUE(page.selectAfterShow);
 }
@@ -440,11 +445,11 @@ TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
     page.stopMode = c.stopMode;
     (c.sequential ? page.pauseSeconds : page.durationSeconds) = c.seconds;
     page.eraseTraces = true;
-    StoreActionButtonPage(s, page);
+    StoreActionButtonPage(*sketch, s, page);
     EXPECT_EQ(s->flags, c.flags | kSeriesEraseTraces) << c.seconds;
     EXPECT_EQ(s->word2, c.tenths) << c.seconds;
     ActionButtonPage back;
-    LoadActionButtonPage(s, &back);
+    LoadActionButtonPage(*sketch, s, &back);
     EXPECT_EQ(back.sequential, c.sequential);
     EXPECT_EQ(back.stopMode, c.sequential ? 0 : c.stopMode);
   }
@@ -453,23 +458,23 @@ TEST_F(ActionButtonTest, SeriesPageKeepsItsTimesWithinFiveMinutes) {
 TEST_F(ActionButtonTest, MoveScrollAndAddressPages) {
   ActionButton* move = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   ActionButtonPage page;
-  LoadActionButtonPage(move, &page);
+  LoadActionButtonPage(*sketch, move, &page);
   EXPECT_EQ(page.speed, 1);
   page.speed = 3;
   page.aimOnce = 1;
-  StoreActionButtonPage(move, page);
+  StoreActionButtonPage(*sketch, move, page);
   EXPECT_EQ(move->flags, kMoveSpeedInstant);
   EXPECT_EQ(move->word2, kMoveOnce);
   ActionButton* scroll = Make(kButtonScroll, {Pt(1, 1)});
   page = ActionButtonPage{};
   page.scrollToCentre = 1;
-  StoreActionButtonPage(scroll, page);
+  StoreActionButtonPage(*sketch, scroll, page);
   EXPECT_EQ(scroll->flags, 1);
   // An address typed into a page link makes it a link to the address.
   ActionButton* link = Make(kButtonPageLink, {}, false);
   page = ActionButtonPage{};
   page.address = u"http://a.b/";
-  StoreActionButtonPage(link, page);
+  StoreActionButtonPage(*sketch, link, page);
   EXPECT_EQ(link->type, kButtonWebLink);
   EXPECT_EQ(std::u16string(link->text), u"http://a.b/");
 }
@@ -623,11 +628,11 @@ class OlderButtonTest : public ActionButtonTest {
   ActionButton* AnimateWithWords(const std::vector<GObj*>& targets,
                                  const std::vector<uint32_t>& words) {
     HeapHandle parents = 0;
-    for (GObj* t : targets) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(t->self));
+    for (GObj* t : targets) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(t->self));
     HeapHandle params = 0;
     const auto n = static_cast<uint32_t>(words.size());
-    EXPECT_EQ(CurrentHeap().AllocCounted(n, &params, n), 1);
-    uint32_t* w = CurrentHeap().GetBlockData(params, nullptr);
+    EXPECT_EQ(sketch->heap.AllocCounted(n, &params, n), 1);
+    uint32_t* w = sketch->heap.GetBlockData(params, nullptr);
     for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
     ButtonCreation record;
     record.type = kButtonAnimate;
@@ -636,9 +641,9 @@ class OlderButtonTest : public ActionButtonTest {
     EXPECT_NE(obj, nullptr);
     return AsButton(obj);
   }
-  static std::vector<uint32_t> Block(const GObj* obj) {
+  std::vector<uint32_t> Block(const GObj* obj) {
     uint32_t n = 0;
-    const uint32_t* w = CurrentHeap().GetBlockData(obj->params, &n);
+    const uint32_t* w = sketch->heap.GetBlockData(obj->params, &n);
     return std::vector<uint32_t>(w, w + n);
   }
 };
@@ -698,7 +703,7 @@ TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
   ActionButton* b = AnimateWithWords({p, q}, {0x10000002u, 0xA0000000u});
   ASSERT_NE(b, nullptr);
   // A custom speed goes to the nearest of 1, 3 and 5.
-  uint32_t* w = CurrentHeap().GetBlockData(b->params, nullptr);
+  uint32_t* w = sketch->heap.GetBlockData(b->params, nullptr);
   w[1] = PackReal32(3.9);
   std::vector<uint8_t> payload;
   ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);
@@ -818,9 +823,11 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
   ActionButton* s = nullptr;
   {
     ScopedCurrentSketch making(other);
+    makeIn = other;
     m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
     m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
     s = Series({m1, m2}, kSeriesSequential, 0);
+    makeIn = nullptr;
   }
   ASSERT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(PerformButtonAction(*other, s, nullptr), kStatusOk);
@@ -940,18 +947,18 @@ TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
 TEST_F(ActionButtonTest, DefaultCaptions) {
   GObj* p = Pt(1, 1);
   int32_t level = 0;
-  EXPECT_EQ(ActionButtonDefaultCaption(Make(kButtonScroll, {p}), 256, &level), u"滚动");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, Make(kButtonScroll, {p}), 256, &level), u"滚动");
   EXPECT_EQ(level, 4);
   ActionButton* s = Series({Make(kButtonScroll, {p}), Make(kButtonScroll, {p})}, 0, 0);
-  EXPECT_EQ(ActionButtonDefaultCaption(s, 256, &level), u"系列2个动作");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, s, 256, &level), u"系列2个动作");
   EXPECT_EQ(level, 6);
   s->flags = kSeriesSequential;
-  EXPECT_EQ(ActionButtonDefaultCaption(s, 256, &level), u"顺序2个动作");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, s, 256, &level), u"顺序2个动作");
   ActionButton* web = Make(kButtonWebLink, {});
   delete[] web->text;  // the default address
   web->text = new char16_t[6]{u'h', u't', u't', u'p', u':', 0};
-  EXPECT_EQ(ActionButtonDefaultCaption(web, 256, &level), u"http:");
-  EXPECT_EQ(ActionButtonDefaultCaption(web, 4, &level), u"链接");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, web, 256, &level), u"http:");
+  EXPECT_EQ(ActionButtonDefaultCaption(*sketch, web, 4, &level), u"链接");
 }
 
 TEST_F(ActionButtonTest, FaceLayoutAndHitTest) {

@@ -57,7 +57,7 @@ class AngleMarkTest : public InteractionFixture {
   }
   void TearDown() override {
     FreeAngleMarkGesture(gesture);
-    CurrentHeap().Free(&list);
+    sketch->heap.Free(&list);
     SetDefaultMarkerSpec(savedDefaults.arcCount, savedDefaults.flags);
     InteractionFixture::TearDown();
   }
@@ -235,7 +235,8 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   GObj* first = nullptr;
   GObj* vertex = nullptr;
   GObj* second = nullptr;
-  ASSERT_EQ(FindOrCreateAngleOfStraights(across, upright, &list, &first, &vertex, &second), 1);
+  ASSERT_EQ(FindOrCreateAngleOfStraights(*sketch, across, upright, &list, &first, &vertex, &second),
+            1);
   EXPECT_EQ(vertex->row, 9);
   ExpectAt(vertex, 300, 300);
   EXPECT_TRUE(first == far || first == onAcross);
@@ -245,17 +246,19 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   // A side with no point on it gets one 2.5 first-arc radii along it.
   HeapHandle more = 0;
   GObj* line = Line(Pt(100, 200), Pt(200, 200));
-  ASSERT_EQ(FindOrCreateAngleOfStraights(line, upright, &more, &first, &vertex, &second), 1);
+  ASSERT_EQ(FindOrCreateAngleOfStraights(*sketch, line, upright, &more, &first, &vertex, &second),
+            1);
   ExpectAt(vertex, 300, 200);
   ExpectAt(first, 300 + 2.5 * radius, 200);
   EXPECT_EQ(second, top);
-  CurrentHeap().Free(&more);
+  sketch->heap.Free(&more);
 
   // Segments that do not meet leave the list as it was.
   const int32_t before = CreationListCount(list);
   GObj* apart = Segment(Pt(100, 100), Pt(200, 100));
   GObj* short_ = Segment(Pt(300, 0), Pt(300, 50));
-  EXPECT_EQ(FindOrCreateAngleOfStraights(apart, short_, &list, &first, &vertex, &second), 0);
+  EXPECT_EQ(FindOrCreateAngleOfStraights(*sketch, apart, short_, &list, &first, &vertex, &second),
+            0);
   EXPECT_EQ(first, nullptr);
   EXPECT_EQ(CreationListCount(list), before);
 }
@@ -338,7 +341,7 @@ TEST_F(AngleMarkTest, AHiddenPointOnTheRayIsShownForTheBatchAndHiddenAgainOnRoll
   const ObjRef markerRef = marker->self;
   TruncateCreationList(0, &list);
   EXPECT_EQ(hidden->hidden, 1);
-  EXPECT_EQ(ObjectAt(markerRef), nullptr);
+  EXPECT_EQ(sketch->At(markerRef), nullptr);
   // The sketch list holds exactly what was there before.
   std::vector<GObj*> order = ListOrder();
   EXPECT_EQ(order.size(), 7u);

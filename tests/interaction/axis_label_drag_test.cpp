@@ -115,7 +115,7 @@ class AxisTouchTest : public AxisLabelDragTest, public MotionHarness {
 TEST_F(AxisTouchTest, AFingerOnATickLabelPullsTheUnitPoint) {
   GObj* unit = nullptr;
   GObj* x = AxisWithUnitPoint(true, 40, &unit);
-  ASSERT_NE(TouchContactBegin(PointD{299, 312}, 4), nullptr);
+  ASSERT_NE(TouchContactBegin(sketch, PointD{299, 312}, 4), nullptr);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(FirstMotion(*sketch)->touch.objects, std::vector<ObjRef>{unit->self});
   MoveAndTick(x, 4, 349, 330);  // only the coordinate along the axis counts
@@ -131,7 +131,7 @@ TEST_F(AxisTouchTest, AFingerOnATickLabelPullsTheUnitPoint) {
 TEST_F(AxisTouchTest, AVerticalTickLabelFollowsTheFingerUpTheAxis) {
   GObj* unit = nullptr;
   GObj* y = AxisWithUnitPoint(false, 40, &unit);
-  ASSERT_NE(TouchContactBegin(PointD{90, 220}, 1), nullptr);
+  ASSERT_NE(TouchContactBegin(sketch, PointD{90, 220}, 1), nullptr);
   MoveAndTick(y, 1, 90, 200);
   EXPECT_NEAR(AsAxis(y)->unitLength, 50, 1e-9);
   EXPECT_NEAR(AsPoint(unit)->y, 250, 1e-9);
@@ -142,7 +142,7 @@ TEST_F(AxisTouchTest, AnAxisWithoutAUnitPointGrabsNothing) {
   GObj* x = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
   GObj* unit = nullptr;
   ASSERT_FALSE(axis::UnitPoint(x, &unit) && unit != nullptr);
-  EXPECT_EQ(TouchContactBegin(PointD{299, 312}, 2), nullptr);
+  EXPECT_EQ(TouchContactBegin(sketch, PointD{299, 312}, 2), nullptr);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_FALSE(ActivityRunning(kActivityTouch));
   EXPECT_NEAR(AsAxis(x)->unitLength, 40, 1e-9);

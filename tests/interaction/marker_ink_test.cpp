@@ -215,16 +215,20 @@ class MarkerInkTest : public InteractionFixture {
   // What the view does with a pointer move: the machine hears of it and
   // the running stroke gets the sample.
   void Move(int x, int y, int32_t flags = 0) {
-    Machine().OnPointerMove(sketch, flags, At(x, y));
+    Machine().OnPointerMove(Target(), flags, At(x, y));
     host.sample = InkAt(static_cast<float>(x), static_cast<float>(y));
     host.hasSample = true;
     if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(At(x, y), 0.5f);
   }
   void Down(int x, int y, int32_t flags = 0) {
     Move(x, y, flags);
-    Machine().OnPointerDown(sketch, flags, At(x, y));
+    Machine().OnPointerDown(Target(), flags, At(x, y));
   }
-  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(sketch, flags, At(x, y)); }
+  void Up(int x, int y, int32_t flags = 0) { Machine().OnPointerUp(Target(), flags, At(x, y)); }
+  // The sketch the pointer events come from (the view's): the fixture's
+  // unless a test draws on another.
+  Sketch* Target() { return drawOn != nullptr ? drawOn : sketch; }
+  Sketch* drawOn = nullptr;
   void Stroke(std::initializer_list<std::pair<int, int>> points, int32_t flags = 0) {
     auto it = points.begin();
     Down(it->first, it->second, flags);
@@ -388,11 +392,19 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
 
 TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
   Sketch* other = CreateSketch(nullptr);
-  SetCurrentSketch(other, nullptr);
+  // Drawn in a view of the other sketch while the fixture's is current.
+  drawOn = other;
+  sketch->dirty = ShortRect::Empty();
+  other->dirty = ShortRect::Empty();
   Stroke({{10, 10}, {40, 20}});
   ASSERT_TRUE(MarkerSessionOpen());
-  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(MarkerInk().sketch, other);
+  // Its ink is repainted in that sketch alone.
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  drawOn = nullptr;
   DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
   // Nothing may still point at the freed sketch: no overlay paints its ink
   // and a later end of the session offers nothing to commit.
   EXPECT_FALSE(MarkerSessionOpen());
@@ -415,6 +427,8 @@ class RecordingBoardView : public WhiteboardView {
   void SendPointer(int32_t event, int32_t flags, PointD client) override {
     sent.push_back({event, flags, client.x});
   }
+  Sketch* ContactSketch() override { return shows; }
+  Sketch* shows = nullptr;
   struct Sent {
     int32_t event, flags;
     double x;
@@ -425,7 +439,10 @@ class RecordingBoardView : public WhiteboardView {
 
 class RecordingTouchTarget : public WhiteboardTouchTarget {
  public:
-  void Begin(PointD sketch, int32_t id) override { log.push_back({'b', id, sketch.x}); }
+  void Begin(Sketch* s, PointD point, int32_t id) override {
+    log.push_back({'b', id, point.x});
+    sketches.push_back(s);
+  }
   void Move(int32_t id, PointD sketch) override { log.push_back({'m', id, sketch.x}); }
   void End(int32_t id) override { log.push_back({'e', id, 0}); }
   bool MarkerStrokeActive() override { return strokeActive; }
@@ -437,6 +454,7 @@ class RecordingTouchTarget : public WhiteboardTouchTarget {
     bool operator==(const Entry&) const = default;
   };
   std::vector<Entry> log;
+  std::vector<Sketch*> sketches;  // of each Begin
   bool strokeActive = false;
   bool inkOn = true;
 };
@@ -464,6 +482,8 @@ class WhiteboardTest : public ::testing::Test {
 TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
   using S = RecordingBoardView::Sent;
   using E = RecordingTouchTarget::Entry;
+  Sketch* shown = CreateSketch(nullptr);
+  view.shows = shown;
   WhiteboardContactDown(C(1, 10));
   WhiteboardContactDown(C(2, 50));
   WhiteboardContactMove(C(1, 12));
@@ -479,7 +499,10 @@ TEST_F(WhiteboardTest, TheFirstContactIsThePointerAndTheSecondATouchContact) {
                                        {kWhiteboardPointerUp, 0, 12}}));
   EXPECT_EQ(touch.log,
             (std::vector<E>{{'b', 2, 1050}, {'m', 2, 1055}, {'m', 2, 1060}, {'e', 2, 0}}));
+  // The second contact acts on the sketch of the view it landed on.
+  EXPECT_EQ(touch.sketches, (std::vector<Sketch*>{shown}));
   EXPECT_FALSE(WhiteboardContactsDown());
+  DestroySketch(shown);
 }
 
 TEST_F(WhiteboardTest, TheEraserActsOnlyDuringAMarkerStrokeAndPressesShift) {

@@ -57,6 +57,7 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
     InitMotionParams(&record);
     records = {record};
     MotionPageState page;
+    page.sketch = sketch;
     page.targets = {target->self};
     page.params = &records;
     page.current = 1;
@@ -84,6 +85,28 @@ TEST_F(MotionPageTest, ACustomSpeedShowsAThirdAndStoresThreeTimesTheTypedValue) 
   ExchangeMotionTargetParams(&page);
   EXPECT_EQ(UnpackReal32(records[0].speed), 5.0);
   EXPECT_EQ(records[0].flags & kParamsCustomSpeed, 0u);
+}
+
+// The page reads its targets in the sketch it was opened on, whichever
+// sketch is current.
+TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* p = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    p = Pt(10, 10);
+  }
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(sketch->At(p->self), nullptr) << "the handle names nothing in the current sketch";
+  MotionPageState page = PageOn(p);
+  page.sketch = other;
+  ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
+  EXPECT_EQ(page.fieldMask, ComputeMotionFieldMask(page));
+  EXPECT_NE(page.fieldMask & kFieldSpeed, 0u);
+  EXPECT_FALSE(DescribeMotionTarget(1, page).empty());
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(MotionPageTest, RangeAndStepRulesOfAParameter) {

@@ -98,7 +98,7 @@ TEST_F(ButtonMotionParamsTest, AnimateButtonAppliesEachTargetsRecord) {
   params[1].flags |= kParamsOnce;  // dropped: both ways never runs once
   params[2].SetDirection(kDirectionRandom);
   Status code = 0;
-  EXPECT_EQ(StartAnimateMotions(button, {a->self, b->self, c->self}, &params, &code), 3);
+  EXPECT_EQ(StartAnimateMotions(*sketch, button, {a->self, b->self, c->self}, &params, &code), 3);
   EXPECT_EQ(code, kStatusOk);
   EXPECT_FALSE(params[1].Once());
   EXPECT_EQ(CountMotionsOfButton(*sketch, button), 3);

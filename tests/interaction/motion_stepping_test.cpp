@@ -222,7 +222,8 @@ TEST_F(MotionSteppingTest, MoveReachesItsDestinationInTheGivenTime) {
   GObj* p = Pt(0, 0);
   GObj* destination = Pt(300, 400);  // 500 away
   // Medium: 3 speed units per tick.
-  EXPECT_EQ(StartMoveMotions({{p->self, destination->self}}, 1, nullptr, false), kStatusOk);
+  EXPECT_EQ(StartMoveMotions(*sketch, {{p->self, destination->self}}, 1, nullptr, false),
+            kStatusOk);
   const int32_t frames = static_cast<int32_t>(500.0 / (3.0 * SpeedUnit()));
   for (int i = 0; i < frames - 1; ++i) Tick();
   EXPECT_GT(std::hypot(Pos(p).x - 300, Pos(p).y - 400), 1.0);
@@ -240,7 +241,9 @@ TEST_F(MotionSteppingTest, MovesOfOneButtonArriveTogether) {
   GObj* a = Pt(30, 0);
   GObj* b = Pt(300, 100);
   GObj* button = Pt(5, 5);
-  ASSERT_EQ(StartMoveMotions({{near->self, a->self}, {far->self, b->self}}, 2, button, false), 0);
+  ASSERT_EQ(
+      StartMoveMotions(*sketch, {{near->self, a->self}, {far->self, b->self}}, 2, button, false),
+      0);
   EXPECT_EQ(Counts().acquired, 2);
   int32_t nearArrived = -1;
   int32_t farArrived = -1;
@@ -261,7 +264,7 @@ TEST_F(MotionSteppingTest, APointOnAPathMovesAlongItToItsDestination) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.0);
   GObj* destination = Pt(100, 160);  // nearest circle point: (100, 150)
-  ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, 1, nullptr, false), 0);
+  ASSERT_EQ(StartMoveMotions(*sketch, {{p->self, destination->self}}, 1, nullptr, false), 0);
   for (int i = 0; i < 300 && CountRunningMotions(*sketch) > 0; ++i) {
     Tick();
     ASSERT_NEAR(std::hypot(Pos(p).x - 100, Pos(p).y - 100), 50.0, 1e-6) << i;
@@ -274,7 +277,7 @@ TEST_F(MotionSteppingTest, APointOnAPathMovesAlongItToItsDestination) {
 TEST_F(MotionSteppingTest, MoveButtonWithEverythingArrivedMovesNothing) {
   GObj* p = Pt(10, 10);
   GObj* q = Pt(10, 10);
-  EXPECT_EQ(StartMoveMotions({{p->self, q->self}}, 1, nullptr, false), 110);
+  EXPECT_EQ(StartMoveMotions(*sketch, {{p->self, q->self}}, 1, nullptr, false), 110);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
@@ -299,7 +302,9 @@ TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
   GObj* d1 = Pt(0, 200);
   GObj* d2 = Pt(50, 300);
   // The midpoint moves by moving both ends: its motion replaces a's.
-  EXPECT_EQ(StartMoveMotions({{a->self, d1->self}, {mid->self, d2->self}}, 1, nullptr, false), 0);
+  EXPECT_EQ(
+      StartMoveMotions(*sketch, {{a->self, d1->self}, {mid->self, d2->self}}, 1, nullptr, false),
+      0);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.texts[0],
             u"运动|不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。");
@@ -318,7 +323,8 @@ TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
   ASSERT_TRUE(MotionsPaused(*sketch));
   GObj* p = Pt(0, 0);
   GObj* destination = Pt(50, 60);
-  ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, kMoveInstant, nullptr, false), 0);
+  ASSERT_EQ(StartMoveMotions(*sketch, {{p->self, destination->self}}, kMoveInstant, nullptr, false),
+            0);
   Tick();
   EXPECT_EQ(Pos(p).x, 0.0);  // the first tick passes before the jump
   Tick();
@@ -332,7 +338,7 @@ TEST_F(MotionSteppingTest, InstantMoveFinishesOnAPausedSketch) {
 TEST_F(MotionSteppingTest, MoveSpeedCodeOutsideTheTableMovesInstantly) {
   GObj* p = Pt(0, 0);
   GObj* destination = Pt(50, 0);
-  ASSERT_EQ(StartMoveMotions({{p->self, destination->self}}, 77, nullptr, false), 0);
+  ASSERT_EQ(StartMoveMotions(*sketch, {{p->self, destination->self}}, 77, nullptr, false), 0);
   Tick();
   Tick();
   EXPECT_EQ(Pos(p).x, 50.0);

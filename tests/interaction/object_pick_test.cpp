@@ -71,7 +71,7 @@ class ObjectPickTest : public InteractionFixture {
   }
   void TearDown() override {
     EndObjectPick();
-    EmphasizeObject(nullptr);
+    EmphasizeObject(sketch, nullptr);
     InteractionFixture::TearDown();
   }
   void Begin() { BeginObjectPick(&PassesTest, &Accept, &Highlight, &Nothing, &log); }
@@ -337,29 +337,62 @@ TEST_F(ObjectPickTest, EmphasisShowsAHiddenObjectAndItsLabelUntilAnotherTakesIt)
   a->hidden = 1;
   a->label.level = 3;
   b->label.level = 2;  // no label worth showing
-  EXPECT_EQ(EmphasizeObject(a), nullptr);
+  EXPECT_EQ(EmphasizeObject(sketch, a), nullptr);
   EXPECT_EQ(a->hidden, 0);
   EXPECT_TRUE(Lit(a));
   EXPECT_EQ(a->label.shown, 1);
   // Again: nothing changes.
-  EXPECT_EQ(EmphasizeObject(a), a);
+  EXPECT_EQ(EmphasizeObject(sketch, a), a);
   EXPECT_EQ(labels.shows, std::vector<bool>{true});
-  EXPECT_EQ(EmphasizeObject(b), a);
+  EXPECT_EQ(EmphasizeObject(sketch, b), a);
   EXPECT_EQ(a->hidden, 1);
   EXPECT_FALSE(Lit(a));
   EXPECT_EQ(a->label.shown, 0);
   EXPECT_TRUE(Lit(b));
   EXPECT_EQ(b->label.shown, 0);
-  EXPECT_EQ(EmphasizeObject(nullptr), b);
+  EXPECT_EQ(EmphasizeObject(sketch, nullptr), b);
   EXPECT_FALSE(Lit(b));
   EXPECT_EQ(EmphasizedObject(), nullptr);
+}
+
+// The emphasis lights an object of the sketch it is given and gives the
+// look back there, whichever sketch is current meanwhile.
+TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->visibleRect = sketch->visibleRect;
+  GObj* there = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    there = Pt(100, 100);
+  }
+  ASSERT_NE(there, nullptr);
+  there->hidden = 1;
+  sketch->dirty = ShortRect::Empty();
+  other->dirty = ShortRect::Empty();
+  EXPECT_EQ(EmphasizeObject(other, there), nullptr);
+  EXPECT_TRUE(Lit(there));
+  EXPECT_EQ(there->hidden, 0);
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  other->dirty = ShortRect::Empty();
+  // Another emphasis, in the current sketch: the first gets its look back
+  // in its own sketch.
+  GObj* here = Pt(200, 200);
+  EXPECT_EQ(EmphasizeObject(sketch, here), there);
+  EXPECT_FALSE(Lit(there));
+  EXPECT_EQ(there->hidden, 1);
+  EXPECT_FALSE(other->dirty.IsEmpty());
+  EmphasizeObject(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(ObjectPickTest, EmphasisLeavesALookItDidNotSet) {
   GObj* a = Pt(100, 100);
   a->displayFlags |= kDisplayEmphasisLook;
-  EmphasizeObject(a);
-  EmphasizeObject(nullptr);
+  EmphasizeObject(sketch, a);
+  EmphasizeObject(sketch, nullptr);
   EXPECT_TRUE(Lit(a));
 }
 
@@ -392,32 +425,32 @@ TEST_F(ObjectPickTest, ATrackingTargetFollowsHoverAndCompletesAPressThatEndsOnIt
   FakeLink second{b};
   TrackingTarget target;
   void* completed = &first;
-  EXPECT_TRUE(SetTrackingTarget(&first, &target, false, &completed));
+  EXPECT_TRUE(SetTrackingTarget(sketch, &first, &target, false, &completed));
   EXPECT_EQ(completed, nullptr);
   EXPECT_EQ(target.state, kTrackingHovered);
   EXPECT_EQ(first.look, kLinkHovered);
   EXPECT_EQ(EmphasizedObject(), a);
-  EXPECT_FALSE(SetTrackingTarget(&first, &target, false, &completed));
+  EXPECT_FALSE(SetTrackingTarget(sketch, &first, &target, false, &completed));
   // Pressed, moved off to another link and back, released on it.
-  EXPECT_TRUE(SetTrackingTarget(&first, &target, true, &completed));
+  EXPECT_TRUE(SetTrackingTarget(sketch, &first, &target, true, &completed));
   EXPECT_EQ(target.state, kTrackingPressed);
   EXPECT_EQ(first.look, kLinkPressed);
-  EXPECT_TRUE(SetTrackingTarget(&second, &target, true, &completed));
+  EXPECT_TRUE(SetTrackingTarget(sketch, &second, &target, true, &completed));
   EXPECT_EQ(target.node, &first);
   EXPECT_EQ(target.state, kTrackingPressedAway);
   EXPECT_EQ(first.look, kLinkHovered);
   EXPECT_EQ(second.look, kLinkPlain);
-  EXPECT_TRUE(SetTrackingTarget(&first, &target, false, &completed));
+  EXPECT_TRUE(SetTrackingTarget(sketch, &first, &target, false, &completed));
   EXPECT_EQ(completed, &first);
   EXPECT_EQ(target.state, kTrackingHovered);
   // A press released elsewhere completes nothing and moves the target.
-  SetTrackingTarget(&first, &target, true, &completed);
-  EXPECT_TRUE(SetTrackingTarget(&second, &target, false, &completed));
+  SetTrackingTarget(sketch, &first, &target, true, &completed);
+  EXPECT_TRUE(SetTrackingTarget(sketch, &second, &target, false, &completed));
   EXPECT_EQ(completed, nullptr);
   EXPECT_EQ(first.look, kLinkPlain);
   EXPECT_EQ(second.look, kLinkHovered);
   EXPECT_EQ(EmphasizedObject(), b);
-  EXPECT_TRUE(SetTrackingTarget(nullptr, &target, false, &completed));
+  EXPECT_TRUE(SetTrackingTarget(sketch, nullptr, &target, false, &completed));
   EXPECT_EQ(target.state, kTrackingNone);
   EXPECT_EQ(EmphasizedObject(), nullptr);
   EXPECT_EQ(g_cursors.back(), kCursorTrackingNoTarget);

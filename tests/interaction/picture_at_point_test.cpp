@@ -46,8 +46,8 @@ class PictureAtPointTest : public InteractionFixture {
     return p;
   }
 
-  static bool Find(const ScreenPoint* at, GObj** object, GObj** source) {
-    return FindPictureAtPoint(at, object, source);
+  bool Find(const ScreenPoint* at, GObj** object, GObj** source) {
+    return FindPictureAtPoint(sketch, at, object, source);
   }
 
   FakePictureImages images;
@@ -58,8 +58,8 @@ TEST_F(PictureAtPointTest, TheObjectUnderThePointLeadsToItsSourcePicture) {
   // A half-turn about (200, 120) puts a copy at 260..300 × 100..140.
   const AngleBlock turn{0, -1, 3.1415926535898, 0, 0};
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(8, &params, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(params, nullptr), &turn, sizeof turn);
+  ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
+  std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
   GObj* copy = Build(33, {p, Pt(200, 120)}, params);
   ASSERT_TRUE(IsPicture(copy));
 

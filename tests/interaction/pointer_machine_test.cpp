@@ -65,10 +65,12 @@ class NamedPress : public PressHandler {
  public:
   NamedPress(std::string name, bool takes, std::vector<std::string>* log)
       : name_(std::move(name)), takes_(takes), log_(log) {}
-  bool TakePress(int32_t, ScreenPoint) override {
+  bool TakePress(Sketch& s, int32_t, ScreenPoint) override {
+    given = &s;
     log_->push_back(name_);
     return takes_;
   }
+  Sketch* given = nullptr;
 
  private:
   std::string name_;
@@ -80,10 +82,12 @@ class NamedDoubleClick : public ObjectDoubleClickHandler {
  public:
   NamedDoubleClick(std::string name, bool takes, std::vector<std::string>* log)
       : name_(std::move(name)), takes_(takes), log_(log) {}
-  bool DoubleClickObject(GObj* obj, int32_t tool, int32_t) override {
+  bool DoubleClickObject(Sketch& s, GObj* obj, int32_t tool, int32_t) override {
+    given = &s;
     log_->push_back(name_ + " " + std::to_string(obj->self) + " " + std::to_string(tool));
     return takes_;
   }
+  Sketch* given = nullptr;
 
  private:
   std::string name_;
@@ -93,12 +97,13 @@ class NamedDoubleClick : public ObjectDoubleClickHandler {
 
 class RecordingMenu : public ContextMenuHandler {
  public:
-  void Show(ScreenPoint p, bool nothingHit, bool somethingHit) override {
-    shown.push_back({p.x, p.y, nothingHit, somethingHit});
+  void Show(Sketch& s, ScreenPoint p, bool nothingHit, bool somethingHit) override {
+    shown.push_back({p.x, p.y, nothingHit, somethingHit, &s});
   }
   struct Call {
     int x, y;
     bool nothing, something;
+    Sketch* sketch;
   };
   std::vector<Call> shown;
 };
@@ -325,6 +330,46 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
   Machine().OnPointerDown(sketch, kPointerSecondary, ScreenAt(300, 300));
   SetSketchContextMenuEnabled(true);
   EXPECT_EQ(menu.shown.size(), 1u);
+}
+
+// The gesture acts on the sketch its events carry (the view's), not on the
+// current one: a right press selects in that sketch and the menu hears of
+// it; a click and a double click there reach the handlers with it.
+TEST_F(PointerMachineTest, EventsActOnTheSketchTheyCarryNotTheCurrentOne) {
+  GObj* here = Pt(100, 100);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->visibleRect = sketch->visibleRect;
+  SetCurrentSketch(other, nullptr);
+  GObj* there = Pt(100, 100);
+  SetCurrentSketch(sketch, nullptr);
+  ASSERT_NE(there, nullptr);
+  ProgramModules().Service<ContextMenuHandler>().Install(&menu);
+  ProgramModules().Subscribers<PressHandler>().Add(&first);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Add(&calculator);
+
+  Machine().OnPointerDown(other, kPointerSecondary, ScreenAt(100, 100));
+  EXPECT_TRUE(IsSelected(there));
+  EXPECT_EQ(other->selectionHead, there->self);
+  EXPECT_FALSE(IsSelected(here));
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+  ASSERT_EQ(menu.shown.size(), 1u);
+  EXPECT_EQ(menu.shown[0].sketch, other);
+
+  Machine().OnPointerDown(other, 0, ScreenAt(100, 100));
+  Machine().OnPointerUp(other, 0, ScreenAt(100, 100));
+  EXPECT_EQ(first.given, other);
+  Machine().OnPointerDoubleClick(other, 0, ScreenAt(100, 100));
+  Machine().OnPointerUp(other, 0, ScreenAt(100, 100));
+  EXPECT_EQ(calculator.given, other);
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+  EXPECT_EQ(CurrentSketch(), sketch);
+
+  ProgramModules().Subscribers<PressHandler>().Remove(&first);
+  ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&calculator);
+  Machine().Reset(other);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {

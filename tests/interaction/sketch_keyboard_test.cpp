@@ -166,7 +166,7 @@ TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
   GObj* a = Pt(5, 5);
   Pt(100, 100);
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
-  EXPECT_EQ(ObjectAt(sketch->selectionHead), a);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), a);
   host.editorOpen = true;
   ClearSelection();
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
@@ -474,7 +474,7 @@ TEST_F(ToolCyclingTest, EscTakesOneStepAtATime) {
   // First the tool goes back to the default; the selection stays.
   ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(CurrentTool(), defaultTool);
-  EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), p);
   // Then the selection is cleared; the traces stay.
   ASSERT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
@@ -496,7 +496,7 @@ TEST_F(ToolCyclingTest, EscLeavesAGestureWithTheButtonDownAlone) {
   ThePointerMachine().SetPointerState(kPointerDragging);
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(CurrentTool(), tool);
-  EXPECT_EQ(ObjectAt(sketch->selectionHead), p);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), p);
   EXPECT_TRUE(host.calls.empty());
   ThePointerMachine().SetPointerState(kPointerIdle);
 }

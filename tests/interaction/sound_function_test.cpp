@@ -95,9 +95,9 @@ class SoundFunctionTest : public ValueFixture {
 TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
   GObj* f = Function("0.5 * sin(2000 * x)");
   ASSERT_NE(f, nullptr);
-  std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(f));
+  std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(sketch, f));
   ASSERT_NE(tone, nullptr);
-  EXPECT_EQ(NewCalculationToneFunction(Pt(1, 1)), nullptr);
+  EXPECT_EQ(NewCalculationToneFunction(sketch, Pt(1, 1)), nullptr);
   // The function's changes are read in its own sketch, whichever is current.
   ++f->recomputeCount;
   const uint32_t changes = f->recomputeCount;
@@ -161,7 +161,7 @@ TEST_F(SoundFunctionTest, WarningsAskWhetherToMakeTheButton) {
     shell.answers = c.answers;
     GObj* f = Function(c.source);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(ConfirmSoundFunction(f, nullptr), c.made) << c.source;
+    EXPECT_EQ(ConfirmSoundFunction(sketch, f, nullptr), c.made) << c.source;
     ASSERT_EQ(shell.asked.size(), c.asked != 0 ? 1u : 0u) << c.source;
     if (c.asked != 0) {
       EXPECT_EQ(shell.asked[0], MessageText(c.asked)) << c.source;
@@ -180,7 +180,7 @@ TEST_F(SoundFunctionTest, TrigonometryInDegreesOffersRadiansOncePerRun) {
   EXPECT_TRUE(UsesTrigonometry(f));
   EXPECT_FALSE(UsesTrigonometry(Function("x * x")));
   shell.answers = {true};
-  EXPECT_TRUE(ConfirmSoundFunction(f, nullptr));
+  EXPECT_TRUE(ConfirmSoundFunction(sketch, f, nullptr));
   ASSERT_GE(shell.asked.size(), 1u);
   EXPECT_EQ(shell.asked[0], MessageText(kAskRadiansMessage));
   EXPECT_EQ(sketch->defaults.angleUnit, 0);
@@ -188,7 +188,7 @@ TEST_F(SoundFunctionTest, TrigonometryInDegreesOffersRadiansOncePerRun) {
   sketch->defaults.angleUnit = 1;
   shell.asked.clear();
   shell.answers = {true, true};
-  ConfirmSoundFunction(f, nullptr);
+  ConfirmSoundFunction(sketch, f, nullptr);
   for (const std::u16string& text : shell.asked) EXPECT_NE(text, MessageText(kAskRadiansMessage));
   EXPECT_EQ(sketch->defaults.angleUnit, 1);
 }

@@ -34,7 +34,8 @@ class TabSelectionTest : public InteractionFixture {
   }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+    for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+         o = sketch->At(o->nextSelected)) {
       out.push_back(o);
     }
     return out;
@@ -83,7 +84,7 @@ TEST_F(TabSelectionTest, WithoutSelectionTheFirstCategoryWithACandidateWins) {
 
   // Only the segment is selectable: it is chosen.
   ClearSelection();
-  for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+  for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
     if (o->classIndex == kClassPoint) GObj::SetHiddenState(o, kHiddenByUser, false);
   }
   ASSERT_TRUE(SelectNextByTab(*sketch, false));

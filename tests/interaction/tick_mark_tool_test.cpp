@@ -150,7 +150,7 @@ TEST_F(TickMarkToolTest, ASegmentCrossingAPolygonEdgeOffersTheGeneralCrossing) {
   GObj* square = Build(kRowPolygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
   GObj* segment = Segment(Pt(50, 150), Pt(250, 140));
   uint8_t flags = 0;
-  GObj* hit = HitTestSketch(At(200, 143), nullptr, true, &flags, nullptr);
+  GObj* hit = HitTestSketch(sketch, At(200, 143), nullptr, true, &flags, nullptr);
   ASSERT_EQ(hit, segment);
   EXPECT_NE(flags & kHitIntersection, 0);
   const IntersectionCandidate& c = LastIntersectionCandidate();
@@ -160,7 +160,7 @@ TEST_F(TickMarkToolTest, ASegmentCrossingAPolygonEdgeOffersTheGeneralCrossing) {
   EXPECT_NEAR(c.point.x, 200, 1e-9);
   EXPECT_NEAR(c.point.y, 142.5, 1e-9);
   // Away from the edges the segment is only itself.
-  HitTestSketch(At(150, 145), nullptr, true, &flags, nullptr);
+  HitTestSketch(sketch, At(150, 145), nullptr, true, &flags, nullptr);
   EXPECT_EQ(flags & kHitIntersection, 0);
 }
 
@@ -173,7 +173,8 @@ class SharedEndpointTest : public InteractionFixture {
   }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->selectionHead); o != nullptr; o = ObjectAt(o->nextSelected)) {
+    for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
+         o = sketch->At(o->nextSelected)) {
       out.insert(out.begin(), o);
     }
     return out;

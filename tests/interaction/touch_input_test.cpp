@@ -20,7 +20,7 @@ class TouchInputTest : public MotionFixture {
 TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
-  TouchContact* contact = TouchContactBegin(PointD{100, 100}, 5);
+  TouchContact* contact = TouchContactBegin(sketch, PointD{100, 100}, 5);
   ASSERT_NE(contact, nullptr);
   EXPECT_EQ(contact->pressed, 1);
   EXPECT_TRUE(ActivityRunning(kActivityTouch));
@@ -38,9 +38,30 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
+// A finger on a view of a sketch that is not current grabs in that sketch:
+// the point there is selected and held, the current sketch's selection
+// stays as it was.
+TEST_F(TouchInputTest, AFingerGrabsInTheSketchOfItsViewNotTheCurrentOne) {
+  SetTouchGrabWithoutDrag(true);
+  GObj* p = Pt(100, 100);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  TouchContact* contact = TouchContactBegin(sketch, PointD{100, 100}, 4);
+  ASSERT_NE(contact, nullptr);
+  EXPECT_EQ(contact->sketch, sketch);
+  EXPECT_EQ(sketch->selectionHead, p->self);
+  EXPECT_EQ(other->selectionHead, kNoObject);
+  EXPECT_EQ(TouchContactBegin(nullptr, PointD{100, 100}, 6), nullptr);  // no sketch: nothing
+  TouchContactsClear();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {
   GObj* p = Pt(100, 100);
-  EXPECT_EQ(TouchContactBegin(PointD{100, 100}, 2), nullptr);
+  EXPECT_EQ(TouchContactBegin(sketch, PointD{100, 100}, 2), nullptr);
   ASSERT_EQ(ContactCount(), 1);  // listed, inactive
   EXPECT_EQ(TouchContactList()->pressed, 0);
   TouchContactMove(2, PointD{150, 150});
@@ -54,8 +75,8 @@ TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {
 TEST_F(TouchInputTest, BeginningTheSameContactTwiceKeepsOneRecord) {
   SetTouchGrabWithoutDrag(true);
   Pt(100, 100);
-  TouchContact* first = TouchContactBegin(PointD{100, 100}, 9);
-  TouchContact* again = TouchContactBegin(PointD{100, 100}, 9);
+  TouchContact* first = TouchContactBegin(sketch, PointD{100, 100}, 9);
+  TouchContact* again = TouchContactBegin(sketch, PointD{100, 100}, 9);
   EXPECT_EQ(first, again);
   EXPECT_EQ(ContactCount(), 1);
   EXPECT_EQ(CountRunningMotions(*sketch) + (FirstMotion(*sketch) != nullptr ? 1 : 0), 1);
@@ -64,7 +85,7 @@ TEST_F(TouchInputTest, BeginningTheSameContactTwiceKeepsOneRecord) {
 TEST_F(TouchInputTest, LiftingAFingerWhoseObjectWentFreesOnlyTheRecord) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
-  ASSERT_NE(TouchContactBegin(PointD{100, 100}, 3), nullptr);
+  ASSERT_NE(TouchContactBegin(sketch, PointD{100, 100}, 3), nullptr);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
   NotifyObjectGone(p);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
@@ -78,8 +99,8 @@ TEST_F(TouchInputTest, ClearingEndsEveryContact) {
   SetTouchGrabWithoutDrag(true);
   Pt(100, 100);
   Pt(300, 300);
-  TouchContactBegin(PointD{100, 100}, 1);
-  TouchContactBegin(PointD{300, 300}, 2);
+  TouchContactBegin(sketch, PointD{100, 100}, 1);
+  TouchContactBegin(sketch, PointD{300, 300}, 2);
   EXPECT_EQ(ContactCount(), 2);
   StopActivities(0);
   EXPECT_EQ(ContactCount(), 0);

@@ -75,7 +75,6 @@ class ViewScene : public ::testing::Test {
     QCoreApplication::processEvents();
     ASSERT_EQ(view->viewport()->size(), QSize(kViewWidth, kViewHeight));
     view->InitialUpdate();
-    SetCurrentSketch(sketch, nullptr);
   }
 
   // What the window shows, through its own paint.
@@ -92,24 +91,24 @@ class ViewScene : public ::testing::Test {
 
   GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
     HeapHandle block = 0;
-    for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    for (GObj* p : parents) sketch->heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+    GObj* obj = CreateObjectWithDefaults(*sketch, row, block, 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj == nullptr) return nullptr;
     obj->color = 0;
     obj->lineStyle = 2;  // solid
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
 
   // Moves a free point; with report, its old and new bounds become dirty
   // as an engine change reports them.
   void MovePoint(GObj* point, double x, double y, bool report) {
-    if (report) InvalidateObject(point);
+    if (report) InvalidateObject(*sketch, point);
     AsPoint(point)->x = x;
     AsPoint(point)->y = y;
     Point::UpdateScreenPosition(point);
-    if (report) InvalidateObject(point);
+    if (report) InvalidateObject(*sketch, point);
   }
 
   Sketch* sketch = nullptr;

@@ -71,7 +71,7 @@ class MarkFlashTest : public ViewScene {
   }
   // The pixels (in sketch units) where the view's picture differs.
   std::vector<QPoint> Changed(const QImage& before) {
-    RequestViewUpdate(true);
+    RequestViewUpdate(sketch, true);
     const QImage& now = view->OffscreenBuffer();
     std::vector<QPoint> out;
     for (int y = 0; y < now.height(); ++y) {
@@ -93,7 +93,7 @@ double Distance(QPoint p, double x, double y) {
 TEST_F(MarkFlashTest, MarkingTheCentreFlashesAroundItAndGoesAgain) {
   BuildTriangle();
   OpenView();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
   SetMark(kSlotCentre, a, nullptr, true);
   const std::vector<double> objects = Snapshot();
@@ -103,14 +103,14 @@ TEST_F(MarkFlashTest, MarkingTheCentreFlashesAroundItAndGoesAgain) {
   const ShortRect area = MarkFlashArea();
   EXPECT_LE(area.left, a->screenRect.left - 20);
   EXPECT_GE(area.right, a->screenRect.right + 20);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_NE(view->OffscreenBuffer(), before);
   const std::vector<int32_t> frames = RunOut();
   EXPECT_FALSE(MarkFlashRunning());
   EXPECT_EQ(frames.back(), 10);
   EXPECT_GE(frames.size(), 5u);  // frames may be skipped by a slow tick, never reordered
   for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->OffscreenBuffer(), before);
   EXPECT_EQ(Snapshot(), objects);
   EXPECT_EQ(PaintOverlayList(), nullptr);
@@ -119,7 +119,7 @@ TEST_F(MarkFlashTest, MarkingTheCentreFlashesAroundItAndGoesAgain) {
 TEST_F(MarkFlashTest, TheAngleOfThreePointsFlashesAnArcAtTheVertex) {
   BuildTriangle();
   OpenView();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
   SetMark(kSlotArmB, c, nullptr, false);
   SetMark(kSlotVertex, a, nullptr, false);
@@ -133,11 +133,38 @@ TEST_F(MarkFlashTest, TheAngleOfThreePointsFlashesAnArcAtTheVertex) {
     RunFrameTickSubscribers(sketch);
     QThread::msleep(10);
   }
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_NE(view->OffscreenBuffer(), before);
   RunOut();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->OffscreenBuffer(), before);
+}
+
+// The flash belongs to the sketch it is given, whichever is current: it
+// paints over that sketch's view and repaints only there.
+TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
+  BuildTriangle();
+  OpenView();
+  RequestViewUpdate(sketch, true);
+  const QImage before = view->OffscreenBuffer();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->dirty = ShortRect::Empty();
+  SetCurrentSketch(other, nullptr);
+  GObj* const marked[1] = {a};
+  ShowMarkFeedback(sketch, kSlotCentre, marked, 1);
+  ASSERT_TRUE(MarkFlashRunning());
+  EXPECT_EQ(MarkFlashSketch(), sketch);
+  EXPECT_LE(MarkFlashArea().left, a->screenRect.left - 20);
+  RequestViewUpdate(sketch, true);
+  EXPECT_NE(view->OffscreenBuffer(), before);
+  EXPECT_TRUE(other->dirty.IsEmpty());
+  EXPECT_EQ(CurrentSketch(), other);
+  RunOut();
+  EXPECT_FALSE(MarkFlashRunning());
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
@@ -165,7 +192,7 @@ TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
   ASSERT_NE(marker, nullptr);
   ASSERT_TRUE(marker->defined);
   OpenView();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
   SetMark(kSlotAngleMarker, marker, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
@@ -194,7 +221,7 @@ TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
   }
   EXPECT_GT(onArc, 10);
   RunOut();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->OffscreenBuffer(), before);
 }
 
@@ -206,7 +233,7 @@ TEST_F(MarkFlashTest, AMarkedMirrorFlashesAlongTheStretchTheViewShows) {
   GObj* line = Make(kRowLine, {a, b});
   ASSERT_NE(line, nullptr);
   OpenView();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
   SetMark(kSlotMirror, line, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
@@ -239,7 +266,7 @@ TEST_F(MarkFlashTest, AMarkedCoordinateSystemFlashesAboutItsOrigin) {
   const BuiltSystem built = BuildUnitPointSystem(200, 150, 40, 40, kGridSquare);
   ASSERT_NE(built.system, nullptr);
   OpenView();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
   SetMark(kSlotCoordSystem, built.system, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
@@ -253,7 +280,7 @@ TEST_F(MarkFlashTest, AMarkedCoordinateSystemFlashesAboutItsOrigin) {
     EXPECT_LE(std::abs(p.y() - 150), 42) << p.x() << "," << p.y();
   }
   RunOut();
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->OffscreenBuffer(), before);
 }
 

@@ -93,13 +93,11 @@ class PointerFixture : public ViewScene {
   }
 
   std::set<GObj*> Selection() {
-    SetCurrentSketch(sketch, nullptr);
     std::set<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
       out.insert(obj);
     }
-    SetCurrentSketch(nullptr, nullptr);
     return out;
   }
   static PointD At(const GObj* obj) { return PointD{AsPoint(obj)->x, AsPoint(obj)->y}; }
@@ -134,9 +132,7 @@ TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
       {"a plain click on another point adds it", {{pa, false}, {pb, false}}, {'a', 'b'}},
   };
   for (const ClickCase& c : cases) {
-    SetCurrentSketch(sketch, nullptr);
-    ClearSelection();
-    SetCurrentSketch(nullptr, nullptr);
+    ClearSelection(*sketch);
     for (const auto& [point, shift] : c.clicks) Click(point, shift);
     std::set<GObj*> expected;
     for (char name : c.expected) expected.insert(name == 'a' ? a : name == 'b' ? b : this->c);
@@ -186,11 +182,9 @@ TEST_F(PointerStateDrag, SevenPixelsStartADragAndSixDoNot) {
   const Case cases[] = {{6, 0, false}, {0, -6, false}, {6, 6, false},
                         {7, 0, true},  {0, 7, true},   {-7, 3, true}};
   for (const Case& k : cases) {
-    SetCurrentSketch(sketch, nullptr);
     AsPoint(a)->x = 60;
     AsPoint(a)->y = 60;
     Point::UpdateScreenPosition(a);
-    SetCurrentSketch(nullptr, nullptr);
     Press(QPoint(60, 60));
     ASSERT_EQ(State(), kPointerPressed);
     MoveTo(QPoint(60 + k.dx, 60 + k.dy));
@@ -217,12 +211,10 @@ TEST_F(PointerStateDrag, AHoldOf500MillisecondsStartsTheDragAtTheNextMove) {
 }
 
 TEST_F(PointerStateDrag, ADragThatCannotBePlannedShowsItsMessageAndGoesIdle) {
-  SetCurrentSketch(sketch, nullptr);
   // A damaged sketch: the vertex depends on its own midpoint.
   HeapHandle block = 0;
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(midAB->self));
-  ASSERT_EQ(GObj::SetParents(a, block), 1);
-  SetCurrentSketch(nullptr, nullptr);
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(midAB->self));
+  ASSERT_EQ(GObj::SetParents(*sketch, a, block), 1);
   Press(QPoint(60, 60));
   MoveTo(QPoint(80, 60));
   EXPECT_EQ(State(), kPointerIdle);
@@ -296,9 +288,7 @@ TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUnd
   MoveTo(QPoint(60, 100));
   ASSERT_EQ(State(), kPointerDragging);
   MoveTo(QPoint(60, 160));
-  SetCurrentSketch(sketch, nullptr);
   MovePoint(witness, 350, 10, false);
-  SetCurrentSketch(nullptr, nullptr);
   const int before = view->RepaintCount();
   FrameTick();
 
@@ -323,9 +313,7 @@ TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUnd
   EXPECT_FALSE(IsDragActive());
   EXPECT_EQ(Selection(), (std::set<GObj*>{a}));
 
-  SetCurrentSketch(sketch, nullptr);
-  EXPECT_EQ(StepUndoRedo(true), 0);
-  SetCurrentSketch(nullptr, nullptr);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(At(a).x, 60.0);
   EXPECT_EQ(At(a).y, 60.0);
   EXPECT_EQ(At(midAB).x, midBefore.x);

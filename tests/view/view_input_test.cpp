@@ -37,7 +37,10 @@ class RecordingInput : public PointerInput, public SketchKeyInput {
     chars.push_back(ch);
     given.push_back(s);
   }
-  void TranslateSketchKey(int32_t key) override { keys.push_back(key); }
+  void TranslateSketchKey(Sketch* s, int32_t key) override {
+    keys.push_back(key);
+    given.push_back(s);
+  }
   bool HandleSketchKey(Sketch* s, bool shift, int32_t code) override {
     sketchKeys.emplace_back(shift, code);
     sketchWasCurrent.push_back(CurrentSketch() == watched);
@@ -119,8 +122,9 @@ TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
   const std::vector<std::pair<bool, int32_t>> expected = {
       {false, 6}, {false, 2}, {false, 14}, {false, 20}, {true, 8}};
   EXPECT_EQ(input.sketchKeys, expected);
-  // Characters and keys alike carry the view's sketch.
-  EXPECT_EQ(input.given, std::vector<Sketch*>(2 + expected.size(), sketch));
+  // Characters and keys alike carry the view's sketch, the translated keys
+  // too.
+  EXPECT_EQ(input.given, std::vector<Sketch*>(2 + expected.size() + input.keys.size(), sketch));
   // A key without a sketch code goes to the shell's translation.
   std::vector<int32_t> others;
   for (int32_t key : input.keys) {

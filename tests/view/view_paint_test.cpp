@@ -42,7 +42,7 @@ TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
   MovePoint(unreported, 30, 200, false);
   MovePoint(moved, 360, 200, true);
   const ShortRect dirty = sketch->dirty;
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
 
   EXPECT_EQ(view->RepaintCount(), before + 1);
   const ShortRect painted = view->LastRepaint();
@@ -92,7 +92,7 @@ TEST_F(ViewUpdate, MovingAVertexRepaintsItsSidesAndMidpoints) {
   const QColor paper = Background();
   MovePoint(a, 60, 160, true);
   RecomputeAll(true);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   const QImage screen = Screen();
   EXPECT_TRUE(InkNear(screen, 60, 160, paper));
   EXPECT_FALSE(InkNear(screen, 60, 60, paper, 3));
@@ -106,16 +106,16 @@ TEST_F(ViewUpdate, NothingIsPaintedWhileOutputDrawingRunsOrNothingIsDirty) {
   OpenView();
   Screen();
   const int before = view->RepaintCount();
-  RequestViewUpdate(true);  // nothing dirty
+  RequestViewUpdate(sketch, true);  // nothing dirty
   EXPECT_EQ(view->RepaintCount(), before);
 
   AddDirtyRect(ShortRect{10, 10, 50, 50});
   CurrentOutputState().active = 1;
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   CurrentOutputState().active = 0;
   EXPECT_EQ(view->RepaintCount(), before);
   EXPECT_FALSE(sketch->dirty.IsEmpty());
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->RepaintCount(), before + 1);
 }
 
@@ -124,7 +124,7 @@ TEST_F(ViewUpdate, AnUpdateThatOnlyInvalidatesIsPaintedBeforeItIsShown) {
   GObj* moved = FreePoint(330, 250);
   OpenView();
   MovePoint(moved, 360, 200, true);
-  RequestViewUpdate(false);
+  RequestViewUpdate(sketch, false);
   EXPECT_FALSE(view->PendingInvalid().IsEmpty());
   EXPECT_TRUE(InkNear(Screen(), 360, 200, Background()));
   EXPECT_TRUE(view->PendingInvalid().IsEmpty());
@@ -136,7 +136,7 @@ TEST_F(ViewUpdate, DirtyAreaOutsideTheWindowPaintsNothing) {
   Screen();
   const int before = view->RepaintCount();
   AddDirtyRect(ShortRect{2000, 2000, 2100, 2100});
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->RepaintCount(), before);
   EXPECT_TRUE(view->PendingInvalid().IsEmpty());
 }

@@ -144,7 +144,7 @@ TEST_F(ViewScroll, RangeFollowsTheSketchExtentByDefault) {
   ProgramModules().Service<ViewHost>().Install(nullptr);
   GObj* far = FreePoint(900, 700);
   AddDirtyRect(nullptr);
-  RequestViewUpdate(true);  // the paint gathers the new extent
+  RequestViewUpdate(sketch, true);  // the paint gathers the new extent
   view->UpdateScrollAndOrigin();
   EXPECT_GE(V()->maximum() + kViewHeight, far->screenRect.bottom);
   EXPECT_GE(H()->maximum() + kViewWidth, far->screenRect.right);

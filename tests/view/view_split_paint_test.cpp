@@ -79,11 +79,9 @@ class SplitPaint : public ViewScene {
     twin->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(twin.get()));
     ASSERT_EQ(twin->viewport()->size(), view->viewport()->size());
-    SetCurrentSketch(sketch, nullptr);
     twin->UpdateScrollAndOrigin();
     twin->EnsureOffscreenBuffer();
     view->InvalidateSketchRect(nullptr, true, false);
-    SetCurrentSketch(sketch, nullptr);
   }
   void BeginDrag() {
     d->nextInChain = kNoObject;
@@ -95,14 +93,12 @@ class SplitPaint : public ViewScene {
   }
   // One frame of the drag, as the frame tick runs it.
   void DragTo(double x, double y) {
-    SetCurrentSketch(sketch, nullptr);
     SetDragTarget(PointD{x, y}, false);
     AdvanceDrag(*sketch);
-    RequestViewUpdate(true);
+    RequestViewUpdate(sketch, true);
   }
   // The twin repaints what the tested view repainted last.
   void TwinRepaintsLastArea() {
-    SetCurrentSketch(sketch, nullptr);
     const ShortRect dirty = sketch->dirty;
     sketch->dirty = view->LastRepaint();
     twin->FlushRedraw(true);
@@ -179,11 +175,11 @@ TEST_F(SplitPaint, WithoutADragTheSecondChangeOfTheSameObjectsMakesTheBands) {
   Open();
   MovePoint(d, 205, 150, true);
   RecomputeAll(false);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_FALSE(view->SplitPaintActive()) << "one changed repaint is no motion yet";
   MovePoint(d, 210, 155, true);
   RecomputeAll(false);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_TRUE(view->SplitPaintActive());
   ExpectTwinPicture("second change");
   Settle();
@@ -221,12 +217,12 @@ TEST_F(SplitPaint, AStillObjectSelectedOrMovedToAnotherLayerDuringTheDrag) {
   ExpectTwinPicture("selected");
   // The still segment moves to the interiors' layer, below everything.
   GObj* segment = still[0];
-  InvalidateObject(segment);
+  InvalidateObject(*sketch, segment);
   GObj::RemoveFromLayerRing(segment);
   const ObjRef head = sketch->layerRings[1];
-  GObj* first = ObjectAt(head);
+  GObj* first = sketch->At(head);
   ASSERT_NE(first, nullptr);
-  GObj* last = ObjectAt(first->ringPrev);
+  GObj* last = sketch->At(first->ringPrev);
   last->ringNext = segment->self;
   segment->ringPrev = last->self;
   segment->ringNext = first->self;
@@ -302,9 +298,9 @@ TEST_F(SplitPaint, ASingleEditIsPaintedPlainly) {
   BuildScene();
   Open();
   MovePoint(still[5], 160, 210, true);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   MovePoint(still[4], 100, 100, true);  // another object: no motion
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_FALSE(view->SplitPaintActive());
   EXPECT_EQ(view->SplitRepaintCount(), 0);
   ExpectSamePicture("after two edits");
@@ -327,12 +323,11 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
   view->resize(view->size() + (QSize(kViewWidth, kViewHeight) - view->viewport()->size()));
   QCoreApplication::processEvents();
   view->InitialUpdate();
-  SetCurrentSketch(sketch, nullptr);
   view->InvalidateSketchRect(nullptr, true, false);
   EXPECT_TRUE(view->PaintInProgress()) << "the window is not kept waiting";
   // A change meanwhile starts the pieces anew over both areas.
   MovePoint(still[5], 170, 180, true);
-  RequestViewUpdate(true);
+  RequestViewUpdate(sketch, true);
   EXPECT_TRUE(view->PaintInProgress());
   view->FinishPaintNow();
   EXPECT_FALSE(view->PaintInProgress());
@@ -342,7 +337,6 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
   twin->resize(view->size());
   twin->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(twin.get()));
-  SetCurrentSketch(sketch, nullptr);
   twin->UpdateScrollAndOrigin();
   twin->EnsureOffscreenBuffer();
   twin->Context()->clipRect = view->Context()->clipRect;
@@ -380,7 +374,6 @@ TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
     ExpectSamePicture("drag frame");
   }
   EndDragMotion();
-  SetCurrentSketch(sketch, nullptr);
   view->InvalidateSketchRect(nullptr, true, false);
   TwinRepaintsLastArea();
   ExpectSamePicture("whole repaint");
