@@ -211,7 +211,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
     record.first = functions[0]->self;
   }
   const GObj* current =
-      FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+      FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
   record.domainMin = g_domainLow;
   record.domainMax = g_domainHigh;
@@ -219,7 +219,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
           ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Get().run;
       run != nullptr) {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = run(&record);
+    const int32_t answer = run(*sketch, &record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }

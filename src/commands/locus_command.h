@@ -59,7 +59,7 @@ LocusCommandFinding CurrentLocusCommandFinding();
 
 // The Properties of a new locus at a page; true when the user accepted.
 // Without a runner (no Properties sheet yet) a new locus counts as accepted.
-using LocusPropertiesRunner = bool (*)(GObj* locus, int32_t page);
+using LocusPropertiesRunner = bool (*)(Sketch& sketch, GObj* locus, int32_t page);
 struct LocusPropertiesRunnerHook {
   LocusPropertiesRunner run = nullptr;
 };
