@@ -81,8 +81,8 @@ class ClipboardSelectionTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* CopySelection(ShortRect* extent) {
     Sketch* copy = nullptr;
@@ -92,7 +92,7 @@ class ClipboardSelectionTest : public ValueFixture {
   }
   std::vector<GObj*> Linked() {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       out.push_back(obj);
     }
     return out;
@@ -146,9 +146,9 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
   EXPECT_EQ(sketch->pasteAnchorX, extent.left + 40);
   EXPECT_EQ(Linked().size(), before * 3);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Linked().size(), before * 2);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Linked().size(), before * 3);
 }
 
@@ -161,7 +161,7 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   GObj* other = Build(kRowSegment, {b, c});
   ASSERT_EQ(Linked().size(), 6u);
 
-  ClearSelection();
+  ClearSelection(*sketch);
   EXPECT_FALSE(DeleteSelectedObjects());  // nothing selected
   EXPECT_EQ(Linked().size(), 6u);
 
@@ -169,11 +169,11 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   ASSERT_TRUE(DeleteSelectedObjects());
   // a, its segment and the midpoint on it go; b, c and their segment stay.
   EXPECT_EQ(Linked(), (std::vector<GObj*>{b, c, other}));
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Linked().size(), 6u);
   EXPECT_TRUE(GObj::IsLinked(mid));
   EXPECT_TRUE(GObj::IsLinked(ab));
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Linked().size(), 3u);
 }
 

@@ -69,13 +69,13 @@ class CustomToolTest : public ValueFixture {
   }
 
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   std::vector<GObj*> Selection() const {
     std::vector<GObj*> out;
-    for (ObjRef ref = sketch->selectionHead; ref > 0; ref = ObjectAt(ref)->nextSelected) {
-      out.push_back(ObjectAt(ref));
+    for (ObjRef ref = sketch->selectionHead; ref > 0; ref = sketch->At(ref)->nextSelected) {
+      out.push_back(sketch->At(ref));
     }
     return out;
   }
@@ -96,14 +96,11 @@ class CustomToolTest : public ValueFixture {
     return ToolObj(tool, tool->tool.steps[static_cast<size_t>(k)]);
   }
   // Parent i of a tool object, as the tool's own object.
-  GObj* ToolParent(Sketch* tool, GObj* obj, int32_t i) {
-    ScopedCurrentSketch in(tool);
-    return ParentAt(obj, i);
-  }
+  GObj* ToolParent(Sketch* tool, GObj* obj, int32_t i) { return ParentAt(*tool, obj, i); }
   int32_t CountRow(int32_t row) const {
     int32_t n = 0;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) ++n;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) ++n;
     }
     return n;
   }
@@ -162,11 +159,11 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  GObj* made = ObjectAt(applied[0].object);
+  GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->row, kRowSegment);
-  EXPECT_EQ(ParentAt(made, 0), y);
-  EXPECT_EQ(ParentAt(made, 1), x);
+  EXPECT_EQ(ParentAt(*sketch, made, 0), y);
+  EXPECT_EQ(ParentAt(*sketch, made, 1), x);
   EXPECT_EQ(Selection(), std::vector<GObj*>{made});
 }
 
@@ -224,7 +221,7 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
   EXPECT_EQ(sketch->undoCurrent, first);
 
   // Undo takes the new segment away again.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(CountRow(kRowSegment), 1);
 }
 
@@ -243,8 +240,8 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   for (int i = 0; i < 5; ++i) {
     segments.push_back(Build(kRowSegment, {Pt(i * 10.0, 0), Pt(i * 10.0, 90)}));
   }
-  ClearSelection();
-  for (GObj* s : segments) SelectObject(s);
+  ClearSelection(*sketch);
+  for (GObj* s : segments) SelectObject(*sketch, s);
   UndoRecord* before = sketch->undoCurrent;
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
@@ -253,7 +250,7 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   EXPECT_EQ(sketch->undoCurrent->prev, before);
   EXPECT_EQ(UndoText(), tool->name + u" (5x)");
   EXPECT_EQ(Selection().size(), 5u);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(CountRow(kRowMidpoint), 1);
 }
 
@@ -313,7 +310,7 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
   ASSERT_EQ(applied.size(), 3u);
   EXPECT_EQ(applied[0].flags, kStepReused | kStepReversed);
-  GObj* made = ObjectAt(applied[2].object);
+  GObj* made = sketch->At(applied[2].object);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->row, kRowIntersectLineCircle2);
 }
@@ -376,15 +373,15 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
   };
   for (const Case& c : cases) {
     Sketch* tool = ToolOfGenera(c.genera);
-    ClearSelection();
+    ClearSelection(*sketch);
     for (GObj* obj : c.selection) {
-      if (!IsSelected(obj)) SelectObject(obj);
+      if (!IsSelected(obj)) SelectObject(*sketch, obj);
     }
     ToolMatch match;
     EXPECT_EQ(MatchSelection(tool, &match), c.result) << c.what;
     if (c.result == 0) continue;
     std::vector<GObj*> matched;
-    for (ObjRef ref : match.matched) matched.push_back(ObjectAt(ref));
+    for (ObjRef ref : match.matched) matched.push_back(sketch->At(ref));
     EXPECT_EQ(matched, c.matched) << c.what;
     EXPECT_EQ(match.repeatGiven, c.repeat) << c.what;
   }
@@ -401,8 +398,8 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
 
   Sketch* big = ToolOfGenera(std::vector<int32_t>(100, kGenusPoint));
   std::vector<GObj*> points;
-  ClearSelection();
-  for (int i = 0; i < 100; ++i) SelectObject(Pt(i, i));
+  ClearSelection(*sketch);
+  for (int i = 0; i < 100; ++i) SelectObject(*sketch, Pt(i, i));
   EXPECT_EQ(MatchSelection(big, &match), 0);
   EXPECT_EQ(ApplyToolToSelection(big), 101);
 }
@@ -450,7 +447,7 @@ TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  EXPECT_EQ(LabelTextOf(ObjectAt(applied[0].object)), u"s'");
+  EXPECT_EQ(LabelTextOf(sketch->At(applied[0].object)), u"s'");
 }
 
 TEST_F(CustomToolTest, JoiningGenusDemands) {

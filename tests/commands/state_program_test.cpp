@@ -77,7 +77,7 @@ class StateProgramTest : public ConstructionFixture {
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    ClearSelection();
+    ClearSelection(*sketch);
     ConstructionFixture::TearDown();
   }
 
@@ -89,8 +89,8 @@ class StateProgramTest : public ConstructionFixture {
   }
   // Selects in the given order (the list ends up newest first).
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
   }
 
@@ -332,8 +332,8 @@ TEST_F(StateProgramTest, RowsUseTheInterpreter) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t row = AddCommandRow(CommandRowOwner{}, kMidpoint);
   ASSERT_GE(row, 0);
-  ClearSelection();
-  SelectObject(Seg(0, 0, 10, 0));
+  ClearSelection(*sketch);
+  SelectObject(*sketch, Seg(0, 0, 10, 0));
   UpdateCommandRowNow(row);
   const CommandRow* state = GetCommandRowState(row);
   ASSERT_NE(state, nullptr);

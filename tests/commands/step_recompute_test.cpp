@@ -30,7 +30,7 @@ class StepRecomputeTest : public ::testing::Test {
     obj->row = row;
     HeapHandle block = 0;
     for (GObj* parent : parents)
-      CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self));
+      sketch->heap.AppendPointer(&block, static_cast<uint32_t>(parent->self));
     if (block != 0) {
       EXPECT_EQ(GObj::SetParents(obj, block), 1);
     }

@@ -83,8 +83,8 @@ class ToolInstantiationTest : public ValueFixture {
     return obj;
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
@@ -100,7 +100,7 @@ class ToolInstantiationTest : public ValueFixture {
     ExpressionSource source;
     HeapHandle parents = 0;
     EXPECT_EQ(Derivative::DeriveSource(function, &source, &parents, symbolic, nullptr), 0);
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     std::vector<uint16_t> tokens = TokensOf(source);
     FreeExpressionSource(&source);
     return tokens;
@@ -145,8 +145,8 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
   ASSERT_EQ(InstantiateToolSteps(*sketch, &record, tool->tool.steps[1], &made, true), 0);
   sketch->creationContext = kCreateOrdinary;
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(ParentAt(made, 0), g);
-  EXPECT_EQ(ParentCount(made), 1);
+  EXPECT_EQ(ParentAt(*sketch, made, 0), g);
+  EXPECT_EQ(ParentCount(*sketch, made), 1);
   EXPECT_EQ(TokensOf(AsCalculation(made)->source), approximate);
   ASSERT_EQ(record.pendingDerivatives, std::vector<ObjRef>{made->self});
 
@@ -171,7 +171,7 @@ TEST_F(ToolInstantiationTest, ACalculationStepOwnsItsTokens) {
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  GObj* made = ObjectAt(applied[0].object);
+  GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
   const Calculation* own = AsCalculation(made);
   const Calculation* theirs = AsCalculation(Step(tool, 1));
@@ -238,7 +238,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   EXPECT_TRUE(calls.read.empty());
   EXPECT_TRUE(calls.written.empty());
   EXPECT_EQ(calls.laidOut, std::vector<ObjRef>{applied[0].object});
-  EXPECT_EQ(GetLabelText(ObjectAt(applied[0].object), 3), u"s");
+  EXPECT_EQ(GetLabelText(sketch->At(applied[0].object), 3), u"s");
 }
 
 }  // namespace

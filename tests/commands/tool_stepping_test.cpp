@@ -82,8 +82,8 @@ class ToolSteppingTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
@@ -94,15 +94,15 @@ class ToolSteppingTest : public ValueFixture {
   }
   int32_t CountRow(int32_t row) const {
     int32_t n = 0;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) ++n;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) ++n;
     }
     return n;
   }
   GObj* LastOfRow(int32_t row) const {
     GObj* found = nullptr;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) found = ObjectAt(ref);
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) found = sketch->At(ref);
     }
     return found;
   }
@@ -147,7 +147,7 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* made = LastOfRow(kRowSegment);
   EXPECT_EQ(made->hidden, 0);  // shown while stepping
   EXPECT_TRUE(IsSelected(made));
-  EXPECT_GE(BitMarkCount(kLastBitMark), 2);
+  EXPECT_GE(BitMarkCount(*sketch, kLastBitMark), 2);
 
   RunToolSteps(false);
   EXPECT_FALSE(ToolSteppingActive());
@@ -157,9 +157,9 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   ASSERT_NE(midpoint, mid);
   EXPECT_TRUE(IsSelected(midpoint));
   EXPECT_FALSE(IsSelected(made));
-  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   // The hiding is one undo step of its own.
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
   EXPECT_EQ(made->hidden, 0);
 }
 
@@ -196,14 +196,14 @@ TEST_F(ToolSteppingTest, UndoingAStepMovesThePositionBack) {
   RunToolSteps(false);
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
   EXPECT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
-  StepUndoRedo(false);
+  StepUndoRedo(*sketch, false);
   EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
   // Undoing the first step ends stepping.
-  StepUndoRedo(true);
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
+  StepUndoRedo(*sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
 }
 
@@ -243,7 +243,7 @@ TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   Select({Pt(0, 50)});
   RunToolSteps(false);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   EXPECT_EQ(CountRow(kRowSegment), 1);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
     EXPECT_EQ(ToolSteppingActive(), c.starts);
     EXPECT_EQ(CountRow(kRowSegment), segments + (c.starts ? 1 : 0));
     if (!c.starts) {
-      EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+      EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
     }
   }
   AllocateReserves();

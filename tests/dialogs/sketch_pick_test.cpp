@@ -263,7 +263,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   EXPECT_EQ(asked[0], (std::pair<const GObj*, bool>{nullptr, true}));
   EXPECT_EQ(tracked, 1);
   EXPECT_EQ(refreshed, 1);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
   FreeExpressionSource(&source);
 }
 
