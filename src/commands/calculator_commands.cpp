@@ -328,7 +328,7 @@ HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj
       continue;
     }
     if (GenusIsA(o->genus, kGenusValue) != 0 || GenusIsA(o->genus, kGenusFunction) != 0) {
-      SetMark(kCandidateMark, o, nullptr, false);
+      SetMark(sketch, kCandidateMark, o, nullptr, false);
       o->objectFlags |= kCalcCandidateFlag;
       if (o->hidden == kShown && visible != nullptr) *visible = true;
     }
@@ -393,7 +393,7 @@ bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record) {
     if (sketch.heap.AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
       return false;
     }
-    if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(obj);
+    if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(sketch, obj);
   }
   record->token =
       static_cast<uint16_t>((IsFunctionGenus(obj) ? kTokenFunctionCall : kTokenValueRef) | index);
@@ -429,7 +429,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   CalculationSpec::Release(&spec);
   if (obj == nullptr) return 0;
   FinishNewParameter(obj, name, proposed);
-  SelectObject(obj);
+  SelectObject(sketch, obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
   sketch.heap.GetBlockData(*parents, &n);
@@ -553,8 +553,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   } else {
     if ((flags & kCalcFunction) != 0) {
       name = Proposed(kFunctionLabelClass);
-      GObj* system =
-          FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+      GObj* system = FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, false, nullptr, false,
+                                            nullptr, nullptr);
       kind = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar ? kExprROfTheta
                                                                                     : kExprYOfX;
       notation = sketch.defaults.newFunctionsUseEquationForm != 0 ? 0 : 1;
@@ -589,7 +589,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   const CalculatorDialogRunner run = ProgramModules().Hooks<CalculatorDialogRunnerHook>().Get().run;
   const bool accepted = run != nullptr && run(&request) == 1;
   notation = request.notationStyle;
-  ClearMark(kCandidateMark);
+  ClearMark(sketch, kCandidateMark);
   ClearCandidates(sketch);
 
   auto fail = [&]() {
@@ -625,7 +625,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     if (type == 1 && (h || v)) type = 2;
     trigX = h ? 1 : 0;
     trigY = v ? 1 : 0;
-    system = FindDefaultCoordSystem(type, trigX, trigY, true, nullptr, false, nullptr, nullptr);
+    system =
+        FindDefaultCoordSystem(sketch, type, trigX, trigY, true, nullptr, false, nullptr, nullptr);
     if (system == nullptr) {
       FreeExpression(&parsed);
       if (sketch.defaults.angleUnit != unitBefore) {

@@ -180,7 +180,8 @@ bool FindDefaultPath(Sketch& sketch, PlotValueRecord* record) {
   }
   if (VisiblePathExists(sketch)) return true;
   if (!AskForAxes()) return false;
-  GObj* system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
+  GObj* system =
+      FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
   if (GObj* axis = ShownXAxis(system)) {
     record->path = axis->self;
     return true;
@@ -225,8 +226,8 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
   }
   const int32_t row = kRowPlotFixedXY + (polar ? 4 : 0) + (objects[0] != nullptr ? 2 : 0) +
                       (objects[1] != nullptr ? 1 : 0);
-  GObj* system = FindDefaultCoordSystem(polar ? kGridPolar : kGridSquare, 0, 0, true, nullptr,
-                                        false, hasExtent[0] ? &extents[0] : nullptr,
+  GObj* system = FindDefaultCoordSystem(sketch, polar ? kGridPolar : kGridSquare, 0, 0, true,
+                                        nullptr, false, hasExtent[0] ? &extents[0] : nullptr,
                                         hasExtent[1] ? &extents[1] : nullptr);
   if (system == nullptr) return nullptr;
   PointStep step{row, Parents(sketch, {objects[0], objects[1], system}), 0};
