@@ -267,10 +267,6 @@ void LocusCommandAction(Sketch* sketch, int32_t argument) {
 
 }  // namespace
 
-void LocusCommand::ScheduleState(int32_t row, bool secondRow) {
-  ScheduleState(CurrentSketch(), row, secondRow);
-}
-
 void LocusCommand::ScheduleState(Sketch* sketch, int32_t row, bool secondRow) {
   WatchSketches();
   StateRecord& s = State();

@@ -33,8 +33,6 @@ struct LocusCommand {
   // needs its state: joins the running computation of the current selection
   // generation, or starts one. A row of -1 asks without a row.
   static void ScheduleState(Sketch* sketch, int32_t row, bool secondRow);
-  // The same for the current sketch (the rows' state side).
-  static void ScheduleState(int32_t row, bool secondRow);
   // One step (the timer's callback); nonzero while steps remain.
   static int32_t StepState(TimerTask* task, int32_t finishing);
   // Runs the remaining steps now.

@@ -188,7 +188,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
     for (GObj* obj : selection) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
     CommandState state;
-    ASSERT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+    ASSERT_NE(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
                                CurrentCensus(), &state),
               0);
     EXPECT_EQ(state.text, c.text);
@@ -222,14 +222,14 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
   // With a marked system and nothing usable selected the item is disabled.
   Select({});
   CommandState state;
-  EXPECT_EQ(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord, CurrentCensus(),
-                             &state),
+  EXPECT_EQ(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+                             CurrentCensus(), &state),
             0);
   EXPECT_EQ(state.text, 132);
   ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
   UpdateSelectionSummary(sketch);
-  EXPECT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord, CurrentCensus(),
-                             &state),
+  EXPECT_NE(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+                             CurrentCensus(), &state),
             0);
   EXPECT_EQ(state.argument, 0);
 }

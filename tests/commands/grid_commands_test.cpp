@@ -229,9 +229,9 @@ TEST_F(GridCommandTest, TheCensusAsksTheClassAboutSystems) {
   AsCoordSystem(b.system)->gridForm = kGridSquare;
   EXPECT_FALSE(host.IsPolarCoordSystem(b.system));
   EXPECT_FALSE(host.IsPolarCoordSystem(b.origin));
-  EXPECT_TRUE(host.BelongsToCoordSystem(b.xUnit));
-  EXPECT_TRUE(host.BelongsToCoordSystem(b.system));
-  EXPECT_FALSE(host.BelongsToCoordSystem(Pt(5, 5)));
+  EXPECT_TRUE(host.BelongsToCoordSystem(*sketch, b.xUnit));
+  EXPECT_TRUE(host.BelongsToCoordSystem(*sketch, b.system));
+  EXPECT_FALSE(host.BelongsToCoordSystem(*sketch, Pt(5, 5)));
 }
 
 }  // namespace
