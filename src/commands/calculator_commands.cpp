@@ -400,12 +400,6 @@ bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record) {
   return true;
 }
 
-bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
-  // The calculator's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && CalcPickAccept(*sketch, obj, record);
-}
-
 int32_t CalcPickFeedback(const GObj* candidate, bool pending) {
   if (candidate != nullptr) {
     return IsFunctionGenus(candidate) ? kCalcCursorFunction : kCalcCursorValue;
@@ -438,12 +432,6 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
     return 0;
   }
   return static_cast<uint16_t>(0x5FFF + n + 1);
-}
-
-uint16_t NewParameterFromCalculator(HeapHandle* parents) {
-  // The calculator's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? NewParameterFromCalculator(*sketch, parents) : 0;
 }
 
 void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizontal, bool* vertical,
@@ -573,6 +561,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     return 0;
   }
   CalculatorRequest request;
+  request.sketch = &sketch;
   request.flags = flags;
   CaptionAndHelp(flags, edited != nullptr ? edited->genus : 0, &request);
   if (const char16_t* text = ListStringText(kCaptionList, request.caption))

@@ -165,10 +165,11 @@ TEST_F(CalculatorCommandTest, CancelOrBadSourceCreatesNothingAndRestoresCounters
   sketch->labelCounters[0].number = 5;
   const std::vector<GObj*> before = Linked();
   // Cancelled after making a parameter from the values menu.
-  script = [](CalculatorRequest* r) {
+  script = [this](CalculatorRequest* r) {
+    EXPECT_EQ(r->sketch, sketch) << "the dialog opens on the command's sketch";
     HeapHandle* parents = r->parents;
-    EXPECT_EQ(r->newParameter(parents), 0x6000);
-    CurrentSketch()->labelCounters[0].number = 9;
+    EXPECT_EQ(r->newParameter(*r->sketch, parents), 0x6000);
+    r->sketch->labelCounters[0].number = 9;
     return 2;
   };
   EXPECT_EQ(RunCalculatorCommand(*sketch, 0), 0);
@@ -184,7 +185,7 @@ TEST_F(CalculatorCommandTest, CancelOrBadSourceCreatesNothingAndRestoresCounters
 TEST_F(CalculatorCommandTest, AParameterMadeInTheCalculatorJoinsTheNewCalculation) {
   const std::vector<GObj*> before = Linked();
   script = [](CalculatorRequest* r) {
-    const uint16_t token = r->newParameter(r->parents);
+    const uint16_t token = r->newParameter(*r->sketch, r->parents);
     EXPECT_EQ(token, 0x6000);
     const uint16_t tokens[] = {token, kTokenMultiply, 2};
     EXPECT_TRUE(SetExpressionSourceTokens(r->source, tokens, 3));
@@ -330,12 +331,12 @@ TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
   ClearSelection(*sketch);
   HeapHandle list = 0;
   CalcPickRecord record{&list, 0};
-  ASSERT_TRUE(CalcPickAccept(a, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, a, &record));
   EXPECT_EQ(record.token, kTokenValueRef | 0);
   EXPECT_TRUE(IsSelected(a));
-  ASSERT_TRUE(CalcPickAccept(f, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, f, &record));
   EXPECT_EQ(record.token, kTokenFunctionCall | 1);
-  ASSERT_TRUE(CalcPickAccept(a, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, a, &record));
   EXPECT_EQ(record.token, kTokenValueRef | 0);
   EXPECT_EQ(List(list).size(), 2u);
   EXPECT_EQ(CalcPickFeedback(f, false), kCalcCursorFunction);

@@ -228,7 +228,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   int32_t answerWithout = 2;
   CalculatorDialogHooks hooks;
   hooks.pickTest = [](const GObj* o) { return o->classIndex == kClassPoint; };
-  hooks.pickAccept = [](GObj*, HeapHandle*) -> uint16_t { return 0; };
+  hooks.pickAccept = [](Sketch&, GObj*, HeapHandle*) -> uint16_t { return 0; };
   hooks.pickFeedback = [&](const GObj* candidate, bool pending) {
     asked.emplace_back(candidate, pending);
     return candidate != nullptr ? 3 : answerWithout;
@@ -239,7 +239,8 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   source.kind = kExprCalculation;
   HeapHandle parents = 0;
   int32_t notation = 1;
-  CalculatorDialog dialog(QStringLiteral("新建计算"), 39, &source, u"", &parents, &notation, hooks);
+  CalculatorDialog dialog(sketch, QStringLiteral("新建计算"), 39, &source, u"", &parents, &notation,
+                          hooks);
   int refreshed = 0;
   QObject::connect(dialog.Editor(), &CalcEditorWidget::changed, [&refreshed] { ++refreshed; });
   std::vector<Qt::CursorShape> shapes;
