@@ -29,7 +29,7 @@ class CensusHost {
   virtual void RefreshMotionControllerControls() {}
 
   // The custom-tool engine matches the new selection against its tools.
-  virtual void RematchCustomTools() {}
+  virtual void RematchCustomTools(Sketch* /*sketch*/) {}
 
   // The colour menu: no sketch disables it; otherwise it checks the common
   // colour (hasColor false: none shared).

@@ -130,7 +130,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   SelectionCensus& c = g_census;
   c = SelectionCensus{};
   c.SetFlag(kFlagMotionBarShown, host.MotionControllerShown());
-  host.RematchCustomTools();
+  host.RematchCustomTools(sketch);
   if (sketch == nullptr) {
     host.DisableColorMenu();
     return;

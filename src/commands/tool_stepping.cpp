@@ -128,7 +128,7 @@ bool StartStepping(Sketch& target) {
   ScriptState& state = TheScriptState();
   ScriptTool* shown = state.ShownTool();
   if (shown == nullptr) return false;
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(&target);
   const int32_t n = shown->GivenCount();
   if (state.ChosenGiven() != n || shown->StepCount() <= n) return false;
   Stepping& s = g_stepping;
@@ -323,11 +323,12 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
     ClearMark(target, kLastBitMark);
     if (regenerate) RegeneratePendingDerivatives(target, &s.record);
   }
+  Sketch* target = s.target;
   s = Stepping{};
   ScriptState& state = TheScriptState();
   state.SetSteppingPosition(kScriptModeIdle, 0);
   state.RefreshView(1);
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(target);
 }
 
 bool OnToolStepObjectEvent(int32_t event, GObj* obj) {

@@ -86,7 +86,7 @@ class ClipboardSelectionTest : public ValueFixture {
   }
   Sketch* CopySelection(ShortRect* extent) {
     Sketch* copy = nullptr;
-    EXPECT_EQ(BuildSelectionScript(true, &copy, extent), 0);
+    EXPECT_EQ(BuildSelectionScript(*sketch, true, &copy, extent), 0);
     if (copy != nullptr) copies.push_back(copy);
     return copy;
   }
@@ -122,7 +122,7 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   // Copied here: the anchor is where the copy was; the paste lands 20 on.
   sketch->pasteAnchorX = extent.left;
   sketch->pasteAnchorY = extent.top;
-  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  ASSERT_EQ(PlacePastedObjects(*sketch, copy, extent), 0);
   const std::vector<GObj*> all = Linked();
   ASSERT_EQ(all.size(), before * 2);
   EXPECT_EQ(sketch->pasteAnchorX, extent.left + 20);
@@ -143,7 +143,7 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   EXPECT_NEAR(AsPoint(mid)->x, 150, 1e-9);                      // the original stays
 
   // A second paste cascades another 20; one undo takes back one paste.
-  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  ASSERT_EQ(PlacePastedObjects(*sketch, copy, extent), 0);
   EXPECT_EQ(sketch->pasteAnchorX, extent.left + 40);
   EXPECT_EQ(Linked().size(), before * 3);
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
@@ -162,11 +162,11 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   ASSERT_EQ(Linked().size(), 6u);
 
   ClearSelection(*sketch);
-  EXPECT_FALSE(DeleteSelectedObjects());  // nothing selected
+  EXPECT_FALSE(DeleteSelectedObjects(*sketch));  // nothing selected
   EXPECT_EQ(Linked().size(), 6u);
 
   Select({a});
-  ASSERT_TRUE(DeleteSelectedObjects());
+  ASSERT_TRUE(DeleteSelectedObjects(*sketch));
   // a, its segment and the midpoint on it go; b, c and their segment stay.
   EXPECT_EQ(Linked(), (std::vector<GObj*>{b, c, other}));
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
@@ -183,8 +183,8 @@ TEST_F(ClipboardSelectionTest, NoCurrentSketchPlacesNothing) {
   ShortRect extent;
   Sketch* copy = CopySelection(&extent);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(PlacePastedObjects(nullptr, extent), 0);
-  EXPECT_NE(PlacePastedObjects(sketch, extent), 0);  // a sketch into itself
+  EXPECT_NE(PlacePastedObjects(*sketch, nullptr, extent), 0);
+  EXPECT_NE(PlacePastedObjects(*sketch, sketch, extent), 0);  // a sketch into itself
 }
 
 }  // namespace

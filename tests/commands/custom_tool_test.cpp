@@ -82,7 +82,7 @@ class CustomToolTest : public ValueFixture {
   // Builds a tool from the current selection and keeps it for teardown.
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
-    EXPECT_EQ(CreateToolFromSelection(&tool), kToolOk);
+    EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolOk);
     if (tool != nullptr) tools.push_back(tool);
     return tool;
   }
@@ -119,7 +119,7 @@ TEST_F(CustomToolTest, OnlyFreePointsDefineNoTool) {
   GObj* b = Pt(3, 4);
   Select({a, b});
   Sketch* tool = nullptr;
-  EXPECT_EQ(CreateToolFromSelection(&tool), kToolNoTool);
+  EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolNoTool);
   EXPECT_EQ(tool, nullptr);
   EXPECT_EQ(a->generation, 0u);
   EXPECT_EQ(a->givenIndex, -1);
@@ -157,7 +157,7 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   GObj* y = Pt(50, 50);
   Select({x, y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
@@ -206,7 +206,7 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
   GObj* x = Pt(0, 50);
   GObj* y = Pt(50, 50);
   Select({x, y});
-  ASSERT_EQ(ApplyToolToSelection(tool), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, nullptr), 0);
   UndoRecord* first = sketch->undoCurrent;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(UndoText(), tool->name);
@@ -214,7 +214,7 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
 
   Select({x, y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].flags, kStepReused);
   EXPECT_EQ(CountRow(kRowSegment), 2);
@@ -244,7 +244,7 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   for (GObj* s : segments) SelectObject(*sketch, s);
   UndoRecord* before = sketch->undoCurrent;
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   EXPECT_EQ(applied.size(), 5u);
   EXPECT_EQ(CountRow(kRowMidpoint), 6);
   EXPECT_EQ(sketch->undoCurrent->prev, before);
@@ -262,7 +262,7 @@ TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
   Select({ab});
   Sketch* tool = nullptr;
   ShortRect extent;
-  ASSERT_EQ(BuildSelectionScript(true, &tool, &extent), kToolOk);
+  ASSERT_EQ(BuildSelectionScript(*sketch, true, &tool, &extent), kToolOk);
   ASSERT_NE(tool, nullptr);
   tools.push_back(tool);
   // The midpoint came along as a dependent; A and B are pulled in.
@@ -307,7 +307,7 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   Build(kRowSegment, {y, x});
   Select({x, y, z, w});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 3u);
   EXPECT_EQ(applied[0].flags, kStepReused | kStepReversed);
   GObj* made = sketch->At(applied[2].object);
@@ -378,7 +378,7 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
       if (!IsSelected(obj)) SelectObject(*sketch, obj);
     }
     ToolMatch match;
-    EXPECT_EQ(MatchSelection(tool, &match), c.result) << c.what;
+    EXPECT_EQ(MatchSelection(*sketch, tool, &match), c.result) << c.what;
     if (c.result == 0) continue;
     std::vector<GObj*> matched;
     for (ObjRef ref : match.matched) matched.push_back(sketch->At(ref));
@@ -392,7 +392,7 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
   GObj* p = Pt(1, 1);
   Select({p});
   ToolMatch match;
-  ASSERT_EQ(MatchSelection(tool, &match), 1);
+  ASSERT_EQ(MatchSelection(*sketch, tool, &match), 1);
   EXPECT_EQ(match.matched[0], kNoObject);
   EXPECT_EQ(match.matched[1], p->self);
 
@@ -400,8 +400,8 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
   std::vector<GObj*> points;
   ClearSelection(*sketch);
   for (int i = 0; i < 100; ++i) SelectObject(*sketch, Pt(i, i));
-  EXPECT_EQ(MatchSelection(big, &match), 0);
-  EXPECT_EQ(ApplyToolToSelection(big), 101);
+  EXPECT_EQ(MatchSelection(*sketch, big, &match), 0);
+  EXPECT_EQ(ApplyToolToSelection(*sketch, big, nullptr), 101);
 }
 
 TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
@@ -445,7 +445,7 @@ TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   SetLabelByUser(s, u"s", false);
   Select({s});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(LabelTextOf(sketch->At(applied[0].object)), u"s'");
 }
@@ -594,14 +594,14 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
 
   seams.answer = false;
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolCancelled);
+  EXPECT_EQ(NewToolCommand(sketch), kToolCancelled);
   ASSERT_NE(seams.list, nullptr);
   EXPECT_EQ(seams.list->Count(), 0);
   EXPECT_EQ(Selection().size(), 3u);
 
   seams.answer = true;
   seams.name = u"线段";
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   ASSERT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(seams.list->entries[0].flags, kToolEntryNew);
   EXPECT_EQ(seams.list->ToolAt(0)->name, u"线段");
@@ -611,12 +611,12 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   EXPECT_EQ(Selection(), (std::vector<GObj*>{ab, b, a}));
 
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(CurrentCustomToolSketch(), seams.list->ToolAt(0));
   seams.name = u"另一个";
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 2);
   EXPECT_EQ(DefaultToolName(seams.list), u"工具#1");
 

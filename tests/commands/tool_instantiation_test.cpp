@@ -88,7 +88,7 @@ class ToolInstantiationTest : public ValueFixture {
   }
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
-    EXPECT_EQ(CreateToolFromSelection(&tool), kToolOk);
+    EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolOk);
     if (tool != nullptr) tools.push_back(tool);
     return tool;
   }
@@ -169,7 +169,7 @@ TEST_F(ToolInstantiationTest, ACalculationStepOwnsItsTokens) {
   GObj* y = Calc("5", {});
   Select({y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
@@ -201,7 +201,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   Select({doubled, ab});
   Sketch* copy = nullptr;
   ShortRect extent;
-  ASSERT_EQ(BuildSelectionScript(true, &copy, &extent), kToolOk);
+  ASSERT_EQ(BuildSelectionScript(*sketch, true, &copy, &extent), kToolOk);
   ASSERT_NE(copy, nullptr);
   tools.push_back(copy);
   // Read from the source objects (x and doubled), written to their copies.
@@ -233,7 +233,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   GObj* e = Pt(50, 50);
   Select({c, e});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_TRUE(calls.read.empty());
   EXPECT_TRUE(calls.written.empty());

@@ -50,7 +50,7 @@ class CustomToolApplicationTest : public ToolFixture {
     SelectObject(*sketch, ParentAt(*sketch, segment, 1));
     SelectObject(*sketch, midpoint);
     Sketch* tool = nullptr;
-    ASSERT_EQ(CreateToolFromSelection(&tool), 0);
+    ASSERT_EQ(CreateToolFromSelection(*sketch, &tool), 0);
     ASSERT_NE(tool, nullptr);
     ASSERT_EQ(tool->tool.GivenCount(), 2);
     list = ToolList::New(0, nullptr);
