@@ -99,8 +99,8 @@ class ClipboardSelectionTest : public ValueFixture {
   }
   std::vector<GObj*> SelectedObjects() {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
       out.push_back(obj);
     }
     return out;

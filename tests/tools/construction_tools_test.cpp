@@ -457,9 +457,9 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
 }
 
 // Every object linked into the current sketch, the tool's own included.
-size_t LinkedObjects() {
+size_t LinkedObjects(const Sketch& sketch) {
   size_t n = 0;
-  for (ObjRef ref = CurrentSketch()->firstObject; ref > 0; ref = ObjectAt(ref)->next) ++n;
+  for (ObjRef ref = sketch.firstObject; ref > 0; ref = sketch.At(ref)->next) ++n;
   return n;
 }
 
@@ -470,12 +470,12 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   Move(200, 200);
   ASSERT_NE(sketch->At(ToolState().preview), nullptr);
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));
-  ASSERT_GT(LinkedObjects(), 1u);
+  ASSERT_GT(LinkedObjects(*sketch), 1u);
 
   StopActivities(30);  // as every menu command does first
   EXPECT_FALSE(ActivityRunning(kActivityConstruction));
   EXPECT_FALSE(ToolState().running);
-  EXPECT_EQ(LinkedObjects(), 1u);  // neither the first point, the preview nor the segment
+  EXPECT_EQ(LinkedObjects(*sketch), 1u);  // neither the first point, the preview nor the segment
   EXPECT_EQ(Objects(), std::vector<GObj*>{a});
   EXPECT_EQ(UndoSteps(), 0);
   EXPECT_EQ(Machine().State(), kPointerIdle);
@@ -511,7 +511,7 @@ TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   ASSERT_EQ(TimedUndoRedo(sketch, 0), kStatusOk);
   // The construction went without a step of its own; the point's step was undone.
   EXPECT_FALSE(ToolState().running);
-  EXPECT_EQ(LinkedObjects(), 0u);
+  EXPECT_EQ(LinkedObjects(*sketch), 0u);
   ASSERT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(OfClass(kClassPoint).size(), 1u);
   EXPECT_EQ(OfClass(kClassStraight).size(), 0u);
@@ -523,7 +523,7 @@ TEST_F(ConstructionToolsTest, AToolChangeLeavesNoConstructionActivity) {
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));
   StopTool();
   EXPECT_FALSE(ActivityRunning(kActivityConstruction));
-  EXPECT_EQ(LinkedObjects(), 0u);
+  EXPECT_EQ(LinkedObjects(*sketch), 0u);
 }
 
 }  // namespace

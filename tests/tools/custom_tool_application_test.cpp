@@ -59,7 +59,7 @@ class CustomToolApplicationTest : public ToolFixture {
     ClearSelection(*sketch);
   }
 
-  static std::vector<GObj*> Midpoints() {
+  std::vector<GObj*> Midpoints() const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
       if (obj->row == kRowMidpoint) out.push_back(obj);
