@@ -21,15 +21,16 @@ int32_t RunCalculator(CalculatorRequest* request) {
   CalculatorDialogHooks hooks;
   hooks.pickTest = request->pickTest;
   if (request->pickAccept != nullptr) {
-    hooks.pickAccept = [accept = request->pickAccept](GObj* obj, HeapHandle* parents) -> uint16_t {
+    hooks.pickAccept = [accept = request->pickAccept](Sketch& sketch, GObj* obj,
+                                                      HeapHandle* parents) -> uint16_t {
       CalcPickRecord record{parents, 0};
-      return accept(obj, &record) ? record.token : 0;
+      return accept(sketch, obj, &record) ? record.token : 0;
     };
   }
   if (request->newParameter != nullptr) hooks.newParameter = request->newParameter;
   if (request->pickFeedback != nullptr) hooks.pickFeedback = request->pickFeedback;
   if (request->track != nullptr) hooks.track = request->track;
-  return RunExpressionCalculator(QString::fromStdU16String(request->captionText),
+  return RunExpressionCalculator(request->sketch, QString::fromStdU16String(request->captionText),
                                  request->helpTopic, request->source, request->functionName,
                                  request->parents, &request->notationStyle, hooks);
 }

@@ -23,7 +23,9 @@ class AppCensusHost final : public CensusHost {
   }
   // The script view's prompt says which given the user selects next; it
   // follows every selection change, however the selection was made.
-  void RematchCustomTools() override { TheScriptState().TrackSelectionAgainstGivens(); }
+  void RematchCustomTools(Sketch* sketch) override {
+    TheScriptState().TrackSelectionAgainstGivens(sketch);
+  }
 };
 
 AppCensusHost g_censusHost;

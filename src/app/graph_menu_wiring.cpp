@@ -8,20 +8,20 @@
 namespace vel {
 namespace {
 
-int32_t RunPlotPoints(PlotPointRecord* record) {
+int32_t RunPlotPoints(Sketch& sketch, PlotPointRecord* record) {
   PlotPointDialogHooks hooks;
   hooks.fieldsChanged = &PlotPointFieldsChanged;
   hooks.pickTest = &PlotPointPickTest;
   hooks.pickAccept = &PlotPointPickAccept;
-  return RunPlotPointDialog(record, hooks);
+  return RunPlotPointDialog(sketch, record, hooks);
 }
 
-int32_t RunPlotValue(PlotValueRecord* record) {
+int32_t RunPlotValue(Sketch& sketch, PlotValueRecord* record) {
   PlotValueDialogHooks hooks;
   hooks.fieldsChanged = &PlotValueFieldsChanged;
   hooks.pickTest = &PlotValuePickTest;
   hooks.pickAccept = &PlotValuePickAccept;
-  return RunPlotValueDialog(record, hooks);
+  return RunPlotValueDialog(sketch, record, hooks);
 }
 
 }  // namespace

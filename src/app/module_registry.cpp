@@ -149,13 +149,15 @@ bool MarkedDragCentre(int32_t mode, PointD* centre) {
 
 // The Translate, Rotate and Dilate dialogs preview through the transform
 // commands and pick givens with them.
-int32_t RunTransformDialogWithPreview(TransformDialogRecord* state, int32_t kind) {
+int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* state, int32_t kind) {
   TransformDialogHooks hooks;
-  hooks.fieldsChanged = [](TransformDialogRecord* s) { return UpdateTransformPreview(s); };
+  hooks.fieldsChanged = [](Sketch& on, TransformDialogRecord* s) {
+    return UpdateTransformPreview(on, s);
+  };
   hooks.pickFilter = &TransformPickFilter;
   hooks.pickAccept = &MarkPickedGiven;
   hooks.pickChanged = &TransformPickChanged;
-  return RunTransformDialogWindow(state, kind, hooks);
+  return RunTransformDialogWindow(sketch, state, kind, hooks);
 }
 
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.

@@ -328,7 +328,7 @@ HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj
       continue;
     }
     if (GenusIsA(o->genus, kGenusValue) != 0 || GenusIsA(o->genus, kGenusFunction) != 0) {
-      SetMark(kCandidateMark, o, nullptr, false);
+      SetMark(sketch, kCandidateMark, o, nullptr, false);
       o->objectFlags |= kCalcCandidateFlag;
       if (o->hidden == kShown && visible != nullptr) *visible = true;
     }
@@ -393,17 +393,11 @@ bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record) {
     if (sketch.heap.AppendPointer(record->parents, static_cast<uint32_t>(obj->self)) == 0) {
       return false;
     }
-    if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(obj);
+    if (obj->hidden == kShown && obj->defined != 0 && !IsSelected(obj)) SelectObject(sketch, obj);
   }
   record->token =
       static_cast<uint16_t>((IsFunctionGenus(obj) ? kTokenFunctionCall : kTokenValueRef) | index);
   return true;
-}
-
-bool CalcPickAccept(GObj* obj, CalcPickRecord* record) {
-  // The calculator's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && CalcPickAccept(*sketch, obj, record);
 }
 
 int32_t CalcPickFeedback(const GObj* candidate, bool pending) {
@@ -429,7 +423,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   CalculationSpec::Release(&spec);
   if (obj == nullptr) return 0;
   FinishNewParameter(obj, name, proposed);
-  SelectObject(obj);
+  SelectObject(sketch, obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
   sketch.heap.GetBlockData(*parents, &n);
@@ -438,12 +432,6 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
     return 0;
   }
   return static_cast<uint16_t>(0x5FFF + n + 1);
-}
-
-uint16_t NewParameterFromCalculator(HeapHandle* parents) {
-  // The calculator's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? NewParameterFromCalculator(*sketch, parents) : 0;
 }
 
 void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizontal, bool* vertical,
@@ -553,8 +541,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   } else {
     if ((flags & kCalcFunction) != 0) {
       name = Proposed(kFunctionLabelClass);
-      GObj* system =
-          FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+      GObj* system = FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, false, nullptr, false,
+                                            nullptr, nullptr);
       kind = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar ? kExprROfTheta
                                                                                     : kExprYOfX;
       notation = sketch.defaults.newFunctionsUseEquationForm != 0 ? 0 : 1;
@@ -573,6 +561,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     return 0;
   }
   CalculatorRequest request;
+  request.sketch = &sketch;
   request.flags = flags;
   CaptionAndHelp(flags, edited != nullptr ? edited->genus : 0, &request);
   if (const char16_t* text = ListStringText(kCaptionList, request.caption))
@@ -589,7 +578,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   const CalculatorDialogRunner run = ProgramModules().Hooks<CalculatorDialogRunnerHook>().Get().run;
   const bool accepted = run != nullptr && run(&request) == 1;
   notation = request.notationStyle;
-  ClearMark(kCandidateMark);
+  ClearMark(sketch, kCandidateMark);
   ClearCandidates(sketch);
 
   auto fail = [&]() {
@@ -625,7 +614,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     if (type == 1 && (h || v)) type = 2;
     trigX = h ? 1 : 0;
     trigY = v ? 1 : 0;
-    system = FindDefaultCoordSystem(type, trigX, trigY, true, nullptr, false, nullptr, nullptr);
+    system =
+        FindDefaultCoordSystem(sketch, type, trigX, trigY, true, nullptr, false, nullptr, nullptr);
     if (system == nullptr) {
       FreeExpression(&parsed);
       if (sketch.defaults.angleUnit != unitBefore) {

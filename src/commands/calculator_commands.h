@@ -44,6 +44,8 @@ inline constexpr int32_t kCalcCursorPending = 2;
 // and `notationStyle` and may grow `*parents` through the pick and the new
 // parameter callback; it answers 1 for OK.
 struct CalculatorRequest {
+  // The command's sketch: the dialog opens on it and its callbacks get it.
+  Sketch* sketch = nullptr;
   int32_t flags = 0;
   int32_t caption = 40;  // string list 17
   int32_t helpTopic = 39;
@@ -53,10 +55,10 @@ struct CalculatorRequest {
   HeapHandle* parents = nullptr;
   int32_t notationStyle = 1;
   bool (*pickTest)(const GObj* obj) = nullptr;
-  bool (*pickAccept)(GObj* obj, CalcPickRecord* record) = nullptr;
+  bool (*pickAccept)(Sketch& sketch, GObj* obj, CalcPickRecord* record) = nullptr;
   int32_t (*pickFeedback)(const GObj* candidate, bool pending) = nullptr;
   // The values menu's new parameter: a reference token or 0.
-  uint16_t (*newParameter)(HeapHandle* parents) = nullptr;
+  uint16_t (*newParameter)(Sketch& sketch, HeapHandle* parents) = nullptr;
   // Runs the sketch's timers while the dialog tracks the mouse.
   void (*track)() = nullptr;
 };
@@ -93,15 +95,11 @@ HeapHandle ChainToHeapList(Sketch& sketch, ObjRef head);
 
 bool CalcPickTest(const GObj* obj);
 bool CalcPickAccept(Sketch& sketch, GObj* obj, CalcPickRecord* record);
-// The calculator's callback: the current sketch.
-bool CalcPickAccept(GObj* obj, CalcPickRecord* record);
 int32_t CalcPickFeedback(const GObj* candidate, bool pending);
 
 // A new parameter while the calculator is open: 0x6000 + its index in the
 // grown list, or 0 when cancelled or failed.
 uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents);
-// The calculator's callback: the current sketch.
-uint16_t NewParameterFromCalculator(HeapHandle* parents);
 
 // Which axes of a plot of the source must count in radians; may switch the
 // sketch's angle unit after asking with the message. The refusal lasts

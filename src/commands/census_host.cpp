@@ -43,9 +43,9 @@ bool CensusHost::IsPolarCoordSystem(const GObj* system) {
   return IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar;
 }
 
-bool CensusHost::BelongsToCoordSystem(const GObj* obj) {
+bool CensusHost::BelongsToCoordSystem(const Sketch& sketch, const GObj* obj) {
   // The search only reads the dependents lists.
-  return FindCoordinateSystem(const_cast<GObj*>(obj)) != nullptr;
+  return FindCoordinateSystem(sketch, const_cast<GObj*>(obj)) != nullptr;
 }
 
 bool CensusHost::IsIterationImageOfFlaggedPoint(const GObj* obj) {
@@ -57,12 +57,12 @@ int32_t CensusHost::TableEntryCount(const GObj* obj) {
   return std::max(0, static_cast<const Table*>(obj)->shownRows - 2);
 }
 
-bool CensusHost::SelectionHasIteration(bool deepOnly) {
-  return vel::SelectionHasIteration(!deepOnly);
+bool CensusHost::SelectionHasIteration(const Sketch* sketch, bool deepOnly) {
+  return vel::SelectionHasIteration(sketch, !deepOnly);
 }
 
-void CensusHost::ArmDeferredCheck(int32_t row, int32_t record) {
-  LocusCommand::ScheduleState(row, record != kLocusCommandRecord);
+void CensusHost::ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record) {
+  LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
 }
 
 CensusHost& CensusHostSvc() {

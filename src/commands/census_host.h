@@ -29,7 +29,7 @@ class CensusHost {
   virtual void RefreshMotionControllerControls() {}
 
   // The custom-tool engine matches the new selection against its tools.
-  virtual void RematchCustomTools() {}
+  virtual void RematchCustomTools(Sketch* /*sketch*/) {}
 
   // The colour menu: no sketch disables it; otherwise it checks the common
   // colour (hasColor false: none shared).
@@ -57,13 +57,14 @@ class CensusHost {
   // Coordinate systems: whether a defined system is polar, and whether an
   // object belongs to a coordinate system (the class answers both).
   virtual bool IsPolarCoordSystem(const GObj* system);
-  virtual bool BelongsToCoordSystem(const GObj* obj);
+  virtual bool BelongsToCoordSystem(const Sketch& sketch, const GObj* obj);
 
   // Iterations and tables.
   // An iterated image of a point whose rule keeps its last iterate.
   virtual bool IsIterationImageOfFlaggedPoint(const GObj* obj);
-  // An iteration rule in the selection; with deepOnly one of depth above 1.
-  virtual bool SelectionHasIteration(bool deepOnly);
+  // An iteration rule in the sketch's selection; with deepOnly one of depth
+  // above 1.
+  virtual bool SelectionHasIteration(const Sketch* sketch, bool deepOnly);
   // The rows of a table that hold entries (the live row included); 0 for
   // any other object.
   virtual int32_t TableEntryCount(const GObj* obj);
@@ -75,7 +76,8 @@ class CensusHost {
   // Arms (or, while pending for an unchanged selection, joins) the deferred
   // check whether a locus or a custom transformation is really possible:
   // the Locus command's stepped state computation.
-  virtual void ArmDeferredCheck(int32_t row, int32_t record);
+  // The check runs on the sketch given (null: none).
+  virtual void ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record);
 };
 
 // The implementation in the program's modules (Service<CensusHost>), or

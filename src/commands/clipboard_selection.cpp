@@ -146,12 +146,12 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
   RecordPasteUndo(made);
   MarkCommandClassDirty(kRefreshDocument);
   MarkCommandClassDirty(kRefreshSketch);
-  ClearSelection();
+  ClearSelection(sketch);
   for (GObj* obj : made) {
-    InvalidateObject(obj);
-    GObj::Recompute(obj, nullptr, true);
-    InvalidateObject(obj);
-    if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+    InvalidateObject(sketch, obj);
+    GObj::Recompute(sketch, obj, nullptr, true);
+    InvalidateObject(sketch, obj);
+    if (obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   }
   ++sketch.changeCounter;
   return 0;

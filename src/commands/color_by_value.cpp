@@ -150,7 +150,7 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
   step.values = std::move(values);
   for (GObj* obj : selected) {
     if (IsColourable(obj) && !IsValue(obj)) continue;
-    DeselectObject(obj);
+    DeselectObject(*sketch, obj);
   }
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     if (IsSelected(*it)) step.sources.push_back((*it)->self);
@@ -174,7 +174,7 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
     const GObj* obj = sketch->At(step.sources[i]);
     if (obj != nullptr) genus = i == 0 ? obj->genus : CommonGenus(genus, obj->genus);
   }
-  CreateObjectBatch(true, true, static_cast<int32_t>(step.sources.size()), &ColorCopyStep,
+  CreateObjectBatch(*sketch, true, true, static_cast<int32_t>(step.sources.size()), &ColorCopyStep,
                     &CreationRollback, &step, UndoTextCode(genus, step.sources.size() > 1));
   sketch->heap.Free(&step.params);
 }

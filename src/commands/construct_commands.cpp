@@ -513,9 +513,9 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
 
 void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
-  GObj* chain = SelectionToUpdateChain();
+  GObj* chain = SelectionToUpdateChain(*sketch);
   if (chain == nullptr) return;
-  ClearSelection();
+  ClearSelection(*sketch);
   FlashObjects(*sketch, kFlashHide, chain, 0);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoHidden;

@@ -336,7 +336,7 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
   if (!IsCoordSystem(result)) return nullptr;
   result->lineStyle = kSystemLineStyle;
   result->lineWidth = kSystemLineWidth;
-  SetMark(kSlotCoordSystem, result, nullptr, false);
+  SetMark(sketch, kSlotCoordSystem, result, nullptr, false);
   return result;
 }
 
@@ -347,18 +347,18 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
   candidates.push_back(system);
   GObj* horizontal = nullptr;
   GObj* vertical = nullptr;
-  if (coord::AxesOf(system, &horizontal, &vertical)) {
+  if (coord::AxesOf(sketch, system, &horizontal, &vertical)) {
     auto servesOnlyAxes = [&sketch, show](const GObj* obj) {
       return show || OnlyServesAxes(sketch, obj);
     };
     if (horizontal->row == kRowAxis || horizontal->row == kRowAxisUnitLength) {
-      GObj* origin = ParentAt(horizontal, 0);
+      GObj* origin = ParentAt(sketch, horizontal, 0);
       if (origin != nullptr && servesOnlyAxes(origin)) AddToChain(origin, &candidates);
     }
     for (GObj* axis : {horizontal, vertical}) {
       AddToChain(axis, &candidates);
       if (axis->row != kRowAxis) continue;
-      GObj* unit = ParentAt(axis, 1);
+      GObj* unit = ParentAt(sketch, axis, 1);
       if (unit != nullptr && servesOnlyAxes(unit)) AddToChain(unit, &candidates);
     }
   }
@@ -376,7 +376,7 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
   }
   if (head == nullptr) return;
   for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
-    if (IsSelected(at)) DeselectObject(at);
+    if (IsSelected(at)) DeselectObject(sketch, at);
   }
   std::vector<ObjRef> selected;
   const size_t limit = sketch.objects.size();
@@ -387,11 +387,11 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
   UndoDescriptor descriptor;
   descriptor.nameId = show ? kUndoShown : kUndoHidden;
   RecordObjectChainUndo(sketch, descriptor, true, head);
-  ClearSelection();
+  ClearSelection(sketch);
   // The list is newest first: the oldest goes back first to keep the order.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
     GObj* obj = sketch.At(*it);
-    if (obj != nullptr && GObj::IsLinked(obj)) SelectObject(obj);
+    if (obj != nullptr && GObj::IsLinked(obj)) SelectObject(sketch, obj);
   }
 }
 

@@ -133,23 +133,23 @@ int32_t GridCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
 void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
   GObj* existing =
-      FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+      FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   if (existing != nullptr) {
     const int32_t question =
         AxesVisible(existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
     if (!EngineMessageBox(false, question, 0)) {
       if (existing->hidden != kShown) SetGridShown(*sketch, existing, true);
       ViewSvc().RequestViewUpdate(0);
-      if (MarkedSlotObject(kSlotCoordSystem) != existing) {
-        SetMark(kSlotCoordSystem, existing, nullptr, true);
+      if (MarkedSlotObject(*sketch, kSlotCoordSystem) != existing) {
+        SetMark(*sketch, kSlotCoordSystem, existing, nullptr, true);
       }
       return;
     }
   }
   GObj* made =
       CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, argument, true, true, nullptr, nullptr);
-  if (made != nullptr && IsSelected(made)) DeselectObject(made);
-  if (argument == 0) ClearSelection();
+  if (made != nullptr && IsSelected(made)) DeselectObject(*sketch, made);
+  if (argument == 0) ClearSelection(*sketch);
 }
 
 void ToggleGridCommand(Sketch* sketch, int32_t argument) {
@@ -158,7 +158,8 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
   const bool whole = (argument & kWholeSystem) != 0;
   GObj* system = MarkedSystem();
   if (system == nullptr) {
-    system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
+    system =
+        FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
     if (system == nullptr) return;
     // What the finder found or made shows already; a grid hidden between
     // shown axes still has to be shown.
@@ -170,9 +171,9 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
   if (whole) {
     SetGridShown(*sketch, system, !hide);
   } else {
-    if (hide && IsSelected(system)) DeselectObject(system);
+    if (hide && IsSelected(system)) DeselectObject(*sketch, system);
     const int32_t state = hide ? kHiddenByUser : kShown;
-    if (system->hidden != state) GObj::SetHiddenState(system, state, true);
+    if (system->hidden != state) GObj::SetHiddenState(*sketch, system, state, true);
   }
   CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
 }
@@ -211,7 +212,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
     record.first = functions[0]->self;
   }
   const GObj* current =
-      FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+      FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   record.polar = current != nullptr && AsCoordSystem(current)->gridForm == kGridPolar ? 1 : 0;
   record.domainMin = g_domainLow;
   record.domainMax = g_domainHigh;
@@ -219,7 +220,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
           ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Get().run;
       run != nullptr) {
     void* token = DialogSvc().DisableActiveDialog();
-    const int32_t answer = run(&record);
+    const int32_t answer = run(*sketch, &record);
     DialogSvc().RestoreActiveDialog(token);
     if (answer != 1) return;
   }
@@ -233,8 +234,8 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   GObj* first = sketch->At(record.first);
   GObj* second = sketch->At(record.second);
   if (first == nullptr || second == nullptr || !IsFunction(first) || !IsFunction(second)) return;
-  GObj* system = FindDefaultCoordSystem(record.polar != 0 ? kGridPolar : kGridSquare, 0, 0, true,
-                                        nullptr, false, nullptr, nullptr);
+  GObj* system = FindDefaultCoordSystem(*sketch, record.polar != 0 ? kGridPolar : kGridSquare, 0, 0,
+                                        true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
   CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
   for (GObj* parent : {first, second, system}) {

@@ -31,7 +31,7 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument);
 void PlotParametricCurveCommand(Sketch* sketch, int32_t argument);
 
 // The parametric-curve dialog: 1 OK with the record's choice, 2 Cancel.
-using PlotCurveDialogRunner = int32_t (*)(PlotCurveRecord* record);
+using PlotCurveDialogRunner = int32_t (*)(Sketch& sketch, PlotCurveRecord* record);
 struct PlotCurveDialogRunnerHook {
   PlotCurveDialogRunner run = nullptr;
 };

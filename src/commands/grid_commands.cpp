@@ -160,7 +160,8 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   } else if (argument == kToggleTrigAxes) {
     x = 1;
   }
-  GObj* system = FindDefaultCoordSystem(form, x, y, true, nullptr, false, nullptr, nullptr);
+  GObj* system =
+      FindDefaultCoordSystem(*sketch, form, x, y, true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
   coord::SetGridForm(system, false, y, form, x);
   const bool trigOn = argument == kToggleTrigAxes ? !trigWasOn : trigWasOn;
@@ -173,7 +174,8 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
 
 void ToggleGridPointsCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
-  GObj* system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
+  GObj* system =
+      FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
   if (!IsCoordSystem(system)) return;
   const int32_t style = argument != 0 ? kGridDots : kGridLines;
   if (AsCoordSystem(system)->gridStyle == style && system->hidden == kShown) return;

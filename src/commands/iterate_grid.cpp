@@ -93,7 +93,7 @@ int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsD
   }
   if (withDepthValue && !selected.empty()) {
     depthValue = selected.front()->self;
-    DeselectObject(selected.front());
+    DeselectObject(*sketch, selected.front());
     selected.erase(selected.begin());
   }
   bool points = false;
@@ -108,7 +108,7 @@ int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsD
     if (ValidPreImage(obj)) {
       valid.push_back(obj);
     } else {
-      DeselectObject(obj);
+      DeselectObject(*sketch, obj);
     }
   }
   // A pre-image that depends on another cannot move freely.
@@ -118,7 +118,7 @@ int32_t IterateGrid::Init(Sketch& target, bool withDepthValue, bool* dependentsD
     for (GObj* obj : valid) WalkDescendants(target, obj, &StampDescendant, &stamp, false);
     for (auto it = valid.begin(); it != valid.end();) {
       if ((*it)->generation == stamp) {
-        DeselectObject(*it);
+        DeselectObject(*sketch, *it);
         it = valid.erase(it);
         removed = true;
         *dependentsDropped = true;
@@ -341,9 +341,9 @@ void IterateGrid::MoveToPreviousCell() {
 }
 
 void IterateGrid::SelectCurrentPreImage() {
-  ClearSelection();
+  ClearSelection(*sketch);
   if (currentPreImage < 0 || currentPreImage >= PreImageCount()) return;
-  if (GObj* pre = At(preImages[static_cast<size_t>(currentPreImage)])) SelectObject(pre);
+  if (GObj* pre = At(preImages[static_cast<size_t>(currentPreImage)])) SelectObject(*sketch, pre);
 }
 
 void IterateGrid::SetStatus(int32_t code) {
@@ -487,20 +487,21 @@ GObj* IterateGrid::Finish(bool iterate) {
     RebuildPreview(true);
     rule = At(finalRule);
     if (rule != nullptr) {
-      ClearSelection();
+      ClearSelection(*sketch);
       for (GObj* at = sketch != nullptr ? At(sketch->firstObject) : nullptr; at != nullptr;
            at = At(at->next)) {
-        if (IsIteratedImage(at) && ParentAt(at, 1) == rule && at->hidden == 0 && at->defined) {
-          SelectObject(at);
+        if (IsIteratedImage(at) && ParentAt(*sketch, at, 1) == rule && at->hidden == 0 &&
+            at->defined) {
+          SelectObject(*sketch, at);
         }
       }
     }
   } else {
     if (GObj* old = At(preview)) DestroyIteration(old);
     preview = kNoObject;
-    ClearSelection();
+    ClearSelection(*sketch);
     for (ObjRef ref : preImages) {
-      if (GObj* pre = At(ref)) SelectObject(pre);
+      if (GObj* pre = At(ref)) SelectObject(*sketch, pre);
     }
   }
   Free();

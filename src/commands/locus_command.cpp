@@ -87,10 +87,10 @@ bool IsLocusOfLocus(const GObj* obj) {
 }
 
 // The point a value-coloured copy colours, through the chain of copies.
-GObj* Uncoloured(GObj* obj) {
+GObj* Uncoloured(const Sketch& sketch, GObj* obj) {
   for (int32_t depth = 0;
        obj != nullptr && obj->row == kRowDynamicColor && depth < kMaxColorCopyDepth; ++depth) {
-    obj = ParentAt(obj, 0);
+    obj = ParentAt(sketch, obj, 0);
   }
   return obj;
 }
@@ -127,7 +127,7 @@ void Classify(StateRecord& s) {
     if (IsPoint(obj)) {
       s.drivers.push_back(obj->self);
       if (small && obj->row == kRowPointOnPath) {
-        if (const GObj* path = ParentAt(obj, 0)) s.paths.push_back(path->self);
+        if (const GObj* path = ParentAt(*s.sketch, obj, 0)) s.paths.push_back(path->self);
       }
     } else if (small && obj->classIndex == kClassCalculation) {
       s.drivers.push_back(obj->self);
@@ -142,13 +142,13 @@ void Classify(StateRecord& s) {
 }
 
 // Whether the traced locus already samples this driver (on this path).
-bool AlreadyDriven(const GObj* locus, const GObj* driver, const GObj* path) {
+bool AlreadyDriven(const Sketch& sketch, const GObj* locus, const GObj* driver, const GObj* path) {
   switch (locus->row) {
     case kRowLocusOnPath:
     case kRowTransformPath:
-      return ParentAt(locus, 2) == driver && ParentAt(locus, 1) == path;
+      return ParentAt(sketch, locus, 2) == driver && ParentAt(sketch, locus, 1) == path;
     case kRowLocusOfValue:
-      return ParentAt(locus, 1) == driver;
+      return ParentAt(sketch, locus, 1) == driver;
     default:
       return false;
   }
@@ -158,7 +158,7 @@ bool AlreadyDriven(const GObj* locus, const GObj* driver, const GObj* path) {
 void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver,
                     const GObj* path) {
   if (!IsLocus(traced)) return;
-  if (AlreadyDriven(traced, driver, path)) {
+  if (AlreadyDriven(*s.sketch, traced, driver, path)) {
     SetRow(s.locusRow, false, kTextLocus);
     return;
   }
@@ -209,8 +209,6 @@ bool Step(StateRecord& s) {
     Finish(s);
     return false;
   }
-  // The engine's stamps and parent lists read the current sketch.
-  ScopedCurrentSketch current(s.sketch);
   if (s.sketch->changeCounter != s.generation) {
     Fail(s);
     return false;
@@ -269,10 +267,6 @@ void LocusCommandAction(Sketch* sketch, int32_t argument) {
 
 }  // namespace
 
-void LocusCommand::ScheduleState(int32_t row, bool secondRow) {
-  ScheduleState(CurrentSketch(), row, secondRow);
-}
-
 void LocusCommand::ScheduleState(Sketch* sketch, int32_t row, bool secondRow) {
   WatchSketches();
   StateRecord& s = State();
@@ -313,9 +307,9 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   GObj* path = nullptr;
   if (mode == 1) {
     traced = sketch.At(sketch.selectionHead);
-    driver = Uncoloured(traced);
+    driver = Uncoloured(sketch, traced);
     if (driver == nullptr || driver->row != kRowPointOnPath) driver = nullptr;
-    path = driver != nullptr ? ParentAt(driver, 0) : nullptr;
+    path = driver != nullptr ? ParentAt(sketch, driver, 0) : nullptr;
   } else if (s.found) {
     traced = sketch.At(s.tracedObject);
     driver = sketch.At(s.driver);
@@ -326,7 +320,7 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
     return;
   }
   uint16_t status = 0;
-  GObj* locus = CreateLocus(path, false, traced, driver, &status);
+  GObj* locus = CreateLocus(sketch, path, false, traced, driver, &status);
   if (locus == nullptr) {
     ShowEngineMessage(kMessageNoLocus, 0);
     return;
@@ -334,20 +328,20 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   const bool fresh = (status & kCreateReused) == 0;
   if (mode == 2) {
     const LocusPropertiesRunner run = ProgramModules().Hooks<LocusPropertiesRunnerHook>().Get().run;
-    const bool accepted = run == nullptr || run(locus, kPlotPropertiesPage);
+    const bool accepted = run == nullptr || run(sketch, locus, kPlotPropertiesPage);
     if (!accepted) {
       if (fresh) {
-        InvalidateObject(locus);
+        InvalidateObject(sketch, locus);
         GObj::Destroy(sketch, locus, true, true);
       }
       return;
     }
-    LocusRememberDomain(locus);
+    LocusRememberDomain(&sketch, locus);
   }
   locus = RecordCreateUndo(sketch, status, locus, true);
   if (locus == nullptr) return;
-  ClearSelection();
-  SelectObject(locus);
+  ClearSelection(sketch);
+  SelectObject(sketch, locus);
 }
 
 LocusCommandFinding CurrentLocusCommandFinding() {

@@ -33,8 +33,6 @@ struct LocusCommand {
   // needs its state: joins the running computation of the current selection
   // generation, or starts one. A row of -1 asks without a row.
   static void ScheduleState(Sketch* sketch, int32_t row, bool secondRow);
-  // The same for the current sketch (the rows' state side).
-  static void ScheduleState(int32_t row, bool secondRow);
   // One step (the timer's callback); nonzero while steps remain.
   static int32_t StepState(TimerTask* task, int32_t finishing);
   // Runs the remaining steps now.
@@ -59,7 +57,7 @@ LocusCommandFinding CurrentLocusCommandFinding();
 
 // The Properties of a new locus at a page; true when the user accepted.
 // Without a runner (no Properties sheet yet) a new locus counts as accepted.
-using LocusPropertiesRunner = bool (*)(GObj* locus, int32_t page);
+using LocusPropertiesRunner = bool (*)(Sketch& sketch, GObj* locus, int32_t page);
 struct LocusPropertiesRunnerHook {
   LocusPropertiesRunner run = nullptr;
 };

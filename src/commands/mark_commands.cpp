@@ -114,14 +114,14 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
   if (kind == kSlotCoordSystem) {
     for (GObj* obj : selected) {
       if (GenusIsA(obj->genus, kGenusCoordinateSystem) == 0) continue;
-      if (SetMark(kind, obj, nullptr, true) != 0) DeselectObject(obj);
+      if (SetMark(*sketch, kind, obj, nullptr, true) != 0) DeselectObject(*sketch, obj);
       break;
     }
   } else {
     int32_t slot = kind;
     for (GObj* obj : selected) {
       if (SetMark(slot, obj, nullptr, true) == 0) continue;
-      DeselectObject(obj);
+      DeselectObject(*sketch, obj);
       // A group takes its members one object each, up to its last slot.
       if (!TakesOneObject(slot) && !EndsGroup(slot)) ++slot;
     }

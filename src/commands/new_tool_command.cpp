@@ -90,10 +90,10 @@ int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
   }
   // The givens and results are selected again, oldest first, so that the
   // selection keeps its order.
-  ClearSelection();
+  ClearSelection(sketch);
   auto reselect = [&sketch](const ToolTableRow& row) {
     GObj* obj = sketch.At(row.object);
-    if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+    if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   };
   for (int32_t i = table.givenCount - 1; i >= 0; --i) reselect(table.rows[static_cast<size_t>(i)]);
   for (size_t i = static_cast<size_t>(table.givenCount); i < table.rows.size(); ++i) {

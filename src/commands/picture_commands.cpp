@@ -80,8 +80,8 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
                                  UndoTextCode(c.picture->genus, false));
   if (made == nullptr || c.made == nullptr) return false;
   if (hide || c.made->defined != 0) {
-    ClearSelection();
-    SelectObject(c.made);
+    ClearSelection(sketch);
+    SelectObject(sketch, c.made);
   }
   return true;
 }

@@ -69,17 +69,17 @@ double CoordinateValue(const Sketch& sketch, ObjRef object, double typed) {
   return FiniteValue(sketch.At(object), &value) ? value : 0.0;
 }
 
-GObj* CurrentSystem() {
-  return FindDefaultCoordSystem(kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
+GObj* CurrentSystem(Sketch& sketch) {
+  return FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
 }
 
 // Runs a dialog with the active modeless dialog disabled, as a modal dialog
 // of its own.
 template <typename Record>
-int32_t RunDialog(int32_t (*runner)(Record*), Record* record) {
+int32_t RunDialog(int32_t (*runner)(Sketch&, Record*), Sketch& sketch, Record* record) {
   if (runner == nullptr) return 1;
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t answer = runner(record);
+  const int32_t answer = runner(sketch, record);
   DialogSvc().RestoreActiveDialog(token);
   return answer;
 }
@@ -173,14 +173,15 @@ bool AskForAxes() {
 // Finds the path a value is plotted on when none was selected: the x axis
 // of the current system, else (with a visible path to pick) none; false
 // when there is nothing to plot on and the user declined new axes.
-bool FindDefaultPath(const Sketch& sketch, PlotValueRecord* record) {
-  if (GObj* axis = ShownXAxis(CurrentSystem())) {
+bool FindDefaultPath(Sketch& sketch, PlotValueRecord* record) {
+  if (GObj* axis = ShownXAxis(CurrentSystem(sketch))) {
     record->path = axis->self;
     return true;
   }
   if (VisiblePathExists(sketch)) return true;
   if (!AskForAxes()) return false;
-  GObj* system = FindDefaultCoordSystem(kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
+  GObj* system =
+      FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
   if (GObj* axis = ShownXAxis(system)) {
     record->path = axis->self;
     return true;
@@ -225,8 +226,8 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
   }
   const int32_t row = kRowPlotFixedXY + (polar ? 4 : 0) + (objects[0] != nullptr ? 2 : 0) +
                       (objects[1] != nullptr ? 1 : 0);
-  GObj* system = FindDefaultCoordSystem(polar ? kGridPolar : kGridSquare, 0, 0, true, nullptr,
-                                        false, hasExtent[0] ? &extents[0] : nullptr,
+  GObj* system = FindDefaultCoordSystem(sketch, polar ? kGridPolar : kGridSquare, 0, 0, true,
+                                        nullptr, false, hasExtent[0] ? &extents[0] : nullptr,
                                         hasExtent[1] ? &extents[1] : nullptr);
   if (system == nullptr) return nullptr;
   PointStep step{row, Parents(sketch, {objects[0], objects[1], system}), 0};
@@ -248,7 +249,7 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
 
 void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   if ((argument & kArgumentBits) != 0 || sketch == nullptr) return;
-  GObj* system = CurrentSystem();
+  GObj* system = CurrentSystem(*sketch);
   ViewSvc().RequestViewUpdate(0);
   PlotPointRecord record;
   const bool polar = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar;
@@ -256,7 +257,8 @@ void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   record.previousMode = record.mode;
   record.firstValue = 1.0;
   record.secondValue = !polar ? 1.0 : Degrees(*sketch) ? kDefaultDegrees : kQuarterPi;
-  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, &record) == 1)
+  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotPoint, *sketch,
+                &record) == 1)
     CreatePlottedPoint(*sketch, &record);
 }
 
@@ -298,12 +300,6 @@ int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record) {
     changed = 1;
   }
   return changed;
-}
-
-int32_t PlotPointFieldsChanged(PlotPointRecord* record) {
-  // The dialog's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PlotPointFieldsChanged(*sketch, record) : 0;
 }
 
 bool PlotPointPickTest(const GObj* obj, int32_t field, const PlotPointRecord& record) {
@@ -367,19 +363,13 @@ int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record) {
   return 1;
 }
 
-int32_t PlotValueFieldsChanged(PlotValueRecord* record) {
-  // The dialog's callback runs while the command's sketch is current.
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PlotValueFieldsChanged(*sketch, record) : 0;
-}
-
 bool PlotValuePickTest(const GObj* obj, const PlotValueRecord& record) {
   if (obj == nullptr) return false;
   if (GenusIsA(obj->genus, kGenusPath) != 0) return obj->self != record.path;
   return GenusIsA(obj->genus, kGenusValue) != 0 && obj->self != record.valueObject;
 }
 
-int32_t PlotValuePickAccept(GObj* obj, PlotValueRecord* record) {
+int32_t PlotValuePickAccept(const Sketch& sketch, GObj* obj, PlotValueRecord* record) {
   if (record == nullptr || !PlotValuePickTest(obj, *record)) return 0;
   int32_t field = kPlotValueField;
   if (GenusIsA(obj->genus, kGenusPath) != 0) {
@@ -388,7 +378,7 @@ int32_t PlotValuePickAccept(GObj* obj, PlotValueRecord* record) {
   } else {
     record->valueObject = obj->self;
   }
-  PlotValueFieldsChanged(record);
+  PlotValueFieldsChanged(sketch, record);
   return field + 1;
 }
 
@@ -405,7 +395,8 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   }
   if (record.path == kNoObject && !FindDefaultPath(*sketch, &record)) return;
   PlotValueFieldsChanged(*sketch, &record);
-  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotValue, &record) != 1)
+  if (RunDialog(ProgramModules().Hooks<PlotDialogRunnerHooks>().Get().runPlotValue, *sketch,
+                &record) != 1)
     return;
   GObj* path = sketch->At(record.path);
   GObj* valueObject = sketch->At(record.valueObject);

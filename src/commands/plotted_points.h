@@ -15,8 +15,9 @@ namespace vel {
 
 struct Sketch;
 // The dialogs: 1 OK, 2 Cancel (or Done).
-using PlotPointDialogRunner = int32_t (*)(PlotPointRecord* record);
-using PlotValueDialogRunner = int32_t (*)(PlotValueRecord* record);
+// Each is opened on the command's sketch.
+using PlotPointDialogRunner = int32_t (*)(Sketch& sketch, PlotPointRecord* record);
+using PlotValueDialogRunner = int32_t (*)(Sketch& sketch, PlotValueRecord* record);
 // Null: the command is cancelled.
 struct PlotDialogRunnerHooks {
   PlotPointDialogRunner runPlotPoint = nullptr;
@@ -44,13 +45,9 @@ bool IsInPlotDomain(const Sketch& sketch, double value, GObj* path, GObj* valueO
 // coordinates when the mode changed and plots when the Plot button asked
 // for it. Non-zero when the dialog must reload the record.
 int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record);
-// The dialog's callback: the same on the current sketch.
-int32_t PlotPointFieldsChanged(PlotPointRecord* record);
 // Completion callback of the Plot Point at Value dialog: the range of the
 // chosen path and the state of the Plot button. Non-zero when they changed.
 int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record);
-// The dialog's callback: the same on the current sketch.
-int32_t PlotValueFieldsChanged(PlotValueRecord* record);
 
 // Object picking while the dialogs are open: whether a click on the object
 // fills the field (kPlotFirstField, kPlotSecondField) or, for a value on a
@@ -59,6 +56,6 @@ int32_t PlotValueFieldsChanged(PlotValueRecord* record);
 bool PlotPointPickTest(const GObj* obj, int32_t field, const PlotPointRecord& record);
 int32_t PlotPointPickAccept(GObj* obj, int32_t field, PlotPointRecord* record);
 bool PlotValuePickTest(const GObj* obj, const PlotValueRecord& record);
-int32_t PlotValuePickAccept(GObj* obj, PlotValueRecord* record);
+int32_t PlotValuePickAccept(const Sketch& sketch, GObj* obj, PlotValueRecord* record);
 
 }  // namespace vel

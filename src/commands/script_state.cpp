@@ -109,14 +109,15 @@ void ScriptState::SelectScriptStep(int32_t index, bool mayConstruct) {
   }
 }
 
-void ScriptState::TrackSelectionAgainstGivens() {
+void ScriptState::TrackSelectionAgainstGivens(const Sketch* sketch) {
   if (!tool_ || mode_ != kScriptModeIdle) return;
   std::vector<int32_t> selected;
   if (selection_ != nullptr) {
     selected = selection_->SelectedGenera();
   } else {
-    // The current sketch's selection, oldest first.
-    const std::vector<GObj*> objects = SelectedObjects();
+    // The sketch's selection, oldest first.
+    const std::vector<GObj*> objects =
+        sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
       selected.push_back(GObj::GetEffectiveGenus(*it));
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/script_rows.h"
+#include "engine/engine_context.h"
 
 namespace vel {
 
@@ -101,7 +102,10 @@ class ScriptState {
   bool Shows(const void* identity) const;
   void UpdateScriptViewTitle(const void* identity);
   void SelectScriptStep(int32_t index, bool mayConstruct);
-  void TrackSelectionAgainstGivens();
+  // Matches the selection of the sketch (null: none) against the givens.
+  void TrackSelectionAgainstGivens(const Sketch* sketch);
+  // For callers that do not pass their sketch yet: the current one's.
+  void TrackSelectionAgainstGivens() { TrackSelectionAgainstGivens(CurrentSketch()); }
   // Re-reads the tool after its objects or givens changed.
   void RefreshScriptSteps(GObj* object, bool changed);
 

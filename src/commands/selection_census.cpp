@@ -130,7 +130,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   SelectionCensus& c = g_census;
   c = SelectionCensus{};
   c.SetFlag(kFlagMotionBarShown, host.MotionControllerShown());
-  host.RematchCustomTools();
+  host.RematchCustomTools(sketch);
   if (sketch == nullptr) {
     host.DisableColorMenu();
     return;
@@ -212,7 +212,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
       allCarryText = false;
     }
 
-    if (ParentCount(obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
+    if (ParentCount(*sketch, obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
     if (HasChildren(*sketch, obj)) c.SetFlag(kFlagSomeHaveChildren, true);
     if (obj->classIndex == kClassLocus) c.SetFlag(kFlagSomeSampled, true);
     if (GObj::IsGeometricOrParameter(obj)) {

@@ -47,11 +47,10 @@ std::vector<GObj*> Of(int32_t genus, const std::vector<GObj*>& selection) {
 
 // Three selected points: collinear, and the projection parameter of the
 // first about the second (the vertex) along the third.
-void Collinearity(SelectionCensus& c) {
+void Collinearity(const std::vector<GObj*>& selection, SelectionCensus& c) {
   if (c.collinear >= 0) return;
   c.collinear = 0;
   c.projectionNegative = false;
-  const std::vector<GObj*> selection = SelectedObjects();
   if (selection.size() != 3) return;
   for (const GObj* obj : selection)
     if (!IsPoint(obj)) return;
@@ -111,10 +110,9 @@ bool StraightsIntersect(const std::vector<GObj*>& selection) {
   return IntersectLines(a, b, kindB, kindA, &point, &ta, &tb) != 0;
 }
 
-bool RayMeetsPolygon(const std::vector<GObj*>& selection) {
+bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
   const std::vector<GObj*> rays = Of(kGenusRay, selection);
   const std::vector<GObj*> polygons = Of(kGenusPolygon, selection);
-  Sketch* sketch = CurrentSketch();
   if (rays.empty() || polygons.empty() || sketch == nullptr) return false;
   LineGeometry line;
   PolygonView polygon;
@@ -126,10 +124,10 @@ bool RayMeetsPolygon(const std::vector<GObj*>& selection) {
   return IntersectLineWithPolygon(line, polygon, &point) != 0;
 }
 
-int32_t PathIntersections(SelectionCensus& c) {
+int32_t PathIntersections(const std::vector<GObj*>& selection, SelectionCensus& c) {
   if (c.pathIntersections != -2) return c.pathIntersections;
   c.pathIntersections = 0;
-  const std::vector<GObj*> paths = Of(kGenusPath, SelectedObjects());
+  const std::vector<GObj*> paths = Of(kGenusPath, selection);
   if (paths.size() != 2) return 0;
   int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
   if (n < 0) n = CountCrossings(paths[0], paths[1]);
@@ -178,15 +176,14 @@ bool PairsOfPointsOrValues(const std::vector<GObj*>& selection) {
   return true;
 }
 
-const GObj* Uncolored(const GObj* obj) {
+const GObj* Uncolored(const Sketch& sketch, const GObj* obj) {
   for (int32_t depth = 0;
        obj != nullptr && obj->row == kRowDynamicColor && depth < kMaxColorCopyDepth; ++depth)
-    obj = ParentAt(obj, 0);
+    obj = ParentAt(sketch, obj, 0);
   return obj;
 }
 
-bool TextEditActive() {
-  const Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+bool TextEditActive(const Sketch* sketch) {
   return sketch != nullptr && sketch->editor != nullptr;
 }
 
@@ -241,31 +238,33 @@ int32_t CountCrossings(const GObj* first, const GObj* second) {
   return count;
 }
 
-int32_t CountSelectedCrossings() {
-  const std::vector<GObj*> selection = SelectedObjects();
+int32_t CountSelectedCrossings(const Sketch* sketch) {
+  const std::vector<GObj*> selection =
+      (sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{});
   if (selection.size() < 2) return 0;
   return CountCrossings(selection[0], selection[1]);
 }
 
-int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
+int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t record) {
   SelectionCensus& c = MutableCensus();
   CensusHost& host = CensusHostSvc();
-  const std::vector<GObj*> selection = SelectedObjects();
+  const std::vector<GObj*> selection =
+      (sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{});
   bool result = false;
   switch (p) {
     case 0:
-      host.ArmDeferredCheck(row, record);
+      host.ArmDeferredCheck(sketch, row, record);
       result = true;
       break;
     case 1:
-      Collinearity(c);
+      Collinearity(selection, c);
       result = c.collinear == 1;
       break;
     case 2:
       result = PointsOnCircle(selection);
       break;
     case 3:
-      Collinearity(c);
+      Collinearity(selection, c);
       result = c.collinear == 1 && c.projectionNegative;
       break;
     case 4:
@@ -283,18 +282,15 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
       result = true;
       break;
     case 8:
-      result = TextEditActive();
+      result = TextEditActive(sketch);
       break;
     case 9:
-      result =
-          TextEditActive() && host.TextEditAcceptsStyles(CommandHostSvc().ActiveDocumentSketch());
+      result = TextEditActive(sketch) && host.TextEditAcceptsStyles(sketch);
       break;
     case 10:
-      result =
-          TextEditActive() && host.TextEditHasSelection(CommandHostSvc().ActiveDocumentSketch());
+      result = TextEditActive(sketch) && host.TextEditHasSelection(sketch);
       break;
     case 11: {
-      const Sketch* sketch = CurrentSketch();
       if (sketch == nullptr) break;
       const MarkSlot& slot = sketch->markSlots[kMarkSlotCoordSystem];
       const GObj* system = slot.state == kMarkKindCoordSystem ? sketch->At(slot.object) : nullptr;
@@ -302,7 +298,8 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
       break;
     }
     case 12:
-      result = !selection.empty() && host.BelongsToCoordSystem(selection[0]);
+      result = sketch != nullptr && !selection.empty() &&
+               host.BelongsToCoordSystem(*sketch, selection[0]);
       break;
     case 13:
       result = !selection.empty();
@@ -310,7 +307,7 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
         if (!host.IsIterationImageOfFlaggedPoint(obj)) result = false;
       break;
     case 14:
-      result = host.SelectionHasIteration(record == kRecordDecreaseIterations);
+      result = host.SelectionHasIteration(sketch, record == kRecordDecreaseIterations);
       break;
     case 15:
       result = ValueDrivingFreeObjects(selection);
@@ -320,19 +317,19 @@ int32_t EvalStatePredicate(int32_t p, int32_t row, int32_t record) {
       break;
     case 17:
     case 18: {
-      const GObj* base = selection.empty() ? nullptr : Uncolored(selection[0]);
+      const GObj* base = selection.empty() ? nullptr : Uncolored(*sketch, selection[0]);
       const int32_t wanted = record == kRecordLocus ? kRowPointOnPath : kRowFree;
       result = base != nullptr && base->row == wanted;
       break;
     }
     case 19:
-      result = RayMeetsPolygon(selection);
+      result = RayMeetsPolygon(sketch, selection);
       break;
     case 20:
-      result = PathIntersections(c) == 1;
+      result = PathIntersections(selection, c) == 1;
       break;
     case 21:
-      result = PathIntersections(c) > 1;
+      result = PathIntersections(selection, c) > 1;
       break;
     case 22:
       result = SharedEndpoint(selection);

@@ -95,8 +95,8 @@ Step StyleSlot(int32_t record, uint8_t operand, const SelectionCensus& c, Outcom
 }
 
 // Runs one opcode with its operands.
-Step RunOp(uint8_t op, ClauseReader& r, int32_t row, int32_t record, const SelectionCensus& c,
-           Outcome* out) {
+Step RunOp(Sketch* sketch, uint8_t op, ClauseReader& r, int32_t row, int32_t record,
+           const SelectionCensus& c, Outcome* out) {
   uint8_t a = 0;
   uint8_t b = 0;
   uint8_t k = 0;
@@ -131,11 +131,11 @@ Step RunOp(uint8_t op, ClauseReader& r, int32_t row, int32_t record, const Selec
       return c.Flag(a) == (op == kOpFlagTrue) ? Step::kPass : Step::kFail;
     case kOpCrossings:
       if (!r.Next(&a)) return Step::kMalformed;
-      return CountSelectedCrossings() == a ? Step::kPass : Step::kFail;
+      return CountSelectedCrossings(sketch) == a ? Step::kPass : Step::kFail;
     case kOpPredicateTrue:
     case kOpPredicateFalse: {
       if (!r.Next(&a)) return Step::kMalformed;
-      const int32_t value = EvalStatePredicate(a, row, record);
+      const int32_t value = EvalStatePredicate(sketch, a, row, record);
       return value == (op == kOpPredicateTrue ? 1 : 0) ? Step::kPass : Step::kFail;
     }
     case kOpCountSum:
@@ -168,8 +168,8 @@ void Disabled(int32_t record, CommandState* out) {
 
 }  // namespace
 
-int32_t EvalStateProgram(std::span<const uint8_t> program, int32_t row, int32_t record,
-                         const SelectionCensus& census, CommandState* out) {
+int32_t EvalStateProgram(Sketch* sketch, std::span<const uint8_t> program, int32_t row,
+                         int32_t record, const SelectionCensus& census, CommandState* out) {
   if (out == nullptr) return 0;
   const bool fallbackOnly = census.noSketch && record != kRecordMotionController;
   size_t start = 0;
@@ -192,7 +192,7 @@ int32_t EvalStateProgram(std::span<const uint8_t> program, int32_t row, int32_t 
         step = Step::kMalformed;  // tests without a result
         break;
       }
-      step = RunOp(op, reader, row, record, census, &outcome);
+      step = RunOp(sketch, op, reader, row, record, census, &outcome);
     }
     if (step == Step::kFail) continue;
     if (step == Step::kMalformed) break;
@@ -211,8 +211,7 @@ int32_t EvalStateProgram(std::span<const uint8_t> program, int32_t row, int32_t 
   return 0;
 }
 
-int32_t EvalCommandByteCode(Sketch* /*sketch*/, int32_t row, uint16_t parameter,
-                            CommandState* out) {
+int32_t EvalCommandByteCode(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out) {
   const int32_t record = GetCommandRowRecord(row);
   std::span<const uint8_t> program = CommandStateProgram(record);
   const CommandRecord* rec = GetCommandRecord(record);
@@ -222,7 +221,7 @@ int32_t EvalCommandByteCode(Sketch* /*sketch*/, int32_t row, uint16_t parameter,
                   ? std::span<const uint8_t>(kCommandStateCode).subspan(parameter)
                   : std::span<const uint8_t>();
   }
-  return EvalStateProgram(program, row, record, CurrentCensus(), out);
+  return EvalStateProgram(sketch, program, row, record, CurrentCensus(), out);
 }
 
 void InstallStateProgram(Modules& modules) {

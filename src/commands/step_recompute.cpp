@@ -13,9 +13,9 @@ bool ReadsIterationData(const GObj* obj) {
 }
 
 // The parent whose data the images and tables of an iteration read.
-GObj* DataCarrier(const GObj* obj) {
-  if (obj->classIndex == kClassIteratedImage) return ParentAt(obj, 1);
-  if (obj->row == kRowIterationTable) return ParentAt(obj, 0);
+GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
+  if (obj->classIndex == kClassIteratedImage) return ParentAt(sketch, obj, 1);
+  if (obj->row == kRowIterationTable) return ParentAt(sketch, obj, 0);
   return nullptr;
 }
 
@@ -23,18 +23,18 @@ GObj* DataCarrier(const GObj* obj) {
 
 void RecomputeSteppedObject(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex == kClassIterationRule) return;
-  GObj* carrier = DataCarrier(obj);
+  GObj* carrier = DataCarrier(sketch, obj);
   if (carrier == nullptr) {
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
     return;
   }
-  GObj::RecomputeAndInvalidate(carrier);
+  GObj::RecomputeAndInvalidate(sketch, carrier);
   const int32_t count = sketch.heap.GetBlockInfo(carrier->dependents).count;
   for (int32_t i = 0; i < count; ++i) {
     GObj* dependent =
         sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(carrier->dependents, i)));
     if (dependent != nullptr && ReadsIterationData(dependent))
-      GObj::RecomputeAndInvalidate(dependent);
+      GObj::RecomputeAndInvalidate(sketch, dependent);
   }
 }
 

@@ -311,7 +311,7 @@ int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedSt
                                     true);
       if (result != 0) break;
       if (!selectionCleared) {
-        ClearSelection();
+        ClearSelection(sketch);
         selectionCleared = true;
       }
     }
@@ -324,7 +324,7 @@ int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedSt
       if (obj == nullptr) continue;
       if (m.flags != kStepReused) {
         ShortRect bounds = ShortRect::Empty();
-        GObj::Recompute(obj, &bounds, true);
+        GObj::Recompute(sketch, obj, &bounds, true);
         AddDirtyRect(bounds);
       }
       if ((m.flags & kStepReused) == 0) fresh.push_back(obj);
@@ -332,7 +332,8 @@ int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedSt
     }
     if (result == 0) {
       for (GObj* obj : fresh) {
-        if (obj->defined != 0 && obj->hidden == 0 && obj->unpickable == 0) SelectObject(obj);
+        if (obj->defined != 0 && obj->hidden == 0 && obj->unpickable == 0)
+          SelectObject(sketch, obj);
       }
     }
     RegeneratePendingDerivatives(sketch, &record);

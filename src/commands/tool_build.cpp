@@ -59,14 +59,14 @@ void ClearStamps(const Sketch& sketch) {
 // coordinate-system position may be unstamped once, and is then stamped
 // G1 (it becomes a given when a result uses it). A free object has no
 // parents and never qualifies.
-bool AllParentsMarked(GObj* obj) {
-  const int32_t n = ParentCount(obj);
+bool AllParentsMarked(const Sketch& sketch, GObj* obj) {
+  const int32_t n = ParentCount(sketch, obj);
   if (obj->row == kRowFree || n == 0) return false;
   const ConstraintDesc* desc = GetConstraint(obj->row);
   const int32_t coordSys = desc != nullptr ? desc->coordSysParent - 1 : -1;
   GObj* tolerated = nullptr;
   for (int32_t k = 0; k < n; ++k) {
-    GObj* parent = ParentAt(obj, k);
+    GObj* parent = ParentAt(sketch, obj, k);
     if (parent == nullptr) return false;
     if (parent->generation >= kSelected) continue;
     if (k == coordSys && tolerated == nullptr) {
@@ -79,10 +79,10 @@ bool AllParentsMarked(GObj* obj) {
   return true;
 }
 
-void MarkToolParents(GObj* obj, int32_t* givens, int32_t* steps) {
-  const int32_t n = ParentCount(obj);
+void MarkToolParents(const Sketch& sketch, GObj* obj, int32_t* givens, int32_t* steps) {
+  const int32_t n = ParentCount(sketch, obj);
   for (int32_t k = 0; k < n; ++k) {
-    GObj* parent = ParentAt(obj, k);
+    GObj* parent = ParentAt(sketch, obj, k);
     if (parent == nullptr) continue;
     if (parent->generation == kSelected) {
       parent->generation = kGiven;
@@ -90,7 +90,7 @@ void MarkToolParents(GObj* obj, int32_t* givens, int32_t* steps) {
     } else if (parent->generation == kImplied) {
       parent->generation = kIntermediate;
       ++*steps;
-      MarkToolParents(parent, givens, steps);
+      MarkToolParents(sketch, parent, givens, steps);
     }
   }
 }
@@ -127,14 +127,14 @@ int32_t DisplayGenus(int32_t genus) {
 }
 
 // The demand a step's row makes on the step itself.
-int32_t OwnDemand(GObj* obj) {
+int32_t OwnDemand(const Sketch& sketch, GObj* obj) {
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (desc == nullptr) return 0;
   const int32_t g = desc->genus;
   if (g == kGenusPseudoOwn) return obj->genus;
   if (g == kGenusPseudoFirst) return kGenusOfPseudoFirst;
   if (g == kGenusPseudoPointOrNot) {
-    const GObj* first = ParentAt(obj, 0);
+    const GObj* first = ParentAt(sketch, obj, 0);
     return first != nullptr && GenusIsA(first->genus, kGenusPoint) ? 37 : 38;
   }
   return g > 0 && g < kFirstCompoundGenus ? g : 0;
@@ -178,10 +178,10 @@ int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
   int32_t includeUndefined = -1;  // not asked yet
   ForEachObject(sketch, [&](GObj* obj) {
     if (obj->generation == kSelected) {
-      if (AllParentsMarked(obj)) {
+      if (AllParentsMarked(sketch, obj)) {
         obj->generation = kResult;
         ++steps;
-        MarkToolParents(obj, &givens, &steps);
+        MarkToolParents(sketch, obj, &givens, &steps);
       }
       return;
     }
@@ -190,15 +190,15 @@ int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
     const bool implied = obj->hidden != 0 || obj->defined != 0 ||
                          (desc != nullptr && (desc->rowFlags & kRowCustomTool40000) != 0);
     if (implied) {
-      if (AllParentsMarked(obj)) obj->generation = kImplied;
+      if (AllParentsMarked(sketch, obj)) obj->generation = kImplied;
       return;
     }
-    if (!AllParentsMarked(obj)) return;
+    if (!AllParentsMarked(sketch, obj)) return;
     if (includeUndefined < 0) includeUndefined = AskUndefined() ? 1 : 0;
     if (includeUndefined == 1) {
       obj->generation = kResult;
       ++steps;
-      MarkToolParents(obj, &givens, &steps);
+      MarkToolParents(sketch, obj, &givens, &steps);
     }
   });
 
@@ -260,16 +260,16 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
   for (auto i = static_cast<int32_t>(table->rows.size()) - 1; i >= table->givenCount; --i) {
     GObj* obj = sketch.At(table->rows[static_cast<size_t>(i)].object);
     if (obj == nullptr) continue;
-    join(i, OwnDemand(obj));
-    const int32_t n = ParentCount(obj);
+    join(i, OwnDemand(sketch, obj));
+    const int32_t n = ParentCount(sketch, obj);
     std::vector<int32_t> genera;
     for (int32_t k = 0; k < n; ++k) {
-      const GObj* parent = ParentAt(obj, k);
+      const GObj* parent = ParentAt(sketch, obj, k);
       genera.push_back(parent != nullptr ? parent->genus : 0);
     }
     const ConstraintDesc* desc = GetConstraint(obj->row);
     for (int32_t k = 0; k < n; ++k) {
-      const int32_t row = rowOf(ParentAt(obj, k));
+      const int32_t row = rowOf(ParentAt(sketch, obj, k));
       if (row < 0) continue;
       // Iteration rules and buttons read their demands from their own
       // data; the other rows from their parent templates.
@@ -430,10 +430,10 @@ void ForEachDependent(const Sketch& sketch, const GObj* obj, F&& f) {
   }
 }
 
-bool AnyParentSelected(GObj* obj) {
-  const int32_t n = ParentCount(obj);
+bool AnyParentSelected(const Sketch& sketch, GObj* obj) {
+  const int32_t n = ParentCount(sketch, obj);
   for (int32_t k = 0; k < n; ++k) {
-    const GObj* parent = ParentAt(obj, k);
+    const GObj* parent = ParentAt(sketch, obj, k);
     if (parent != nullptr && IsSelected(parent)) return true;
   }
   return false;
@@ -454,8 +454,9 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
   // Parents come before their dependents in the list, so one pass reaches
   // dependents of dependents.
   ForEachObject(sketch, [&](GObj* obj) {
-    if (!IsSelected(obj) && (allDependents || obj->defined == 0) && AnyParentSelected(obj)) {
-      SelectObject(obj);
+    if (!IsSelected(obj) && (allDependents || obj->defined == 0) &&
+        AnyParentSelected(sketch, obj)) {
+      SelectObject(sketch, obj);
     }
   });
 
@@ -479,9 +480,9 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
     });
     if (x->generation == kCopyGiven) {
       bool parentBelow = false;
-      const int32_t n = ParentCount(x);
+      const int32_t n = ParentCount(sketch, x);
       for (int32_t k = 0; k < n; ++k) {
-        const GObj* parent = ParentAt(x, k);
+        const GObj* parent = ParentAt(sketch, x, k);
         if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
       }
       const bool givenKind =
@@ -491,9 +492,9 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         queue.push_back(x);
       }
     } else if (x->generation == kCopyStep) {
-      const int32_t n = ParentCount(x);
+      const int32_t n = ParentCount(sketch, x);
       for (int32_t k = 0; k < n; ++k) {
-        GObj* parent = ParentAt(x, k);
+        GObj* parent = ParentAt(sketch, x, k);
         if (parent == nullptr) continue;
         if (parent->generation == kBelowSelected) {
           parent->generation = kCopyStep;
@@ -532,7 +533,7 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
   }
   ClearStamps(sketch);
   if (table.rows.empty()) return kToolNoTool;
-  if (extent != nullptr) GetSketchExtent(1, 0, 0, extent);
+  if (extent != nullptr) GetSketchExtent(sketch, 1, 0, 0, extent);
   const int32_t result = BuildToolSketch(sketch, table, true, tool);
   if (!allDependents) {
     // What is not defined at present was copied, but stays unselected.
@@ -543,7 +544,7 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
       if (obj->defined == 0) undefined.push_back(obj);
       ref = obj->nextSelected;
     }
-    for (GObj* obj : undefined) DeselectObject(obj);
+    for (GObj* obj : undefined) DeselectObject(sketch, obj);
   }
   return result;
 }

@@ -183,7 +183,7 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
   return true;
 }
 
-// Reads the template of the source sketch (current: its classes read it).
+// Reads the template of the source sketch.
 // forceFree: as if its row were 0 (no parents, no parameter block).
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
   copy->spec = static_cast<const ObjectSpec&>(*t);
@@ -193,9 +193,9 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   if (desc == nullptr) return 100;
   copy->shapeParent = desc->shapeParent;
   if (copy->spec.row != kRowFree) {
-    const int32_t n = ParentCount(t);
+    const int32_t n = ParentCount(source, t);
     for (int32_t k = 0; k < n; ++k) {
-      const GObj* parent = ParentAt(t, k);
+      const GObj* parent = ParentAt(source, t, k);
       copy->parentSteps.push_back(parent != nullptr ? parent->givenIndex : -1);
     }
     if (t->params != 0) {
@@ -276,11 +276,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   const int32_t mode = target.creationContext;
 
   TemplateCopy copy;
-  {
-    ScopedCurrentSketch inSource(source);
-    const int32_t read = ReadTemplate(*source, t, forceFree, mode, &copy);
-    if (read != 0) return read;
-  }
+  const int32_t read = ReadTemplate(*source, t, forceFree, mode, &copy);
+  if (read != 0) return read;
   if (record->hiddenOverride >= 0) copy.spec.hidden = record->hiddenOverride;
   const int32_t row = copy.spec.row;
 
@@ -328,7 +325,8 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
     if (IsFunctionObject(function) &&
-        Derivative::DeriveSource(function, &derived, &derivedParents, false, nullptr) == 0) {
+        Derivative::DeriveSource(target, function, &derived, &derivedParents, false, nullptr) ==
+            0) {
       auto* spec = reinterpret_cast<CalculationSpec*>(copy.init.storage.get());
       if (spec->tokens != nullptr) FreeMemory(spec->tokens);
       spec->kind = derived.kind;

@@ -98,14 +98,21 @@ void RepaintPending(Sketch* sketch) {
 
 // A refresh between steps also keeps the sketch alive: its due timers run
 // (motions, traces) and the views catch up.
-void RefreshBetweenSteps() {
+void RefreshBetweenSteps(Sketch& target) {
   RefreshRows();
-  RunTimersAdaptive();
+  {
+    // Timers of other libraries may still look for the stepped sketch as
+    // the current one.
+    ScopedCurrentSketch scope(&target);
+    RunTimersAdaptive();
+  }
   ViewSvc().RequestViewUpdate(0);
 }
 
 // The last step's objects settle on screen before stepping ends.
 void RunTail(Sketch* target) {
+  // Timers of other libraries may still look for it as the current sketch.
+  ScopedCurrentSketch scope(target);
   TimeValue end = TimeNow();
   TimeAddMilliseconds(&end, kTailMs);
   for (int64_t pass = 0; pass < kTailMs / kTailPassMs && !TimeReached(end); ++pass) {
@@ -121,7 +128,7 @@ bool StartStepping(Sketch& target) {
   ScriptState& state = TheScriptState();
   ScriptTool* shown = state.ShownTool();
   if (shown == nullptr) return false;
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(&target);
   const int32_t n = shown->GivenCount();
   if (state.ChosenGiven() != n || shown->StepCount() <= n) return false;
   Stepping& s = g_stepping;
@@ -136,7 +143,7 @@ bool StartStepping(Sketch& target) {
     GObj* obj = nullptr;
     if (shown->GivenGenus(i) == kCoordSystemGenus) {
       bool created = false;
-      obj = FindDefaultCoordSystem(0, 0, 0, true, &created, false, nullptr, nullptr);
+      obj = FindDefaultCoordSystem(target, 0, 0, 0, true, &created, false, nullptr, nullptr);
     } else if (next < selected.size()) {
       obj = selected[next++];
     }
@@ -151,9 +158,9 @@ bool StartStepping(Sketch& target) {
     GiveMark(target, obj);
   }
   if (failed) {
-    ClearMark(kLastBitMark);
+    ClearMark(target, kLastBitMark);
     s.record = ToolInstantiation{};
-    ClearSelection();
+    ClearSelection(target);
     return false;
   }
   s.active = true;
@@ -175,8 +182,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   const int32_t stepCount = shown->StepCount();
   Sketch& target = *s.target;
-  ScopedCurrentSketch scope(&target);
-  ClearSelection();
+  ClearSelection(target);
   const int32_t n = shown->GivenCount();
   // A hidden step made last time is hidden again when stepping ends.
   if (s.position > n) {
@@ -187,21 +193,25 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     const bool templateHidden = templateObj != nullptr && templateObj->hidden != 0;
     if (made != nullptr && previous.flags != kStepReused && templateHidden) {
       made->displayFlags |= kDisplayHideAtEnd;
-      InvalidateObject(made);
+      InvalidateObject(target, made);
     }
   }
   GObj* templateObj = shown->StepObject(s.position);
   GObj* obj = nullptr;
   s.record.hiddenOverride = 0;  // every step shows while stepping
-  int32_t status = templateObj != nullptr
-                       ? InstantiateToolSteps(target, &s.record, templateObj->self, &obj, true)
-                       : 100;
+  int32_t status = 100;
+  if (templateObj != nullptr) {
+    // The labels of a new step (the label services, a label formula) are
+    // still set on the current sketch.
+    ScopedCurrentSketch scope(&target);
+    status = InstantiateToolSteps(target, &s.record, templateObj->self, &obj, true);
+  }
   s.record.hiddenOverride = -1;
   uint16_t flags = 0;
   if (status == 0 && obj != nullptr && s.position < static_cast<int32_t>(s.record.mapping.size())) {
     flags = s.record.mapping[static_cast<size_t>(s.position)].flags;
-    if (RecordCreateUndo(static_cast<uint16_t>(flags & (kStepReused | kStepReshown)), obj, true) ==
-        nullptr) {
+    if (RecordCreateUndo(target, static_cast<uint16_t>(flags & (kStepReused | kStepReshown)), obj,
+                         true) == nullptr) {
       status = 100;
     }
   }
@@ -213,11 +223,11 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   if ((flags & kStepReused) == 0) {
     obj->nextInChain = kNoObject;
-    MarkCoincidentObjects(obj);
+    MarkCoincidentObjects(target, obj);
     RecomputeSteppedObject(target, obj);
   }
   if (obj->defined && !(all && stepCount >= kManySteps)) {
-    SelectObject(obj);
+    SelectObject(target, obj);
   } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
     s.notExistWarned = true;
     ViewSvc().RequestViewUpdate(0);
@@ -228,7 +238,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     GiveMark(target, obj);
     if (batch->StepDone(s.position, all)) {
       if (!all) RegeneratePendingDerivatives(target, &s.record);
-      RefreshBetweenSteps();
+      RefreshBetweenSteps(target);
     }
     return true;
   }
@@ -266,9 +276,8 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
   const int32_t n = shown != nullptr ? shown->GivenCount() : 0;
   if (s.target != nullptr) {
     Sketch& target = *s.target;
-    ScopedCurrentSketch scope(&target);
     HighlightStepObject(nullptr);
-    if (deselect) ClearSelection();
+    if (deselect) ClearSelection(target);
     if (keep) {
       // Hidden steps shown while stepping are hidden again, as one step.
       GObj* chain = nullptr;
@@ -290,9 +299,9 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
       }
       if (chain != nullptr) {
         for (GObj* obj = chain; obj != nullptr; obj = target.At(obj->nextInChain)) {
-          if (IsSelected(obj)) DeselectObject(obj);
+          if (IsSelected(obj)) DeselectObject(target, obj);
         }
-        FlashObjects(kFlashHide, chain, 0);
+        FlashObjects(target, kFlashHide, chain, 0);
         UndoDescriptor descriptor;
         descriptor.nameId = kUndoHidden;
         RecordObjectChainUndo(target, descriptor, true, chain);
@@ -302,7 +311,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
       for (int32_t k = n; k < s.position; ++k) {
         GObj* obj = MappedObject(target, k);
         if (obj != nullptr && obj->defined && obj->hidden == 0 && !IsSelected(obj))
-          SelectObject(obj);
+          SelectObject(target, obj);
       }
     }
     for (size_t k = 0; k < s.record.mapping.size(); ++k) {
@@ -311,14 +320,15 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
       obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
       TakeMark(target, obj);
     }
-    ClearMark(kLastBitMark);
+    ClearMark(target, kLastBitMark);
     if (regenerate) RegeneratePendingDerivatives(target, &s.record);
   }
+  Sketch* target = s.target;
   s = Stepping{};
   ScriptState& state = TheScriptState();
   state.SetSteppingPosition(kScriptModeIdle, 0);
   state.RefreshView(1);
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(target);
 }
 
 bool OnToolStepObjectEvent(int32_t event, GObj* obj) {
@@ -378,15 +388,15 @@ bool ConfirmDeleteWhileStepping() {
 void HighlightStepObject(GObj* obj) {
   Stepping& s = g_stepping;
   if (!s.active || s.target == nullptr) return;
-  ScopedCurrentSketch scope(s.target);
+  Sketch& target = *s.target;
   if (s.highlighted != nullptr) {
     s.highlighted->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
-    InvalidateObject(s.highlighted);
+    InvalidateObject(target, s.highlighted);
   }
   s.highlighted = obj;
   if (obj != nullptr) {
     obj->displayFlags |= kDisplayDrawLast;
-    InvalidateObject(obj);
+    InvalidateObject(target, obj);
   }
 }
 

@@ -171,15 +171,17 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   GObj* pre = sketch.At(step->list[static_cast<size_t>(i)]);
   if (pre == nullptr) return nullptr;
   GObj* reused = nullptr;
-  if (request.row == kRowTranslateByVector && pre == MarkedSlotObject(kSlotVectorStart)) {
-    reused = MarkedSlotObject(kSlotVectorEnd);
+  if (request.row == kRowTranslateByVector && pre == MarkedSlotObject(sketch, kSlotVectorStart)) {
+    reused = MarkedSlotObject(sketch, kSlotVectorEnd);
   } else if ((request.row >= kRowRotateFixed && request.row <= kRowRotateFixed + 2) ||
              (request.row >= kRowDilateFixed && request.row <= kRowReflect)) {
-    if (pre == MarkedSlotObject(kSlotCentre) || pre == MarkedSlotObject(kSlotMirror)) reused = pre;
+    if (pre == MarkedSlotObject(sketch, kSlotCentre) ||
+        pre == MarkedSlotObject(sketch, kSlotMirror))
+      reused = pre;
   }
   if (reused != nullptr) {
     if (reused->hidden != kShown) {
-      GObj::SetHiddenState(reused, kShown, false);
+      GObj::SetHiddenState(sketch, reused, kShown, false);
       *flags = kShownForList;
     } else {
       *flags = kExistingObject;
@@ -216,10 +218,10 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   return image;
 }
 
-void ReselectSaved(const Sketch& sketch) {
-  ClearSelection();
+void ReselectSaved(Sketch& sketch) {
+  ClearSelection(sketch);
   for (auto it = g_preview.savedSelection.rbegin(); it != g_preview.savedSelection.rend(); ++it) {
-    if (GObj* obj = sketch.At(*it)) SelectObject(obj);
+    if (GObj* obj = sketch.At(*it)) SelectObject(sketch, obj);
   }
 }
 
@@ -234,7 +236,7 @@ TransformDialogRecord* CurrentTransformDialogRecord(Sketch& sketch) {
     for (int32_t slot :
          {kSlotVector, kSlotAngle3, kSlotAngleValue, kSlotAngleMarker, kSlotRatioValue, kSlotRatio2,
           kSlotRatio3, kSlotDistance, kSlotDistanceVertical}) {
-      if (IsMarked(slot)) SyncTransformDialogMark(state, slot, true);
+      if (IsMarked(sketch, slot)) SyncTransformDialogMark(state, slot, true);
     }
   }
   return state;
@@ -294,7 +296,7 @@ void ConvertDialogUnits(const SketchDefaults& d, TransformDialogRecord* state, b
   }
 }
 
-int32_t TransformDialogRow(const TransformDialogRecord& state) {
+int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state) {
   switch (I(state, kTdKind)) {
     case kTransformCommandTranslate: {
       const int32_t mode = I(state, kTdTranslateMode);
@@ -308,21 +310,21 @@ int32_t TransformDialogRow(const TransformDialogRecord& state) {
         return 21;
       }
       if (I(state, kTdPolarAngleSource) != 1) return horizontal ? 29 : 25;
-      if (IsMarked(kSlotAngleValue)) return horizontal ? 31 : 27;
-      if (IsMarked(kSlotAngleMarker)) return horizontal ? 32 : 28;
+      if (IsMarked(sketch, kSlotAngleValue)) return horizontal ? 31 : 27;
+      if (IsMarked(sketch, kSlotAngleMarker)) return horizontal ? 32 : 28;
       return horizontal ? 30 : 26;
     }
     case kTransformCommandRotate:
       if (I(state, kTdRotationSource) != 1) return kRowRotateFixed;
-      if (IsMarked(kSlotAngleValue)) return 35;
-      if (IsMarked(kSlotArmB)) return 34;
-      if (IsMarked(kSlotAngleMarker)) return 36;
+      if (IsMarked(sketch, kSlotAngleValue)) return 35;
+      if (IsMarked(sketch, kSlotArmB)) return 34;
+      if (IsMarked(sketch, kSlotAngleMarker)) return 36;
       return kRowRotateFixed;
     case kTransformCommandDilate:
       if (I(state, kTdRatioSource) != 1) return kRowDilateFixed;
-      if (IsMarked(kSlotRatioValue)) return 40;
-      if (IsMarked(kSlotRatio2)) return 38;
-      if (IsMarked(kSlotRatio3)) return 39;
+      if (IsMarked(sketch, kSlotRatioValue)) return 40;
+      if (IsMarked(sketch, kSlotRatio2)) return 38;
+      if (IsMarked(sketch, kSlotRatio3)) return 39;
       return kRowDilateFixed;
     default:
       return kRowReflect;
@@ -362,7 +364,7 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
     if ((desc->flags & source.flag) == 0) continue;
     GObj* objects[3] = {};
     for (int32_t k = 0; k < source.count; ++k) {
-      objects[k] = MarkedSlotObject(source.slots[k]);
+      objects[k] = MarkedSlotObject(sketch, source.slots[k]);
       // A given the marks do not hold cannot become a parent.
       if (objects[k] == nullptr || at >= givenWords) return fail(0);
       sketch.heap.GetBlockData(request->givens, nullptr)[at++] =
@@ -386,10 +388,12 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
   if (!quiet) {
     const std::vector<ObjRef> selected = SelectedRefs(sketch);
     if (selected.size() == 1) {
-      if ((desc->flags & kTfCentre) && sketch.At(selected[0]) == MarkedSlotObject(kSlotCentre)) {
+      if ((desc->flags & kTfCentre) &&
+          sketch.At(selected[0]) == MarkedSlotObject(sketch, kSlotCentre)) {
         return fail(kMsgOnlyCentre);
       }
-      if ((desc->flags & kTfMirror) && sketch.At(selected[0]) == MarkedSlotObject(kSlotMirror)) {
+      if ((desc->flags & kTfMirror) &&
+          sketch.At(selected[0]) == MarkedSlotObject(sketch, kSlotMirror)) {
         return fail(kMsgOnlyMirror);
       }
     }
@@ -475,20 +479,12 @@ int32_t UpdateTransformPreview(Sketch& sketch, TransformDialogRecord* state) {
   g_preview.exists = false;
   if (I(*state, kTdPreviewActive) != 1) return 0;
   TransformRequest request;
-  request.row = TransformDialogRow(*state);
+  request.row = TransformDialogRow(sketch, *state);
   if (!BuildTransformRequest(sketch, &request, *state, true)) return 0;
   g_preview.sketch = &sketch;
   g_preview.undoPosition = sketch.undoCurrent;
   g_preview.exists = CreateTransformImages(sketch, &request) != 0;
   return 0;
-}
-
-int32_t UpdateTransformPreview(void* context) {
-  // The dialog's callback runs while the command's sketch is current.
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr
-             ? UpdateTransformPreview(*sketch, static_cast<TransformDialogRecord*>(context))
-             : 0;
 }
 
 void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool marked) {
@@ -520,28 +516,27 @@ void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool ma
   }
 }
 
-bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t* cursor) {
+bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogRecord& state,
+                         int32_t* cursor) {
   if (obj == nullptr || IsPreviewImage(obj)) return false;
   int32_t id = 0;
   const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
   const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
   const bool marker = GenusIsA(obj->genus, kGenusAngleMarker) != 0;
-  const bool angle = (angleValue && obj != MarkedSlotObject(kSlotAngleValue)) ||
-                     (marker && obj != MarkedSlotObject(kSlotAngleMarker));
+  const bool angle = (angleValue && obj != MarkedSlotObject(sketch, kSlotAngleValue)) ||
+                     (marker && obj != MarkedSlotObject(sketch, kSlotAngleMarker));
   auto centreCandidate = [&]() {
-    if (!point || obj == MarkedSlotObject(kSlotCentre)) return false;
-    // The pick's callback runs while the command's sketch is current.
-    const Sketch* sketch = CurrentSketch();
-    const std::vector<ObjRef> selected =
-        sketch != nullptr ? SelectedRefs(*sketch) : std::vector<ObjRef>{};
+    if (!point || obj == MarkedSlotObject(sketch, kSlotCentre)) return false;
+    const std::vector<ObjRef> selected = SelectedRefs(sketch);
     return !(selected.size() == 1 && selected[0] == obj->self);
   };
   switch (I(state, kTdKind)) {
     case kTransformCommandTranslate:
-      if (point && obj != MarkedSlotObject(kSlotVectorEnd)) {
+      if (point && obj != MarkedSlotObject(sketch, kSlotVectorEnd)) {
         id = 53;
       } else if (GenusIsA(obj->genus, kGenusDistance) &&
-                 !(obj == MarkedSlotObject(kSlotDistance) && I(state, kTdTranslateMode) == 0)) {
+                 !(obj == MarkedSlotObject(sketch, kSlotDistance) &&
+                   I(state, kTdTranslateMode) == 0)) {
         id = 55;
       } else if (angle) {
         id = 54;
@@ -557,9 +552,11 @@ bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t*
     case kTransformCommandDilate:
       if (centreCandidate()) {
         id = 58;
-      } else if (GenusIsA(obj->genus, kGenusUnitless) && obj != MarkedSlotObject(kSlotRatioValue)) {
+      } else if (GenusIsA(obj->genus, kGenusUnitless) &&
+                 obj != MarkedSlotObject(sketch, kSlotRatioValue)) {
         id = 60;
-      } else if (obj->classIndex == kClassStraight && obj != MarkedSlotObject(kSlotDenominator)) {
+      } else if (obj->classIndex == kClassStraight &&
+                 obj != MarkedSlotObject(sketch, kSlotDenominator)) {
         id = 59;
       }
       break;
@@ -570,13 +567,13 @@ bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t*
   return id != 0;
 }
 
-bool TransformPickAccept(GObj* obj, GObj* through, TransformDialogRecord* state) {
-  if (state == nullptr || !TransformPickFilter(obj, *state, nullptr)) return false;
-  MarkPickedGiven(obj, through, state);
+bool TransformPickAccept(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state) {
+  if (state == nullptr || !TransformPickFilter(sketch, obj, *state, nullptr)) return false;
+  MarkPickedGiven(sketch, obj, through, state);
   return true;
 }
 
-void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state) {
+void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state) {
   if (obj == nullptr || state == nullptr) return;
   const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
   const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
@@ -584,42 +581,43 @@ void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state) {
   switch (I(*state, kTdKind)) {
     case kTransformCommandTranslate:
       if (point) {
-        if (GObj* end = MarkedSlotObject(kSlotVectorEnd))
-          SetMark(kSlotVectorStart, end, nullptr, false);
-        SetMark(kSlotVectorEnd, obj, nullptr, true);
-        if (MarkedSlotObject(kSlotVectorStart) != nullptr && IsMarked(kSlotVector)) {
+        if (GObj* end = MarkedSlotObject(sketch, kSlotVectorEnd))
+          SetMark(sketch, kSlotVectorStart, end, nullptr, false);
+        SetMark(sketch, kSlotVectorEnd, obj, nullptr, true);
+        if (MarkedSlotObject(sketch, kSlotVectorStart) != nullptr &&
+            IsMarked(sketch, kSlotVector)) {
           SetI(state, kTdTranslateMode, 2);
           state->fields[kTdTranslateMode].upper = 2;
         }
       } else if (GenusIsA(obj->genus, kGenusDistance)) {
         if (I(*state, kTdTranslateMode) == 2) SetI(state, kTdTranslateMode, 0);
-        SetMark(I(*state, kTdTranslateMode) == 1 ? kSlotDistanceVertical : kSlotDistance, obj,
-                through, true);
+        SetMark(sketch, I(*state, kTdTranslateMode) == 1 ? kSlotDistanceVertical : kSlotDistance,
+                obj, through, true);
       } else if (angleValue || marker) {
-        SetMark(angleValue ? kSlotAngleValue : kSlotAngleMarker, obj, through, true);
+        SetMark(sketch, angleValue ? kSlotAngleValue : kSlotAngleMarker, obj, through, true);
         SetI(state, kTdTranslateMode, 0);
       }
       break;
     case kTransformCommandRotate:
       if (point) {
-        SetMark(kSlotCentre, obj, nullptr, true);
+        SetMark(sketch, kSlotCentre, obj, nullptr, true);
       } else if (angleValue || marker) {
-        SetMark(angleValue ? kSlotAngleValue : kSlotAngleMarker, obj, through, true);
+        SetMark(sketch, angleValue ? kSlotAngleValue : kSlotAngleMarker, obj, through, true);
         SetI(state, kTdRotationSource, 1);
       }
       break;
     case kTransformCommandDilate:
       if (point) {
-        SetMark(kSlotCentre, obj, nullptr, true);
+        SetMark(sketch, kSlotCentre, obj, nullptr, true);
       } else if (GenusIsA(obj->genus, kGenusUnitless)) {
-        SetMark(kSlotRatioValue, obj, through, true);
+        SetMark(sketch, kSlotRatioValue, obj, through, true);
         SetI(state, kTdRatioSource, 1);
       } else if (obj->classIndex == kClassStraight) {
-        GObj* previous = MarkedSlotObject(kSlotDenominator);
-        SetMark(kSlotDenominator, obj, nullptr, false);
+        GObj* previous = MarkedSlotObject(sketch, kSlotDenominator);
+        SetMark(sketch, kSlotDenominator, obj, nullptr, false);
         if (previous != nullptr && previous != obj)
-          SetMark(kSlotNumerator, previous, nullptr, true);
-        if (MarkedSlotObject(kSlotNumerator) != nullptr && IsMarked(kSlotRatio2)) {
+          SetMark(sketch, kSlotNumerator, previous, nullptr, true);
+        if (MarkedSlotObject(sketch, kSlotNumerator) != nullptr && IsMarked(sketch, kSlotRatio2)) {
           SetI(state, kTdRatioSource, 1);
         }
       }
@@ -627,7 +625,7 @@ void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state) {
     default:
       break;
   }
-  UpdateTransformPreview(state);
+  UpdateTransformPreview(sketch, state);
 }
 
 void TransformPickChanged() {
@@ -647,7 +645,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
   g_preview.savedSelection = SelectedRefs(sketch);
   SetI(state, kTdKind, kind);
   if ((kind == kTransformCommandRotate || kind == kTransformCommandDilate) &&
-      FindOrMarkCenter(kind) == nullptr) {
+      FindOrMarkCenter(sketch, kind) == nullptr) {
     g_preview = PreviewState{};
     return 0;
   }
@@ -658,7 +656,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
   // this dialog ends.
   void* disabled = DialogSvc().DisableActiveDialog();
   const TransformDialogRunner run = ProgramModules().Hooks<TransformDialogRunnerHook>().Get().run;
-  const int32_t answer = run != nullptr ? run(state, kind) : 2;
+  const int32_t answer = run != nullptr ? run(sketch, state, kind) : 2;
   DialogSvc().RestoreActiveDialog(disabled);
   // The dialog may have run while another sketch was current; its state
   // and preview belong to this one.
@@ -668,7 +666,7 @@ int32_t RunTransformDialog(Sketch& sketch, int32_t kind) {
   if (answer == 1) {
     ReselectSaved(sketch);
     TransformRequest request;
-    request.row = TransformDialogRow(*state);
+    request.row = TransformDialogRow(sketch, *state);
     if (BuildTransformRequest(sketch, &request, *state, false)) {
       result = CreateTransformImages(sketch, &request);
     }
@@ -684,11 +682,11 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
     GObj* obj = sketch->At(ref);
     if (obj != nullptr &&
         (GenusIsA(obj->genus, kGenusText) || GenusIsA(obj->genus, kGenusMarker))) {
-      DeselectObject(obj);
+      DeselectObject(*sketch, obj);
     }
   }
   if (kind == kTransformCommandReflect) {
-    if (FindOrMarkMirror() == nullptr) {
+    if (FindOrMarkMirror(*sketch) == nullptr) {
       ShowEngineMessage(kMsgNoMirror, 0);
       return;
     }

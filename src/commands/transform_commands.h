@@ -39,7 +39,7 @@ void ResetTransformDialogRecord(const SketchDefaults& defaults, TransformDialogR
 void ConvertDialogUnits(const SketchDefaults& defaults, TransformDialogRecord* state,
                         bool toDisplay, int32_t kind);
 
-int32_t TransformDialogRow(const TransformDialogRecord& state);
+int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& state);
 // 1 when the request is complete (its blocks are then the caller's:
 // CreateTransformImages frees them).
 int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
@@ -48,23 +48,24 @@ int32_t BuildTransformRequest(Sketch& sketch, TransformRequest* request,
 int32_t CreateTransformImages(Sketch& sketch, TransformRequest* request);
 // Removes the preview and builds it again.
 int32_t UpdateTransformPreview(Sketch& sketch, TransformDialogRecord* state);
-// The dialog's field-change callback: the same on the current sketch.
-int32_t UpdateTransformPreview(void* state);
 // The mark slots' notice for slots 2 to 23.
 void SyncTransformDialogMark(TransformDialogRecord* state, int32_t slot, bool marked);
 
 // Object picking while the dialog is open. The filter answers whether the
 // object is pickable and its cursor id.
-bool TransformPickFilter(GObj* obj, const TransformDialogRecord& state, int32_t* cursor);
-bool TransformPickAccept(GObj* obj, GObj* through, TransformDialogRecord* state);
-void MarkPickedGiven(GObj* obj, GObj* through, TransformDialogRecord* state);
+bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogRecord& state,
+                         int32_t* cursor);
+bool TransformPickAccept(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state);
+void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state);
 // The candidate of the pick changed: one change counted, the status text
 // made again.
 void TransformPickChanged();
 int32_t TransformPickChangeCount();
 
-// The modal dialog, installed by the dialogs library: 1 OK, 2 Cancel.
-using TransformDialogRunner = int32_t (*)(TransformDialogRecord* state, int32_t kind);
+// The modal dialog on the sketch, installed by the dialogs library: 1 OK,
+// 2 Cancel.
+using TransformDialogRunner = int32_t (*)(Sketch& sketch, TransformDialogRecord* state,
+                                          int32_t kind);
 struct TransformDialogRunnerHook {
   TransformDialogRunner run = nullptr;
 };

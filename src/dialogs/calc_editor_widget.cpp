@@ -13,6 +13,7 @@
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/string_list_ids.h"
 #include "engine/text_style.h"
@@ -94,11 +95,12 @@ TextNode* FunctionFormText(const std::u16string& name, const std::u16string& var
   return row;
 }
 
-GObj* ParentObject(HeapHandle parents, int32_t index) {
+GObj* ParentObject(const Sketch* sketch, HeapHandle parents, int32_t index) {
+  if (sketch == nullptr) return nullptr;
   uint32_t n = 0;
-  const uint32_t* entries = CurrentHeap().GetBlockData(parents, &n);
+  const uint32_t* entries = sketch->heap.GetBlockData(parents, &n);
   return entries != nullptr && index >= 0 && static_cast<uint32_t>(index) < n
-             ? ObjectAt(static_cast<ObjRef>(entries[index]))
+             ? sketch->At(static_cast<ObjRef>(entries[index]))
              : nullptr;
 }
 
@@ -146,9 +148,11 @@ int64_t CalcEditorWidget::Now() const {
   return clock_ ? clock_() : 0;
 }
 
-bool CalcEditorWidget::Begin(const ExpressionSource& source, const std::u16string& functionName,
-                             HeapHandle parents, int32_t notationStyle) {
-  if (!editor_.Begin(source, functionName, parents, notationStyle, Now())) return false;
+bool CalcEditorWidget::Begin(Sketch* sketch, const ExpressionSource& source,
+                             const std::u16string& functionName, HeapHandle parents,
+                             int32_t notationStyle) {
+  if (!editor_.Begin(sketch, source, functionName, parents, notationStyle, Now())) return false;
+  sketch_ = sketch;
   editor_.trackCallback = [this] { emit changed(); };
   timer_->start();
   LayoutRow();
@@ -165,7 +169,7 @@ int32_t CalcEditorWidget::End(ExpressionSource* source) {
 
 bool CalcEditorWidget::Measure(CalcItem* item, int32_t* width, int32_t* height, int32_t* ascent) {
   if (item->node == nullptr) {
-    item->node = BuildTokenNode(item->token, editor_.Kind(), editor_.Parents());
+    item->node = BuildTokenNode(sketch_, item->token, editor_.Kind(), editor_.Parents());
   }
   if (item->node == nullptr) return false;
   TextDrawState state;
@@ -415,7 +419,7 @@ TextNode* CalcEditorWidget::MenuEntryText(const CalcMenuEntry& entry) const {
     }
     case CalcMenuEntry::kVariable:
     case CalcMenuEntry::kSymbol:
-      return BuildTokenNode(entry.code, editor_.Kind(), editor_.Parents());
+      return BuildTokenNode(sketch_, entry.code, editor_.Kind(), editor_.Parents());
     case CalcMenuEntry::kDescription:
       return entry.object != nullptr ? BuildObjectName(entry.object, nullptr, -1, false) : nullptr;
     case CalcMenuEntry::kTemplate: {
@@ -518,12 +522,14 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
   GetFunctionVariableNames(&variable, editor_.Kind(), nullptr);
   if (preview.expression) {
     struct Names {
+      const Sketch* sketch;
       HeapHandle parents;
-    } names{editor_.PreviewParents()};
+    } names{sketch_, editor_.PreviewParents()};
     ExpressionTextContext context;
     context.data = &names;
     context.name = [](void* data, int32_t index) -> TextNode* {
-      GObj* obj = ParentObject(static_cast<Names*>(data)->parents, index);
+      const auto* names = static_cast<Names*>(data);
+      GObj* obj = ParentObject(names->sketch, names->parents, index);
       return obj != nullptr ? BuildObjectName(obj, nullptr, -1, true) : Run(u"?", nullptr);
     };
     context.variable = variable;
@@ -534,22 +540,21 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
     BuildParameterNameText(hasPrefix ? prefix.c_str() : nullptr, name.c_str(), true, row, true);
   }
   if (preview.value) {
-    TextNode* value =
-        ParseWithKeys(ListText(kFunctionWordList, kEntryValue, u"<H<T' = '><%V><%U>>"),
-                      [&](const std::u16string& key) -> TextNode* {
-                        if (key == u"V") {
-                          const int32_t precision =
-                              CurrentSketch() != nullptr
-                                  ? PrecisionForUnits(preview.lengthPower, preview.anglePower)
-                                  : kDefaultPrecision;
-                          return FormatNumberAsText(preview.number, precision, false);
-                        }
-                        if (key == u"U" && preview.mixedUnits == 0 &&
-                            (preview.anglePower != 0 || preview.lengthPower != 0)) {
-                          return BuildUnitText(preview.anglePower, preview.lengthPower, nullptr);
-                        }
-                        return nullptr;
-                      });
+    TextNode* value = ParseWithKeys(
+        ListText(kFunctionWordList, kEntryValue, u"<H<T' = '><%V><%U>>"),
+        [&](const std::u16string& key) -> TextNode* {
+          if (key == u"V") {
+            const int32_t precision =
+                sketch_ != nullptr ? PrecisionForUnits(preview.lengthPower, preview.anglePower)
+                                   : kDefaultPrecision;
+            return FormatNumberAsText(preview.number, precision, false);
+          }
+          if (key == u"U" && preview.mixedUnits == 0 &&
+              (preview.anglePower != 0 || preview.lengthPower != 0)) {
+            return BuildUnitText(preview.anglePower, preview.lengthPower, nullptr);
+          }
+          return nullptr;
+        });
     if (value != nullptr) AppendTextNode(value, row);
   } else if (preview.undefined) {
     TextNode* undefined = nullptr;

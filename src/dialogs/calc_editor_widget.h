@@ -17,6 +17,7 @@ class QTimer;
 
 namespace vel {
 
+struct Sketch;
 struct TextNode;
 struct TextStyle;
 
@@ -31,8 +32,9 @@ class CalcEditorWidget : public QWidget {
 
   // Starts editing (false when the row cannot be had); End hands the row
   // back into the source when one is given and answers the notation style.
-  bool Begin(const ExpressionSource& source, const std::u16string& functionName, HeapHandle parents,
-             int32_t notationStyle);
+  // The edit's references resolve in `sketch` (null: none).
+  bool Begin(Sketch* sketch, const ExpressionSource& source, const std::u16string& functionName,
+             HeapHandle parents, int32_t notationStyle);
   int32_t End(ExpressionSource* source);
   CalcEditor& Editor() { return editor_; }
 
@@ -85,6 +87,7 @@ class CalcEditorWidget : public QWidget {
   bool Measure(CalcItem* item, int32_t* width, int32_t* height, int32_t* ascent);
 
   CalcEditor editor_;
+  Sketch* sketch_ = nullptr;  // the sketch the edit began on
   QTimer* timer_ = nullptr;
   std::function<int64_t()> clock_;
   char16_t selectAllKey_ = u'A';

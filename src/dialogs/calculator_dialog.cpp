@@ -10,11 +10,11 @@
 
 namespace vel {
 
-CalculatorDialog::CalculatorDialog(const QString& caption, int32_t helpTopic,
+CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32_t helpTopic,
                                    ExpressionSource* source, const std::u16string& functionName,
                                    HeapHandle* parents, int32_t* notation,
                                    CalculatorDialogHooks hooks, QWidget* parent)
-    : VelDialog(nullptr, this, true, parent),
+    : VelDialog(sketch, nullptr, this, true, parent),
       source_(source),
       parents_(parents),
       notation_(notation),
@@ -32,16 +32,16 @@ CalculatorDialog::CalculatorDialog(const QString& caption, int32_t helpTopic,
   connect(editor_, &CalcEditorWidget::changed, this, &CalculatorDialog::UpdateControls);
 
   CalcEditor& model = editor_->Editor();
-  if (hooks_.newParameter) {
-    model.createParameter = [this](HeapHandle* list) -> int32_t {
-      const uint16_t token = hooks_.newParameter(list);
+  if (hooks_.newParameter && sketch != nullptr) {
+    model.createParameter = [this, sketch](HeapHandle* list) -> int32_t {
+      const uint16_t token = hooks_.newParameter(*sketch, list);
       if (parents_ != nullptr) *parents_ = *list;
       return token != 0 ? TokenIndex(token) : -1;
     };
   }
   const ExpressionSource empty;
   const bool begun =
-      editor_->Begin(source_ != nullptr ? *source_ : empty, functionName,
+      editor_->Begin(sketch, source_ != nullptr ? *source_ : empty, functionName,
                      parents_ != nullptr ? *parents_ : 0, notation_ != nullptr ? *notation_ : 1);
   ok_->setEnabled(begun);
   if (hooks_.track) {
@@ -75,14 +75,15 @@ bool CalculatorDialog::Pick(GObj* object) {
 }
 
 DialogPickAction CalculatorDialog::PickActionFor(GObj* object) {
-  if (object == nullptr || !hooks_.pickTest || !hooks_.pickAccept || !hooks_.pickTest(object) ||
-      !editor_->Editor().Active()) {
+  Sketch* sketch = DialogSketch();
+  if (object == nullptr || sketch == nullptr || !hooks_.pickTest || !hooks_.pickAccept ||
+      !hooks_.pickTest(object) || !editor_->Editor().Active()) {
     return {};
   }
-  return [this, object](void*) -> int32_t {
+  return [this, sketch, object](void*) -> int32_t {
     CalcEditor& model = editor_->Editor();
     HeapHandle list = model.Parents();
-    const uint16_t token = hooks_.pickAccept(object, &list);
+    const uint16_t token = hooks_.pickAccept(*sketch, object, &list);
     model.SetParents(list);
     if (parents_ != nullptr) *parents_ = list;
     if (token == 0) return 0;
@@ -115,10 +116,12 @@ void CalculatorDialog::reject() {
   VelDialog::reject();
 }
 
-int32_t RunExpressionCalculator(const QString& caption, int32_t helpTopic, ExpressionSource* source,
-                                const std::u16string& functionName, HeapHandle* parents,
-                                int32_t* notation, const CalculatorDialogHooks& hooks) {
-  CalculatorDialog dialog(caption, helpTopic, source, functionName, parents, notation, hooks);
+int32_t RunExpressionCalculator(Sketch* sketch, const QString& caption, int32_t helpTopic,
+                                ExpressionSource* source, const std::u16string& functionName,
+                                HeapHandle* parents, int32_t* notation,
+                                const CalculatorDialogHooks& hooks) {
+  CalculatorDialog dialog(sketch, caption, helpTopic, source, functionName, parents, notation,
+                          hooks);
   return dialog.RunModal();
 }
 

@@ -18,13 +18,14 @@ namespace vel {
 
 class CalcEditorWidget;
 struct GObj;
+struct Sketch;
 
 struct CalculatorDialogHooks {
   std::function<bool(const GObj*)> pickTest;
   // The reference token of the object, the list grown as needed; 0 refuses.
-  std::function<uint16_t(GObj*, HeapHandle* parents)> pickAccept;
+  std::function<uint16_t(Sketch& sketch, GObj*, HeapHandle* parents)> pickAccept;
   // A new parameter's reference token, the list grown; 0 when none was made.
-  std::function<uint16_t(HeapHandle* parents)> newParameter;
+  std::function<uint16_t(Sketch& sketch, HeapHandle* parents)> newParameter;
   // The cursor kind over the sketch for the candidate under the pointer
   // (null: none, with a pick pending or not); 0 leaves the usual cursor.
   std::function<int32_t(const GObj* candidate, bool pending)> pickFeedback;
@@ -38,9 +39,11 @@ class CalculatorDialog : public VelDialog {
  public:
   // The source and the list stay the caller's; OK writes the tokens and
   // the notation style back, and the list always follows the editor's.
-  CalculatorDialog(const QString& caption, int32_t helpTopic, ExpressionSource* source,
-                   const std::u16string& functionName, HeapHandle* parents, int32_t* notation,
-                   CalculatorDialogHooks hooks, QWidget* parent = nullptr);
+  // The dialog edits on `sketch` (null: none, and no references resolve).
+  CalculatorDialog(Sketch* sketch, const QString& caption, int32_t helpTopic,
+                   ExpressionSource* source, const std::u16string& functionName,
+                   HeapHandle* parents, int32_t* notation, CalculatorDialogHooks hooks,
+                   QWidget* parent = nullptr);
   ~CalculatorDialog() override;
 
   CalcEditorWidget* Editor() const { return editor_; }
@@ -68,9 +71,11 @@ class CalculatorDialog : public VelDialog {
   bool finished_ = false;
 };
 
-// Runs the dialog modally over the main window: 1 OK, 2 Cancel.
-int32_t RunExpressionCalculator(const QString& caption, int32_t helpTopic, ExpressionSource* source,
-                                const std::u16string& functionName, HeapHandle* parents,
-                                int32_t* notation, const CalculatorDialogHooks& hooks);
+// Runs the dialog on the sketch modally over the main window: 1 OK,
+// 2 Cancel.
+int32_t RunExpressionCalculator(Sketch* sketch, const QString& caption, int32_t helpTopic,
+                                ExpressionSource* source, const std::u16string& functionName,
+                                HeapHandle* parents, int32_t* notation,
+                                const CalculatorDialogHooks& hooks);
 
 }  // namespace vel

@@ -2,9 +2,9 @@
 
 #include "engine/engine_context.h"
 #include "engine/modules.h"
-#include "engine/services/view_services.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_pick.h"
+#include "view/view_updates.h"
 
 namespace vel {
 
@@ -137,24 +137,18 @@ bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& 
   return object != nullptr || static_cast<bool>(*action);
 }
 
-void DialogPickDropCandidate() {
+void DialogPickDropCandidate(Sketch* sketch) {
   g_standInCandidate = nullptr;
   if (SessionInstalled() && Session().clearCandidate != nullptr) Session().clearCandidate();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(DisplayedSketch(), &previous);
-  ViewSvc().RequestViewUpdate(1);
-  SetCurrentSketch(previous, nullptr);
+  RequestViewUpdate(sketch, true);
 }
 
-void DialogPickEnd() {
+void DialogPickEnd(Sketch* sketch) {
   g_standInCandidate = nullptr;
   void (*end)() = Session().end;
   if (end == nullptr) return;
   end();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(DisplayedSketch(), &previous);
-  ViewSvc().RequestViewUpdate(1);
-  SetCurrentSketch(previous, nullptr);
+  RequestViewUpdate(sketch, true);
 }
 
 }  // namespace vel

@@ -43,9 +43,9 @@ bool DialogPickClick(Sketch& sketch, ScreenPoint point, const PickActionSource& 
 // The object a click would pick now, or null.
 GObj* DialogPickCandidate();
 // The pointer left the sketch: the candidate highlight goes and the
-// displayed sketch shows it at once.
-void DialogPickDropCandidate();
-// The dialog closes: its pick ends.
-void DialogPickEnd();
+// dialog's sketch (null: none) shows it at once.
+void DialogPickDropCandidate(Sketch* sketch);
+// The dialog on `sketch` closes: its pick ends.
+void DialogPickEnd(Sketch* sketch);
 
 }  // namespace vel

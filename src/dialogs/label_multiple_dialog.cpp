@@ -45,7 +45,7 @@ LabelMultipleDialog::LabelMultipleDialog(LabelMultipleRecord* record, LabelMulti
   adjustSize();
 }
 
-int32_t LabelMultipleDialog::Completion(void* context) {
+int32_t LabelMultipleDialog::Completion(Sketch* /*sketch*/, void* context) {
   auto* dialog = static_cast<LabelMultipleDialog*>(context);
   if (dialog == nullptr || dialog->changed_ == nullptr || dialog->record_ == nullptr) return 0;
   return dialog->changed_(dialog->record_);

@@ -44,7 +44,7 @@ class LabelMultipleDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
-  static int32_t Completion(void* context);
+  static int32_t Completion(Sketch* sketch, void* context);
   void LabelEdited();
 
   LabelMultipleRecord* record_;

@@ -76,15 +76,15 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   adjustSize();
 }
 
-void LabelPropertiesDialog::Store() {
+void LabelPropertiesDialog::Store(Sketch& sketch) {
   std::u16string text = text_->text().left(kLabelPageTextRoom).toStdU16String();
   ExpandLabelSymbolNames(&text, kLabelPageTextRoom);
   bool show = shown_->isChecked();
   // Whatever changes below is one step of the object's looks.
-  const UndoStepCapture capture;
+  const UndoStepCapture capture(&sketch);
   bool pushed = false;
-  auto step = [&pushed] {
-    if (!pushed) pushed = PushLooksStep(u"标签");
+  auto step = [&pushed, &sketch] {
+    if (!pushed) pushed = PushLooksStep(sketch, u"标签");
   };
   if (IsBlankLabel(text)) {
     // Clearing a name the user gave hides it; an automatic label stays.
@@ -122,10 +122,10 @@ bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
-  // The current sketch may have changed while the dialog ran; storing goes
-  // through the engine, which works on the current one.
+  // The current sketch may have changed while the dialog ran; the label
+  // services still set the label on the current one.
   ScopedCurrentSketch current(sketch);
-  dialog.Store();
+  dialog.Store(*sketch);
   return true;
 }
 

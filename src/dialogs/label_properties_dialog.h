@@ -33,7 +33,8 @@ class LabelPropertiesDialog : public VelDialog {
   QCheckBox* UseLabelBox() const { return useLabel_; }
 
   // Writes the fields into the object (the object must still be there).
-  void Store();
+  // Stores the page into the object of `sketch`.
+  void Store(Sketch& sketch);
 
  protected:
   DialogPositionSlot& PositionSlot() override;

@@ -159,7 +159,7 @@ void PlotObjectField::keyPressEvent(QKeyEvent* event) {
 
 PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
                                  const PlotPointDialogHooks& hooks, QWidget* parent)
-    : VelDialog(&PlotPointDialog::Completion, this, true, parent),
+    : VelDialog(sketch, &PlotPointDialog::Completion, this, true, parent),
       sketch_(sketch),
       record_(record),
       hooks_(hooks) {
@@ -208,10 +208,10 @@ PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
   adjustSize();
 }
 
-int32_t PlotPointDialog::Completion(void* context) {
+int32_t PlotPointDialog::Completion(Sketch* sketch, void* context) {
   auto* dialog = static_cast<PlotPointDialog*>(context);
-  if (dialog->hooks_.fieldsChanged == nullptr) return 0;
-  return dialog->hooks_.fieldsChanged(dialog->record_);
+  if (sketch == nullptr || dialog->hooks_.fieldsChanged == nullptr) return 0;
+  return dialog->hooks_.fieldsChanged(*sketch, dialog->record_);
 }
 
 bool PlotPointDialog::DoDataExchange(bool read) {
@@ -306,7 +306,7 @@ DialogPositionSlot& PlotPointDialog::PositionSlot() {
 
 PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
                                  const PlotValueDialogHooks& hooks, QWidget* parent)
-    : VelDialog(&PlotValueDialog::Completion, this, true, parent),
+    : VelDialog(sketch, &PlotValueDialog::Completion, this, true, parent),
       sketch_(sketch),
       record_(record),
       hooks_(hooks) {
@@ -345,10 +345,10 @@ PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
   adjustSize();
 }
 
-int32_t PlotValueDialog::Completion(void* context) {
+int32_t PlotValueDialog::Completion(Sketch* sketch, void* context) {
   auto* dialog = static_cast<PlotValueDialog*>(context);
-  if (dialog->hooks_.fieldsChanged == nullptr) return 0;
-  return dialog->hooks_.fieldsChanged(dialog->record_);
+  if (sketch == nullptr || dialog->hooks_.fieldsChanged == nullptr) return 0;
+  return dialog->hooks_.fieldsChanged(*sketch, dialog->record_);
 }
 
 bool PlotValueDialog::DoDataExchange(bool read) {
@@ -393,12 +393,12 @@ void PlotValueDialog::UpdateControls() {
 }
 
 DialogPickAction PlotValueDialog::PickActionFor(GObj* object) {
-  if (object == nullptr || hooks_.pickTest == nullptr || hooks_.pickAccept == nullptr ||
-      !hooks_.pickTest(object, *record_)) {
+  if (object == nullptr || sketch_ == nullptr || hooks_.pickTest == nullptr ||
+      hooks_.pickAccept == nullptr || !hooks_.pickTest(object, *record_)) {
     return {};
   }
   return [this, object](void*) -> int32_t {
-    const int32_t filled = hooks_.pickAccept(object, record_);
+    const int32_t filled = hooks_.pickAccept(*sketch_, object, record_);
     if (filled == 0) return 0;
     if (filled == kPlotValueField + 1) {
       path_->setFocus();
@@ -421,7 +421,7 @@ DialogPositionSlot& PlotValueDialog::PositionSlot() {
 // The parametric curve.
 
 PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidget* parent)
-    : VelDialog(nullptr, this, true, parent), sketch_(sketch), record_(record) {
+    : VelDialog(sketch, nullptr, this, true, parent), sketch_(sketch), record_(record) {
   SetTitle(QStringLiteral("绘制曲线"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
@@ -532,20 +532,20 @@ DialogPositionSlot& PlotCurveDialog::PositionSlot() {
   return slot;
 }
 
-int32_t RunPlotPointDialog(Sketch* sketch, PlotPointRecord* record,
+int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
                            const PlotPointDialogHooks& hooks) {
-  PlotPointDialog dialog(sketch, record, hooks);
+  PlotPointDialog dialog(&sketch, record, hooks);
   return dialog.RunModal();
 }
 
-int32_t RunPlotValueDialog(Sketch* sketch, PlotValueRecord* record,
+int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
                            const PlotValueDialogHooks& hooks) {
-  PlotValueDialog dialog(sketch, record, hooks);
+  PlotValueDialog dialog(&sketch, record, hooks);
   return dialog.RunModal();
 }
 
-int32_t RunPlotCurveDialog(Sketch* sketch, PlotCurveRecord* record) {
-  PlotCurveDialog dialog(sketch, record);
+int32_t RunPlotCurveDialog(Sketch& sketch, PlotCurveRecord* record) {
+  PlotCurveDialog dialog(&sketch, record);
   return dialog.RunModal();
 }
 

@@ -59,8 +59,9 @@ class PlotObjectField : public QLineEdit {
   QString typed_;
 };
 
+// The completion callbacks act on the dialog's sketch.
 struct PlotPointDialogHooks {
-  int32_t (*fieldsChanged)(PlotPointRecord* record) = nullptr;
+  int32_t (*fieldsChanged)(Sketch& sketch, PlotPointRecord* record) = nullptr;
   bool (*pickTest)(const GObj* obj, int32_t field, const PlotPointRecord& record) = nullptr;
   int32_t (*pickAccept)(GObj* obj, int32_t field, PlotPointRecord* record) = nullptr;
 };
@@ -86,7 +87,7 @@ class PlotPointDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
-  static int32_t Completion(void* context);
+  static int32_t Completion(Sketch* sketch, void* context);
   int32_t FocusedField() const;
   void ModeChanged();
 
@@ -103,9 +104,9 @@ class PlotPointDialog : public VelDialog {
 };
 
 struct PlotValueDialogHooks {
-  int32_t (*fieldsChanged)(PlotValueRecord* record) = nullptr;
+  int32_t (*fieldsChanged)(const Sketch& sketch, PlotValueRecord* record) = nullptr;
   bool (*pickTest)(const GObj* obj, const PlotValueRecord& record) = nullptr;
-  int32_t (*pickAccept)(GObj* obj, PlotValueRecord* record) = nullptr;
+  int32_t (*pickAccept)(const Sketch& sketch, GObj* obj, PlotValueRecord* record) = nullptr;
 };
 
 class PlotValueDialog : public VelDialog {
@@ -127,7 +128,7 @@ class PlotValueDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
-  static int32_t Completion(void* context);
+  static int32_t Completion(Sketch* sketch, void* context);
   QString RangeLine() const;
 
   Sketch* sketch_;
@@ -167,23 +168,12 @@ class PlotCurveDialog : public VelDialog {
   QPushButton* plot_ = nullptr;
 };
 
-// Each runs its dialog modally over the main window: 1 OK, 2 Cancel (Plot
-// Points ends with 2 after plotting with its Plot button). The dialogs are
-// opened for the sketch (the current one).
-int32_t RunPlotPointDialog(Sketch* sketch, PlotPointRecord* record,
+// Each runs its dialog on the sketch modally over the main window: 1 OK,
+// 2 Cancel (Plot Points ends with 2 after plotting with its Plot button).
+int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
                            const PlotPointDialogHooks& hooks);
-int32_t RunPlotValueDialog(Sketch* sketch, PlotValueRecord* record,
+int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
                            const PlotValueDialogHooks& hooks);
-int32_t RunPlotCurveDialog(Sketch* sketch, PlotCurveRecord* record);
-// For callers that do not pass their sketch yet.
-inline int32_t RunPlotPointDialog(PlotPointRecord* record, const PlotPointDialogHooks& hooks) {
-  return RunPlotPointDialog(CurrentSketch(), record, hooks);
-}
-inline int32_t RunPlotValueDialog(PlotValueRecord* record, const PlotValueDialogHooks& hooks) {
-  return RunPlotValueDialog(CurrentSketch(), record, hooks);
-}
-inline int32_t RunPlotCurveDialog(PlotCurveRecord* record) {
-  return RunPlotCurveDialog(CurrentSketch(), record);
-}
+int32_t RunPlotCurveDialog(Sketch& sketch, PlotCurveRecord* record);
 
 }  // namespace vel

@@ -60,9 +60,9 @@ void CopyRecord(FieldRecord* to, const DialogField& from) {
 
 }  // namespace
 
-TransformDialog::TransformDialog(TransformDialogRecord* state, int32_t kind,
+TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
                                  const TransformDialogHooks& hooks, QWidget* parent)
-    : VelDialog(&TransformDialog::Completion, this, true, parent),
+    : VelDialog(&sketch, &TransformDialog::Completion, this, true, parent),
       state_(state),
       kind_(kind),
       hooks_(hooks) {
@@ -165,11 +165,13 @@ void TransformDialog::PushToState() {
   for (size_t i = 0; i < fields_.size(); ++i) CopyRecord(&state_->fields[i], fields_[i]);
 }
 
-int32_t TransformDialog::Completion(void* context) {
+int32_t TransformDialog::Completion(Sketch* sketch, void* context) {
   auto* dialog = static_cast<TransformDialog*>(context);
   if (dialog == nullptr || dialog->state_ == nullptr) return 0;
   dialog->PushToState();
-  if (dialog->hooks_.fieldsChanged != nullptr) dialog->hooks_.fieldsChanged(dialog->state_);
+  if (sketch != nullptr && dialog->hooks_.fieldsChanged != nullptr) {
+    dialog->hooks_.fieldsChanged(*sketch, dialog->state_);
+  }
   const bool changed = dialog->PullFromState();
   dialog->UpdateControls();
   return changed ? 1 : 0;
@@ -198,16 +200,17 @@ void TransformDialog::UpdateControls() {
 }
 
 DialogPickAction TransformDialog::PickActionFor(GObj* object) {
-  if (object == nullptr || state_ == nullptr || hooks_.pickFilter == nullptr ||
+  Sketch* sketch = DialogSketch();
+  if (object == nullptr || sketch == nullptr || state_ == nullptr || hooks_.pickFilter == nullptr ||
       hooks_.pickAccept == nullptr) {
     return {};
   }
   PushToState();
   int32_t cursor = 0;
-  if (!hooks_.pickFilter(object, *state_, &cursor)) return {};
-  return [this, object](void*) -> int32_t {
+  if (!hooks_.pickFilter(*sketch, object, *state_, &cursor)) return {};
+  return [this, sketch, object](void*) -> int32_t {
     PushToState();
-    hooks_.pickAccept(object, nullptr, state_);
+    hooks_.pickAccept(*sketch, object, nullptr, state_);
     PullFromState();
     return 1;
   };
@@ -217,9 +220,9 @@ void TransformDialog::PickCandidateChanged() {
   if (hooks_.pickChanged != nullptr) hooks_.pickChanged();
 }
 
-int32_t RunTransformDialogWindow(TransformDialogRecord* state, int32_t kind,
+int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
                                  const TransformDialogHooks& hooks) {
-  TransformDialog dialog(state, kind, hooks);
+  TransformDialog dialog(sketch, state, kind, hooks);
   dialog.setWindowModality(Qt::WindowModal);
   const int32_t result = dialog.RunModal();
   if (result == VelDialog::kResultOk) dialog.PushToState();

@@ -16,14 +16,18 @@ class QWidget;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
+// Each callback acts on the sketch the dialog was opened on.
 struct TransformDialogHooks {
   // The state changed (the dialog's completion callback).
-  int32_t (*fieldsChanged)(TransformDialogRecord* state) = nullptr;
+  int32_t (*fieldsChanged)(Sketch& sketch, TransformDialogRecord* state) = nullptr;
   // Whether a click may pick the object (and its cursor id).
-  bool (*pickFilter)(GObj* obj, const TransformDialogRecord& state, int32_t* cursor) = nullptr;
+  bool (*pickFilter)(const Sketch& sketch, GObj* obj, const TransformDialogRecord& state,
+                     int32_t* cursor) = nullptr;
   // Marks a picked object as a given.
-  void (*pickAccept)(GObj* obj, GObj* through, TransformDialogRecord* state) = nullptr;
+  void (*pickAccept)(Sketch& sketch, GObj* obj, GObj* through,
+                     TransformDialogRecord* state) = nullptr;
   // The object offered for picking changed (another one, or none).
   void (*pickChanged)() = nullptr;
 };
@@ -33,8 +37,8 @@ class TransformDialog : public VelDialog {
 
  public:
   // kind 0 translate, 1 rotate, 2 dilate.
-  TransformDialog(TransformDialogRecord* state, int32_t kind, const TransformDialogHooks& hooks,
-                  QWidget* parent = nullptr);
+  TransformDialog(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
+                  const TransformDialogHooks& hooks, QWidget* parent = nullptr);
 
   // The dialog's copy of the state's field records.
   DialogField* Fields() { return fields_.data(); }
@@ -49,7 +53,7 @@ class TransformDialog : public VelDialog {
   void PickCandidateChanged() override;
 
  private:
-  static int32_t Completion(void* context);
+  static int32_t Completion(Sketch* sketch, void* context);
   QLineEdit* AddAmount(QWidget* box, const QString& label, int32_t field, uint16_t id);
   QWidget* AddSource(QWidget* box, int32_t field, const QString& fixed, const QString& marked);
 
@@ -60,8 +64,9 @@ class TransformDialog : public VelDialog {
   std::array<QWidget*, kTransformDialogFieldCount> controls_{};
 };
 
-// Runs the dialog window-modally over the main window; 1 OK, 2 Cancel.
-int32_t RunTransformDialogWindow(TransformDialogRecord* state, int32_t kind,
+// Runs the dialog on the sketch window-modally over the main window; 1 OK,
+// 2 Cancel.
+int32_t RunTransformDialogWindow(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
                                  const TransformDialogHooks& hooks);
 
 }  // namespace vel

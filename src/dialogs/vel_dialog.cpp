@@ -27,9 +27,9 @@
 #include "dialogs/interactive_chain.h"
 #include "engine/engine_context.h"
 #include "engine/modules.h"
-#include "engine/services/view_services.h"
 #include "view/cursor_shapes.h"
 #include "view/sketch_view.h"
+#include "view/view_updates.h"
 
 namespace vel {
 
@@ -70,20 +70,25 @@ QEvent::Type VelDialog::FieldChangedEventType() {
 
 VelDialog::VelDialog(QWidget* parent) : QDialog(parent != nullptr ? parent : MainWindow()) {}
 
-VelDialog::VelDialog(CompletionCallback callback, void* context, bool sketchInteractive,
-                     QWidget* parent)
+VelDialog::VelDialog(Sketch* sketch, CompletionCallback callback, void* context,
+                     bool sketchInteractive, QWidget* parent)
     : QDialog(parent != nullptr ? parent : MainWindow()),
       pickingEnabled_(sketchInteractive),
+      sketch_(sketch),
       context_(context),
       callback_(callback),
       sketchInteractive_(sketchInteractive) {}
+
+VelDialog::VelDialog(CompletionCallback callback, void* context, bool sketchInteractive,
+                     QWidget* parent)
+    : VelDialog(CurrentSketch(), callback, context, sketchInteractive, parent) {}
 
 VelDialog::~VelDialog() {
   qApp->removeEventFilter(this);
   DialogMouseHook::Release(this);
   DialogMouseHook::EndLoop(this);
   UnlinkInteractiveWindow(this);
-  if (sketchInteractive_) DialogPickEnd();
+  if (sketchInteractive_) DialogPickEnd(sketch_);
 }
 
 void VelDialog::SetMainWindow(QWidget* window) {
@@ -142,7 +147,7 @@ int32_t VelDialog::ExchangeData(bool read) {
   exchangeGuard_ = true;
   const bool ok = DoDataExchange(read);
   int32_t reload = 0;
-  if (read && callback_ != nullptr) reload = callback_(context_);
+  if (read && callback_ != nullptr) reload = callback_(sketch_, context_);
   exchangeGuard_ = false;
   if (reload != 0) ExchangeData(false);
   return ok ? 1 : 0;
@@ -184,7 +189,7 @@ bool VelDialog::MouseHookInstalled() const {
 
 void VelDialog::DropPickCandidate() {
   const bool hadCandidate = DialogPickCandidate() != nullptr;
-  DialogPickDropCandidate();
+  DialogPickDropCandidate(sketch_);
   if (hadCandidate) PickCandidateChanged();
 }
 
@@ -197,12 +202,13 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
   if (!pickingEnabled_) return;
   SketchView* view = SketchViewOfClientArea(target);
   Sketch* sketch = view != nullptr ? view->ViewSketch() : nullptr;
-  if (sketch == nullptr || sketch != DisplayedSketch()) {
+  // The pick runs on the dialog's own sketch, through a view showing it.
+  if (sketch == nullptr || sketch != sketch_) {
     DropPickCandidate();
     BeepForMouseDown(type);
     return;
   }
-  // Hit tests below still read the current sketch.
+  // The pick callbacks of some dialogs still read the current sketch.
   ScopedCurrentSketch current(sketch);
   const ScreenPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
   const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
@@ -210,7 +216,7 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
     GObj* before = DialogPickCandidate();
     const bool candidate = DialogPickHover(*sketch, point, source);
     if (DialogPickCandidate() != before) PickCandidateChanged();
-    ViewSvc().RequestViewUpdate(1);
+    RequestViewUpdate(sketch, true);
     view->viewport()->setCursor(
         CursorForKind(PickCursorKind(candidate, candidate ? DialogPickCandidate() : nullptr)));
   } else if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) {
@@ -317,7 +323,7 @@ void VelDialog::Leave() {
   DialogMouseHook::Release(this);
   UnlinkInteractiveWindow(this);
   // The candidate lit in the sketch goes with the dialog.
-  if (sketchInteractive_) DialogPickEnd();
+  if (sketchInteractive_) DialogPickEnd(sketch_);
 }
 
 void VelDialog::Initialise() {
@@ -350,8 +356,8 @@ void VelDialog::showEvent(QShowEvent* event) {
   if (initialised_) return;
   initialised_ = true;
   Initialise();
-  // The sketch behind the dialog must be current while it is open.
-  ViewSvc().RequestViewUpdate(1);
+  // The sketch behind the dialog must be up to date while it is open.
+  RequestViewUpdate(sketch_, true);
 }
 
 void VelDialog::hideEvent(QHideEvent* event) {

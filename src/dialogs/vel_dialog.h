@@ -31,9 +31,11 @@ class QSizeGrip;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
-// Applies the context to the sketch; non-zero when it changed the context.
-using CompletionCallback = int32_t (*)(void* context);
+// Applies the context to the dialog's sketch (null: none); non-zero when
+// it changed the context.
+using CompletionCallback = int32_t (*)(Sketch* sketch, void* context);
 
 // Opens help topics (an index into the help pages), a seam of the
 // modules; none by default.
@@ -55,6 +57,11 @@ class VelDialog : public QDialog {
   static QEvent::Type FieldChangedEventType();
 
   explicit VelDialog(QWidget* parent = nullptr);
+  // The dialog acts on `sketch`, the one it was opened on: its callback
+  // applies to it and its picks run on it.
+  VelDialog(Sketch* sketch, CompletionCallback callback, void* context, bool sketchInteractive,
+            QWidget* parent = nullptr);
+  // For callers that do not pass their sketch yet: the current one.
   VelDialog(CompletionCallback callback, void* context, bool sketchInteractive,
             QWidget* parent = nullptr);
   ~VelDialog() override;
@@ -101,6 +108,9 @@ class VelDialog : public QDialog {
   // The client size the layout was last computed for.
   LayoutSize LastClientSize() const { return lastClientSize_; }
   QSizeGrip* SizeGrip() const { return grip_; }
+
+  // The sketch the dialog was opened on (null: none).
+  Sketch* DialogSketch() const { return sketch_; }
 
   // Object picking while the dialog is open.
   bool IsSketchInteractive() const { return sketchInteractive_; }
@@ -190,6 +200,7 @@ class VelDialog : public QDialog {
   bool gripShown_ = false;
   QSizeGrip* grip_ = nullptr;
   LayoutSize lastClientSize_;
+  Sketch* sketch_ = nullptr;
   void* context_ = nullptr;
   CompletionCallback callback_ = nullptr;
   bool exchangeGuard_ = false;

@@ -80,7 +80,7 @@ class CalculatorCommandTest : public ValueFixture {
   }
   void TearDown() override {
     ResetTrigUnitRefusal();
-    ClearSelection();
+    ClearSelection(*sketch);
     ValueFixture::TearDown();
   }
 
@@ -96,7 +96,7 @@ class CalculatorCommandTest : public ValueFixture {
   }
   std::vector<GObj*> Linked() const {
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
       out.push_back(o);
     }
     return out;
@@ -111,7 +111,7 @@ class CalculatorCommandTest : public ValueFixture {
   }
   std::vector<ObjRef> List(HeapHandle h) const {
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(h, &n);
+    const uint32_t* items = sketch->heap.GetBlockData(h, &n);
     std::vector<ObjRef> out;
     for (uint32_t i = 0; i < n; ++i) out.push_back(static_cast<ObjRef>(items[i]));
     return out;
@@ -142,10 +142,10 @@ class CalculatorCommandTest : public ValueFixture {
 TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep) {
   GObj* p = Param(3.0);
   ASSERT_NE(p, nullptr);
-  SelectObject(p);
+  SelectObject(*sketch, p);
   const std::vector<GObj*> before = Linked();
   Types("$0*2+1");
-  GetCommandAction(40)(CurrentSketch(), 0x8000);  // the menu's bits do not count as flags
+  GetCommandAction(40)(sketch, 0x8000);  // the menu's bits do not count as flags
   EXPECT_EQ(seen.caption, 40);
   EXPECT_EQ(seen.helpTopic, 39);
   EXPECT_EQ(seen.source->kind, kExprCalculation);
@@ -153,11 +153,11 @@ TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep)
   ASSERT_EQ(made.size(), 1u);
   GObj* c = made[0];
   EXPECT_EQ(c->row, kRowCalculation);
-  EXPECT_EQ(ParentAt(c, 0), p);
+  EXPECT_EQ(ParentAt(*sketch, c, 0), p);
   EXPECT_DOUBLE_EQ(ValueOf(c), 7.0);
   // The candidate bit is gone from every object.
   for (GObj* o : Linked()) EXPECT_EQ(o->objectFlags & kCalcCandidateFlag, 0u);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(c));
 }
 
@@ -165,10 +165,11 @@ TEST_F(CalculatorCommandTest, CancelOrBadSourceCreatesNothingAndRestoresCounters
   sketch->labelCounters[0].number = 5;
   const std::vector<GObj*> before = Linked();
   // Cancelled after making a parameter from the values menu.
-  script = [](CalculatorRequest* r) {
+  script = [this](CalculatorRequest* r) {
+    EXPECT_EQ(r->sketch, sketch) << "the dialog opens on the command's sketch";
     HeapHandle* parents = r->parents;
-    EXPECT_EQ(r->newParameter(parents), 0x6000);
-    CurrentSketch()->labelCounters[0].number = 9;
+    EXPECT_EQ(r->newParameter(*r->sketch, parents), 0x6000);
+    r->sketch->labelCounters[0].number = 9;
     return 2;
   };
   EXPECT_EQ(RunCalculatorCommand(*sketch, 0), 0);
@@ -184,7 +185,7 @@ TEST_F(CalculatorCommandTest, CancelOrBadSourceCreatesNothingAndRestoresCounters
 TEST_F(CalculatorCommandTest, AParameterMadeInTheCalculatorJoinsTheNewCalculation) {
   const std::vector<GObj*> before = Linked();
   script = [](CalculatorRequest* r) {
-    const uint16_t token = r->newParameter(r->parents);
+    const uint16_t token = r->newParameter(*r->sketch, r->parents);
     EXPECT_EQ(token, 0x6000);
     const uint16_t tokens[] = {token, kTokenMultiply, 2};
     EXPECT_TRUE(SetExpressionSourceTokens(r->source, tokens, 3));
@@ -198,7 +199,7 @@ TEST_F(CalculatorCommandTest, AParameterMadeInTheCalculatorJoinsTheNewCalculatio
   EXPECT_DOUBLE_EQ(ValueOf(made[1]), 14.0);
   for (GObj* o : made) EXPECT_EQ(o->objectFlags & (kCalcMadeFlag | kCalcCandidateFlag), 0u);
   // One step takes both away.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(made[0]));
   EXPECT_FALSE(GObj::IsLinked(made[1]));
 }
@@ -209,7 +210,7 @@ TEST_F(CalculatorCommandTest, NewFunctionStartsPolarUnderAPolarGrid) {
   EXPECT_EQ(seen.source->kind, kExprYOfX);
   EXPECT_EQ(seen.caption, 41);
   BuiltSystem polar = BuildUnitPointSystem(300, 300, 40, 40, kGridPolar);
-  ASSERT_NE(SetMark(kSlotCoordSystem, polar.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, polar.system, nullptr, false), 0);
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.source->kind, kExprROfTheta);
   // The equation form preference picks the notation.
@@ -221,7 +222,7 @@ TEST_F(CalculatorCommandTest, NewFunctionStartsPolarUnderAPolarGrid) {
 TEST_F(CalculatorCommandTest, PlotNewFunctionMakesFunctionAndPlotInOneStep) {
   sketch->defaults.angleUnit = 0;
   BuiltSystem system = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
-  ASSERT_NE(SetMark(kSlotCoordSystem, system.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, system.system, nullptr, false), 0);
   const std::vector<GObj*> before = Linked();
   Types("x*x");
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcPlot), 1);
@@ -230,9 +231,9 @@ TEST_F(CalculatorCommandTest, PlotNewFunctionMakesFunctionAndPlotInOneStep) {
   EXPECT_EQ(made[0]->row, kRowFree);  // a function of nothing but x
   EXPECT_TRUE(IsFunctionObject(made[0]));
   EXPECT_EQ(made[1]->row, kRowFunctionPlot);
-  EXPECT_EQ(ParentAt(made[1], 0), made[0]);
-  EXPECT_EQ(ParentAt(made[1], 1), system.system);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(ParentAt(*sketch, made[1], 0), made[0]);
+  EXPECT_EQ(ParentAt(*sketch, made[1], 1), system.system);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(made[0]));
   EXPECT_FALSE(GObj::IsLinked(made[1]));
 }
@@ -299,10 +300,10 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
   GObj* dependent = Calc("$0*2", {edited});
   GObj* point = Pt(1, 1);
   ASSERT_NE(dependent, nullptr);
-  SelectObject(edited);
-  SelectObject(s);
-  SelectObject(point);
-  SelectObject(dependent);
+  SelectObject(*sketch, edited);
+  SelectObject(*sketch, s);
+  SelectObject(*sketch, point);
+  SelectObject(*sketch, dependent);
   ExpressionSource source;
   ASSERT_TRUE(SetExpressionSourceTokens(&source, AsCalculation(edited)->source.tokens,
                                         AsCalculation(edited)->source.count));
@@ -318,7 +319,7 @@ TEST_F(CalculatorCommandTest, ParentListAndTokenRenumbering) {
   // "$0+$1" now reads a (2) and b (1).
   EXPECT_EQ(source.tokens[0], kTokenValueRef | 2);
   EXPECT_EQ(source.tokens[2], kTokenValueRef | 1);
-  CurrentHeap().Free(&list);
+  sketch->heap.Free(&list);
   FreeExpressionSource(&source);
   EXPECT_EQ(List(ChainToHeapList(*sketch, kNoObject)), std::vector<ObjRef>{});
 }
@@ -327,37 +328,37 @@ TEST_F(CalculatorCommandTest, PickAcceptAppendsOnceAndSelectsTheNewParent) {
   GObj* a = Param(1.0);
   GObj* f = FunctionOf("x");
   ASSERT_NE(f, nullptr);
-  ClearSelection();
+  ClearSelection(*sketch);
   HeapHandle list = 0;
   CalcPickRecord record{&list, 0};
-  ASSERT_TRUE(CalcPickAccept(a, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, a, &record));
   EXPECT_EQ(record.token, kTokenValueRef | 0);
   EXPECT_TRUE(IsSelected(a));
-  ASSERT_TRUE(CalcPickAccept(f, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, f, &record));
   EXPECT_EQ(record.token, kTokenFunctionCall | 1);
-  ASSERT_TRUE(CalcPickAccept(a, &record));
+  ASSERT_TRUE(CalcPickAccept(*sketch, a, &record));
   EXPECT_EQ(record.token, kTokenValueRef | 0);
   EXPECT_EQ(List(list).size(), 2u);
   EXPECT_EQ(CalcPickFeedback(f, false), kCalcCursorFunction);
   EXPECT_EQ(CalcPickFeedback(a, false), kCalcCursorValue);
   EXPECT_EQ(CalcPickFeedback(nullptr, true), kCalcCursorPending);
   EXPECT_EQ(CalcPickFeedback(nullptr, false), 0);
-  CurrentHeap().Free(&list);
+  sketch->heap.Free(&list);
 }
 
 TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions) {
   GObj* a = Param(2.0);
   GObj* c = Calc("$0+1", {a});
   ASSERT_NE(c, nullptr);
-  ClearSelection();
-  SelectObject(c);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, c);
   Types("$0*10");
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcEdit), 1);
   EXPECT_EQ(seen.caption, 42);
   EXPECT_DOUBLE_EQ(ValueOf(c), 20.0);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_DOUBLE_EQ(ValueOf(c), 3.0);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_DOUBLE_EQ(ValueOf(c), 20.0);
 
   // A derivative or a data function is not edited through the calculator.
@@ -365,8 +366,8 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
     GObj* f = FunctionOf("x");
     ASSERT_NE(f, nullptr);
     f->genus = genus;
-    ClearSelection();
-    SelectObject(f);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, f);
     seen = CalculatorRequest{};
     EXPECT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcEdit), 0);
     EXPECT_EQ(seen.source, nullptr);  // the calculator never opened
@@ -377,13 +378,13 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
 
 TEST_F(CalculatorCommandTest, NewParameterCommandAsksTheParameterDialog) {
   const std::vector<GObj*> before = Linked();
-  GetCommandAction(60)(CurrentSketch(), 0);
+  GetCommandAction(60)(sketch, 0);
   std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(Calculation::IsParameter(made[0]));
   EXPECT_DOUBLE_EQ(ValueOf(made[0]), 7.0);
   dialogs.answer = 0;
-  GetCommandAction(60)(CurrentSketch(), 0);
+  GetCommandAction(60)(sketch, 0);
   EXPECT_EQ(MadeSince(before).size(), 1u);
 }
 

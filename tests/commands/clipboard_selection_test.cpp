@@ -81,26 +81,26 @@ class ClipboardSelectionTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* CopySelection(ShortRect* extent) {
     Sketch* copy = nullptr;
-    EXPECT_EQ(BuildSelectionScript(true, &copy, extent), 0);
+    EXPECT_EQ(BuildSelectionScript(*sketch, true, &copy, extent), 0);
     if (copy != nullptr) copies.push_back(copy);
     return copy;
   }
   std::vector<GObj*> Linked() {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       out.push_back(obj);
     }
     return out;
   }
   std::vector<GObj*> SelectedObjects() {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->selectionHead); obj != nullptr;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
       out.push_back(obj);
     }
     return out;
@@ -122,7 +122,7 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   // Copied here: the anchor is where the copy was; the paste lands 20 on.
   sketch->pasteAnchorX = extent.left;
   sketch->pasteAnchorY = extent.top;
-  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  ASSERT_EQ(PlacePastedObjects(*sketch, copy, extent), 0);
   const std::vector<GObj*> all = Linked();
   ASSERT_EQ(all.size(), before * 2);
   EXPECT_EQ(sketch->pasteAnchorX, extent.left + 20);
@@ -143,12 +143,12 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   EXPECT_NEAR(AsPoint(mid)->x, 150, 1e-9);                      // the original stays
 
   // A second paste cascades another 20; one undo takes back one paste.
-  ASSERT_EQ(PlacePastedObjects(copy, extent), 0);
+  ASSERT_EQ(PlacePastedObjects(*sketch, copy, extent), 0);
   EXPECT_EQ(sketch->pasteAnchorX, extent.left + 40);
   EXPECT_EQ(Linked().size(), before * 3);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Linked().size(), before * 2);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Linked().size(), before * 3);
 }
 
@@ -161,19 +161,19 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   GObj* other = Build(kRowSegment, {b, c});
   ASSERT_EQ(Linked().size(), 6u);
 
-  ClearSelection();
-  EXPECT_FALSE(DeleteSelectedObjects());  // nothing selected
+  ClearSelection(*sketch);
+  EXPECT_FALSE(DeleteSelectedObjects(*sketch));  // nothing selected
   EXPECT_EQ(Linked().size(), 6u);
 
   Select({a});
-  ASSERT_TRUE(DeleteSelectedObjects());
+  ASSERT_TRUE(DeleteSelectedObjects(*sketch));
   // a, its segment and the midpoint on it go; b, c and their segment stay.
   EXPECT_EQ(Linked(), (std::vector<GObj*>{b, c, other}));
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Linked().size(), 6u);
   EXPECT_TRUE(GObj::IsLinked(mid));
   EXPECT_TRUE(GObj::IsLinked(ab));
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Linked().size(), 3u);
 }
 
@@ -183,8 +183,8 @@ TEST_F(ClipboardSelectionTest, NoCurrentSketchPlacesNothing) {
   ShortRect extent;
   Sketch* copy = CopySelection(&extent);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(PlacePastedObjects(nullptr, extent), 0);
-  EXPECT_NE(PlacePastedObjects(sketch, extent), 0);  // a sketch into itself
+  EXPECT_NE(PlacePastedObjects(*sketch, nullptr, extent), 0);
+  EXPECT_NE(PlacePastedObjects(*sketch, sketch, extent), 0);  // a sketch into itself
 }
 
 }  // namespace

@@ -59,17 +59,17 @@ class ColorByValueTest : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* o : objects) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : objects) SelectObject(*sketch, o);
   }
   std::vector<GObj*> Copies() {
     std::vector<GObj*> out;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) {
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
       if (o->row == kRowDynamicColor) out.push_back(o);
     }
     return out;
   }
-  void Run() { GetCommandAction(kColorByValueAction)(CurrentSketch(), 0); }
+  void Run() { GetCommandAction(kColorByValueAction)(sketch, 0); }
   ScriptedDialog dialog;
 };
 
@@ -94,8 +94,8 @@ TEST_F(ColorByValueTest, ColoursEachSelectedPointAndHidesIt) {
   const std::vector<GObj*> copies = Copies();
   ASSERT_EQ(copies.size(), 2u);
   for (GObj* copy : copies) {
-    EXPECT_EQ(ParentCount(copy), 2);
-    EXPECT_EQ(ParentAt(copy, 1), v);
+    EXPECT_EQ(ParentCount(*sketch, copy), 2);
+    EXPECT_EQ(ParentAt(*sketch, copy, 1), v);
     EXPECT_TRUE(IsSelected(copy));
     EXPECT_EQ(copy->color, 0x007F7F7Fu);
     double end = 0;
@@ -104,7 +104,7 @@ TEST_F(ColorByValueTest, ColoursEachSelectedPointAndHidesIt) {
     EXPECT_EQ(GetParametricColorSettings(copy, &end, &cycle, &start), kColorKindGrey);
     EXPECT_EQ(cycle, kCycleClamp);
   }
-  EXPECT_EQ(ParentAt(copies[0], 0), p);
+  EXPECT_EQ(ParentAt(*sketch, copies[0], 0), p);
   EXPECT_EQ(copies[0]->traced, 1);
   EXPECT_EQ(copies[1]->traced, 0);
   EXPECT_NE(p->hidden, kShown);
@@ -113,11 +113,11 @@ TEST_F(ColorByValueTest, ColoursEachSelectedPointAndHidesIt) {
   EXPECT_FALSE(IsSelected(v));
 
   // One step of history: undo takes the copies away and shows the points.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_TRUE(Copies().empty());
   EXPECT_EQ(p->hidden, kShown);
   EXPECT_EQ(q->hidden, kShown);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(Copies().size(), 2u);
   EXPECT_NE(p->hidden, kShown);
 }
@@ -137,9 +137,9 @@ TEST_F(ColorByValueTest, ThreeValuesGiveRgbInSelectionOrder) {
   EXPECT_EQ(dialog.calls[0].helpTopic, kColorByThreeHelpTopic);
   const std::vector<GObj*> copies = Copies();
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(ParentAt(copies[0], 1), red);
-  EXPECT_EQ(ParentAt(copies[0], 2), green);
-  EXPECT_EQ(ParentAt(copies[0], 3), blue);
+  EXPECT_EQ(ParentAt(*sketch, copies[0], 1), red);
+  EXPECT_EQ(ParentAt(*sketch, copies[0], 2), green);
+  EXPECT_EQ(ParentAt(*sketch, copies[0], 3), blue);
   EXPECT_EQ(copies[0]->color, PackColor({255, 0, 51}));
 }
 
@@ -189,8 +189,8 @@ TEST_F(ColorByValueTest, NothingHappensWithoutAnAnswerARangeOrSomethingToColour)
     dialog.ok = c.ok;
     dialog.start = c.start;
     dialog.end = c.end;
-    ClearSelection();
-    for (GObj* o : c.selection) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : c.selection) SelectObject(*sketch, o);
     UndoRecord* history = sketch->undoCurrent;
     Run();
     EXPECT_EQ(dialog.calls.size(), c.dialogs) << c.what;

@@ -138,7 +138,7 @@ class ConstructCommandsTest : public ValueFixture {
     }
   }
   void TearDown() override {
-    ClearSelection();
+    ClearSelection(*sketch);
     SetFlashWaiterForTesting(nullptr);
     ValueFixture::TearDown();
   }
@@ -203,8 +203,8 @@ class ConstructCommandsTest : public ValueFixture {
   }
 
   void Select(const std::vector<GObj*>& selection) {
-    ClearSelection();
-    for (GObj* obj : selection) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : selection) SelectObject(*sketch, obj);
   }
   void Select(const std::vector<Name>& names) {
     std::vector<GObj*> selection;
@@ -214,14 +214,14 @@ class ConstructCommandsTest : public ValueFixture {
 
   std::set<GObj*> Linked() const {
     std::set<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       out.insert(obj);
     }
     return out;
   }
   std::vector<GObj*> MadeSince(const std::set<GObj*>& before) const {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       if (before.count(obj) == 0) out.push_back(obj);
     }
     return out;
@@ -322,7 +322,7 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
     EXPECT_EQ(sketch->undoCurrent->prev, previous);
     EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
               UndoTextCode(GetConstraint(c.made[0].row)->genus, made.size() > 1));
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_TRUE(MadeSince(before).empty());
     EXPECT_EQ(Linked(), before);
   }
@@ -349,7 +349,8 @@ TEST_F(ConstructCommandsTest, NewObjectsAreSelected) {
   GObj* last = RunConstructionRecipe(*sketch, 5, nullptr);
   ASSERT_NE(last, nullptr);
   std::vector<GObj*> selected;
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected))
+  for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr;
+       at = sketch->At(at->nextSelected))
     selected.push_back(at);
   ASSERT_EQ(selected.size(), 2u);
   EXPECT_EQ(selected[0], last);
@@ -415,13 +416,13 @@ TEST_F(ConstructCommandsTest, MovesSkipAnAbsentObject) {
 // its form.
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
   BuildScene(false);
-  ASSERT_EQ(MarkedSlotObject(kSlotCoordSystem), nullptr);
+  ASSERT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), nullptr);
   Select(std::vector<Name>{kA});
   CoordSystemRequest polar;
   polar.form = kGridPolar;
   GObj* coordinates = RunConstructionRecipe(*sketch, 104, &polar);
   ASSERT_NE(coordinates, nullptr);
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  GObj* system = MarkedSlotObject(*sketch, kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridPolar);
   EXPECT_EQ(ParentsOf(coordinates), (std::vector<GObj*>{objects[kA], system}));
@@ -445,7 +446,7 @@ TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
   Select(std::vector<GObj*>{x, y});
   GObj* plotted = RunConstructionRecipe(*sketch, 108, nullptr);
   ASSERT_NE(plotted, nullptr);
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  GObj* system = MarkedSlotObject(*sketch, kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
   EXPECT_EQ(plotted->row, kRowPlotXY);
   EXPECT_EQ(ParentsOf(plotted), (std::vector<GObj*>{x, y, system}));
@@ -502,7 +503,7 @@ TEST_F(ConstructCommandsTest, DomainQuestionComesOnceAndNoMakesNothing) {
         EXPECT_EQ(made, yes ? c.makes : 0u);
       }
       if (made > 0) {
-        ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+        ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
       }
     }
   }
@@ -513,7 +514,7 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(CurrentSketch(), kRowSegment);
+  ConnectPointsCommand(sketch, kRowSegment);
   const std::vector<GObj*> ring = MadeSince(before);
   ASSERT_EQ(ring.size(), 4u);
   for (size_t i = 0; i < ring.size(); ++i) {
@@ -523,14 +524,14 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
             UndoTextCode(GetConstraint(kRowSegment)->genus, true));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Linked(), before);
   // A side that exists already is shown again rather than made twice.
   GObj* side = Build(kRowSegment, {p[2], p[3]});
   GObj::SetHiddenState(side, kHiddenByUser, false);
   const std::set<GObj*> withSide = Linked();
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(CurrentSketch(), kRowSegment);
+  ConnectPointsCommand(sketch, kRowSegment);
   EXPECT_EQ(MadeSince(withSide).size(), 3u);
   EXPECT_EQ(side->hidden, kShown);
 }
@@ -540,7 +541,7 @@ TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   for (int32_t row : {int32_t{kRowSegment}, int32_t{kRowRay}, int32_t{kRowLine}}) {
     const std::set<GObj*> before = Linked();
     Select(std::vector<Name>{kD, kB});
-    ConnectPointsCommand(CurrentSketch(), row);
+    ConnectPointsCommand(sketch, row);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->row, row);
@@ -549,7 +550,7 @@ TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   // One point: nothing.
   const std::set<GObj*> before = Linked();
   Select(std::vector<Name>{kD});
-  ConnectPointsCommand(CurrentSketch(), kRowSegment);
+  ConnectPointsCommand(sketch, kRowSegment);
   EXPECT_EQ(Linked(), before);
 }
 
@@ -558,7 +559,7 @@ class IntersectTest : public ConstructCommandsTest {
   std::vector<GObj*> Intersect(GObj* olderSelected, GObj* newerSelected) {
     Select(std::vector<GObj*>{olderSelected, newerSelected});
     const std::set<GObj*> before = Linked();
-    IntersectCommand(CurrentSketch(), 0);
+    IntersectCommand(sketch, 0);
     return MadeSince(before);
   }
 };
@@ -578,7 +579,7 @@ TEST_F(IntersectTest, LineThroughCircleMakesBothPointsOnStraightThenCircle) {
       EXPECT_NE(p->defined, 0);
     }
     EXPECT_NE(Pos(made[0]).x, Pos(made[1]).x);
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   }
 }
 
@@ -593,7 +594,7 @@ TEST_F(IntersectTest, LineMissingTheCircleStillMakesTwoPoints) {
   EXPECT_EQ(made[0]->defined, 0);
   EXPECT_EQ(made[1]->defined, 0);
   Drag(low, 0, 200, {line, made[0], made[1]});
-  Drag(ParentAt(line, 1), 400, 200, {line, made[0], made[1]});
+  Drag(ParentAt(*sketch, line, 1), 400, 200, {line, made[0], made[1]});
   EXPECT_NE(made[0]->defined, 0);
   EXPECT_NE(made[1]->defined, 0);
 }
@@ -660,7 +661,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
   Select(std::vector<Name>{kAB, kA, kCircle, kArc, kLen1});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  PointOnObjectCommand(CurrentSketch(), 0);
+  PointOnObjectCommand(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 3u);  // the point and the length are not paths
   const std::vector<Name> paths = {kAB, kCircle, kArc};
@@ -669,7 +670,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
     EXPECT_EQ(ParentsOf(made[i]), Objects({paths[i]}));
     EXPECT_NE(made[i]->defined, 0);
     EXPECT_TRUE(Inside(sketch->visibleRect, Pos(made[i]))) << i;
-    const uint32_t words = CurrentHeap().GetBlockInfo(made[i]->params).count;
+    const uint32_t words = sketch->heap.GetBlockInfo(made[i]->params).count;
     EXPECT_EQ(words, static_cast<uint32_t>(PathClassOf(objects[paths[i]])->paramBlockWords));
   }
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
@@ -677,28 +678,28 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
   // Without a view the points go anywhere on their paths.
   view.shows = 0;
   Select(std::vector<Name>{kLine});
-  PointOnObjectCommand(CurrentSketch(), 0);
-  GObj* onLine = ObjectAt(sketch->selectionHead);
+  PointOnObjectCommand(sketch, 0);
+  GObj* onLine = sketch->At(sketch->selectionHead);
   ASSERT_NE(onLine, nullptr);
-  EXPECT_EQ(ParentAt(onLine, 0), objects[kLine]);
+  EXPECT_EQ(ParentAt(*sketch, onLine, 0), objects[kLine]);
 }
 
 TEST_F(ConstructCommandsTest, HideIsOneStepThatUndoShows) {
   BuildScene(false);
   Select(std::vector<Name>{kAB, kCircle, kA});
   UndoRecord* previous = sketch->undoCurrent;
-  HideSelectedObjects(CurrentSketch(), 0);
+  HideSelectedObjects(sketch, 0);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   for (Name n : {kAB, kCircle, kA}) EXPECT_EQ(objects[n]->hidden, kHiddenByUser) << n;
   EXPECT_EQ(objects[kB]->hidden, kShown);
   ASSERT_EQ(sketch->undoCurrent->prev, previous);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   for (Name n : {kAB, kCircle, kA}) EXPECT_EQ(objects[n]->hidden, kShown) << n;
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(objects[kAB]->hidden, kHiddenByUser);
   // Nothing selected: nothing recorded.
   UndoRecord* now = sketch->undoCurrent;
-  HideSelectedObjects(CurrentSketch(), 0);
+  HideSelectedObjects(sketch, 0);
   EXPECT_EQ(sketch->undoCurrent, now);
 }
 
@@ -708,7 +709,8 @@ TEST_F(ConstructCommandsTest, SharedEndpointPointsSelectedFarVertexFar) {
   Select(std::vector<Name>{kCircle, kBC, kAB});
   ASSERT_EQ(ConstructSharedEndpointPoints(*sketch), 1);
   std::vector<GObj*> selected;
-  for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr; at = ObjectAt(at->nextSelected))
+  for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr;
+       at = sketch->At(at->nextSelected))
     selected.insert(selected.begin(), at);
   EXPECT_EQ(selected, Objects({kC, kB, kA}));
   // No shared endpoint (or a line, which has no endpoint): nothing, and the
@@ -734,8 +736,8 @@ TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
   for (int32_t kind : {kArcInteriorSegment, kArcInteriorSector}) {
     SetArcInteriorKind(kind);
     Select(std::vector<Name>{kArc});
-    ArcInteriorCommand(CurrentSketch(), 0);
-    GObj* made = ObjectAt(sketch->selectionHead);
+    ArcInteriorCommand(sketch, 0);
+    GObj* made = sketch->At(sketch->selectionHead);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->row, kind == kArcInteriorSector ? kRowSector : kRowArcSegment);
   }

@@ -69,20 +69,20 @@ class CustomToolTest : public ValueFixture {
   }
 
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   std::vector<GObj*> Selection() const {
     std::vector<GObj*> out;
-    for (ObjRef ref = sketch->selectionHead; ref > 0; ref = ObjectAt(ref)->nextSelected) {
-      out.push_back(ObjectAt(ref));
+    for (ObjRef ref = sketch->selectionHead; ref > 0; ref = sketch->At(ref)->nextSelected) {
+      out.push_back(sketch->At(ref));
     }
     return out;
   }
   // Builds a tool from the current selection and keeps it for teardown.
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
-    EXPECT_EQ(CreateToolFromSelection(&tool), kToolOk);
+    EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolOk);
     if (tool != nullptr) tools.push_back(tool);
     return tool;
   }
@@ -96,14 +96,11 @@ class CustomToolTest : public ValueFixture {
     return ToolObj(tool, tool->tool.steps[static_cast<size_t>(k)]);
   }
   // Parent i of a tool object, as the tool's own object.
-  GObj* ToolParent(Sketch* tool, GObj* obj, int32_t i) {
-    ScopedCurrentSketch in(tool);
-    return ParentAt(obj, i);
-  }
+  GObj* ToolParent(Sketch* tool, GObj* obj, int32_t i) { return ParentAt(*tool, obj, i); }
   int32_t CountRow(int32_t row) const {
     int32_t n = 0;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) ++n;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) ++n;
     }
     return n;
   }
@@ -122,7 +119,7 @@ TEST_F(CustomToolTest, OnlyFreePointsDefineNoTool) {
   GObj* b = Pt(3, 4);
   Select({a, b});
   Sketch* tool = nullptr;
-  EXPECT_EQ(CreateToolFromSelection(&tool), kToolNoTool);
+  EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolNoTool);
   EXPECT_EQ(tool, nullptr);
   EXPECT_EQ(a->generation, 0u);
   EXPECT_EQ(a->givenIndex, -1);
@@ -160,13 +157,13 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   GObj* y = Pt(50, 50);
   Select({x, y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  GObj* made = ObjectAt(applied[0].object);
+  GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->row, kRowSegment);
-  EXPECT_EQ(ParentAt(made, 0), y);
-  EXPECT_EQ(ParentAt(made, 1), x);
+  EXPECT_EQ(ParentAt(*sketch, made, 0), y);
+  EXPECT_EQ(ParentAt(*sketch, made, 1), x);
   EXPECT_EQ(Selection(), std::vector<GObj*>{made});
 }
 
@@ -209,7 +206,7 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
   GObj* x = Pt(0, 50);
   GObj* y = Pt(50, 50);
   Select({x, y});
-  ASSERT_EQ(ApplyToolToSelection(tool), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, nullptr), 0);
   UndoRecord* first = sketch->undoCurrent;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(UndoText(), tool->name);
@@ -217,14 +214,14 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
 
   Select({x, y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].flags, kStepReused);
   EXPECT_EQ(CountRow(kRowSegment), 2);
   EXPECT_EQ(sketch->undoCurrent, first);
 
   // Undo takes the new segment away again.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(CountRow(kRowSegment), 1);
 }
 
@@ -243,17 +240,17 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   for (int i = 0; i < 5; ++i) {
     segments.push_back(Build(kRowSegment, {Pt(i * 10.0, 0), Pt(i * 10.0, 90)}));
   }
-  ClearSelection();
-  for (GObj* s : segments) SelectObject(s);
+  ClearSelection(*sketch);
+  for (GObj* s : segments) SelectObject(*sketch, s);
   UndoRecord* before = sketch->undoCurrent;
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   EXPECT_EQ(applied.size(), 5u);
   EXPECT_EQ(CountRow(kRowMidpoint), 6);
   EXPECT_EQ(sketch->undoCurrent->prev, before);
   EXPECT_EQ(UndoText(), tool->name + u" (5x)");
   EXPECT_EQ(Selection().size(), 5u);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(CountRow(kRowMidpoint), 1);
 }
 
@@ -265,7 +262,7 @@ TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
   Select({ab});
   Sketch* tool = nullptr;
   ShortRect extent;
-  ASSERT_EQ(BuildSelectionScript(true, &tool, &extent), kToolOk);
+  ASSERT_EQ(BuildSelectionScript(*sketch, true, &tool, &extent), kToolOk);
   ASSERT_NE(tool, nullptr);
   tools.push_back(tool);
   // The midpoint came along as a dependent; A and B are pulled in.
@@ -310,10 +307,10 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   Build(kRowSegment, {y, x});
   Select({x, y, z, w});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 3u);
   EXPECT_EQ(applied[0].flags, kStepReused | kStepReversed);
-  GObj* made = ObjectAt(applied[2].object);
+  GObj* made = sketch->At(applied[2].object);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->row, kRowIntersectLineCircle2);
 }
@@ -376,15 +373,15 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
   };
   for (const Case& c : cases) {
     Sketch* tool = ToolOfGenera(c.genera);
-    ClearSelection();
+    ClearSelection(*sketch);
     for (GObj* obj : c.selection) {
-      if (!IsSelected(obj)) SelectObject(obj);
+      if (!IsSelected(obj)) SelectObject(*sketch, obj);
     }
     ToolMatch match;
-    EXPECT_EQ(MatchSelection(tool, &match), c.result) << c.what;
+    EXPECT_EQ(MatchSelection(*sketch, tool, &match), c.result) << c.what;
     if (c.result == 0) continue;
     std::vector<GObj*> matched;
-    for (ObjRef ref : match.matched) matched.push_back(ObjectAt(ref));
+    for (ObjRef ref : match.matched) matched.push_back(sketch->At(ref));
     EXPECT_EQ(matched, c.matched) << c.what;
     EXPECT_EQ(match.repeatGiven, c.repeat) << c.what;
   }
@@ -395,16 +392,16 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
   GObj* p = Pt(1, 1);
   Select({p});
   ToolMatch match;
-  ASSERT_EQ(MatchSelection(tool, &match), 1);
+  ASSERT_EQ(MatchSelection(*sketch, tool, &match), 1);
   EXPECT_EQ(match.matched[0], kNoObject);
   EXPECT_EQ(match.matched[1], p->self);
 
   Sketch* big = ToolOfGenera(std::vector<int32_t>(100, kGenusPoint));
   std::vector<GObj*> points;
-  ClearSelection();
-  for (int i = 0; i < 100; ++i) SelectObject(Pt(i, i));
-  EXPECT_EQ(MatchSelection(big, &match), 0);
-  EXPECT_EQ(ApplyToolToSelection(big), 101);
+  ClearSelection(*sketch);
+  for (int i = 0; i < 100; ++i) SelectObject(*sketch, Pt(i, i));
+  EXPECT_EQ(MatchSelection(*sketch, big, &match), 0);
+  EXPECT_EQ(ApplyToolToSelection(*sketch, big, nullptr), 101);
 }
 
 TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
@@ -448,9 +445,9 @@ TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   SetLabelByUser(s, u"s", false);
   Select({s});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  EXPECT_EQ(LabelTextOf(ObjectAt(applied[0].object)), u"s'");
+  EXPECT_EQ(LabelTextOf(sketch->At(applied[0].object)), u"s'");
 }
 
 TEST_F(CustomToolTest, JoiningGenusDemands) {
@@ -597,14 +594,14 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
 
   seams.answer = false;
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolCancelled);
+  EXPECT_EQ(NewToolCommand(sketch), kToolCancelled);
   ASSERT_NE(seams.list, nullptr);
   EXPECT_EQ(seams.list->Count(), 0);
   EXPECT_EQ(Selection().size(), 3u);
 
   seams.answer = true;
   seams.name = u"线段";
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   ASSERT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(seams.list->entries[0].flags, kToolEntryNew);
   EXPECT_EQ(seams.list->ToolAt(0)->name, u"线段");
@@ -614,12 +611,12 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   EXPECT_EQ(Selection(), (std::vector<GObj*>{ab, b, a}));
 
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 1);
   EXPECT_EQ(CurrentCustomToolSketch(), seams.list->ToolAt(0));
   seams.name = u"另一个";
   Select({a, b, ab});
-  EXPECT_EQ(NewToolCommand(), kToolOk);
+  EXPECT_EQ(NewToolCommand(sketch), kToolOk);
   EXPECT_EQ(seams.list->Count(), 2);
   EXPECT_EQ(DefaultToolName(seams.list), u"工具#1");
 

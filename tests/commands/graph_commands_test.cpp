@@ -79,14 +79,14 @@ class GraphCommandTest : public ConstructionFixture {
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    ClearSelection();
+    ClearSelection(*sketch);
     sketch->document = nullptr;
     ConstructionFixture::TearDown();
   }
 
   std::set<GObj*> Linked() const {
     std::set<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       out.insert(obj);
     }
     return out;
@@ -94,7 +94,7 @@ class GraphCommandTest : public ConstructionFixture {
   // The objects linked since `before`, in list order.
   std::vector<GObj*> MadeSince(const std::set<GObj*>& before) const {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       if (before.count(obj) == 0) out.push_back(obj);
     }
     return out;
@@ -105,13 +105,13 @@ class GraphCommandTest : public ConstructionFixture {
     return rows;
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
   }
   static GObj* Marked() { return MarkedSlotObject(kSlotCoordSystem); }
   GObj* MarkedBuilt(BuiltSystem s) {
-    EXPECT_NE(SetMark(kSlotCoordSystem, s.system, nullptr, false), 0);
+    EXPECT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
     return s.system;
   }
   GObj* Segment(double x0, double y0, double x1, double y1) {
@@ -125,7 +125,7 @@ class GraphCommandTest : public ConstructionFixture {
 TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
-  DefineCoordinateSystemCommand(CurrentSketch(), 0);
+  DefineCoordinateSystemCommand(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(Rows(made), (std::vector<int32_t>{kRowFree, kRowUnitPointX, kRowAxis,
                                               kRowUnitPointSquare, kRowAxis, kRowCoordSystem}));
@@ -153,7 +153,7 @@ TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
   ASSERT_NE(sketch->undoCurrent, previous);
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusCoordSystem, false));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   for (GObj* obj : made) EXPECT_FALSE(GObj::IsLinked(obj));
   EXPECT_EQ(sketch->undoCurrent, previous);
 }
@@ -184,11 +184,11 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
   for (const auto& [c, selection] : cases) {
     SCOPED_TRACE(c.name);
     ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
-    ClearSelection();
-    for (GObj* obj : selection) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : selection) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
     CommandState state;
-    ASSERT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+    ASSERT_NE(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
                                CurrentCensus(), &state),
               0);
     EXPECT_EQ(state.text, c.text);
@@ -196,7 +196,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
     ASSERT_EQ(state.argument, c.argument);
     const std::set<GObj*> before = Linked();
     shell.answer = true;  // build a new one beside the earlier ones
-    DefineCoordinateSystemCommand(CurrentSketch(), state.argument);
+    DefineCoordinateSystemCommand(sketch, state.argument);
     const std::vector<GObj*> made = MadeSince(before);
     EXPECT_EQ(Rows(made), c.rows);
     ASSERT_FALSE(made.empty());
@@ -207,14 +207,14 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
     EXPECT_EQ(Marked(), system);
     // The new system itself does not stay selected.
     EXPECT_FALSE(IsSelected(system));
-    GObj* xAxis = ParentAt(system, 0);
+    GObj* xAxis = ParentAt(*sketch, system, 0);
     if (c.argument & kSelectionOrigin) {
-      EXPECT_EQ(ParentAt(xAxis, 0), point);
+      EXPECT_EQ(ParentAt(*sketch, xAxis, 0), point);
     }
     if (c.argument == 6 || c.argument == 7) {
       // The earlier of two lengths is the x unit.
-      EXPECT_EQ(ParentAt(xAxis, 1), early);
-      EXPECT_EQ(ParentAt(ParentAt(system, 1), 1), late);
+      EXPECT_EQ(ParentAt(*sketch, xAxis, 1), early);
+      EXPECT_EQ(ParentAt(*sketch, ParentAt(*sketch, system, 1), 1), late);
       EXPECT_DOUBLE_EQ(AsCoordSystem(system)->unitX, 30.0);
       EXPECT_DOUBLE_EQ(AsCoordSystem(system)->unitY, 20.0);
     }
@@ -222,14 +222,14 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
   // With a marked system and nothing usable selected the item is disabled.
   Select({});
   CommandState state;
-  EXPECT_EQ(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord, CurrentCensus(),
-                             &state),
+  EXPECT_EQ(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+                             CurrentCensus(), &state),
             0);
   EXPECT_EQ(state.text, 132);
   ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
   UpdateSelectionSummary(sketch);
-  EXPECT_NE(EvalStateProgram(CommandStateProgram(kDefineRecord), -1, kDefineRecord, CurrentCensus(),
-                             &state),
+  EXPECT_NE(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
+                             CurrentCensus(), &state),
             0);
   EXPECT_EQ(state.argument, 0);
 }
@@ -354,7 +354,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 
   const std::set<GObj*> before = Linked();
   shell.answer = false;
-  DefineCoordinateSystemCommand(CurrentSketch(), 0);
+  DefineCoordinateSystemCommand(sketch, 0);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"新建坐标系");
   EXPECT_EQ(shell.texts[0],
@@ -368,7 +368,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 
   // Visible now: the plain question, and Yes builds a second system.
   shell.answer = true;
-  DefineCoordinateSystemCommand(CurrentSketch(), 0);
+  DefineCoordinateSystemCommand(sketch, 0);
   ASSERT_EQ(shell.texts.size(), 2u);
   EXPECT_EQ(shell.texts[1], u"您已经有一个坐标系。您是否想构建一个新的坐标系？");
   const std::vector<GObj*> made = MadeSince(before);
@@ -399,7 +399,7 @@ TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.xUnit, b.yUnit, b.origin}) {
     EXPECT_EQ(obj->hidden, kShown);
   }
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(b.system->hidden, kHiddenByUser);
   EXPECT_EQ(b.origin->hidden, kHiddenByUser);
   // Nothing to change: no step.
@@ -434,30 +434,30 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
 TEST_F(GraphCommandTest, HidingTheGridLeavesTheAxesAndIsOneStep) {
   BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
   MarkedBuilt(b);
-  SelectObject(b.system);
+  SelectObject(*sketch, b.system);
   services.log.clear();
   UndoRecord* previous = sketch->undoCurrent;
-  ToggleGridCommand(CurrentSketch(), 1);
+  ToggleGridCommand(sketch, 1);
   EXPECT_EQ(b.system->hidden, kHiddenByUser);
   EXPECT_FALSE(IsSelected(b.system));
   for (GObj* obj : {b.xAxis, b.yAxis, b.origin, b.xUnit}) EXPECT_EQ(obj->hidden, kShown);
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(12)"));
   ASSERT_EQ(sketch->undoCurrent->prev, previous);
 
-  ToggleGridCommand(CurrentSketch(), 0);
+  ToggleGridCommand(sketch, 0);
   EXPECT_EQ(b.system->hidden, kShown);
   // The whole system: grid, axes, origin and x unit point.
-  ToggleGridCommand(CurrentSketch(), 3);
+  ToggleGridCommand(sketch, 3);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.origin, b.xUnit}) {
     EXPECT_EQ(obj->hidden, kHiddenByUser);
   }
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.origin, b.xUnit}) EXPECT_EQ(obj->hidden, kShown);
 }
 
 TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   // Nothing in the sketch: one is built, marked and shown.
-  ToggleGridCommand(CurrentSketch(), 0);
+  ToggleGridCommand(sketch, 0);
   GObj* made = Marked();
   ASSERT_TRUE(IsCoordSystem(made));
   EXPECT_EQ(made->hidden, kShown);
@@ -465,10 +465,10 @@ TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   // An unmarked system whose grid alone is hidden gets its grid shown.
   BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
   GObj::SetHiddenState(made, kHiddenByUser, false);
-  GObj::SetHiddenState(ParentAt(made, 0), kHiddenByUser, false);
+  GObj::SetHiddenState(ParentAt(*sketch, made, 0), kHiddenByUser, false);
   GObj::SetHiddenState(b.system, kHiddenByUser, false);
   ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
-  ToggleGridCommand(CurrentSketch(), 0);
+  ToggleGridCommand(sketch, 0);
   EXPECT_EQ(Marked(), b.system);
   EXPECT_EQ(b.system->hidden, kShown);
 }
@@ -493,7 +493,7 @@ TEST_F(GraphCommandTest, TheTrigToggleFollowsTheGridForm) {
     MarkedBuilt(b);
     AsAxis(b.xAxis)->trig = c.x;
     AsAxis(b.yAxis)->trig = c.y;
-    SetGridFormCommand(CurrentSketch(), 3);
+    SetGridFormCommand(sketch, 3);
     EXPECT_EQ(AsCoordSystem(b.system)->gridForm, c.form);
     EXPECT_EQ(AsAxis(b.xAxis)->trig, c.newX);
     EXPECT_EQ(AsAxis(b.yAxis)->trig, c.newY);

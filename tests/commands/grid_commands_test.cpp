@@ -58,7 +58,7 @@ class GridCommandTest : public ConstructionFixture {
   }
   static bool Checked(const CommandState& s) { return s.kind == 3 || s.kind == 10; }
   GObj* Marked(BuiltSystem s) {
-    EXPECT_NE(SetMark(kSlotCoordSystem, s.system, nullptr, false), 0);
+    EXPECT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
     return s.system;
   }
 
@@ -107,10 +107,10 @@ TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAll
   AsCoordSystem(system)->gridForm = kGridPolar;
   EXPECT_EQ(State(68, &s), 1);
   EXPECT_EQ(s.text, 148);
-  AsAxis(ParentAt(system, 0))->trig = 1;
+  AsAxis(ParentAt(*sketch, system, 0))->trig = 1;
   EXPECT_EQ(State(68, &s), 1);
   EXPECT_FALSE(Checked(s));  // polar: both axes must be trig
-  AsAxis(ParentAt(system, 1))->trig = 1;
+  AsAxis(ParentAt(*sketch, system, 1))->trig = 1;
   EXPECT_EQ(State(68, &s), 1);
   EXPECT_TRUE(Checked(s));
 
@@ -123,48 +123,48 @@ TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAll
 TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
   BuiltSystem b = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   GObj* system = Marked(b);
-  GetCommandAction(31)(CurrentSketch(), 2);
+  GetCommandAction(31)(sketch, 2);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridRectangular);
   EXPECT_EQ(b.yUnit->hidden, kShown);
   EXPECT_EQ(shell.asked, 0);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
   EXPECT_EQ(b.yUnit->row, kRowUnitPointSquare);
-  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
 }
 
 TEST_F(GridCommandTest, TrigAxesToggleAndOfferRadians) {
   GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
-  GObj* x = ParentAt(system, 0);
-  GObj* y = ParentAt(system, 1);
+  GObj* x = ParentAt(*sketch, system, 0);
+  GObj* y = ParentAt(*sketch, system, 1);
   sketch->defaults.angleUnit = 1;  // degrees
   shell.answer = false;
-  SetGridFormCommand(CurrentSketch(), 3);
+  SetGridFormCommand(sketch, 3);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 0);
   EXPECT_EQ(shell.asked, 1);
   EXPECT_EQ(shell.lastFlags, kMessageBoxYesNo);
   EXPECT_EQ(sketch->defaults.angleUnit, 1);  // declined
 
-  SetGridFormCommand(CurrentSketch(), 3);  // off again: no question
+  SetGridFormCommand(sketch, 3);  // off again: no question
   EXPECT_EQ(AsAxis(x)->trig, 0);
   EXPECT_EQ(shell.asked, 1);
 
   shell.answer = true;
-  SetGridFormCommand(CurrentSketch(), 3);
+  SetGridFormCommand(sketch, 3);
   EXPECT_EQ(shell.asked, 2);
   EXPECT_EQ(sketch->defaults.angleUnit, 0);  // radians
 
   // Turning polar takes the x flag for both axes; back to square drops y.
-  SetGridFormCommand(CurrentSketch(), 0);
+  SetGridFormCommand(sketch, 0);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 1);
-  SetGridFormCommand(CurrentSketch(), 1);
+  SetGridFormCommand(sketch, 1);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
   EXPECT_EQ(AsAxis(x)->trig, 1);
   EXPECT_EQ(AsAxis(y)->trig, 0);
   // Each change was one step.
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(StepUndoRedo(true), kStatusOk) << i;
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk) << i;
   EXPECT_EQ(AsAxis(x)->trig, 0);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
 }
@@ -173,30 +173,30 @@ TEST_F(GridCommandTest, GridPointsAreOneStepThatAlsoShowsTheGrid) {
   GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
   GObj::SetHiddenState(system, kHiddenByUser, false);
   services.log.clear();
-  ToggleGridPointsCommand(CurrentSketch(), 1);
+  ToggleGridPointsCommand(sketch, 1);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridDots);
   EXPECT_EQ(system->hidden, kShown);
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
   ASSERT_NE(sketch->undoCurrent, nullptr);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridLines);
   EXPECT_EQ(system->hidden, kHiddenByUser);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridDots);
   EXPECT_EQ(system->hidden, kShown);
 
   // Asking for what is already there records nothing.
   UndoRecord* before = sketch->undoCurrent;
-  ToggleGridPointsCommand(CurrentSketch(), 1);
+  ToggleGridPointsCommand(sketch, 1);
   EXPECT_EQ(sketch->undoCurrent, before);
-  ToggleGridPointsCommand(CurrentSketch(), 0);
+  ToggleGridPointsCommand(sketch, 0);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridLines);
 }
 
 TEST_F(GridCommandTest, WithoutASystemTheActionsDoNothing) {
-  SetGridFormCommand(CurrentSketch(), 0);
-  ToggleGridPointsCommand(CurrentSketch(), 1);
+  SetGridFormCommand(sketch, 0);
+  ToggleGridPointsCommand(sketch, 1);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
   EXPECT_EQ(shell.asked, 0);
 }
@@ -210,7 +210,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 1);
   EXPECT_FALSE(Checked(s));
   services.log.clear();
-  GetCommandAction(28)(CurrentSketch(), 0);
+  GetCommandAction(28)(sketch, 0);
   EXPECT_EQ(sketch->snapToGrid, 1);
   EXPECT_TRUE(services.Called("MarkSketchModified"));
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
@@ -218,7 +218,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_TRUE(Checked(s));
   system->defined = 0;
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
-  GetCommandAction(28)(CurrentSketch(), 0);
+  GetCommandAction(28)(sketch, 0);
   EXPECT_EQ(sketch->snapToGrid, 0);
 }
 
@@ -229,9 +229,9 @@ TEST_F(GridCommandTest, TheCensusAsksTheClassAboutSystems) {
   AsCoordSystem(b.system)->gridForm = kGridSquare;
   EXPECT_FALSE(host.IsPolarCoordSystem(b.system));
   EXPECT_FALSE(host.IsPolarCoordSystem(b.origin));
-  EXPECT_TRUE(host.BelongsToCoordSystem(b.xUnit));
-  EXPECT_TRUE(host.BelongsToCoordSystem(b.system));
-  EXPECT_FALSE(host.BelongsToCoordSystem(Pt(5, 5)));
+  EXPECT_TRUE(host.BelongsToCoordSystem(*sketch, b.xUnit));
+  EXPECT_TRUE(host.BelongsToCoordSystem(*sketch, b.system));
+  EXPECT_FALSE(host.BelongsToCoordSystem(*sketch, Pt(5, 5)));
 }
 
 }  // namespace

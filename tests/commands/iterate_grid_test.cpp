@@ -79,14 +79,14 @@ class IterateGridTest : public ValueFixture {
         {[](IterateGrid* grid) { return current->script(grid); }});
   }
   void TearDown() override {
-    ClearSelection();
+    ClearSelection(*sketch);
     SetMaxIterationImages(kDefaultMaxIterationImages);
     ValueFixture::TearDown();
   }
 
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* Translate(GObj* point, double dx, double dy) {
     return Build(kRowTranslateByVector, {point, Pt(0, 0), Pt(dx, dy)});
@@ -103,8 +103,8 @@ class IterateGridTest : public ValueFixture {
   }
   std::vector<GObj*> Selected() const {
     std::vector<GObj*> out;
-    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr;
-         at = ObjectAt(at->nextSelected)) {
+    for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr;
+         at = sketch->At(at->nextSelected)) {
       out.push_back(at);
     }
     return out;
@@ -136,14 +136,14 @@ TEST_F(IterateGridTest, SelectionKeepsFreePointsAndSaysWhatWasWrong) {
       {{onSegment, segment, Translate(a, 1, 1)}, 0, {onSegment}, false},
   };
   for (const Case& c : cases) {
-    ClearSelection();
-    for (GObj* obj : c.selection) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : c.selection) SelectObject(*sketch, obj);
     IterateGrid grid;
     bool dropped = false;
     EXPECT_EQ(grid.Init(*sketch, false, &dropped), c.message);
     EXPECT_EQ(dropped, c.dropped);
     std::vector<GObj*> kept;
-    for (ObjRef ref : grid.preImages) kept.push_back(ObjectAt(ref));
+    for (ObjRef ref : grid.preImages) kept.push_back(sketch->At(ref));
     if (c.message == 0) {
       EXPECT_EQ(kept, c.kept);
     }
@@ -161,7 +161,7 @@ TEST_F(IterateGridTest, TheCommandShowsTheDroppedDependentsMessage) {
     ++runs;
     return 2;
   };
-  CmdIterate(CurrentSketch(), 0);
+  CmdIterate(sketch, 0);
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.texts[0], MessageText(148));
@@ -170,7 +170,7 @@ TEST_F(IterateGridTest, TheCommandShowsTheDroppedDependentsMessage) {
 
   shell.texts.clear();
   Select({segment});
-  CmdIterate(CurrentSketch(), 0);
+  CmdIterate(sketch, 0);
   EXPECT_EQ(runs, 1);
   ASSERT_EQ(shell.texts.size(), 1u);
   EXPECT_EQ(shell.texts[0], MessageText(146));
@@ -195,7 +195,7 @@ TEST_F(IterateGridTest, PicksBuildThePreviewAndIdentityMapsMakeNone) {
 
   grid.PickAccept(image);
   ASSERT_NE(grid.preview, kNoObject);
-  EXPECT_EQ(AsIterationRule(ObjectAt(grid.preview))->depth, 3);
+  EXPECT_EQ(AsIterationRule(sketch->At(grid.preview))->depth, 3);
   EXPECT_EQ(grid.status, u"迭代次数：3。");
   EXPECT_TRUE(grid.dialog.controls[kIterAddMap].enabled);
   EXPECT_FALSE(grid.dialog.controls[kIterRemoveMap].enabled);
@@ -271,10 +271,10 @@ TEST_F(IterateGridTest, AFixedDepthCannotBeStepped) {
   Select({a, depth});
   IterateGrid grid;
   ASSERT_TRUE(Open(&grid, true));
-  EXPECT_EQ(ObjectAt(grid.depthValue), depth);
+  EXPECT_EQ(sketch->At(grid.depthValue), depth);
   grid.PickAccept(image);
   ASSERT_NE(grid.preview, kNoObject);
-  EXPECT_EQ(AsIterationRule(ObjectAt(grid.preview))->depth, 4);
+  EXPECT_EQ(AsIterationRule(sketch->At(grid.preview))->depth, 4);
   EXPECT_EQ(grid.status, u"迭代次数：4。");
   grid.OnCommand(kCmdDepthUp);
   EXPECT_EQ(grid.status, u"在本规则下的迭代次数是固定的深度。");
@@ -340,31 +340,31 @@ TEST_F(IterateGridTest, IteratingBuildsTheRuleSelectsItsImagesAndUndoesInOneStep
     grid->OnCommand(kCmdDepthUp);
     return 1;
   };
-  CmdIterate(CurrentSketch(), 0);
+  CmdIterate(sketch, 0);
   EXPECT_TRUE(shell.texts.empty());
   const std::vector<GObj*> selected = Selected();
   ASSERT_EQ(selected.size(), 1u);
   ASSERT_TRUE(IsIteratedImage(selected[0]));
-  GObj* rule = ParentAt(selected[0], 1);
+  GObj* rule = ParentAt(*sketch, selected[0], 1);
   ASSERT_TRUE(IsIterationRule(rule));
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
   EXPECT_EQ(AsIteratedImage(selected[0])->sampleCount, 4);
   // One rule: the preview went.
   int32_t rules = 0;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
     rules += IsIterationRule(at) ? 1 : 0;
   }
   EXPECT_EQ(rules, 1);
 
   // The depth keys step the selected iteration.
-  GetCommandAction(72)(CurrentSketch(), 0);
+  GetCommandAction(72)(sketch, 0);
   EXPECT_EQ(AsIterationRule(rule)->depth, 5);
-  GetCommandAction(72)(CurrentSketch(), 1);
+  GetCommandAction(72)(sketch, 1);
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
 
   const ObjRef ruleRef = rule->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  GObj* after = ObjectAt(ruleRef);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  GObj* after = sketch->At(ruleRef);
   EXPECT_TRUE(after == nullptr || !GObj::IsLinked(after));
 }
 

@@ -74,7 +74,7 @@ class LabelCommandTest : public ConstructionFixture {
   void TearDown() override { ConstructionFixture::TearDown(); }
   void Run() {
     ASSERT_NE(GetCommandAction(65), nullptr);
-    GetCommandAction(65)(CurrentSketch(), 0);
+    GetCommandAction(65)(sketch, 0);
   }
   size_t Refreshed(int32_t commandClass) const {
     return services.Matching("MarkCommandClassDirty(" + std::to_string(commandClass) + ")").size();
@@ -88,7 +88,7 @@ class LabelCommandTest : public ConstructionFixture {
 };
 
 TEST_F(LabelCommandTest, WithNothingSelectedTheCountersStartAgainOnlyWhenTheUserAgrees) {
-  ClearSelection();
+  ClearSelection(*sketch);
   shell.answer = false;
   Run();
   ASSERT_EQ(shell.questions.size(), 1u);
@@ -102,7 +102,7 @@ TEST_F(LabelCommandTest, WithNothingSelectedTheCountersStartAgainOnlyWhenTheUser
 }
 
 TEST_F(LabelCommandTest, TheQuestionTakesItsTextsFromTheCatalogueOrTheItemItself) {
-  ClearSelection();
+  ClearSelection(*sketch);
   Run();
   // Without the question's entries the item's own words stand in.
   ASSERT_EQ(shell.questions.size(), 1u);
@@ -119,9 +119,9 @@ TEST_F(LabelCommandTest, TheQuestionTakesItsTextsFromTheCatalogueOrTheItemItself
 TEST_F(LabelCommandTest, SeveralObjectsGoToTheLabelMultipleDialog) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
-  ClearSelection();
-  SelectObject(a);
-  SelectObject(b);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   Run();
   EXPECT_EQ(labels.calls, std::vector<std::string>{"label multiple"});
   EXPECT_TRUE(shell.questions.empty());
@@ -130,8 +130,8 @@ TEST_F(LabelCommandTest, SeveralObjectsGoToTheLabelMultipleDialog) {
 
 TEST_F(LabelCommandTest, OneObjectShowsItsLabelAndOpensItsLabelPage) {
   GObj* a = Pt(0, 0);
-  ClearSelection();
-  SelectObject(a);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, a);
   Run();
   EXPECT_EQ(labels.calls, std::vector<std::string>{"show label"});
   ASSERT_EQ(dialogs.properties.size(), 1u);
@@ -144,8 +144,8 @@ TEST_F(LabelCommandTest, OneObjectShowsItsLabelAndOpensItsLabelPage) {
   EXPECT_EQ(dialogs.properties.size(), 2u);
   // An object whose class shows no label is not asked to.
   GObj* value = Value(2.0);
-  ClearSelection();
-  SelectObject(value);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, value);
   Run();
   EXPECT_TRUE(labels.calls.empty());
   EXPECT_EQ(dialogs.properties.size(), 3u);
@@ -167,8 +167,8 @@ TEST_F(LabelCommandTest, TheSelectionTakesLabelsWhenEveryObjectsClassDoes) {
   };
   const Case cases[] = {{{a, b}, true}, {{segment}, true}, {{a, value}, true}, {{a, plain}, false}};
   for (const Case& c : cases) {
-    ClearSelection();
-    for (GObj* o : c.selected) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : c.selected) SelectObject(*sketch, o);
     UpdateSelectionSummary(sketch);
     EXPECT_EQ(CurrentCensus().Flag(kFlagAllTakeLabels), c.takeLabels) << c.selected.size();
   }

@@ -81,7 +81,7 @@ class LocusCommandTest : public ConstructionFixture {
   }
   void TearDown() override {
     ResetLocusCommandState();
-    ClearSelection();
+    ClearSelection(*sketch);
     FreeCommandRows();
     ResetRememberedLocusDomains();
     ConstructionFixture::TearDown();
@@ -90,8 +90,8 @@ class LocusCommandTest : public ConstructionFixture {
   // Selects in order (the list ends newest first) and refreshes both items
   // as the menus would, then lets the stepped computation finish.
   void Select(std::initializer_list<GObj*> objects, bool finish = true) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateCommandRowNow(locusRow);
     UpdateCommandRowNow(secondRow);
     if (finish) LocusCommand::FinishState();
@@ -99,7 +99,7 @@ class LocusCommandTest : public ConstructionFixture {
   const CommandRow& Row(int32_t row) { return *GetCommandRowState(row); }
   int32_t ObjectCount() {
     int32_t n = 0;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) ++n;
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) ++n;
     return n;
   }
   GObj* Circle(double cx, double cy, double r) {
@@ -197,7 +197,8 @@ TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
   // family is driven by q and depends on r, which drives the new family.
   GObj* q = OnCircle(circle, 1.0);
   GObj* r = OnCircle(Circle(400, 400, 20), 0.0);
-  GObj* family = CreateLocus(circle, false, Build(kRowCircleCenterPoint, {q, r}), q, nullptr);
+  GObj* family =
+      CreateLocus(*sketch, circle, false, Build(kRowCircleCenterPoint, {q, r}), q, nullptr);
   ASSERT_NE(family, nullptr);
   Select({r, family});
   EXPECT_EQ(Row(locusRow).enabled, 1);
@@ -208,14 +209,14 @@ TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
 
   // A locus of a point: "轨迹系" too, from text 62.
   GObj* t = Mid(q, r);
-  GObj* points = CreateLocus(circle, false, t, q, nullptr);
+  GObj* points = CreateLocus(*sketch, circle, false, t, q, nullptr);
   Select({r, points});
   EXPECT_EQ(Row(locusRow).enabled, 1);
   EXPECT_EQ(Row(locusRow).text, 62);
 
   // Already driven by this driver on this path: no family.
   GObj* circles =
-      CreateLocus(circle, false, Build(kRowCircleCenterPoint, {q, Pt(9, 9)}), q, nullptr);
+      CreateLocus(*sketch, circle, false, Build(kRowCircleCenterPoint, {q, Pt(9, 9)}), q, nullptr);
   ASSERT_NE(circles, nullptr);
   Select({q, circles});
   EXPECT_EQ(Row(locusRow).enabled, 0);
@@ -232,9 +233,11 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
 
   // Cancelled: the new locus goes again, and nothing is remembered.
   static int32_t askedPage = -1;
+  static Sketch* askedSketch = nullptr;
   ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
-      &LocusPropertiesRunnerHook::run, +[](GObj* locus, int32_t page) {
+      &LocusPropertiesRunnerHook::run, +[](Sketch& on, GObj* locus, int32_t page) {
         askedPage = page;
+        askedSketch = &on;
         AsLocus(locus)->domainMax = 9.0;
         return false;
       });
@@ -242,13 +245,14 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   UndoRecord* history = sketch->undoCurrent;
   LocusCommand::Run(*sketch, 2);
   EXPECT_EQ(askedPage, kPlotPropertiesPage);
+  EXPECT_EQ(askedSketch, sketch) << "the sheet opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before);
   EXPECT_EQ(sketch->undoCurrent, history);
-  EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainPlain).max, 1.0);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainPlain).max, 1.0);
 
   // Accepted with [0, 5]: the next value locus starts there.
   ProgramModules().Hooks<LocusPropertiesRunnerHook>().Replace(
-      &LocusPropertiesRunnerHook::run, +[](GObj* locus, int32_t) {
+      &LocusPropertiesRunnerHook::run, +[](Sketch&, GObj* locus, int32_t) {
         AsLocus(locus)->domainMax = 5.0;
         return true;
       });
@@ -256,10 +260,10 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   LocusCommand::Run(*sketch, 2);
   EXPECT_EQ(ObjectCount(), before + 1);
   EXPECT_NE(sketch->undoCurrent, history);
-  EXPECT_DOUBLE_EQ(RememberedLocusDomain(kLocusDomainPlain).max, 5.0);
+  EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainPlain).max, 5.0);
   GObj* w = Parameter();
-  GObj* next =
-      CreateLocus(nullptr, false, Build(kRowCircleCenterRadius, {Pt(5, 5), w}), w, nullptr);
+  GObj* next = CreateLocus(*sketch, nullptr, false, Build(kRowCircleCenterRadius, {Pt(5, 5), w}), w,
+                           nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(next)->domainMin, 0.0);
   EXPECT_DOUBLE_EQ(AsLocus(next)->domainMax, 5.0);
 }
@@ -274,12 +278,12 @@ TEST_F(LocusCommandTest, RunningMakesTheLocusTheOnlySelectedObjectWithAHistorySt
   Select({p, q}, false);
   EXPECT_TRUE(CurrentLocusCommandFinding().computing);
   LocusCommand::Run(*sketch, 0);
-  GObj* locus = ObjectAt(sketch->selectionHead);
+  GObj* locus = sketch->At(sketch->selectionHead);
   ASSERT_NE(locus, nullptr);
   EXPECT_EQ(locus->classIndex, kClassLocus);
-  EXPECT_EQ(ObjectAt(locus->nextSelected), nullptr);
-  EXPECT_EQ(ParentAt(locus, 0), q);
-  EXPECT_EQ(ParentAt(locus, 2), p);
+  EXPECT_EQ(sketch->At(locus->nextSelected), nullptr);
+  EXPECT_EQ(ParentAt(*sketch, locus, 0), q);
+  EXPECT_EQ(ParentAt(*sketch, locus, 2), p);
   EXPECT_NE(sketch->undoCurrent, history);
   EXPECT_TRUE(shell.boxes.empty());
 }
@@ -296,19 +300,19 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
       CreateConstrainedObject(spec, nullptr, Block({p}), 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(copy, nullptr);
   for (GObj* traced : {p, copy}) {
-    ClearSelection();
-    SelectObject(traced);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, traced);
     LocusCommand::Run(*sketch, 1);
-    GObj* locus = ObjectAt(sketch->selectionHead);
+    GObj* locus = sketch->At(sketch->selectionHead);
     ASSERT_NE(locus, nullptr);
     ASSERT_EQ(locus->classIndex, kClassLocus);
-    EXPECT_EQ(ParentAt(locus, 0), traced);
-    EXPECT_EQ(ParentAt(locus, 1), circle);
-    EXPECT_EQ(ParentAt(locus, 2), p);
+    EXPECT_EQ(ParentAt(*sketch, locus, 0), traced);
+    EXPECT_EQ(ParentAt(*sketch, locus, 1), circle);
+    EXPECT_EQ(ParentAt(*sketch, locus, 2), p);
   }
   // A free point has no path to run on.
-  ClearSelection();
-  SelectObject(Pt(1, 1));
+  ClearSelection(*sketch);
+  SelectObject(*sketch, Pt(1, 1));
   LocusCommand::Run(*sketch, 1);
   EXPECT_EQ(shell.boxes.size(), 1u);
 }
@@ -317,16 +321,16 @@ TEST_F(LocusCommandTest, ASelectionChangeEndsTheComputationAndAskingAgainOnlyAdd
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   GObj* q = Mid(p, Pt(300, 300));
-  ClearSelection();
-  SelectObject(p);
-  SelectObject(q);
-  LocusCommand::ScheduleState(locusRow, false);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, p);
+  SelectObject(*sketch, q);
+  LocusCommand::ScheduleState(sketch, locusRow, false);
   ASSERT_NE(LocusCommand::StepState(nullptr, 0), 0);  // classified
   // The same generation: the row joins, the computation goes on.
-  LocusCommand::ScheduleState(secondRow, true);
+  LocusCommand::ScheduleState(sketch, secondRow, true);
   EXPECT_TRUE(CurrentLocusCommandFinding().computing);
   // The selection changes before the next step.
-  SelectObject(Pt(5, 5));
+  SelectObject(*sketch, Pt(5, 5));
   EXPECT_EQ(LocusCommand::StepState(nullptr, 0), 0);
   EXPECT_FALSE(CurrentLocusCommandFinding().found);
   EXPECT_EQ(Row(locusRow).enabled, 0);
@@ -335,12 +339,14 @@ TEST_F(LocusCommandTest, ASelectionChangeEndsTheComputationAndAskingAgainOnlyAdd
 
 TEST_F(LocusCommandTest, AGoneSketchEndsTheComputation) {
   Sketch* other = CreateSketch(nullptr);
+  GObj* a = nullptr;
   {
+    // The placed-point helper makes its point in the current sketch.
     ScopedCurrentSketch current(other);
-    GObj* a = fakes::CreatePlacedPoint(1, 1);
-    SelectObject(a);
-    LocusCommand::ScheduleState(-1, false);
+    a = fakes::CreatePlacedPoint(1, 1);
   }
+  SelectObject(*other, a);
+  LocusCommand::ScheduleState(other, -1, false);
   EXPECT_TRUE(CurrentLocusCommandFinding().computing);
   DestroySketch(other);
   EXPECT_FALSE(CurrentLocusCommandFinding().computing);

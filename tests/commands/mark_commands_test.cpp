@@ -40,8 +40,8 @@ class MarkCommandTest : public ConstructionFixture {
   }
   // Selected in the given order (the selection lists the last one first).
   void SelectInOrder(const std::vector<GObj*>& objects) {
-    ClearSelection();
-    for (GObj* o : objects) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : objects) SelectObject(*sketch, o);
   }
   bool Selected(const GObj* obj) const { return IsSelected(obj); }
   GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
@@ -104,7 +104,7 @@ TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
     SelectInOrder(c.select);
     g_feedback.clear();
     ASSERT_NE(GetCommandAction(5), nullptr);
-    GetCommandAction(5)(CurrentSketch(), c.kind);
+    GetCommandAction(5)(sketch, c.kind);
     for (const auto& [slot, obj] : c.slots) {
       EXPECT_EQ(MarkedSlotObject(slot), obj) << c.name << " slot " << slot;
     }
@@ -120,13 +120,13 @@ TEST_F(MarkCommandTest, ObjectsTheKindDoesNotTakeStaySelectedAndUnmarked) {
   GObj* q = Pt(100, 10);
   GObj* s = Seg(p, q);
   SelectInOrder({s});
-  ApplyMarkToSelection(CurrentSketch(), kSlotCentre);
-  EXPECT_FALSE(IsMarked(kSlotCentre));
+  ApplyMarkToSelection(sketch, kSlotCentre);
+  EXPECT_FALSE(IsMarked(*sketch, kSlotCentre));
   EXPECT_TRUE(Selected(s));
   // No coordinate system exists: kind 24 marks nothing.
   SelectInOrder({p, s});
-  ApplyMarkToSelection(CurrentSketch(), kSlotCoordSystem);
-  EXPECT_FALSE(IsMarked(kSlotCoordSystem));
+  ApplyMarkToSelection(sketch, kSlotCoordSystem);
+  EXPECT_FALSE(IsMarked(*sketch, kSlotCoordSystem));
   EXPECT_TRUE(Selected(p));
   EXPECT_TRUE(Selected(s));
 }
@@ -138,12 +138,12 @@ TEST_F(MarkCommandTest, TwoMeetingSegmentsMarkTheAngleOfTheirThreePoints) {
   GObj* first = Seg(a, vertex);
   GObj* second = Seg(vertex, b);
   SelectInOrder({first, second});
-  ApplyMarkToSelection(CurrentSketch(), 10);
-  ASSERT_TRUE(IsMarked(kSlotAngle3));
-  EXPECT_EQ(MarkedSlotObject(kSlotVertex), vertex);
+  ApplyMarkToSelection(sketch, 10);
+  ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotVertex), vertex);
   // The sides in the order of the segments' selection.
-  EXPECT_EQ(MarkedSlotObject(kSlotArmB), a);
-  EXPECT_EQ(MarkedSlotObject(kSlotArmA), b);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotArmB), a);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotArmA), b);
   for (GObj* o : {vertex, a, b, first, second}) EXPECT_FALSE(Selected(o));
 }
 
@@ -151,8 +151,8 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
   GObj* first = Seg(Pt(0, 0), Pt(100, 0));
   GObj* second = Seg(Pt(0, 50), Pt(100, 60));
   SelectInOrder({first, second});
-  ApplyMarkToSelection(CurrentSketch(), 10);
-  EXPECT_FALSE(IsMarked(kSlotAngle3));
+  ApplyMarkToSelection(sketch, 10);
+  EXPECT_FALSE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_TRUE(Selected(first));
   EXPECT_TRUE(Selected(second));
 }
@@ -172,12 +172,12 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
         return true;
       });
   SelectInOrder({first, second});
-  ApplyMarkToSelection(CurrentSketch(), 10);
-  ASSERT_TRUE(IsMarked(kSlotAngle3));
-  EXPECT_EQ(MarkedSlotObject(kSlotVertex), found[1]);
+  ApplyMarkToSelection(sketch, 10);
+  ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.
-  EXPECT_EQ(MarkedSlotObject(kSlotArmA), found[0]);
-  EXPECT_EQ(MarkedSlotObject(kSlotArmB), found[2]);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotArmA), found[0]);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotArmB), found[2]);
   EXPECT_FALSE(Selected(first));
   EXPECT_FALSE(Selected(second));
 }
@@ -189,15 +189,15 @@ TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   Point::MoveTo(p, 1, nullptr, false, 40, 40);
   ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
   SelectInOrder({p});
-  ApplyMarkToSelection(CurrentSketch(), kSlotCentre);
-  ASSERT_EQ(MarkedSlotObject(kSlotCentre), p);
+  ApplyMarkToSelection(sketch, kSlotCentre);
+  ASSERT_EQ(MarkedSlotObject(*sketch, kSlotCentre), p);
   // The one undo step is the point's creation: the mark goes with it...
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(p));
-  EXPECT_FALSE(IsMarked(kSlotCentre));
+  EXPECT_FALSE(IsMarked(*sketch, kSlotCentre));
   // ...and comes back with it.
-  ASSERT_EQ(StepUndoRedo(false), 0);
-  EXPECT_EQ(MarkedSlotObject(kSlotCentre), p);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCentre), p);
 }
 
 }  // namespace

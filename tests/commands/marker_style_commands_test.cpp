@@ -66,8 +66,8 @@ TEST_F(MarkerStyleCommandTest, ChecksFollowWhatTheSelectedMarksShare) {
   EXPECT_EQ(s.argument, kSolid);
 
   GObj* strokes = Tick(0, 1);
-  SelectObject(segment);
-  SelectObject(strokes);
+  SelectObject(*sketch, segment);
+  SelectObject(*sketch, strokes);
   EXPECT_EQ(State(kLine), (std::pair<int32_t, bool>{1, true}));
   EXPECT_EQ(State(kSolid), (std::pair<int32_t, bool>{1, false}));
   // Only strokes: the directions mean nothing and are disabled.
@@ -75,14 +75,14 @@ TEST_F(MarkerStyleCommandTest, ChecksFollowWhatTheSelectedMarksShare) {
   EXPECT_EQ(State(kLeft), (std::pair<int32_t, bool>{0, false}));
 
   GObj* solidBack = Tick(3, 0);
-  SelectObject(solidBack);
+  SelectObject(*sketch, solidBack);
   // Mixed shapes: none checked; the directed mark points back.
   EXPECT_EQ(State(kLine), (std::pair<int32_t, bool>{1, false}));
   EXPECT_EQ(State(kSolid), (std::pair<int32_t, bool>{1, false}));
   EXPECT_EQ(State(kRight), (std::pair<int32_t, bool>{1, false}));
   EXPECT_EQ(State(kLeft), (std::pair<int32_t, bool>{1, true}));
   // Mixed directions among directed marks: neither checked.
-  SelectObject(Tick(2, 1));
+  SelectObject(*sketch, Tick(2, 1));
   EXPECT_EQ(State(kLeft), (std::pair<int32_t, bool>{1, false}));
 
   // Shift (the alternate mode) keeps the defaults.
@@ -95,16 +95,16 @@ TEST_F(MarkerStyleCommandTest, ChecksFollowWhatTheSelectedMarksShare) {
 TEST_F(MarkerStyleCommandTest, TheActionRestylesTheSelectionAsOneStep) {
   GObj* a = Tick(0, 1);
   GObj* b = Tick(1, 1);
-  SelectObject(a);
-  SelectObject(b);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   CommandState s;
   ASSERT_EQ(State(kSolid, &s).first, 1);
-  GetCommandAction(s.action)(CurrentSketch(), s.argument);
+  GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(AsTickMark(a)->data.style, 3);
   EXPECT_EQ(AsTickMark(b)->data.style, 3);
   EXPECT_EQ(DefaultTickMarkSpec().style, 3);
   EXPECT_EQ(State(kSolid), (std::pair<int32_t, bool>{1, true}));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsTickMark(a)->data.style, 0);
   EXPECT_EQ(AsTickMark(b)->data.style, 1);
 }

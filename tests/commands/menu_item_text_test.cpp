@@ -19,13 +19,13 @@ namespace {
 class MenuItemTextTest : public ConstructionFixture {
  protected:
   void TearDown() override {
-    ClearSelection();
+    ClearSelection(*sketch);
     UpdateSelectionSummary(sketch);
     ConstructionFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
   }
   GObj* Seg(double x0, double y0, double x1, double y1) {

@@ -59,10 +59,10 @@ class CropPictureCommandTest : public ConstructionFixture {
                  {Pt(left, top), Pt(left + 20, top), Pt(left + 20, top + 20), Pt(left, top + 20)});
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
-  GObj* Selected() const { return ObjectAt(sketch->selectionHead); }
+  GObj* Selected() const { return sketch->At(sketch->selectionHead); }
 
   FakePictureImages images;
   Questions shell;
@@ -74,7 +74,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   GObj* polygon = Square(105, 105);
   Select({polygon, picture});
   UndoRecord* before = sketch->undoCurrent;
-  GetCommandAction(75)(CurrentSketch(), 0);
+  GetCommandAction(75)(sketch, 0);
   GObj* crop = Selected();
   ASSERT_TRUE(IsPicture(crop));
   EXPECT_EQ(crop->row, kRowPictureCrop);
@@ -105,7 +105,7 @@ TEST_F(CropPictureCommandTest, ApartTheyAskBeforeHiding) {
   shell.messageBoxAnswer = true;
   ASSERT_TRUE(CropPictureCommand(*sketch, 0));
   EXPECT_EQ(picture->hidden, 0);
-  GObj* crop = ObjectAt(sketch->lastObject);
+  GObj* crop = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(crop));
   EXPECT_EQ(crop->row, kRowPictureCrop);
   EXPECT_EQ(crop->defined, 0);

@@ -17,7 +17,7 @@
 namespace vel::testing {
 namespace {
 
-int32_t AcceptDialog(TransformDialogRecord*, int32_t) {
+int32_t AcceptDialog(Sketch&, TransformDialogRecord*, int32_t) {
   return 1;
 }
 
@@ -61,12 +61,12 @@ class PictureTransformTest : public ConstructionFixture {
 
 TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   Picture* picture = MakePicture();
-  SetMark(kSlotCentre, Pt(100, 100), nullptr, false);
-  ClearSelection();
-  SelectObject(picture);
+  SetMark(*sketch, kSlotCentre, Pt(100, 100), nullptr, false);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, picture);
   const ObjRef last = sketch->lastObject;
   ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
-  GObj* image = ObjectAt(sketch->lastObject);
+  GObj* image = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(image->defined, 1);
   EXPECT_EQ(AsPicture(image)->imageId, picture->imageId);
@@ -79,17 +79,17 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
   Eval(image);
   ExpectCorners(image, {{0, 195}, {0, 175}, {10, 175}, {10, 195}});
   // One step, which undo takes back.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(sketch->lastObject, last);
 }
 
 TEST_F(PictureTransformTest, ReflectedPictureMirrorsItsCorners) {
   Picture* picture = MakePicture();
   Build(71, {Pt(0, 50), Pt(100, 50)});  // marks the mirror y = 50
-  ClearSelection();
-  SelectObject(picture);
-  TransformCommand(CurrentSketch(), kTransformCommandReflect);
-  GObj* image = ObjectAt(sketch->lastObject);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, picture);
+  TransformCommand(sketch, kTransformCommandReflect);
+  GObj* image = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(image));
   EXPECT_EQ(AsPicture(image)->imageId, picture->imageId);
   ExpectCorners(image, {{0, 100}, {20, 100}, {20, 90}, {0, 90}});

@@ -64,31 +64,31 @@ class PlotTest : public ConstructionFixture {
   }
   void TearDown() override {
     ResetRememberedCurveDomain();
-    ClearSelection();
+    ClearSelection(*sketch);
     ConstructionFixture::TearDown();
   }
 
   std::set<GObj*> Linked() const {
     std::set<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       out.insert(obj);
     }
     return out;
   }
   std::vector<GObj*> MadeSince(const std::set<GObj*>& before) const {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->firstObject); obj != nullptr; obj = ObjectAt(obj->next)) {
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
       if (before.count(obj) == 0) out.push_back(obj);
     }
     return out;
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* MarkedSystem(int32_t form) {
     BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, form);
-    EXPECT_NE(SetMark(kSlotCoordSystem, b.system, nullptr, false), 0);
+    EXPECT_NE(SetMark(*sketch, kSlotCoordSystem, b.system, nullptr, false), 0);
     system = b;
     return b.system;
   }
@@ -99,7 +99,8 @@ class PlotTest : public ConstructionFixture {
   }
   std::vector<ObjRef> Parents(const GObj* obj) const {
     std::vector<ObjRef> out;
-    for (int32_t i = 0; i < ParentCount(obj); ++i) out.push_back(ParentAt(obj, i)->self);
+    for (int32_t i = 0; i < ParentCount(*sketch, obj); ++i)
+      out.push_back(ParentAt(*sketch, obj, i)->self);
     return out;
   }
 
@@ -111,10 +112,10 @@ class PlotTest : public ConstructionFixture {
 TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   MarkedSystem(kGridSquare);
   const std::set<GObj*> before = Linked();
-  CmdPlotPoints(CurrentSketch(), 1);  // a low bit: nothing
-  CmdPlotPoints(CurrentSketch(), 1 << 29);
+  CmdPlotPoints(sketch, 1);  // a low bit: nothing
+  CmdPlotPoints(sketch, 1 << 29);
   EXPECT_TRUE(MadeSince(before).empty());
-  CmdPlotPoints(CurrentSketch(),
+  CmdPlotPoints(sketch,
                 std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
@@ -123,7 +124,7 @@ TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   EXPECT_DOUBLE_EQ(Pos(made[0]).y, 260.0);
   EXPECT_TRUE(IsSelected(made[0]));
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPlotted, false));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(made[0]));
 }
 
@@ -131,25 +132,28 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
   MarkedSystem(kGridPolar);
   std::vector<PlotPointRecord> seen;
   static std::vector<PlotPointRecord>* record = nullptr;
+  static Sketch* openedOn = nullptr;
   record = &seen;
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotPoint, +[](PlotPointRecord* r) {
+      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch& on, PlotPointRecord* r) {
+        openedOn = &on;
         record->push_back(*r);
         return 1;
       });
   for (int32_t unit : {1, 0}) {
     sketch->defaults.angleUnit = unit;
     const std::set<GObj*> before = Linked();
-    CmdPlotPoints(CurrentSketch(), 0);
+    CmdPlotPoints(sketch, 0);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0]->row, kRowPlotFixedPolar);
     EXPECT_NEAR(Pos(made[0]).x, 300.0 + 40.0 * std::sqrt(0.5), 1e-9);
     EXPECT_NEAR(Pos(made[0]).y, 300.0 - 40.0 * std::sqrt(0.5), 1e-9);
     // The same point again would be the same construction.
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   }
   ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(openedOn, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(seen[0].mode, kPlotPolar);
   EXPECT_EQ(seen[0].secondValue, 45.0);
   EXPECT_EQ(seen[1].secondValue, 0.78539816339745);
@@ -159,12 +163,12 @@ TEST_F(PlotTest, CancelledDialogsPlotNothing) {
   MarkedSystem(kGridSquare);
   Select({Build(kRowSegment, {Pt(0, 0), Pt(100, 0)})});
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotPoint, +[](PlotPointRecord*) { return 2; });
+      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch&, PlotPointRecord*) { return 2; });
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotValue, +[](PlotValueRecord*) { return 2; });
+      &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord*) { return 2; });
   const std::set<GObj*> before = Linked();
-  CmdPlotPoints(CurrentSketch(), 0);
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotPoints(sketch, 0);
+  CmdPlotValue(sketch, 0);
   EXPECT_TRUE(MadeSince(before).empty());
 }
 
@@ -204,7 +208,7 @@ TEST_F(PlotTest, PlottedPointRowsFollowModeAndMeasuredCoordinates) {
     parents.push_back(system.system->self);
     EXPECT_EQ(Parents(point), parents);
     uint32_t words = 0;
-    CurrentHeap().GetBlockData(point->params, &words);
+    sketch->heap.GetBlockData(point->params, &words);
     EXPECT_EQ(words, c.firstMeasured && c.secondMeasured ? 0u : 4u);
     // Every form lands on the same coordinates (radians for polar).
     ASSERT_NE(point->defined, 0);
@@ -234,15 +238,15 @@ TEST_F(PlotTest, SwitchingModesConvertsOnlyTypedCoordinates) {
   record.firstValue = 3.0;
   record.secondValue = 4.0;
   record.mode = kPlotPolar;
-  EXPECT_NE(PlotPointFieldsChanged(&record), 0);
+  EXPECT_NE(PlotPointFieldsChanged(*sketch, &record), 0);
   EXPECT_DOUBLE_EQ(record.firstValue, 5.0);
   EXPECT_NEAR(record.secondValue, 53.13010235415598, 1e-9);
   EXPECT_EQ(record.previousMode, kPlotPolar);
   record.mode = kPlotRectangular;
-  PlotPointFieldsChanged(&record);
+  PlotPointFieldsChanged(*sketch, &record);
   EXPECT_NEAR(record.firstValue, 3.0, 1e-12);
   EXPECT_NEAR(record.secondValue, 4.0, 1e-12);
-  EXPECT_EQ(PlotPointFieldsChanged(&record), 0);  // nothing changed
+  EXPECT_EQ(PlotPointFieldsChanged(*sketch, &record), 0);  // nothing changed
 
   // Quadrants: x < 0 adds pi, y < 0 alone 2 pi; x = 0 points up or down.
   struct Case {
@@ -254,10 +258,10 @@ TEST_F(PlotTest, SwitchingModesConvertsOnlyTypedCoordinates) {
     record.firstValue = c.x;
     record.secondValue = c.y;
     record.mode = kPlotPolar;
-    PlotPointFieldsChanged(&record);
+    PlotPointFieldsChanged(*sketch, &record);
     EXPECT_NEAR(record.secondValue, c.degrees, 1e-9) << c.x << "," << c.y;
     record.mode = kPlotRectangular;
-    PlotPointFieldsChanged(&record);
+    PlotPointFieldsChanged(*sketch, &record);
   }
 
   // A measured x stays measured; only the typed y is converted, from its value.
@@ -267,7 +271,7 @@ TEST_F(PlotTest, SwitchingModesConvertsOnlyTypedCoordinates) {
   record.firstValue = 99.0;
   record.secondValue = 4.0;
   record.mode = kPlotPolar;
-  PlotPointFieldsChanged(&record);
+  PlotPointFieldsChanged(*sketch, &record);
   EXPECT_EQ(record.firstObject, measured->self);
   EXPECT_EQ(record.firstValue, 99.0);
   EXPECT_NEAR(record.secondValue, 53.13010235415598, 1e-9);
@@ -281,7 +285,7 @@ TEST_F(PlotTest, ThePlotButtonPlotsAndEmptiesTheChoices) {
   record.secondValue = 2.0;
   record.plotNow = 1;
   const std::set<GObj*> before = Linked();
-  EXPECT_NE(PlotPointFieldsChanged(&record), 0);
+  EXPECT_NE(PlotPointFieldsChanged(*sketch, &record), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPlotValueXFixedY);
@@ -332,22 +336,22 @@ TEST_F(PlotTest, TheValueDialogEnablesPlotByRange) {
   GObj* ray = Build(kRowRay, {Pt(0, 50), Pt(100, 50)});
   GObj* outside = Value(2.0);
   PlotValueRecord record;
-  PlotValueFieldsChanged(&record);
+  PlotValueFieldsChanged(*sketch, &record);
   EXPECT_EQ(record.plotState, kPlotButtonDisabled);  // no path
   record.path = segment->self;
   record.value = 3.0;
-  EXPECT_NE(PlotValueFieldsChanged(&record), 0);
+  EXPECT_NE(PlotValueFieldsChanged(*sketch, &record), 0);
   EXPECT_EQ(record.rangeState, kPlotRangeOutside);
   EXPECT_EQ(record.plotState, kPlotButtonDisabled);
   EXPECT_DOUBLE_EQ(record.rangeMin, 0.0);
   EXPECT_DOUBLE_EQ(record.rangeMax, 1.0);
-  EXPECT_EQ(PlotValueFieldsChanged(&record), 0);  // unchanged
+  EXPECT_EQ(PlotValueFieldsChanged(*sketch, &record), 0);  // unchanged
   // A measurement may lie outside now: Plot stays enabled.
-  EXPECT_EQ(PlotValuePickAccept(outside, &record), kPlotValueField + 1);
+  EXPECT_EQ(PlotValuePickAccept(*sketch, outside, &record), kPlotValueField + 1);
   EXPECT_EQ(record.rangeState, kPlotRangeOutside);
   EXPECT_EQ(record.plotState, kPlotButtonEnabled);
   // A ray is bounded below only.
-  EXPECT_EQ(PlotValuePickAccept(ray, &record), kPlotPathField + 1);
+  EXPECT_EQ(PlotValuePickAccept(*sketch, ray, &record), kPlotPathField + 1);
   EXPECT_EQ(record.rangeOpenAbove, 1);
   EXPECT_EQ(record.rangeState, kPlotRangeInside);
   EXPECT_FALSE(PlotValuePickTest(ray, record));
@@ -360,7 +364,7 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   shell.answer = false;
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"绘制给定数值的点");
   EXPECT_EQ(shell.texts[0],
@@ -370,7 +374,7 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   EXPECT_EQ(sketch->undoCurrent, previous);
 
   shell.answer = true;
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPointAtValue);
@@ -383,7 +387,7 @@ TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
   GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   Select({segment});
   const std::set<GObj*> before = Linked();
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPointAtFixedValue);
@@ -396,26 +400,26 @@ TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
 TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
   const std::set<GObj*> before = Linked();
   shell.answer = false;
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"缺少轴");
   EXPECT_EQ(shell.texts[0].substr(0, 6), u"这命令是赋给");
   EXPECT_TRUE(MadeSince(before).empty());
 
   shell.answer = true;
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 7u);  // the system's six objects and the point
   GObj* point = made.back();
   EXPECT_EQ(point->row, kRowPointAtFixedValue);
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+  GObj* system = MarkedSlotObject(*sketch, kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
-  EXPECT_EQ(ParentAt(point, 0), ParentAt(system, 0));
+  EXPECT_EQ(ParentAt(*sketch, point, 0), ParentAt(*sketch, system, 0));
   EXPECT_DOUBLE_EQ(Pos(point).x,
                    AsCoordSystem(system)->origin.x + 0.5 * AsCoordSystem(system)->unitX);
 
   // Now the marked system's x axis is the path: no question.
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   EXPECT_EQ(shell.titles.size(), 2u);
 }
 
@@ -423,11 +427,11 @@ TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
   Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   static PlotValueRecord seen;
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
-      &PlotDialogRunnerHooks::runPlotValue, +[](PlotValueRecord* r) {
+      &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord* r) {
         seen = *r;
         return 2;
       });
-  CmdPlotValue(CurrentSketch(), 0);
+  CmdPlotValue(sketch, 0);
   EXPECT_TRUE(shell.titles.empty());
   EXPECT_EQ(seen.path, kNoObject);
   EXPECT_EQ(seen.value, 0.5);
@@ -436,7 +440,7 @@ TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
 TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   CommandAction curve = GetCommandAction(79);
   ASSERT_NE(curve, nullptr);
-  curve(CurrentSketch(), 0);
+  curve(sketch, 0);
   ASSERT_EQ(shell.titles.size(), 1u);
   EXPECT_EQ(shell.titles[0], u"缺少函数");
 
@@ -447,7 +451,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   static double low = 0.0;
   static double high = 0.0;
   ProgramModules().Hooks<PlotCurveDialogRunnerHook>().Replace(
-      &PlotCurveDialogRunnerHook::run, +[](PlotCurveRecord* r) {
+      &PlotCurveDialogRunnerHook::run, +[](Sketch&, PlotCurveRecord* r) {
         offered = *r;
         r->domainMin = low;
         r->domainMax = high;
@@ -456,7 +460,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   MarkedSystem(kGridPolar);
   const std::set<GObj*> before = Linked();
   low = high = 2.0;
-  curve(CurrentSketch(), 0);
+  curve(sketch, 0);
   EXPECT_TRUE(MadeSince(before).empty());
   EXPECT_EQ(offered.first, g->self);
   EXPECT_EQ(offered.second, f->self);
@@ -466,7 +470,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
 
   low = 5.0;
   high = -1.0;
-  curve(CurrentSketch(), 0);
+  curve(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(made[0]->row, kRowPolarParametricPlot);

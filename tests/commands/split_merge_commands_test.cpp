@@ -46,8 +46,8 @@ class SplitMergeCommandTest : public ConstructionFixture {
     return GetCommandStateHandler(kSplitMergeCommandState)(sketch, 0, 0, out);
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
 };
 
@@ -72,12 +72,12 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   EXPECT_EQ(s.kind, 1);
   EXPECT_EQ(s.action, kActionSplit);
   EXPECT_EQ(s.argument, kSplitFromDefinition);
-  GetCommandAction(s.action)(CurrentSketch(), s.argument);
+  GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(image->row, kRowFree);
-  EXPECT_EQ(ParentCount(image), 0);
-  EXPECT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(ParentCount(*sketch, image), 0);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(image->row, 41);
-  EXPECT_EQ(ParentAt(image, 0), p);
+  EXPECT_EQ(ParentAt(*sketch, image, 0), p);
 }
 
 TEST_F(SplitMergeCommandTest, TextsMergeToPointsOnlyWhereTheActionExists) {
@@ -121,13 +121,13 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   EXPECT_EQ(s.kind, 7);
   EXPECT_EQ(s.action, kActionMerge);
   EXPECT_EQ(s.argument, kMergeOntoPath);
-  GetCommandAction(s.action)(CurrentSketch(), s.argument);
+  GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(p->row, kRowPointOnPath);
   EXPECT_DOUBLE_EQ(Pos(p).x, 50);
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
   // A variant that does not fit the selection does nothing.
   Select({a, b});
-  GetCommandAction(kActionSplit)(CurrentSketch(), kSplitFromDefinition);
+  GetCommandAction(kActionSplit)(sketch, kSplitFromDefinition);
   EXPECT_EQ(a->row, kRowFree);
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergeInto);
 }

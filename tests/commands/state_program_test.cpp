@@ -16,6 +16,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
+#include "commands/state_predicates.h"
 #include "construction_fixture.h"
 #include "engine/genus_table.h"
 #include "engine/modules.h"
@@ -77,7 +78,7 @@ class StateProgramTest : public ConstructionFixture {
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    ClearSelection();
+    ClearSelection(*sketch);
     ConstructionFixture::TearDown();
   }
 
@@ -89,16 +90,17 @@ class StateProgramTest : public ConstructionFixture {
   }
   // Selects in the given order (the list ends up newest first).
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
   }
 
-  static int32_t Run(int32_t record, CommandState* state) {
-    return EvalStateProgram(CommandStateProgram(record), -1, record, CurrentCensus(), state);
+  int32_t Run(int32_t record, CommandState* state) {
+    return EvalStateProgram(sketch, CommandStateProgram(record), -1, record, CurrentCensus(),
+                            state);
   }
 
-  static void Check(std::initializer_list<Expect> cases) {
+  void Check(std::initializer_list<Expect> cases) {
     for (const Expect& e : cases) {
       CommandState state;
       const int32_t enabled = Run(e.record, &state);
@@ -295,10 +297,14 @@ struct MotionHost : CensusHost {
   bool running = false;
   int32_t state = 0;
   std::vector<int32_t> checks;
+  std::vector<Sketch*> checkedOn;
   bool MotionsPaused(Sketch&) override { return paused; }
   bool MotionsRunning(Sketch&) override { return running; }
   int32_t MotionState(Sketch&, const GObj*) override { return state; }
-  void ArmDeferredCheck(int32_t, int32_t record) override { checks.push_back(record); }
+  void ArmDeferredCheck(Sketch* on, int32_t, int32_t record) override {
+    checks.push_back(record);
+    checkedOn.push_back(on);
+  }
 };
 
 TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
@@ -319,6 +325,29 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   Select({onPath, Pt(5, 5)});
   Check({{21, 54, true, 0, 10, 0}});
   EXPECT_EQ(host.checks, std::vector<int32_t>{21});
+  EXPECT_EQ(host.checkedOn, std::vector<Sketch*>{sketch}) << "the row's own sketch";
+}
+
+// The predicates read the selection of the sketch they are asked about,
+// not the current one's.
+TEST_F(StateProgramTest, CrossingsAreCountedInTheSketchAsked) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* a = nullptr;
+  GObj* b = nullptr;
+  {
+    // The fixture's builders make their objects in the current sketch.
+    ScopedCurrentSketch building(other);
+    a = Seg(0, 0, 100, 100);
+    b = Seg(0, 100, 100, 0);
+  }
+  SelectObject(*other, a);
+  SelectObject(*other, b);
+  EXPECT_EQ(CountSelectedCrossings(other), 1);
+  EXPECT_EQ(EvalStatePredicate(other, 22, -1, 0), 0) << "two crossing segments share no end";
+  EXPECT_EQ(CountSelectedCrossings(sketch), 0) << "nothing is selected in the current sketch";
+  EXPECT_EQ(CountSelectedCrossings(nullptr), 0);
+  DestroySketch(other);
 }
 
 TEST_F(StateProgramTest, RowsUseTheInterpreter) {
@@ -332,8 +361,8 @@ TEST_F(StateProgramTest, RowsUseTheInterpreter) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t row = AddCommandRow(CommandRowOwner{}, kMidpoint);
   ASSERT_GE(row, 0);
-  ClearSelection();
-  SelectObject(Seg(0, 0, 10, 0));
+  ClearSelection(*sketch);
+  SelectObject(*sketch, Seg(0, 0, 10, 0));
   UpdateCommandRowNow(row);
   const CommandRow* state = GetCommandRowState(row);
   ASSERT_NE(state, nullptr);
@@ -361,7 +390,7 @@ class StateProgramOpcodes : public ::testing::Test {
     program.insert(program.end(), test.begin(), test.end());
     for (uint8_t b : {0, 1, 0, 1, 9, 0x12, 0x34}) program.push_back(b);
     for (uint8_t b : {8, 0, 2, 0, 0, 0, 0, 0}) program.push_back(b);
-    return EvalStateProgram(program, -1, kMidpoint, census, state);
+    return EvalStateProgram(nullptr, program, -1, kMidpoint, census, state);
   }
   bool Passes(std::vector<uint8_t> test) {
     CommandState state;
@@ -415,17 +444,18 @@ TEST_F(StateProgramOpcodes, Tests) {
 TEST_F(StateProgramOpcodes, ResultFields) {
   const std::vector<uint8_t> program{8, 0, 20, 0x81, 1, 77, 0x40, 0x02};
   CommandState state;
-  EXPECT_EQ(EvalStateProgram(program, -1, kMidpoint, census, &state), 1);
+  EXPECT_EQ(EvalStateProgram(nullptr, program, -1, kMidpoint, census, &state), 1);
   EXPECT_EQ(state.text, 276);
   EXPECT_EQ(state.kind, 1);
   EXPECT_EQ(state.action, 77);
   EXPECT_EQ(state.argument, 0x4002);
   // A record with flag 0x08 carries bit 14 to bit 30.
-  EXPECT_EQ(EvalStateProgram(program, -1, kAnimate, census, &state), 1);
+  EXPECT_EQ(EvalStateProgram(nullptr, program, -1, kAnimate, census, &state), 1);
   EXPECT_EQ(state.argument, 0x40000002);
   // Animate in its pause form belongs to the background menu.
   census.SetFlag(kFlagMotionsPaused, true);
-  EXPECT_EQ(EvalStateProgram(CommandStateProgram(kAnimate), -1, kAnimate, census, &state), 1);
+  EXPECT_EQ(EvalStateProgram(nullptr, CommandStateProgram(kAnimate), -1, kAnimate, census, &state),
+            1);
   EXPECT_EQ(state.text, 160);
   EXPECT_EQ(static_cast<uint32_t>(state.argument), 0x80000001u);
 }
@@ -445,13 +475,13 @@ TEST_F(StateProgramOpcodes, MalformedProgramsEndDisabled) {
   for (size_t i = 0; i < programs.size(); ++i) {
     CommandState state;
     state.text = 999;
-    EXPECT_EQ(EvalStateProgram(programs[i], -1, kMidpoint, census, &state), 0) << i;
+    EXPECT_EQ(EvalStateProgram(nullptr, programs[i], -1, kMidpoint, census, &state), 0) << i;
     EXPECT_EQ(state.text, 4) << i;  // Midpoint's disabled text
   }
   // A failing clause followed by garbage still ends.
   const std::vector<uint8_t> failing{4, 3, 0, 0, 255};
   CommandState state;
-  EXPECT_EQ(EvalStateProgram(failing, -1, kMidpoint, census, &state), 0);
+  EXPECT_EQ(EvalStateProgram(nullptr, failing, -1, kMidpoint, census, &state), 0);
 }
 
 TEST_F(StateProgramOpcodes, EveryStoredProgramReachesAResult) {
@@ -465,7 +495,7 @@ TEST_F(StateProgramOpcodes, EveryStoredProgramReachesAResult) {
       CommandState state;
       state.text = 9999;
       const int32_t enabled =
-          EvalStateProgram(CommandStateProgram(record), -1, record, census, &state);
+          EvalStateProgram(nullptr, CommandStateProgram(record), -1, record, census, &state);
       EXPECT_NE(state.text, 9999) << record;
       if (noSketch) {
         EXPECT_EQ(enabled, 0) << record;

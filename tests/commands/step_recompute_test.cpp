@@ -21,18 +21,18 @@ namespace {
 class StepRecomputeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Never made current: the step recompute works on the sketch it is given.
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, int32_t row, std::initializer_list<GObj*> parents) {
-    GObj* obj = AllocObjectStorage(cls);
+    GObj* obj = AllocObjectStorage(*sketch, cls);
     obj->row = row;
     HeapHandle block = 0;
     for (GObj* parent : parents)
-      CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self));
+      sketch->heap.AppendPointer(&block, static_cast<uint32_t>(parent->self));
     if (block != 0) {
-      EXPECT_EQ(GObj::SetParents(obj, block), 1);
+      EXPECT_EQ(GObj::SetParents(*sketch, obj, block), 1);
     }
     return obj;
   }

@@ -60,8 +60,8 @@ class TableEntryCommands : public testing::TableFixture {
       Eval(t);
     }
     t->followsValues = follows ? 1 : 0;
-    ClearSelection();
-    SelectObject(t);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, t);
     return t;
   }
   std::vector<std::u16string> Column(const Table* t) {
@@ -96,19 +96,19 @@ TEST_F(TableEntryCommands, AddDialogProposesPendingEntriesAndThePeriodInSeconds)
 TEST_F(TableEntryCommands, CancelAddsNothingAndOneEntryIsAnUndoStep) {
   Table* t = TableWithEntries(0);
   dialogs.answer = 2;
-  AddTableDataCommand(CurrentSketch(), 0);
+  AddTableDataCommand(sketch, 0);
   EXPECT_EQ(dialogs.runs, 1);
   EXPECT_EQ(t->shownRows, 3);
 
   dialogs.answer = 1;
   dialogs.addChoice.mode = kTableAddOneEntry;
-  AddTableDataCommand(CurrentSketch(), 0);
+  AddTableDataCommand(sketch, 0);
   EXPECT_EQ(dialogs.proposed.count, 10);
   EXPECT_EQ(t->shownRows, 4);
   EXPECT_EQ(t->pendingEntries, 0);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(t->shownRows, 3);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(t->shownRows, 4);
 }
 
@@ -117,7 +117,7 @@ TEST_F(TableEntryCommands, EntriesWhenValuesChangeComeOnePerPeriod) {
   dialogs.addChoice.mode = kTableAddWhenChanged;
   dialogs.addChoice.count = 2;
   dialogs.addChoice.periodSeconds = 2;
-  AddTableDataCommand(CurrentSketch(), 0);
+  AddTableDataCommand(sketch, 0);
   EXPECT_EQ(t->pendingEntries, 2);
   EXPECT_EQ(t->entryInterval, 2000);
   // Not due before the first period has passed, even with a new value.
@@ -165,12 +165,12 @@ TEST_F(TableEntryCommands, RemoveAllKeepsTheLiveRowOfATableThatFollowsValues) {
   Table* t = TableWithEntries(3);
   ASSERT_EQ(Column(t), (std::vector<std::u16string>{u"1", u"2", u"3", u"4"}));
   dialogs.removeChoice.mode = kTableRemoveAll;
-  RemoveTableDataCommand(CurrentSketch(), 0);
+  RemoveTableDataCommand(sketch, 0);
   EXPECT_EQ(t->shownRows, 3);
   // One step brings every entry back with the value it held.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Column(t), (std::vector<std::u16string>{u"1", u"2", u"3", u"4"}));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(t->shownRows, 3);
   // Nothing left to remove: no step.
   EXPECT_EQ(RemoveTableEntries(t, 1), 0);
@@ -179,9 +179,9 @@ TEST_F(TableEntryCommands, RemoveAllKeepsTheLiveRowOfATableThatFollowsValues) {
 TEST_F(TableEntryCommands, RemoveAllFromAFrozenTableLeavesOnlyTheHeaders) {
   Table* t = TableWithEntries(2, false);
   dialogs.removeChoice.mode = kTableRemoveAll;
-  RemoveTableDataCommand(CurrentSketch(), 0);
+  RemoveTableDataCommand(sketch, 0);
   EXPECT_EQ(t->shownRows, 2);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Column(t), (std::vector<std::u16string>{u"1", u"2", u"3"}));
 }
 
@@ -191,7 +191,7 @@ TEST_F(TableEntryCommands, RemoveLastRestartsThePendingPeriod) {
   t->entryInterval = 5000;
   t->nextEntryTime = 0;
   dialogs.removeChoice.mode = kTableRemoveLast;
-  RemoveTableDataCommand(CurrentSketch(), 0);
+  RemoveTableDataCommand(sketch, 0);
   EXPECT_EQ(Column(t), (std::vector<std::u16string>{u"1", u"2"}));
   EXPECT_EQ(t->pendingEntries, 4);
   EXPECT_FALSE(TimeReached(t->nextEntryTime));

@@ -83,12 +83,12 @@ class ToolInstantiationTest : public ValueFixture {
     return obj;
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
-    EXPECT_EQ(CreateToolFromSelection(&tool), kToolOk);
+    EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), kToolOk);
     if (tool != nullptr) tools.push_back(tool);
     return tool;
   }
@@ -100,7 +100,7 @@ class ToolInstantiationTest : public ValueFixture {
     ExpressionSource source;
     HeapHandle parents = 0;
     EXPECT_EQ(Derivative::DeriveSource(function, &source, &parents, symbolic, nullptr), 0);
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     std::vector<uint16_t> tokens = TokensOf(source);
     FreeExpressionSource(&source);
     return tokens;
@@ -145,8 +145,8 @@ TEST_F(ToolInstantiationTest, ADerivativeStepIsDerivedFromItsNewFunction) {
   ASSERT_EQ(InstantiateToolSteps(*sketch, &record, tool->tool.steps[1], &made, true), 0);
   sketch->creationContext = kCreateOrdinary;
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(ParentAt(made, 0), g);
-  EXPECT_EQ(ParentCount(made), 1);
+  EXPECT_EQ(ParentAt(*sketch, made, 0), g);
+  EXPECT_EQ(ParentCount(*sketch, made), 1);
   EXPECT_EQ(TokensOf(AsCalculation(made)->source), approximate);
   ASSERT_EQ(record.pendingDerivatives, std::vector<ObjRef>{made->self});
 
@@ -169,9 +169,9 @@ TEST_F(ToolInstantiationTest, ACalculationStepOwnsItsTokens) {
   GObj* y = Calc("5", {});
   Select({y});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
-  GObj* made = ObjectAt(applied[0].object);
+  GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
   const Calculation* own = AsCalculation(made);
   const Calculation* theirs = AsCalculation(Step(tool, 1));
@@ -201,7 +201,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   Select({doubled, ab});
   Sketch* copy = nullptr;
   ShortRect extent;
-  ASSERT_EQ(BuildSelectionScript(true, &copy, &extent), kToolOk);
+  ASSERT_EQ(BuildSelectionScript(*sketch, true, &copy, &extent), kToolOk);
   ASSERT_NE(copy, nullptr);
   tools.push_back(copy);
   // Read from the source objects (x and doubled), written to their copies.
@@ -233,12 +233,12 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   GObj* e = Pt(50, 50);
   Select({c, e});
   std::vector<AppliedStep> applied;
-  ASSERT_EQ(ApplyToolToSelection(tool, &applied), 0);
+  ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_TRUE(calls.read.empty());
   EXPECT_TRUE(calls.written.empty());
   EXPECT_EQ(calls.laidOut, std::vector<ObjRef>{applied[0].object});
-  EXPECT_EQ(GetLabelText(ObjectAt(applied[0].object), 3), u"s");
+  EXPECT_EQ(GetLabelText(sketch->At(applied[0].object), 3), u"s");
 }
 
 }  // namespace

@@ -82,27 +82,26 @@ class ToolSteppingTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   void Select(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   Sketch* MakeTool() {
     Sketch* tool = nullptr;
-    EXPECT_EQ(CreateToolFromSelection(&tool), 0);
+    EXPECT_EQ(CreateToolFromSelection(*sketch, &tool), 0);
     if (tool != nullptr) tools.push_back(tool);
-    SetCurrentSketch(sketch, nullptr);
     return tool;
   }
   int32_t CountRow(int32_t row) const {
     int32_t n = 0;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) ++n;
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) ++n;
     }
     return n;
   }
   GObj* LastOfRow(int32_t row) const {
     GObj* found = nullptr;
-    for (ObjRef ref = sketch->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ObjectAt(ref)->row == row) found = ObjectAt(ref);
+    for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
+      if (sketch->At(ref)->row == row) found = sketch->At(ref);
     }
     return found;
   }
@@ -139,7 +138,7 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* y = Pt(50, 50);
   Select({x, y});
   const int32_t segments = CountRow(kRowSegment);
-  RunToolSteps(false);
+  RunToolSteps(sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
   EXPECT_EQ(TheScriptState().SteppingPosition(), 3);
@@ -147,9 +146,9 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* made = LastOfRow(kRowSegment);
   EXPECT_EQ(made->hidden, 0);  // shown while stepping
   EXPECT_TRUE(IsSelected(made));
-  EXPECT_GE(BitMarkCount(kLastBitMark), 2);
+  EXPECT_GE(BitMarkCount(*sketch, kLastBitMark), 2);
 
-  RunToolSteps(false);
+  RunToolSteps(sketch, false);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
   EXPECT_NE(made->hidden, 0);  // hidden again
@@ -157,10 +156,33 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   ASSERT_NE(midpoint, mid);
   EXPECT_TRUE(IsSelected(midpoint));
   EXPECT_FALSE(IsSelected(made));
-  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   // The hiding is one undo step of its own.
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
   EXPECT_EQ(made->hidden, 0);
+}
+
+// Stepping works on the sketch it started on, whichever sketch is current.
+TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
+  Sketch* tool = MidpointTool();
+  ASSERT_NE(tool, nullptr);
+  Select({Pt(0, 50), Pt(50, 50)});
+  const int32_t segments = CountRow(kRowSegment);
+  const int32_t midpoints = CountRow(kRowMidpoint);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  {
+    ScopedCurrentSketch elsewhere(other);
+    RunToolSteps(sketch, true);
+  }
+  EXPECT_FALSE(ToolSteppingActive());
+  EXPECT_EQ(CountRow(kRowSegment), segments + 1);
+  EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);
+  EXPECT_TRUE(IsSelected(LastOfRow(kRowMidpoint)));
+  EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
+  EXPECT_EQ(other->firstObject, kNoObject);
+  EXPECT_EQ(other->selectionHead, kNoObject);
+  DestroySketch(other);
 }
 
 TEST_F(ToolSteppingTest, RunningAllStepsMakesEveryStep) {
@@ -174,7 +196,7 @@ TEST_F(ToolSteppingTest, RunningAllStepsMakesEveryStep) {
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50)});
   const int32_t midpoints = CountRow(kRowMidpoint);
-  RunToolSteps(true);
+  RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);
 }
@@ -192,18 +214,18 @@ TEST_F(ToolSteppingTest, UndoingAStepMovesThePositionBack) {
   ASSERT_EQ(tool->tool.StepCount(), 6);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
-  RunToolSteps(false);
-  RunToolSteps(false);
+  RunToolSteps(sketch, false);
+  RunToolSteps(sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
   EXPECT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
-  StepUndoRedo(false);
+  StepUndoRedo(*sketch, false);
   EXPECT_EQ(TheScriptState().SteppingPosition(), 5);
   // Undoing the first step ends stepping.
-  StepUndoRedo(true);
-  StepUndoRedo(true);
+  StepUndoRedo(*sketch, true);
+  StepUndoRedo(*sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
 }
 
@@ -219,7 +241,7 @@ TEST_F(ToolSteppingTest, DeletingWhileSteppingAsksAndEndsKeeping) {
   ASSERT_NE(tool, nullptr);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50)});
-  RunToolSteps(false);
+  RunToolSteps(sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
   shell.answer = false;
   EXPECT_FALSE(ConfirmDeleteWhileStepping());
@@ -241,9 +263,9 @@ TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   ASSERT_NE(tool, nullptr);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50)});
-  RunToolSteps(false);
+  RunToolSteps(sketch, false);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+  EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   EXPECT_EQ(CountRow(kRowSegment), 1);
 }
 
@@ -278,12 +300,12 @@ TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
     const int32_t segments = CountRow(kRowSegment);
     {
       fakes::FailingAllocator noRoom(c.roomForLarge ? 1 << 30 : 0);
-      RunToolSteps(false);
+      RunToolSteps(sketch, false);
     }
     EXPECT_EQ(ToolSteppingActive(), c.starts);
     EXPECT_EQ(CountRow(kRowSegment), segments + (c.starts ? 1 : 0));
     if (!c.starts) {
-      EXPECT_EQ(BitMarkCount(kLastBitMark), 0);
+      EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
     }
   }
   AllocateReserves();
@@ -305,7 +327,7 @@ TEST_F(ToolSteppingTest, TheEngineTimersRunBetweenStepsAndForTheTail) {
   g_passesWhileStepping = 0;
   StartTimedTask(&task, &CountPass, 0, 0);
   SetAdaptiveDelay(90);
-  RunToolSteps(true);
+  RunToolSteps(sketch, true);
   StopTimer(&task);
 
   EXPECT_FALSE(ToolSteppingActive());
@@ -332,11 +354,11 @@ TEST_F(ToolSteppingTest, AnInterruptStopsAllStepsAfterTheCurrentOne) {
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50), Pt(50, 90)});
   shell.interrupt = true;
-  RunToolSteps(true);
+  RunToolSteps(sketch, true);
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().SteppingPosition(), 4);
   shell.interrupt = false;
-  RunToolSteps(true);
+  RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(kRowMidpoint), 2);
 }

@@ -66,12 +66,12 @@ class TransformCommandTest : public ConstructionFixture {
   }
   int32_t ObjectCount() {
     int32_t n = 0;
-    for (GObj* o = ObjectAt(sketch->firstObject); o != nullptr; o = ObjectAt(o->next)) ++n;
+    for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) ++n;
     return n;
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* o : objects) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : objects) SelectObject(*sketch, o);
   }
   TransformDialogRecord& State() { return *CurrentTransformDialogRecord(*sketch); }
   GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
@@ -81,19 +81,21 @@ class TransformCommandTest : public ConstructionFixture {
 };
 
 // What the fake dialog does while it is "open".
-void (*g_whileOpen)(TransformDialogRecord*) = nullptr;
+void (*g_whileOpen)(Sketch&, TransformDialogRecord*) = nullptr;
 int32_t g_answer = 2;
-int32_t FakeDialog(TransformDialogRecord* state, int32_t) {
-  if (g_whileOpen != nullptr) g_whileOpen(state);
+Sketch* g_dialogSketch = nullptr;
+int32_t FakeDialog(Sketch& on, TransformDialogRecord* state, int32_t) {
+  g_dialogSketch = &on;
+  if (g_whileOpen != nullptr) g_whileOpen(on, state);
   return g_answer;
 }
 
 TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
   TransformDialogRecord s = State();
   s.fields[kTdKind].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(s), 33);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), 33);
   s.fields[kTdKind].value.i = 2;
-  EXPECT_EQ(TransformDialogRow(s), 37);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), 37);
   s.fields[kTdKind].value.i = 0;
   struct Case {
     int32_t mode, horizontal, vertical, row;
@@ -103,26 +105,26 @@ TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
     s.fields[kTdTranslateMode].value.i = c.mode;
     s.fields[kTdDistanceSource].value.i = c.horizontal;
     s.fields[kTdVerticalSource].value.i = c.vertical;
-    EXPECT_EQ(TransformDialogRow(s), c.row) << c.mode << c.horizontal << c.vertical;
+    EXPECT_EQ(TransformDialogRow(*sketch, s), c.row) << c.mode << c.horizontal << c.vertical;
   }
   // A marked angle value gives the marked-angle rows, and syncs both sources.
   GObj* angle = Value(30.0);
   angle->genus = 44;
-  SetMark(kSlotAngleValue, angle, nullptr, false);
+  SetMark(*sketch, kSlotAngleValue, angle, nullptr, false);
   EXPECT_EQ(State().fields[kTdPolarAngleSource].value.i, 1);
   EXPECT_EQ(State().fields[kTdRotationSource].value.i, 1);
   s.fields[kTdTranslateMode].value.i = 0;
   s.fields[kTdPolarAngleSource].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(s), 29 + 2);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), 29 + 2);
   s.fields[kTdKind].value.i = 1;
   s.fields[kTdRotationSource].value.i = 1;
-  EXPECT_EQ(TransformDialogRow(s), 35);
+  EXPECT_EQ(TransformDialogRow(*sketch, s), 35);
 }
 
 TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   GObj* centre = Pt(100, 100);
   GObj* p = Pt(150, 100);
-  SetMark(kSlotCentre, centre, nullptr, false);
+  SetMark(*sketch, kSlotCentre, centre, nullptr, false);
   SelectOnly({centre, p});
   const int32_t before = ObjectCount();
   g_whileOpen = nullptr;
@@ -130,11 +132,12 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
                                                               &FakeDialog);
   ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
+  EXPECT_EQ(g_dialogSketch, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
-  EXPECT_EQ(ObjectAt(sketch->lastObject)->row, 33);
-  EXPECT_NEAR(Pos(ObjectAt(sketch->lastObject)).y, 50.0, 1e-9);
+  EXPECT_EQ(sketch->At(sketch->lastObject)->row, 33);
+  EXPECT_NEAR(Pos(sketch->At(sketch->lastObject)).y, 50.0, 1e-9);
   // One step in the history, and undo takes it all back.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(ObjectCount(), before);
 }
 
@@ -142,8 +145,8 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   GObj* centre = Pt(100, 100);
   GObj* marker = Value(0.0);
   marker->genus = 74;
-  SetMark(kSlotCentre, centre, nullptr, false);
-  SetMark(kSlotAngleMarker, marker, nullptr, false);
+  SetMark(*sketch, kSlotCentre, centre, nullptr, false);
+  SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false);
   SelectOnly({centre, Pt(1, 1)});
   TransformRequest request;
   request.row = 36;
@@ -156,10 +159,10 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
 TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
   GObj* start = Pt(0, 0);
   GObj* end = Pt(30, 40);
-  SetMark(kSlotVectorEnd, start, nullptr, false);
-  SetMark(kSlotVectorStart, start, nullptr, false);
-  SetMark(kSlotVectorEnd, end, nullptr, false);
-  ASSERT_TRUE(IsMarked(kSlotVector));
+  SetMark(*sketch, kSlotVectorEnd, start, nullptr, false);
+  SetMark(*sketch, kSlotVectorStart, start, nullptr, false);
+  SetMark(*sketch, kSlotVectorEnd, end, nullptr, false);
+  ASSERT_TRUE(IsMarked(*sketch, kSlotVector));
   SelectOnly({start});
   TransformRequest request;
   request.row = 20;
@@ -171,7 +174,7 @@ TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
 
 TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   GObj* centre = Pt(100, 100);
-  SetMark(kSlotCentre, centre, nullptr, false);
+  SetMark(*sketch, kSlotCentre, centre, nullptr, false);
   SelectOnly({Pt(10, 10)});
   TransformDialogRecord s = State();
   struct Case {
@@ -208,7 +211,7 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
 TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   GObj* centre = Pt(100, 100);
   centre->defined = 0;
-  SetMark(kSlotCentre, centre, nullptr, false);
+  SetMark(*sketch, kSlotCentre, centre, nullptr, false);
   SelectOnly({Pt(10, 10)});
   shell.messageBoxAnswer = false;
   TransformRequest request;
@@ -221,7 +224,7 @@ TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   request.row = 33;
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
-  EXPECT_FALSE(ObjectAt(sketch->lastObject)->defined);  // may appear later
+  EXPECT_FALSE(sketch->At(sketch->lastObject)->defined);  // may appear later
 }
 
 TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
@@ -229,11 +232,11 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
   SelectOnly({p});
   UndoRecord* position = sketch->undoCurrent;
   const int32_t before = ObjectCount();
-  g_whileOpen = [](TransformDialogRecord* state) {
+  g_whileOpen = [](Sketch& on, TransformDialogRecord* state) {
     // The preview is there while the dialog is open, and follows edits.
-    EXPECT_NE(CurrentSketch()->undoCurrent, nullptr);
+    EXPECT_NE(on.undoCurrent, nullptr);
     state->fields[kTdDistance].value.d = 3.0;
-    UpdateTransformPreview(state);
+    UpdateTransformPreview(on, state);
   };
   g_answer = 2;
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
@@ -248,14 +251,14 @@ TEST_F(TransformCommandTest, CancelLeavesTheHistoryAsItWas) {
 
 TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
   GObj* p = Pt(10, 10);
-  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  SetMark(*sketch, kSlotCentre, Pt(0, 0), nullptr, false);
   SelectOnly({p});
   const int32_t before = ObjectCount();
-  g_whileOpen = [](TransformDialogRecord* state) {
+  g_whileOpen = [](Sketch& on, TransformDialogRecord* state) {
     state->fields[kTdNumerator].value.d = 3.0;
     state->fields[kTdDenominator].value.d = 0.0;
-    UpdateTransformPreview(state);
-    EXPECT_EQ(CurrentSketch()->undoCurrent, nullptr);
+    UpdateTransformPreview(on, state);
+    EXPECT_EQ(on.undoCurrent, nullptr);
   };
   g_answer = 1;
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
@@ -268,20 +271,45 @@ TEST_F(TransformCommandTest, DilationByThreeToZeroShowsNoPreview) {
 }
 
 TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
-  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  SetMark(*sketch, kSlotCentre, Pt(0, 0), nullptr, false);
   GObj* first = Seg(Pt(0, 0), Pt(10, 0));
   GObj* second = Seg(Pt(0, 5), Pt(20, 5));
   SelectOnly({Pt(50, 50)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*sketch);
   s->fields[kTdKind].value.i = kTransformCommandDilate;
-  ASSERT_TRUE(TransformPickAccept(first, nullptr, s));
-  ASSERT_TRUE(TransformPickAccept(second, nullptr, s));
-  EXPECT_EQ(MarkedSlotObject(kSlotNumerator), first);
-  EXPECT_EQ(MarkedSlotObject(kSlotDenominator), second);
+  ASSERT_TRUE(TransformPickAccept(*sketch, first, nullptr, s));
+  ASSERT_TRUE(TransformPickAccept(*sketch, second, nullptr, s));
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotNumerator), first);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotDenominator), second);
   EXPECT_EQ(s->fields[kTdRatioSource].value.i, 1);
-  EXPECT_EQ(TransformDialogRow(*s), 38);
+  EXPECT_EQ(TransformDialogRow(*sketch, *s), 38);
   int32_t cursor = 0;
-  EXPECT_FALSE(TransformPickFilter(second, *s, &cursor));  // already the denominator
+  EXPECT_FALSE(TransformPickFilter(*sketch, second, *s, &cursor));  // already the denominator
+}
+
+// A dialog open on another sketch picks its givens there: the marks of
+// the current sketch stay as they were.
+TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* first = nullptr;
+  GObj* second = nullptr;
+  {
+    ScopedCurrentSketch building(other);
+    first = Seg(Pt(0, 0), Pt(10, 0));
+    second = Seg(Pt(0, 5), Pt(20, 5));
+  }
+  TransformDialogRecord* s = CurrentTransformDialogRecord(*other);
+  s->fields[kTdKind].value.i = kTransformCommandDilate;
+  ASSERT_TRUE(TransformPickAccept(*other, first, nullptr, s));
+  ASSERT_TRUE(TransformPickAccept(*other, second, nullptr, s));
+  EXPECT_EQ(MarkedSlotObject(*other, kSlotNumerator), first);
+  EXPECT_EQ(MarkedSlotObject(*other, kSlotDenominator), second);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotNumerator), nullptr);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotDenominator), nullptr);
+  int32_t cursor = 0;
+  EXPECT_FALSE(TransformPickFilter(*other, second, *s, &cursor)) << "already its denominator";
+  DestroySketch(other);
 }
 
 TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog) {
@@ -289,16 +317,16 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   text->genus = 17;
   GObj* p = Pt(30, 10);
   SelectOnly({text, p});
-  TransformCommand(CurrentSketch(), kTransformCommandReflect);
+  TransformCommand(sketch, kTransformCommandReflect);
   ASSERT_EQ(shell.errorBoxes.size(), 1u);
   EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
   EXPECT_FALSE(IsSelected(text));
   GObj* mirror = Build(71, {Pt(0, 0), Pt(100, 100)});
   SelectOnly({p});
-  TransformCommand(CurrentSketch(), kTransformCommandReflect);
-  GObj* image = ObjectAt(sketch->lastObject);
+  TransformCommand(sketch, kTransformCommandReflect);
+  GObj* image = sketch->At(sketch->lastObject);
   EXPECT_EQ(image->row, 41);
-  EXPECT_EQ(ParentAt(image, 1), mirror);
+  EXPECT_EQ(ParentAt(*sketch, image, 1), mirror);
   EXPECT_DOUBLE_EQ(Pos(image).x, 10.0);
 }
 
@@ -307,11 +335,11 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
 TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns) {
   ActiveDialogRecorder dialogs;
   fakes::ScopedService<DialogServices> installed(&dialogs);
-  SetMark(kSlotCentre, Pt(0, 0), nullptr, false);
+  SetMark(*sketch, kSlotCentre, Pt(0, 0), nullptr, false);
   SelectOnly({Pt(10, 10)});
   static ActiveDialogRecorder* recorder = nullptr;
   recorder = &dialogs;
-  g_whileOpen = [](TransformDialogRecord*) { recorder->events.push_back("open"); };
+  g_whileOpen = [](Sketch&, TransformDialogRecord*) { recorder->events.push_back("open"); };
   ProgramModules().Hooks<TransformDialogRunnerHook>().Replace(&TransformDialogRunnerHook::run,
                                                               &FakeDialog);
   for (int32_t kind :
@@ -319,7 +347,7 @@ TEST_F(TransformCommandTest, TheActiveDialogIsDisabledWhileATransformDialogRuns)
     for (int32_t answer : {1, 2}) {
       dialogs.events.clear();
       g_answer = answer;
-      TransformCommand(CurrentSketch(), kind);
+      TransformCommand(sketch, kind);
       EXPECT_EQ(dialogs.events, (std::vector<std::string>{"disable", "open", "restore"}))
           << "kind " << kind << " answer " << answer;
     }

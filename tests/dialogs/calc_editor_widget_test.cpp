@@ -63,7 +63,7 @@ class CalcEditorWidgetTest : public ::testing::Test {
     source.kind = kind;
     ASSERT_TRUE(
         SetExpressionSourceTokens(&source, tokens.data(), static_cast<int32_t>(tokens.size())));
-    ASSERT_TRUE(box->Begin(source, name, 0, style));
+    ASSERT_TRUE(box->Begin(nullptr, source, name, 0, style));
     FreeExpressionSource(&source);
   }
   std::vector<uint16_t> Row() { return box->Editor().Tokens(); }

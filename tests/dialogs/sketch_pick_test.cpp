@@ -48,13 +48,14 @@ class RecordingInput : public PointerInput {
 struct PickContext {
   std::vector<GObj*> picked;
   int callbacks = 0;
+  Sketch* appliedTo = nullptr;
 };
 
 // Takes points only: a click on a point records it in the context.
 class PointPickDialog : public VelDialog {
  public:
-  PointPickDialog(PickContext* context, bool interactive)
-      : VelDialog(&Callback, context, interactive) {
+  PointPickDialog(Sketch* sketch, PickContext* context, bool interactive)
+      : VelDialog(sketch, &Callback, context, interactive) {
     resize(160, 90);
   }
 
@@ -68,7 +69,8 @@ class PointPickDialog : public VelDialog {
   }
 
  private:
-  static int32_t Callback(void* raw) {
+  static int32_t Callback(Sketch* on, void* raw) {
+    static_cast<PickContext*>(raw)->appliedTo = on;
     ++static_cast<PickContext*>(raw)->callbacks;
     return 0;
   }
@@ -148,7 +150,7 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
   };
   for (const Case& c : cases) {
     PickContext context;
-    PointPickDialog dialog(&context, c.interactive);
+    PointPickDialog dialog(sketch, &context, c.interactive);
     dialog.SetPickingEnabled(c.picking);
     g_pickBeeps = 0;
     input.calls = 0;
@@ -171,6 +173,9 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
     EXPECT_EQ(context.picked, c.picked ? std::vector<GObj*>{a} : std::vector<GObj*>{}) << c.name;
     // The pick applies the dialog to the sketch before the action runs.
     EXPECT_EQ(context.callbacks, c.picked ? 1 : 0) << c.name;
+    if (c.picked) {
+      EXPECT_EQ(context.appliedTo, sketch) << "the dialog's own sketch";
+    }
     EXPECT_EQ(g_pickBeeps, c.beeps) << c.name;
     EXPECT_EQ(input.calls, 0) << c.name;
     EXPECT_FALSE(buttonClicked) << c.name;
@@ -180,9 +185,27 @@ TEST_F(SketchPick, PressesWhileTheDialogIsOpenGoToThePickNeverToTheView) {
   EXPECT_GT(input.calls, 0);
 }
 
+// A dialog acts on the sketch it was opened on: a view showing another
+// sketch offers it nothing to pick.
+TEST_F(SketchPick, ADialogOnAnotherSketchPicksNothingInThisView) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  PickContext context;
+  {
+    PointPickDialog dialog(other, &context, true);
+    g_pickBeeps = 0;
+    WhileOpen(&dialog, [&] { PressInMain(OnSketch({60, 60})); });
+  }
+  EXPECT_TRUE(context.picked.empty());
+  EXPECT_EQ(context.callbacks, 0);
+  EXPECT_EQ(g_pickBeeps, 1);
+  EXPECT_EQ(input.calls, 0);
+  DestroySketch(other);
+}
+
 TEST_F(SketchPick, HoverShowsWhetherTheObjectUnderThePointerCanBePicked) {
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   std::vector<Qt::CursorShape> shapes;
   WhileOpen(&dialog, [&] {
     // Empty space, the point, empty space again (a move to where the
@@ -205,7 +228,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   int32_t answerWithout = 2;
   CalculatorDialogHooks hooks;
   hooks.pickTest = [](const GObj* o) { return o->classIndex == kClassPoint; };
-  hooks.pickAccept = [](GObj*, HeapHandle*) -> uint16_t { return 0; };
+  hooks.pickAccept = [](Sketch&, GObj*, HeapHandle*) -> uint16_t { return 0; };
   hooks.pickFeedback = [&](const GObj* candidate, bool pending) {
     asked.emplace_back(candidate, pending);
     return candidate != nullptr ? 3 : answerWithout;
@@ -216,7 +239,8 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   source.kind = kExprCalculation;
   HeapHandle parents = 0;
   int32_t notation = 1;
-  CalculatorDialog dialog(QStringLiteral("新建计算"), 39, &source, u"", &parents, &notation, hooks);
+  CalculatorDialog dialog(sketch, QStringLiteral("新建计算"), 39, &source, u"", &parents, &notation,
+                          hooks);
   int refreshed = 0;
   QObject::connect(dialog.Editor(), &CalcEditorWidget::changed, [&refreshed] { ++refreshed; });
   std::vector<Qt::CursorShape> shapes;
@@ -240,7 +264,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   EXPECT_EQ(asked[0], (std::pair<const GObj*, bool>{nullptr, true}));
   EXPECT_EQ(tracked, 1);
   EXPECT_EQ(refreshed, 1);
-  CurrentHeap().Free(&parents);
+  sketch->heap.Free(&parents);
   FreeExpressionSource(&source);
 }
 
@@ -270,7 +294,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
   g_clicks.clear();
   view->verticalScrollBar()->setValue(40);
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   WhileOpen(&dialog, [&] { PressInMain(OnSketch({150, 220})); });
   ASSERT_EQ(g_clicks.size(), 1u);
   EXPECT_EQ(g_clicks[0].x, 150);
@@ -285,7 +309,7 @@ TEST_F(SketchPick, AnInstalledPickSessionGetsTheClickInSketchUnits) {
 TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   bool litOnHover = false;
   bool unlitAway = false;
   WhileOpen(&dialog, [&] {
@@ -324,7 +348,7 @@ TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
     SCOPED_TRACE(session ? "sketch pick" : "stand-in");
     if (session) ProgramModules().Hooks<ObjectPickSessionOps>().Install(SketchObjectPickSession());
     PickContext context;
-    CountingPickDialog dialog(&context, true);
+    CountingPickDialog dialog(sketch, &context, true);
     std::vector<int> seen;
     WhileOpen(&dialog, [&] {
       for (ScreenPoint p :
@@ -342,7 +366,7 @@ TEST_F(SketchPick, EachChangeOfTheCandidateIsToldOnce) {
 
 TEST_F(SketchPick, TheHookFollowsTheActivationAndTheChainTheOpenDialog) {
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   bool hooked = false;
   bool inUse = false;
   QWidget* head = nullptr;
@@ -361,7 +385,7 @@ TEST_F(SketchPick, TheHookFollowsTheActivationAndTheChainTheOpenDialog) {
 
 TEST_F(SketchPick, AnotherWindowTakingTheActivationHandsItBackToTheDialog) {
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   bool backAndHooked = false;
   WhileOpen(&dialog, [&] {
     QWidget other;
@@ -376,7 +400,7 @@ TEST_F(SketchPick, AnotherWindowTakingTheActivationHandsItBackToTheDialog) {
 
 TEST_F(SketchPick, WithoutTheHookAPressOnTheSketchIsRefused) {
   PickContext context;
-  PointPickDialog dialog(&context, true);
+  PointPickDialog dialog(sketch, &context, true);
   WhileOpen(&dialog, [&] {
     dialog.SetMouseHook(false);  // as when the dialog lost the activation
     PressInMain(OnSketch({60, 60}));

@@ -39,7 +39,7 @@ struct EditContext {
 class TestDialog : public VelDialog {
  public:
   TestDialog(EditContext* context, bool interactive = false)
-      : VelDialog(&Callback, context, interactive) {
+      : VelDialog(nullptr, &Callback, context, interactive) {
     auto* layout = new QVBoxLayout(this);
     edit = new QLineEdit(this);
     layout->addWidget(edit);
@@ -60,7 +60,7 @@ class TestDialog : public VelDialog {
   }
 
  private:
-  static int32_t Callback(void* raw) {
+  static int32_t Callback(Sketch*, void* raw) {
     auto* c = static_cast<vel::EditContext*>(raw);
     c->log.push_back("callback");
     c->seen.push_back(c->count.value.i);

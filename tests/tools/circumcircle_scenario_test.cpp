@@ -75,8 +75,8 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
-    EXPECT_NE(ParentAt(line, 0)->row, kRowFree);  // on the crossings, not free points
-    EXPECT_NE(ParentAt(line, 1)->row, kRowFree);
+    EXPECT_NE(ParentAt(*sketch, line, 0)->row, kRowFree);  // on the crossings, not free points
+    EXPECT_NE(ParentAt(*sketch, line, 1)->row, kRowFree);
   }
 
   // The point tool where the bisectors cross: x 300, y 233.33.
@@ -92,16 +92,16 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(a);
   // The tool starts over with a new preview; stopping it takes that away.
   StopTool();
-  fakes::ExpectCircumcircle(CurrentSketch());
+  fakes::ExpectCircumcircle(sketch);
 
   const int steps = UndoSteps();
   EXPECT_EQ(steps, 3 + 4 + 2 + 1 + 1);
   const size_t built = Objects().size();
-  for (int i = 0; i < steps; ++i) ASSERT_EQ(StepUndoRedo(true), 0) << i;
+  for (int i = 0; i < steps; ++i) ASSERT_EQ(StepUndoRedo(*sketch, true), 0) << i;
   EXPECT_TRUE(Objects().empty());
-  for (int i = 0; i < steps; ++i) ASSERT_EQ(StepUndoRedo(false), 0) << i;
+  for (int i = 0; i < steps; ++i) ASSERT_EQ(StepUndoRedo(*sketch, false), 0) << i;
   EXPECT_EQ(Objects().size(), built);
-  fakes::ExpectCircumcircle(CurrentSketch());
+  fakes::ExpectCircumcircle(sketch);
 
   const std::vector<uint8_t> bytes = SaveSketch();
   SketchDocumentPtr loaded = NewDocument();

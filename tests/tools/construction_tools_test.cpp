@@ -47,27 +47,27 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
   GObj* segment = OfClass(kClassStraight)[0];
   EXPECT_EQ(segment->row, kRowSegment);
-  EXPECT_EQ(At(ParentAt(segment, 0)).x, 100);
-  EXPECT_EQ(At(ParentAt(segment, 1)).y, 150);
+  EXPECT_EQ(At(ParentAt(*sketch, segment, 0)).x, 100);
+  EXPECT_EQ(At(ParentAt(*sketch, segment, 1)).y, 150);
   EXPECT_TRUE(IsSelected(segment));
   EXPECT_EQ(UndoSteps(), 1);
 
   Stroke(300, 300, 400, 320);
   ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
   GObj* second = OfClass(kClassStraight)[1];
-  EXPECT_EQ(At(ParentAt(second, 0)).x, 300);
-  EXPECT_EQ(At(ParentAt(second, 1)).x, 400);
+  EXPECT_EQ(At(ParentAt(*sketch, second, 0)).x, 300);
+  EXPECT_EQ(At(ParentAt(*sketch, second, 1)).x, 400);
   EXPECT_EQ(Objects().size(), 6u);
   EXPECT_EQ(UndoSteps(), 2);
 
   // Undo takes each construction back whole; redo brings it back.
   StopTool();
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Objects().size(), 3u);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_TRUE(Objects().empty());
-  ASSERT_EQ(StepUndoRedo(false), 0);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Objects().size(), 6u);
   EXPECT_EQ(OfClass(kClassStraight).size(), 2u);
 }
@@ -134,8 +134,8 @@ TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersec
   EXPECT_TRUE(crossing->row == 13 || crossing->row == 14) << crossing->row;
   EXPECT_NEAR(At(crossing).x, 280.0, 1e-9);
   EXPECT_NEAR(At(crossing).y, 140.0, 1e-9);
-  EXPECT_TRUE((ParentAt(crossing, 0) == c1 && ParentAt(crossing, 1) == c2) ||
-              (ParentAt(crossing, 0) == c2 && ParentAt(crossing, 1) == c1));
+  EXPECT_TRUE((ParentAt(*sketch, crossing, 0) == c1 && ParentAt(*sketch, crossing, 1) == c2) ||
+              (ParentAt(*sketch, crossing, 0) == c2 && ParentAt(*sketch, crossing, 1) == c1));
   EXPECT_EQ(UndoSteps(), 1);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ConstructionToolsTest, ThePointToolOnASegmentPlacesAPointOnIt) {
   Click(180, 102);
   GObj* on = OfClass(kClassPoint).back();
   EXPECT_EQ(on->row, kRowPointOnPath);
-  EXPECT_EQ(ParentAt(on, 0), segment);
+  EXPECT_EQ(ParentAt(*sketch, on, 0), segment);
   EXPECT_NEAR(At(on).x, 180.0, 1e-9);
   EXPECT_NEAR(At(on).y, 100.0, 1e-9);
 }
@@ -156,7 +156,7 @@ TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
   Click(100, 100);
   Click(252, 249);
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(ParentAt(OfClass(kClassStraight)[0], 1), b);
+  EXPECT_EQ(ParentAt(*sketch, OfClass(kClassStraight)[0], 1), b);
   EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
   // Only the new point was offered its automatic label.
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
@@ -168,8 +168,8 @@ TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch)
   UseTool(kToolSegment);
   Click(100, 100);
   Move(250, 80);
-  Sketch* toolSketch = CurrentSketch();
-  GObj* preview = ObjectAt(ToolState().preview);
+  Sketch* toolSketch = sketch;
+  GObj* preview = sketch->At(ToolState().preview);
   ASSERT_NE(preview, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -193,20 +193,20 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   Click(100, 100);
   Move(250, 80);
   const ConstructionToolState& state = ToolState();
-  GObj* preview = ObjectAt(state.preview);
+  GObj* preview = sketch->At(state.preview);
   ASSERT_NE(preview, nullptr);
-  EXPECT_TRUE(IsUnderConstruction(*CurrentSketch(), preview));
+  EXPECT_TRUE(IsUnderConstruction(*sketch, preview));
   EXPECT_EQ(preview->hidden, 0);
   EXPECT_EQ(At(preview).x, 250);
   EXPECT_EQ(At(preview).y, 80);
   // The segment on it is drawn already and moves with it.
   GObj* building = nullptr;
   for (const WorkEntry& e : state.entries) {
-    GObj* obj = ObjectAt(e.object);
+    GObj* obj = sketch->At(e.object);
     if (obj != nullptr && obj->classIndex == kClassStraight) building = obj;
   }
   ASSERT_NE(building, nullptr);
-  EXPECT_EQ(ParentAt(building, 1), preview);
+  EXPECT_EQ(ParentAt(*sketch, building, 1), preview);
   Move(300, 200);
   EXPECT_EQ(AsStraight(building)->line.x1, 300);
   EXPECT_EQ(AsStraight(building)->line.y1, 200);
@@ -225,7 +225,7 @@ TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothi
   UseTool(kToolSegment);
   Click(100, 100);
   Move(200, 200);
-  EXPECT_GT(CurrentSketch()->objects.size(), 0u);
+  EXPECT_GT(sketch->objects.size(), 0u);
   UseTool(kToolCompass);
   EXPECT_EQ(Objects().size(), 1u);
   EXPECT_EQ(Objects()[0], a);
@@ -233,7 +233,7 @@ TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothi
   StopTool();
   // Nothing of either tool is left in the sketch, preview included.
   int linked = 0;
-  for (ObjRef ref = CurrentSketch()->firstObject; ref > 0; ref = ObjectAt(ref)->next) ++linked;
+  for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) ++linked;
   EXPECT_EQ(linked, 1);
   EXPECT_EQ(Machine().State(), kPointerIdle);
 }
@@ -266,7 +266,7 @@ TEST_F(ConstructionToolsTest, ThePolygonToolClosesOnItsFirstVertexOrByADoubleCli
   EXPECT_TRUE(OfClass(kClassPolygon).empty());  // still open
   Click(100, 100);
   ASSERT_EQ(OfClass(kClassPolygon).size(), 1u);
-  EXPECT_EQ(ParentCount(OfClass(kClassPolygon)[0]), 3);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(kClassPolygon)[0]), 3);
   EXPECT_EQ(UndoSteps(), 1);
 
   Click(300, 300);
@@ -274,7 +274,7 @@ TEST_F(ConstructionToolsTest, ThePolygonToolClosesOnItsFirstVertexOrByADoubleCli
   Click(400, 400);
   DoubleClick(300, 400);
   ASSERT_EQ(OfClass(kClassPolygon).size(), 2u);
-  EXPECT_EQ(ParentCount(OfClass(kClassPolygon)[1]), 4);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(kClassPolygon)[1]), 4);
   EXPECT_EQ(UndoSteps(), 2);
 }
 
@@ -333,7 +333,7 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
   Move(200, 150);
   ASSERT_EQ(ToolState().pointsPlaced, 1);
   // An undo that the tool was not told of takes the point away.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   Move(220, 170);
   EXPECT_TRUE(ToolState().running);
   EXPECT_EQ(ToolState().pointsPlaced, 0);
@@ -420,8 +420,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
   GObj* line = OfClass(kClassStraight)[1];
   EXPECT_EQ(line->row, kRowPerpendicular);
-  EXPECT_EQ(ParentAt(line, 0), point);
-  EXPECT_EQ(ParentAt(line, 1), segment);
+  EXPECT_EQ(ParentAt(*sketch, line, 0), point);
+  EXPECT_EQ(ParentAt(*sketch, line, 1), segment);
   EXPECT_TRUE(IsSelected(line));
   // One history step, named after the tool; the tool starts over.
   EXPECT_EQ(UndoSteps(), steps + 1);
@@ -434,7 +434,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   const std::vector<std::pair<int32_t, bool>> expected = {
       {1, true}, {2, true}, {1, true}, {-1, false}};
   EXPECT_EQ(told, expected);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
   EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
 }
@@ -457,9 +457,9 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
 }
 
 // Every object linked into the current sketch, the tool's own included.
-size_t LinkedObjects() {
+size_t LinkedObjects(const Sketch& sketch) {
   size_t n = 0;
-  for (ObjRef ref = CurrentSketch()->firstObject; ref > 0; ref = ObjectAt(ref)->next) ++n;
+  for (ObjRef ref = sketch.firstObject; ref > 0; ref = sketch.At(ref)->next) ++n;
   return n;
 }
 
@@ -468,14 +468,14 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   UseTool(kToolSegment);
   Click(100, 100);
   Move(200, 200);
-  ASSERT_NE(ObjectAt(ToolState().preview), nullptr);
+  ASSERT_NE(sketch->At(ToolState().preview), nullptr);
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));
-  ASSERT_GT(LinkedObjects(), 1u);
+  ASSERT_GT(LinkedObjects(*sketch), 1u);
 
   StopActivities(30);  // as every menu command does first
   EXPECT_FALSE(ActivityRunning(kActivityConstruction));
   EXPECT_FALSE(ToolState().running);
-  EXPECT_EQ(LinkedObjects(), 1u);  // neither the first point, the preview nor the segment
+  EXPECT_EQ(LinkedObjects(*sketch), 1u);  // neither the first point, the preview nor the segment
   EXPECT_EQ(Objects(), std::vector<GObj*>{a});
   EXPECT_EQ(UndoSteps(), 0);
   EXPECT_EQ(Machine().State(), kPointerIdle);
@@ -484,7 +484,7 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   Click(300, 300);
   Click(400, 300);
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(At(ParentAt(OfClass(kClassStraight)[0], 0)).x, 300);
+  EXPECT_EQ(At(ParentAt(*sketch, OfClass(kClassStraight)[0], 0)).x, 300);
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));  // the next one has begun
 }
@@ -511,7 +511,7 @@ TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   ASSERT_EQ(TimedUndoRedo(sketch, 0), kStatusOk);
   // The construction went without a step of its own; the point's step was undone.
   EXPECT_FALSE(ToolState().running);
-  EXPECT_EQ(LinkedObjects(), 0u);
+  EXPECT_EQ(LinkedObjects(*sketch), 0u);
   ASSERT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(OfClass(kClassPoint).size(), 1u);
   EXPECT_EQ(OfClass(kClassStraight).size(), 0u);
@@ -523,7 +523,7 @@ TEST_F(ConstructionToolsTest, AToolChangeLeavesNoConstructionActivity) {
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));
   StopTool();
   EXPECT_FALSE(ActivityRunning(kActivityConstruction));
-  EXPECT_EQ(LinkedObjects(), 0u);
+  EXPECT_EQ(LinkedObjects(*sketch), 0u);
 }
 
 }  // namespace

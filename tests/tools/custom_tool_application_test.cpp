@@ -40,26 +40,26 @@ class CustomToolApplicationTest : public ToolFixture {
     ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
     GObj* segment = OfClass(kClassStraight)[0];
     HeapHandle parents = 0;
-    ASSERT_EQ(CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
+    ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
     GObj* midpoint =
         CreateObjectWithDefaults(kRowMidpoint, parents, 0, nullptr, 0, true, false, nullptr);
     ASSERT_NE(midpoint, nullptr);
-    GObj::Recompute(midpoint, nullptr, true);
-    ClearSelection();
-    SelectObject(ParentAt(segment, 0));
-    SelectObject(ParentAt(segment, 1));
-    SelectObject(midpoint);
+    GObj::Recompute(*sketch, midpoint, nullptr, true);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, ParentAt(*sketch, segment, 0));
+    SelectObject(*sketch, ParentAt(*sketch, segment, 1));
+    SelectObject(*sketch, midpoint);
     Sketch* tool = nullptr;
-    ASSERT_EQ(CreateToolFromSelection(&tool), 0);
+    ASSERT_EQ(CreateToolFromSelection(*sketch, &tool), 0);
     ASSERT_NE(tool, nullptr);
     ASSERT_EQ(tool->tool.GivenCount(), 2);
     list = ToolList::New(0, nullptr);
     ASSERT_TRUE(ToolList::Append(list, tool, 0));
     SetCurrentCustomToolEntry(list, 0);
-    ClearSelection();
+    ClearSelection(*sketch);
   }
 
-  static std::vector<GObj*> Midpoints() {
+  std::vector<GObj*> Midpoints() const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
       if (obj->row == kRowMidpoint) out.push_back(obj);
@@ -84,11 +84,11 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   ASSERT_EQ(Midpoints().size(), 2u);
   GObj* made = Midpoints()[1];
   // The hidden segment step lies between the two new points.
-  GObj* segment = ParentAt(made, 0);
+  GObj* segment = ParentAt(*sketch, made, 0);
   ASSERT_NE(segment, nullptr);
   EXPECT_NE(segment->hidden, 0);
-  EXPECT_EQ(At(ParentAt(segment, 0)).x, 100);
-  EXPECT_EQ(At(ParentAt(segment, 1)).y, 340);
+  EXPECT_EQ(At(ParentAt(*sketch, segment, 0)).x, 100);
+  EXPECT_EQ(At(ParentAt(*sketch, segment, 1)).y, 340);
   EXPECT_DOUBLE_EQ(AsPoint(made)->x, 200.0);
   EXPECT_DOUBLE_EQ(AsPoint(made)->y, 320.0);
   EXPECT_TRUE(IsSelected(made));
@@ -102,7 +102,7 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
 
   // Undo takes the application back whole.
   StopTool();
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Midpoints().size(), 1u);
   EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
 }

@@ -84,27 +84,26 @@ class ToolFixture : public DocumentFixture {
   }
 
   // The sketch's objects in list order, without the tool's preview.
-  static std::vector<GObj*> Objects() {
+  std::vector<GObj*> Objects() const {
     std::vector<GObj*> out;
-    const Sketch& sketch = *CurrentSketch();
-    for (ObjRef ref = sketch.firstObject; ref > 0;) {
-      GObj* obj = sketch.At(ref);
+    for (ObjRef ref = sketch->firstObject; ref > 0;) {
+      GObj* obj = sketch->At(ref);
       if (obj == nullptr) break;
-      if (!IsUnderConstruction(sketch, obj)) out.push_back(obj);
+      if (!IsUnderConstruction(*sketch, obj)) out.push_back(obj);
       ref = obj->next;
     }
     return out;
   }
-  static std::vector<GObj*> OfClass(int32_t classIndex) {
+  std::vector<GObj*> OfClass(int32_t classIndex) const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
       if (obj->classIndex == classIndex) out.push_back(obj);
     }
     return out;
   }
-  static int UndoSteps() {
+  int UndoSteps() const {
     int n = 0;
-    for (UndoRecord* r = CurrentSketch()->undoCurrent; r != nullptr; r = r->prev) ++n;
+    for (UndoRecord* r = sketch->undoCurrent; r != nullptr; r = r->prev) ++n;
     return n;
   }
   static PointD At(const GObj* point) { return PointD{AsPoint(point)->x, AsPoint(point)->y}; }
