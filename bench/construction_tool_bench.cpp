@@ -24,15 +24,15 @@ void BM_SegmentToolMove(benchmark::State& state) {
   vel::AllocateReserves();
   vel::bench::BenchSketch bench;
   vel::GObj* first = nullptr;
-  const int64_t objects = vel::bench::FillGeneratedSketch(state.range(0), &first);
-  vel::RecomputeAll(false);
-  vel::EnsureScreenGeometry();
+  vel::Sketch* sketch = bench.sketch;
+  const int64_t objects = vel::bench::FillGeneratedSketch(*sketch, state.range(0), &first);
+  vel::RecomputeAll(*sketch);
+  vel::EnsureScreenGeometry(*sketch);
   vel::InstallPointerStateMachine(vel::ProgramModules());
   vel::InstallToolScripts(vel::ProgramModules());
   vel::InstallConstructionTools(vel::ProgramModules());
   vel::PointerStateMachine& machine = vel::ThePointerMachine();
   machine.Settings().tool = vel::kToolSegment;
-  vel::Sketch* sketch = vel::CurrentSketch();
   if (vel::PointerTools().For(vel::kToolSegment).Activate(*sketch, vel::kToolSegment) != 0) {
     state.SkipWithError("the segment tool could not start");
     return;

@@ -18,14 +18,14 @@ void BM_CreateObjects(benchmark::State& state) {
   benchmark::DoNotOptimize(keepMemory);
   {
     vel::bench::BenchSketch warm;
-    vel::bench::FillGeneratedSketch(state.range(0), nullptr);
+    vel::bench::FillGeneratedSketch(*warm.sketch, state.range(0), nullptr);
   }
   int64_t objects = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto* sketch = new vel::bench::BenchSketch;
     state.ResumeTiming();
-    objects += vel::bench::FillGeneratedSketch(state.range(0), nullptr);
+    objects += vel::bench::FillGeneratedSketch(*sketch->sketch, state.range(0), nullptr);
     state.PauseTiming();
     delete sketch;
     state.ResumeTiming();
@@ -43,7 +43,7 @@ void BM_CloseSketch(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto* sketch = new vel::bench::BenchSketch;
-    objects += vel::bench::FillGeneratedSketch(state.range(0), nullptr);
+    objects += vel::bench::FillGeneratedSketch(*sketch->sketch, state.range(0), nullptr);
     state.ResumeTiming();
     delete sketch;
   }
@@ -62,11 +62,11 @@ void BM_ClosePointsThenSegments(benchmark::State& state) {
     std::vector<vel::GObj*> points;
     points.reserve(static_cast<size_t>(half));
     for (int64_t i = 0; i < half; ++i) {
-      points.push_back(vel::bench::FreePoint(static_cast<double>(i % 1600),
+      points.push_back(vel::bench::FreePoint(*sketch->sketch, static_cast<double>(i % 1600),
                                              static_cast<double>((i / 1600) % 1000)));
     }
     for (int64_t i = 0; i + 1 < half; ++i) {
-      vel::bench::Make(vel::kRowSegment,
+      vel::bench::Make(*sketch->sketch, vel::kRowSegment,
                        {points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]});
     }
     state.ResumeTiming();
@@ -90,10 +90,10 @@ void BM_HeapFreesInAddressOrder(benchmark::State& state) {
     state.PauseTiming();
     auto* sketch = new vel::bench::BenchSketch;
     std::vector<vel::HeapHandle> blocks(n);
-    for (vel::HeapHandle& block : blocks) vel::CurrentHeap().Alloc(2, &block, false);
+    for (vel::HeapHandle& block : blocks) sketch->sketch->heap.Alloc(2, &block, false);
     state.ResumeTiming();
     // Every other block, so that no two freed blocks merge.
-    for (size_t i = 0; i < n; i += 2) vel::CurrentHeap().Free(&blocks[i]);
+    for (size_t i = 0; i < n; i += 2) sketch->sketch->heap.Free(&blocks[i]);
     state.PauseTiming();
     delete sketch;
     state.ResumeTiming();

@@ -26,51 +26,54 @@ namespace {
 
 using namespace vel;
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* obj =
+      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   obj->defined = 1;
   WritePointPosition(obj, PointD{x, y});
   return obj;
 }
 
-GObj* On(int32_t row, std::initializer_list<GObj*> parents) {
+GObj* On(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents)
-    CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self));
-  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-  GObj::Recompute(obj, nullptr, false);
+    sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self));
+  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
-// The tool, built from a construction on O and P in the current sketch.
-Sketch* MakeTool() {
-  GObj* o = FreePoint(800, 500);
-  GObj* p = FreePoint(300, 200);
+// The tool, built from a construction on O and P in the sketch.
+Sketch* MakeTool(Sketch& sketch) {
+  GObj* o = FreePoint(sketch, 800, 500);
+  GObj* p = FreePoint(sketch, 300, 200);
   std::vector<GObj*> made;
-  GObj* po = On(kRowSegment, {p, o});
-  GObj* m1 = On(kRowMidpoint, {po});
-  made = {po, m1, On(kRowCircleCenterPoint, {p, o}), On(kRowCircleCenterPoint, {m1, p})};
-  GObj* mo = On(kRowSegment, {m1, o});
-  GObj* m2 = On(kRowMidpoint, {mo});
-  GObj* pm2 = On(kRowSegment, {p, m2});
-  GObj* m3 = On(kRowMidpoint, {pm2});
-  for (GObj* obj :
-       {mo, m2, pm2, m3, On(kRowCircleCenterPoint, {m3, o}), On(kRowCircleCenterPoint, {o, m3})}) {
+  GObj* po = On(sketch, kRowSegment, {p, o});
+  GObj* m1 = On(sketch, kRowMidpoint, {po});
+  made = {po, m1, On(sketch, kRowCircleCenterPoint, {p, o}),
+          On(sketch, kRowCircleCenterPoint, {m1, p})};
+  GObj* mo = On(sketch, kRowSegment, {m1, o});
+  GObj* m2 = On(sketch, kRowMidpoint, {mo});
+  GObj* pm2 = On(sketch, kRowSegment, {p, m2});
+  GObj* m3 = On(sketch, kRowMidpoint, {pm2});
+  for (GObj* obj : {mo, m2, pm2, m3, On(sketch, kRowCircleCenterPoint, {m3, o}),
+                    On(sketch, kRowCircleCenterPoint, {o, m3})}) {
     made.push_back(obj);
   }
-  ClearSelection();
-  SelectObject(o);
-  SelectObject(p);
-  for (GObj* obj : made) SelectObject(obj);
+  ClearSelection(sketch);
+  SelectObject(sketch, o);
+  SelectObject(sketch, p);
+  for (GObj* obj : made) SelectObject(sketch, obj);
   Sketch* tool = nullptr;
-  if (CreateToolFromSelection(&tool) != 0) return nullptr;
+  if (CreateToolFromSelection(sketch, &tool) != 0) return nullptr;
   // O is matched by its label.
   GObj* given = tool->objects[static_cast<size_t>(tool->tool.givens[0].object)];
   {
+    // Labelling still works on the current sketch.
     ScopedCurrentSketch in(tool);
     SetLabelByUser(given, u"O", false);
   }
@@ -82,7 +85,7 @@ Sketch* MakeTool() {
 void BM_ApplyToolToPoints(benchmark::State& state) {
   AllocateReserves();
   bench::BenchSketch source;
-  Sketch* tool = MakeTool();
+  Sketch* tool = MakeTool(*source.sketch);
   if (tool == nullptr || tool->tool.StepCount() != 12) {
     state.SkipWithError("the tool could not be built");
     return;
@@ -92,18 +95,20 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Sketch* target = CreateSketch(nullptr);
+    // Labels and parts of the tool's application still work on the current
+    // sketch.
     SetCurrentSketch(target, nullptr);
     target->canvas = ShortRect{0, 0, 1600, 1000};
     target->visibleRect = target->canvas;
-    GObj* o = FreePoint(800, 500);
+    GObj* o = FreePoint(*target, 800, 500);
     SetLabelByUser(o, u"O", false);
-    for (int32_t i = 0; i < n; ++i) FreePoint(10 + (i * 37) % 1500, 10 + (i * 53) % 950);
-    for (ObjRef ref = target->firstObject; ref > 0; ref = ObjectAt(ref)->next) {
-      if (ref != o->self) SelectObject(ObjectAt(ref));
+    for (int32_t i = 0; i < n; ++i) FreePoint(*target, 10 + (i * 37) % 1500, 10 + (i * 53) % 950);
+    for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
+      if (ref != o->self) SelectObject(*target, target->At(ref));
     }
     state.ResumeTiming();
     std::vector<AppliedStep> applied;
-    if (ApplyToolToSelection(tool, &applied) != 0) state.SkipWithError("the tool failed");
+    if (ApplyToolToSelection(*target, tool, &applied) != 0) state.SkipWithError("the tool failed");
     objects = static_cast<int64_t>(applied.size());
     state.PauseTiming();
     DestroySketch(target);

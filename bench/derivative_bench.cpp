@@ -81,10 +81,10 @@ struct World {
   BenchObjects objects;
 };
 
-GObj* NewObject() {
+GObj* NewObject(Sketch& sketch) {
   ObjectSpec spec;
   spec.classIndex = kClassPoint;
-  return GObj::Alloc(kClassPoint, spec);
+  return GObj::Alloc(sketch, kClassPoint, spec);
 }
 
 Expression Parse(const std::vector<uint16_t>& tokens, HeapHandle parents, HeapHandle* list) {
@@ -102,7 +102,7 @@ World& TheWorld() {
     auto* w = new World;
     w->sketch = CreateSketch(nullptr);
     SetCurrentSketch(w->sketch, nullptr);
-    w->g = NewObject();
+    w->g = NewObject(*w->sketch);
     HeapHandle none = 0;
     w->objects.bodies[w->g] = Parse({X, POW, 2, ADD, 3, X}, 0, &none);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
@@ -114,19 +114,20 @@ World& TheWorld() {
 void BM_Derivative(benchmark::State& state, const Case* c) {
   World& world = TheWorld();
   // f, defined by the case, calling g through its own parent list.
-  GObj* f = NewObject();
+  Sketch& sketch = *world.sketch;
+  GObj* f = NewObject(sketch);
   HeapHandle callees = 0;
-  CurrentHeap().AppendPointer(&callees, static_cast<uint32_t>(world.g->self));
+  sketch.heap.AppendPointer(&callees, static_cast<uint32_t>(world.g->self));
   HeapHandle own = 0;
   world.objects.bodies[f] = Parse(c->source, callees, &own);
   f->parents = own;
-  CurrentHeap().Free(&callees);
+  sketch.heap.Free(&callees);
   size_t written = 0;
   for (auto _ : state) {
     RewriteProgram program;
     CopyExpressionIntoRewriter(SymbolicDerivationTemplate(), &program);
     HeapHandle parents = 0;
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(f->self));
+    sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(f->self));
     if (RewriteToFixpoint(*world.sketch, &parents, nullptr, &program) != 0) {
       state.SkipWithError("the derivation failed");
       break;
@@ -136,7 +137,7 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
     written = static_cast<size_t>(out.count);
     benchmark::DoNotOptimize(out.tokens);
     FreeExpressionSource(&out);
-    CurrentHeap().Free(&parents);
+    sketch.heap.Free(&parents);
   }
   state.counters["passes"] = LastRewriteStatistics().passes;
   state.counters["rules"] = static_cast<double>(LastRewriteStatistics().applications);

@@ -172,9 +172,10 @@ void BM_CreateObjectsOnly(benchmark::State& state) {
     SketchDocumentPtr document(raw);
     PageRecord* page = nullptr;
     SketchDocument::AddPage(raw, nullptr, false, &page);
+    // Labels are still numbered in the current sketch.
     Sketch* previous = nullptr;
     SetCurrentSketch(page->sketch, &previous);
-    bench::FillLargeSketch(static_cast<int32_t>(state.range(0)));
+    bench::FillLargeSketch(*page->sketch, static_cast<int32_t>(state.range(0)));
     SetCurrentSketch(previous, nullptr);
     return document;
   };

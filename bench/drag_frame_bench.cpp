@@ -76,7 +76,7 @@ class DefaultPreferences : public vel::DocumentServices {
   vel::EnginePreferences engine_ = vel::ToEnginePreferences(record_, nullptr);
 };
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
@@ -85,7 +85,8 @@ GObj* FreePoint(double x, double y) {
   spec.lineWidth = prefs.defaultLineWidth;
   spec.lineStyle = prefs.defaultLineStyle;
   spec.pointStyle = prefs.defaultPointStyle;
-  GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                         true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
   p->defined = 1;
@@ -93,10 +94,10 @@ GObj* FreePoint(double x, double y) {
   return p;
 }
 
-GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Make(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+  return vel::CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
 }
 
 // The sketch in a shown view of kWidth × kHeight client pixels.
@@ -125,25 +126,25 @@ class DragScene {
       const int64_t column = row % 2 == 0 ? i % 40 : 39 - i % 40;
       const double x = static_cast<double>(column) * 40 + 10;
       const double y = static_cast<double>(row) * 40 + 10;
-      GObj* a = anchor != nullptr ? anchor : FreePoint(x, y);
+      GObj* a = anchor != nullptr ? anchor : FreePoint(*sketch_, x, y);
       if (grabbed_ == nullptr) grabbed_ = a;
-      GObj* b = FreePoint(x + 25, y + 10);
+      GObj* b = FreePoint(*sketch_, x + 25, y + 10);
       if (chains_ == 0) {
         if (anchor == nullptr) carried_.push_back(a);
         carried_.push_back(b);
       }
-      GObj* seg = Make(vel::kRowSegment, {a, b});
-      GObj* mid = Make(vel::kRowMidpoint, {seg});
-      GObj* line = Make(71, {a, b});
-      GObj* perp = Make(5, {mid, line});
-      Make(9, {perp, line});
-      GObj* circle = Make(3, {mid, b});
-      Make(11, {perp, circle});
-      Make(12, {perp, circle});
+      GObj* seg = Make(*sketch_, vel::kRowSegment, {a, b});
+      GObj* mid = Make(*sketch_, vel::kRowMidpoint, {seg});
+      GObj* line = Make(*sketch_, 71, {a, b});
+      GObj* perp = Make(*sketch_, 5, {mid, line});
+      Make(*sketch_, 9, {perp, line});
+      GObj* circle = Make(*sketch_, 3, {mid, b});
+      Make(*sketch_, 11, {perp, circle});
+      Make(*sketch_, 12, {perp, circle});
       objects += anchor == a ? kGroupObjects - 1 : kGroupObjects;
       anchor = mid;
     }
-    vel::RecomputeAll(false);
+    vel::RecomputeAll(*sketch_);
     view_ = std::make_unique<vel::SketchView>(sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();

@@ -11,13 +11,13 @@ namespace {
 
 void BM_HeapAppendAndFree(benchmark::State& state) {
   vel::Sketch* sketch = vel::CreateSketch(nullptr);
-  vel::SetCurrentSketch(sketch, nullptr);
+  vel::SketchHeap& heap = sketch->heap;
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     vel::HeapHandle list = 0;
-    for (uint32_t i = 0; i < items; ++i) vel::CurrentHeap().AppendPointer(&list, i);
+    for (uint32_t i = 0; i < items; ++i) heap.AppendPointer(&list, i);
     benchmark::DoNotOptimize(list);
-    vel::CurrentHeap().Free(&list);
+    heap.Free(&list);
   }
   vel::DestroySketch(sketch);
 }

@@ -116,8 +116,8 @@ struct BenchWorld {
     for (int i = 0; i < 3; ++i) {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
-      GObj* obj = GObj::Alloc(kClassPoint, spec);
-      CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(obj->self));
+      GObj* obj = GObj::Alloc(*sketch, kClassPoint, spec);
+      sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(obj->self));
       if (i == 2) objects.function = obj;
     }
     const uint16_t body[] = {kTokenVariable, kTokenPower, 2, kTokenAdd, 1};
@@ -133,7 +133,7 @@ struct BenchWorld {
   ~BenchWorld() {
     ProgramModules().Service<ExpressionObjects>().Install(nullptr);
     FreeExpression(&functionBody);
-    CurrentHeap().Free(&parents);
+    sketch->heap.Free(&parents);
     SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
   }
@@ -158,7 +158,7 @@ void BM_ParseExpression(benchmark::State& state) {
     HeapHandle list = 0;
     benchmark::DoNotOptimize(ParseExpression(nullptr, &list, &source, world.parents, &e, nullptr));
     FreeExpression(&e);
-    CurrentHeap().Free(&list);
+    world.sketch->heap.Free(&list);
   }
   FreeExpressionSource(&source);
 }
@@ -191,7 +191,7 @@ void BM_EvaluateExpression(benchmark::State& state) {
     state.SkipWithError("parse failed");
   }
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(list, &count);
+  const uint32_t* items = world.sketch->heap.GetBlockData(list, &count);
   const std::vector<uint32_t> entries =
       items ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>();
   double x = 0.75;
@@ -204,7 +204,7 @@ void BM_EvaluateExpression(benchmark::State& state) {
     x += 1e-9;
   }
   FreeExpression(&e);
-  CurrentHeap().Free(&list);
+  world.sketch->heap.Free(&list);
   FreeExpressionSource(&source);
 }
 BENCHMARK(BM_EvaluateExpression)->DenseRange(0, 4);

@@ -36,7 +36,7 @@ constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
 constexpr int32_t kRowFunction = 85;
 
-GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
+GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   CalculationSpec spec;
   ValueDisplaySpec::Init(kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
@@ -45,10 +45,10 @@ GObj* Function(const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
   objectSpec.classIndex = kClassCalculation;
   HeapHandle parents = 0;
-  if (callee != nullptr) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(callee->self));
-  GObj* f =
-      CreateConstrainedObject(objectSpec, &spec, parents, 0, nullptr, true, false, nullptr, false);
-  if (f != nullptr) GObj::Recompute(f, nullptr, false);
+  if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));
+  GObj* f = CreateConstrainedObject(sketch, objectSpec, &spec, parents, 0, nullptr, true, false,
+                                    nullptr, false);
+  if (f != nullptr) GObj::Recompute(sketch, f, nullptr, false);
   return f;
 }
 
@@ -62,17 +62,18 @@ struct Functions {
     SetCurrentSketch(sketch, nullptr);
     sketch->defaults.angleUnit = 0;
     // x^2 + 3x - 1
-    polynomial = Function({kX, kTokenPower, 2, kTokenAdd, 3, kX, kTokenMinus, 1});
+    polynomial = Function(*sketch, {kX, kTokenPower, 2, kTokenAdd, 3, kX, kTokenMinus, 1});
     // sin(x) * cos(2x)
-    trigonometry = Function(
-        {FunctionToken(kFnSin), kX, kClose, kTokenMultiply, FunctionToken(kFnCos), 2, kX, kClose});
+    trigonometry = Function(*sketch, {FunctionToken(kFnSin), kX, kClose, kTokenMultiply,
+                                      FunctionToken(kFnCos), 2, kX, kClose});
     // sqrt(abs(x)) + ln(x^2 + 1)
-    roots = Function({FunctionToken(kFnSqrt), FunctionToken(kFnAbs), kX, kClose, kClose, kTokenAdd,
+    roots = Function(*sketch,
+                     {FunctionToken(kFnSqrt), FunctionToken(kFnAbs), kX, kClose, kClose, kTokenAdd,
                       FunctionToken(kFnLn), kX, kTokenPower, 2, kTokenAdd, 1, kClose});
     // 2 f(x/2) + 1, f the polynomial
-    call =
-        Function({2, kTokenMultiply, kTokenFunctionCall, kX, kTokenDivide, 2, kClose, kTokenAdd, 1},
-                 polynomial);
+    call = Function(
+        *sketch, {2, kTokenMultiply, kTokenFunctionCall, kX, kTokenDivide, 2, kClose, kTokenAdd, 1},
+        polynomial);
   }
   MinimalText text;
   Sketch* sketch = nullptr;

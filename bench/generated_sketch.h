@@ -17,45 +17,46 @@
 
 namespace vel::bench {
 
-inline GObj* FreePoint(double x, double y) {
+inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* p = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* p =
+      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   AsPoint(p)->x = x;
   AsPoint(p)->y = y;
   p->defined = 1;
   return p;
 }
 
-inline GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+inline GObj* Make(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
-  for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+  return CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
 }
 
-// Fills the current sketch: two free points, a segment, its midpoint, a
+// Fills the sketch: two free points, a segment, its midpoint, a
 // line, a perpendicular, their intersection, a circle and both line-circle
 // intersections per group; each group hangs on the previous one's midpoint.
 // Answers the number of objects made; *firstFree is the first free point.
-inline int64_t FillGeneratedSketch(int64_t target, GObj** firstFree) {
+inline int64_t FillGeneratedSketch(Sketch& sketch, int64_t target, GObj** firstFree) {
   int64_t objects = 0;
   GObj* anchor = nullptr;
   for (int64_t i = 0; objects < target; ++i) {
     const double x = static_cast<double>(i % 40) * 40;
     const double y = static_cast<double>((i / 40) % 25) * 40;
-    GObj* a = anchor ? anchor : FreePoint(x, y);
-    GObj* b = FreePoint(x + 25, y + 10);
+    GObj* a = anchor ? anchor : FreePoint(sketch, x, y);
+    GObj* b = FreePoint(sketch, x + 25, y + 10);
     if (firstFree != nullptr && *firstFree == nullptr) *firstFree = a;
-    GObj* seg = Make(kRowSegment, {a, b});
-    GObj* mid = Make(kRowMidpoint, {seg});
-    GObj* line = Make(kRowLine, {a, b});
-    GObj* perp = Make(kRowPerpendicular, {mid, line});
-    Make(kRowIntersectStraights, {perp, line});
-    GObj* circle = Make(kRowCircleCenterPoint, {mid, b});
-    Make(kRowIntersectLineCircle1, {perp, circle});
-    Make(kRowIntersectLineCircle2, {perp, circle});
+    GObj* seg = Make(sketch, kRowSegment, {a, b});
+    GObj* mid = Make(sketch, kRowMidpoint, {seg});
+    GObj* line = Make(sketch, kRowLine, {a, b});
+    GObj* perp = Make(sketch, kRowPerpendicular, {mid, line});
+    Make(sketch, kRowIntersectStraights, {perp, line});
+    GObj* circle = Make(sketch, kRowCircleCenterPoint, {mid, b});
+    Make(sketch, kRowIntersectLineCircle1, {perp, circle});
+    Make(sketch, kRowIntersectLineCircle2, {perp, circle});
     objects += anchor == a ? 9 : 10;
     anchor = mid;
   }

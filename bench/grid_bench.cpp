@@ -54,25 +54,26 @@ class DefaultPreferences : public vel::DocumentServices {
   vel::EnginePreferences engine_ = vel::ToEnginePreferences(record_, nullptr);
 };
 
-vel::HeapHandle Parents(std::initializer_list<GObj*> parents) {
+vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
   return block;
 }
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::kClassPoint;
   spec.genus = 4;
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
-  GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                         true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
   p->defined = 1;
   vel::Point::UpdateScreenPosition(p);
   // Only the system shows.
-  GObj::SetHiddenState(p, 1, false);
+  GObj::SetHiddenState(sketch, p, 1, false);
   return p;
 }
 
@@ -94,19 +95,21 @@ struct GridScene {
     vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
-    GObj* origin = FreePoint(kWidth / 2.0, kHeight / 2.0);
+    GObj* origin = FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0);
     vel::AxisSpec across{1, 0};
     vel::AxisSpec up{0, 0};
     GObj* x = vel::CreateObjectWithDefaults(
-        vel::kRowAxis, Parents({origin, FreePoint(kWidth / 2.0 + kUnit, kHeight / 2.0)}), 0,
+        *sketch, vel::kRowAxis,
+        Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0 + kUnit, kHeight / 2.0)}), 0,
         &across, 0, true, false, nullptr);
     GObj* y = vel::CreateObjectWithDefaults(
-        vel::kRowAxis, Parents({origin, FreePoint(kWidth / 2.0, kHeight / 2.0 - kUnit)}), 0, &up, 0,
-        true, false, nullptr);
+        *sketch, vel::kRowAxis,
+        Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0 - kUnit)}), 0, &up,
+        0, true, false, nullptr);
     vel::CoordSystemSpec grid{form, style};
-    system = vel::CreateObjectWithDefaults(vel::kRowCoordSystem, Parents({x, y}), 0, &grid, 0, true,
-                                           false, nullptr);
-    vel::RecomputeAll(false);
+    system = vel::CreateObjectWithDefaults(*sketch, vel::kRowCoordSystem, Parents(*sketch, {x, y}),
+                                           0, &grid, 0, true, false, nullptr);
+    vel::RecomputeAll(*sketch);
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;
@@ -123,7 +126,7 @@ struct GridScene {
   void Paint() {
     const vel::ShortRect area{0, 0, kWidth, kHeight};
     context.BeginPaint(&area, &area);
-    vel::PaintSketch(&context, &area, vel::kPaintScreen, nullptr);
+    vel::PaintSketch(*sketch, &context, &area, vel::kPaintScreen, nullptr);
     context.EndPaint();
   }
 

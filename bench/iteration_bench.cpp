@@ -21,11 +21,11 @@ namespace {
 
 using namespace vel;
 
-GObj* Made(int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
-  for (GObj* p : parents) CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
@@ -35,13 +35,15 @@ void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
     ~TextFirst() { ProgramModules().Service<TextNodeServices>().Install(nullptr); }
     bench::MinimalText text;
   } text;
-  bench::BenchSketch sketch;
+  bench::BenchSketch bench;
+  Sketch& sketch = *bench.sketch;
   vel::bench::InstallValuesOnce();
-  GObj* start = bench::FreePoint(300, 300);
+  GObj* start = bench::FreePoint(sketch, 300, 300);
   std::vector<GObj*> objects{start};
   for (const auto& corner : {std::pair{100.0, 800.0}, {800.0, 100.0}, {1500.0, 800.0}}) {
-    GObj* segment = Made(kRowSegment, {start, bench::FreePoint(corner.first, corner.second)});
-    objects.push_back(Made(kRowMidpoint, {segment}));
+    GObj* segment =
+        Made(sketch, kRowSegment, {start, bench::FreePoint(sketch, corner.first, corner.second)});
+    objects.push_back(Made(sketch, kRowMidpoint, {segment}));
   }
   IterationRequest request;
   request.maps = 3;
@@ -49,13 +51,13 @@ void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
   request.objects = objects.data();
   request.depth = static_cast<int32_t>(state.range(0));
   request.makeTable = false;
-  const IterationResult made = CreateIteration(*sketch.sketch, request);
+  const IterationResult made = CreateIteration(sketch, request);
   if (made.rule == nullptr || AsIterationRule(made.rule)->depth != state.range(0)) {
     state.SkipWithError("no iteration of that depth");
     return;
   }
   for (auto _ : state) {
-    GObj::Recompute(made.rule, nullptr, false);
+    GObj::Recompute(sketch, made.rule, nullptr, false);
     benchmark::DoNotOptimize(made.rule->recomputeCount);
   }
   state.SetItemsProcessed(state.iterations() * AsIterationRule(made.rule)->totalImages);

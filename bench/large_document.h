@@ -17,32 +17,33 @@ namespace vel::bench {
 
 inline constexpr int32_t kLargeDocumentObjects = 100000;
 
-inline GObj* FreePoint(double x, double y) {
+inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* obj =
+      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;
   return obj;
 }
 
-inline GObj* On(int32_t row, GObj* p, GObj* q) {
+inline GObj* On(Sketch& sketch, int32_t row, GObj* p, GObj* q) {
   HeapHandle parents = 0;
-  CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(p->self));
-  CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(q->self));
-  return CreateObjectWithDefaults(row, parents, 0, nullptr, 0, true, false, nullptr);
+  sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
+  sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(q->self));
+  return CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, nullptr);
 }
 
-// Fills the current sketch with the generated objects.
-inline void FillLargeSketch(int32_t objects) {
+// Fills the sketch with the generated objects.
+inline void FillLargeSketch(Sketch& sketch, int32_t objects) {
   for (int32_t i = 0; i < objects / 4; ++i) {
-    GObj* p = FreePoint(i % 700, i % 500);
-    GObj* q = FreePoint(i % 300 + 5, i % 200 + 7);
-    On(kRowSegment, p, q);
-    On(kRowCircleCenterPoint, p, q);
+    GObj* p = FreePoint(sketch, i % 700, i % 500);
+    GObj* q = FreePoint(sketch, i % 300 + 5, i % 200 + 7);
+    On(sketch, kRowSegment, p, q);
+    On(sketch, kRowCircleCenterPoint, p, q);
   }
 }
 
@@ -53,9 +54,10 @@ inline SketchDocumentPtr MakeLargeDocument(int32_t objects) {
   SketchDocumentPtr document(raw);
   PageRecord* page = nullptr;
   SketchDocument::AddPage(raw, nullptr, false, &page);
+  // Labels are still numbered in the current sketch.
   Sketch* previous = nullptr;
   SetCurrentSketch(page->sketch, &previous);
-  FillLargeSketch(objects);
+  FillLargeSketch(*page->sketch, objects);
   SetCurrentSketch(previous, nullptr);
   document->pageWidth = 800;
   document->pageHeight = 600;

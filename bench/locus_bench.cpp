@@ -33,18 +33,18 @@ namespace {
 
 using namespace vel;
 
-HeapHandle Block(std::initializer_list<GObj*> objects) {
+HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
-  for (GObj* obj : objects) CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self));
+  for (GObj* obj : objects) sketch.heap.AppendPointer(&h, static_cast<uint32_t>(obj->self));
   return h;
 }
 
-HeapHandle Doubles(std::initializer_list<double> values) {
+HeapHandle Doubles(Sketch& sketch, std::initializer_list<double> values) {
   HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (CurrentHeap().AllocCounted(words, &block, words) != 1) return 0;
+  if (sketch.heap.AllocCounted(words, &block, words) != 1) return 0;
   uint32_t count = 0;
-  uint32_t* data = CurrentHeap().GetBlockData(block, &count);
+  uint32_t* data = sketch.heap.GetBlockData(block, &count);
   for (double v : values) {
     StoreParameterDouble(data, v);
     data += 2;
@@ -52,15 +52,15 @@ HeapHandle Doubles(std::initializer_list<double> values) {
   return block;
 }
 
-GObj* Made(int32_t row, std::initializer_list<GObj*> parents, void* spec = nullptr,
+GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, void* spec = nullptr,
            HeapHandle params = 0, int32_t hidden = 0) {
-  GObj* obj =
-      CreateObjectWithDefaults(row, Block(parents), hidden, spec, params, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  GObj* obj = CreateObjectWithDefaults(sketch, row, Block(sketch, parents), hidden, spec, params,
+                                       true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
-GObj* Function(const std::vector<uint16_t>& tokens, int32_t kind) {
+GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
   CalculationSpec spec;
   if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec) ||
       !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
@@ -71,17 +71,17 @@ GObj* Function(const std::vector<uint16_t>& tokens, int32_t kind) {
   objectSpec.row = 85;
   objectSpec.classIndex = kClassCalculation;
   objectSpec.genus = kGenusScalarValue;
-  GObj* obj =
-      CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+                                      nullptr, false);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
 // A plot of the function in the coordinate system, made as the Graph
 // commands make one (its set-up gives the record and the buffer), over the
 // domain with the sample count.
-GObj* NewPlot(GObj* function, GObj* system, double min, double max, int32_t count) {
-  GObj* obj = Made(kRowFunctionPlot, {function, system});
+GObj* NewPlot(Sketch& sketch, GObj* function, GObj* system, double min, double max, int32_t count) {
+  GObj* obj = Made(sketch, kRowFunctionPlot, {function, system});
   if (obj == nullptr) return nullptr;
   Locus* l = AsLocus(obj);
   l->domainMin = min;
@@ -101,17 +101,18 @@ struct LociSketch {
   GObj* system = nullptr;
 
   LociSketch() {
+    Sketch& sketch = *bench.sketch;
     vel::bench::InstallValuesOnce();
     bench.sketch->defaults.angleUnit = 0;
-    GObj* origin = bench::FreePoint(800, 500);
-    GObj* unitX = Made(kRowUnitPointX, {origin}, nullptr, Doubles({40.0}));
+    GObj* origin = bench::FreePoint(sketch, 800, 500);
+    GObj* unitX = Made(sketch, kRowUnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
     AxisSpec xSpec{1, 0};
-    GObj* xAxis = Made(kRowAxis, {origin, unitX}, &xSpec);
-    GObj* unitY = Made(kRowUnitPointSquare, {unitX}, nullptr, Doubles({40.0}), 4);
+    GObj* xAxis = Made(sketch, kRowAxis, {origin, unitX}, &xSpec);
+    GObj* unitY = Made(sketch, kRowUnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
     AxisSpec ySpec{0, 0};
-    GObj* yAxis = Made(kRowAxis, {origin, unitY}, &ySpec);
+    GObj* yAxis = Made(sketch, kRowAxis, {origin, unitY}, &ySpec);
     CoordSystemSpec grid{kGridSquare, kGridLines};
-    system = Made(kRowCoordSystem, {xAxis, yAxis}, &grid);
+    system = Made(sketch, kRowCoordSystem, {xAxis, yAxis}, &grid);
   }
 };
 
@@ -130,15 +131,16 @@ void UsePool(int processors) {
 void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, int32_t kind,
                 double min, double max) {
   UsePool(static_cast<int>(state.range(0)));
-  LociSketch sketch;
-  GObj* f = Function(tokens, kind);
-  GObj* plot = f != nullptr ? NewPlot(f, sketch.system, min, max, 10000) : nullptr;
+  LociSketch loci;
+  Sketch& sketch = *loci.bench.sketch;
+  GObj* f = Function(sketch, tokens, kind);
+  GObj* plot = f != nullptr ? NewPlot(sketch, f, loci.system, min, max, 10000) : nullptr;
   if (plot == nullptr) {
     state.SkipWithError("no plot");
     return;
   }
   for (auto _ : state) {
-    GObj::Recompute(plot, nullptr, false);
+    GObj::Recompute(sketch, plot, nullptr, false);
     benchmark::DoNotOptimize(AsLocus(plot)->samples);
   }
   if (plot->defined == 0) state.SkipWithError("the plot is undefined");
@@ -177,15 +179,16 @@ BENCHMARK(BM_PlotPolarRose)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMic
 // each hanging on the previous midpoint: 50 objects from driver to traced
 // point.
 void BM_PointLocusOverAChain(benchmark::State& state) {
-  LociSketch sketch;
-  GObj* centre = bench::FreePoint(400, 400);
-  GObj* circle = Made(kRowCircleCenterPoint, {centre, bench::FreePoint(500, 400)});
-  GObj* driver = Made(kRowPointOnPath, {circle}, nullptr, Doubles({1.0, 0.0}));
+  LociSketch loci;
+  Sketch& sketch = *loci.bench.sketch;
+  GObj* centre = bench::FreePoint(sketch, 400, 400);
+  GObj* circle = Made(sketch, kRowCircleCenterPoint, {centre, bench::FreePoint(sketch, 500, 400)});
+  GObj* driver = Made(sketch, kRowPointOnPath, {circle}, nullptr, Doubles(sketch, {1.0, 0.0}));
   std::vector<GObj*> chain;
   GObj* at = driver;
   for (int32_t i = 0; i < 25; ++i) {
-    GObj* segment = Made(kRowSegment, {at, bench::FreePoint(100 + 20 * i, 50)});
-    at = Made(kRowMidpoint, {segment});
+    GObj* segment = Made(sketch, kRowSegment, {at, bench::FreePoint(sketch, 100 + 20 * i, 50)});
+    at = Made(sketch, kRowMidpoint, {segment});
     chain.push_back(segment);
     chain.push_back(at);
   }
@@ -196,7 +199,7 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    GObj::Recompute(locus, nullptr, false);
+    GObj::Recompute(sketch, locus, nullptr, false);
     benchmark::DoNotOptimize(AsLocus(locus)->samples);
   }
   if (locus->defined == 0) state.SkipWithError("the locus is undefined");

@@ -21,30 +21,30 @@ using vel::GObj;
 constexpr int64_t kObjects = 10000;
 constexpr int kMotions = 100;
 
-GObj* PointOnCircle(GObj* circle, double angle) {
+GObj* PointOnCircle(vel::Sketch& sketch, GObj* circle, double angle) {
   uint32_t pair[4] = {};
-  vel::PathClassOf(circle)->EncodeParameter(*vel::CurrentSketch(), circle, angle, pair);
+  vel::PathClassOf(circle)->EncodeParameter(sketch, circle, angle, pair);
   vel::HeapHandle params = 0;
-  vel::CurrentHeap().AllocCounted(4, &params, 4);
+  sketch.heap.AllocCounted(4, &params, 4);
   uint32_t count = 0;
-  uint32_t* items = vel::CurrentHeap().GetBlockData(params, &count);
+  uint32_t* items = sketch.heap.GetBlockData(params, &count);
   for (int i = 0; i < 4; ++i) items[i] = pair[i];
   vel::HeapHandle parents = 0;
-  vel::CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(circle->self));
-  GObj* p = vel::CreateObjectWithDefaults(vel::kRowPointOnPath, parents, 0, nullptr, params, true,
-                                          false, nullptr);
-  if (p != nullptr) GObj::Recompute(p, nullptr, false);
+  sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(circle->self));
+  GObj* p = vel::CreateObjectWithDefaults(sketch, vel::kRowPointOnPath, parents, 0, nullptr, params,
+                                          true, false, nullptr);
+  if (p != nullptr) GObj::Recompute(sketch, p, nullptr, false);
   return p;
 }
 
 void BM_MotionTick(benchmark::State& state) {
   vel::bench::BenchSketch bench;
-  vel::bench::FillGeneratedSketch(kObjects, nullptr);
-  vel::RecomputeAll(false);
+  vel::bench::FillGeneratedSketch(*bench.sketch, kObjects, nullptr);
+  vel::RecomputeAll(*bench.sketch);
   std::vector<GObj*> circles;
   std::vector<GObj*> freePoints;
-  for (GObj* o = vel::ObjectAt(bench.sketch->firstObject); o != nullptr;
-       o = vel::ObjectAt(o->next)) {
+  for (GObj* o = bench.sketch->At(bench.sketch->firstObject); o != nullptr;
+       o = bench.sketch->At(o->next)) {
     if (o->row == vel::kRowCircleCenterPoint) circles.push_back(o);
     if (o->row == vel::kRowFree) freePoints.push_back(o);
   }
@@ -53,7 +53,7 @@ void BM_MotionTick(benchmark::State& state) {
     vel::RunningMotion* r = nullptr;
     if (state.range(0) == 0) {
       GObj* circle = circles[circles.size() - 1 - static_cast<size_t>(i)];
-      GObj* p = PointOnCircle(circle, 0.1 * i);
+      GObj* p = PointOnCircle(*bench.sketch, circle, 0.1 * i);
       r = vel::NewMotion(*bench.sketch, vel::kPathMotion, p, circle, vel::kEndWrap,
                          3.0 * vel::SpeedUnit());
     } else {

@@ -49,7 +49,7 @@ class DefaultPreferences : public vel::DocumentServices {
   vel::EnginePreferences engine_ = vel::ToEnginePreferences(record_, nullptr);
 };
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::kClassPoint;
@@ -57,7 +57,8 @@ GObj* FreePoint(double x, double y) {
   spec.lineWidth = vel::DocumentSvc().Preferences().defaultLineWidth;
   spec.lineStyle = vel::DocumentSvc().Preferences().defaultLineStyle;
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
-  GObj* p = vel::CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                         true);
   vel::AsPoint(p)->x = x;
   vel::AsPoint(p)->y = y;
   p->defined = 1;
@@ -65,10 +66,10 @@ GObj* FreePoint(double x, double y) {
   return p;
 }
 
-GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Make(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return vel::CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+  return vel::CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
 }
 
 // Groups of ten objects spread over the canvas: two free points, a
@@ -93,19 +94,19 @@ struct PaintedSketch {
     for (int64_t i = 0; objects < target; ++i) {
       const double x = static_cast<double>((i * 37) % 1560) + 20;
       const double y = static_cast<double>((i * 53) % 960) + 20;
-      GObj* a = FreePoint(x, y);
-      GObj* b = FreePoint(x + 25, y + 10);
-      GObj* seg = Make(vel::kRowSegment, {a, b});
-      GObj* mid = Make(vel::kRowMidpoint, {seg});
-      GObj* line = Make(71, {a, b});
-      GObj* perp = Make(5, {mid, line});
-      Make(9, {perp, line});
-      GObj* circle = Make(3, {mid, b});
-      Make(11, {perp, circle});
-      Make(12, {perp, circle});
+      GObj* a = FreePoint(*sketch, x, y);
+      GObj* b = FreePoint(*sketch, x + 25, y + 10);
+      GObj* seg = Make(*sketch, vel::kRowSegment, {a, b});
+      GObj* mid = Make(*sketch, vel::kRowMidpoint, {seg});
+      GObj* line = Make(*sketch, 71, {a, b});
+      GObj* perp = Make(*sketch, 5, {mid, line});
+      Make(*sketch, 9, {perp, line});
+      GObj* circle = Make(*sketch, 3, {mid, b});
+      Make(*sketch, 11, {perp, circle});
+      Make(*sketch, 12, {perp, circle});
       objects += 10;
     }
-    vel::RecomputeAll(false);
+    vel::RecomputeAll(*sketch);
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;
     context.bufferDc = &dc;
@@ -122,7 +123,7 @@ struct PaintedSketch {
   void Paint(const vel::ShortRect& area) {
     const vel::ShortRect& clip = area;
     context.BeginPaint(&area, &clip);
-    vel::PaintSketch(&context, &area, vel::kPaintScreen, nullptr);
+    vel::PaintSketch(*sketch, &context, &area, vel::kPaintScreen, nullptr);
     context.EndPaint();
   }
 };

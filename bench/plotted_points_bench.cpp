@@ -20,12 +20,12 @@ namespace {
 
 using vel::GObj;
 
-vel::HeapHandle Doubles(std::initializer_list<double> values) {
+vel::HeapHandle Doubles(vel::Sketch& sketch, std::initializer_list<double> values) {
   vel::HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (vel::CurrentHeap().AllocCounted(words, &block, words) != 1) return 0;
+  if (sketch.heap.AllocCounted(words, &block, words) != 1) return 0;
   uint32_t count = 0;
-  uint32_t* data = vel::CurrentHeap().GetBlockData(block, &count);
+  uint32_t* data = sketch.heap.GetBlockData(block, &count);
   for (double v : values) {
     vel::StoreParameterDouble(data, v);
     data += 2;
@@ -33,12 +33,13 @@ vel::HeapHandle Doubles(std::initializer_list<double> values) {
   return block;
 }
 
-GObj* Made(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
-           void* spec = nullptr, vel::HeapHandle params = 0) {
+GObj* Made(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+           int32_t hidden = 0, void* spec = nullptr, vel::HeapHandle params = 0) {
   vel::HeapHandle block = 0;
-  for (GObj* p : parents) vel::CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj = vel::CreateObjectWithDefaults(row, block, hidden, spec, params, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
+  GObj* obj =
+      vel::CreateObjectWithDefaults(sketch, row, block, hidden, spec, params, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
@@ -48,21 +49,25 @@ struct PlottedSketch {
   int64_t points = 0;
 
   explicit PlottedSketch(int64_t count) {
-    GObj* origin = vel::bench::FreePoint(800, 500);
-    unitX = Made(vel::kRowUnitPointX, {origin}, 0, nullptr, Doubles({40.0}));
+    vel::Sketch& sketch = *bench.sketch;
+    GObj* origin = vel::bench::FreePoint(sketch, 800, 500);
+    unitX = Made(sketch, vel::kRowUnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
     vel::AxisSpec xSpec{1, 0};
-    GObj* xAxis = Made(vel::kRowAxis, {origin, unitX}, 0, &xSpec);
-    GObj* unitY = Made(vel::kRowUnitPointSquare, {unitX}, 4, nullptr, Doubles({40.0}));
+    GObj* xAxis = Made(sketch, vel::kRowAxis, {origin, unitX}, 0, &xSpec);
+    GObj* unitY =
+        Made(sketch, vel::kRowUnitPointSquare, {unitX}, 4, nullptr, Doubles(sketch, {40.0}));
     vel::AxisSpec ySpec{0, 0};
-    GObj* yAxis = Made(vel::kRowAxis, {origin, unitY}, 0, &ySpec);
+    GObj* yAxis = Made(sketch, vel::kRowAxis, {origin, unitY}, 0, &ySpec);
     vel::CoordSystemSpec grid{vel::kGridSquare, vel::kGridLines};
-    GObj* system = Made(vel::kRowCoordSystem, {xAxis, yAxis}, 0, &grid);
+    GObj* system = Made(sketch, vel::kRowCoordSystem, {xAxis, yAxis}, 0, &grid);
     for (int64_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(i % 100) * 0.2 - 10.0;
       const double y = static_cast<double>(i / 100 % 100) * 0.12 - 6.0;
-      if (Made(vel::kRowPlotFixedXY, {system}, 0, nullptr, Doubles({x, y})) != nullptr) ++points;
+      if (Made(sketch, vel::kRowPlotFixedXY, {system}, 0, nullptr, Doubles(sketch, {x, y})) !=
+          nullptr)
+        ++points;
     }
-    vel::RecomputeAll(false);
+    vel::RecomputeAll(sketch);
   }
 };
 
@@ -74,7 +79,7 @@ void PerPoint(benchmark::State& state, int64_t points) {
 
 void BM_RecomputePlottedPoints(benchmark::State& state) {
   PlottedSketch sketch(state.range(0));
-  for (auto _ : state) vel::RecomputeAll(false);
+  for (auto _ : state) vel::RecomputeAll(*sketch.bench.sketch);
   PerPoint(state, sketch.points);
 }
 BENCHMARK(BM_RecomputePlottedPoints)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -96,7 +101,7 @@ void BM_DragUnitPoint(benchmark::State& state) {
     dx = -dx;
     vel::Point::MoveTo(grabbed, 1, nullptr, false, vel::AsPoint(grabbed)->x + dx,
                        vel::AsPoint(grabbed)->y);
-    vel::RecomputeMarkedObjects(order);
+    vel::RecomputeMarkedObjects(*sketch.bench.sketch, order);
   }
   vel::FreeMemory(plan);
   vel::FreeMemory(order);

@@ -15,7 +15,7 @@ using vel::GObj;
 // Groups of ten objects: four free points, a quadrilateral, a point on its
 // boundary, a segment with a tick mark, and an angle marker, chained by
 // sharing a vertex with the previous group.
-int64_t FillPolygonSketch(int64_t target) {
+int64_t FillPolygonSketch(vel::Sketch& sketch, int64_t target) {
   using vel::bench::FreePoint;
   using vel::bench::Make;
   int64_t objects = 0;
@@ -23,24 +23,24 @@ int64_t FillPolygonSketch(int64_t target) {
   for (int64_t i = 0; objects < target; ++i) {
     const double x = static_cast<double>(i % 40) * 40;
     const double y = static_cast<double>((i / 40) % 25) * 40;
-    GObj* a = shared != nullptr ? shared : FreePoint(x, y);
-    GObj* b = FreePoint(x + 30, y + 2);
-    GObj* c = FreePoint(x + 28, y + 31);
-    GObj* d = FreePoint(x + 3, y + 27);
-    GObj* quad = Make(vel::kRowPolygon, {a, b, c, d});
+    GObj* a = shared != nullptr ? shared : FreePoint(sketch, x, y);
+    GObj* b = FreePoint(sketch, x + 30, y + 2);
+    GObj* c = FreePoint(sketch, x + 28, y + 31);
+    GObj* d = FreePoint(sketch, x + 3, y + 27);
+    GObj* quad = Make(sketch, vel::kRowPolygon, {a, b, c, d});
     uint32_t record[4] = {};
-    vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(*vel::CurrentSketch(), quad, 0.4, record);
+    vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(sketch, quad, 0.4, record);
     vel::HeapHandle params = 0;
     uint32_t count = 0;
-    vel::CurrentHeap().AllocCounted(4, &params, 4);
-    std::copy(record, record + 4, vel::CurrentHeap().GetBlockData(params, &count));
+    sketch.heap.AllocCounted(4, &params, 4);
+    std::copy(record, record + 4, sketch.heap.GetBlockData(params, &count));
     vel::HeapHandle parents = 0;
-    vel::CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(quad->self));
-    vel::CreateObjectWithDefaults(vel::kRowPointOnPath, parents, 0, nullptr, params, true, false,
-                                  nullptr);
-    GObj* side = Make(vel::kRowSegment, {b, c});
-    Make(vel::kRowTickMark, {side});
-    Make(116, {b, c, d});
+    sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(quad->self));
+    vel::CreateObjectWithDefaults(sketch, vel::kRowPointOnPath, parents, 0, nullptr, params, true,
+                                  false, nullptr);
+    GObj* side = Make(sketch, vel::kRowSegment, {b, c});
+    Make(sketch, vel::kRowTickMark, {side});
+    Make(sketch, 116, {b, c, d});
     objects += shared == a ? 9 : 10;
     shared = c;
   }
@@ -48,10 +48,10 @@ int64_t FillPolygonSketch(int64_t target) {
 }
 
 void BM_RecomputePolygons(benchmark::State& state) {
-  vel::bench::BenchSketch sketch;
-  const int64_t objects = FillPolygonSketch(state.range(0));
-  vel::RecomputeAll(false);
-  for (auto _ : state) vel::RecomputeAll(false);
+  vel::bench::BenchSketch bench;
+  const int64_t objects = FillPolygonSketch(*bench.sketch, state.range(0));
+  vel::RecomputeAll(*bench.sketch);
+  for (auto _ : state) vel::RecomputeAll(*bench.sketch);
   state.counters["s/object"] =
       benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -60,10 +60,10 @@ BENCHMARK(BM_RecomputePolygons)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrose
 
 // The general sketch of the recompute benchmark, for comparison per object.
 void BM_RecomputeStraightsAndCircles(benchmark::State& state) {
-  vel::bench::BenchSketch sketch;
-  const int64_t objects = vel::bench::FillGeneratedSketch(state.range(0), nullptr);
-  vel::RecomputeAll(false);
-  for (auto _ : state) vel::RecomputeAll(false);
+  vel::bench::BenchSketch bench;
+  const int64_t objects = vel::bench::FillGeneratedSketch(*bench.sketch, state.range(0), nullptr);
+  vel::RecomputeAll(*bench.sketch);
+  for (auto _ : state) vel::RecomputeAll(*bench.sketch);
   state.counters["s/object"] =
       benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

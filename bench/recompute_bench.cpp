@@ -22,14 +22,15 @@ struct GeneratedSketch {
   int64_t objects = 0;
 
   explicit GeneratedSketch(int64_t target) {
-    objects = vel::bench::FillGeneratedSketch(target, &firstFree);
-    vel::RecomputeAll(false);
+    objects = vel::bench::FillGeneratedSketch(*bench.sketch, target, &firstFree);
+    vel::RecomputeAll(*bench.sketch);
   }
 };
 
 void BM_RecomputeAll(benchmark::State& state) {
   GeneratedSketch sketch(state.range(0));
-  for (auto _ : state) vel::RecomputeAll(false);
+  vel::Sketch& target = *sketch.bench.sketch;
+  for (auto _ : state) vel::RecomputeAll(target);
   // Seconds per object, shown in nanoseconds by the rate inversion.
   state.counters["s/object"] = benchmark::Counter(
       static_cast<double>(sketch.objects) * static_cast<double>(state.iterations()),
@@ -50,10 +51,10 @@ void BM_BytesPerObject(benchmark::State& state) {
     const size_t before = HeapInUse();
     vel::bench::BenchSketch bench;
     GObj* firstFree = nullptr;
-    const auto objects =
-        static_cast<double>(vel::bench::FillGeneratedSketch(state.range(0), &firstFree));
+    const auto objects = static_cast<double>(
+        vel::bench::FillGeneratedSketch(*bench.sketch, state.range(0), &firstFree));
     const size_t made = HeapInUse();
-    vel::RecomputeAll(false);
+    vel::RecomputeAll(*bench.sketch);
     const size_t recomputed = HeapInUse();
     state.counters["made"] = static_cast<double>(made - before) / objects;
     state.counters["recomputed"] = static_cast<double>(recomputed - before) / objects;
@@ -93,7 +94,7 @@ void BM_DragFrame(benchmark::State& state) {
     dx = -dx;
     vel::Point::MoveTo(grabbed, 1, nullptr, false, vel::AsPoint(grabbed)->x + dx,
                        vel::AsPoint(grabbed)->y);
-    vel::RecomputeMarkedObjects(order);
+    vel::RecomputeMarkedObjects(*sketch.bench.sketch, order);
   }
   vel::FreeMemory(plan);
   vel::FreeMemory(order);
@@ -104,9 +105,9 @@ BENCHMARK(BM_DragFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 void BM_RecomputeAllMixed(benchmark::State& state) {
   vel::bench::BenchSketch bench;
   GObj* firstFree = nullptr;
-  const int64_t objects = vel::bench::FillMixedSketch(state.range(0), &firstFree);
-  vel::RecomputeAll(false);
-  for (auto _ : state) vel::RecomputeAll(false);
+  const int64_t objects = vel::bench::FillMixedSketch(*bench.sketch, state.range(0), &firstFree);
+  vel::RecomputeAll(*bench.sketch);
+  for (auto _ : state) vel::RecomputeAll(*bench.sketch);
   state.counters["s/object"] =
       benchmark::Counter(static_cast<double>(objects) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -41,11 +41,12 @@ class CellText : public TextNodeServices {
   std::deque<int64_t> storage;
 };
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* obj =
+      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;
@@ -59,24 +60,25 @@ void BM_TableTimedEntries(benchmark::State& state) {
   vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);
-  GObj* values[3] = {FreePoint(1, 2), FreePoint(3, 4), FreePoint(5, 6)};
+  GObj* values[3] = {FreePoint(*sketch, 1, 2), FreePoint(*sketch, 3, 4), FreePoint(*sketch, 5, 6)};
   for (GObj* v : values) v->label.node = text.Make();
   const int32_t entries = static_cast<int32_t>(state.range(0));
   for (auto _ : state) {
     HeapHandle parents = 0;
-    for (GObj* v : values) CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(v->self));
-    GObj* obj = CreateObjectWithDefaults(kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
+    for (GObj* v : values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
     Table* table = AsTable(obj);
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     table->followsValues = 0;
     TableRequestEntries(table, entries, 0);
     for (int32_t guard = 0; table->pendingEntries > 0 && guard < 2 * entries; ++guard) {
       for (GObj* v : values) ++v->recomputeCount;
-      GObj::Recompute(obj, nullptr, false);
+      GObj::Recompute(*sketch, obj, nullptr, false);
     }
     benchmark::DoNotOptimize(table->height);
     state.counters["rows"] = table->shownRows - 2;
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(*sketch, obj, true, true);
   }
   for (GObj* v : values) v->label.node = nullptr;
   DestroySketch(sketch);

@@ -50,7 +50,8 @@ void UsePool(int processors) {
 
 void BM_TransformedPicture(benchmark::State& state) {
   UsePool(static_cast<int>(state.range(1)));
-  bench::BenchSketch sketch;
+  bench::BenchSketch owner;
+  Sketch* sketch = owner.sketch;
   vel::bench::InstallValuesOnce();
   static const bool imagesInstalled = [] {
     PictureImageServices images;
@@ -65,16 +66,18 @@ void BM_TransformedPicture(benchmark::State& state) {
   ObjectSpec spec;
   spec.classIndex = kClassPicture;
   spec.genus = kGenusPicture;
-  GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* obj =
+      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   Picture* picture = AsPicture(obj);
   picture->imageId = PictureStore::Intern(PictureEntry{kImage, 400, 300}, true);
   picture->placement = Affine2D::Translation(100, 100);
   Picture::RecomputeCorners(picture);
-  GObj* driver = bench::FreePoint(0, 0);
+  GObj* driver = bench::FreePoint(*sketch, 0, 0);
   GObj* at = driver;
   for (int32_t i = 0; i < 10; ++i) {
-    GObj* segment = bench::Make(kRowSegment, {at, bench::FreePoint(900 + 10 * i, 50 + 7 * i)});
-    at = bench::Make(kRowMidpoint, {segment});
+    GObj* segment = bench::Make(*sketch, kRowSegment,
+                                {at, bench::FreePoint(*sketch, 900 + 10 * i, 50 + 7 * i)});
+    at = bench::Make(*sketch, kRowMidpoint, {segment});
   }
   GObj* locus = CreateLocus(picture, true, at, driver, nullptr);
   const auto cells = static_cast<int32_t>(state.range(0));
@@ -82,9 +85,9 @@ void BM_TransformedPicture(benchmark::State& state) {
     state.SkipWithError("no transformed picture");
     return;
   }
-  GObj::Recompute(locus, nullptr, false);  // reads the colours
+  GObj::Recompute(*sketch, locus, nullptr, false);  // reads the colours
   for (auto _ : state) {
-    GObj::Recompute(locus, nullptr, false);
+    GObj::Recompute(*sketch, locus, nullptr, false);
     benchmark::DoNotOptimize(AsLocus(locus)->samples);
   }
   if (locus->defined == 0) state.SkipWithError("the transformed picture is undefined");

@@ -27,32 +27,33 @@ namespace {
 using namespace vel;
 using bench::MinimalText;
 
-HeapHandle Block(std::initializer_list<GObj*> objects) {
+HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
-  for (GObj* obj : objects) CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self));
+  for (GObj* obj : objects) sketch.heap.AppendPointer(&h, static_cast<uint32_t>(obj->self));
   return h;
 }
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* obj =
+      CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
   obj->defined = 1;
   return obj;
 }
 
-GObj* Calc(const std::vector<uint16_t>& tokens, GObj* parent) {
+GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
   CalculationSpec spec;
   ValueDisplaySpec::Init(kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   ObjectSpec objectSpec;
   objectSpec.row = kRowCalculation;
   objectSpec.classIndex = kClassCalculation;
-  return CreateConstrainedObject(objectSpec, &spec, Block({parent}), 0, nullptr, true, false,
-                                 nullptr, false);
+  return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
+                                 true, false, nullptr, false);
 }
 
 void BM_RecomputeValues(benchmark::State& state) {
@@ -62,26 +63,27 @@ void BM_RecomputeValues(benchmark::State& state) {
   vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
   SetCurrentSketch(sketch, nullptr);
-  GObj* driver = FreePoint(0, 0);
+  GObj* driver = FreePoint(*sketch, 0, 0);
   const std::vector<uint16_t> twice = {kTokenValueRef, kTokenMultiply, 2, kTokenAdd, 1};
   int32_t made = 0;
   while (made < 10000) {
-    GObj* other = FreePoint(made % 700, made % 500);
-    GObj* distance =
-        CreateObjectWithDefaults(44, Block({driver, other}), 0, nullptr, 0, true, false, nullptr);
-    GObj* angle = CreateObjectWithDefaults(48, Block({other, driver, FreePoint(5, 9)}), 0, nullptr,
-                                           0, true, false, nullptr);
-    GObj* calc = Calc(twice, distance);
-    Calc(twice, calc);
-    Calc(twice, angle);
+    GObj* other = FreePoint(*sketch, made % 700, made % 500);
+    GObj* distance = CreateObjectWithDefaults(*sketch, 44, Block(*sketch, {driver, other}), 0,
+                                              nullptr, 0, true, false, nullptr);
+    GObj* angle = CreateObjectWithDefaults(
+        *sketch, 48, Block(*sketch, {other, driver, FreePoint(*sketch, 5, 9)}), 0, nullptr, 0, true,
+        false, nullptr);
+    GObj* calc = Calc(*sketch, twice, distance);
+    Calc(*sketch, twice, calc);
+    Calc(*sketch, twice, angle);
     made += 5;
   }
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   double x = 0;
   for (auto _ : state) {
     x += 1;
     Point::MoveTo(driver, 1, nullptr, false, x, 3);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
   }
   state.counters["objects"] = made;
   DestroySketch(sketch);

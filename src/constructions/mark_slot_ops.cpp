@@ -487,8 +487,9 @@ GObj* FindOrMarkMirror(Sketch& sketch) {
 }
 
 void InstallMarkSlots() {
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
-                                                  &OnCurrentMarkedObjectChanged);
+  ProgramModules().Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::onMarkedObjectChanged,
+      +[](Sketch&, GObj* obj, int32_t event) { OnCurrentMarkedObjectChanged(obj, event); });
 }
 
 }  // namespace vel

@@ -685,7 +685,9 @@ void InstallPictureClass(Modules& modules) {
   MutableConstraint(kRowPictureCrop)->Evaluate = &EvaluateCrop;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::pictureSize, &ReadSize);
-  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::pictureIsGeometric, &IsGeometric);
+  modules.Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::pictureIsGeometric,
+      +[](const Sketch&, const GObj* picture) { return IsGeometric(picture); });
   PictureRedefineHooks redefine;
   redefine.origin = &RedefineOrigin;
   redefine.moveOrigin = &RedefineMoveOrigin;

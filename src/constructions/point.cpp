@@ -369,8 +369,14 @@ void InstallPointClass() {
   InstallPointEvaluators();
 
   HookSlot<ConstructionHooks>& hooks = ProgramModules().Hooks<ConstructionHooks>();
-  hooks.Set(&ConstructionHooks::confirmIntersection, &ConfirmIntersection);
-  hooks.Set(&ConstructionHooks::pointUndefinedSentence, &UndefinedSentence);
+  hooks.Set(
+      &ConstructionHooks::confirmIntersection,
+      +[](const Sketch&, const GObj* candidate, int32_t row, HeapHandle parents) {
+        return ConfirmIntersection(candidate, row, parents);
+      });
+  hooks.Set(
+      &ConstructionHooks::pointUndefinedSentence,
+      +[](const Sketch&, const GObj* point) { return UndefinedSentence(point); });
 }
 
 }  // namespace vel

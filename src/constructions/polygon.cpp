@@ -465,8 +465,9 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallPolygonClass(Modules& modules) {
-  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
-                                         &Polygon::UpdateGeneraAfterRedefinition);
+  modules.Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::onParentsRedefined,
+      +[](Sketch&, GObj* obj) { Polygon::UpdateGeneraAfterRedefinition(obj); });
   GObjClass* cls = MutableClass(kClassPolygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;

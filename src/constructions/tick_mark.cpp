@@ -264,7 +264,10 @@ void InstallTickMarkClass() {
   cls->GetDefaultColorSlot = &TickMark::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
   MutableConstraint(kRowTickMark)->Evaluate = &EvaluateTickMark;
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTickMark, &SameMarkHook);
+  ProgramModules().Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::sameTickMark, +[](const Sketch&, const GObj* candidate, void* initData) {
+        return SameMarkHook(candidate, initData);
+      });
 }
 
 }  // namespace vel

@@ -907,8 +907,11 @@ void InstallTransformations() {
       desc->TransferParams = kRowTransfers[desc->transformKind];
     }
   }
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTransformParams,
-                                                  &SameParamsHook);
+  ProgramModules().Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::sameTransformParams,
+      +[](const Sketch&, int32_t kind, HeapHandle a, HeapHandle b) {
+        return SameParamsHook(kind, a, b);
+      });
 }
 
 }  // namespace vel

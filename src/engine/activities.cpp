@@ -79,8 +79,10 @@ void StopActivity(int32_t bit) {
   if (slot < 0) return;
   ActivityStopper* stopper = StopperSlot(ProgramModules(), slot);
   if (stopper == nullptr) return;
-  ScopedCurrentSketch scope(DisplayedSketch());
-  stopper->StopActivity(bit);
+  Sketch* displayed = DisplayedSketch();
+  // Stoppers in other modules still read the current sketch.
+  ScopedCurrentSketch scope(displayed);
+  stopper->StopActivity(displayed, bit);
 }
 
 void StopActivities(int32_t keep) {

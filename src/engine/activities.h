@@ -9,6 +9,7 @@
 namespace vel {
 
 class Modules;
+struct Sketch;
 
 inline constexpr int32_t kActivityConstruction = 1;  // a construction tool mid-construction
 inline constexpr int32_t kActivityMotions = 2;       // motions other than touch motions
@@ -19,12 +20,13 @@ inline constexpr int32_t kActivityTracking = 32;     // tracking session or mark
 inline constexpr int32_t kActivityTouch = 64;        // touch contacts down
 inline constexpr int32_t kAllActivities = 0x7f;
 
-// Ends one activity; runs with the active sketch current. The activity's
-// owner clears its bit (an activity that cannot end keeps it).
+// Ends one activity of the sketch on screen (null: none), which is also
+// current while the stopper runs. The activity's owner clears its bit (an
+// activity that cannot end keeps it).
 class ActivityStopper {
  public:
   virtual ~ActivityStopper() = default;
-  virtual void StopActivity(int32_t bit) = 0;
+  virtual void StopActivity(Sketch* sketch, int32_t bit) = 0;
 };
 
 int32_t ActivityMask();

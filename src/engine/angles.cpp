@@ -69,9 +69,11 @@ double AngleToRadians(int32_t unit, double value) {
   }
 }
 
-double AngleFromRadians(double value, int32_t directed) {
+namespace {
+
+double AngleInUnit(int32_t unit, double value, int32_t directed) {
   // Adding +0 turns a computed -0 into +0.
-  switch (ActiveSketchDefaults().angleUnit) {
+  switch (unit) {
     case 0:
       return value + 0.0;
     case 1: {
@@ -85,12 +87,26 @@ double AngleFromRadians(double value, int32_t directed) {
   }
 }
 
-double DistanceToSketchUnits(double value) {
-  return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+}  // namespace
+
+double AngleFromRadians(const Sketch& sketch, double value, int32_t directed) {
+  return AngleInUnit(sketch.defaults.angleUnit, value, directed);
 }
 
-double DistanceToPixels(double value) {
-  return value * PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
+double DistanceToSketchUnits(const Sketch& sketch, double value) {
+  return value / PixelsPerLengthUnit(sketch.defaults.lengthUnit);
+}
+
+double DistanceToPixels(const Sketch& sketch, double value) {
+  return value * PixelsPerLengthUnit(sketch.defaults.lengthUnit);
+}
+
+double AngleFromRadians(double value, int32_t directed) {
+  return AngleInUnit(ActiveSketchDefaults().angleUnit, value, directed);
+}
+
+double DistanceToSketchUnits(double value) {
+  return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
 }
 
 double PixelsPerLengthUnit(int32_t unit) {

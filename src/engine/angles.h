@@ -1,6 +1,5 @@
 #pragma once
-// Angles, pseudo-angles and the conversions into the current sketch's
-// units.
+// Angles, pseudo-angles and the conversions into a sketch's units.
 #include <cstdint>
 
 #include "engine/class_table.h"
@@ -20,12 +19,16 @@ int32_t SnapAngle15(PointD* p, PointD c);
 // A value in the angle unit (0 radian, 1 degree, 2 directed degree) in
 // radians; 0 for another unit.
 double AngleToRadians(int32_t unit, double value);
-// Radians in the current sketch's angle unit; plain degrees are unsigned
-// unless the caller asks for a directed angle.
+// Radians in the sketch's angle unit; plain degrees are unsigned unless the
+// caller asks for a directed angle.
+double AngleFromRadians(const Sketch& sketch, double value, int32_t directed);
+// Pixels in the sketch's length unit, and back.
+double DistanceToSketchUnits(const Sketch& sketch, double value);
+double DistanceToPixels(const Sketch& sketch, double value);
+// For callers that do not pass their sketch yet: the current one (the
+// application's defaults while there is none).
 double AngleFromRadians(double value, int32_t directed);
-// Pixels in the current sketch's length unit, and back.
 double DistanceToSketchUnits(double value);
-double DistanceToPixels(double value);
 // Pixels per unit of a length unit (0 pixel, 1 centimetre, 2 inch); 1 for
 // pixels, an unknown unit or a broken preference.
 double PixelsPerLengthUnit(int32_t unit);

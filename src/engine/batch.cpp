@@ -26,9 +26,10 @@ struct BatchEntry {
   uint32_t flags;
 };
 
-void RollBack(BatchEntry* entries, int32_t made, BatchRollback rollback, void* data) {
+void RollBack(Sketch& sketch, BatchEntry* entries, int32_t made, BatchRollback rollback,
+              void* data) {
   for (int32_t i = made - 1; i >= 0; --i) {
-    if (rollback) rollback(i, data, entries[i].object, entries[i].flags);
+    if (rollback) rollback(sketch, i, data, entries[i].object, entries[i].flags);
   }
 }
 
@@ -54,24 +55,14 @@ GObj* CreationListGenerator(int32_t i, void* data, uint32_t* flags) {
   return CreationListItem(*d->sketch, i, d->list, flags);
 }
 
-void CreationListRollback(int32_t, void* data, GObj* obj, uint32_t flags) {
+}  // namespace
+
+void CreationRollback(Sketch& sketch, int32_t, void*, GObj* obj, uint32_t flags) {
   if (obj == nullptr) return;
-  Sketch& sketch = *static_cast<CreationListData*>(data)->sketch;
   if (flags == 0) {
     GObj::Destroy(sketch, obj, true, true);
   } else if (flags & 2) {
     GObj::SetHiddenState(sketch, obj, 1, false);
-  }
-}
-
-}  // namespace
-
-void CreationRollback(int32_t, void*, GObj* obj, uint32_t flags) {
-  if (obj == nullptr) return;
-  if (flags == 0) {
-    GObj::Destroy(obj, true, true);
-  } else if (flags & 2) {
-    GObj::SetHiddenState(obj, 1, false);
   }
 }
 
@@ -86,7 +77,7 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
     uint32_t flags = 0;
     GObj* obj = generator(i, data, &flags);
     if (obj == nullptr) {
-      RollBack(entries, i, rollback, data);
+      RollBack(sketch, entries, i, rollback, data);
       FreeMemory(entries);
       return nullptr;
     }
@@ -105,7 +96,7 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
     if (obj->defined && obj->hidden == 0) {
       const GObjClass* cls = GetClass(obj->classIndex);
       if (selectNew && cls != nullptr && cls->DrawSelection != nullptr) SelectObject(sketch, obj);
-      AddScreenBounds(obj, &bounds);
+      AddScreenBounds(sketch, obj, &bounds);
     }
     if (flags == 0) {
       Push(&created, obj);
@@ -132,18 +123,18 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
     descriptor.genusSelector = static_cast<int16_t>(undoTextCode);
     int32_t slots = nCreated + nReshown + nHidden + 3;
     uint8_t* write = nullptr;
-    UndoRecord* record = UndoRecord::Create(descriptor, slots, 0, &write);
+    UndoRecord* record = UndoRecord::Create(&sketch, descriptor, slots, 0, &write);
     if (record == nullptr) {
       if (selectNew) ClearSelection(sketch);
-      RollBack(entries, count, rollback, data);
+      RollBack(sketch, entries, count, rollback, data);
       FreeMemory(entries);
       return nullptr;
     }
-    if (created) WriteChainRecord(created, kUndoCreated, &write, nCreated);
-    if (reshown) WriteChainRecord(reshown, kUndoShown, &write, nReshown);
-    if (hiddenParents) WriteChainRecord(hiddenParents, kUndoHidden, &write, nHidden);
+    if (created) WriteChainRecord(sketch, created, kUndoCreated, &write, nCreated);
+    if (reshown) WriteChainRecord(sketch, reshown, kUndoShown, &write, nReshown);
+    if (hiddenParents) WriteChainRecord(sketch, hiddenParents, kUndoHidden, &write, nHidden);
     UndoRecord::Close(record, write);
-    PushUndoRecord(record, false);
+    PushUndoRecord(sketch, record, false);
     if (created) MarkCoincidentObjects(sketch, created);
   }
   GObj* last = entries[count - 1].object;
@@ -167,10 +158,10 @@ GObj* CommitCreationList(Sketch& sketch, HeapHandle* list) {
   }
   if (compoundMix) genus = 1;
   CreationListData data{&sketch, list};
-  GObj* result =
-      count > 0 ? CreateObjectBatch(sketch, false, false, count, &CreationListGenerator,
-                                    &CreationListRollback, &data, UndoTextCode(genus, count > 1))
-                : nullptr;
+  GObj* result = count > 0
+                     ? CreateObjectBatch(sketch, false, false, count, &CreationListGenerator,
+                                         &CreationRollback, &data, UndoTextCode(genus, count > 1))
+                     : nullptr;
   sketch.heap.Free(list);
   return result;
 }
@@ -188,14 +179,15 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
   descriptor.nameId = reshown ? kUndoShown : kUndoCreated;
   descriptor.genusSelector = static_cast<int16_t>(UndoTextCode(obj->genus, false));
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 2 + (selected ? selected + 1 : 0), 0, &write);
+  UndoRecord* record =
+      UndoRecord::Create(&sketch, descriptor, 2 + (selected ? selected + 1 : 0), 0, &write);
   if (record == nullptr) {
     if (!reshown) GObj::Destroy(sketch, obj, linked, true);
     return nullptr;
   }
   const ObjRef savedLink = obj->nextInChain;
   obj->nextInChain = kNoObject;
-  WriteChainRecord(obj, reshown ? kUndoShown : kUndoCreated, &write, 1);
+  WriteChainRecord(sketch, obj, reshown ? kUndoShown : kUndoCreated, &write, 1);
   obj->nextInChain = savedLink;
   if (selected) {
     // The selection from its last member to its first.
@@ -214,7 +206,7 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
     }
   }
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return obj;
 }
 

@@ -14,15 +14,14 @@ inline constexpr int32_t kNoUndoText = -999;
 // The i-th object of the batch (made without undo) or null; *flags as in
 // creation lists.
 using BatchGenerator = GObj* (*)(int32_t i, void* data, uint32_t* flags);
-using BatchRollback = void (*)(int32_t i, void* data, GObj* obj, uint32_t flags);
+using BatchRollback = void (*)(Sketch& sketch, int32_t i, void* data, GObj* obj, uint32_t flags);
 
 // The batch is made in, and recorded for, the sketch given.
 GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_t count,
                         BatchGenerator generator, BatchRollback rollback, void* data,
                         int32_t undoTextCode);
-// Standard rollback of creation lists: destroy new objects, hide re-shown ones
-// (in the current sketch: the rollback signature carries none).
-void CreationRollback(int32_t i, void* data, GObj* obj, uint32_t flags);
+// Standard rollback of creation lists: destroy new objects, hide re-shown ones.
+void CreationRollback(Sketch& sketch, int32_t i, void* data, GObj* obj, uint32_t flags);
 GObj* CommitCreationList(Sketch& sketch, HeapHandle* list);
 // Records the creation of a single object; null after destroying it when
 // no record can be made.

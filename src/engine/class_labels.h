@@ -4,7 +4,10 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
+bool ClassDrawsLabel(const Sketch& sketch, const GObj* obj);
+// For callers that do not pass their sketch yet: the current one.
 bool ClassDrawsLabel(const GObj* obj);
 
 }  // namespace vel

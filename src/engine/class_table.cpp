@@ -160,13 +160,16 @@ int32_t ClassIsPath(const Sketch& sketch, GObj* obj) {
 
 namespace vel {
 
-bool ClassDrawsLabel(const GObj* obj) {
+bool ClassDrawsLabel(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   const GObjClass* cls = GetClass(obj->classIndex);
   // The slot only reads the object.
-  // For callers that do not pass their sketch yet.
   return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
-         cls->NeedsLabelUpdate(CurrentSketchOrEmpty(), const_cast<GObj*>(obj)) != 0;
+         cls->NeedsLabelUpdate(sketch, const_cast<GObj*>(obj)) != 0;
+}
+
+bool ClassDrawsLabel(const GObj* obj) {
+  return ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
 }
 
 }  // namespace vel

@@ -67,7 +67,7 @@ int32_t GObj::SameConstruction(const Sketch& sketch, const GObj* a, const GObj* 
     }
   }
   if (Hooks().sameTransformParams) {
-    return Hooks().sameTransformParams(desc->transformKind, a->params, b->params) ? 1 : 0;
+    return Hooks().sameTransformParams(sketch, desc->transformKind, a->params, b->params) ? 1 : 0;
   }
   return ParamsEqualItemwise(sketch, a->params, b->params) ? 1 : 0;
 }
@@ -147,16 +147,17 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       case 2:
       case 8:
         return Hooks().sameTransformParams
-                   ? Hooks().sameTransformParams(desc->transformKind, params, candidate->params)
+                   ? Hooks().sameTransformParams(sketch, desc->transformKind, params,
+                                                 candidate->params)
                    : ParamsEqualItemwise(sketch, params, candidate->params);
       case 3:
         return ParamsEqualItemwise(sketch, params, candidate->params);
       case 14:
         return Hooks().sameExpression != nullptr &&
-               Hooks().sameExpression(candidate, params, initData);
+               Hooks().sameExpression(sketch, candidate, params, initData);
       case 15:
         return !*wasReversed && Hooks().sameTickMark != nullptr &&
-               Hooks().sameTickMark(candidate, initData);
+               Hooks().sameTickMark(sketch, candidate, initData);
       default:
         return true;
     }
@@ -235,7 +236,7 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       if (!FindSharedIncidentPoint(sketch, parent0, parent1, nullptr, &first)) return nullptr;
       auto confirm = [&](GObj* candidate) {
         return Hooks().confirmIntersection != nullptr &&
-               Hooks().confirmIntersection(candidate, row, parents);
+               Hooks().confirmIntersection(sketch, candidate, row, parents);
       };
       if (confirm(first)) return first;
       GObj* second = nullptr;
@@ -286,15 +287,6 @@ int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
 int32_t IncidentByConstruction(const GObj* a, const GObj* b) {
   const Sketch* sketch = CurrentSketch();
   return sketch != nullptr ? IncidentByConstruction(*sketch, a, b) : 0;
-}
-
-GObj* FindIdenticalConstruction(int32_t kind, HeapHandle parents, HeapHandle params, int32_t row,
-                                void* initData, bool auxiliary, int32_t* reversed) {
-  if (reversed) *reversed = 0;
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FindIdenticalConstruction(*sketch, kind, parents, params, row,
-                                                       initData, auxiliary, reversed)
-                           : nullptr;
 }
 
 }  // namespace vel

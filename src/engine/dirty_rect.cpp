@@ -35,6 +35,14 @@ void AddDirtyRect(const ShortRect* rect) {
   if (Sketch* sketch = CurrentSketch()) AddDirtyRect(*sketch, rect);
 }
 
+void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into) {
+  if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
+  EnsureScreenGeometry(sketch);
+  UnionRect(into, obj->screenRect);
+  ShortRect label;
+  if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
+}
+
 void AddScreenBounds(const GObj* obj, ShortRect* into) {
   if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
   EnsureScreenGeometry();
@@ -44,7 +52,7 @@ void AddScreenBounds(const GObj* obj, ShortRect* into) {
 }
 
 void InvalidateObject(Sketch& sketch, const GObj* obj) {
-  AddScreenBounds(obj, &sketch.dirty);
+  AddScreenBounds(sketch, obj, &sketch.dirty);
 }
 
 void InvalidateObject(const GObj* obj) {
@@ -54,14 +62,11 @@ void InvalidateObject(const GObj* obj) {
 void FlushPendingRedraw(Sketch* sketch) {
   if (sketch == nullptr) return;
   if (sketch == DisplayedSketch()) MarkCommandStateBits(kCommandStateRedrawFlushed);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
   ShellSvc().DropViewBuffers(sketch->document);
   ShortRect pending = sketch->pendingRedraw;
   ShortRect::Intersect(sketch->canvas, &pending);
   UnionRect(&sketch->dirty, pending);
   sketch->pendingRedraw = ShortRect::Empty();
-  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace vel

@@ -28,7 +28,9 @@ inline void AddDirtyRect(const ShortRect& rect) {
 }
 
 // GObj::AddScreenBounds: adds the screen and label rectangles of a defined,
-// shown object to a rectangle.
+// shown object of the sketch to a rectangle.
+void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into);
+// For callers that do not pass their sketch yet: the current one.
 void AddScreenBounds(const GObj* obj, ShortRect* into);
 // GObj::Invalidate: adds those bounds to the sketch's dirty rectangle.
 void InvalidateObject(Sketch& sketch, const GObj* obj);

@@ -83,13 +83,4 @@ void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipL
   }
 }
 
-void UpdateSketchExtent(int32_t clipLargeLoci) {
-  if (Sketch* sketch = CurrentSketch()) UpdateSketchExtent(*sketch, clipLargeLoci);
-}
-
-int32_t UpdateExtentAndNotify() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? UpdateExtentAndNotify(*sketch) : 0;
-}
-
 }  // namespace vel

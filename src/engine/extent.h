@@ -27,7 +27,5 @@ int32_t UpdateExtentAndNotify(Sketch& sketch);
 // (nothing with none).
 void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipLargeLoci,
                      ShortRect* out);
-void UpdateSketchExtent(int32_t clipLargeLoci);
-int32_t UpdateExtentAndNotify();
 
 }  // namespace vel

@@ -22,26 +22,24 @@ int32_t LocusLayer(const GObj* locus) {
 
 }  // namespace
 
-int32_t GObj::GetLayer(const GObj* obj) {
+int32_t GObj::GetLayer(const Sketch& sketch, const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return 0;
   if (cls->layer != kLayerPerObject) return cls->layer;
   if (obj->classIndex == kClassIteratedImage) {
-    const GObj* source = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(obj->parents, 0)));
+    const GObj* source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, 0)));
     if (source == nullptr || source == obj) return 0;
     // Images of points paint below the points themselves.
     if (source->classIndex == kClassPoint) return 10;
-    return GetLayer(source);
+    return GetLayer(sketch, source);
   }
   if (obj->classIndex == kClassLocus) return LocusLayer(obj);
   return 0;
 }
 
-int32_t GObj::GetEffectiveGenus(const GObj* obj) {
+int32_t GObj::GetEffectiveGenus(const Sketch& sketch, const GObj* obj) {
   if (obj->givenIndex == -1) return obj->genus;
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return obj->genus;
-  const auto& givens = sketch->copyIndex.givens;
+  const auto& givens = sketch.copyIndex.givens;
   if (obj->givenIndex < 0 || static_cast<size_t>(obj->givenIndex) >= givens.size()) {
     return obj->genus;
   }
@@ -50,6 +48,17 @@ int32_t GObj::GetEffectiveGenus(const GObj* obj) {
     if (ref == obj->self) return genus;
   }
   return obj->genus;
+}
+
+// The forms for callers that do not pass their sketch yet: the current one.
+
+int32_t GObj::GetLayer(const GObj* obj) {
+  return GetLayer(CurrentSketchOrEmpty(), obj);
+}
+
+int32_t GObj::GetEffectiveGenus(const GObj* obj) {
+  const Sketch* sketch = CurrentSketch();
+  return sketch != nullptr ? GetEffectiveGenus(*sketch, obj) : obj->genus;
 }
 
 }  // namespace vel

@@ -124,8 +124,11 @@ struct GObj : ObjectSpec {
   ObjRef self = kNoObject;
 
   // Paint layer 0..11; class layer 13 is resolved per object.
+  static int32_t GetLayer(const Sketch& sketch, const GObj* obj);
+  // The genus, or the one the sketch's copy index pairs with it.
+  static int32_t GetEffectiveGenus(const Sketch& sketch, const GObj* obj);
+  // For callers that do not pass their sketch yet: the current one.
   static int32_t GetLayer(const GObj* obj);
-  // The genus, or the one the current sketch's copy index pairs with it.
   static int32_t GetEffectiveGenus(const GObj* obj);
   // The line record of a straight object, axis or arc chord with its line
   // kind (line_geometry.h); 0 for every other object.
@@ -136,12 +139,12 @@ struct GObj : ObjectSpec {
   static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec);
   static void ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj);
   static int32_t SetOpacity(Sketch& sketch, GObj* obj, float value);
-  static float MinimumOpacity(const GObj* obj);
+  static float MinimumOpacity(const Sketch& sketch, const GObj* obj);
   static void Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks);
+  static bool IsGeometricOrParameter(const Sketch& sketch, const GObj* obj);
   // For callers that do not pass their sketch yet: the current one.
   static GObj* Alloc(int32_t classIndex, const ObjectSpec& spec);
   static void ApplyDefaultTextStyle(GObj* obj);
-  static int32_t SetOpacity(GObj* obj, float value);
   static void Destroy(GObj* obj, bool unlink, bool freeBlocks);
   static bool IsGeometricOrParameter(const GObj* obj);
 
@@ -157,16 +160,13 @@ struct GObj : ObjectSpec {
   static int32_t SetParents(GObj* obj, HeapHandle parents);
   static void DetachFromParents(GObj* obj);
   // after: kUnlinked appends at the tail, kNoObject inserts at the head.
-  static void LinkIntoSketch(GObj* obj, ObjRef after);
   static void UnlinkFromSketch(GObj* obj);
   static void RelinkAfterParents(GObj* obj);
-  static void InsertIntoLayerRing(GObj* obj);
   static void RemoveFromLayerRing(GObj* obj);
   static bool IsLinked(const GObj* obj) { return obj->next != kUnlinked; }
   // Brings an object the history had taken out back after `after` (kUnlinked:
   // at the tail) and registers it with its parents again; 100 when that
   // fails, and then the object stays out (undo_apply.cpp).
-  static int32_t RestoreAfterRelink(GObj* obj, ObjRef after);
 
   // Hiding (hide.cpp).
   static void SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo);
@@ -177,6 +177,8 @@ struct GObj : ObjectSpec {
   static void SetHidden(GObj* obj, int32_t state, bool recordUndo);
   static bool HasUsingDependent(const GObj* obj);
   // 1 with *needed decided, 0 when the caller decides.
+  static int32_t IsValueNeeded(const Sketch& sketch, const GObj* obj, int32_t* needed);
+  // For callers that do not pass their sketch yet: the current one.
   static int32_t IsValueNeeded(const GObj* obj, int32_t* needed);
 
   // Recompute (recompute.cpp).
@@ -188,6 +190,9 @@ struct GObj : ObjectSpec {
   static void RecomputeAndInvalidate(GObj* obj);
   static void RecomputeDependents(GObj* obj);
   // 0 for a defined object; else the explanation (256 characters) and 1.
+  static int32_t GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* text,
+                                  int32_t* parentFlag, GObj** parent);
+  // For callers that do not pass their sketch yet: the current one.
   static int32_t GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
                                   GObj** parent);
 

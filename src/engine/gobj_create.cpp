@@ -28,14 +28,13 @@ void FreeLabelBlock(LabelBlock* label) {
   if (label != nullptr && label->textLength != 0) FreeMemory(label->text);
 }
 
-bool PictureGeometricFlag(const GObj* picture) {
-  return Hooks().pictureIsGeometric != nullptr && Hooks().pictureIsGeometric(picture);
+bool PictureGeometricFlag(const Sketch& sketch, const GObj* picture) {
+  return Hooks().pictureIsGeometric != nullptr && Hooks().pictureIsGeometric(sketch, picture);
 }
 
-void ReleaseInitData(const GObjClass* cls, void* initData) {
-  // For callers that do not pass their sketch yet.
+void ReleaseInitData(Sketch& sketch, const GObjClass* cls, void* initData) {
   if (cls != nullptr && cls->Init != nullptr && initData != nullptr) {
-    cls->Init(CurrentSketchOrEmpty(), nullptr, initData);
+    cls->Init(sketch, nullptr, initData);
   }
 }
 
@@ -64,17 +63,14 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, 
   }
 }
 
-uint32_t StyleAttributesOf(GObj* obj) {
+uint32_t StyleAttributesOf(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(CurrentSketchOrEmpty(), obj) : 0;
+  return cls && cls->GetStyleAttributes ? cls->GetStyleAttributes(sketch, obj) : 0;
 }
 
-int32_t ColorSlotOf(GObj* obj) {
+int32_t ColorSlotOf(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(CurrentSketchOrEmpty(), obj)
-                                         : 15;
+  return cls && cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(sketch, obj) : 15;
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ void GObj::ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj) {
   if (cls == nullptr || cls->textCategory < 0 || cls->textCategory >= kTextCategoryCount) return;
   obj->textStyle = sketch.defaults.textStyles[static_cast<size_t>(cls->textCategory)];
   if (cls->textCategory == 1 || cls->textCategory == 2) {
-    const int32_t slot = ColorSlotOf(obj);
+    const int32_t slot = ColorSlotOf(sketch, obj);
     if (slot >= 0 && slot < kColorSlotCount) {
       const uint32_t color = sketch.defaults.colors[static_cast<size_t>(slot)];
       obj->textStyle.red = static_cast<int16_t>((color & 0xff) + 1);
@@ -121,9 +117,10 @@ void GObj::ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj) {
   }
 }
 
-float GObj::MinimumOpacity(const GObj* obj) {
+float GObj::MinimumOpacity(const Sketch& sketch, const GObj* obj) {
   auto* mutableObj = const_cast<GObj*>(obj);
-  if ((StyleAttributesOf(mutableObj) & 0x20) != 0 && (obj->styleFlags & 1) != 0) return 0.0f;
+  if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 && (obj->styleFlags & 1) != 0)
+    return 0.0f;
   if (obj->classIndex == kClassAngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
     int32_t arcCount = 0;
     std::memcpy(&arcCount, reinterpret_cast<const uint8_t*>(obj) + sizeof(GObj), 4);
@@ -133,7 +130,7 @@ float GObj::MinimumOpacity(const GObj* obj) {
 }
 
 int32_t GObj::SetOpacity(Sketch& sketch, GObj* obj, float value) {
-  const float low = MinimumOpacity(obj);
+  const float low = MinimumOpacity(sketch, obj);
   if (!(value >= low)) value = low;  // NaN clamps to the minimum as well
   if (value > 1.0f) value = 1.0f;
   if (value == obj->opacity) return 0;
@@ -142,22 +139,22 @@ int32_t GObj::SetOpacity(Sketch& sketch, GObj* obj, float value) {
   return 1;
 }
 
-bool GObj::IsGeometricOrParameter(const GObj* obj) {
+bool GObj::IsGeometricOrParameter(const Sketch& sketch, const GObj* obj) {
   const int32_t g = obj->genus;
   if (g >= kFirstCompoundGenus) return false;
   if (GenusIsA(g, 64) || GenusIsA(g, 65) || GenusIsA(g, 66)) return true;
   if (GenusIsA(g, 72)) {
-    const GObj* parent1 = ParentAt(obj, 1);
+    const GObj* parent1 = ParentAt(sketch, obj, 1);
     return parent1 != nullptr && parent1->classIndex == kClassPicture &&
-           PictureGeometricFlag(parent1);
+           PictureGeometricFlag(sketch, parent1);
   }
-  if (obj->classIndex == kClassPicture) return PictureGeometricFlag(obj);
+  if (obj->classIndex == kClassPicture) return PictureGeometricFlag(sketch, obj);
   return GenusIsA(g, 2) != 0;
 }
 
 void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   if (obj == nullptr) return;
-  ResultCache::FreeEntriesOf(obj);
+  ResultCache::FreeEntriesOf(sketch, obj);
   LabelSvc().ReleaseLabel(obj);
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
@@ -170,7 +167,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
       NotifyObjectGone(obj);
     }
   }
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, 0);
+  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, 0);
   if (!freeBlocks) {
     // The blocks stay with their owner (an undo record or a copy).
     obj->parents = 0;
@@ -210,14 +207,14 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* init
         GObj::SetHiddenState(sketch, found, 0, false);
       }
       if (status) *status = s;
-      ReleaseInitData(cls, initData);
+      ReleaseInitData(sketch, cls, initData);
       return undo ? RecordCreateUndo(sketch, s, found, link) : found;
     }
   }
 
   GObj* obj = GObj::Alloc(sketch, classIndex, spec);
   if (obj == nullptr) {
-    ReleaseInitData(cls, initData);
+    ReleaseInitData(sketch, cls, initData);
     sketch.heap.Free(&parents);
     sketch.heap.Free(&params);
     FreeLabelBlock(label);
@@ -225,7 +222,7 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* init
   }
   if (!GObj::SetParents(sketch, obj, parents)) {
     DestroyObjectStorage(sketch, obj);
-    ReleaseInitData(cls, initData);
+    ReleaseInitData(sketch, cls, initData);
     sketch.heap.Free(&params);
     FreeLabelBlock(label);
     return nullptr;
@@ -283,10 +280,7 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
     spec.lineWidth = 1;
     spec.lineStyle = 2;
   }
-  // For callers that do not pass their sketch yet.
-  const Sketch* current = CurrentSketch();
-  const int32_t slot =
-      cls->GetDefaultColorSlot && current ? cls->GetDefaultColorSlot(*current, nullptr) : 15;
+  const int32_t slot = cls->GetDefaultColorSlot ? cls->GetDefaultColorSlot(sketch, nullptr) : 15;
   const bool hasSlot = slot >= 0 && slot < kColorSlotCount;
   spec.color = hasSlot ? defaults.colors[static_cast<size_t>(slot)] : 0;
 
@@ -296,7 +290,7 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
     const int32_t index = (desc->rowFlags & kRowColorFromParent0) ? 0 : 1;
     source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, index)));
     if (source != nullptr) {
-      sourceAttributes = StyleAttributesOf(source);
+      sourceAttributes = StyleAttributesOf(sketch, source);
       if (sourceAttributes & 0x02) {
         spec.color = source->color;
         if (sourceAttributes & 0x04) spec.lineStyle = source->lineStyle;
@@ -312,13 +306,13 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   if (obj == nullptr) return nullptr;
   const bool fresh = (*status & kCreateReused) == 0;
   if (fresh) {
-    const uint32_t attributes = StyleAttributesOf(obj);
+    const uint32_t attributes = StyleAttributesOf(sketch, obj);
     if (!(attributes & 0x04)) obj->lineStyle = 2;
     if (!(attributes & 0x08)) obj->lineWidth = 1;
     if (!(attributes & 0x10)) obj->pointStyle = 1;
     source = sketch.At(sourceRef);
     const bool colorFromSource = source != nullptr && (sourceAttributes & 0x02) != 0;
-    const int32_t objSlot = ColorSlotOf(obj);
+    const int32_t objSlot = ColorSlotOf(sketch, obj);
     if ((attributes & 0x02) && !colorFromSource && objSlot >= 0 && objSlot < kColorSlotCount &&
         obj->color == sketch.defaults.colors[static_cast<size_t>(objSlot)]) {
       if (objSlot == 3 && sketch.defaults.randomInteriorColors) PickRandomInteriorColor(sketch);
@@ -342,9 +336,8 @@ void GObj::ApplyDefaultTextStyle(GObj* obj) {
   if (const Sketch* sketch = CurrentSketch()) ApplyDefaultTextStyle(*sketch, obj);
 }
 
-int32_t GObj::SetOpacity(GObj* obj, float value) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SetOpacity(*sketch, obj, value) : 0;
+bool GObj::IsGeometricOrParameter(const GObj* obj) {
+  return IsGeometricOrParameter(CurrentSketchOrEmpty(), obj);
 }
 
 void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {

@@ -42,8 +42,6 @@ GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle
                               uint16_t* status, bool allowReuse);
 GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, void* initData,
                                HeapHandle params, bool link, bool undo, uint16_t* status);
-GObj* FindIdenticalConstruction(int32_t dedupKind, HeapHandle parents, HeapHandle params,
-                                int32_t row, void* initData, bool auxiliary, int32_t* reversed);
 int32_t IncidentByConstruction(const GObj* a, const GObj* b);
 
 }  // namespace vel

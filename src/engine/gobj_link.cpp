@@ -93,7 +93,7 @@ void GObj::DetachFromParents(Sketch& sketch, GObj* obj) {
 }
 
 void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
-  const int32_t layer = GetLayer(obj);
+  const int32_t layer = GetLayer(sketch, obj);
   if (layer < 0 || layer >= kLayerCount || obj->ringNext != kUnlinked) return;
   ObjRef& headRef = sketch.layerRings[layer];
   GObj* head = sketch.At(headRef);
@@ -169,7 +169,7 @@ void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
   ListenerList::Notify(kObjectEventLinked, &obj->listeners, obj);
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (auto changed = Hooks().onMarkedObjectChanged) changed(obj, 3);
+  if (auto changed = Hooks().onMarkedObjectChanged) changed(sketch, obj, 3);
   GObj* anchor = after == kUnlinked ? sketch.At(sketch.lastObject) : sketch.At(after);
   if (anchor == nullptr) {
     // At the head.
@@ -253,7 +253,7 @@ void GObj::RelinkAfterParents(Sketch& sketch, GObj* obj) {
   sketch.passCounter = position;
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (auto relinked = Hooks().onRelinkedAfterParents) relinked(obj);
+  if (auto relinked = Hooks().onRelinkedAfterParents) relinked(sketch, obj);
 }
 
 // The forms for callers that do not pass their sketch yet: the current one.
@@ -274,16 +274,8 @@ void GObj::DetachFromParents(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) DetachFromParents(*sketch, obj);
 }
 
-void GObj::InsertIntoLayerRing(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) InsertIntoLayerRing(*sketch, obj);
-}
-
 void GObj::RemoveFromLayerRing(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) RemoveFromLayerRing(*sketch, obj);
-}
-
-void GObj::LinkIntoSketch(GObj* obj, ObjRef after) {
-  if (Sketch* sketch = CurrentSketch()) LinkIntoSketch(*sketch, obj, after);
 }
 
 void GObj::UnlinkFromSketch(GObj* obj) {

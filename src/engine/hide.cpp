@@ -45,7 +45,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
     }
   }
   InvalidateObject(sketch, obj);
-  if (recordUndo) RecordHideUndo(obj, state == kShown);
+  if (recordUndo) RecordHideUndo(sketch, obj, state == kShown);
   ActionButtonSvc().SyncDependentHideShowButtons(obj);
 }
 
@@ -53,11 +53,11 @@ void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) 
   if (obj->hidden != state) SetHiddenState(sketch, obj, state, recordUndo);
 }
 
-int32_t RecordHideUndo(GObj* obj, bool shown) {
+int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown) {
   UndoDescriptor descriptor;
   descriptor.nameId = shown ? kUndoShown : kUndoHidden;
   descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
-  return RecordSingleObjectUndo(descriptor, obj, false);
+  return RecordSingleObjectUndo(sketch, descriptor, obj, false);
 }
 
 bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
@@ -77,18 +77,22 @@ bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
   return false;
 }
 
-int32_t GObj::IsValueNeeded(const GObj* obj, int32_t* needed) {
+int32_t GObj::IsValueNeeded(const Sketch& sketch, const GObj* obj, int32_t* needed) {
   if (obj->hidden == 0 && g_iterationDepth == 0) return 0;
   if (g_iterationDepth > 1) {
     *needed = 0;
     return 1;
   }
-  if (!obj->isShadow && HasUsingDependent(obj)) return 0;
+  if (!obj->isShadow && HasUsingDependent(sketch, obj)) return 0;
   *needed = 1;
   return 1;
 }
 
 // The forms for callers that do not pass their sketch yet: the current one.
+
+int32_t GObj::IsValueNeeded(const GObj* obj, int32_t* needed) {
+  return IsValueNeeded(CurrentSketchOrEmpty(), obj, needed);
+}
 
 void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
   if (Sketch* sketch = CurrentSketch()) {

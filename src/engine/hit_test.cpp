@@ -16,8 +16,7 @@ int32_t HitTestObjectAt(Sketch& sketch, ScreenPoint point, GObj* obj) {
   ShortRect square{point.x, point.y, point.x, point.y};
   ShortRect::InsetSaturating(&square, -half, -half);
   if (!ShortRect::Overlaps(square, obj->screenRect)) return 0;
-  // For callers that do not pass their sketch yet.
-  return cls->HitTest(CurrentSketchOrEmpty(), point, obj) ? 1 : 0;
+  return cls->HitTest(sketch, point, obj) ? 1 : 0;
 }
 
 int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {

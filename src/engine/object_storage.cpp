@@ -47,8 +47,4 @@ GObj* AllocObjectStorage(int32_t classIndex) {
   return sketch != nullptr ? AllocObjectStorage(*sketch, classIndex) : nullptr;
 }
 
-void DestroyObjectStorage(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) DestroyObjectStorage(*sketch, obj);
-}
-
 }  // namespace vel

@@ -14,7 +14,6 @@ GObj* AllocObjectStorage(Sketch& sketch, int32_t classIndex);
 void DestroyObjectStorage(Sketch& sketch, GObj* obj);
 // For callers that do not pass their sketch yet: the current one.
 GObj* AllocObjectStorage(int32_t classIndex);
-void DestroyObjectStorage(GObj* obj);
 
 // Resolves the layer of a locus from its class data; installed by the
 // constructions library (until then loci paint with the curves).

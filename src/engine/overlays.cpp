@@ -39,7 +39,7 @@ PaintOverlay* PaintOverlayList() {
   return g_overlays;
 }
 
-void PaintOverlays(const ShortRect& rect, DrawContext* dc) {
+void PaintOverlays(const Sketch* sketch, const ShortRect& rect, DrawContext* dc) {
   // The list is newest first; a snapshot lets callbacks remove records
   // (their own or others') while the oldest-first walk goes on.
   std::vector<PaintOverlay*> order;
@@ -48,13 +48,16 @@ void PaintOverlays(const ShortRect& rect, DrawContext* dc) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  Sketch* current = CurrentSketch();
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     PaintOverlay* overlay = *it;
     if (!IsListed(overlay)) continue;
-    if (overlay->sketch != nullptr && overlay->sketch != current) continue;
+    if (overlay->sketch != nullptr && overlay->sketch != sketch) continue;
     if (overlay->callback) overlay->callback(overlay, rect, dc);
   }
+}
+
+void PaintOverlays(const ShortRect& rect, DrawContext* dc) {
+  PaintOverlays(CurrentSketch(), rect, dc);
 }
 
 }  // namespace vel

@@ -54,10 +54,8 @@ ShortRect LabelRectOf(const GObj* obj) {
   return label;
 }
 
-void PaintLabelIfDue(DrawContext* dc, GObj* obj, const GObjClass* cls) {
-  // For callers that do not pass their sketch yet.
-  if (obj->label.shown && cls->NeedsLabelUpdate &&
-      cls->NeedsLabelUpdate(CurrentSketchOrEmpty(), obj)) {
+void PaintLabelIfDue(Sketch& sketch, DrawContext* dc, GObj* obj, const GObjClass* cls) {
+  if (obj->label.shown && cls->NeedsLabelUpdate && cls->NeedsLabelUpdate(sketch, obj)) {
     LabelSvc().PaintLabel(dc, obj);
   }
 }
@@ -220,7 +218,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
         if (walk.gate->Take(layer, kStepInPlace, index)) {
           if ((layerMode != 2 || !selected) && !putAside && cls->Draw) cls->Draw(walk.dc, obj);
           if (obj->traced && obj->traceState != 0) DrawTrace(*walk.sketch, obj, walk.dc, layer);
-          PaintLabelIfDue(walk.dc, obj, cls);
+          PaintLabelIfDue(*walk.sketch, walk.dc, obj, cls);
         }
       }
     }
@@ -271,7 +269,7 @@ ShortRect StartingExtent(Sketch* sketch) {
 void FinishScreenPaint(Sketch* sketch, DrawContext* dc, const ShortRect& requested,
                        const ShortRect& extent) {
   if (LayerBuffersPending(dc, sketch)) dc->CompositeLayers(kCompositeUpToTop);
-  PaintOverlays(requested, dc);
+  PaintOverlays(sketch, requested, dc);
   if (!(extent == sketch->extent)) {
     sketch->extent = extent;
     ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
@@ -293,7 +291,7 @@ void PaintSplitPass(Sketch* sketch, DrawContext* dc, const ShortRect* rect, cons
   WalkScreenLayers(ScreenWalk{sketch, dc, sketch->paintArea, &extent, &gate, &progress}, 0);
   gate.Finish();
   if (band < 0) {
-    PaintOverlays(*rect, dc);
+    PaintOverlays(sketch, *rect, dc);
     if (!(extent == sketch->extent)) {
       sketch->extent = extent;
       ShellSvc().ScheduleScrollRangeUpdate(sketch->document);
@@ -319,7 +317,7 @@ void PaintLayerScaled(Sketch* sketch, DrawContext* dc, const ShortRect& area, in
       dc->BeginClipGroup(clip);
     }
     cls->DrawScaled(dc, obj, output);
-    PaintLabelIfDue(dc, obj, cls);
+    PaintLabelIfDue(*sketch, dc, obj, cls);
     if (mode == kPaintSelection) dc->EndClipGroup();
   });
 }
@@ -435,10 +433,6 @@ void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
 
 void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output) {
   if (Sketch* sketch = CurrentSketch()) PaintSketch(*sketch, dc, rect, mode, output);
-}
-
-void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect) {
-  if (Sketch* sketch = CurrentSketch()) DrawLayerSelections(*sketch, layer, dc, rect);
 }
 
 void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split,

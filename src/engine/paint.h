@@ -35,7 +35,6 @@ void DrawLayerSelections(Sketch& sketch, int32_t layer, DrawContext* dc, const S
 void DrawTrace(Sketch& sketch, GObj* obj, DrawContext* dc, int32_t layer);
 // For callers that do not pass their sketch yet: the current one.
 void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output);
-void DrawLayerSelections(int32_t layer, DrawContext* dc, const ShortRect* rect);
 
 // --- split repaints (paint_split.h) ---
 // The still objects of one band of the split, as PaintSketch would draw

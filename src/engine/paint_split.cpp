@@ -269,11 +269,6 @@ void PaintSnapshot::Capture() {
   }
 }
 
-bool PaintSnapshot::Compare(std::vector<ObjRef>* changed) const {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && Compare(*sketch, changed);
-}
-
 bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
   if (Sketch* sketch = CurrentSketch()) return Update(*sketch, changed);
   Reset();

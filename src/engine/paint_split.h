@@ -115,7 +115,6 @@ class PaintSnapshot {
   bool Update(Sketch& sketch, std::vector<ObjRef>* changed);
   // For callers that do not pass their sketch yet: the current one.
   void Capture();
-  bool Compare(std::vector<ObjRef>* changed) const;
   bool Update(std::vector<ObjRef>* changed);
 
  private:

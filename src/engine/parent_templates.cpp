@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 
 namespace vel {
@@ -315,18 +317,18 @@ int32_t TemplateParentDemand(int32_t row, const int32_t* genera, int32_t count, 
   return 0;
 }
 
-int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row) {
+int32_t CheckParentGenusTemplate(const Sketch& sketch, HeapHandle parents, int32_t row) {
   bool valid = false;
   const ParentTemplate* tpl = TemplateOfRow(row, &valid);
   if (!valid) return 0;
   if (tpl == nullptr) return 1;
 
   uint32_t count = 0;
-  const uint32_t* items = parents != 0 ? CurrentHeap().GetBlockData(parents, &count) : nullptr;
+  const uint32_t* items = parents != 0 ? sketch.heap.GetBlockData(parents, &count) : nullptr;
   if (items == nullptr) count = 0;
   std::vector<int32_t> genera(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const GObj* parent = ObjectAt(static_cast<ObjRef>(items[i]));
+    const GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
     // A stale handle has no genus: only an "any" position accepts it.
     genera[i] = parent != nullptr ? parent->genus : -1;
   }
@@ -382,6 +384,10 @@ void WriteDiagnostic(const char* line) {
   } else {
     std::fputs(line, stderr);
   }
+}
+
+int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row) {
+  return CheckParentGenusTemplate(CurrentSketchOrEmpty(), parents, row);
 }
 
 }  // namespace vel

@@ -345,24 +345,17 @@ int32_t GetPathAnchorPoint(Sketch& sketch, GObj* obj, int32_t labelIndex, Screen
   return 0;
 }
 
-int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    *anchor = ScreenPoint{0, 0};
-    return 0;
-  }
-  return GetPathAnchorPoint(*sketch, obj, labelIndex, anchor);
-}
-
 Status TransferPointOnPathParameter(TransferContext* context) {
   if (context == nullptr) return kStatusMalformed;
   const TransferEndpoint& src = context->source;
   int32_t genus = kGenusInvalid;
   if (src.kind == kEndpointObject) {
     // A point on a path always has its path as first parent.
-    const GObj* point = EndpointObject(src);
+    const GObj* point = EndpointObject(*context, src);
     if (point == nullptr) return kStatusMissingBlock;
-    const GObj* path = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(point->parents, 0)));
+    const Sketch* sketch = TransferSketch(*context);
+    const GObj* path =
+        sketch->At(static_cast<ObjRef>(sketch->heap.GetPointerAt(point->parents, 0)));
     if (path == nullptr) return kStatusNotInVersion;
     genus = path->genus;
   } else if (src.kind == kEndpointMemory || src.kind == kEndpointFile) {

@@ -131,10 +131,6 @@ void GenericClampParameter(Sketch& sketch, GObj* path, double* parameter, double
 // Where the label (index 0..4) of a path object is anchored on screen, in
 // the sketch's visible rectangle.
 int32_t GetPathAnchorPoint(Sketch& sketch, GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
-// The class slot form, on the current sketch. For callers that do not pass
-// their sketch yet.
-int32_t GetPathAnchorPoint(GObj* obj, int32_t labelIndex, ScreenPoint* anchor);
-
 // Parameter transfer of the point-on-path row: forwards to the path row's
 // TransferPointParams; 13 when the recorded genus is not a path.
 Status TransferPointOnPathParameter(TransferContext* context);

@@ -150,7 +150,7 @@ void RecomputeAll(Sketch& sketch) {
 void RecomputeMarkedObjects(Sketch& sketch, const MarkedObject* entries) {
   ShortRect bounds;
   for (; entries != nullptr && entries->object != nullptr; ++entries) {
-    AddScreenBounds(entries->object, &bounds);
+    AddScreenBounds(sketch, entries->object, &bounds);
     const bool invalidateOnly = (entries->flags & 4) != 0 && (entries->flags & 1) == 0;
     if (!invalidateOnly) GObj::Recompute(sketch, entries->object, &bounds, true);
   }
@@ -277,9 +277,6 @@ GObj** CollectDependentsArray(GObj* obj) {
   Sketch* sketch = CurrentSketch();
   return sketch != nullptr ? CollectDependentsArray(*sketch, obj) : nullptr;
 }
-void RecomputeObjectList(GObj* head) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeObjectList(*sketch, head);
-}
 void RecomputeObjectArray(GObj* const* objects) {
   if (Sketch* sketch = CurrentSketch()) RecomputeObjectArray(*sketch, objects);
 }
@@ -303,16 +300,12 @@ GObj* SelectionToUpdateChain() {
   Sketch* sketch = CurrentSketch();
   return sketch != nullptr ? SelectionToUpdateChain(*sketch) : nullptr;
 }
-GObj* BlockToUpdateChain(HeapHandle block) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? BlockToUpdateChain(*sketch, block) : nullptr;
-}
 void ReverseUpdateChain(GObj** head) {
   if (Sketch* sketch = CurrentSketch()) ReverseUpdateChain(*sketch, head);
 }
 
-int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
-                               GObj** parent) {
+int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* text,
+                               int32_t* parentFlag, GObj** parent) {
   if (parentFlag) *parentFlag = 0;
   if (parent) *parent = nullptr;
   if (obj->defined) return 0;
@@ -320,8 +313,8 @@ int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentF
   int32_t sentence = desc ? desc->undefinedText : 1;
   int32_t undefinedParents = 0;
   GObj* lastUndefined = nullptr;
-  for (int32_t i = 0; i < ParentCount(obj); ++i) {
-    GObj* p = ParentAt(obj, i);
+  for (int32_t i = 0; i < ParentCount(sketch, obj); ++i) {
+    GObj* p = ParentAt(sketch, obj, i);
     if (p != nullptr && !p->defined) {
       ++undefinedParents;
       lastUndefined = p;
@@ -334,10 +327,15 @@ int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentF
   } else if (undefinedParents > 1) {
     sentence = 3;
   } else if (sentence == 21 && Hooks().pointUndefinedSentence != nullptr) {
-    sentence = Hooks().pointUndefinedSentence(obj);
+    sentence = Hooks().pointUndefinedSentence(sketch, obj);
   }
   if (text != nullptr) CommandSvc().LoadListString(kUndefinedList, sentence, text, 256);
   return 1;
+}
+
+int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
+                               GObj** parent) {
+  return GetUndefinedText(CurrentSketchOrEmpty(), obj, text, parentFlag, parent);
 }
 
 }  // namespace vel

@@ -47,14 +47,12 @@ void ReverseUpdateChain(Sketch& sketch, GObj** head);
 // none, nothing is collected or recomputed).
 int32_t CollectDependents(GObj** head, bool single);
 GObj** CollectDependentsArray(GObj* obj);
-void RecomputeObjectList(GObj* head);
 void RecomputeObjectArray(GObj* const* objects);
 void RecomputeAll(bool includeOldBounds);
 void RecomputeMarkedObjects(const MarkedObject* entries);
 int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
                              HeapHandle* out);
 GObj* SelectionToUpdateChain();
-GObj* BlockToUpdateChain(HeapHandle block);
 void ReverseUpdateChain(GObj** head);
 
 }  // namespace vel

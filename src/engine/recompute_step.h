@@ -29,7 +29,7 @@ inline void EvaluateResolved(Sketch& sketch, GObj* obj, const ConstraintDesc* de
   obj->defined = defined;
   if (defined && desc != nullptr && desc->Evaluate != nullptr) desc->Evaluate(sketch, obj, parents);
   if (updateLabel && obj->label.shown) RefreshShownLabel(sketch, obj);
-  if (bounds != nullptr) AddScreenBounds(obj, bounds);
+  if (bounds != nullptr) AddScreenBounds(sketch, obj, bounds);
 }
 
 inline bool NeedsDefinedParents(const ConstraintDesc* desc) {

@@ -123,8 +123,8 @@ GObj* FindIdenticalOn(Sketch& sketch, const GObj* obj, const std::vector<ObjRef>
       return nullptr;
     }
   }
-  GObj* found = FindIdenticalConstruction(row->dedupKind, block, obj->params, obj->row, nullptr,
-                                          false, reversed);
+  GObj* found = FindIdenticalConstruction(sketch, row->dedupKind, block, obj->params, obj->row,
+                                          nullptr, false, reversed);
   sketch.heap.Free(&block);
   return found != obj && found != nullptr && GObj::IsLinked(found) ? found : nullptr;
 }
@@ -424,13 +424,13 @@ int32_t ApplyMergeEntry(Sketch& sketch, const MergeEntry& entry, bool undo) {
     InvalidateObject(sketch, merged);
     GObj::DetachFromParents(sketch, merged);
     GObj::UnlinkFromSketch(sketch, merged);
-    if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(merged, 2);
+    if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, merged, 2);
   }
   if (survivor != nullptr) {
     const int32_t hidden = std::min(survivor->hidden, merged->hidden);
     if (hidden != survivor->hidden) GObj::SetHiddenState(sketch, survivor, hidden, false);
     EnsureDependentsOrder(sketch, survivor);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(survivor);
+    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, survivor);
     LabelSvc().PropagateNameChange(survivor);
   }
   return kStatusOk;
@@ -475,7 +475,7 @@ void ReorderAfterRelink(Sketch& sketch, const std::vector<GObj*>& objects) {
       // moved behind its parents
     }
     EnsureDependentsOrder(sketch, obj);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(obj);
+    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
     LabelSvc().PropagateNameChange(obj);
   }
 }
@@ -530,7 +530,7 @@ void DiscardMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide)
   if (redoSide) return;
   for (uint32_t offset = 0; offset + 12 <= sub.length; offset += 12) {
     GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + offset)));
-    if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(obj, false, true);
+    if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(sketch, obj, false, true);
   }
 }
 

@@ -148,7 +148,7 @@ void MoveObjectAfter(Sketch& sketch, GObj* obj, GObj* predecessor) {
   RenumberObjectList(sketch);
   ++sketch.changeCounter;
   ++sketch.structureStamp;
-  if (Hooks().onRelinkedAfterParents) Hooks().onRelinkedAfterParents(obj);
+  if (Hooks().onRelinkedAfterParents) Hooks().onRelinkedAfterParents(sketch, obj);
 }
 
 bool EnsureAfterParents(Sketch& sketch, GObj* obj) {

@@ -88,11 +88,12 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
   PointD origin{};
   if (!ObjectPosition(point, &origin)) return kStatusMissingBlock;
   std::vector<GObj*> made;
-  auto destroyMade = [&made] {
-    for (GObj* obj : made) GObj::Destroy(obj, false, true);
+  auto destroyMade = [&sketch, &made] {
+    for (GObj* obj : made) GObj::Destroy(sketch, obj, false, true);
   };
   for (int32_t g = 1; g < groups; ++g) {
-    GObj* fresh = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, false, false, nullptr);
+    GObj* fresh =
+        CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, false, false, nullptr);
     if (fresh == nullptr) {
       destroyMade();
       return kStatusOutOfMemory;
@@ -237,7 +238,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     for (auto& [dependent, fresh] : pairs) {
       if (!GObj::IsLinked(fresh)) GObj::LinkIntoSketch(sketch, fresh, point->self);
       if (!Repoint(sketch, dependent, point, fresh)) return kStatusOutOfMemory;
-      if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(fresh);
+      if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, fresh);
       LabelSvc().PropagateNameChange(fresh);
       if (std::find(touched.begin(), touched.end(), fresh) == touched.end())
         touched.push_back(fresh);
@@ -249,7 +250,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     }
     RenumberObjectList(sketch);
     EnsureDependentsOrder(sketch, point);
-    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(point);
+    if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, point);
     LabelSvc().PropagateNameChange(point);
   }
   RecomputeWithDependents(sketch, touched);
@@ -261,7 +262,7 @@ void DiscardSplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool redo
   if (!redoSide) return;
   for (uint32_t offset = 20; offset + 8 <= sub.length; offset += 8) {
     GObj* fresh = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + offset + 4)));
-    if (fresh != nullptr && !GObj::IsLinked(fresh)) GObj::Destroy(fresh, false, true);
+    if (fresh != nullptr && !GObj::IsLinked(fresh)) GObj::Destroy(sketch, fresh, false, true);
   }
 }
 
@@ -324,7 +325,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   }
   BumpChange(sketch);
   GObj::InsertIntoLayerRing(sketch, obj);
-  if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(obj);
+  if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
   LabelSvc().PropagateNameChange(obj);
   RecomputeWithDependents(sketch, {obj});
   SelectIfShown(sketch, obj);

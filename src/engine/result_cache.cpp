@@ -4,6 +4,7 @@
 
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -94,10 +95,10 @@ void* ResultCache::Get(int32_t count, GObj* const* key) {
   return entry->data;
 }
 
-void ResultCache::FreeEntry(ResultCacheEntry* entry) {
+void ResultCache::FreeEntry(const Sketch& sketch, ResultCacheEntry* entry) {
   if (entry == nullptr) return;
   for (int32_t i = 0; i < entry->count; ++i) {
-    GObj* member = ObjectAt(entry->key[i]);
+    GObj* member = sketch.At(entry->key[i]);
     Unlink(member, &entry->links[i]);
   }
   const ResultCacheCallbacks& callbacks = Callbacks();
@@ -108,8 +109,8 @@ void ResultCache::FreeEntry(ResultCacheEntry* entry) {
   FreeMemory(entry);
 }
 
-void ResultCache::FreeEntriesOf(GObj* obj) {
-  while (obj->attachments != nullptr) FreeEntry(obj->attachments->entry);
+void ResultCache::FreeEntriesOf(const Sketch& sketch, GObj* obj) {
+  while (obj->attachments != nullptr) FreeEntry(sketch, obj->attachments->entry);
 }
 
 }  // namespace vel

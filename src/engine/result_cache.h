@@ -36,9 +36,10 @@ struct ResultCacheCallbacks {
 struct ResultCache {
   // Up-to-date data for the group, or null when it cannot be made.
   static void* Get(int32_t count, GObj* const* key);
-  static void FreeEntry(ResultCacheEntry* entry);
+  // The members are found in the sketch the entry's objects live in.
+  static void FreeEntry(const Sketch& sketch, ResultCacheEntry* entry);
   // Frees every entry that includes the object (it is being destroyed).
-  static void FreeEntriesOf(GObj* obj);
+  static void FreeEntriesOf(const Sketch& sketch, GObj* obj);
 };
 
 }  // namespace vel

@@ -49,11 +49,6 @@ HeldBackScreenUpdates::HeldBackScreenUpdates(Sketch& sketch)
   if (sketch_ != nullptr) g_holdingBack = true;
 }
 
-HeldBackScreenUpdates::HeldBackScreenUpdates()
-    : sketch_(g_holdingBack ? nullptr : CurrentSketch()) {
-  if (sketch_ != nullptr) g_holdingBack = true;
-}
-
 HeldBackScreenUpdates::~HeldBackScreenUpdates() {
   if (sketch_ == nullptr) return;
   g_holdingBack = false;

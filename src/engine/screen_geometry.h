@@ -31,10 +31,8 @@ inline bool ScreenUpdateHeldBack(const GObj* obj) {
 // current when it began as awaiting them. Nested scopes add nothing.
 class HeldBackScreenUpdates {
  public:
-  // Holds back the sketch's screen copies (the current sketch's, for the
-  // form without one) until the scope ends.
+  // Holds back the sketch's screen copies until the scope ends.
   explicit HeldBackScreenUpdates(Sketch& sketch);
-  HeldBackScreenUpdates();
   ~HeldBackScreenUpdates();
   HeldBackScreenUpdates(const HeldBackScreenUpdates&) = delete;
   HeldBackScreenUpdates& operator=(const HeldBackScreenUpdates&) = delete;

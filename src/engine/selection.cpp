@@ -52,7 +52,7 @@ void SelectObject(Sketch& sketch, GObj* obj) {
   obj->nextSelected = sketch.selectionHead;
   sketch.selectionHead = obj->self;
   InvalidateObject(sketch, obj);
-  const int32_t layer = GObj::GetLayer(obj);
+  const int32_t layer = GObj::GetLayer(sketch, obj);
   if (layer >= 0 && layer < static_cast<int32_t>(sketch.lastSelectedInLayer.size())) {
     sketch.lastSelectedInLayer[layer] = obj->self;
   }
@@ -145,10 +145,6 @@ Sketch* ClearSelection() {
 
 void SelectObject(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) SelectObject(*sketch, obj);
-}
-
-void DeselectObjectAfter(GObj* obj, GObj* predecessor) {
-  if (Sketch* sketch = CurrentSketch()) DeselectObjectAfter(*sketch, obj, predecessor);
 }
 
 void DeselectObject(GObj* obj) {

@@ -35,7 +35,6 @@ void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* 
 // ClearSelection answers the sketch, or null when nothing was selected.
 Sketch* ClearSelection();
 void SelectObject(GObj* obj);
-void DeselectObjectAfter(GObj* obj, GObj* predecessor);
 void DeselectObject(GObj* obj);
 void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly);
 

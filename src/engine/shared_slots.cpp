@@ -105,8 +105,8 @@ float DefaultOpacityOne(const Sketch&, GObj*) {
   return 1.0f;
 }
 
-float InteriorDefaultOpacity(const Sketch&, GObj* obj) {
-  return GObj::GetLayer(obj) == 1 ? DocumentSvc().Preferences().interiorOpacity : 1.0f;
+float InteriorDefaultOpacity(const Sketch& sketch, GObj* obj) {
+  return GObj::GetLayer(sketch, obj) == 1 ? DocumentSvc().Preferences().interiorOpacity : 1.0f;
 }
 
 uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
@@ -156,7 +156,7 @@ int32_t ApplyPointMapToRect(Sketch& sketch, GObj* source, GObj* target, void* ar
 GObj* CreateShadowCopy(Sketch& sketch, GObj* obj) {
   HeapHandle parents = 0;
   if (!sketch.heap.CopyBlock(obj->parents, &parents)) return nullptr;
-  GObj* copy = GObj::Alloc(obj->classIndex, *obj);
+  GObj* copy = GObj::Alloc(sketch, obj->classIndex, *obj);
   if (copy == nullptr) {
     sketch.heap.Free(&parents);
     return nullptr;
@@ -195,9 +195,8 @@ int32_t GetCenterAnchor(Sketch& sketch, GObj* obj, int32_t, ScreenPoint* out) {
   return 0;
 }
 
-int32_t PathAnchorPoint(Sketch&, GObj* obj, int32_t which, ScreenPoint* out) {
-  // The path routine reads the current sketch, which is the object's.
-  return GetPathAnchorPoint(obj, which, out);
+int32_t PathAnchorPoint(Sketch& sketch, GObj* obj, int32_t which, ScreenPoint* out) {
+  return GetPathAnchorPoint(sketch, obj, which, out);
 }
 
 void SetInteriorColorSeed(uint32_t seed) {

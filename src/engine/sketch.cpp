@@ -64,7 +64,7 @@ void DestroySketch(Sketch* sketch) {
   NotifySketch(sketch, SketchNotice::kDestroying);
   if (sketch->frameTimer.active) StopTimer(&sketch->frameTimer);
 
-  FreeHistory();
+  FreeHistory(*sketch);
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
   // the whole list and the heap die with the sketch.

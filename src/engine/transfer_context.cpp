@@ -103,10 +103,6 @@ GObj* EndpointObject(const TransferContext& context, const TransferEndpoint& end
   return sketch != nullptr ? sketch->At(endpoint.object) : nullptr;
 }
 
-GObj* EndpointObject(const TransferEndpoint& endpoint) {
-  return endpoint.kind == kEndpointObject ? ObjectAt(endpoint.object) : nullptr;
-}
-
 Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_t memorySize,
                            int32_t fileSize, TransferConverter converter) {
   if (context == nullptr || memorySize < 0 || fileSize < 0 || converter == nullptr) {

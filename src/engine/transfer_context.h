@@ -90,9 +90,6 @@ SketchHeap& TransferHeap(const TransferContext& context);
 // The object an endpoint of the context names, in the context's sketch
 // (null for buffers or a stale handle).
 GObj* EndpointObject(const TransferContext& context, const TransferEndpoint& endpoint);
-// For callers that do not pass their context yet: in the current sketch.
-GObj* EndpointObject(const TransferEndpoint& endpoint);
-
 // Generic body of the class TransferState slots: the field at fieldOffset of
 // the object record, memorySize bytes in memory, fileSize bytes in files.
 Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_t memorySize,

@@ -63,7 +63,7 @@ void TakeOut(Sketch& sketch, GObj* obj, int32_t unlinkKind) {
     obj->takenAfterSerial = before != nullptr ? before->serial : 0;
     obj->takeOutOrder = ++sketch.takeOutCount;
     obj->takenRingAfter = kUnlinked;
-    const int32_t layer = GObj::GetLayer(obj);
+    const int32_t layer = GObj::GetLayer(sketch, obj);
     if (obj->ringNext != kUnlinked && layer >= 0 && layer < kLayerCount) {
       const GObj* drawnBefore = sketch.At(obj->ringPrev);
       const bool head = sketch.layerRings[static_cast<size_t>(layer)] == obj->self;
@@ -72,7 +72,7 @@ void TakeOut(Sketch& sketch, GObj* obj, int32_t unlinkKind) {
     }
   }
   GObj::UnlinkFromSketch(sketch, obj);
-  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(obj, unlinkKind);
+  if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, unlinkKind);
 }
 
 // Dependents that later steps did not take out cannot outlive the object
@@ -97,7 +97,7 @@ void UnlinkSparing(Sketch& sketch, GObj* obj, const UndoSubRecord* listed) {
     } else {
       if (IsSelected(at)) DeselectObject(sketch, at);
       InvalidateObject(sketch, at);
-      GObj::Destroy(at, true, true);
+      GObj::Destroy(sketch, at, true, true);
     }
     at = next;
   }
@@ -258,7 +258,7 @@ void SwapParamValues(Sketch& sketch, const UndoSubRecord& sub) {
 void RecomputeSwapped(Sketch& sketch, GObj* head) {
   if (head == nullptr) return;
   MarkedObject* marked = nullptr;
-  if (CollectMarkedObjects(head, &marked) && marked != nullptr) {
+  if (CollectMarkedObjects(sketch, head, &marked) && marked != nullptr) {
     RecomputeMarkedObjects(sketch, marked);
     FreeMemory(marked);
     return;
@@ -295,6 +295,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->TransferState != nullptr) {
       TransferContext context;
+      context.sketch = &sketch;
       context.op = kTransferSwap;
       context.advance = 1;
       context.source.kind = kEndpointObject;
@@ -384,7 +385,7 @@ bool OwnPlace(const Sketch& sketch, const GObj* obj, ObjRef* after) {
 // Puts an object that came back to its own list place back where it was
 // drawn in its layer, which the ring's own placement rules need not give.
 void ReturnToRingPlace(Sketch& sketch, GObj* obj) {
-  const int32_t layer = GObj::GetLayer(obj);
+  const int32_t layer = GObj::GetLayer(sketch, obj);
   if (obj->takenRingAfter == kUnlinked || obj->ringNext == kUnlinked || layer < 0 ||
       layer >= kLayerCount) {
     return;
@@ -393,7 +394,7 @@ void ReturnToRingPlace(Sketch& sketch, GObj* obj) {
   if (obj->takenRingAfter != kNoObject) {
     after = sketch.At(obj->takenRingAfter);
     if (after == nullptr || after == obj || after->serial != obj->takenRingAfterSerial ||
-        after->ringNext == kUnlinked || GObj::GetLayer(after) != layer) {
+        after->ringNext == kUnlinked || GObj::GetLayer(sketch, after) != layer) {
       return;
     }
   }
@@ -456,13 +457,6 @@ void UnlinkForUndo(Sketch& sketch, GObj* obj) {
 
 void UnlinkForUndo(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) UnlinkForUndo(*sketch, obj);
-}
-
-int32_t GObj::RestoreAfterRelink(GObj* obj, ObjRef after) {
-  Sketch* sketch = CurrentSketch();
-  if (obj == nullptr || IsLinked(obj)) return kStatusOk;
-  if (sketch == nullptr) return kStatusMissingBlock;
-  return vel::RestoreAfterRelink(*sketch, obj, after);
 }
 
 int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {

@@ -31,7 +31,7 @@ int16_t SelectorFor(int32_t genus, int32_t count) {
 void DestroyListed(Sketch& sketch, const uint8_t* payload, uint32_t length) {
   for (uint32_t offset = 0; offset + 4 <= length; offset += 4) {
     GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(payload + offset)));
-    if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(obj, false, true);
+    if (obj != nullptr && !GObj::IsLinked(obj)) GObj::Destroy(sketch, obj, false, true);
   }
 }
 
@@ -262,10 +262,6 @@ void PushUndoRecord(UndoRecord* record, bool perform) {
     return;
   }
   PushUndoRecord(*sketch, record, perform);
-}
-
-void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count) {
-  WriteChainRecord(CurrentSketchOrEmpty(), chain, kind, write, count);
 }
 
 int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, bool perform,

@@ -100,7 +100,6 @@ int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor,
                                bool perform);
 // For callers that do not pass their sketch yet: the current sketch (a
 // record pushed without one is freed).
-void WriteChainRecord(GObj* chain, uint8_t kind, uint8_t** write, int32_t count);
 void PushUndoRecord(UndoRecord* record, bool perform);
 int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain);
 int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform);

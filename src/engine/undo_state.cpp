@@ -19,10 +19,11 @@ constexpr int32_t kValueEntryBytes = 12;
 
 // The bytes an object's state takes in memory form; 0 for classes without
 // a state-transfer slot.
-int32_t StateSize(GObj* obj) {
+int32_t StateSize(Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
   TransferContext context;
+  context.sketch = &sketch;
   context.op = kTransferSize;
   context.source.kind = kEndpointObject;
   context.source.object = obj->self;
@@ -61,7 +62,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
   std::vector<GObj*> objects;
   int64_t stateBytes = 0;
   for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
-    const int32_t size = StateSize(obj);
+    const int32_t size = StateSize(sketch, obj);
     if (size < 0 || objects.size() > (1u << 20)) return kStatusOutOfMemory;
     objects.push_back(obj);
     stateBytes += size;
@@ -83,6 +84,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->TransferState == nullptr) continue;
     TransferContext context;
+    context.sketch = &sketch;
     context.op = kTransferCopy;
     context.advance = 1;
     context.source.kind = kEndpointObject;

@@ -262,7 +262,9 @@ SketchGoneForgets g_toolSketchGone;
 // tool stays current and begins again at the next real move or press.
 class ConstructionStopper : public ActivityStopper {
  public:
-  void StopActivity(int32_t /*bit*/) override { ResetToolState(true, true, true, false); }
+  void StopActivity(Sketch* /*sketch*/, int32_t /*bit*/) override {
+    ResetToolState(true, true, true, false);
+  }
 };
 
 ConstructionStopper g_stopper;

@@ -336,7 +336,7 @@ MarkerTool g_markerTool;
 // being moved drops it; the release that follows makes nothing.
 class MarkerGestureStopper : public ActivityStopper {
  public:
-  void StopActivity(int32_t /*bit*/) override {
+  void StopActivity(Sketch* /*sketch*/, int32_t /*bit*/) override {
     g_markerTool.Drop();
     CommitMarkerInk();
   }

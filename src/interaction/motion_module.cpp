@@ -51,8 +51,7 @@ class Motions final : public MotionServices,
   }
 
   // The activity bits are the displayed sketch's.
-  void StopActivity(int32_t bit) override {
-    Sketch* sketch = DisplayedSketch();
+  void StopActivity(Sketch* sketch, int32_t bit) override {
     if (bit == kActivityMotions) {
       if (sketch != nullptr) StopAllMotions(*sketch, 0);
     } else if (bit == kActivityPaused) {

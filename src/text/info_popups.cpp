@@ -324,7 +324,7 @@ class PopupTicks : public FrameTickSubscriber,
                    public ActivityStopper {
  public:
   // Stopping the running activities removes every popup at once.
-  void StopActivity(int32_t /*bit*/) override { CloseHotSpotPopups(true); }
+  void StopActivity(Sketch* /*sketch*/, int32_t /*bit*/) override { CloseHotSpotPopups(true); }
   int32_t OnFrameTick(Sketch* /*sketch*/) override {
     TrackPopupAnchors();
     return AnimateHotSpotPopups() ? 1 : 0;

@@ -129,7 +129,11 @@ void InstallValues(Modules& modules) {
   modules.Hooks<ClassAccess>().Set(&ClassAccess::readValue, &ReadValue);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::functionPlotForm, &FunctionPlotForm);
 
-  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameExpression, &SameExpressionHook);
+  modules.Hooks<ConstructionHooks>().Set(
+      &ConstructionHooks::sameExpression,
+      +[](const Sketch&, const GObj* candidate, HeapHandle params, void* initData) {
+        return SameExpressionHook(candidate, params, initData);
+      });
 
   HookSlot<UndoHooks>& undo = modules.Hooks<UndoHooks>();
   undo.Set(&UndoHooks::getParameterValue, &GetParameterValue);

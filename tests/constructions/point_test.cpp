@@ -332,7 +332,7 @@ TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
   EXPECT_EQ(Point::PathParameterStatus(*sketch, p), 0x12);
   // The engine asks the point class for the sentence of this row.
   ASSERT_NE(Hooks().pointUndefinedSentence, nullptr);
-  EXPECT_EQ(Hooks().pointUndefinedSentence(p), 0x12);
+  EXPECT_EQ(Hooks().pointUndefinedSentence(*sketch, p), 0x12);
 
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
   GObj* q = Build(kRowPointAtFixedValue, {circle}, Params({1.25}));

@@ -118,12 +118,12 @@ TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {
   // names the first corner twice.
   uint32_t count = 0;
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[0]->self);
-  Hooks().onParentsRedefined(c[0]);
+  Hooks().onParentsRedefined(*sketch, c[0]);
   EXPECT_EQ(square->genus, 47);
   EXPECT_EQ(image->genus, 47);
   // And back, told through the polygon itself.
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[3]->self);
-  Hooks().onParentsRedefined(square);
+  Hooks().onParentsRedefined(*sketch, square);
   EXPECT_EQ(square->genus, 48);
   EXPECT_EQ(image->genus, 48);
 }

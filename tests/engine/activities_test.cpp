@@ -58,7 +58,7 @@ TEST_F(ActivitiesTest, StopsEveryRunningActivityNotKeptInBitOrder) {
 class StartingStopper : public ActivityStopper {
  public:
   explicit StartingStopper(int32_t starts) : starts_(starts) {}
-  void StopActivity(int32_t bit) override {
+  void StopActivity(Sketch*, int32_t bit) override {
     ++calls;
     SetActivity(bit, false);
     SetActivity(starts_, true);
@@ -142,13 +142,15 @@ TEST_F(ActivitiesTest, ASecondStopperForOneActivityIsRefused) {
   EXPECT_EQ(first.calls, 1);
 }
 
-// Notes the sketch current while it stops.
+// Notes the sketch it is given and the one current while it stops.
 class SketchNotingStopper : public ActivityStopper {
  public:
-  void StopActivity(int32_t bit) override {
+  void StopActivity(Sketch* sketch, int32_t bit) override {
+    given = sketch;
     current = CurrentSketch();
     SetActivity(bit, false);
   }
+  Sketch* given = nullptr;
   Sketch* current = nullptr;
 };
 
@@ -162,6 +164,7 @@ TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   SetCurrentSketch(other, nullptr);
   SetActivity(kActivityTracking, true);
   StopActivities(0);
+  EXPECT_EQ(stopper.given, sketch);
   EXPECT_EQ(stopper.current, sketch);
   EXPECT_EQ(CurrentSketch(), other);  // restored afterwards
   EXPECT_FALSE(services.Called("RequestViewUpdate(0)"));
@@ -173,6 +176,7 @@ TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   SetActivity(kActivityTracking, true);
   services.log.clear();
   StopActivities(0);
+  EXPECT_EQ(stopper.given, nullptr);
   EXPECT_EQ(stopper.current, nullptr);
   EXPECT_EQ(CurrentSketch(), other);
   EXPECT_EQ(services.Matching("RequestViewUpdate").size(), 1u);

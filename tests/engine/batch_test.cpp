@@ -58,17 +58,46 @@ GObj* PlanGenerator(int32_t i, void* data, uint32_t* flags) {
 TEST_F(BatchTest, AFailingGeneratorRollsBackTheWholeBatch) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj::SetHiddenState(b, kHiddenByUser, false);
-  GObj::SetHiddenState(b, kShown, false);  // shown by the batch's own step
+  GObj::SetHiddenState(*sketch, b, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, b, kShown, false);  // shown by the batch's own step
   GObj* fresh = Make(kRowMidpoint, {a, b});
   const ObjRef freshRef = fresh->self;
   BatchPlan plan{{fresh, b, a}, {kCreatedForList, kShownForList, kExistingObject}, 2};
-  EXPECT_EQ(CreateObjectBatch(true, false, 3, &PlanGenerator, &CreationRollback, &plan, 0),
+  EXPECT_EQ(CreateObjectBatch(*sketch, true, false, 3, &PlanGenerator, &CreationRollback, &plan, 0),
             nullptr);
-  EXPECT_EQ(ObjectAt(freshRef), nullptr);
+  EXPECT_EQ(sketch->At(freshRef), nullptr);
   EXPECT_EQ(b->hidden, kHiddenByUser);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 0);
+}
+
+// A batch on a sketch that is not the current one rolls back there: the
+// current sketch holds other objects under the same handles.
+TEST_F(BatchTest, ABatchOnAnotherSketchRollsBackInThatSketch) {
+  GObj* hereA = FreePoint();
+  GObj* hereB = FreePoint();
+  GObj* hereM = Make(kRowMidpoint, {hereA, hereB});
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* a = FreePoint(*other, 0, 0);
+  GObj* b = FreePoint(*other, 10, 0);
+  GObj::SetHiddenState(*other, b, kHiddenByUser, false);
+  GObj::SetHiddenState(*other, b, kShown, false);
+  GObj* fresh = Make(*other, kRowMidpoint, {a, b});
+  ASSERT_EQ(fresh->self, hereM->self);
+  const ObjRef freshRef = fresh->self;
+  BatchPlan plan{{fresh, b, a}, {kCreatedForList, kShownForList, kExistingObject}, 2};
+  EXPECT_EQ(CreateObjectBatch(*other, false, false, 3, &PlanGenerator, &CreationRollback, &plan, 0),
+            nullptr);
+  EXPECT_EQ(other->At(freshRef), nullptr);
+  EXPECT_EQ(b->hidden, kHiddenByUser);
+  EXPECT_EQ(other->heap.GetBlockInfo(a->dependents).count, 0);
+  // The current sketch kept its objects, shown.
+  EXPECT_EQ(sketch->At(hereM->self), hereM);
+  EXPECT_TRUE(GObj::IsLinked(hereM));
+  EXPECT_EQ(hereB->hidden, kShown);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(hereA->dependents).count, 1);
+  DestroySketch(other);
 }
 
 TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
@@ -77,9 +106,9 @@ TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
   a->defined = b->defined = 1;
   GObj* m = Make(kRowMidpoint, {a, b});
   GObj* n = Make(kRowMidpoint, {m, b});
-  SelectObject(a);
+  SelectObject(*sketch, a);
   BatchPlan plan{{m, n}, {kCreatedForList, kCreatedForList}};
-  EXPECT_EQ(CreateObjectBatch(true, false, 2, &PlanGenerator, &CreationRollback, &plan,
+  EXPECT_EQ(CreateObjectBatch(*sketch, true, false, 2, &PlanGenerator, &CreationRollback, &plan,
                               UndoTextCode(4, true)),
             n);
   EXPECT_FALSE(IsSelected(a));
@@ -94,7 +123,8 @@ TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
 TEST_F(BatchTest, ReusedShownObjectsRecordNothing) {
   GObj* a = FreePoint();
   BatchPlan plan{{a}, {kExistingObject}};
-  EXPECT_EQ(CreateObjectBatch(false, false, 1, &PlanGenerator, &CreationRollback, &plan, 0), a);
+  EXPECT_EQ(
+      CreateObjectBatch(*sketch, false, false, 1, &PlanGenerator, &CreationRollback, &plan, 0), a);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
 }
 
@@ -104,14 +134,14 @@ TEST_F(BatchTest, HidingParentsWithStateFourLeavesTheHiddenCount) {
   GObj* seg = Make(kRowSegment, {a, b});
   GObj* onSeg = Make(kRowPointOnPath, {seg});
   BatchPlan plan{{onSeg}, {kCreatedForList}};
-  ASSERT_NE(CreateObjectBatch(false, true, 1, &PlanGenerator, &CreationRollback, &plan, 0),
+  ASSERT_NE(CreateObjectBatch(*sketch, false, true, 1, &PlanGenerator, &CreationRollback, &plan, 0),
             nullptr);
   EXPECT_EQ(seg->hidden, kHiddenUnderNewObject);
   EXPECT_EQ(sketch->hiddenCount, 0);
   EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoHidden, kUndoEnd}));
-  GObj::SetHiddenState(seg, kShown, false);
+  GObj::SetHiddenState(*sketch, seg, kShown, false);
   EXPECT_EQ(sketch->hiddenCount, 0);
-  GObj::SetHiddenState(seg, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, seg, kHiddenByUser, false);
   EXPECT_EQ(sketch->hiddenCount, 1);
 }
 
@@ -121,11 +151,11 @@ TEST_F(BatchTest, CommittingACreationListNamesTheCommonGenus) {
   HeapHandle list = 0;
   GObj* m = Make(kRowMidpoint, {a, b});
   GObj* n = Make(kRowSegment, {a, b});
-  ASSERT_EQ(AddToCreationList(&list, &m, kCreatedForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &n, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &m, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &n, kCreatedForList), 1);
   GObj* again = m;
-  ASSERT_EQ(AddToCreationList(&list, &again, kCreatedForList), 1);
-  EXPECT_EQ(CommitCreationList(&list), n);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &again, kCreatedForList), 1);
+  EXPECT_EQ(CommitCreationList(*sketch, &list), n);
   EXPECT_EQ(list, 0u);
   // Point and segment share the geometric genus (2), plural.
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(2, true));
@@ -134,48 +164,53 @@ TEST_F(BatchTest, CommittingACreationListNamesTheCommonGenus) {
 TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  SelectObject(a);
-  SelectObject(b);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   uint16_t status = 0;
-  GObj* seg =
-      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, &status);
+  GObj* seg = CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true,
+                                       true, &status);
   ASSERT_NE(seg, nullptr);
   EXPECT_EQ(StepKinds(),
             (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
   UndoRecord* first = sketch->undoCurrent;
   // The same segment again: reused and shown, nothing recorded.
-  EXPECT_EQ(
-      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, &status),
-      seg);
+  EXPECT_EQ(CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
+                                     &status),
+            seg);
   EXPECT_EQ(sketch->undoCurrent, first);
 }
 
 TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg =
-      CreateObjectWithDefaults(kRowSegment, Block({a, b}), 0, nullptr, 0, true, true, nullptr);
+  GObj* seg = CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true,
+                                       true, nullptr);
   const ObjRef segRef = seg->self;
   // Undo by hand: the step goes to the redo side and its object is unlinked.
-  GObj::UnlinkFromSketch(seg);
+  GObj::UnlinkFromSketch(*sketch, seg);
   sketch->undoRedo = sketch->undoCurrent;
   sketch->undoCurrent = sketch->undoCurrent->prev;
-  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false), 0);
-  EXPECT_EQ(ObjectAt(segRef), nullptr);
+  ASSERT_EQ(
+      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false),
+      0);
+  EXPECT_EQ(sketch->At(segRef), nullptr);
   EXPECT_EQ(sketch->undoRedo, nullptr);
-  EXPECT_GT(FreeHistory(), 0u);
+  EXPECT_GT(FreeHistory(*sketch), 0u);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
 }
 
 TEST_F(BatchTest, ADroppedSavedStepLeavesTheSketchModified) {
   GObj* a = FreePoint();
-  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false), 0);
+  ASSERT_EQ(
+      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false),
+      0);
   UndoRecord* saved = sketch->undoCurrent;
   sketch->undoSavedMark = saved;
   // The saved step is undone (moved to the redo side), then a new step drops it.
   sketch->undoRedo = saved;
   sketch->undoCurrent = saved->prev;
-  ASSERT_EQ(RecordSingleObjectUndo(UndoDescriptor{kUndoShown, -1, false, nullptr}, a, false), 0);
+  ASSERT_EQ(
+      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoShown, -1, false, nullptr}, a, false), 0);
   EXPECT_NE(sketch->undoSavedMark, saved);
   EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);
   EXPECT_NE(sketch->undoSavedMark, nullptr);
@@ -189,22 +224,24 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   } view{&services.log};
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{100, 50, 600, 90};
-  ScreenPoint p = ChooseNewObjectPosition(kClassCaption);
+  ScreenPoint p = ChooseNewObjectPosition(*sketch, kClassCaption);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 55);
   ObjectSpec spec;
   spec.classIndex = kClassCaption;
   spec.genus = 19;
-  GObj* first = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* first =
+      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   first->defined = 1;
   first->screenRect = ShortRect{110, 55, 170, 70};
-  p = ChooseNewObjectPosition(kClassCaption);
+  p = ChooseNewObjectPosition(*sketch, kClassCaption);
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 71);  // one pixel below
-  GObj* second = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+  GObj* second =
+      CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   second->defined = 1;
   second->screenRect = ShortRect{110, 71, 170, 86};
-  p = ChooseNewObjectPosition(kClassCaption);
+  p = ChooseNewObjectPosition(*sketch, kClassCaption);
   EXPECT_EQ(p.x, 210);  // a fifth of the canvas width to the right
   EXPECT_EQ(p.y, 55);
   fakes::ReplaceService<ViewServices>(&services.view);
@@ -222,7 +259,7 @@ TEST_F(BatchTest, ANewDocumentPlacesObjectsInTheVisiblePart) {
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{32767, 32767, -32768, -32768};
   sketch->visibleRect = ShortRect{-200, -100, 400, 300};
-  const ScreenPoint p = ChooseNewObjectPosition(kClassCaption);
+  const ScreenPoint p = ChooseNewObjectPosition(*sketch, kClassCaption);
   EXPECT_EQ(p.x, -190);
   EXPECT_EQ(p.y, -95);
   fakes::ReplaceService<ViewServices>(&services.view);

@@ -20,10 +20,10 @@ using fakes::EngineFixture;
 
 class CreateTest : public EngineFixture {};
 
-int32_t CountOf(HeapHandle block, const GObj* obj) {
+int32_t CountOf(const Sketch& in, HeapHandle block, const GObj* obj) {
   int32_t n = 0;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
+  const uint32_t* items = in.heap.GetBlockData(block, &count);
   for (uint32_t i = 0; i < count; ++i) n += items[i] == static_cast<uint32_t>(obj->self);
   return n;
 }
@@ -49,7 +49,7 @@ TEST_F(CreateTest, SegmentAndItsReverseAreOneObject) {
   EXPECT_EQ(Make(kRowSegment, {b, a}, 0, &status), ab);
   EXPECT_EQ(status, kCreateReused | kCreateReversed);
 
-  GObj::SetHiddenState(ab, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, ab, kHiddenByUser, false);
   EXPECT_EQ(Make(kRowSegment, {a, b}, 2, &status), ab);  // auxiliary request
   EXPECT_EQ(status, kCreateReused);
   EXPECT_EQ(ab->hidden, kHiddenByUser);
@@ -70,35 +70,35 @@ TEST_F(CreateTest, TranslationByAVectorFromThePreImageIsTheVectorEnd) {
   EXPECT_EQ(Make(20, {r, q, q}, 0, &status), r);
 }
 
-HeapHandle AngleBlock(double degrees) {
+HeapHandle AngleBlock(Sketch& in, double degrees) {
   const double a = degrees * 3.1415926535898 / 180.0;
   double words[4] = {-std::sin(a), std::cos(a), degrees, 1.0};
   HeapHandle h = 0;
-  EXPECT_EQ(CurrentHeap().AllocCounted(8, &h, 8), 1);
-  std::memcpy(CurrentHeap().GetBlockData(h, nullptr), words, 32);
+  EXPECT_EQ(in.heap.AllocCounted(8, &h, 8), 1);
+  std::memcpy(in.heap.GetBlockData(h, nullptr), words, 32);
   return h;
 }
 
 TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
   GObj* p = FreePoint(10, 0);
   GObj* c = FreePoint();
-  GObj* once = CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true, false,
-                                        nullptr);
+  GObj* once = CreateObjectWithDefaults(*sketch, 33, Block({p, c}), 0, nullptr,
+                                        AngleBlock(*sketch, 120), true, false, nullptr);
   ASSERT_NE(once, nullptr);
   EXPECT_NE(once, p);
   EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
-  GObj* twice = CreateObjectWithDefaults(33, Block({once, c}), 0, nullptr, AngleBlock(100), true,
-                                         false, nullptr);
+  GObj* twice = CreateObjectWithDefaults(*sketch, 33, Block({once, c}), 0, nullptr,
+                                         AngleBlock(*sketch, 100), true, false, nullptr);
   ASSERT_NE(twice, nullptr);
   EXPECT_NE(twice, p);
   uint16_t status = 0;
-  EXPECT_EQ(CreateObjectWithDefaults(33, Block({twice, c}), 0, nullptr, AngleBlock(140), true,
-                                     false, &status),
+  EXPECT_EQ(CreateObjectWithDefaults(*sketch, 33, Block({twice, c}), 0, nullptr,
+                                     AngleBlock(*sketch, 140), true, false, &status),
             p);
   EXPECT_EQ(status, kCreateReused);
   // The same rotation again is the existing image.
-  EXPECT_EQ(CreateObjectWithDefaults(33, Block({p, c}), 0, nullptr, AngleBlock(120), true, false,
-                                     &status),
+  EXPECT_EQ(CreateObjectWithDefaults(*sketch, 33, Block({p, c}), 0, nullptr,
+                                     AngleBlock(*sketch, 120), true, false, &status),
             once);
 }
 
@@ -111,8 +111,8 @@ TEST_F(CreateTest, IntersectionOfTwoSegmentsSharingAnEndIsThatEnd) {
   uint16_t status = 0;
   EXPECT_EQ(Make(9, {ab, ac}, 0, &status), a);
   EXPECT_EQ(status, kCreateReused);
-  EXPECT_EQ(IncidentByConstruction(ab, a), 1);
-  EXPECT_EQ(IncidentByConstruction(a, ab), 0);
+  EXPECT_EQ(IncidentByConstruction(*sketch, ab, a), 1);
+  EXPECT_EQ(IncidentByConstruction(*sketch, a, ab), 0);
 }
 
 // A shared point with many dependents (a tool's automatic given after many
@@ -165,21 +165,21 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   ObjectSpec spec;
   spec.row = kRowCircleCenterPoint;
   spec.classIndex = kClassCircle;
-  GObj* first = CreateConstrainedObject(spec, nullptr, Block({hub, p}), 0, nullptr, true, false,
-                                        nullptr, false);
-  GObj* second = CreateConstrainedObject(spec, nullptr, Block({hub, p}), 0, nullptr, true, false,
-                                         nullptr, false);
+  GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
+                                        false, nullptr, false);
+  GObj* second = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
+                                         false, nullptr, false);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(first, second);
   // p's list names them the other way round.
   uint32_t count = 0;
-  uint32_t* items = CurrentHeap().GetBlockData(p->dependents, &count);
+  uint32_t* items = sketch->heap.GetBlockData(p->dependents, &count);
   ASSERT_EQ(count, 2u);
   std::swap(items[0], items[1]);
   EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), first);
   // Reordering the first parent's list changes the answer.
-  items = CurrentHeap().GetBlockData(hub->dependents, &count);
+  items = sketch->heap.GetBlockData(hub->dependents, &count);
   ASSERT_EQ(count, 12u);
   std::swap(items[10], items[11]);
   EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), second);
@@ -197,12 +197,12 @@ TEST_F(CreateTest, ParentListedTwiceIsRegisteredTwiceAndReleasedTwice) {
   GObj* b = FreePoint();
   GObj* odd = Make(kRowPolygon, {a, b, a});
   ASSERT_NE(odd, nullptr);
-  EXPECT_EQ(CountOf(a->dependents, odd), 2);
-  EXPECT_EQ(CountOf(b->dependents, odd), 1);
+  EXPECT_EQ(CountOf(*sketch, a->dependents, odd), 2);
+  EXPECT_EQ(CountOf(*sketch, b->dependents, odd), 1);
   GObj* keep = Make(kRowSegment, {a, b});
-  GObj::Destroy(odd, true, true);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 1);
-  EXPECT_EQ(CountOf(a->dependents, keep), 1);
+  GObj::Destroy(*sketch, odd, true, true);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 1);
+  EXPECT_EQ(CountOf(*sketch, a->dependents, keep), 1);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, keep}));
 }
 
@@ -216,12 +216,12 @@ TEST_F(CreateTest, InteriorsKeepTheirStackingOrderAcrossUnlinkAndRelink) {
   ASSERT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
   EXPECT_EQ(p1->labelNumber, 0);
   EXPECT_EQ(p3->labelNumber, 2);
-  GObj::UnlinkFromSketch(p2);
+  GObj::UnlinkFromSketch(*sketch, p2);
   EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p3}));
-  GObj::LinkIntoSketch(p2, kUnlinked);
+  GObj::LinkIntoSketch(*sketch, p2, kUnlinked);
   EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
-  GObj::UnlinkFromSketch(p1);
-  GObj::LinkIntoSketch(p1, kUnlinked);
+  GObj::UnlinkFromSketch(*sketch, p1);
+  GObj::LinkIntoSketch(*sketch, p1, kUnlinked);
   EXPECT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
 }
 
@@ -252,7 +252,7 @@ TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   EXPECT_EQ(Make(3, {a, b}), nullptr);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
 }
 
@@ -271,10 +271,11 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   FreeReserves();
   {
     fakes::FailingAllocator fail(0);
-    EXPECT_EQ(CreateObjectWithDefaults(kRowSegment, parents, 0, nullptr, 0, true, false, nullptr),
+    EXPECT_EQ(CreateObjectWithDefaults(*sketch, kRowSegment, parents, 0, nullptr, 0, true, false,
+                                       nullptr),
               nullptr);
   }
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 0);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
 }
 
@@ -363,19 +364,19 @@ TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   GObj* a = FreePoint();
   ObjectSpec spec;
   spec.row = 200;
-  const uint32_t freeBefore = CurrentHeap().FreeListHead();
-  EXPECT_EQ(
-      CreateConstrainedObject(spec, nullptr, Block({a}), 0, nullptr, true, false, nullptr, true),
-      nullptr);
-  EXPECT_EQ(CurrentHeap().FreeListHead(), freeBefore);
+  const uint32_t freeBefore = sketch->heap.FreeListHead();
+  EXPECT_EQ(CreateConstrainedObject(*sketch, spec, nullptr, Block({a}), 0, nullptr, true, false,
+                                    nullptr, true),
+            nullptr);
+  EXPECT_EQ(sketch->heap.FreeListHead(), freeBefore);
 }
 
 TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
   GObj* a = FreePoint();
-  EXPECT_EQ(GObj::SetOpacity(a, 0.0f), 1);
+  EXPECT_EQ(GObj::SetOpacity(*sketch, a, 0.0f), 1);
   EXPECT_FLOAT_EQ(a->opacity, 0.1f);
-  EXPECT_EQ(GObj::SetOpacity(a, 0.1f), 0);
-  EXPECT_EQ(GObj::SetOpacity(a, 7.0f), 1);
+  EXPECT_EQ(GObj::SetOpacity(*sketch, a, 0.1f), 0);
+  EXPECT_EQ(GObj::SetOpacity(*sketch, a, 7.0f), 1);
   EXPECT_FLOAT_EQ(a->opacity, 1.0f);
 }
 
@@ -396,16 +397,16 @@ TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
 TEST_F(CreateTest, LinkingOrUnlinkingTwiceLeavesTheListsAlone) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj::LinkIntoSketch(a, kUnlinked);
+  GObj::LinkIntoSketch(*sketch, a, kUnlinked);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
   EXPECT_EQ(Ring(11), (std::vector<GObj*>{a, b}));
-  GObj::UnlinkFromSketch(a);
-  GObj::UnlinkFromSketch(a);
+  GObj::UnlinkFromSketch(*sketch, a);
+  GObj::UnlinkFromSketch(*sketch, a);
   EXPECT_EQ(ListOrder(), std::vector<GObj*>{b});
   EXPECT_EQ(Ring(11), std::vector<GObj*>{b});
-  GObj::LinkIntoSketch(a, kNoObject);  // at the head
+  GObj::LinkIntoSketch(*sketch, a, kNoObject);  // at the head
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
-  GObj::InsertIntoLayerRing(a);  // already in its ring
+  GObj::InsertIntoLayerRing(*sketch, a);  // already in its ring
   EXPECT_EQ(Ring(11).size(), 2u);
 }
 
@@ -415,10 +416,10 @@ TEST_F(CreateTest, RelinkAfterParentsMovesTheObjectBehindItsLastParent) {
   GObj* seg = Make(kRowSegment, {a, b});
   GObj* c = FreePoint();
   // Re-parent the segment onto c by hand, as redefinition does.
-  GObj::DetachFromParents(seg);
-  CurrentHeap().Free(&seg->parents);
-  ASSERT_EQ(GObj::SetParents(seg, Block({a, c})), 1);
-  GObj::RelinkAfterParents(seg);
+  GObj::DetachFromParents(*sketch, seg);
+  sketch->heap.Free(&seg->parents);
+  ASSERT_EQ(GObj::SetParents(*sketch, seg, Block({a, c})), 1);
+  GObj::RelinkAfterParents(*sketch, seg);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, c, seg}));
   EXPECT_EQ(seg->generation, 4u);
   EXPECT_EQ(sketch->passCounter, 4u);

@@ -23,7 +23,7 @@ class CreationListTest : public ::testing::Test {
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
-    GObj* p = AllocObjectStorage(kClassPoint);
+    GObj* p = AllocObjectStorage(*sketch, kClassPoint);
     p->screenRect = ShortRect{10, 10, 20, 20};
     p->defined = 1;
     return p;
@@ -37,18 +37,18 @@ TEST_F(CreationListTest, EntriesKeepObjectAndFlags) {
   GObj* a = NewPoint();
   GObj* b = NewPoint();
   GObj* existing = NewPoint();
-  ASSERT_EQ(AddToCreationList(&list, &a, kCreatedForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &existing, kExistingObject), 1);  // not recorded
-  ASSERT_EQ(AddToCreationList(&list, &b, kShownForList), 1);
-  EXPECT_EQ(CreationListCount(list), 2);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &a, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &existing, kExistingObject), 1);  // not recorded
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &b, kShownForList), 1);
+  EXPECT_EQ(CreationListCount(*sketch, list), 2);
   uint32_t flags = 99;
-  EXPECT_EQ(CreationListItem(0, &list, &flags), a);
+  EXPECT_EQ(CreationListItem(*sketch, 0, &list, &flags), a);
   EXPECT_EQ(flags, kCreatedForList);
-  EXPECT_EQ(CreationListItem(1, &list, &flags), b);
+  EXPECT_EQ(CreationListItem(*sketch, 1, &list, &flags), b);
   EXPECT_EQ(flags, kShownForList);
-  EXPECT_EQ(CreationListItem(2, &list, &flags), nullptr);
+  EXPECT_EQ(CreationListItem(*sketch, 2, &list, &flags), nullptr);
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 2u);
-  CurrentHeap().Free(&list);
+  sketch->heap.Free(&list);
 }
 
 TEST_F(CreationListTest, TruncateRollsBackByFlags) {
@@ -58,19 +58,19 @@ TEST_F(CreationListTest, TruncateRollsBackByFlags) {
   GObj* shown = NewPoint();
   GObj* hiddenByUser = NewPoint();
   const ObjRef createdRef = created->self;
-  ASSERT_EQ(AddToCreationList(&list, &keep, kCreatedForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &created, kCreatedForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &shown, kShownForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &keep, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &created, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &shown, kShownForList), 1);
   hiddenByUser->hidden = 1;
-  ASSERT_EQ(AddToCreationList(&list, &hiddenByUser, kShownForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &hiddenByUser, kShownForList), 1);
   sketch->dirty = ShortRect::Empty();
-  TruncateCreationList(1, &list);
-  EXPECT_EQ(CreationListCount(list), 1);
-  EXPECT_EQ(ObjectAt(createdRef), nullptr);  // destroyed
+  TruncateCreationList(*sketch, 1, &list);
+  EXPECT_EQ(CreationListCount(*sketch, list), 1);
+  EXPECT_EQ(sketch->At(createdRef), nullptr);  // destroyed
   EXPECT_EQ(shown->hidden, 1);               // hidden again
   EXPECT_EQ(hiddenByUser->hidden, 1);
   EXPECT_FALSE(sketch->dirty.IsEmpty());
-  TruncateCreationList(0, &list);
+  TruncateCreationList(*sketch, 0, &list);
   EXPECT_EQ(list, 0u);  // freed when empty
 }
 
@@ -78,7 +78,7 @@ TEST_F(CreationListTest, FailedAppendDisposesTheObject) {
   HeapHandle list = 0;
   // Leave too little room in the arena for the list to keep growing.
   HeapHandle filler = 0;
-  ASSERT_EQ(CurrentHeap().AllocCounted(1000, &filler, 1000), 1);  // full: compaction keeps it
+  ASSERT_EQ(sketch->heap.AllocCounted(1000, &filler, 1000), 1);  // full: compaction keeps it
   std::vector<GObj*> points;
   for (int i = 0; i < 40; ++i) points.push_back(NewPoint());
   FreeReserves();
@@ -90,7 +90,7 @@ TEST_F(CreationListTest, FailedAppendDisposesTheObject) {
     for (GObj* p : points) {
       GObj* entry = p;
       ObjRef ref = p->self;
-      if (AddToCreationList(&list, &entry, kCreatedForList) == 0) {
+      if (AddToCreationList(*sketch, &list, &entry, kCreatedForList) == 0) {
         EXPECT_EQ(entry, nullptr);
         failed = p;
         failedRef = ref;
@@ -100,11 +100,11 @@ TEST_F(CreationListTest, FailedAppendDisposesTheObject) {
     }
   }
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(ObjectAt(failedRef), nullptr);  // destroyed, not leaked
-  EXPECT_EQ(CreationListCount(list), added);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(list).count, 2 * added);
-  CurrentHeap().Free(&filler);
-  CurrentHeap().Free(&list);
+  EXPECT_EQ(sketch->At(failedRef), nullptr);  // destroyed, not leaked
+  EXPECT_EQ(CreationListCount(*sketch, list), added);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(list).count, 2 * added);
+  sketch->heap.Free(&filler);
+  sketch->heap.Free(&list);
 }
 
 TEST_F(CreationListTest, DuplicatesAreRemovedKeepingTheFirstEntry) {
@@ -112,17 +112,17 @@ TEST_F(CreationListTest, DuplicatesAreRemovedKeepingTheFirstEntry) {
   GObj* a = NewPoint();
   GObj* b = NewPoint();
   GObj* a2 = a;
-  ASSERT_EQ(AddToCreationList(&list, &a, kCreatedForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &b, kShownForList), 1);
-  ASSERT_EQ(AddToCreationList(&list, &a2, kShownForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &a, kCreatedForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &b, kShownForList), 1);
+  ASSERT_EQ(AddToCreationList(*sketch, &list, &a2, kShownForList), 1);
   RemoveCreationDuplicates(*sketch, list);
-  ASSERT_EQ(CreationListCount(list), 2);
+  ASSERT_EQ(CreationListCount(*sketch, list), 2);
   uint32_t flags = 0;
-  EXPECT_EQ(CreationListItem(0, &list, &flags), a);
+  EXPECT_EQ(CreationListItem(*sketch, 0, &list, &flags), a);
   EXPECT_EQ(flags, kCreatedForList);
-  EXPECT_EQ(CreationListItem(1, &list, &flags), b);
+  EXPECT_EQ(CreationListItem(*sketch, 1, &list, &flags), b);
   DropCreationEntries(*sketch, &list, 1);
-  EXPECT_EQ(CreationListCount(list), 1);
+  EXPECT_EQ(CreationListCount(*sketch, list), 1);
   DropCreationEntries(*sketch, &list, 5);
   EXPECT_EQ(list, 0u);
 }

@@ -14,12 +14,12 @@ class PaintDirtyRectTest : public painttest::PaintFixture {};
 
 TEST_F(PaintDirtyRectTest, NullReplacesTheDirtyRectangleByTheFullCanvas) {
   sketch->dirty = ShortRect::Everything();  // larger than the canvas
-  AddDirtyRect(nullptr);
+  AddDirtyRect(*sketch, nullptr);
   EXPECT_EQ(sketch->dirty, (ShortRect{-20000, -20000, 20000, 20000}));
   sketch->dirty = ShortRect{0, 0, 10, 10};
-  AddDirtyRect(ShortRect{-5, 5, 8, 30});
+  AddDirtyRect(*sketch, ShortRect{-5, 5, 8, 30});
   EXPECT_EQ(sketch->dirty, (ShortRect{-5, 0, 10, 30}));
-  AddDirtyRect(ShortRect::Empty());
+  AddDirtyRect(*sketch, ShortRect::Empty());
   EXPECT_EQ(sketch->dirty, (ShortRect{-5, 0, 10, 30}));
 }
 
@@ -37,9 +37,9 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
     obj->defined = c.defined;
     obj->hidden = c.hidden;
     sketch->dirty = ShortRect::Empty();
-    InvalidateObject(obj);
+    InvalidateObject(*sketch, obj);
     ShortRect bounds{0, 0, 1, 1};
-    AddScreenBounds(obj, &bounds);
+    AddScreenBounds(*sketch, obj, &bounds);
     if (c.adds) {
       EXPECT_EQ(sketch->dirty, (ShortRect{10, 5, 40, 20}));
       EXPECT_EQ(bounds, (ShortRect{0, 0, 40, 20}));

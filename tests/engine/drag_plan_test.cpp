@@ -65,18 +65,19 @@ class DragPlanTest : public DragScene {
     }
     // Parents come first, except parents that move by themselves.
     for (const auto& [obj, at] : position) {
-      for (int32_t p = 0; p < ParentCount(obj); ++p) {
-        auto parent = position.find(ParentAt(obj, p));
+      for (int32_t p = 0; p < ParentCount(*sketch, obj); ++p) {
+        auto parent = position.find(ParentAt(*sketch, obj, p));
         if (parent == position.end() || (list[parent->second].flags & kPlanSelfMoving) != 0) {
           continue;
         }
-        EXPECT_LT(parent->second, at) << NameOf(ParentAt(obj, p)) << " after " << NameOf(obj);
+        EXPECT_LT(parent->second, at)
+            << NameOf(ParentAt(*sketch, obj, p)) << " after " << NameOf(obj);
       }
     }
     std::vector<int32_t> driven;
     for (int32_t i = 0; entries[i].object != kNoObject; ++i) {
       const MovePlanEntry& e = entries[i];
-      plan.push_back({NameOf(ObjectAt(e.object)), e.flags, e.leader});
+      plan.push_back({NameOf(sketch->At(e.object)), e.flags, e.leader});
       driven.push_back(0);
       EXPECT_NE(e.flags & kPlanMovingFlags, 0);
       if ((e.flags & kPlanDriver) != 0) {
@@ -147,7 +148,7 @@ TEST_F(DragPlanTest, IdenticalImagesShareOneGroupAndEachDrivesItsOwnPreImage) {
   std::vector<PlanItem> got;
   std::vector<int32_t> differentGroup;
   for (int32_t i = 0; entries[i].object != kNoObject; ++i) {
-    got.push_back({NameOf(ObjectAt(entries[i].object)), entries[i].flags, entries[i].leader});
+    got.push_back({NameOf(sketch->At(entries[i].object)), entries[i].flags, entries[i].leader});
     differentGroup.push_back(entries[i].differentGroup);
   }
   FreeMemory(entries);
@@ -180,7 +181,7 @@ TEST_F(DragPlanTest, TheImageOfAMidpointMovesTheMidpointsEndsInTheImagesGroup) {
   std::vector<PlanItem> got;
   std::vector<int32_t> differentGroup;
   for (int32_t i = 0; entries[i].object != kNoObject; ++i) {
-    got.push_back({NameOf(ObjectAt(entries[i].object)), entries[i].flags, entries[i].leader});
+    got.push_back({NameOf(sketch->At(entries[i].object)), entries[i].flags, entries[i].leader});
     differentGroup.push_back(entries[i].differentGroup);
   }
   FreeMemory(entries);
@@ -219,8 +220,8 @@ TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
   ObjectSpec spec;
   spec.row = kRowFree;
   spec.classIndex = kClassCalculation;
-  GObj* param = Named(
-      "param", CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true));
+  GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,
+                                                       false, nullptr, true));
   ASSERT_NE(param, nullptr);
   Named("uses", Make(kRowCalculation, {param}));
   ASSERT_TRUE(Plan(kDragTranslate, Chain({param})));
@@ -300,14 +301,14 @@ TEST_F(DragPlanTest, AChainThatComesBackOnItselfIsPlannedOnce) {
 }
 
 TEST_F(DragPlanTest, AnUnlinkedObjectCanStillBePlanned) {
-  GObj::UnlinkFromSketch(X);
+  GObj::UnlinkFromSketch(*sketch, X);
   ASSERT_TRUE(Plan(kDragTranslate, Chain({X})));
   EXPECT_EQ(plan, (std::vector<PlanItem>{{"X", 0x1E, -1}}));
 }
 
 TEST_F(DragPlanTest, AParentCycleCannotBeOrderedAndFails) {
   // A corrupt sketch: A is made a dependent of its own midpoint.
-  ASSERT_EQ(GObj::SetParents(A, Block({m})), 1);
+  ASSERT_EQ(GObj::SetParents(*sketch, A, Block({m})), 1);
   EXPECT_FALSE(Plan(kDragTranslate, Chain({A})));
   EXPECT_FALSE(Plan(kDragTranslate, Chain({s})));
 }

@@ -26,8 +26,8 @@ class DragPlannerTest : public DragScene {
     rec->flags = flags;
   }
   GObj* Image(GObj* pre, GObj* from, GObj* to, HeapHandle params = 0) {
-    return CreateObjectWithDefaults(kRowTranslateByVector, Block({pre, from, to}), 0, nullptr,
-                                    params, true, false, nullptr);
+    return CreateObjectWithDefaults(*sketch, kRowTranslateByVector, Block({pre, from, to}), 0,
+                                    nullptr, params, true, false, nullptr);
   }
 };
 
@@ -38,7 +38,7 @@ TEST_F(DragPlannerTest, IdenticalConstructionsShareAGroupNumberAndAnyDifferenceG
   GObj* reversed = Image(p3, B, A);  // other parents from position 1 on
   GObj* otherRow = Make(38, {p3, A, B});
   HeapHandle params = 0;
-  ASSERT_EQ(CurrentHeap().AppendPointer(&params, 7), 1);
+  ASSERT_EQ(sketch->heap.AppendPointer(&params, 7), 1);
   GObj* otherParams = Image(p4, A, B, params);
   GObj* otherGroup = Image(p5, A, B);
   ASSERT_NE(reversed, nullptr);
@@ -116,7 +116,7 @@ TEST_F(DragPlannerTest, TheMovePlanRunsBackFromTheLastMoverAndEveryFollowerNeeds
     if (plan == nullptr) continue;
     std::vector<std::pair<std::string, int16_t>> got;
     for (int32_t i = 0; plan[i].object != kNoObject; ++i) {
-      got.emplace_back(NameOf(ObjectAt(plan[i].object)), plan[i].leader);
+      got.emplace_back(NameOf(sketch->At(plan[i].object)), plan[i].leader);
     }
     EXPECT_EQ(got, c.plan);
     FreeMemory(plan);

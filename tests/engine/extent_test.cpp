@@ -23,16 +23,16 @@ TEST_F(ExtentTest, VisibleObjectsAndLabelsOrTheSelectedOnes) {
   GObj* undefined = Make(kClassPoint, "undefined", ShortRect{-900, 0, -890, 10});
   undefined->defined = 0;
   ShortRect out;
-  GetSketchExtent(0, 0, 0, &out);
+  GetSketchExtent(*sketch, 0, 0, 0, &out);
   EXPECT_EQ(out, (ShortRect{0, 0, 150, 120}));
-  GetSketchExtent(0, 1, 0, &out);
+  GetSketchExtent(*sketch, 0, 1, 0, &out);
   EXPECT_EQ(out, (ShortRect{0, 0, 400, 120}));
-  SelectObject(a);
-  SelectObject(hidden);
-  GetSketchExtent(1, 1, 0, &out);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, hidden);
+  GetSketchExtent(*sketch, 1, 1, 0, &out);
   EXPECT_EQ(out, (ShortRect{0, 0, 20, 20}));
-  ClearSelection();
-  GetSketchExtent(1, 1, 0, &out);
+  ClearSelection(*sketch);
+  GetSketchExtent(*sketch, 1, 1, 0, &out);
   EXPECT_TRUE(out.IsEmpty());
   (void)b;
 }
@@ -43,13 +43,13 @@ TEST_F(ExtentTest, AHugeLocusIsClippedToTheCanvasWhenAsked) {
   GObj* huge = Make(kClassLocus, "huge", ShortRect{-30000, -100, 30000, 100});
   GObj* modest = Make(kClassLocus, "modest", ShortRect{-600, 0, 99, 10});
   ShortRect out;
-  GetSketchExtent(0, 1, 1, &out);
+  GetSketchExtent(*sketch, 0, 1, 1, &out);
   EXPECT_EQ(out, (ShortRect{-600, 0, 999, 100}));
-  GetSketchExtent(0, 1, 0, &out);
+  GetSketchExtent(*sketch, 0, 1, 0, &out);
   EXPECT_EQ(out, (ShortRect{-30000, -100, 30000, 100}));
   // Only loci are clipped.
   huge->classIndex = kClassCircle;
-  GetSketchExtent(0, 1, 1, &out);
+  GetSketchExtent(*sketch, 0, 1, 1, &out);
   EXPECT_EQ(out.left, -30000);
   (void)modest;
 }
@@ -58,20 +58,20 @@ TEST_F(ExtentTest, UpdateAddsTheEditorAndPendingPixelsUnlessOutputIsScaling) {
   Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
   text.editor = ShortRect{30, 0, 60, 5};
   sketch->pendingRedraw = ShortRect{-100, 50, 40, 60};
-  UpdateSketchExtent(1);
+  UpdateSketchExtent(*sketch, 1);
   EXPECT_EQ(sketch->extent, (ShortRect{0, 0, 60, 60}));
   draw.scaling = true;
-  UpdateSketchExtent(1);
+  UpdateSketchExtent(*sketch, 1);
   EXPECT_EQ(sketch->extent, (ShortRect{10, 0, 60, 20}));
 }
 
 TEST_F(ExtentTest, NotifyOnlyWhenTheExtentChanged) {
   GObj* p = Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
-  EXPECT_EQ(UpdateExtentAndNotify(), 1);
-  EXPECT_EQ(UpdateExtentAndNotify(), 0);
+  EXPECT_EQ(UpdateExtentAndNotify(*sketch), 1);
+  EXPECT_EQ(UpdateExtentAndNotify(*sketch), 0);
   EXPECT_EQ(Count("ScheduleScrollRange"), 1);
   p->screenRect = ShortRect{10, 10, 30, 30};
-  EXPECT_EQ(UpdateExtentAndNotify(), 1);
+  EXPECT_EQ(UpdateExtentAndNotify(*sketch), 1);
   EXPECT_EQ(Count("ScheduleScrollRange"), 2);
   EXPECT_EQ(sketch->extent, (ShortRect{10, 10, 30, 30}));
 }
@@ -81,7 +81,7 @@ TEST_F(ExtentTest, ABrokenObjectListEndsTheWalk) {
   GObj* b = Make(kClassPoint, "b", ShortRect{30, 30, 40, 40});
   b->next = a->self;  // a cycle
   ShortRect out;
-  GetSketchExtent(0, 1, 1, &out);
+  GetSketchExtent(*sketch, 0, 1, 1, &out);
   EXPECT_EQ(out, (ShortRect{10, 10, 40, 40}));
   b->next = kNoObject;
 }

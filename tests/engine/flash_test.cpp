@@ -39,7 +39,7 @@ class FlashTest : public ::testing::Test {
     ProgramModules().Service<ViewServices>().Install(&view);
     sketch = CreateSketch(nullptr);
     SetCurrentSketch(sketch, nullptr);
-    for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(kClassPoint));
+    for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(*sketch, kClassPoint));
     objs[0]->nextInChain = objs[1]->self;
     objs[1]->nextInChain = objs[2]->self;
     objs[2]->nextInChain = kNoObject;
@@ -56,7 +56,7 @@ class FlashTest : public ::testing::Test {
 };
 
 TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
-  EXPECT_EQ(FlashObjects(3, objs[0], 0), objs[0]);
+  EXPECT_EQ(FlashObjects(*sketch, 3, objs[0], 0), objs[0]);
   std::vector<int32_t> expected;
   for (int32_t l = 20; l >= 1; --l) expected.push_back(l);
   EXPECT_EQ(view.levels, expected);
@@ -75,7 +75,7 @@ TEST_F(FlashTest, ModeTableStartsAndDirections) {
                  Case{9, 1, 20, 25}}) {
     view.levels.clear();
     int64_t start = g_now;
-    FlashObjects(c.mode, objs[0], 0);
+    FlashObjects(*sketch, c.mode, objs[0], 0);
     ASSERT_FALSE(view.levels.empty());
     EXPECT_EQ(view.levels.front(), c.first) << c.mode;
     EXPECT_EQ(view.levels.size(), c.steps) << c.mode;
@@ -84,18 +84,18 @@ TEST_F(FlashTest, ModeTableStartsAndDirections) {
 }
 
 TEST_F(FlashTest, QuickHalvesTheStepTime) {
-  FlashObjects(0, objs[0], 1);
+  FlashObjects(*sketch, 0, objs[0], 1);
   EXPECT_EQ(g_now, 1000 + 20 * 12);
 }
 
 TEST_F(FlashTest, SlowRepaintsTakeBiggerSteps) {
   g_paintCost = 40;  // every repaint overruns the 25 ms step
-  FlashObjects(3, objs[0], 0);
+  FlashObjects(*sketch, 3, objs[0], 0);
   EXPECT_EQ(view.levels, (std::vector<int32_t>{20, 18, 15, 11, 6}));
 }
 
 TEST_F(FlashTest, ChainAndHighlightAreRestored) {
-  FlashObjects(0, objs[0], 1);
+  FlashObjects(*sketch, 0, objs[0], 1);
   EXPECT_EQ(objs[0]->nextInChain, objs[1]->self);
   EXPECT_EQ(objs[1]->nextInChain, objs[2]->self);
   EXPECT_EQ(objs[2]->nextInChain, kNoObject);

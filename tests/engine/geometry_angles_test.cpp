@@ -139,30 +139,47 @@ class GeometryUnits : public ::testing::Test {
 TEST_F(GeometryUnits, AngleFromRadiansFollowsTheSketchUnit) {
   const double toDegrees = 57.295779513082195;
   sketch->defaults.angleUnit = 0;
-  EXPECT_EQ(AngleFromRadians(-1.25, 0), -1.25);
+  EXPECT_EQ(AngleFromRadians(*sketch, -1.25, 0), -1.25);
   sketch->defaults.angleUnit = 1;
-  EXPECT_EQ(AngleFromRadians(-1.0, 0), toDegrees);
-  EXPECT_EQ(AngleFromRadians(-1.0, 1), -toDegrees);
+  EXPECT_EQ(AngleFromRadians(*sketch, -1.0, 0), toDegrees);
+  EXPECT_EQ(AngleFromRadians(*sketch, -1.0, 1), -toDegrees);
   sketch->defaults.angleUnit = 2;
-  EXPECT_EQ(AngleFromRadians(-1.0, 0), -toDegrees);
-  EXPECT_FALSE(std::signbit(AngleFromRadians(-0.0, 1)));  // no negative zero
+  EXPECT_EQ(AngleFromRadians(*sketch, -1.0, 0), -toDegrees);
+  EXPECT_FALSE(std::signbit(AngleFromRadians(*sketch, -0.0, 1)));  // no negative zero
   sketch->defaults.angleUnit = 7;
-  EXPECT_EQ(AngleFromRadians(1.0, 1), 0.0);
+  EXPECT_EQ(AngleFromRadians(*sketch, 1.0, 1), 0.0);
 }
 
 TEST_F(GeometryUnits, DistanceToSketchUnitsUsesTheApplicationFactors) {
   services.document.preferences.unitFactors = {1.0, 40.0, 96.0};
   sketch->defaults.lengthUnit = 0;
-  EXPECT_EQ(DistanceToSketchUnits(200.0), 200.0);
+  EXPECT_EQ(DistanceToSketchUnits(*sketch, 200.0), 200.0);
   sketch->defaults.lengthUnit = 1;
-  EXPECT_EQ(DistanceToSketchUnits(200.0), 5.0);
+  EXPECT_EQ(DistanceToSketchUnits(*sketch, 200.0), 5.0);
   sketch->defaults.lengthUnit = 2;
-  EXPECT_EQ(DistanceToSketchUnits(192.0), 2.0);
+  EXPECT_EQ(DistanceToSketchUnits(*sketch, 192.0), 2.0);
   sketch->defaults.lengthUnit = 3;  // unknown: unchanged
-  EXPECT_EQ(DistanceToSketchUnits(192.0), 192.0);
+  EXPECT_EQ(DistanceToSketchUnits(*sketch, 192.0), 192.0);
   sketch->defaults.lengthUnit = 2;
   services.document.preferences.unitFactors[2] = 0.0;  // broken: unchanged, not infinite
-  EXPECT_EQ(DistanceToSketchUnits(192.0), 192.0);
+  EXPECT_EQ(DistanceToSketchUnits(*sketch, 192.0), 192.0);
+}
+
+// The units are those of the sketch asked about, not of the current one.
+TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideTheCurrentOne) {
+  services.document.preferences.unitFactors = {1.0, 40.0, 96.0};
+  sketch->defaults.angleUnit = 1;
+  sketch->defaults.lengthUnit = 2;
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults.angleUnit = 0;
+  other->defaults.lengthUnit = 1;
+  ASSERT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(AngleFromRadians(*other, -1.25, 0), -1.25);
+  EXPECT_EQ(DistanceToSketchUnits(*other, 200.0), 5.0);
+  EXPECT_EQ(DistanceToPixels(*other, 5.0), 200.0);
+  EXPECT_EQ(DistanceToPixels(*sketch, 2.0), 192.0);
+  DestroySketch(other);
 }
 
 TEST(GeometryAngles, DefaultUnitFactorsFollowAHundredPixelsPerInch) {

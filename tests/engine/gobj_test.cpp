@@ -24,8 +24,8 @@ class GObjTest : public ::testing::Test {
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
-    GObj* obj = AllocObjectStorage(cls);
-    if (parent0) CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+    GObj* obj = AllocObjectStorage(*sketch, cls);
+    if (parent0) sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     return obj;
   }
   Sketch* sketch = nullptr;
@@ -48,16 +48,16 @@ TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
 }
 
 TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
-  EXPECT_EQ(GObj::GetLayer(Make(kClassPoint)), 11);
-  EXPECT_EQ(GObj::GetLayer(Make(kClassPolygon)), 1);
-  EXPECT_EQ(GObj::GetLayer(Make(kClassIterationRule)), 0);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPoint)), 11);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPolygon)), 1);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIterationRule)), 0);
   // Iterated images paint in their source's layer; images of points just below points.
-  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassPoint))), 10);
-  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, Make(kClassCircle))), 5);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassPoint))), 10);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassCircle))), 5);
   ProgramModules().Hooks<LocusLayerResolver>().Install({[](const GObj*) { return 7; }});
   GObj* locus = Make(kClassLocus);
-  EXPECT_EQ(GObj::GetLayer(locus), 7);
-  EXPECT_EQ(GObj::GetLayer(Make(kClassIteratedImage, locus)), 7);
+  EXPECT_EQ(GObj::GetLayer(*sketch, locus), 7);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, locus)), 7);
 }
 
 TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
@@ -65,15 +65,15 @@ TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
   given->genus = 40;
   GObj* other = Make(kClassPoint);
   other->genus = 11;
-  EXPECT_EQ(GObj::GetEffectiveGenus(given), 40);
+  EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
   sketch->copyIndex.objects = {given->self, other->self};
   sketch->copyIndex.givens = {{given->self, 4}};
   given->givenIndex = 0;
   other->givenIndex = 1;  // beyond the pair table: own genus
-  EXPECT_EQ(GObj::GetEffectiveGenus(given), 4);
-  EXPECT_EQ(GObj::GetEffectiveGenus(other), 11);
+  EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 4);
+  EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, other), 11);
   given->givenIndex = -1;
-  EXPECT_EQ(GObj::GetEffectiveGenus(given), 40);
+  EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ TEST_F(GObjTest, RecordsAreAlignedWithTheirClassDataZeroed) {
     std::vector<GObj*> kept;
     for (size_t k = 0; k < live.size(); ++k) {
       if (k % 2 == 0) {
-        DestroyObjectStorage(live[k]);
+        DestroyObjectStorage(*sketch, live[k]);
       } else {
         kept.push_back(live[k]);
       }

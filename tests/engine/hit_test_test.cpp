@@ -43,16 +43,16 @@ TEST_F(HitTestAtTest, PickSquareMustMeetTheScreenRectangleBeforeTheClassDecides)
     view.touch = c.touch;
     Rec().hitAnswers[obj] = c.classAnswer;
     log.clear();
-    EXPECT_EQ(HitTestObjectAt(ScreenPoint{c.x, c.y}, obj), c.expected);
+    EXPECT_EQ(HitTestObjectAt(*sketch, ScreenPoint{c.x, c.y}, obj), c.expected);
     EXPECT_EQ(Count("HitTest(p)"), c.asksClass ? 1 : 0);
   }
 }
 
 TEST_F(HitTestAtTest, NearTheSixteenBitLimitsThePickSquareSaturates) {
   GObj* obj = Make(kClassPoint, "p", ShortRect{32760, -32768, 32767, -32760});
-  EXPECT_EQ(HitTestObjectAt(ScreenPoint{32767, -32768}, obj), 1);
+  EXPECT_EQ(HitTestObjectAt(*sketch, ScreenPoint{32767, -32768}, obj), 1);
   MutableClass(kClassPoint)->HitTest = nullptr;
-  EXPECT_EQ(HitTestObjectAt(ScreenPoint{32767, -32768}, obj), 0);
+  EXPECT_EQ(HitTestObjectAt(*sketch, ScreenPoint{32767, -32768}, obj), 0);
 }
 
 struct Samples {

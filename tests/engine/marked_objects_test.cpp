@@ -21,7 +21,7 @@ class DragCollectTest : public DragScene {
   bool Collect(GObj* chain, Marked* out) {
     out->clear();
     MarkedObject* list = nullptr;
-    const int32_t result = CollectMarkedObjects(chain, &list);
+    const int32_t result = CollectMarkedObjects(*sketch, chain, &list);
     ExpectMarksCleared();
     if (result == 0) {
       EXPECT_EQ(list, nullptr);
@@ -73,7 +73,7 @@ TEST_F(DragCollectTest, BadChainsEndWithoutHarm) {
   EXPECT_EQ(got.size(), 9u);
   A->nextInChain = kNoObject;
   B->nextInChain = kNoObject;
-  EXPECT_EQ(CollectMarkedObjects(A, nullptr), 0);
+  EXPECT_EQ(CollectMarkedObjects(*sketch, A, nullptr), 0);
 }
 
 TEST_F(DragCollectTest, RunningOutOfMemoryLeavesNoMarks) {

@@ -41,7 +41,7 @@ class ObjectSearchTest : public fakes::EngineFixture {
  protected:
   GObj* Find(int32_t mode, GObj* in, const ObjectSearchOps& ops = kOps) {
     GObj* obj = in;
-    FindObjectsByScore(ops, &search, mode, &obj);
+    FindObjectsByScore(*sketch, ops, &search, mode, &obj);
     return obj;
   }
   LineSearch search;

@@ -32,7 +32,6 @@ class OverlayTest : public ::testing::Test {
     g_calls.clear();
     mine = CreateSketch(nullptr);
     theirs = CreateSketch(nullptr);
-    SetCurrentSketch(mine, nullptr);
   }
   void TearDown() override {
     for (NamedOverlay* o : {&a, &b, &c, &d}) RemovePaintOverlay(&o->record);
@@ -48,25 +47,30 @@ class OverlayTest : public ::testing::Test {
   NamedOverlay d{{&Callback}, "d"};
 };
 
-TEST_F(OverlayTest, OldestFirstAndOnlyForTheCurrentSketch) {
+TEST_F(OverlayTest, OldestFirstAndOnlyForThePaintedSketch) {
   b.record.sketch = mine;
   c.record.sketch = theirs;
   for (NamedOverlay* o : {&a, &b, &c, &d}) PushPaintOverlay(&o->record);
   PushPaintOverlay(&a.record);  // already listed: stays where it is
   EXPECT_EQ(PaintOverlayList(), &d.record);
-  PaintOverlays(ShortRect{7, 0, 9, 9}, nullptr);
+  PaintOverlays(mine, ShortRect{7, 0, 9, 9}, nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a@7", "b@7", "d@7"}));
+  // Whichever sketch is current, another sketch's paint shows its own.
+  g_calls.clear();
+  ScopedCurrentSketch elsewhere(mine);
+  PaintOverlays(theirs, ShortRect{3, 0, 9, 9}, nullptr);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"a@3", "c@3", "d@3"}));
 }
 
 TEST_F(OverlayTest, CallbacksMayRemoveRecords) {
   a.removeSelf = true;
   b.removeOther = &d.record;  // d has not been painted yet
   for (NamedOverlay* o : {&a, &b, &c, &d}) PushPaintOverlay(&o->record);
-  PaintOverlays(ShortRect{0, 0, 1, 1}, nullptr);
+  PaintOverlays(mine, ShortRect{0, 0, 1, 1}, nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a@0", "b@0", "c@0"}));
   g_calls.clear();
   RemovePaintOverlay(&a.record);  // not listed any more: nothing happens
-  PaintOverlays(ShortRect{0, 0, 1, 1}, nullptr);
+  PaintOverlays(mine, ShortRect{0, 0, 1, 1}, nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"b@0", "c@0"}));
 }
 

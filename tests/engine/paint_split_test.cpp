@@ -51,7 +51,7 @@ class PaintSplitTest : public painttest::PaintFixture {
 
   Log PlainPaint() {
     log.clear();
-    PaintSketch(&dc, &kArea, kPaintScreen, nullptr);
+    PaintSketch(*sketch, &dc, &kArea, kPaintScreen, nullptr);
     return Drawn();
   }
   // The live pass with each band marker replaced by the band's steps.
@@ -59,11 +59,11 @@ class PaintSplitTest : public painttest::PaintFixture {
     std::vector<Log> bands;
     for (int32_t band = 0; band < split.BandCount(); ++band) {
       log.clear();
-      PaintSketchBand(&bandDc, &kArea, split, band);
+      PaintSketchBand(*sketch, &bandDc, &kArea, split, band);
       bands.push_back(Drawn());
     }
     log.clear();
-    PaintSketchLive(&bandDc, &kArea, split);
+    PaintSketchLive(*sketch, &bandDc, &kArea, split);
     Log composed;
     int32_t expectedBand = 0;
     for (const std::string& line : log) {
@@ -102,13 +102,13 @@ class SplitOrder : public PaintSplitTest, public ::testing::WithParamInterface<S
 TEST_P(SplitOrder, BandsAndLiveStepsTogetherDrawWhatAPlainPaintDraws) {
   const SplitCase& c = GetParam();
   BuildLayers();
-  for (const std::string& name : c.selected) SelectObject(Obj(name));
+  for (const std::string& name : c.selected) SelectObject(*sketch, Obj(name));
   for (const std::string& name : c.drawnLast) Obj(name)->displayFlags = kDisplayDrawLast;
   for (auto& [name, obj] : objects) Rec().labelRects[obj] = ShortRect{0, 0, 5, 5};
   const Log plain = PlainPaint();
   PaintSplit split;
   for (const std::string& name : c.live) split.MarkLive(Obj(name));
-  split.Plan();
+  split.Plan(*sketch);
   EXPECT_EQ(split.SpanCount(), c.spans);
   Log liveOnly;
   EXPECT_EQ(SplitPaint(split, &liveOnly), plain);
@@ -145,11 +145,11 @@ TEST_F(PaintSplitTest, ObjectsWhoseLookDependsOnTheFrameArePlannedLive) {
   Obj("L5.2")->displayFlags = kDisplayHighlight;  // flashing
   Obj("L8.0")->traced = 1;
   Obj("L8.0")->traceState = 1;
-  SelectObject(Obj("L11.2"));
+  SelectObject(*sketch, Obj("L11.2"));
   Obj("L11.2")->hidden = 1;
   Obj("L11.3")->traced = 1;  // traced but not tracing: still
   PaintSplit split;
-  split.Plan();
+  split.Plan(*sketch);
   for (const char* name : {"L5.1", "L5.2", "L8.0", "L11.2"})
     EXPECT_TRUE(split.IsLive(Obj(name))) << name;
   for (const char* name : {"L5.0", "L8.1", "L11.3"}) EXPECT_FALSE(split.IsLive(Obj(name))) << name;
@@ -176,7 +176,7 @@ TEST_F(PaintSplitTest, SpansBeyondTheLimitJoinWhereFewestStillObjectsLieBetween)
     split.MarkLive(ring[0]);
     rings.push_back(ring);
   }
-  split.Plan();
+  split.Plan(*sketch);
   EXPECT_EQ(split.SpanCount(), PaintSplit::kMaxSpans);
   EXPECT_EQ(SplitPaint(split), PlainPaint());
   // The large rings keep their still objects in bands.
@@ -189,10 +189,10 @@ TEST_F(PaintSplitTest, TheLivePassComposesEveryBandEvenWhenNothingLiveIsInTheAre
   PaintSplit split;
   split.MarkLive(Obj("L5.2"));
   split.MarkLive(Obj("L11.0"));
-  split.Plan();
+  split.Plan(*sketch);
   log.clear();
   const ShortRect far{500, 500, 600, 600};
-  PaintSketchLive(&bandDc, &far, split);
+  PaintSketchLive(*sketch, &bandDc, &far, split);
   EXPECT_EQ(Count("Band(0)"), 1);
   EXPECT_EQ(Count("Band(1)"), 1);
   EXPECT_EQ(Count("Band(2)"), 1);
@@ -203,14 +203,14 @@ TEST_F(PaintSplitTest, BandPassesLeaveTheExtentAndOverlaysToTheLivePass) {
   BuildLayers();
   PaintSplit split;
   split.MarkLive(Obj("L5.2"));
-  split.Plan();
+  split.Plan(*sketch);
   sketch->extent = ShortRect::Empty();
   log.clear();
-  PaintSketchBand(&bandDc, &kArea, split, 0);
-  PaintSketchBand(&bandDc, &kArea, split, 1);
+  PaintSketchBand(*sketch, &bandDc, &kArea, split, 0);
+  PaintSketchBand(*sketch, &bandDc, &kArea, split, 1);
   EXPECT_EQ(Count("ScheduleScrollRange"), 0);
   EXPECT_TRUE(sketch->extent.IsEmpty());
-  PaintSketchLive(&bandDc, &kArea, split);
+  PaintSketchLive(*sketch, &bandDc, &kArea, split);
   EXPECT_EQ(Count("ScheduleScrollRange"), 1);
   EXPECT_EQ(sketch->extent, (ShortRect{0, 10, 70, 40}));
 }
@@ -224,21 +224,21 @@ TEST_F(PaintSplitTest, PiecesTogetherDrawWhatOnePaintDraws) {
   }
   BuildLayers();
   Ring(6, big);
-  SelectObject(Obj("L8.1"));
-  SelectObject(big[40]);
+  SelectObject(*sketch, Obj("L8.1"));
+  SelectObject(*sketch, big[40]);
   big[70]->displayFlags = kDisplayDrawLast;
   Rec().labelRects[big[100]] = ShortRect{0, 0, 5, 5};
   const Log plain = PlainPaint();
   PaintProgress progress;
-  BeginPaintInPieces(&progress, &kArea);
+  BeginPaintInPieces(*sketch, &progress, &kArea);
   log.clear();
   int32_t pieces = 0;
   // A deadline long past: every piece stops at the first look at the clock.
-  while (!PaintNextPiece(&dc, &progress, 1) && pieces < 1000) ++pieces;
+  while (!PaintNextPiece(*sketch, &dc, &progress, 1) && pieces < 1000) ++pieces;
   EXPECT_GT(pieces, 3);
   EXPECT_EQ(Drawn(), plain);
   EXPECT_EQ(Count("ScheduleScrollRange"), 0) << "the extent is unchanged since the plain paint";
-  EXPECT_TRUE(PaintNextPiece(&dc, &progress, 1)) << "a finished paint stays finished";
+  EXPECT_TRUE(PaintNextPiece(*sketch, &dc, &progress, 1)) << "a finished paint stays finished";
 }
 
 TEST_F(PaintSplitTest, ARingCycleThatMissesItsHeadEndsAPaintInPieces) {
@@ -250,9 +250,9 @@ TEST_F(PaintSplitTest, ARingCycleThatMissesItsHeadEndsAPaintInPieces) {
   Ring(5, ring);
   ring.back()->ringNext = ring[50]->self;  // a bad link: r50..r99 for ever
   PaintProgress progress;
-  BeginPaintInPieces(&progress, &kArea);
+  BeginPaintInPieces(*sketch, &progress, &kArea);
   int32_t pieces = 0;
-  while (!PaintNextPiece(&dc, &progress, 1) && pieces < 1000) ++pieces;
+  while (!PaintNextPiece(*sketch, &dc, &progress, 1) && pieces < 1000) ++pieces;
   EXPECT_LT(pieces, 1000);
   EXPECT_TRUE(progress.done);
 }
@@ -261,9 +261,9 @@ TEST_F(PaintSplitTest, AnEmptyRectanglePaintsNoPieces) {
   BuildLayers();
   PaintProgress progress;
   const ShortRect empty = ShortRect::Empty();
-  BeginPaintInPieces(&progress, &empty);
+  BeginPaintInPieces(*sketch, &progress, &empty);
   log.clear();
-  EXPECT_TRUE(PaintNextPiece(&dc, &progress, 0));
+  EXPECT_TRUE(PaintNextPiece(*sketch, &dc, &progress, 0));
   EXPECT_TRUE(log.empty());
 }
 
@@ -271,9 +271,9 @@ class PaintSnapshotTest : public PaintSplitTest {
  protected:
   std::set<std::string> Changed() {
     std::vector<ObjRef> refs;
-    EXPECT_TRUE(snapshot.Compare(&refs));
+    EXPECT_TRUE(snapshot.Compare(*sketch, &refs));
     std::set<std::string> names;
-    for (ObjRef ref : refs) names.insert(Rec().Name(ObjectAt(ref)));
+    for (ObjRef ref : refs) names.insert(Rec().Name(sketch->At(ref)));
     return names;
   }
   PaintSnapshot snapshot;
@@ -281,35 +281,35 @@ class PaintSnapshotTest : public PaintSplitTest {
 
 TEST_F(PaintSnapshotTest, TellsWhichObjectsChangedTheirLook) {
   BuildLayers();
-  snapshot.Capture();
+  snapshot.Capture(*sketch);
   EXPECT_TRUE(Changed().empty());
   ++Obj("L1.0")->recomputeCount;       // recomputed
   Obj("L5.1")->hidden = 1;             // hidden
-  SelectObject(Obj("L8.2"));           // selected
+  SelectObject(*sketch, Obj("L8.2"));  // selected
   Obj("L11.3")->screenRect.left += 1;  // moved on the screen
   Obj("L11.4")->color = 0x123456;      // restyled
   Obj("L5.4")->lineWidth = 3;
   Rec().labelRects[Obj("L1.4")] = ShortRect{1, 1, 9, 9};  // label moved
   EXPECT_EQ(Changed(),
             (std::set<std::string>{"L1.0", "L5.1", "L8.2", "L11.3", "L11.4", "L5.4", "L1.4"}));
-  snapshot.Capture();
+  snapshot.Capture(*sketch);
   EXPECT_TRUE(Changed().empty());
 }
 
 TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
   BuildLayers();
   std::vector<ObjRef> changed;
-  EXPECT_FALSE(snapshot.Update(&changed)) << "nothing recorded yet";
+  EXPECT_FALSE(snapshot.Update(*sketch, &changed)) << "nothing recorded yet";
   ++Obj("L5.2")->recomputeCount;
   changed.clear();
-  EXPECT_TRUE(snapshot.Update(&changed));
+  EXPECT_TRUE(snapshot.Update(*sketch, &changed));
   EXPECT_EQ(changed, std::vector<ObjRef>{Obj("L5.2")->self});
   changed.clear();
-  EXPECT_TRUE(snapshot.Update(&changed));
+  EXPECT_TRUE(snapshot.Update(*sketch, &changed));
   EXPECT_TRUE(changed.empty());
   Ring(3, {Make(kClassPoint, "added")});
-  EXPECT_FALSE(snapshot.Update(&changed));
-  EXPECT_TRUE(snapshot.Update(&changed)) << "the new rings were recorded";
+  EXPECT_FALSE(snapshot.Update(*sketch, &changed));
+  EXPECT_TRUE(snapshot.Update(*sketch, &changed)) << "the new rings were recorded";
   EXPECT_TRUE(Changed().empty());
 }
 
@@ -317,32 +317,32 @@ TEST_F(PaintSnapshotTest, SeesGeometryMovedWithoutARecompute) {
   BuildLayers();
   // Class data right after the header, as the geometric classes keep it.
   ClassTable()[kClassCircle].instanceSize = sizeof(GObj) + 32;
-  GObj* obj = AllocObjectStorage(kClassCircle);
+  GObj* obj = AllocObjectStorage(*sketch, kClassCircle);
   ASSERT_GT(obj->allocatedSize, sizeof(GObj));
   obj->defined = 1;
   Rec().names[obj] = "data";
   Ring(3, {obj});
-  snapshot.Capture();
+  snapshot.Capture(*sketch);
   reinterpret_cast<unsigned char*>(obj)[sizeof(GObj)] ^= 1;
   EXPECT_EQ(Changed(), (std::set<std::string>{"data"}));
 }
 
 TEST_F(PaintSnapshotTest, ObjectsComingGoingOrChangingLayerEndTheComparison) {
   BuildLayers();
-  snapshot.Capture();
+  snapshot.Capture(*sketch);
   GObj* added = Make(kClassPoint, "added");
   Ring(3, {added});
-  EXPECT_FALSE(snapshot.Compare(nullptr));
-  snapshot.Capture();
+  EXPECT_FALSE(snapshot.Compare(*sketch, nullptr));
+  snapshot.Capture(*sketch);
   // The same object moved to another layer.
   Ring(3, {});
   Ring(4, {added});
-  EXPECT_FALSE(snapshot.Compare(nullptr));
-  snapshot.Capture();
+  EXPECT_FALSE(snapshot.Compare(*sketch, nullptr));
+  snapshot.Capture(*sketch);
   Ring(4, {});
-  EXPECT_FALSE(snapshot.Compare(nullptr));
+  EXPECT_FALSE(snapshot.Compare(*sketch, nullptr));
   PaintSnapshot never;
-  EXPECT_FALSE(never.Compare(nullptr));
+  EXPECT_FALSE(never.Compare(*sketch, nullptr));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using painttest::Rec;
 class PaintTest : public painttest::PaintFixture {
  protected:
   void Paint(ShortRect rect = ShortRect{0, 0, 999, 799}, int32_t mode = kPaintScreen) {
-    PaintSketch(&dc, &rect, mode, nullptr);
+    PaintSketch(*sketch, &dc, &rect, mode, nullptr);
   }
 };
 
@@ -96,12 +96,12 @@ TEST_F(PaintTest, EachLayerShowsItsSelectionByItsPaintMode) {
   for (int32_t layer = 1; layer <= 11; ++layer) {
     SCOPED_TRACE("layer " + std::to_string(layer));
     sketch->layerRings.fill(kNoObject);
-    ClearSelection();
+    ClearSelection(*sketch);
     log.clear();
     GObj* s = Make(kClassCaption, "s");
     GObj* u = Make(kClassCaption, "u");
     Ring(layer, {s, u});
-    SelectObject(s);
+    SelectObject(*sketch, s);
     log.clear();
     Paint();
     switch (modes[layer]) {
@@ -125,24 +125,24 @@ TEST_F(PaintTest, SelectionPassPreparesOnceAndRestoresModeAndState) {
   GObj* undefined = Make(kClassCaption, "undefined");
   GObj* far = Make(kClassCaption, "far", ShortRect{900, 700, 910, 710});
   Ring(8, {a, b, c, undefined, far});
-  SelectObject(a);
-  SelectObject(c);
-  SelectObject(far);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, c);
+  SelectObject(*sketch, far);
   undefined->defined = 1;
-  SelectObject(undefined);
+  SelectObject(*sketch, undefined);
   undefined->defined = 0;
   log.clear();
   dc.form = kDrawFormVector;
   const ShortRect area{0, 0, 99, 99};
-  DrawLayerSelections(8, &dc, &area);
+  DrawLayerSelections(*sketch, 8, &dc, &area);
   EXPECT_EQ(log, (Log{"SetMode(0)", "SaveState", "BeginSelection(1)", "Sel(a)", "Sel(c)",
                       "RestoreState", "SetMode(1)"}));
   // Nothing selected in the area: the context is left alone.
   log.clear();
   const ShortRect empty{200, 200, 300, 300};
-  DrawLayerSelections(8, &dc, &empty);
-  DrawLayerSelections(12, &dc, &area);
-  DrawLayerSelections(-1, &dc, &area);
+  DrawLayerSelections(*sketch, 8, &dc, &empty);
+  DrawLayerSelections(*sketch, 12, &dc, &area);
+  DrawLayerSelections(*sketch, -1, &dc, &area);
   EXPECT_TRUE(log.empty());
 }
 
@@ -243,7 +243,7 @@ TEST_F(PaintTest, EmptyRectanglePaintsNothingAndKeepsTheExtent) {
   PaintOverlay overlay{[](PaintOverlay*, const ShortRect&, DrawContext*) { Rec().Add("Overlay"); }};
   PushPaintOverlay(&overlay);
   sketch->pendingRedraw = ShortRect{0, 0, 5, 5};
-  PaintSketch(&dc, nullptr, kPaintScreen, nullptr);
+  PaintSketch(*sketch, &dc, nullptr, kPaintScreen, nullptr);
   Paint(ShortRect::Empty(), kPaintScreen);
   Paint(ShortRect::Empty(), kPaintOutput);
   RemovePaintOverlay(&overlay);
@@ -275,7 +275,7 @@ TEST_F(PaintTest, OutputModePaintsThroughDrawScaledOnly) {
   MutableClass(kClassIterationRule)->DrawScaled = nullptr;
   Ring(11, {a, selected, far});
   Ring(4, {noScaled});
-  SelectObject(selected);
+  SelectObject(*sketch, selected);
   log.clear();
   Paint(ShortRect{0, 0, 99, 99}, kPaintOutput);
   EXPECT_EQ(log, (Log{"Scaled(a)", "Label(a)", "Scaled(selected)"}));
@@ -290,8 +290,8 @@ TEST_F(PaintTest, SelectionModeClipsEachSelectedObject) {
   GObj* circle = Make(kClassCircle, "circle", ShortRect{0, 0, 50, 50});
   Ring(11, {a, unselected});
   Ring(5, {circle});
-  SelectObject(a);
-  SelectObject(circle);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, circle);
   log.clear();
   Paint(ShortRect{0, 0, 99, 99}, kPaintSelection);
   EXPECT_EQ(log, (Log{"Clip(0,0,50,50)", "Scaled(circle)", "EndClip", "Clip(10,5,40,20)",
@@ -301,7 +301,7 @@ TEST_F(PaintTest, SelectionModeClipsEachSelectedObject) {
 TEST_F(PaintTest, SelectionPictureCoversTheWholeCanvas) {
   GObj* far = Make(kClassPoint, "far", ShortRect{15000, -15000, 15010, -14990});
   Ring(11, {far});
-  SelectObject(far);
+  SelectObject(*sketch, far);
   log.clear();
   PaintSelectionPicture(*sketch, &dc);
   EXPECT_EQ(
@@ -319,7 +319,7 @@ TEST_F(PaintTest, BrokenRingsEndTheWalk) {
   Ring(11, {a, b, c});
   c->ringNext = b->self;  // a cycle that never comes back to the head
   Ring(10, {Make(kClassPoint, "d")});
-  ObjectAt(sketch->layerRings[10])->ringNext = 9999;  // a stale handle
+  sketch->At(sketch->layerRings[10])->ringNext = 9999;  // a stale handle
   Paint();
   const Log drawn = Drawn();
   ASSERT_FALSE(drawn.empty());

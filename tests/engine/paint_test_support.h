@@ -182,14 +182,14 @@ class PaintFixture : public ::testing::Test {
   // A defined, shown object with the given screen (and extent) rectangle,
   // appended to the sketch list.
   GObj* Make(int32_t cls, const std::string& name, ShortRect rect = ShortRect{10, 10, 20, 20}) {
-    GObj* obj = AllocObjectStorage(cls);
+    GObj* obj = AllocObjectStorage(*sketch, cls);
     obj->defined = 1;
     obj->screenRect = rect;
     obj->extentRect = rect;
     Rec().names[obj] = name;
     obj->prev = sketch->lastObject;
     obj->next = kNoObject;
-    if (GObj* last = ObjectAt(sketch->lastObject)) {
+    if (GObj* last = sketch->At(sketch->lastObject)) {
       last->next = obj->self;
     } else {
       sketch->firstObject = obj->self;

@@ -231,11 +231,11 @@ TEST_F(PlugInPointsTest, AnObjectLeavingItsSketchIsAnnouncedToEverySubscriber) {
   GObj* p = FreePoint(1, 2);
   GObj* q = FreePoint(3, 4);
   services.log.clear();
-  GObj::UnlinkFromSketch(p);
+  GObj::UnlinkFromSketch(*sketch, p);
   EXPECT_EQ(services.log, (fakes::CallLog{"StopMotionsInvolving", "ReleaseActionButton"}));
   services.log.clear();
-  GObj::Destroy(p, false, true);  // already out of the list: told once more on destruction
-  GObj::Destroy(q, true, true);
+  GObj::Destroy(*sketch, p, false, true);  // already out of the list: told once more on destruction
+  GObj::Destroy(*sketch, q, true, true);
   EXPECT_EQ(services.Matching("StopMotionsInvolving").size(), 2u);
   EXPECT_EQ(services.Matching("ReleaseActionButton").size(), 2u);
 }
@@ -259,7 +259,7 @@ TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
 class NoticeAndStopCounter : public SketchNoticeSubscriber, public ActivityStopper {
  public:
   void OnSketchNotice(Sketch*, SketchNotice) override { ++notices; }
-  void StopActivity(int32_t) override { ++stops; }
+  void StopActivity(Sketch*, int32_t) override { ++stops; }
   int notices = 0;
   int stops = 0;
 };

@@ -49,7 +49,7 @@ class RecomputeTest : public EngineFixture {
   }
   std::vector<GObj*> Chain(GObj* head) {
     std::vector<GObj*> out;
-    for (GObj* at = head; at != nullptr && out.size() < 1000; at = ObjectAt(at->nextInChain)) {
+    for (GObj* at = head; at != nullptr && out.size() < 1000; at = sketch->At(at->nextInChain)) {
       out.push_back(at);
     }
     return out;
@@ -61,12 +61,12 @@ TEST_F(RecomputeTest, UndefinedParentsStopEvaluationDownTheChain) {
   GObj* b = FreePoint(10, 0);
   GObj* x = Make(13, {a, b});  // stands for an intersection of two circles
   GObj* m = Make(kRowMidpoint, {x, a});
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   EXPECT_TRUE(x->defined);
   EXPECT_TRUE(m->defined);
   g_evaluated.clear();
   g_circlesMeet = false;
-  GObj::RecomputeDependents(a);
+  GObj::RecomputeDependents(*sketch, a);
   EXPECT_FALSE(x->defined);
   EXPECT_FALSE(m->defined);
   // The intersection was asked and said no; the midpoint was never evaluated.
@@ -78,9 +78,9 @@ TEST_F(RecomputeTest, RecomputeDependentsStartsWithTheObjectItself) {
   GObj* b = FreePoint(10, 20);
   GObj* m = Make(kRowMidpoint, {a, b});
   GObj* mm = Make(kRowMidpoint, {m, b});
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   g_evaluated.clear();
-  GObj::RecomputeDependents(m);
+  GObj::RecomputeDependents(*sketch, m);
   EXPECT_EQ(g_evaluated, (std::vector<GObj*>{m, mm}));
   EXPECT_DOUBLE_EQ(AsPoint(mm)->x, 7.5);
   EXPECT_DOUBLE_EQ(AsPoint(mm)->y, 15);
@@ -96,14 +96,14 @@ TEST_F(RecomputeTest, CollectingTwoFreePointsGivesBothThenTheirDependentsInListO
   b->nextInChain = a->self;
   a->nextInChain = kNoObject;
   GObj* head = b;
-  EXPECT_EQ(CollectDependents(&head, false), 5);
+  EXPECT_EQ(CollectDependents(*sketch, &head, false), 5);
   EXPECT_EQ(Chain(head), (std::vector<GObj*>{a, b, onA, onB, twice}));
 
   head = unrelated;
-  EXPECT_EQ(CollectDependents(&head, true), 3);
+  EXPECT_EQ(CollectDependents(*sketch, &head, true), 3);
   EXPECT_EQ(Chain(head), (std::vector<GObj*>{unrelated, onA, onB}));
 
-  GObj** array = CollectDependentsArray(b);
+  GObj** array = CollectDependentsArray(*sketch, b);
   ASSERT_NE(array, nullptr);
   EXPECT_EQ(array[0], b);
   EXPECT_EQ(array[1], onB);
@@ -119,7 +119,7 @@ TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
   AsPoint(m)->x = 99;
   m->givenIndex = 0;
   const uint32_t before = m->recomputeCount;
-  RecomputeAll(true);
+  RecomputeAll(*sketch);
   EXPECT_EQ(m->recomputeCount, before);
   EXPECT_EQ(AsPoint(m)->x, 99);
   m->givenIndex = -1;
@@ -132,14 +132,12 @@ TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   MutableConstraint(kRowFree)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };
-  for (bool includeOldBounds : {true, false}) {
-    sketch->dirty = ShortRect::Empty();
-    RecomputeAll(includeOldBounds);
-    ShortRect covered = sketch->dirty;
-    UnionRect(&covered, ShortRect{10, 10, 12, 12});
-    UnionRect(&covered, ShortRect{100, 100, 102, 102});
-    EXPECT_EQ(covered, sketch->dirty);
-  }
+  sketch->dirty = ShortRect::Empty();
+  RecomputeAll(*sketch);
+  ShortRect covered = sketch->dirty;
+  UnionRect(&covered, ShortRect{10, 10, 12, 12});
+  UnionRect(&covered, ShortRect{100, 100, 102, 102});
+  EXPECT_EQ(covered, sketch->dirty);
 }
 
 // The full recompute fetches objects ahead by the order it met last time;
@@ -152,7 +150,7 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
   for (int i = 0; i < 40; ++i) mids.push_back(midpoint());
   auto evaluatedInListOrder = [&] {
     g_evaluated.clear();
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     std::vector<GObj*> expected;
     for (GObj* obj : ListOrder()) {
       if (obj->row == kRowMidpoint) expected.push_back(obj);
@@ -162,22 +160,22 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
   };
   EXPECT_EQ(evaluatedInListOrder(), 40u);
   // Destroyed objects leave the list (and their handles may be reused).
-  for (int i = 0; i < 40; i += 3) GObj::Destroy(mids[static_cast<size_t>(i)], true, true);
+  for (int i = 0; i < 40; i += 3) GObj::Destroy(*sketch, mids[static_cast<size_t>(i)], true, true);
   EXPECT_EQ(evaluatedInListOrder(), 26u);
   for (int i = 0; i < 10; ++i) midpoint();
   EXPECT_EQ(evaluatedInListOrder(), 36u);
   // Moved within the list: to the head, and back after a later object.
   GObj* moved = mids[1];
-  GObj::UnlinkFromSketch(moved);
-  GObj::LinkIntoSketch(moved, kNoObject);
+  GObj::UnlinkFromSketch(*sketch, moved);
+  GObj::LinkIntoSketch(*sketch, moved, kNoObject);
   EXPECT_EQ(ListOrder().front(), moved);
   EXPECT_EQ(evaluatedInListOrder(), 36u);
-  GObj::UnlinkFromSketch(moved);
-  GObj::LinkIntoSketch(moved, mids[20]->self);
+  GObj::UnlinkFromSketch(*sketch, moved);
+  GObj::LinkIntoSketch(*sketch, moved, mids[20]->self);
   EXPECT_EQ(evaluatedInListOrder(), 36u);
   // Shortened to nothing and grown again.
   for (GObj* obj : ListOrder()) {
-    if (obj->row == kRowMidpoint) GObj::Destroy(obj, true, true);
+    if (obj->row == kRowMidpoint) GObj::Destroy(*sketch, obj, true, true);
   }
   EXPECT_EQ(evaluatedInListOrder(), 0u);
   midpoint();
@@ -191,20 +189,20 @@ TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
   GObj* b = FreePoint(4, 8);
   GObj* m = Make(kRowMidpoint, {a, b});
   GObj* c = FreePoint(10, 20);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   EXPECT_EQ(AsPoint(m)->x, 2);
-  GObj::DetachFromParents(m);
-  CurrentHeap().Free(&m->parents);
+  GObj::DetachFromParents(*sketch, m);
+  sketch->heap.Free(&m->parents);
   HeapHandle block = 0;
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(a->self));
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(c->self));
-  ASSERT_EQ(GObj::SetParents(m, block), 1);
-  RecomputeAll(false);
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(a->self));
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(c->self));
+  ASSERT_EQ(GObj::SetParents(*sketch, m, block), 1);
+  RecomputeAll(*sketch);
   EXPECT_EQ(AsPoint(m)->x, 5);
   EXPECT_EQ(AsPoint(m)->y, 10);
   m->row = 13;  // written in place, as creation does
   g_evaluated.clear();
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{m});
   EXPECT_EQ(AsPoint(m)->x, 5);  // the intersection's evaluator leaves it
 }
@@ -218,11 +216,11 @@ TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissin
   GObj* x = Make(13, {a, b});
   GObj* m = Make(kRowMidpoint, {x, a});
   GObj* orphan = Make(kRowMidpoint, {a, b});
-  GObj::DetachFromParents(orphan);
-  CurrentHeap().Free(&orphan->parents);
+  GObj::DetachFromParents(*sketch, orphan);
+  sketch->heap.Free(&orphan->parents);
   HeapHandle block = 0;
-  CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(a->self));
-  CurrentHeap().AppendPointer(&block, 0x7fff);  // no such object
+  sketch->heap.AppendPointer(&block, static_cast<uint32_t>(a->self));
+  sketch->heap.AppendPointer(&block, 0x7fff);  // no such object
   orphan->parents = block;
   struct Run {
     bool circlesMeet;
@@ -234,7 +232,7 @@ TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissin
   for (const Run& run : runs) {
     g_circlesMeet = run.circlesMeet;
     g_evaluated.clear();
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     EXPECT_EQ(g_evaluated, run.evaluated);
     EXPECT_EQ(m->defined != 0, run.mDefined);
     EXPECT_FALSE(orphan->defined);
@@ -249,10 +247,10 @@ GObj* g_spawned = nullptr;
 std::function<GObj*()> g_spawn;
 
 TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
-  MutableConstraint(13)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
+  MutableConstraint(13)->Evaluate = [](Sketch& s, GObj* obj, GObj**) {
     g_evaluated.push_back(obj);
     if (g_doomed != nullptr) {
-      GObj::Destroy(g_doomed, true, true);
+      GObj::Destroy(s, g_doomed, true, true);
       g_doomed = nullptr;
     }
     if (g_spawn) {
@@ -266,16 +264,16 @@ TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
   GObj* changer = Make(13, {a, b});
   GObj* first = Make(kRowMidpoint, {a, b});
   GObj* second = Make(kRowMidpoint, {b, c});
-  RecomputeAll(false);  // the order is made
+  RecomputeAll(*sketch);  // the order is made
   g_evaluated.clear();
   g_doomed = first;
   g_spawn = [&] { return Make(kRowMidpoint, {a, c}); };
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   ASSERT_NE(g_spawned, nullptr);
   EXPECT_EQ(g_evaluated, (std::vector<GObj*>{changer, second, g_spawned}));
   EXPECT_EQ(AsPoint(g_spawned)->x, 3);
   g_evaluated.clear();
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   EXPECT_EQ(g_evaluated, (std::vector<GObj*>{changer, second, g_spawned}));
   g_spawned = nullptr;
 }
@@ -287,7 +285,7 @@ TEST_F(RecomputeTest, MarkedObjectsRecomputeOrOnlyInvalidate) {
   GObj* n = Make(kRowMidpoint, {a, m});
   g_evaluated.clear();
   MarkedObject entries[] = {{m, 1}, {n, 4}, {nullptr, 0}};
-  RecomputeMarkedObjects(entries);
+  RecomputeMarkedObjects(*sketch, entries);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{m});
 }
 
@@ -300,16 +298,16 @@ TEST_F(RecomputeTest, ChainAndBlockHelpers) {
   c->nextInChain = kNoObject;
   int32_t count = 0;
   HeapHandle block = 0;
-  ASSERT_EQ(BuildObjectListBlock(2, false, a, &count, &block), 1);
+  ASSERT_EQ(BuildObjectListBlock(*sketch, 2, false, a, &count, &block), 1);
   EXPECT_EQ(count, 3);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(block).capacity, 5);
-  EXPECT_EQ(CurrentHeap().GetPointerAt(block, 0), static_cast<uint32_t>(c->self));
-  EXPECT_EQ(Chain(BlockToUpdateChain(block)), (std::vector<GObj*>{c, b, a}));
+  EXPECT_EQ(sketch->heap.GetBlockInfo(block).capacity, 5);
+  EXPECT_EQ(sketch->heap.GetPointerAt(block, 0), static_cast<uint32_t>(c->self));
+  EXPECT_EQ(Chain(BlockToUpdateChain(*sketch, block)), (std::vector<GObj*>{c, b, a}));
   GObj* head = c;
-  ReverseUpdateChain(&head);
+  ReverseUpdateChain(*sketch, &head);
   EXPECT_EQ(Chain(head), (std::vector<GObj*>{a, b, c}));
-  CurrentHeap().Free(&block);
-  ASSERT_EQ(BuildObjectListBlock(0, true, nullptr, &count, &block), 1);
+  sketch->heap.Free(&block);
+  ASSERT_EQ(BuildObjectListBlock(*sketch, 0, true, nullptr, &count, &block), 1);
   EXPECT_EQ(block, 0u);
   EXPECT_EQ(count, 0);
 }
@@ -325,16 +323,9 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
-  GObj* p = nullptr;
-  GObj* q = nullptr;
-  GObj* n = nullptr;
-  {
-    // Objects are still made in the current sketch.
-    ScopedCurrentSketch building(other);
-    p = FreePoint(100, 100);
-    q = FreePoint(200, 300);
-    n = Make(kRowMidpoint, {p, q});
-  }
+  GObj* p = FreePoint(*other, 100, 100);
+  GObj* q = FreePoint(*other, 200, 300);
+  GObj* n = Make(*other, kRowMidpoint, {p, q});
   // The two sketches give out the same handles: a lookup in the wrong table
   // would find the first sketch's objects.
   ASSERT_EQ(n->self, m->self);
@@ -397,17 +388,17 @@ TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
   int32_t flag = 0;
   GObj* parent = nullptr;
   x->defined = 1;
-  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 0);
+  EXPECT_EQ(GObj::GetUndefinedText(*sketch, x, text, &flag, &parent), 0);
   x->defined = 0;
-  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 1);
+  EXPECT_EQ(GObj::GetUndefinedText(*sketch, x, text, &flag, &parent), 1);
   EXPECT_EQ(std::u16string(text), u"apart");
   b->defined = 0;
-  EXPECT_EQ(GObj::GetUndefinedText(x, text, &flag, &parent), 1);
+  EXPECT_EQ(GObj::GetUndefinedText(*sketch, x, text, &flag, &parent), 1);
   EXPECT_EQ(std::u16string(text), u"one parent");
   EXPECT_EQ(parent, b);
   EXPECT_EQ(flag, 1);
   a->defined = 0;
-  GObj::GetUndefinedText(x, text, &flag, &parent);
+  GObj::GetUndefinedText(*sketch, x, text, &flag, &parent);
   EXPECT_EQ(std::u16string(text), u"several");
 }
 
@@ -440,7 +431,7 @@ class ResultCacheTest : public EngineFixture {
 TEST_F(ResultCacheTest, UpdatesOnlyWhenAMemberWasRecomputed) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj::Recompute(a, nullptr, false);  // recomputed before the entry exists
+  GObj::Recompute(*sketch, a, nullptr, false);  // recomputed before the entry exists
   GObj* key[] = {a, b};
   void* data = ResultCache::Get(2, key);
   ASSERT_NE(data, nullptr);
@@ -448,7 +439,7 @@ TEST_F(ResultCacheTest, UpdatesOnlyWhenAMemberWasRecomputed) {
   EXPECT_EQ(g_cache.updated, 1);  // the snapshot starts at zero
   EXPECT_EQ(ResultCache::Get(2, key), data);
   EXPECT_EQ(g_cache.updated, 1);
-  GObj::Recompute(b, nullptr, false);
+  GObj::Recompute(*sketch, b, nullptr, false);
   EXPECT_EQ(ResultCache::Get(2, key), data);
   EXPECT_EQ(g_cache.updated, 2);
   GObj* reversed[] = {b, a};
@@ -464,7 +455,7 @@ TEST_F(ResultCacheTest, DestroyingAMemberFreesItsEntries) {
   GObj* bc[] = {b, c};
   ResultCache::Get(2, ab);
   ResultCache::Get(2, bc);
-  GObj::Destroy(b, true, true);
+  GObj::Destroy(*sketch, b, true, true);
   EXPECT_EQ(g_cache.freed, 2);
   EXPECT_EQ(a->attachments, nullptr);
   EXPECT_EQ(c->attachments, nullptr);

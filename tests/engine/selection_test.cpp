@@ -18,8 +18,8 @@ class SelectionTest : public painttest::PaintFixture {
  protected:
   std::vector<GObj*> List() const {
     std::vector<GObj*> out;
-    for (GObj* obj = ObjectAt(sketch->selectionHead); obj && out.size() < 100;
-         obj = ObjectAt(obj->nextSelected)) {
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj && out.size() < 100;
+         obj = sketch->At(obj->nextSelected)) {
       out.push_back(obj);
     }
     return out;
@@ -30,9 +30,9 @@ TEST_F(SelectionTest, SelectingTwiceKeepsOneEntryNewestFirst) {
   GObj* a = Make(kClassPoint, "a");
   GObj* b = Make(kClassCircle, "b");
   const uint32_t changes = sketch->changeCounter;
-  SelectObject(a);
-  SelectObject(b);
-  SelectObject(a);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
+  SelectObject(*sketch, a);
   EXPECT_EQ(List(), (std::vector<GObj*>{b, a}));
   EXPECT_EQ(a->nextSelected, kNoObject);  // the list ends in 0
   EXPECT_EQ(sketch->changeCounter, changes + 2);
@@ -44,59 +44,59 @@ TEST_F(SelectionTest, DeselectingTheNewestMakesTheNextTheHead) {
   GObj* a = Make(kClassPoint, "a");
   GObj* b = Make(kClassPoint, "b");
   GObj* c = Make(kClassPoint, "c");
-  for (GObj* o : {a, b, c}) SelectObject(o);
-  DeselectObject(c);
+  for (GObj* o : {a, b, c}) SelectObject(*sketch, o);
+  DeselectObject(*sketch, c);
   EXPECT_EQ(sketch->selectionHead, b->self);
   EXPECT_EQ(c->nextSelected, kUnlinked);
   EXPECT_EQ(List(), (std::vector<GObj*>{b, a}));
   // From the middle, and with a predecessor that is not the real one.
-  SelectObject(c);
-  DeselectObjectAfter(b, a);
+  SelectObject(*sketch, c);
+  DeselectObjectAfter(*sketch, b, a);
   EXPECT_EQ(List(), (std::vector<GObj*>{c, a}));
   EXPECT_EQ(b->nextSelected, kUnlinked);
-  DeselectObjectAfter(a, c);
+  DeselectObjectAfter(*sketch, a, c);
   EXPECT_EQ(List(), (std::vector<GObj*>{c}));
   // Not selected: nothing happens, nothing is counted.
   const uint32_t changes = sketch->changeCounter;
-  DeselectObject(a);
-  DeselectObjectAfter(b, nullptr);
+  DeselectObject(*sketch, a);
+  DeselectObjectAfter(*sketch, b, nullptr);
   EXPECT_EQ(List(), (std::vector<GObj*>{c}));
   EXPECT_EQ(sketch->changeCounter, changes);
 }
 
-TEST_F(SelectionTest, ClearSelectionUnmarksEverythingAndReportsTheSketch) {
+TEST_F(SelectionTest, ClearSelectionUnmarksEverythingAndReportsWhetherAnyWas) {
   GObj* a = Make(kClassPoint, "a", ShortRect{0, 0, 5, 5});
   GObj* b = Make(kClassCaption, "b", ShortRect{100, 100, 120, 110});
-  EXPECT_EQ(ClearSelection(), nullptr);
-  SelectObject(a);
-  SelectObject(b);
+  EXPECT_FALSE(ClearSelection(*sketch));
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   sketch->dirty = ShortRect::Empty();
-  EXPECT_EQ(ClearSelection(), sketch);
+  EXPECT_TRUE(ClearSelection(*sketch));
   EXPECT_EQ(a->nextSelected, kUnlinked);
   EXPECT_EQ(b->nextSelected, kUnlinked);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   for (ObjRef ref : sketch->lastSelectedInLayer) EXPECT_EQ(ref, kNoObject);
   EXPECT_EQ(sketch->dirty, (ShortRect{0, 0, 120, 110}));
-  EXPECT_EQ(ClearSelection(), nullptr);
+  EXPECT_FALSE(ClearSelection(*sketch));
 }
 
 TEST_F(SelectionTest, SelectionChangesInvalidateTheObjectAndItsLabel) {
   GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
   Rec().labelRects[a] = ShortRect{20, 0, 40, 12};
-  SelectObject(a);
+  SelectObject(*sketch, a);
   EXPECT_EQ(sketch->dirty, (ShortRect{10, 0, 40, 20}));
   sketch->dirty = ShortRect::Empty();
-  DeselectObject(a);
+  DeselectObject(*sketch, a);
   EXPECT_EQ(sketch->dirty, (ShortRect{10, 0, 40, 20}));
 }
 
 TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
   GObj* a = Make(kClassPoint, "a");
-  SelectObject(a);
+  SelectObject(*sketch, a);
   EXPECT_EQ(CommandStateFlags(), 0u);
   EXPECT_FALSE(CommandRefreshTimerRunning());
   ActivateCurrentSketch();
-  DeselectObject(a);
+  DeselectObject(*sketch, a);
   EXPECT_EQ(CommandStateFlags() & kCommandStateSelection, kCommandStateSelection);
   EXPECT_TRUE(CommandRefreshTimerRunning());
 }
@@ -105,14 +105,14 @@ TEST_F(SelectionTest, SelectionListCyclesDoNotHang) {
   GObj* a = Make(kClassPoint, "a");
   GObj* b = Make(kClassPoint, "b");
   GObj* c = Make(kClassPoint, "c");
-  SelectObject(a);
-  SelectObject(b);
+  SelectObject(*sketch, a);
+  SelectObject(*sketch, b);
   a->nextSelected = b->self;  // damaged: b -> a -> b ...
-  DeselectObject(c);          // not selected: nothing to look for
+  DeselectObject(*sketch, c);  // not selected: nothing to look for
   c->nextSelected = 0;        // marked, yet not in the list
-  DeselectObject(c);
+  DeselectObject(*sketch, c);
   EXPECT_EQ(c->nextSelected, kUnlinked);
-  EXPECT_EQ(ClearSelection(), sketch);
+  EXPECT_TRUE(ClearSelection(*sketch));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
 }
 
@@ -125,7 +125,7 @@ class SelectionTextStyleTest : public SelectionTest {
     labelled->label.shown = 1;
     unlabelled = Make(kClassPoint, "unlabelled");
     rule = Make(kClassIterationRule, "rule");  // category 8: no text
-    for (GObj* o : {caption, labelled, unlabelled, rule}) SelectObject(o);
+    for (GObj* o : {caption, labelled, unlabelled, rule}) SelectObject(*sketch, o);
     log.clear();
   }
   GObj* caption = nullptr;
@@ -137,7 +137,7 @@ class SelectionTextStyleTest : public SelectionTest {
 TEST_F(SelectionTextStyleTest, OnlyObjectsWithTextTakeTheStyleAndItBecomesTheDefault) {
   TextStyle bold;
   bold.weight = 2;
-  ApplyTextStyleToSelection(bold, nullptr, 0);
+  ApplyTextStyleToSelection(*sketch, bold, nullptr, 0);
   EXPECT_EQ(log, (Log{"ApplyTextStyle(labelled)", "SetDefaultTextStyle(0)",
                       "ApplyTextStyle(caption)", "SetDefaultTextStyle(1)"}));
   EXPECT_EQ(sketch->defaults.textStyles[0], bold);
@@ -151,7 +151,7 @@ TEST_F(SelectionTextStyleTest, LabelsOnlyLeavesTheDefaults) {
   TextStyle bold;
   bold.weight = 2;
   int16_t size = 77;
-  ApplyTextStyleToSelection(bold, &size, 1);
+  ApplyTextStyleToSelection(*sketch, bold, &size, 1);
   EXPECT_EQ(log, (Log{"ApplyTextStyle(labelled)", "ApplyTextStyle(caption)"}));
   EXPECT_EQ(sketch->defaults.textStyles[0], TextStyle{});
   EXPECT_EQ(size, 77);
@@ -172,7 +172,7 @@ TEST_F(SelectionTextStyleTest, ACommonSizeBecomesTheDefaultSizeOfTheCategories) 
     TextStyle style;
     style.size = c.styleSize;
     int16_t size = 77;
-    ApplyTextStyleToSelection(style, &size, 0);
+    ApplyTextStyleToSelection(*sketch, style, &size, 0);
     EXPECT_EQ(size, c.expected);
     EXPECT_EQ(sketch->defaults.textStyles[1].size, c.expected == -1 ? 0 : c.expected);
     EXPECT_EQ(sketch->defaults.textStyles[0].size, c.expected == -1 ? 0 : c.expected);

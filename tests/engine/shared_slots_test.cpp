@@ -44,14 +44,14 @@ TEST_F(SharedSlotsTest, ASegmentOnALineMakesTheLineSolidAndOnAnAxisThicker) {
   GObj* seg = Make(kRowSegment, {a, b});
   seg->defined = 1;
   seg->nextInChain = kNoObject;
-  MarkCoincidentObjects(seg);
+  MarkCoincidentObjects(*sketch, seg);
   EXPECT_EQ(line->lineStyle, 1);
 
   // An axis through both end points: the new segment gets wider, up to 3.
   line->classIndex = kClassAxis;
   for (int32_t expected : {2, 3, 3}) {
     seg->nextInChain = kNoObject;
-    MarkCoincidentObjects(seg);
+    MarkCoincidentObjects(*sketch, seg);
     EXPECT_EQ(seg->lineWidth, expected);
   }
 }
@@ -67,7 +67,7 @@ TEST_F(SharedSlotsTest, OnlyIncidentCandidatesCount) {
   GObj* seg = Make(kRowSegment, {a, b});
   seg->defined = 1;
   seg->nextInChain = kNoObject;
-  MarkCoincidentObjects(seg);
+  MarkCoincidentObjects(*sketch, seg);
   EXPECT_EQ(other->lineStyle, 2);
 }
 
@@ -152,19 +152,19 @@ TEST_F(SharedSlotsTest, ShadowCopiesShareTheParameterBlock) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* seg = Make(kRowSegment, {a, b});
-  ASSERT_EQ(CurrentHeap().AllocCounted(2, &seg->params, 2), 1);
+  ASSERT_EQ(sketch->heap.AllocCounted(2, &seg->params, 2), 1);
   GObj* shadow = CreateShadowCopy(*sketch, seg);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->params, seg->params);
   EXPECT_EQ(shadow->isShadow, 1);
   EXPECT_FALSE(GObj::IsLinked(shadow));
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(a->dependents).count, 1);  // not registered
+  EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 1);  // not registered
   const HeapHandle params = seg->params;
   // Freeing its own copy of the parents only; never the shared block.
-  CurrentHeap().Free(&shadow->parents);
+  sketch->heap.Free(&shadow->parents);
   shadow->parents = 0;
-  GObj::Destroy(shadow, false, true);
-  EXPECT_EQ(CurrentHeap().GetBlockInfo(params).count, 2);
+  GObj::Destroy(*sketch, shadow, false, true);
+  EXPECT_EQ(sketch->heap.GetBlockInfo(params).count, 2);
 }
 
 TEST_F(SharedSlotsTest, UsingDependentsAndValueNeed) {
@@ -172,14 +172,14 @@ TEST_F(SharedSlotsTest, UsingDependentsAndValueNeed) {
   GObj* b = FreePoint();
   GObj* user = Make(105, {a});  // a table uses its parents' values
   ASSERT_NE(user, nullptr);
-  EXPECT_TRUE(GObj::HasUsingDependent(a));
-  EXPECT_FALSE(GObj::HasUsingDependent(b));
+  EXPECT_TRUE(GObj::HasUsingDependent(*sketch, a));
+  EXPECT_FALSE(GObj::HasUsingDependent(*sketch, b));
   int32_t needed = -1;
-  EXPECT_EQ(GObj::IsValueNeeded(a, &needed), 0);  // shown: no decision
+  EXPECT_EQ(GObj::IsValueNeeded(*sketch, a, &needed), 0);  // shown: no decision
   a->hidden = 2;
-  EXPECT_EQ(GObj::IsValueNeeded(a, &needed), 0);  // hidden but used
+  EXPECT_EQ(GObj::IsValueNeeded(*sketch, a, &needed), 0);  // hidden but used
   b->hidden = 2;
-  EXPECT_EQ(GObj::IsValueNeeded(b, &needed), 1);
+  EXPECT_EQ(GObj::IsValueNeeded(*sketch, b, &needed), 1);
   EXPECT_EQ(needed, 1);
 }
 

@@ -111,18 +111,17 @@ TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
 
 TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
   static int sketchEvents = 0;
   static int objectEvents = 0;
   sketchEvents = objectEvents = 0;
   ListenerList::Add(&s->listeners, nullptr, [](void* sender, void*, int32_t event) {
     if (sender && event == kSketchEventDestroyed) ++sketchEvents;
   });
-  GObj* a = AllocObjectStorage(kClassPoint);
-  GObj* b = AllocObjectStorage(kClassPoint);
+  GObj* a = AllocObjectStorage(*s, kClassPoint);
+  GObj* b = AllocObjectStorage(*s, kClassPoint);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(CurrentHeap().AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
+  ASSERT_EQ(s->heap.AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
   ListenerList::Add(&b->listeners, nullptr, [](void* sender, void*, int32_t event) {
     if (sender && event == kObjectEventDestroyed) ++objectEvents;
   });
@@ -134,7 +133,7 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
   b->prev = a->self;
   b->next = 0;
   // One unlinked object as well: it must not leak.
-  ASSERT_NE(AllocObjectStorage(kClassCircle), nullptr);
+  ASSERT_NE(AllocObjectStorage(*s, kClassCircle), nullptr);
   DestroySketch(s);
   EXPECT_EQ(sketchEvents, 1);
   EXPECT_EQ(objectEvents, 1);
@@ -284,18 +283,17 @@ TEST_F(SketchTest, AnyVisibleObject) {
 
 TEST_F(SketchTest, ObjectHandlesAreReusedAndStaleOnesReadAsNone) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
-  GObj* a = AllocObjectStorage(kClassPoint);
+  GObj* a = AllocObjectStorage(*s, kClassPoint);
   ObjRef ra = a->self;
-  EXPECT_EQ(ObjectAt(ra), a);
-  DestroyObjectStorage(a);
-  EXPECT_EQ(ObjectAt(ra), nullptr);
-  EXPECT_EQ(ObjectAt(0), nullptr);
-  EXPECT_EQ(ObjectAt(-1), nullptr);
-  EXPECT_EQ(ObjectAt(1 << 30), nullptr);
-  GObj* b = AllocObjectStorage(kClassPoint);
+  EXPECT_EQ(s->At(ra), a);
+  DestroyObjectStorage(*s, a);
+  EXPECT_EQ(s->At(ra), nullptr);
+  EXPECT_EQ(s->At(0), nullptr);
+  EXPECT_EQ(s->At(-1), nullptr);
+  EXPECT_EQ(s->At(1 << 30), nullptr);
+  GObj* b = AllocObjectStorage(*s, kClassPoint);
   EXPECT_EQ(b->self, ra);
-  EXPECT_EQ(AllocObjectStorage(kClassCount), nullptr);
+  EXPECT_EQ(AllocObjectStorage(*s, kClassCount), nullptr);
   DestroySketch(s);
 }
 

@@ -125,27 +125,28 @@ int32_t RoutineSaysPath(const Sketch&, GObj* obj) {
 }
 
 TEST(TablesTest, ClassIsPath) {
+  const Sketch none;
   GObj obj;
   obj.classIndex = kClassPoint;
-  EXPECT_EQ(ClassIsPath(&obj), 0);
+  EXPECT_EQ(ClassIsPath(none, &obj), 0);
   obj.classIndex = kClassCircle;
-  EXPECT_EQ(ClassIsPath(&obj), 1);
+  EXPECT_EQ(ClassIsPath(none, &obj), 1);
   obj.classIndex = kClassAxis;
-  EXPECT_EQ(ClassIsPath(&obj), 1);
+  EXPECT_EQ(ClassIsPath(none, &obj), 1);
   GObjClass* locus = MutableClass(kClassLocus);
   const auto installed = locus->IsPathRoutine;
   obj.classIndex = kClassLocus;
   locus->IsPathRoutine = nullptr;
-  EXPECT_EQ(ClassIsPath(&obj), 0);  // routine not installed
+  EXPECT_EQ(ClassIsPath(none, &obj), 0);  // routine not installed
   locus->IsPathRoutine = RoutineSaysPath;
   obj.hidden = 7;
-  EXPECT_EQ(ClassIsPath(&obj), 1);
+  EXPECT_EQ(ClassIsPath(none, &obj), 1);
   obj.hidden = 0;
-  EXPECT_EQ(ClassIsPath(&obj), 0);
+  EXPECT_EQ(ClassIsPath(none, &obj), 0);
   locus->IsPathRoutine = installed;
   obj.classIndex = 25;
-  EXPECT_EQ(ClassIsPath(&obj), 0);
-  EXPECT_EQ(ClassIsPath(nullptr), 0);
+  EXPECT_EQ(ClassIsPath(none, &obj), 0);
+  EXPECT_EQ(ClassIsPath(none, nullptr), 0);
 }
 
 TEST(TablesTest, TransformationOfAxisIsStraight) {

@@ -33,13 +33,13 @@ class TemplatesHeapTest : public ::testing::Test {
   void TearDown() override {
     SetDiagnosticSink(nullptr);
     g_heapLines = nullptr;
-    for (HeapHandle& h : blocks_) CurrentHeap().Free(&h);
+    for (HeapHandle& h : blocks_) sketch_->heap.Free(&h);
     SetCurrentSketch(previous_, nullptr);
     DestroySketch(sketch_);  // frees the objects too
   }
 
   ObjRef MakeObject(int32_t classIndex, int32_t genus) {
-    GObj* obj = AllocObjectStorage(classIndex);
+    GObj* obj = AllocObjectStorage(*sketch_, classIndex);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return kNoObject;
     obj->genus = genus;
@@ -48,8 +48,8 @@ class TemplatesHeapTest : public ::testing::Test {
 
   HeapHandle ParentList(std::initializer_list<ObjRef> refs) {
     HeapHandle h = 0;
-    EXPECT_EQ(CurrentHeap().Alloc(4 * static_cast<uint32_t>(refs.size()), &h, false), 1);
-    for (ObjRef r : refs) EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(r)), 1);
+    EXPECT_EQ(sketch_->heap.Alloc(4 * static_cast<uint32_t>(refs.size()), &h, false), 1);
+    for (ObjRef r : refs) EXPECT_EQ(sketch_->heap.AppendPointer(&h, static_cast<uint32_t>(r)), 1);
     blocks_.push_back(h);
     return h;
   }
@@ -66,18 +66,41 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
   const ObjRef b = MakeObject(kClassPoint, 40);
   const ObjRef c = MakeObject(kClassPoint, 11);
   // Row 8 (polygon): rest: 4.
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({a, b, c}), 8), 1);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b, c}), 8), 1);
   // Row 2 (segment) and row 0 (no check).
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({a, b}), 2), 1);
-  EXPECT_EQ(CheckParentGenusTemplate(0, 0), 1);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b}), 2), 1);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, 0, 0), 1);
   EXPECT_TRUE(lines_.empty());
+}
+
+// The parents are looked up in the sketch given; the current one holds
+// objects of other genera under the same handles and its heap other blocks.
+TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideTheCurrentOne) {
+  const ObjRef herePoint = MakeObject(kClassPoint, 4);
+  const ObjRef hereLine = MakeObject(kClassStraight, 12);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* line = AllocObjectStorage(*other, kClassStraight);
+  GObj* point = AllocObjectStorage(*other, kClassPoint);
+  ASSERT_EQ(line->self, herePoint);
+  ASSERT_EQ(point->self, hereLine);
+  line->genus = 12;
+  point->genus = 4;
+  HeapHandle parents = 0;
+  ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(point->self)), 1);
+  ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(line->self)), 1);
+  // Row 5 (perpendicular): 4, 7 — a fit there, a mismatch read here.
+  EXPECT_EQ(CheckParentGenusTemplate(*other, parents, 5), 1);
+  EXPECT_TRUE(lines_.empty());
+  other->heap.Free(&parents);
+  DestroySketch(other);
 }
 
 TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
   const ObjRef point = MakeObject(kClassPoint, 4);
   const ObjRef line = MakeObject(kClassStraight, 12);
   // Row 5 (perpendicular): 4, 7; the parents are the wrong way round.
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({line, point}), 5), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({line, point}), 5), 0);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0],
             "Constrained GObj (constraint=5) mismatches parent genera template. Template "
@@ -87,31 +110,31 @@ TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
 TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
   const ObjRef point = MakeObject(kClassPoint, 4);
   const ObjRef circle = MakeObject(kClassCircle, 22);
-  GObj* obj = ObjectAt(circle);
+  GObj* obj = sketch_->At(circle);
   ASSERT_NE(obj, nullptr);
   // Row 10 (circle interior): 22. A given index does not change the check.
   obj->givenIndex = 0;
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({circle}), 10), 1);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({circle}), 10), 1);
   obj->givenIndex = -1;
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({point}), 10), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({point}), 10), 0);
 }
 
 TEST_F(TemplatesHeapTest, TooFewParentsDiagnostic) {
   const ObjRef center = MakeObject(kClassPoint, 4);
   // Row 4 (circle by center and radius): 4, 77 with only the center.
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({center}), 4), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({center}), 4), 0);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0],
             "Constrained GObj (constraint=4) mismatches parent genera template. Template "
             "expected 77, found 0, in (1-based) parent position 2.\n");
   // An empty list (handle 0) for a row that needs parents.
-  EXPECT_EQ(CheckParentGenusTemplate(0, 1), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, 0, 1), 0);
 }
 
 TEST_F(TemplatesHeapTest, StaleParentHandleIsRejected) {
   // Handle 999 names no object: only an "any" position could accept it.
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({999}), 8), 0);
-  EXPECT_EQ(CheckParentGenusTemplate(ParentList({999}), 18), 1);  // rest: any
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({999}), 8), 0);
+  EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({999}), 18), 1);  // rest: any
 }
 
 }  // namespace

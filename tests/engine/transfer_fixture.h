@@ -74,39 +74,49 @@ class SketchFixture : public ::testing::Test {
   void TearDown() override { DestroySketch(sketch); }
 
   GObj* Make(int32_t classIndex, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
-    GObj* obj = AllocObjectStorage(classIndex);
+    return Make(*sketch, classIndex, row, genus, parent0);
+  }
+  // The same in a sketch that need not be the fixture's.
+  static GObj* Make(Sketch& in, int32_t classIndex, int32_t row, int32_t genus, GObj* parent0) {
+    GObj* obj = AllocObjectStorage(in, classIndex);
     obj->row = row;
     obj->genus = genus;
     if (parent0 != nullptr) {
-      CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
+      in.heap.AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     }
     return obj;
   }
 
   // Gives the object a parameter block holding these doubles.
-  static void SetDoubles(GObj* obj, const std::vector<double>& values) {
+  void SetDoubles(GObj* obj, const std::vector<double>& values) {
+    SetDoubles(*sketch, obj, values);
+  }
+  static void SetDoubles(Sketch& in, GObj* obj, const std::vector<double>& values) {
     const uint32_t words = static_cast<uint32_t>(values.size() * 2);
-    CurrentHeap().Free(&obj->params);
-    ASSERT_EQ(CurrentHeap().AllocCounted(words, &obj->params, words), 1);
-    uint32_t* items = CurrentHeap().GetBlockData(obj->params, nullptr);
+    in.heap.Free(&obj->params);
+    ASSERT_EQ(in.heap.AllocCounted(words, &obj->params, words), 1);
+    uint32_t* items = in.heap.GetBlockData(obj->params, nullptr);
     std::memcpy(items, values.data(), values.size() * 8);
   }
-  static void SetWords(GObj* obj, const std::vector<uint32_t>& values) {
+  void SetWords(GObj* obj, const std::vector<uint32_t>& values) { SetWords(*sketch, obj, values); }
+  static void SetWords(Sketch& in, GObj* obj, const std::vector<uint32_t>& values) {
     const uint32_t n = static_cast<uint32_t>(values.size());
-    CurrentHeap().Free(&obj->params);
-    ASSERT_EQ(CurrentHeap().AllocCounted(n, &obj->params, n), 1);
-    std::memcpy(CurrentHeap().GetBlockData(obj->params, nullptr), values.data(), n * 4);
+    in.heap.Free(&obj->params);
+    ASSERT_EQ(in.heap.AllocCounted(n, &obj->params, n), 1);
+    std::memcpy(in.heap.GetBlockData(obj->params, nullptr), values.data(), n * 4);
   }
-  static std::vector<double> Doubles(const GObj* obj) {
+  std::vector<double> Doubles(const GObj* obj) { return Doubles(*sketch, obj); }
+  static std::vector<double> Doubles(Sketch& in, const GObj* obj) {
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
+    const uint32_t* items = in.heap.GetBlockData(obj->params, &count);
     std::vector<double> out(count / 2);
     if (items != nullptr) std::memcpy(out.data(), items, out.size() * 8);
     return out;
   }
-  static std::vector<uint32_t> Words(const GObj* obj) {
+  std::vector<uint32_t> Words(const GObj* obj) { return Words(*sketch, obj); }
+  static std::vector<uint32_t> Words(Sketch& in, const GObj* obj) {
     uint32_t count = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(obj->params, &count);
+    const uint32_t* items = in.heap.GetBlockData(obj->params, &count);
     return items != nullptr ? std::vector<uint32_t>(items, items + count) : std::vector<uint32_t>{};
   }
 

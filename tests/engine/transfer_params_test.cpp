@@ -121,16 +121,10 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideTheCurrentOne) {
 
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* point = nullptr;
-  GObj* copy = nullptr;
-  {
-    // Built with the fixture's helpers, which work on the current sketch.
-    ScopedCurrentSketch building(other);
-    GObj* circle = Make(kClassCircle, 3, kCircleRow);
-    point = Make(kClassPoint, kRowPointOnPath, 10, circle);
-    SetDoubles(point, {0.375, -2.5});
-    copy = Make(kClassPoint, kRowPointOnPath, 10, circle);
-  }
+  GObj* circle = Make(*other, kClassCircle, 3, kCircleRow, nullptr);
+  GObj* point = Make(*other, kClassPoint, kRowPointOnPath, 10, circle);
+  SetDoubles(*other, point, {0.375, -2.5});
+  GObj* copy = Make(*other, kClassPoint, kRowPointOnPath, 10, circle);
   ASSERT_EQ(point->self, herePoint->self);
   ASSERT_EQ(copy->self, hereCopy->self);
   ASSERT_EQ(CurrentSketch(), sketch);

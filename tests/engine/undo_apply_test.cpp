@@ -37,9 +37,9 @@ class UndoApplyTest : public undotest::UndoFixture {
   }
   // A midpoint created as one undoable step.
   GObj* Midpoint(GObj* a, GObj* b) {
-    GObj* m =
-        CreateObjectWithDefaults(kRowMidpoint, Block({a, b}), 0, nullptr, 0, true, true, nullptr);
-    if (m != nullptr) GObj::Recompute(m, nullptr, false);
+    GObj* m = CreateObjectWithDefaults(*sketch, kRowMidpoint, Block({a, b}), 0, nullptr, 0, true,
+                                       true, nullptr);
+    if (m != nullptr) GObj::Recompute(*sketch, m, nullptr, false);
     return m;
   }
   // Snapshots with the selection left out; tests check it on its own.
@@ -60,20 +60,20 @@ TEST_F(UndoApplyTest, UndoAndRedoOfACreationRestoreEveryObjectExactly) {
   ASSERT_NE(sketch->undoCurrent, nullptr);
   const auto afterCreation = States({a, b, m});
   const auto orderAfter = ListOrder();
-  const auto ringAfter = Ring(GObj::GetLayer(m));
+  const auto ringAfter = Ring(GObj::GetLayer(*sketch, m));
   const int32_t hiddenCount = sketch->hiddenCount;
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(m));
   EXPECT_EQ(States({a, b}), beforeCreation);
   EXPECT_EQ(ListOrder(), orderBefore);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
   ASSERT_NE(sketch->undoRedo, nullptr);
 
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(States({a, b, m}), afterCreation);
   EXPECT_EQ(ListOrder(), orderAfter);
-  EXPECT_EQ(Ring(GObj::GetLayer(m)), ringAfter);
+  EXPECT_EQ(Ring(GObj::GetLayer(*sketch, m)), ringAfter);
   EXPECT_EQ(sketch->hiddenCount, hiddenCount);
   EXPECT_EQ(Selection(), std::vector<GObj*>{m});
   EXPECT_EQ(sketch->undoRedo, nullptr);
@@ -84,15 +84,15 @@ TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoor
   GObj* system = FreePoint();
   system->classIndex = kClassCoordSystem;
   GObj* hidden = FreePoint();
-  GObj::SetHiddenState(hidden, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* child = FreePoint();
-  ASSERT_EQ(GObj::SetParents(child, Block({a, system, hidden})), 1);
+  ASSERT_EQ(GObj::SetParents(*sketch, child, Block({a, system, hidden})), 1);
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({child})}});
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(child));
   EXPECT_EQ(Selection(), std::vector<GObj*>{a});
-  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+  EXPECT_TRUE(undotest::BlockItems(*sketch, a->dependents).empty());
 }
 
 TEST_F(UndoApplyTest, UndoOfADeletionLinksEachObjectBackInItsOwnPlace) {
@@ -100,21 +100,21 @@ TEST_F(UndoApplyTest, UndoOfADeletionLinksEachObjectBackInItsOwnPlace) {
   GObj* b = FreePoint();
   GObj* c = FreePoint();
   GObj* d = FreePoint();
-  GObj::SetHiddenState(c, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const auto before = States({b, c});
   Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({c, b})}},
        /*perform=*/true);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
   EXPECT_EQ(sketch->hiddenCount, 0);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, c, d}));
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});  // c is hidden
   EXPECT_EQ(sketch->hiddenCount, 1);
   EXPECT_EQ(States({b, c})[1].hidden, before[1].hidden);
-  EXPECT_EQ(Ring(GObj::GetLayer(b)).size(), 4u);
+  EXPECT_EQ(Ring(GObj::GetLayer(*sketch, b)).size(), 4u);
 
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
   EXPECT_FALSE(GObj::IsLinked(b));
   EXPECT_TRUE(Selection().empty());
@@ -136,7 +136,7 @@ TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
   GObj* f = FreePoint(1, 1);
   const std::vector<GObj*> all{z, a, b, c, m, n, e, k, f};
   ASSERT_EQ(ListOrder(), all);
-  const int32_t layer = GObj::GetLayer(a);
+  const int32_t layer = GObj::GetLayer(*sketch, a);
   const std::vector<GObj*> drawn = Ring(layer);
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n, k})}});
   Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({e, z, f})}},
@@ -145,15 +145,15 @@ TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
   ASSERT_EQ(ListOrder(), deleted);
 
   for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_EQ(ListOrder(), all) << round;
     EXPECT_EQ(Ring(layer), drawn) << round;
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_EQ(ListOrder(), (std::vector<GObj*>{z, a, b, c, e, f})) << round;
-    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
     EXPECT_EQ(ListOrder(), all) << round;
     EXPECT_EQ(Ring(layer), drawn) << round;
-    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
     EXPECT_EQ(ListOrder(), deleted) << round;
   }
 }
@@ -168,21 +168,21 @@ TEST_F(UndoApplyTest, AnObjectWhosePlaceIsGoneComesBackAtTheEndBeforeItsDependen
   GObj* r = FreePoint(4, 4);
   GObj* child = Make(kRowMidpoint, {x, a});
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({x, child})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, q, r}));
-  GObj::Destroy(q, true, true);  // x came after it
+  GObj::Destroy(*sketch, q, true, true);  // x came after it
 
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, r, x, child}));
 }
 
 TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {
   GObj* a = FreePoint(3, 4);
   GObj* b = FreePoint(5, 6);
-  GObj::SetHiddenState(b, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, b, kHiddenByUser, false);
   const auto shownA = States({a});
   const auto hiddenB = States({b});
-  SelectObject(a);
+  SelectObject(*sketch, a);
   Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_FALSE(IsSelected(a));
@@ -190,15 +190,15 @@ TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {
   EXPECT_EQ(b->hidden, kShown);
   EXPECT_EQ(sketch->hiddenCount, 1);
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);  // b hidden again
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);  // b hidden again
   EXPECT_EQ(States({b}), hiddenB);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);  // a shown again, and selected
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);  // a shown again, and selected
   EXPECT_EQ(States({a}), shownA);
   EXPECT_EQ(Selection(), std::vector<GObj*>{a});
   EXPECT_EQ(sketch->hiddenCount, 1);
 
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_EQ(b->hidden, kShown);
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});
@@ -213,27 +213,27 @@ TEST_F(UndoApplyTest, PushingAfterTwoUndosDropsTheRedoableStepsAndTheirObjects) 
   ASSERT_NE(m3, nullptr);
   const ObjRef r2 = m2->self;
   const ObjRef r3 = m3->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 2);
 
   Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
   EXPECT_EQ(RedoableSteps(), 0);
   EXPECT_EQ(DoneSteps(), 2);
-  EXPECT_EQ(ObjectAt(r2), nullptr);
-  EXPECT_EQ(ObjectAt(r3), nullptr);
-  EXPECT_EQ(undotest::BlockItems(m1->dependents), std::vector<uint32_t>{});
+  EXPECT_EQ(sketch->At(r2), nullptr);
+  EXPECT_EQ(sketch->At(r3), nullptr);
+  EXPECT_EQ(undotest::BlockItems(*sketch, m1->dependents), std::vector<uint32_t>{});
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, m1}));
 }
 
 TEST_F(UndoApplyTest, NothingToUndoOrRedoGives101) {
-  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
-  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
   GObj* a = FreePoint();
   Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
-  EXPECT_EQ(StepUndoRedo(false), kStatusMissingBlock);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(StepUndoRedo(true), kStatusMissingBlock);
+  EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
 }
 
 int32_t g_failWith = 0;
@@ -252,14 +252,14 @@ TEST_F(UndoApplyTest, AFailingSubRecordStopsTheStepAndLeavesThePositionUnchanged
   UndoRecord* step = sketch->undoCurrent;
 
   g_failWith = 20;
-  EXPECT_EQ(StepUndoRedo(true), 20);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), 20);
   EXPECT_EQ(sketch->undoCurrent, step);
   EXPECT_EQ(sketch->undoRedo, nullptr);
   EXPECT_EQ(a->hidden, kShown);         // applied before the failure, stays applied
   EXPECT_EQ(b->hidden, kHiddenByUser);  // after it, untouched
 
   g_failWith = 0;
-  EXPECT_EQ(StepUndoRedo(true), kStatusOk);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(sketch->undoRedo, step);
 }
 
@@ -267,15 +267,15 @@ TEST_F(UndoApplyTest, AnObjectWhoseParentsCannotBeRegisteredStaysOutWithItsParen
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* m = Midpoint(a, b);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   UndoRecord* step = sketch->undoRedo;
-  const std::vector<uint32_t> parents = undotest::BlockItems(m->parents);
-  GObj::Destroy(b, true, true);
+  const std::vector<uint32_t> parents = undotest::BlockItems(*sketch, m->parents);
+  GObj::Destroy(*sketch, b, true, true);
 
-  EXPECT_EQ(StepUndoRedo(false), kStatusOutOfMemory);
+  EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusOutOfMemory);
   EXPECT_FALSE(GObj::IsLinked(m));
-  EXPECT_EQ(undotest::BlockItems(m->parents), parents);
-  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+  EXPECT_EQ(undotest::BlockItems(*sketch, m->parents), parents);
+  EXPECT_TRUE(undotest::BlockItems(*sketch, a->dependents).empty());
   EXPECT_EQ(sketch->undoRedo, step);
   EXPECT_EQ(sketch->undoCurrent, nullptr);
 }
@@ -286,17 +286,17 @@ TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
   GObj* m = Midpoint(a, b);
   GObj* later = Make(kRowMidpoint, {m, a});  // made without a step of its own
   const ObjRef laterRef = later->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(ObjectAt(laterRef), nullptr);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(sketch->At(laterRef), nullptr);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
-  EXPECT_TRUE(undotest::BlockItems(a->dependents).empty());
+  EXPECT_TRUE(undotest::BlockItems(*sketch, a->dependents).empty());
 
   // Listed parent first: the dependent is taken out with it, not destroyed.
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   GObj* n = Make(kRowMidpoint, {m, b});
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_NE(ObjectAt(n->self), nullptr);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_NE(sketch->At(n->self), nullptr);
   EXPECT_FALSE(GObj::IsLinked(n));
   EXPECT_FALSE(GObj::IsLinked(m));
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b}));
@@ -306,18 +306,18 @@ TEST_F(UndoApplyTest, SelectionListsRestoreOnUndoAndReselectBothWays) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* c = FreePoint();
-  GObj::SetHiddenState(c, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoSelection, Handles({a, c})}});
-  SelectObject(b);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  SelectObject(*sketch, b);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Selection(), std::vector<GObj*>{a});
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_TRUE(Selection().empty());
 
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoReselect, Handles({a, b, c})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
 }
 
@@ -342,24 +342,24 @@ TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
     SCOPED_TRACE(c.name);
     Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, c.subs);
     UndoRecord* step = sketch->undoCurrent;
-    EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+    EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
     EXPECT_EQ(sketch->undoCurrent, step);
   }
 }
 
 TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
   GObj* a = FreePoint();
-  UndoRecord* record =
-      BuildRecord(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}});
+  UndoRecord* record = BuildRecord(sketch, UndoDescriptor{kUndoHidden, kGenusSelectorNone},
+                                   {{kUndoHidden, Handles({a})}});
   ASSERT_NE(record, nullptr);
   const uint32_t lying = UndoHeaderWord(kUndoHidden, 0xfffff0);
   std::memcpy(record->bytes + 16, &lying, 4);
-  PushUndoRecord(record, false);
-  EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+  PushUndoRecord(*sketch, record, false);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
   EXPECT_EQ(sketch->undoCurrent, record);
   EXPECT_EQ(a->hidden, kShown);
   // Dropping it walks the same bytes.
-  EXPECT_GT(FreeHistory(), 0u);
+  EXPECT_GT(FreeHistory(*sketch), 0u);
 }
 
 TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
@@ -367,10 +367,10 @@ TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
   Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
   sketch->undoSavedMark = sketch->undoCurrent;
   services.log.clear();
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
   services.log.clear();
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
   services.log.clear();
   Push(UndoDescriptor{kUndoShown, kGenusSelectorNone}, {{kUndoShown, Handles({a})}}, true);
@@ -394,7 +394,7 @@ TEST_F(UndoApplyTest, PerformedPushesGoThroughTheInstalledStepper) {
   EXPECT_NE(sketch->undoRedo, nullptr);
 
   // The default stepper applies the step as a redo and makes it current.
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(a->hidden, kHiddenByUser);
 }
 
@@ -422,7 +422,7 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   user6->label.level = 6;
   Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({auto2, user6})}},
        true);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_freedLabels, (std::vector<GObj*>{user6, auto2}));
   EXPECT_EQ(g_refreshedValues, (std::vector<GObj*>{user6, auto2}));
   // Only the automatic label is generated again, from a cleared level.

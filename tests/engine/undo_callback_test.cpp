@@ -36,33 +36,33 @@ class UndoCallbackTest : public undotest::UndoFixture {
 };
 
 TEST_F(UndoCallbackTest, PerformedStepsRunAsRedoAndThenUndoAndRedoAgain) {
-  ASSERT_EQ(RecordCallbackUndo(&LoggingCallback, true, &log), 1);
+  ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, true, &log), 1);
   EXPECT_EQ(log.messages, std::vector<int32_t>{kUndoMessageRedo});
   ASSERT_NE(sketch->undoCurrent, nullptr);
   EXPECT_EQ(sketch->undoCurrent->NameId(), 0);
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), kGenusSelectorNone);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(log.messages,
             (std::vector<int32_t>{kUndoMessageRedo, kUndoMessageUndo, kUndoMessageRedo}));
 }
 
 TEST_F(UndoCallbackTest, DiscardedStepsTellFromWhichSideTheyLeave) {
-  ASSERT_EQ(RecordCallbackUndo(&LoggingCallback, false, &undoSide), 1);
-  ASSERT_EQ(RecordCallbackUndo(&LoggingCallback, false, &redoSide), 1);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, false, &undoSide), 1);
+  ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, false, &redoSide), 1);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   GObj* a = FreePoint();
   Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, undotest::Handles({a})}});
   EXPECT_EQ(redoSide.messages, (std::vector<int32_t>{kUndoMessageUndo, kUndoMessageDiscardRedo}));
-  FreeHistory();
+  FreeHistory(*sketch);
   EXPECT_EQ(undoSide.messages, std::vector<int32_t>{kUndoMessageDiscardUndo});
 }
 
 TEST_F(UndoCallbackTest, ACallbackThatFailsStopsTheStep) {
   log.failUndoWith = 100;
-  ASSERT_EQ(RecordCallbackUndo(&LoggingCallback, false, &log), 1);
+  ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, false, &log), 1);
   UndoRecord* step = sketch->undoCurrent;
-  EXPECT_EQ(StepUndoRedo(true), kStatusOutOfMemory);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusOutOfMemory);
   EXPECT_EQ(sketch->undoCurrent, step);
 }
 
@@ -71,7 +71,7 @@ TEST_F(UndoCallbackTest, WithoutMemoryTheFunctionHearsAtOnceThatItsStepIsGone) {
     CallbackLog refused;
     {
       fakes::FailingAllocator failing(0);
-      EXPECT_EQ(RecordCallbackUndo(&LoggingCallback, perform, &refused), 0);
+      EXPECT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, perform, &refused), 0);
     }
     EXPECT_EQ(refused.messages,
               std::vector<int32_t>{perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo});
@@ -89,14 +89,14 @@ int32_t RecordData(uint8_t* data, int32_t size, bool undo) {
 TEST_F(UndoCallbackTest, DataStepsKeepTheirOwnCopy) {
   g_dataCalls.clear();
   char buffer[] = "abc";
-  ASSERT_EQ(RecordDataUndo(15, &RecordData, buffer, 3), 1);
+  ASSERT_EQ(RecordDataUndo(*sketch, 15, &RecordData, buffer, 3), 1);
   std::memcpy(buffer, "xyz", 3);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(g_dataCalls,
             (std::vector<std::pair<std::string, bool>>{{"abc", true}, {"abc", false}}));
-  EXPECT_EQ(RecordDataUndo(15, &RecordData, nullptr, 4), 0);
-  EXPECT_EQ(RecordDataUndo(15, &RecordData, buffer, -1), 0);
+  EXPECT_EQ(RecordDataUndo(*sketch, 15, &RecordData, nullptr, 4), 0);
+  EXPECT_EQ(RecordDataUndo(*sketch, 15, &RecordData, buffer, -1), 0);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class UndoCaptureTest : public undotest::UndoFixture {
   // as a new segment dashes the line it lies on and a measurement shows the
   // labels of what it measures.
   GObj* StepWithSideChanges(GObj* line, GObj* point) {
-    const UndoStepCapture capture;
+    const UndoStepCapture capture(sketch);
     GObj* made = Make(kRowMidpoint, {line, point});
     Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
     line->lineStyle = 1;
@@ -77,12 +77,12 @@ TEST_F(UndoCaptureTest, UndoAndRedoExchangeTheLooksAStepChangedBesideItsOwnObjec
   ASSERT_NE(pointAfter, pointBefore);
 
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
     EXPECT_FALSE(GObj::IsLinked(made));
     EXPECT_EQ(LookOf(line), lineBefore) << round;
     EXPECT_EQ(LookOf(point), pointBefore) << round;
     EXPECT_EQ(LookOf(untouched), untouchedBefore) << round;
-    ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+    ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
     EXPECT_EQ(LookOf(line), lineAfter) << round;
     EXPECT_EQ(LookOf(point), pointAfter) << round;
   }
@@ -95,10 +95,10 @@ TEST_F(UndoCaptureTest, ChangesWithoutAStepOfTheirOwnStayOutOfEarlierSteps) {
   {
     // An action that pushes nothing: its change is not made part of the
     // step before it.
-    const UndoStepCapture capture;
+    const UndoStepCapture capture(sketch);
     a->lineStyle = 1;
   }
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(a->lineStyle, 1);
 }
 
@@ -107,15 +107,15 @@ TEST_F(UndoCaptureTest, NestedCapturesFoldIntoTheOutermostAndDroppedStepsFreeThe
   GObj* b = FreePoint(3, 1);
   SetLabelText(a, u"old");
   {
-    const UndoStepCapture outer;
+    const UndoStepCapture outer(sketch);
     {
-      const UndoStepCapture inner;
+      const UndoStepCapture inner(sketch);
       SetLabelText(a, u"new");
     }
     GObj* made = Make(kRowMidpoint, {a, b});
     Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
   }
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(LabelOf(a), u"old");
   // A new step drops the undone one with the text it kept ("new"); the
   // leak checkers of the sanitizer build see whether it was freed.

@@ -34,22 +34,24 @@ class UndoMenuTest : public undotest::UndoFixture {
   }
   std::u16string Text(int32_t which, const char16_t* templateText) {
     char16_t out[300] = {};
-    const int32_t n = GetUndoMenuText(out, 300, which, templateText);
+    const int32_t n = GetUndoMenuText(sketch, out, 300, which, templateText);
     EXPECT_EQ(n, static_cast<int32_t>(std::u16string(out).size()));
     return out;
   }
-  GObj* TwoPointChain() {
-    GObj* a = FreePoint();
-    GObj* b = FreePoint();
+  GObj* TwoPointChain() { return TwoPointChain(*sketch); }
+  static GObj* TwoPointChain(Sketch& in) {
+    GObj* a = FreePoint(in, 0, 0);
+    GObj* b = FreePoint(in, 0, 0);
     a->nextInChain = b->self;
     return a;
   }
 };
 
 TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
-  ASSERT_EQ(RecordObjectChainUndo(UndoDescriptor{kUndoCreated}, false, TwoPointChain()), 0);
+  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{kUndoCreated}, false, TwoPointChain()),
+            0);
   EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"撤消构造各点(&U)");
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Text(0, kRedoTemplate), u"重做构造各点(&R)");
   EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"撤消(&U)");
 }
@@ -59,11 +61,8 @@ TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
 TEST_F(UndoMenuTest, TheItemsNameTheStepsOfTheSketchTheyAreAskedAbout) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  {
-    ScopedCurrentSketch building(other);
-    ASSERT_EQ(RecordObjectChainUndo(UndoDescriptor{kUndoCreated}, false, TwoPointChain()), 0);
-  }
-  ASSERT_EQ(CurrentSketch(), sketch);
+  ASSERT_EQ(
+      RecordObjectChainUndo(*other, UndoDescriptor{kUndoCreated}, false, TwoPointChain(*other)), 0);
   char16_t out[300] = {};
   GetUndoMenuText(other, out, 300, kUndoMenuItem, kUndoTemplate);
   EXPECT_EQ(std::u16string(out), u"撤消构造各点(&U)");
@@ -71,7 +70,6 @@ TEST_F(UndoMenuTest, TheItemsNameTheStepsOfTheSketchTheyAreAskedAbout) {
   GetUndoMenuText(nullptr, out, 300, kUndoMenuItem, kUndoTemplate);
   EXPECT_EQ(std::u16string(out), u"撤消(&U)");
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {
@@ -93,6 +91,7 @@ TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {
     EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), c.expected);
   }
   ASSERT_EQ(RecordCallbackUndo(
+                *sketch,
                 [](void*, int32_t message, void* out) {
                   if (message == kUndoMessageDescribe) static_cast<UndoStepName*>(out)->item = 33;
                   return 0;
@@ -112,7 +111,8 @@ TEST_F(UndoMenuTest, TheTextIsCutTo255Characters) {
 }
 
 TEST_F(UndoMenuTest, AnInstalledFormatterFillsTheFields) {
-  ASSERT_EQ(RecordObjectChainUndo(UndoDescriptor{kUndoCreated}, false, TwoPointChain()), 0);
+  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{kUndoCreated}, false, TwoPointChain()),
+            0);
   UndoHooks hooks;
   hooks.fillTemplate = [](char16_t* out, int32_t capacity, const char16_t*,
                           const char16_t* const* fields, int32_t count) {

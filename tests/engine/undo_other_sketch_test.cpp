@@ -59,12 +59,11 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
   }
 
   Shape Build(Sketch* into, double at) {
-    ScopedCurrentSketch building(into);
     Shape s;
-    s.a = FreePoint(at, at);
-    s.b = FreePoint(at + 10, at + 20);
-    s.m = CreateObjectWithDefaults(kRowMidpoint, Block({s.a, s.b}), 0, nullptr, 0, true, true,
-                                   nullptr);
+    s.a = FreePoint(*into, at, at);
+    s.b = FreePoint(*into, at + 10, at + 20);
+    s.m = CreateObjectWithDefaults(*into, kRowMidpoint, Block(*into, {s.a, s.b}), 0, nullptr, 0,
+                                   true, true, nullptr);
     EXPECT_NE(s.m, nullptr);
     if (s.m != nullptr) GObj::Recompute(*into, s.m, nullptr, false);
     if (s.m != nullptr) s.mRef = s.m->self;
@@ -83,9 +82,8 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     bool operator==(const SketchState&) const = default;
   };
   SketchState StateOf(Sketch* of, const Shape& s) {
-    ScopedCurrentSketch reading(of);
     SketchState out;
-    for (GObj* obj : {s.a, s.b, s.m}) out.objects.push_back(undotest::Snapshot(obj));
+    for (GObj* obj : {s.a, s.b, s.m}) out.objects.push_back(undotest::Snapshot(*of, obj));
     for (GObj* at = of->At(of->firstObject); at != nullptr && out.order.size() < 100;
          at = of->At(at->next)) {
       out.order.push_back(at->self);
@@ -134,7 +132,7 @@ TEST_F(UndoOtherSketchTest, StepsOnASketchThatIsNotCurrentLeaveTheCurrentOneAlon
        }},
       {"a performed hide step",
        [](Sketch& s, const Shape& t) {
-         UndoRecord* record = BuildRecord(UndoDescriptor{kUndoHidden, kGenusSelectorNone},
+         UndoRecord* record = BuildRecord(&s, UndoDescriptor{kUndoHidden, kGenusSelectorNone},
                                           {{kUndoHidden, Handles({t.a})}});
          ASSERT_NE(record, nullptr);
          PushUndoRecord(s, record, true);
@@ -186,11 +184,8 @@ TEST_F(UndoOtherSketchTest, UndoAndRedoOnTheOtherSketchRestoreItExactly) {
   const SketchState mineBefore = StateOf(sketch, mine);
   const SketchState theirsBefore = StateOf(other, theirs);
   ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
-  {
-    ScopedCurrentSketch reading(other);
-    EXPECT_TRUE(undotest::BlockItems(theirs.a->dependents).empty());
-  }
-  EXPECT_EQ(undotest::BlockItems(mine.a->dependents),
+  EXPECT_TRUE(undotest::BlockItems(*other, theirs.a->dependents).empty());
+  EXPECT_EQ(undotest::BlockItems(*sketch, mine.a->dependents),
             std::vector<uint32_t>{static_cast<uint32_t>(mine.m->self)});
   ASSERT_EQ(StepUndoRedo(*other, false), kStatusOk);
   // Redo selects what it brought back; the rest must be as it was.

@@ -89,13 +89,13 @@ TEST_F(UndoSwapTest, AStateSwapAppliedTwiceRestoresTheFirstState) {
   Push(UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone},
        {{kUndoMotionSwap, Handles({a, b})}, {kUndoClassStates, States({{10, 20}, {30, 40}})}});
   using P = std::pair<double, double>;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(a), P(10, 20));
   EXPECT_EQ(At(b), P(30, 40));
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(At(a), P(1, 2));
   EXPECT_EQ(At(b), P(3, 4));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(a), P(10, 20));
 }
 
@@ -103,12 +103,12 @@ TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 0);
   GObj* m = Make(kRowMidpoint, {a, b});
-  GObj::Recompute(m, nullptr, false);
+  GObj::Recompute(*sketch, m, nullptr, false);
   ASSERT_EQ(AsPoint(m)->x, 5);
   const uint32_t aCount = a->recomputeCount;
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({a})}, {kUndoClassStates, States({{20, 6}})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsPoint(m)->x, 15);
   EXPECT_EQ(AsPoint(m)->y, 3);
   // The swapped object keeps the restored state: counted once, not evaluated.
@@ -119,7 +119,7 @@ TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
 TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
   GObj* moving = FreePoint(1, 1);
   GObj* param = FreePoint();
-  for (uint32_t w : {1u, 2u, 3u}) ASSERT_EQ(CurrentHeap().AppendPointer(&moving->params, w), 1);
+  for (uint32_t w : {1u, 2u, 3u}) ASSERT_EQ(sketch->heap.AppendPointer(&moving->params, w), 1);
   g_values[param] = 0.5;
   Bytes words = Handles({moving});
   AppendWord(&words, 7);
@@ -132,11 +132,11 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
                                                              {kUndoParamWords, words},
                                                              {kUndoParamValues, values}});
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
-  EXPECT_EQ(undotest::BlockItems(moving->params), (std::vector<uint32_t>{7, 8, 3}));
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(undotest::BlockItems(*sketch, moving->params), (std::vector<uint32_t>{7, 8, 3}));
   EXPECT_EQ(g_values[param], 2.25);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
-  EXPECT_EQ(undotest::BlockItems(moving->params), (std::vector<uint32_t>{1, 2, 3}));
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
+  EXPECT_EQ(undotest::BlockItems(*sketch, moving->params), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(g_values[param], 0.5);
 }
 
@@ -148,7 +148,7 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   given->givenIndex = 3;
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({onPath, given})}, {kUndoClassStates, States({{1, 1}, {2, 2}})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_placed, (std::vector<GObj*>{onPath, given}));
   EXPECT_EQ(g_layouts, (std::vector<std::pair<int32_t, GObj*>>{{2, onPath}}));
 }
@@ -159,7 +159,7 @@ TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
   GObj* p = FreePoint(1, 1);
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({caption, p})}, {kUndoClassStates, States({{9, 9}})}});
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(p), (std::pair<double, double>(9, 9)));
 }
 
@@ -169,7 +169,7 @@ TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({a, b})}, {kUndoClassStates, States({{5, 5}})}});
   UndoRecord* step = sketch->undoCurrent;
-  EXPECT_EQ(StepUndoRedo(true), kStatusMalformed);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
   EXPECT_EQ(sketch->undoCurrent, step);
   EXPECT_EQ(At(b), (std::pair<double, double>(2, 2)));
 }

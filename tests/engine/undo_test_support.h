@@ -52,11 +52,12 @@ struct Sub {
 };
 
 // A record of the sub-records, closed by an end mark.
-inline UndoRecord* BuildRecord(const UndoDescriptor& descriptor, const std::vector<Sub>& subs) {
+inline UndoRecord* BuildRecord(const Sketch* sketch, const UndoDescriptor& descriptor,
+                               const std::vector<Sub>& subs) {
   int32_t bytes = 0;
   for (const Sub& sub : subs) bytes += 4 + static_cast<int32_t>(sub.payload.size());
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, bytes, &write);
+  UndoRecord* record = UndoRecord::Create(sketch, descriptor, 0, bytes, &write);
   if (record == nullptr) return nullptr;
   for (const Sub& sub : subs) {
     const uint32_t header = UndoHeaderWord(sub.kind, static_cast<uint32_t>(sub.payload.size()));
@@ -81,15 +82,15 @@ struct ObjectState {
   bool operator==(const ObjectState&) const = default;
 };
 
-inline std::vector<uint32_t> BlockItems(HeapHandle block) {
+inline std::vector<uint32_t> BlockItems(const Sketch& sketch, HeapHandle block) {
   std::vector<uint32_t> out;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(block, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(block, &count);
   for (uint32_t i = 0; i < count && items != nullptr; ++i) out.push_back(items[i]);
   return out;
 }
 
-inline ObjectState Snapshot(GObj* obj) {
+inline ObjectState Snapshot(const Sketch& sketch, GObj* obj) {
   return ObjectState{obj->prev,
                      obj->next,
                      obj->hidden,
@@ -98,8 +99,8 @@ inline ObjectState Snapshot(GObj* obj) {
                      IsSelected(obj),
                      fakes::AsPoint(obj)->x,
                      fakes::AsPoint(obj)->y,
-                     BlockItems(obj->parents),
-                     BlockItems(obj->dependents),
+                     BlockItems(sketch, obj->parents),
+                     BlockItems(sketch, obj->dependents),
                      obj->ringNext != kUnlinked,
                      obj->label.level};
 }
@@ -115,13 +116,13 @@ class UndoFixture : public fakes::EngineFixture {
  protected:
   std::vector<ObjectState> SnapshotAll(std::initializer_list<GObj*> objects) {
     std::vector<ObjectState> out;
-    for (GObj* obj : objects) out.push_back(Snapshot(obj));
+    for (GObj* obj : objects) out.push_back(Snapshot(*sketch, obj));
     return out;
   }
   std::vector<GObj*> Selection() {
     std::vector<GObj*> out;
-    for (GObj* at = ObjectAt(sketch->selectionHead); at != nullptr && out.size() < 1000;
-         at = ObjectAt(at->nextSelected)) {
+    for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr && out.size() < 1000;
+         at = sketch->At(at->nextSelected)) {
       out.push_back(at);
     }
     return out;
@@ -138,9 +139,9 @@ class UndoFixture : public fakes::EngineFixture {
     return n;
   }
   void Push(const UndoDescriptor& descriptor, const std::vector<Sub>& subs, bool perform = false) {
-    UndoRecord* record = BuildRecord(descriptor, subs);
+    UndoRecord* record = BuildRecord(sketch, descriptor, subs);
     ASSERT_NE(record, nullptr);
-    PushUndoRecord(record, perform);
+    PushUndoRecord(*sketch, record, perform);
   }
 };
 

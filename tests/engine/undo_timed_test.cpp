@@ -63,11 +63,12 @@ class UndoTimedTest : public undotest::UndoFixture {
     SetUndoDeadlineWaitForTesting(&AdvanceToDeadline);
     fakes::ReplaceService<ShellServices>(&shell);
     steps.resize(4);
-    for (TimedStep& step : steps) ASSERT_EQ(RecordCallbackUndo(&ApplyTimedStep, false, &step), 1);
+    for (TimedStep& step : steps)
+      ASSERT_EQ(RecordCallbackUndo(*sketch, &ApplyTimedStep, false, &step), 1);
   }
   void TearDown() override {
     sketch->editor = nullptr;
-    FreeHistory();
+    FreeHistory(*sketch);
     fakes::ReplaceService<ShellServices>(&services.shell);
     SetUndoDeadlineWaitForTesting(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);

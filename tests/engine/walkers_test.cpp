@@ -21,10 +21,10 @@ class WalkersTest : public ::testing::Test {
   }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(std::initializer_list<GObj*> parents) {
-    GObj* obj = AllocObjectStorage(kClassPoint);
+    GObj* obj = AllocObjectStorage(*sketch, kClassPoint);
     for (GObj* p : parents) {
-      EXPECT_EQ(CurrentHeap().AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
-      EXPECT_EQ(CurrentHeap().AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);
+      EXPECT_EQ(sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
+      EXPECT_EQ(sketch->heap.AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);
     }
     return obj;
   }

@@ -36,7 +36,7 @@ GObj* EngineFixture::Make(Sketch& in, int32_t row, std::initializer_list<GObj*> 
 
 std::vector<GObj*> EngineFixture::ListOrder() {
   std::vector<GObj*> out;
-  for (GObj* at = ObjectAt(sketch->firstObject); at != nullptr; at = ObjectAt(at->next)) {
+  for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
     out.push_back(at);
     if (out.size() > 100000) break;
   }
@@ -45,10 +45,10 @@ std::vector<GObj*> EngineFixture::ListOrder() {
 
 std::vector<GObj*> EngineFixture::Ring(int32_t layer) {
   std::vector<GObj*> out;
-  GObj* head = ObjectAt(sketch->layerRings[static_cast<size_t>(layer)]);
+  GObj* head = sketch->At(sketch->layerRings[static_cast<size_t>(layer)]);
   for (GObj* at = head; at != nullptr;) {
     out.push_back(at);
-    at = ObjectAt(at->ringNext);
+    at = sketch->At(at->ringNext);
     if (at == head || out.size() > 100000) break;
   }
   return out;

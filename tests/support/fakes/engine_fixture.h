@@ -46,7 +46,9 @@ class EngineFixture : public ::testing::Test {
     ConstraintTable() = savedConstraints;
   }
 
-  // A heap block of the objects' handles, in order.
+  // A heap block of the objects' handles, in order. This form, FreePoint
+  // and Make without a sketch work on the current one: tests of other
+  // libraries switch it to build in a second sketch.
   HeapHandle Block(std::initializer_list<GObj*> objects) {
     HeapHandle h = 0;
     for (GObj* obj : objects)

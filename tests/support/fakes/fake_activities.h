@@ -31,7 +31,7 @@ class FakeActivities : public ActivityStopper {
   // Marks the registered activities as running.
   void RunAll() { SetActivity(bits_, true); }
 
-  void StopActivity(int32_t bit) override {
+  void StopActivity(Sketch*, int32_t bit) override {
     log_->push_back("StopActivity(" + std::to_string(bit) + ")");
     SetActivity(bit, false);
   }
