@@ -32,7 +32,16 @@ uint32_t RoundUp(uint32_t size) {
 
 void* ObjectArena::Allocate(uint32_t size) {
   if (size == 0) size = 1;
-  if (size > kLargestPooled) return AllocWithReserve(size, kAllocZero);
+  if (size > kLargestPooled) {
+    try {
+      large_.reserve(large_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    void* record = AllocWithReserve(size, kAllocZero);
+    if (record != nullptr) large_.push_back(record);
+    return record;
+  }
   const uint32_t recordBytes = RoundUp(size);
   const size_t index = recordBytes / kRecordAlign;
   try {
@@ -59,8 +68,14 @@ void ObjectArena::Free(void* record, uint32_t size) {
   if (record == nullptr) return;
   if (size == 0) size = 1;
   if (size > kLargestPooled) {
-    FreeMemory(record);
-    return;
+    for (size_t i = large_.size(); i-- > 0;) {
+      if (large_[i] != record) continue;
+      large_[i] = large_.back();
+      large_.pop_back();
+      FreeMemory(record);
+      return;
+    }
+    return;  // not one of ours: leave it rather than free a stranger
   }
   const uint32_t recordBytes = RoundUp(size);
   SizeClass& sizeClass = classes_[recordBytes / kRecordAlign];
@@ -113,6 +128,8 @@ void ObjectArena::Release() {
     FreeMemory(chunk.block);
   }
   chunks_.clear();
+  for (void* record : large_) FreeMemory(record);
+  large_.clear();
   classes_.clear();
   chunkBytes_ = 0;
 }

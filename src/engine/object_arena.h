@@ -17,7 +17,8 @@ class ObjectArena {
   // Records start on a multiple of this and take a multiple of it (the
   // platform's allocation alignment).
   static constexpr uint32_t kRecordAlign = alignof(std::max_align_t);
-  // Larger records are allocated one by one.
+  // Larger records are allocated one by one (and still freed with the
+  // arena).
   static constexpr uint32_t kLargestPooled = 4096;
 
   ObjectArena() = default;
@@ -55,6 +56,7 @@ class ObjectArena {
     size_t bytes;
   };
   std::vector<Chunk> chunks_;
+  std::vector<void*> large_;  // records above kLargestPooled
   size_t chunkBytes_ = 0;
 };
 

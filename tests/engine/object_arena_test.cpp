@@ -96,9 +96,12 @@ TEST(ObjectArena, AFailedChunkLeavesTheArenaUsable) {
   EXPECT_TRUE(IsZero(record, 272));
 }
 
+// Records still handed out go with the arena, large ones too (the leak
+// checker of the sanitizer build holds this).
 TEST(ObjectArena, ReleaseFreesEveryChunkAndTheArenaStartsAgain) {
   ObjectArena arena;
   for (int i = 0; i < 1000; ++i) ASSERT_NE(arena.Allocate(320), nullptr);
+  ASSERT_NE(arena.Allocate(9000), nullptr);
   EXPECT_GT(arena.ChunkBytes(), 1000u * 320u);
   arena.Release();
   EXPECT_EQ(arena.ChunkBytes(), 0u);
