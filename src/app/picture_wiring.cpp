@@ -23,7 +23,7 @@ GObj* SelectedDrawing(Sketch* sketch) {
 
 bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef) {
   GObj* drawing = SelectedDrawing(sketch);
-  return drawing != nullptr && RecolorPictureCommand(drawing, colorRef);
+  return drawing != nullptr && RecolorPictureCommand(*sketch, drawing, colorRef);
 }
 
 bool ShowSelectionProperties(const Sketch* sketch, QWidget* parent) {

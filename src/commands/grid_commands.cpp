@@ -65,9 +65,9 @@ void Set(CommandState* out, uint16_t text, uint16_t kind, uint16_t action, int32
 
 // Exchanges the stored grid style and hidden value with the system's; the
 // same for undo and redo.
-int32_t SwapGridPoints(uint8_t* data, int32_t size, bool /*undo*/) {
+int32_t SwapGridPoints(Sketch& sketch, uint8_t* data, int32_t size, bool /*undo*/) {
   if (size < kGridPointsBytes) return kStatusMalformed;
-  GObj* obj = ObjectAt(static_cast<ObjRef>(le::Get32(data)));
+  GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(data)));
   if (!IsCoordSystem(obj)) return kStatusMissingBlock;
   CoordSystem* cs = AsCoordSystem(obj);
   const int32_t style =
@@ -75,10 +75,10 @@ int32_t SwapGridPoints(uint8_t* data, int32_t size, bool /*undo*/) {
   const int32_t hidden = static_cast<int32_t>(le::Get32(data + 8));
   le::Put32(data + 4, static_cast<uint32_t>(cs->gridStyle));
   le::Put32(data + 8, static_cast<uint32_t>(obj->hidden));
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   cs->gridStyle = style;
-  if (obj->hidden != hidden) GObj::SetHiddenState(obj, hidden, false);
-  InvalidateObject(obj);
+  if (obj->hidden != hidden) GObj::SetHiddenState(sketch, obj, hidden, false);
+  InvalidateObject(sketch, obj);
   CommandSvc().MarkCommandClassDirty(kGridCommandClass);
   return kStatusOk;
 }
@@ -183,10 +183,10 @@ void ToggleGridPointsCommand(Sketch* sketch, int32_t argument) {
   le::Put32(data, static_cast<uint32_t>(system->self));
   le::Put32(data + 4, static_cast<uint32_t>(style));
   le::Put32(data + 8, static_cast<uint32_t>(kShown));
-  SwapGridPoints(data, kGridPointsBytes, false);
+  SwapGridPoints(*sketch, data, kGridPointsBytes, false);
   // Nothing to undo when the step cannot be kept: put the grid back.
   if (RecordDataUndo(*sketch, kUndoNameGridStyle, &SwapGridPoints, data, kGridPointsBytes) == 0) {
-    SwapGridPoints(data, kGridPointsBytes, true);
+    SwapGridPoints(*sketch, data, kGridPointsBytes, true);
   }
 }
 

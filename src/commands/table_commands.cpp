@@ -110,7 +110,7 @@ struct EntryStep {
   RowTexts saved;     // removal: the rows before it
 };
 
-int32_t RunEntryStep(void* data, int32_t message, void* out) {
+int32_t RunEntryStep(Sketch& sketch, void* data, int32_t message, void* out) {
   auto* step = static_cast<EntryStep*>(data);
   if (message == kUndoMessageDiscardRedo || message == kUndoMessageDiscardUndo) {
     step->saved.Free();
@@ -121,7 +121,7 @@ int32_t RunEntryStep(void* data, int32_t message, void* out) {
     if (out != nullptr) static_cast<UndoStepName*>(out)->item = kEntryStepName;
     return 0;
   }
-  GObj* obj = ObjectAt(step->table);
+  GObj* obj = sketch.At(step->table);
   if (obj == nullptr || !IsTable(obj)) return 0;
   Table* table = AsTable(obj);
   const bool add = (message == kUndoMessageRedo) != step->removal;
@@ -147,8 +147,16 @@ void RecordEntryStep(Table* table, bool removal, int32_t count, RowTexts saved) 
   step->removal = removal;
   step->count = count;
   step->saved = std::move(saved);
-  // A failed push frees the step through its discard message.
-  RecordCallbackUndo(&RunEntryStep, false, step);
+  // The table's commands do not pass their sketch yet: the step goes to the
+  // current one's history. A failed push frees the step through its
+  // discard message.
+  Sketch* sketch = CurrentSketch();
+  if (sketch == nullptr) {
+    step->saved.Free();
+    delete step;
+    return;
+  }
+  RecordCallbackUndo(*sketch, &RunEntryStep, false, step);
 }
 
 // Whether the remove command may have become available or unavailable.

@@ -151,7 +151,7 @@ int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
   return kStatusOk;
 }
 
-int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
+int32_t RunRecolorStep(Sketch& sketch, void* userData, int32_t message, void* out) {
   auto* step = static_cast<RecolorStep*>(userData);
   switch (message) {
     case kUndoMessageDiscardRedo:
@@ -160,11 +160,8 @@ int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
       FreeMemory(step);
       return 0;
     case kUndoMessageUndo:
-    case kUndoMessageRedo: {
-      // The history applies its steps to the current sketch.
-      const Sketch* sketch = CurrentSketch();
-      return sketch != nullptr ? SwapRecolor(*sketch, step) : kStatusMissingBlock;
-    }
+    case kUndoMessageRedo:
+      return SwapRecolor(sketch, step);
     case kUndoMessageDescribe:
       if (out != nullptr) static_cast<UndoStepName*>(out)->item = kRecolorStepName;
       return 0;
@@ -175,7 +172,7 @@ int32_t RunRecolorStep(void* userData, int32_t message, void* out) {
 
 }  // namespace
 
-bool RecolorPictureCommand(GObj* obj, uint32_t colorRef) {
+bool RecolorPictureCommand(Sketch& sketch, GObj* obj, uint32_t colorRef) {
   GObj* found = FindSourcePicture(obj);
   if (found == nullptr || AsPicture(found)->imageId == 0) return false;
   Picture* p = AsPicture(found);
@@ -193,7 +190,7 @@ bool RecolorPictureCommand(GObj* obj, uint32_t colorRef) {
   }
   // A failed push frees the step through its discard message; the new
   // colour stays.
-  RecordCallbackUndo(&RunRecolorStep, false, step);
+  RecordCallbackUndo(sketch, &RunRecolorStep, false, step);
   return true;
 }
 

@@ -37,6 +37,6 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef);
 // The colour command on a picture: RecolorSourcePicture as one step of the
 // history, whose undo gives back the old image and colour to the picture
 // and its copies.
-bool RecolorPictureCommand(GObj* obj, uint32_t colorRef);
+bool RecolorPictureCommand(Sketch& sketch, GObj* obj, uint32_t colorRef);
 
 }  // namespace vel

@@ -94,7 +94,7 @@ int32_t ApplyStep(TickUndoStep* step, bool undo) {
   return kStatusOk;
 }
 
-int32_t TickUndoHandler(void* userData, int32_t message, void* out) {
+int32_t TickUndoHandler(Sketch& /*sketch*/, void* userData, int32_t message, void* out) {
   auto* step = static_cast<TickUndoStep*>(userData);
   if (step == nullptr) return kStatusMissingBlock;
   switch (message) {

@@ -166,13 +166,13 @@ int32_t ApplySelectionList(Sketch& sketch, const UndoSubRecord& sub, bool undo) 
   return kStatusOk;
 }
 
-int32_t ApplyCallback(const UndoSubRecord& sub, bool undo) {
+int32_t ApplyCallback(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   UndoCallback function = nullptr;
   void* userData = nullptr;
   if (!ReadUndoCallback(sub, &function, &userData) || function == nullptr) {
     return kStatusMalformed;
   }
-  return function(userData, undo ? kUndoMessageUndo : kUndoMessageRedo, nullptr);
+  return function(sketch, userData, undo ? kUndoMessageUndo : kUndoMessageRedo, nullptr);
 }
 
 // The data sub-records of a state swap: the class states, then any saved
@@ -348,7 +348,7 @@ int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     case kUndoSelection:
       return ApplySelectionList(sketch, sub, undo);
     case kUndoCallback:
-      return ApplyCallback(sub, undo);
+      return ApplyCallback(sketch, sub, undo);
     case kUndoLooks:
       return ApplyLookSwap(sketch, sub);
     case kUndoClassStates:

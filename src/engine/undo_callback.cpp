@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 
 namespace vel {
@@ -16,7 +15,7 @@ struct DataStep {
   uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
-int32_t RunDataStep(void* userData, int32_t message, void* out) {
+int32_t RunDataStep(Sketch& sketch, void* userData, int32_t message, void* out) {
   auto* step = static_cast<DataStep*>(userData);
   switch (message) {
     case kUndoMessageDiscardRedo:
@@ -25,7 +24,7 @@ int32_t RunDataStep(void* userData, int32_t message, void* out) {
       return 0;
     case kUndoMessageUndo:
     case kUndoMessageRedo:
-      return step->function(step->Bytes(), step->size, message == kUndoMessageUndo);
+      return step->function(sketch, step->Bytes(), step->size, message == kUndoMessageUndo);
     case kUndoMessageDescribe:
       if (out != nullptr) {
         auto* name = static_cast<UndoStepName*>(out);
@@ -41,24 +40,6 @@ int32_t RunDataStep(void* userData, int32_t message, void* out) {
 
 }  // namespace
 
-int32_t RecordCallbackUndo(UndoCallback function, bool perform, void* userData) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    if (function != nullptr) {
-      function(userData, perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
-    }
-    return 0;
-  }
-  return RecordCallbackUndo(*sketch, function, perform, userData);
-}
-
-int32_t RecordDataUndo(int32_t nameItem, UndoDataFunction function, const void* data,
-                       int32_t size) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  return RecordDataUndo(*sketch, nameItem, function, data, size);
-}
-
 int32_t RecordCallbackUndo(Sketch& sketch, UndoCallback function, bool perform, void* userData) {
   if (function == nullptr) return 0;
   UndoDescriptor descriptor;
@@ -68,7 +49,8 @@ int32_t RecordCallbackUndo(Sketch& sketch, UndoCallback function, bool perform, 
   UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0,
                                           4 + static_cast<int32_t>(kUndoCallbackPayload), &write);
   if (record == nullptr) {
-    function(userData, perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
+    function(sketch, userData, perform ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo,
+             nullptr);
     return 0;
   }
   const uint32_t header = UndoHeaderWord(kUndoCallback, kUndoCallbackPayload);

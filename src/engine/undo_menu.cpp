@@ -59,12 +59,14 @@ void NameText(const UndoSubRecord& sub, char16_t* out) {
   out[n] = 0;
 }
 
-void DescribeName(const UndoSubRecord& sub, char16_t* out) {
+void DescribeName(const Sketch& sketch, const UndoSubRecord& sub, char16_t* out) {
   UndoCallback function = nullptr;
   void* userData = nullptr;
   if (!ReadUndoCallback(sub, &function, &userData) || function == nullptr) return;
   UndoStepName name;
-  function(userData, kUndoMessageDescribe, &name);
+  // The describe message only reads: the routine shares one signature with
+  // undo and redo, which change the sketch.
+  function(const_cast<Sketch&>(sketch), userData, kUndoMessageDescribe, &name);
   if (name.type == 1 && name.item >= 0) {
     CommandSvc().LoadListString(name.list, name.item, out, kFieldCapacity);
   }
@@ -105,7 +107,7 @@ int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, i
         NameText(sub, name);
         named = true;
       } else if (sub.kind == kUndoCallback && (nameId & ~kSecondNameBit) == 0) {
-        DescribeName(sub, name);
+        DescribeName(*sketch, sub, name);
         named = true;
       }
     }

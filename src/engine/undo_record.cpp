@@ -58,7 +58,8 @@ void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
       UndoCallback function = nullptr;
       void* userData = nullptr;
       if (ReadUndoCallback(sub, &function, &userData) && function != nullptr) {
-        function(userData, redoSide ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo, nullptr);
+        function(sketch, userData, redoSide ? kUndoMessageDiscardRedo : kUndoMessageDiscardUndo,
+                 nullptr);
       }
     } else if (const UndoKindHandler* handler = FindUndoKindHandler(sub.kind)) {
       if (handler->discard) handler->discard(sketch, sub, redoSide);

@@ -166,8 +166,9 @@ struct UndoStepName {
   int32_t list = 8;
   int32_t item = -1;  // none
 };
-// Undo and redo answer 0, or a failing result that stops the step.
-using UndoCallback = int32_t (*)(void* userData, int32_t message, void* out);
+// Undo and redo answer 0, or a failing result that stops the step. The
+// sketch is the one whose history holds the step.
+using UndoCallback = int32_t (*)(Sketch& sketch, void* userData, int32_t message, void* out);
 inline constexpr uint32_t kUndoCallbackPayload = sizeof(UndoCallback) + sizeof(void*);
 // Reads a kind-27 payload; false when it is too short.
 bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** userData);

@@ -242,13 +242,12 @@ void InvalidateLabelRect(Sketch* sketch, GObj* obj) {
   if (sketch != nullptr && LabelRectIn(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
-int32_t UndoLabelMove(uint8_t* data, int32_t size, bool undo) {
+int32_t UndoLabelMove(Sketch& history, uint8_t* data, int32_t size, bool undo) {
   if (size < static_cast<int32_t>(sizeof(LabelMove))) return kStatusMissingBlock;
   LabelMove move;
   std::copy_n(data, sizeof move, reinterpret_cast<uint8_t*>(&move));
-  // The history runs its steps in their sketch, the current one.
-  Sketch* sketch = CurrentSketch();
-  GObj* obj = sketch != nullptr ? sketch->At(move.object) : nullptr;
+  Sketch* sketch = &history;
+  GObj* obj = sketch->At(move.object);
   if (obj == nullptr) return kStatusMissingBlock;
   const int side = undo ? 0 : 1;
   InvalidateLabelRect(sketch, obj);

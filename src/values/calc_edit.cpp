@@ -42,7 +42,6 @@ constexpr int32_t kMessageUnitWarning = 128;
 // The step belongs to its sketch's history, which is the current sketch
 // whenever the step is performed or freed.
 struct EditStep {
-  Sketch* sketch = nullptr;
   std::vector<CalcEditRecord> records;
   // A function changing its kind: its plots' domains, swapped after the
   // definitions (before them when undoing).
@@ -92,9 +91,8 @@ void AfterSwap(Sketch& sketch, EditStep* step, GObj* obj, const Units& before) {
   step->warnUnits = false;
 }
 
-int32_t EditStepCallback(void* data, int32_t message, void* out) {
+int32_t EditStepCallback(Sketch& sketch, void* data, int32_t message, void* out) {
   auto* step = static_cast<EditStep*>(data);
-  Sketch& sketch = *step->sketch;
   switch (message) {
     case kUndoMessageUndo:
     case kUndoMessageRedo: {
@@ -265,7 +263,6 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
     FreeCalcEditUndo(sketch, definition);
     return 100;
   }
-  step->sketch = &sketch;
   definition->object = obj->self;
   definition->genus = obj->genus;
   try {

@@ -16,16 +16,15 @@ namespace {
 // The step's function, in the sketch whose history holds the step (the
 // current one when it is performed).
 struct ToggleStep {
-  Sketch* sketch;
   ObjRef function;
 };
 
-int32_t ToggleCallback(void* data, int32_t message, void* /*out*/) {
+int32_t ToggleCallback(Sketch& sketch, void* data, int32_t message, void* /*out*/) {
   auto* step = static_cast<ToggleStep*>(data);
   switch (message) {
     case kUndoMessageUndo:
     case kUndoMessageRedo:
-      Function::ToggleNotation(*step->sketch, step->sketch->At(step->function));
+      Function::ToggleNotation(sketch, sketch.At(step->function));
       return 0;
     case kUndoMessageDescribe:
       return 0;
@@ -66,9 +65,9 @@ void Function::ToggleNotation(const Sketch& sketch, GObj* function) {
 
 bool Function::RecordNotationToggle(Sketch& sketch, GObj* function) {
   if (!IsFunctionObject(function)) return false;
-  auto* step = new (std::nothrow) ToggleStep{&sketch, function->self};
+  auto* step = new (std::nothrow) ToggleStep{function->self};
   if (step == nullptr) return false;
-  return RecordCallbackUndo(&ToggleCallback, true, step) != 0;
+  return RecordCallbackUndo(sketch, &ToggleCallback, true, step) != 0;
 }
 
 }  // namespace vel

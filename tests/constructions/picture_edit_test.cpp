@@ -619,7 +619,7 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   copy->color = p->color;
   UndoRecord* before = sketch->undoCurrent;
 
-  ASSERT_TRUE(RecolorPictureCommand(copy, 0x00FF0000));
+  ASSERT_TRUE(RecolorPictureCommand(*sketch, copy, 0x00FF0000));
   UndoRecord* step = sketch->undoCurrent;
   ASSERT_NE(step, before);
   const int32_t blue = p->imageId;
@@ -644,7 +644,7 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   EXPECT_EQ(PictureStore::RefCount(old), 1);
 
   // Nothing to recolour: no step.
-  EXPECT_FALSE(RecolorPictureCommand(Pt(1, 1), 0xFF));
+  EXPECT_FALSE(RecolorPictureCommand(*sketch, Pt(1, 1), 0xFF));
   EXPECT_EQ(sketch->undoCurrent, step);
 }
 

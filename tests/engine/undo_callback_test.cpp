@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/status.h"
 #include "engine/undo_apply.h"
+#include "engine/undo_menu.h"
 #include "fakes/failing_allocator.h"
 #include "undo_test_support.h"
 
@@ -16,12 +19,14 @@ namespace {
 
 struct CallbackLog {
   std::vector<int32_t> messages;
+  std::vector<const Sketch*> sketches;  // the sketch each message came with
   int32_t failUndoWith = 0;
 };
 
-int32_t LoggingCallback(void* userData, int32_t message, void* out) {
+int32_t LoggingCallback(Sketch& sketch, void* userData, int32_t message, void* out) {
   auto* log = static_cast<CallbackLog*>(userData);
   log->messages.push_back(message);
+  log->sketches.push_back(&sketch);
   if (message == kUndoMessageDescribe) static_cast<UndoStepName*>(out)->item = 33;
   return message == kUndoMessageUndo ? log->failUndoWith : 0;
 }
@@ -58,6 +63,27 @@ TEST_F(UndoCallbackTest, DiscardedStepsTellFromWhichSideTheyLeave) {
   EXPECT_EQ(undoSide.messages, std::vector<int32_t>{kUndoMessageDiscardUndo});
 }
 
+// A step of a sketch that is not the current one hears its own sketch for
+// every message, through undo, redo, naming and discarding.
+TEST_F(UndoCallbackTest, AStepHearsTheSketchWhoseHistoryHoldsIt) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(CurrentSketch(), sketch);
+  CallbackLog otherLog;
+  ASSERT_EQ(RecordCallbackUndo(*other, &LoggingCallback, true, &otherLog), 1);
+  ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*other, false), kStatusOk);
+  char16_t text[64] = {};
+  GetUndoMenuText(other, text, 64, kUndoMenuItem, u"撤消^A^B^C(&U)");
+  FreeHistory(*other);
+  DestroySketch(other);
+  EXPECT_EQ(otherLog.messages,
+            (std::vector<int32_t>{kUndoMessageRedo, kUndoMessageUndo, kUndoMessageRedo,
+                                  kUndoMessageDescribe, kUndoMessageDiscardUndo}));
+  EXPECT_EQ(otherLog.sketches, std::vector<const Sketch*>(5, other));
+  EXPECT_EQ(sketch->undoCurrent, nullptr);
+}
+
 TEST_F(UndoCallbackTest, ACallbackThatFailsStopsTheStep) {
   log.failUndoWith = 100;
   ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, false, &log), 1);
@@ -80,7 +106,7 @@ TEST_F(UndoCallbackTest, WithoutMemoryTheFunctionHearsAtOnceThatItsStepIsGone) {
 }
 
 std::vector<std::pair<std::string, bool>> g_dataCalls;
-int32_t RecordData(uint8_t* data, int32_t size, bool undo) {
+int32_t RecordData(Sketch& /*sketch*/, uint8_t* data, int32_t size, bool undo) {
   g_dataCalls.emplace_back(std::string(reinterpret_cast<char*>(data), static_cast<size_t>(size)),
                            undo);
   return 0;

@@ -92,7 +92,7 @@ TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {
   }
   ASSERT_EQ(RecordCallbackUndo(
                 *sketch,
-                [](void*, int32_t message, void* out) {
+                [](Sketch&, void*, int32_t message, void* out) {
                   if (message == kUndoMessageDescribe) static_cast<UndoStepName*>(out)->item = 33;
                   return 0;
                 },

@@ -45,7 +45,7 @@ struct TimedStep {
   std::vector<int64_t> applied;
   int32_t result = 0;
 };
-int32_t ApplyTimedStep(void* userData, int32_t message, void*) {
+int32_t ApplyTimedStep(Sketch&, void* userData, int32_t message, void*) {
   auto* step = static_cast<TimedStep*>(userData);
   if (message != kUndoMessageUndo && message != kUndoMessageRedo) return 0;
   step->applied.push_back(g_undoNow);
