@@ -203,9 +203,7 @@ void ChildFrame::OnActivated() {
   SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
   if (engine == nullptr || engine->currentPage == nullptr) return;
   Sketch* sketch = engine->currentPage->sketch;
-  // The engine makes the current sketch the displayed one.
-  const ScopedCurrentSketch scope(sketch);
-  if (DisplayedSketch() != sketch) ActivateCurrentSketch();
+  if (DisplayedSketch() != sketch) ActivateSketch(sketch);
   document_->UpdateFrameTitles();
 }
 

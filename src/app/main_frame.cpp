@@ -878,7 +878,7 @@ void MainFrame::OnActivateApp(bool active) {
                           Qt::NoButton, QGuiApplication::keyboardModifiers());
       QApplication::sendEvent(view->viewport(), &release);
     } else {
-      PointerSvc().CancelPointerInteraction();
+      PointerSvc().CancelPointerInteraction(CommandHostSvc().ActiveDocumentSketch());
     }
   }
 }

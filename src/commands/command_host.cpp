@@ -32,7 +32,7 @@ void CommandHost::CompletePendingPointerAction() {
   // A hover tracker ends as when the pointer leaves it; a drag handle's
   // action ends its tracking.
   if (PointerSvc().PointerState() == 5) {
-    PointerSvc().CancelPointerInteraction();
+    PointerSvc().CancelPointerInteraction(CurrentSketch());
   } else {
     PointerSvc().EndTrackingSession();
   }

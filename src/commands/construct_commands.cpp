@@ -495,7 +495,7 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
 
 void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
-  const bool preferVisible = ViewSvc().UpdateSketchVisibleRect() != 0;
+  const bool preferVisible = ViewSvc().UpdateSketchVisibleRect(*sketch) != 0;
   ParentListBatch batch;
   batch.labelPoints = true;
   for (ObjRef ref : SelectionList(*sketch)) {

@@ -116,7 +116,7 @@ GObj* MakeStep(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents
 }
 
 PointD VisibleCentre(const Sketch& sketch) {
-  ViewSvc().UpdateSketchVisibleRect();
+  ViewSvc().UpdateSketchVisibleRect(sketch);
   ShortRect area = sketch.visibleRect;
   if (area.IsEmpty()) area = sketch.canvas;
   if (area.IsEmpty()) return PointD{0.0, 0.0};
@@ -239,7 +239,7 @@ bool TakeGivens(const Sketch& sketch, int32_t selectionForm, CreationRecord* r) 
 // Units that show the extents around the origin with a margin.
 void FitUnits(const Sketch& sketch, const double* xExtent, const double* yExtent,
               CreationRecord* r) {
-  if (sketch.document == nullptr || ViewSvc().UpdateSketchVisibleRect() == 0) return;
+  if (sketch.document == nullptr || ViewSvc().UpdateSketchVisibleRect(sketch) == 0) return;
   const ShortRect& area = sketch.visibleRect;
   const double halfWidth = (area.right - area.left) / 2.0;
   const double halfHeight = (area.bottom - area.top) / 2.0;

@@ -105,8 +105,8 @@ void TellDialog(int32_t slot, bool marked) {
   }
 }
 
-void RefreshCoordSystemCommands() {
-  if (!IsCurrentDisplayed()) return;
+void RefreshCoordSystemCommands(const Sketch& sketch) {
+  if (&sketch != DisplayedSketch()) return;
   for (int32_t c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
@@ -202,7 +202,7 @@ int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool anno
       SetMark(sketch, kSlotDistance, obj, nullptr, false);
     }
   }
-  if (slot == kSlotCoordSystem && IsCurrentDisplayed()) RefreshCoordSystemCommands();
+  if (slot == kSlotCoordSystem) RefreshCoordSystemCommands(sketch);
   MarkSlot& record = (*slots)[static_cast<size_t>(slot)];
   if (record.object != obj->self) {
     GObj* old = sketch.At(record.object);
@@ -348,7 +348,7 @@ void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {
   if ((obj->objectFlags & (kObjectInMarkSlot | kBitMarks)) == 0) return;
   const MarkSlotListeners& listeners = Listeners();
   if ((*slots)[kSlotCoordSystem].object == obj->self) {
-    RefreshCoordSystemCommands();
+    RefreshCoordSystemCommands(sketch);
     if ((event == 1 || event == 2) && listeners.findDefaultCoordSystem != nullptr) {
       if (GObj* other = listeners.findDefaultCoordSystem(sketch, obj)) {
         SetMark(sketch, kSlotCoordSystem, other, nullptr, false);

@@ -68,10 +68,8 @@ void AppendPage(SketchDocument* document, PageRecord* page) {
 // Takes the display off a page that is about to leave its document.
 void DetachDisplay(Sketch* sketch) {
   if (sketch == nullptr || sketch != DisplayedSketch()) return;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(nullptr, &previous);
-  ActivateCurrentSketch();
-  SetCurrentSketch(previous, nullptr);
+  const ScopedCurrentSketch keep(CurrentSketch());
+  ActivateSketch(nullptr);
 }
 
 }  // namespace
@@ -96,8 +94,7 @@ void FreeSketchDocument(SketchDocument* document) {
   if (engineHeldIt) {
     // Destroying the pages cleared the context of the pages themselves;
     // whatever sketch is still current was only borrowed by this document.
-    SetCurrentSketch(nullptr, nullptr);
-    ActivateCurrentSketch();
+    ActivateSketch(nullptr);
   }
 }
 
@@ -199,15 +196,16 @@ Status SketchDocument::ShowPage(SketchDocument* document, int32_t index) {
   Sketch* previous = nullptr;
   SetCurrentSketch(hidden != nullptr ? hidden->sketch : nullptr, &previous);
   if (hidden != nullptr && hidden->sketch != nullptr) {
-    ViewSvc().UpdateSketchVisibleRect();
+    ViewSvc().UpdateSketchVisibleRect(*hidden->sketch);
     StopPageActivity(hidden->sketch);
     ListenerList::Notify(kSketchEventPageSwitch, &hidden->sketch->listeners, hidden->sketch);
   }
 
   PageRecord* shown = PageAt(document, index);
   document->currentPage = shown;
-  SetCurrentSketch(shown != nullptr ? shown->sketch : nullptr, nullptr);
-  if (active == document || active == nullptr) ActivateCurrentSketch();
+  Sketch* const shownSketch = shown != nullptr ? shown->sketch : nullptr;
+  SetCurrentSketch(shownSketch, nullptr);
+  if (active == document || active == nullptr) ActivateSketch(shownSketch);
   DocumentHooks().PageShown(document->owner, index);
   SetCurrentSketch(previous, nullptr);
   return kStatusOk;

@@ -62,23 +62,22 @@ void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
   }
 }
 
-void ActivateCurrentSketch() {
+void ActivateSketch(Sketch* sketch) {
   ++g_activations;
   ShellSvc().FlushPendingStatusText();
-  if (g_displayed != nullptr && g_displayed != g_current) {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(g_displayed, &previous);
+  if (g_displayed != nullptr && g_displayed != sketch) {
+    SetCurrentSketch(g_displayed, nullptr);
     PointerSvc().EndTrackingSession();
-    SetCurrentSketch(previous, nullptr);
   }
-  MotionSvc().SyncMotionActivity(g_current);
+  SetCurrentSketch(sketch, nullptr);
+  MotionSvc().SyncMotionActivity(sketch);
   StopActivities(kActivityMotions | kActivityPaused);
-  g_displayed = g_current;
-  g_displayedPage = g_current ? g_current->page : nullptr;
-  if (g_current != nullptr && g_current->frameTimer.active) {
-    ArmTimer(&g_current->frameTimer, 0, kFramePeriodMs);
+  g_displayed = sketch;
+  g_displayedPage = sketch ? sketch->page : nullptr;
+  if (sketch != nullptr && sketch->frameTimer.active) {
+    ArmTimer(&sketch->frameTimer, 0, kFramePeriodMs);
   }
-  g_displayedFlag = g_current != nullptr ? 1 : 0;
+  g_displayedFlag = sketch != nullptr ? 1 : 0;
   for (int32_t c = 1; c <= kCommandClassCount; ++c) CommandSvc().MarkCommandClassDirty(c);
   if (auto cancel = ProgramModules().Hooks<LocusStateTimerCanceller>().Get().cancel) cancel();
 }

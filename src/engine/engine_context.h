@@ -37,8 +37,9 @@ class ScopedCurrentSketch {
  private:
   Sketch* previous_ = nullptr;
 };
-// Makes the current sketch the displayed one (post-command refresh).
-void ActivateCurrentSketch();
+// Makes the sketch (or none) the displayed one and the current one; the
+// previously displayed sketch ends its pointer tracking first.
+void ActivateSketch(Sketch* sketch);
 uint32_t ActivationCount();
 
 // Cancels the lazy Locus command state when a sketch becomes the displayed

@@ -400,7 +400,7 @@ bool PaintNextPiece(Sketch& target, DrawContext* dc, PaintProgress* progress, in
 }
 
 void PaintSelectionPicture(Sketch& sketch, DrawContext* dc, OutputRecord* output) {
-  ViewSvc().UpdateActiveViewVisibleRect();
+  ViewSvc().UpdateActiveViewVisibleRect(sketch);
   PaintSketch(sketch, dc, &kFullCanvas, kPaintSelection, output);
 }
 

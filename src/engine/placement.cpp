@@ -56,7 +56,7 @@ ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex) {
   const int32_t kind = cls ? cls->placementKind : 0;
   const PlacementRecord& p = PlacementFor(kind);
   ScreenPoint answer{static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};
-  if (sketch.document == nullptr || !ViewSvc().UpdateSketchVisibleRect()) return answer;
+  if (sketch.document == nullptr || !ViewSvc().UpdateSketchVisibleRect(sketch)) return answer;
   EnsureScreenGeometry(sketch);
   // The drawable area is what the view shows; a new document has no canvas
   // from a file, and placing against an empty one puts objects out of sight.

@@ -87,7 +87,7 @@ void DestroySketch(Sketch* sketch) {
 
   sketch->heap.Release();
   ClearEngineContext();
-  if (wasDisplayed) ActivateCurrentSketch();
+  if (wasDisplayed) ActivateSketch(nullptr);
   SetCurrentSketch(previous, nullptr);
   sketch->~Sketch();
   FreeMemory(sketch);

@@ -424,8 +424,9 @@ ShortRect AdvanceDrag(Sketch& sketch) {
 
 void EndDragMotion() {
   const bool wasActive = g_drag.active;
+  const Sketch* dragged = g_drag.sketch;
   FreeDrag();
-  if (wasActive && IsCurrentDisplayed()) {
+  if (wasActive && dragged != nullptr && dragged == DisplayedSketch()) {
     for (int32_t c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
   }
 }

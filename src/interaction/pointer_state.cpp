@@ -98,8 +98,8 @@ GObj* ObjectIn(const Sketch* sketch, ObjRef ref) {
 class MachineServices : public PointerServices {
  public:
   int32_t PointerState() override { return ThePointerMachine().State(); }
-  void CancelPointerInteraction() override {
-    ThePointerMachine().CancelPointerInteraction(CurrentSketch());
+  void CancelPointerInteraction(Sketch* sketch) override {
+    ThePointerMachine().CancelPointerInteraction(sketch);
   }
   void EndTrackingSession() override { ThePointerMachine().EndTrackingSession(); }
   int32_t CurrentTool() override { return ThePointerMachine().Settings().tool; }

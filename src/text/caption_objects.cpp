@@ -147,7 +147,7 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
 GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWidth,
                            int32_t editFlags) {
   if (wrapWidth <= 0) {
-    ViewSvc().UpdateSketchVisibleRect();
+    if (sketch != nullptr) ViewSvc().UpdateSketchVisibleRect(*sketch);
     const ShortRect view = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 600, 400};
     wrapWidth = DefaultCaptionWrapWidth(x, view.left, view.right);
   }

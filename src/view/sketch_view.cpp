@@ -658,10 +658,7 @@ bool SketchView::focusNextPrevChild(bool next) {
 }
 
 void SketchView::focusInEvent(QFocusEvent* event) {
-  if (sketch_ != nullptr) {
-    ScopedCurrentSketch scope(sketch_);
-    if (DisplayedSketch() != sketch_) ActivateCurrentSketch();
-  }
+  if (sketch_ != nullptr && DisplayedSketch() != sketch_) ActivateSketch(sketch_);
   QAbstractScrollArea::focusInEvent(event);
 }
 

@@ -24,12 +24,12 @@ void SketchViewServices::RequestViewUpdate(int32_t paintNow) {
   vel::RequestViewUpdate(paintNow != 0);
 }
 
-int32_t SketchViewServices::UpdateSketchVisibleRect() {
-  return UpdateVisibleSketchRect(CurrentSketch());
+int32_t SketchViewServices::UpdateSketchVisibleRect(const Sketch& sketch) {
+  return UpdateVisibleSketchRect(&sketch);
 }
 
-int32_t SketchViewServices::UpdateActiveViewVisibleRect() {
-  return UpdateVisibleSketchRect(CurrentSketch());
+int32_t SketchViewServices::UpdateActiveViewVisibleRect(const Sketch& sketch) {
+  return UpdateVisibleSketchRect(&sketch);
 }
 
 void InstallSketchViewServices(Modules& modules) {

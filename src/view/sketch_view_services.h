@@ -10,8 +10,8 @@ class Modules;
 class SketchViewServices : public ViewServices {
  public:
   void RequestViewUpdate(int32_t paintNow) override;
-  int32_t UpdateSketchVisibleRect() override;
-  int32_t UpdateActiveViewVisibleRect() override;
+  int32_t UpdateSketchVisibleRect(const Sketch& sketch) override;
+  int32_t UpdateActiveViewVisibleRect(const Sketch& sketch) override;
 };
 
 // Installs the view library's services and its marquee drawing (once, at

@@ -92,7 +92,7 @@ int32_t TraceFadeInterval(const Sketch* sketch) {
   return std::max(1, (17 - s) * 2 / 4);
 }
 
-int32_t UpdateVisibleSketchRect(Sketch* sketch) {
+int32_t UpdateVisibleSketchRect(const Sketch* sketch) {
   SketchView* view = ActiveSketchView(sketch);
   if (view == nullptr) return 0;
   return view->UpdateSketchVisibleRect() ? 1 : 0;

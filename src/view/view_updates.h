@@ -34,7 +34,7 @@ int32_t TraceFadeInterval(const Sketch* sketch);
 
 // The active view of the sketch's document stores its client area as the
 // visible rectangle; 0 without such a view.
-int32_t UpdateVisibleSketchRect(Sketch* sketch);
+int32_t UpdateVisibleSketchRect(const Sketch* sketch);
 
 // What the application shell does for a document's views.
 void FlushDocumentViewRedraws(FrameworkDocument* document);

@@ -97,7 +97,7 @@ class RecordingViews : public PointerServices {
  public:
   int32_t PointerState() override { return pointerState; }
   void EndTrackingSession() override { ++trackingEnded; }
-  void CancelPointerInteraction() override { ++cancelled; }
+  void CancelPointerInteraction(Sketch*) override { ++cancelled; }
   int32_t pointerState = 0;
   int32_t trackingEnded = 0;
   int32_t cancelled = 0;

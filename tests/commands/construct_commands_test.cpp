@@ -61,7 +61,7 @@ class QuestionShell : public ShellServices {
 // A view that shows the sketch's visible rectangle.
 class ShowingView : public ViewServices {
  public:
-  int32_t UpdateSketchVisibleRect() override { return shows; }
+  int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) override { return shows; }
   int32_t shows = 1;
 };
 

@@ -60,7 +60,7 @@ class AskShell : public ShellServices {
 // A view that reports the sketch's visible area.
 class VisibleView : public ViewServices {
  public:
-  int32_t UpdateSketchVisibleRect() override { return 1; }
+  int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) override { return 1; }
 };
 
 class GraphCommandTest : public ConstructionFixture {

@@ -379,7 +379,7 @@ TEST_F(CoordSystemTest, InitAndStyleSlots) {
 
 TEST_F(CoordSystemTest, TheMarkedSystemRefreshesTheGridCommandsWhenItsDefinedStateChanges) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
   services.log.clear();
   SetUnit(s.xUnit, -40);  // x unit left of the origin

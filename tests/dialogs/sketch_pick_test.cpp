@@ -90,8 +90,7 @@ class SketchPick : public ViewScene {
     main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     view->InitialUpdate();
-    SetCurrentSketch(sketch, nullptr);
-    ActivateCurrentSketch();
+    ActivateSketch(sketch);
     VelDialog::SetMainWindow(main.get());
     ProgramModules().Service<PointerInput>().Install(&input);
     ProgramModules().Hooks<DialogBeeperHook>().Install({&CountBeep});

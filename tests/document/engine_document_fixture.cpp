@@ -29,8 +29,7 @@ void EngineDocumentFixture::SetUp() {
 
 void EngineDocumentFixture::TearDown() {
   for (SketchDocument* document : documents) FreeSketchDocument(document);
-  SetCurrentSketch(nullptr, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(nullptr);
   fakes::ReplaceService<ViewServices>(&services.view);
   ClassTable() = savedClasses;
 }
@@ -47,8 +46,7 @@ SketchDocument* EngineDocumentFixture::MakeDocument(int32_t pages, FrameworkDocu
 
 void EngineDocumentFixture::Display(PageRecord* page) {
   SketchDocument::SetCurrentPage(page->document, PageIndexOf(page));
-  SetCurrentSketch(page->sketch, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(page->sketch);
 }
 
 void EngineDocumentFixture::PushStep(PageRecord* page) {

@@ -20,17 +20,19 @@
 
 namespace vel::testing_support {
 
-// The view stores a fixed rectangle into whatever sketch is current.
+// The view stores a fixed rectangle into the sketch it is asked about.
 class VisibleRectView : public fakes::FakeView {
  public:
   explicit VisibleRectView(fakes::CallLog* log) : FakeView(log) {}
-  int32_t UpdateSketchVisibleRect() override {
-    stored.push_back(CurrentSketch());
-    if (CurrentSketch() != nullptr) CurrentSketch()->visibleRect = rect;
+  int32_t UpdateSketchVisibleRect(const Sketch& sketch) override {
+    // A view writes through its own handle on the sketch; the fake has none.
+    Sketch& viewed = const_cast<Sketch&>(sketch);
+    stored.push_back(&viewed);
+    viewed.visibleRect = rect;
     return 1;
   }
   ShortRect rect{10, 20, 310, 220};
-  std::vector<Sketch*> stored;  // the current sketch at each call
+  std::vector<Sketch*> stored;  // the sketch of each call
 };
 
 class RecordingDocumentHooks : public EngineDocumentHooks {

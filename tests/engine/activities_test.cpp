@@ -159,8 +159,7 @@ TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTracking, &stopper));
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(sketch, nullptr);
-  ActivateCurrentSketch();  // the fixture's sketch is the active one
+  ActivateSketch(sketch);  // the fixture's sketch is the active one
   SetCurrentSketch(other, nullptr);
   SetActivity(kActivityTracking, true);
   StopActivities(0);
@@ -170,8 +169,7 @@ TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
   EXPECT_FALSE(services.Called("RequestViewUpdate(0)"));
 
   // Without an active sketch the views are asked to update.
-  SetCurrentSketch(nullptr, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(nullptr);
   SetCurrentSketch(other, nullptr);
   SetActivity(kActivityTracking, true);
   services.log.clear();

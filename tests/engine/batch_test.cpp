@@ -220,7 +220,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   sketch->document = reinterpret_cast<FrameworkDocument*>(this);  // attached
   struct View : fakes::FakeView {
     using FakeView::FakeView;
-    int32_t UpdateSketchVisibleRect() override { return 1; }
+    int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) override { return 1; }
   } view{&services.log};
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{100, 50, 600, 90};
@@ -254,7 +254,7 @@ TEST_F(BatchTest, ANewDocumentPlacesObjectsInTheVisiblePart) {
   sketch->document = reinterpret_cast<FrameworkDocument*>(this);  // attached
   struct View : fakes::FakeView {
     using FakeView::FakeView;
-    int32_t UpdateSketchVisibleRect() override { return 1; }
+    int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) override { return 1; }
   } view{&services.log};
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{32767, 32767, -32768, -32768};

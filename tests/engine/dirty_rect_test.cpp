@@ -53,8 +53,7 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
 TEST_F(PaintDirtyRectTest, FlushHandsThePendingRectangleClippedToTheCanvasOver) {
   Sketch* other = CreateSketch(nullptr);
   sketch->pendingRedraw = ShortRect{-50, 700, 100, 900};
-  SetCurrentSketch(sketch, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   SetCurrentSketch(other, nullptr);
   log.clear();
   FlushPendingRedraw(sketch);

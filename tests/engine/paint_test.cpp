@@ -171,7 +171,7 @@ TEST_F(PaintTest, PendingLayerBuffersAreCompositedBeforeLayersAndAtTheEnd) {
 }
 
 TEST_F(PaintTest, MovingTracedObjectsDrawIntoTheTraceBuffer) {
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   log.clear();
   document.preferences.paintMargin = 2;
   GObj* moving = Make(kClassPoint, "moving", ShortRect{10, 10, 20, 20});

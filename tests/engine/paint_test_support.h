@@ -123,7 +123,7 @@ class Command : public CommandServices {
 class View : public ViewServices, public PointerServices {
  public:
   int32_t TouchMode() override { return touch; }
-  int32_t UpdateActiveViewVisibleRect() override {
+  int32_t UpdateActiveViewVisibleRect(const Sketch& /*sketch*/) override {
     Rec().Add("UpdateVisibleRect");
     return 1;
   }

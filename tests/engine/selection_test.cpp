@@ -95,7 +95,7 @@ TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
   SelectObject(*sketch, a);
   EXPECT_EQ(CommandStateFlags(), 0u);
   EXPECT_FALSE(CommandRefreshTimerRunning());
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   DeselectObject(*sketch, a);
   EXPECT_EQ(CommandStateFlags() & kCommandStateSelection, kCommandStateSelection);
   EXPECT_TRUE(CommandRefreshTimerRunning());
@@ -107,9 +107,9 @@ TEST_F(SelectionTest, SelectionListCyclesDoNotHang) {
   GObj* c = Make(kClassPoint, "c");
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
-  a->nextSelected = b->self;  // damaged: b -> a -> b ...
+  a->nextSelected = b->self;   // damaged: b -> a -> b ...
   DeselectObject(*sketch, c);  // not selected: nothing to look for
-  c->nextSelected = 0;        // marked, yet not in the list
+  c->nextSelected = 0;         // marked, yet not in the list
   DeselectObject(*sketch, c);
   EXPECT_EQ(c->nextSelected, kUnlinked);
   EXPECT_TRUE(ClearSelection(*sketch));

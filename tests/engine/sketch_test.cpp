@@ -19,8 +19,7 @@ class SketchTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // Leave no context behind for other tests.
-    SetCurrentSketch(nullptr, nullptr);
-    ActivateCurrentSketch();
+    ActivateSketch(nullptr);
     SetAdaptiveDelay(0);
   }
   fakes::FakeServices services;
@@ -85,8 +84,7 @@ TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
 
 TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(s);
   EXPECT_EQ(DisplayedSketch(), s);
   EXPECT_EQ(IsCurrentDisplayed(), 1);
   DestroySketch(s);
@@ -98,8 +96,7 @@ TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
 TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
   Sketch* front = CreateSketch(nullptr);
   Sketch* back = CreateSketch(nullptr);
-  SetCurrentSketch(front, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(front);
   const uint8_t* base = CurrentHeap().Arena();
   DestroySketch(back);
   EXPECT_EQ(CurrentSketch(), front);
@@ -150,7 +147,7 @@ TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
   fakes::FakeActivities activities(&services.log);
   activities.RunAll();
   services.log.clear();
-  ActivateCurrentSketch();
+  ActivateSketch(s);
   EXPECT_EQ(s->frameTimer.period, kFramePeriodMs);
   EXPECT_EQ(s->frameTimer.due, 0);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty").size(), 16u);
@@ -163,12 +160,10 @@ TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
 TEST_F(SketchTest, ActivationEndsPointerTrackingOfTheOldDisplayedSketch) {
   Sketch* a = CreateSketch(nullptr);
   Sketch* b = CreateSketch(nullptr);
-  SetCurrentSketch(a, nullptr);
-  ActivateCurrentSketch();
-  SetCurrentSketch(b, nullptr);
-  EXPECT_EQ(IsCurrentDisplayed(), 0);
+  ActivateSketch(a);
   services.log.clear();
-  ActivateCurrentSketch();
+  // b need not be current beforehand: activating it makes it so.
+  ActivateSketch(b);
   EXPECT_TRUE(services.Called("EndTrackingSession"));
   EXPECT_EQ(DisplayedSketch(), b);
   EXPECT_EQ(CurrentSketch(), b);
@@ -208,8 +203,7 @@ TEST_F(SketchTest, AdaptiveDelayClimbsAndFalls) {
 
 TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
-  ActivateCurrentSketch();
+  ActivateSketch(s);
   SetCurrentSketch(nullptr, nullptr);
   SketchStartFrameTimer(s);
   s->lateMark = 0;  // long past: this frame is late

@@ -80,7 +80,7 @@ TEST_F(DragMotionTest, OnlyTheDraggedSketchsTickStepsTheDrag) {
 }
 
 TEST_F(DragMotionTest, DraggingAVertexMovesItsSidesAndMidpointAndUndoRestoresThem) {
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
   EXPECT_TRUE(IsDragActive());
   // Nothing moves before the frame tick.

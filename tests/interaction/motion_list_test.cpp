@@ -191,7 +191,7 @@ TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) 
 
 TEST_F(MotionListTest, ActivityBitsFollowTheMotionsAndStopping) {
   // The sketch is displayed, so the motion and pause bits are kept.
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   GObj* p = Pt(5, 5);
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   SyncMotionActivity(sketch);

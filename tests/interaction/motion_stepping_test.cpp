@@ -293,7 +293,7 @@ class MessageShell : public ShellServices {
 };
 
 TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   MessageShell shell;
   fakes::ScopedService<ShellServices> scoped(&shell);
   GObj* a = Pt(0, 0);

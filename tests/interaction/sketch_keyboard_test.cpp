@@ -90,7 +90,7 @@ class KeyboardTest : public ValueFixture {
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
     ThePointerMachine().Reset(sketch);
-    ActivateCurrentSketch();
+    ActivateSketch(sketch);
   }
   void TearDown() override {
     EndNudge();

@@ -243,7 +243,7 @@ TEST_F(ToolboxTest, ArrowModeFollowsTheArrowVariant) {
 
 TEST_F(ToolboxTest, AToolTheSketchCannotUseFallsBackToTheArrow) {
   InstallBuiltIn();
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   Register(kToolCompass);
   tool.refuse = true;
   SelectToolboxTool(3, 0, false);
@@ -260,7 +260,7 @@ TEST_F(ToolboxTest, AToolTheSketchCannotUseFallsBackToTheArrow) {
 TEST_F(ToolboxTest, ADefaultThatCannotBeUsedClearsTheSelection) {
   Register(kToolPoint);
   tool.refuse = true;
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   auto tree = Tree({{0, 2, 0, 0}, {2, 2, 0, 0}, {1, 4, 0, 0}, {1, 5, 0, 0}});
   EXPECT_EQ(InstallToolbox(&tree, nullptr), kToolboxOk);
   EXPECT_EQ(CurrentTool(), kToolTranslateArrow);
@@ -280,7 +280,7 @@ TEST_F(ToolboxTest, WithoutASketchEveryToolIsAvailable) {
 
 TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
   InstallBuiltIn();
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   Register(kToolPoint);
   Register(kToolMarker);
   services.log.clear();
@@ -306,7 +306,7 @@ TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
 
 TEST_F(ToolboxTest, CustomToolModeAndTheCustomButton) {
   InstallBuiltIn();
-  ActivateCurrentSketch();
+  ActivateSketch(sketch);
   Register(kToolAppliedCustom);
   int custom = 0;
   EXPECT_TRUE(SelectCustomToolMode(&custom));

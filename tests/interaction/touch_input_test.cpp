@@ -95,7 +95,7 @@ TEST_F(TouchInputTest, LiftingAFingerWhoseObjectWentFreesOnlyTheRecord) {
 }
 
 TEST_F(TouchInputTest, ClearingEndsEveryContact) {
-  ActivateCurrentSketch();  // the stoppers work on the displayed sketch
+  ActivateSketch(sketch);  // the stoppers work on the displayed sketch
   SetTouchGrabWithoutDrag(true);
   Pt(100, 100);
   Pt(300, 300);

@@ -54,7 +54,7 @@ class PointerFixture : public ViewScene {
     ProgramModules().Service<ShellServices>().Install(&shell);
     BuildTriangle();
     OpenView();
-    ActivateCurrentSketch();
+    ActivateSketch(sketch);
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     SetCurrentSketch(nullptr, nullptr);
@@ -66,7 +66,7 @@ class PointerFixture : public ViewScene {
     ProgramModules().Service<ShellServices>().Install(nullptr);
     SetClockSourceForTesting(0, 0, nullptr);
     ViewScene::TearDown();
-    ActivateCurrentSketch();  // nothing is displayed any more
+    ActivateSketch(nullptr);  // nothing is displayed any more
   }
 
   QWidget* Port() { return view->viewport(); }

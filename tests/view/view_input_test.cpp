@@ -170,5 +170,24 @@ TEST_F(ViewInput, TabGoesToTheSketchNotToTheFocusChain) {
   EXPECT_TRUE(input.chars.empty());
 }
 
+// Focus makes the view's own sketch the displayed and current one, whatever
+// sketch another view showed before.
+TEST_F(ViewInput, FocusDisplaysTheViewsSketchInPlaceOfAnother) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ActivateSketch(other);
+  ASSERT_EQ(DisplayedSketch(), other);
+  QFocusEvent focusIn(QEvent::FocusIn);
+  QApplication::sendEvent(view.get(), &focusIn);
+  EXPECT_EQ(DisplayedSketch(), sketch);
+  EXPECT_EQ(CurrentSketch(), sketch);
+  // Focus again on the shown sketch activates nothing.
+  const uint32_t activations = ActivationCount();
+  QApplication::sendEvent(view.get(), &focusIn);
+  EXPECT_EQ(ActivationCount(), activations);
+  DestroySketch(other);
+  EXPECT_EQ(DisplayedSketch(), sketch);
+}
+
 }  // namespace
 }  // namespace vel::testing

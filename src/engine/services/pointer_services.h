@@ -4,6 +4,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 class PointerServices {
  public:
   virtual ~PointerServices() = default;
@@ -11,8 +13,9 @@ class PointerServices {
   virtual int32_t PointerState() { return 0; }
   // Ends the pointer action being tracked in the current sketch.
   virtual void EndTrackingSession() {}
-  // Abandons whatever the pointer is doing; the button is up afterwards.
-  virtual void CancelPointerInteraction() {}
+  // Abandons whatever the pointer is doing in the sketch (none: only the
+  // machine's own state); the button is up afterwards.
+  virtual void CancelPointerInteraction(Sketch* /*sketch*/) {}
   // Nonzero while the last input came from touch (hit tests add 4 pixels).
   virtual int32_t TouchMode() { return 0; }
   // The current tool of the toolbox (1..17; 1 the translate arrow).

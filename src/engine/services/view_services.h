@@ -8,16 +8,18 @@
 
 namespace vel {
 
+struct Sketch;
+
 class ViewServices {
  public:
   virtual ~ViewServices() = default;
   virtual void RequestViewUpdate(int32_t /*background*/) {}
-  // Stores the active view's visible rectangle in the current sketch;
+  // The sketch's active view stores its visible rectangle in the sketch;
   // nonzero when there is such a view.
-  virtual int32_t UpdateSketchVisibleRect() { return 0; }
-  // The active view stores its client area as the current sketch's visible
+  virtual int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) { return 0; }
+  // The sketch's active view stores its client area as the sketch's visible
   // rectangle; 0 when there is no such view.
-  virtual int32_t UpdateActiveViewVisibleRect() { return 0; }
+  virtual int32_t UpdateActiveViewVisibleRect(const Sketch& /*sketch*/) { return 0; }
 };
 
 ViewServices& ViewSvc();

@@ -119,10 +119,10 @@ class FakePointer : public PointerServices, public SketchNoticeSubscriber {
   explicit FakePointer(CallLog* log) : log_(log) {}
   void EndTrackingSession() override { log_->push_back("EndTrackingSession"); }
   int32_t PointerState() override { return pointerState; }
-  void CancelPointerInteraction() override { log_->push_back("CancelPointerInteraction"); }
+  void CancelPointerInteraction(Sketch*) override { log_->push_back("CancelPointerInteraction"); }
   int32_t TouchMode() override { return touch; }
-  void OnSketchNotice(Sketch*, SketchNotice notice) override {
-    if (notice == SketchNotice::kDestroying) CancelPointerInteraction();
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
+    if (notice == SketchNotice::kDestroying) CancelPointerInteraction(sketch);
   }
   int32_t pointerState = 0;
   int32_t touch = 0;
