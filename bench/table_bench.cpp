@@ -28,7 +28,7 @@ class CellText : public TextNodeServices {
  public:
   TextNode* CreateTextNode(int32_t, TextNode*, int32_t) override { return Make(); }
   TextNode* CloneTextNode(TextNode*) override { return Make(); }
-  TextNode* BuildNameText(GObj*, TextNode*, int32_t, int32_t) override { return Make(); }
+  TextNode* BuildNameText(Sketch&, GObj*, TextNode*, int32_t, int32_t) override { return Make(); }
   bool LayoutTextNode(TextNode*, const TextStyle&, int32_t* width, int32_t* height) override {
     *width = 35;
     *height = 12;

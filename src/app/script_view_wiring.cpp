@@ -155,11 +155,10 @@ class ScriptViewBridge : public ScriptViewSource,
     ScriptTool* tool = TheScriptState().ShownTool();
     if (info.object == nullptr || tool == nullptr) return false;
     Sketch* toolSketch = tool->ToolSketch();
-    // The label is formatted from the tool's object in the current sketch.
-    ScopedCurrentSketch scope(toolSketch);
     GObj* obj = info.object;
     std::array<char16_t, 128> text{};
-    FormatGenusAndLabel(text.data(), static_cast<int32_t>(text.size()), obj, 0, 3, true);
+    FormatGenusAndLabel(toolSketch, text.data(), static_cast<int32_t>(text.size()), obj, 0, 3,
+                        true);
     out->genusAndLabel = QString::fromUtf16(text.data()).left(40);
     out->step = info.row.kind == ScriptRowKind::kStep;
     const GObjClass& cls = ClassTable()[static_cast<size_t>(obj->classIndex)];

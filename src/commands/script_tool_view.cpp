@@ -40,8 +40,7 @@ class CustomToolScript : public ScriptTool {
   int32_t GivenEffectiveGenus(int32_t i) override {
     GObj* obj = GivenObject(i);
     if (obj == nullptr) return GivenGenus(i);
-    ScopedCurrentSketch scope(tool_);
-    return GObj::GetEffectiveGenus(obj);
+    return GObj::GetEffectiveGenus(*tool_, obj);
   }
   bool GivenAutomatic(int32_t i) override { return UsesLabel(GivenObject(i)); }
   void SetGivenAutomatic(int32_t i, bool automatic) override {

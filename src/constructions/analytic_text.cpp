@@ -201,9 +201,10 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
   TextNode* node = nullptr;
   const char16_t letter = key[0];
   if (letter == u'A') {
-    node = OrEmpty(TextNodeSvc().BuildNameText(build->measured, nullptr, kNameLevel, 0));
+    node = OrEmpty(TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), build->measured, nullptr,
+                                               kNameLevel, 0));
   } else if (letter == u'U') {
-    node = OrEmpty(TextNodeSvc().BuildUnitText(1, 0, nullptr));
+    node = OrEmpty(TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), 1, 0, nullptr));
     build->nodes->angleUnit = build->sketch->defaults.angleUnit;
   } else if (letter == u'X' || letter == u'Y') {
     GObj* horizontal = nullptr;
@@ -212,7 +213,8 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
     if (coord::AxesOf(*build->sketch, build->system, &horizontal, &vertical)) {
       axis = letter == u'X' ? horizontal : vertical;
     }
-    node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(axis, nullptr, kNameLevel, 0)
+    node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), axis,
+                                                                 nullptr, kNameLevel, 0)
                                    : nullptr);
   } else if (letter >= u'a' && letter < u'a' + kAnalyticLetterCount) {
     // The run sits alone in a group, so that the nodes the number writer

@@ -29,7 +29,8 @@ void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
 TextNode* BuildPictureLabelText(GObj* picture, int32_t kind, TextStyle* style) {
   if (!IsPicture(picture)) return nullptr;
   if (style != nullptr) *style = picture->textStyle;
-  TextNode* name = TextNodeSvc().BuildNameText(picture, nullptr, kNameLevel, 0);
+  TextNode* name =
+      TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), picture, nullptr, kNameLevel, 0);
   const InlinePictureMaker maker = ProgramModules().Hooks<InlinePictureMakerHook>().Get().make;
   if (NormalizePictureLabelKind(kind) == kPictureLabelName || maker == nullptr) return name;
   return maker(picture, CurrentSketch(), name);

@@ -151,9 +151,4 @@ void DeselectObject(GObj* obj) {
   if (Sketch* sketch = CurrentSketch()) DeselectObject(*sketch, obj);
 }
 
-void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly) {
-  if (Sketch* sketch = CurrentSketch())
-    ApplyTextStyleToSelection(*sketch, style, sizeValue, labelsOnly);
-}
-
 }  // namespace vel

@@ -36,6 +36,5 @@ void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* 
 Sketch* ClearSelection();
 void SelectObject(GObj* obj);
 void DeselectObject(GObj* obj);
-void ApplyTextStyleToSelection(const TextStyle& style, int16_t* sizeValue, int32_t labelsOnly);
 
 }  // namespace vel

@@ -181,7 +181,7 @@ TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
     const ValueObject* v = AsValueObject(target);
     if (v->labelNode != nullptr) return FlattenTextCopy(v->labelNode, true, false);
   }
-  return TextNodeSvc().BuildNameText(target, nullptr, 3, 0);
+  return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), target, nullptr, 3, 0);
 }
 
 bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {

@@ -89,9 +89,9 @@ void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault) {
       TextStyle merged = editor.CaretStyle();
       if (InPlaceHooks().setDefaultStyle) InPlaceHooks().setDefaultStyle(merged);
     }
-  } else {
+  } else if (sketch != nullptr) {
     int16_t size = 0;
-    ApplyTextStyleToSelection(style, &size, keepDefault ? 1 : 0);
+    ApplyTextStyleToSelection(*sketch, style, &size, keepDefault ? 1 : 0);
   }
   MarkChanged(sketch);
 }
@@ -103,9 +103,9 @@ void ApplyTextColor(Sketch* sketch, uint32_t rgb) {
   style.blue = static_cast<int16_t>(((rgb >> 16) & 0xff) + 1);
   if (IsEditingCaptionText()) {
     InPlace().editor->ApplyStyleToSelection(style);
-  } else {
+  } else if (sketch != nullptr) {
     int16_t size = 0;
-    ApplyTextStyleToSelection(style, &size, 1);
+    ApplyTextStyleToSelection(*sketch, style, &size, 1);
   }
   MarkChanged(sketch);
 }

@@ -788,7 +788,7 @@ TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerive
     TextNode* label = EnsureLabelNode(marker);
     node = label != nullptr ? CloneTextNode(label) : nullptr;
   } else {
-    node = TextNodeSvc().BuildNameText(marker, nullptr, kLabelDisplay, 0);
+    node = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), marker, nullptr, kLabelDisplay, 0);
   }
   if (refreshDerived && marker->label.level > kLabelNumbered)
     LabelSvc().RefreshDerivedLabels(marker);
@@ -898,12 +898,17 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate) {
-  if (obj == nullptr) {
+  return FormatGenusAndLabel(CurrentSketch(), out, capacity, obj, form, level, terminate);
+}
+
+int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
+                            int32_t form, int32_t level, bool terminate) {
+  if (obj == nullptr || sketch == nullptr) {
     if (out != nullptr && capacity > 0) out[0] = 0;
     return terminate ? 1 : 0;
   }
-  const std::u16string text =
-      GetGenusName(GObj::GetEffectiveGenus(obj), false, form) + u" " + GetLabelText(obj, level);
+  const std::u16string text = GetGenusName(GObj::GetEffectiveGenus(*sketch, obj), false, form) +
+                              u" " + GetLabelText(sketch, obj, level);
   if (out != nullptr && capacity > 0) {
     const auto n = std::min<size_t>(text.size(), static_cast<size_t>(capacity - 1));
     std::copy_n(text.data(), n, out);

@@ -363,7 +363,8 @@ TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested
   TextNode* name = nullptr;
   {
     NameNestingScope nesting;
-    name = TextNodeSvc().BuildNameText(obj, nullptr, kNameLevel, nested ? 1 : 0);
+    name = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, kNameLevel,
+                                       nested ? 1 : 0);
   }
   if (name == nullptr) {
     // No name service: the label as it reads.
@@ -597,7 +598,7 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
   auto* s = static_cast<SubstitutionContext*>(context->data);
   const std::u16string k = ReadKey(key, length, context->charset);
   if (k.size() != 1) return 3;
-  const SketchDefaults d = CurrentDefaults();
+  const SketchDefaults d = s->unitSketch != nullptr ? s->unitSketch->defaults : SketchDefaults{};
   int32_t entry = 0;
   int32_t power = 1;
   switch (k[0]) {
@@ -641,7 +642,11 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
 }
 
 TextNode* BuildUnitText(int32_t a, int32_t l, TextNode* parent) {
-  const SketchDefaults d = CurrentDefaults();
+  return BuildUnitText(CurrentSketch(), a, l, parent);
+}
+
+TextNode* BuildUnitText(const Sketch* sketch, int32_t a, int32_t l, TextNode* parent) {
+  const SketchDefaults d = sketch != nullptr ? sketch->defaults : SketchDefaults{};
   std::u16string text;
   int32_t anglePower = a;
   int32_t lengthPower = l;
@@ -671,6 +676,7 @@ TextNode* BuildUnitText(int32_t a, int32_t l, TextNode* parent) {
   s.parse.data = &s;
   s.anglePower = anglePower;
   s.lengthPower = lengthPower;
+  s.unitSketch = sketch;
   TextNode* node = nullptr;
   const int32_t r =
       ParseTextTemplate(&s.parse, &node, text.data(), static_cast<int32_t>(text.size()));

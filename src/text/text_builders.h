@@ -17,6 +17,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct Expression;
 struct TextReferenceLink;
 struct TemplateParam;
@@ -52,6 +53,9 @@ struct SubstitutionContext {
   // Unit templates.
   int32_t anglePower = 0;
   int32_t lengthPower = 0;
+  // Whose units they are (null: the sketch's defaults as a new one has
+  // them).
+  const Sketch* unitSketch = nullptr;
   // Information sentences: names get links into this list.
   TextReferenceLink** links = nullptr;
 };
@@ -77,8 +81,12 @@ TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested
 // of an object template answered without a parent (the engine's seam).
 int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextNode** out);
 
-// Units of a value with the given powers in the sketch's units; appended
-// under the parent when one is given; null when memory runs out.
+// Units of a value with the given powers in the sketch's units (a new
+// sketch's when null); appended under the parent when one is given; null
+// when memory runs out.
+TextNode* BuildUnitText(const Sketch* sketch, int32_t anglePower, int32_t lengthPower,
+                        TextNode* parent);
+// For callers that do not pass their sketch yet.
 TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent);
 
 // How ExpressionToText names what an expression refers to.

@@ -241,17 +241,24 @@ class TextTemplateFields : public TemplateFieldServices {
 
 // Keys of a name's template: the empty key is a copy of the label; other
 // keys name parts of the object for the text builders.
+struct NameParse {
+  Sketch* sketch = nullptr;
+  GObj* obj = nullptr;
+};
+
 int32_t NameSubstitute(TextNode** out, const void* key, int32_t length, TextNode* parent,
                        TemplateParseContext* context) {
   *out = nullptr;
-  auto* obj = static_cast<GObj*>(context->data);
+  const auto* name = static_cast<const NameParse*>(context->data);
+  GObj* obj = name->obj;
   TextNode* node = nullptr;
   int32_t r = kTemplateOk;
   if (length == 0) {
     TextNode* label = EnsureLabelNode(obj);
     node = label != nullptr ? vel::CloneTextNode(label) : nullptr;
   } else {
-    r = TextNodeSvc().SubstituteObjectKey(obj, static_cast<const char16_t*>(key), length, &node);
+    r = TextNodeSvc().SubstituteObjectKey(*name->sketch, obj, static_cast<const char16_t*>(key),
+                                          length, &node);
     if (r >= kTemplateNoMemory) {
       if (node != nullptr && node->parent == nullptr) vel::FreeTextNode(node);
       return r;
@@ -325,8 +332,8 @@ class TextLibraryServices : public TextNodeServices {
   }
   // "R<...>" and "I<...>" are read by the caller's own parse (its keys
   // apply inside them); every other key is an object key.
-  int32_t SubstituteObjectKey(GObj* context, const char16_t* key, int32_t length,
-                              TextNode** out) override {
+  int32_t SubstituteObjectKey(Sketch& /*sketch*/, GObj* context, const char16_t* key,
+                              int32_t length, TextNode** out) override {
     if (out == nullptr) return kTemplateSyntax;
     *out = nullptr;
     if (key != nullptr && length >= 4 && (key[0] == u'R' || key[0] == u'I') && key[1] == u'<') {
@@ -334,8 +341,9 @@ class TextLibraryServices : public TextNodeServices {
     }
     return BuildObjectKeyNode(context, key, length, out);
   }
-  TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent) override {
-    return vel::BuildUnitText(anglePower, lengthPower, parent);
+  TextNode* BuildUnitText(Sketch& sketch, int32_t anglePower, int32_t lengthPower,
+                          TextNode* parent) override {
+    return vel::BuildUnitText(&sketch, anglePower, lengthPower, parent);
   }
   TextNode* ItalicizeIfPreferred(TextNode* node) override {
     return vel::ItalicizeIfPreferred(node);
@@ -343,7 +351,8 @@ class TextLibraryServices : public TextNodeServices {
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
   // The object's name: its label raised to a derived name at least, in
   // the decoration of its kind, with the genus name when asked.
-  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t /*level*/, int32_t flags) override {
+  TextNode* BuildNameText(Sketch& sketch, GObj* obj, TextNode* parent, int32_t /*level*/,
+                          int32_t flags) override {
     if (obj == nullptr) return nullptr;
     // A value object is named as its text names it (m∠ABC, not m₁); the
     // text of its name may ask for its label, which the path below gives.
@@ -358,8 +367,9 @@ class TextLibraryServices : public TextNodeServices {
     const int32_t form = ((flags >> 4) & 0xF) - 1;
     const std::u16string text = NameTextTemplate(obj, form);
     TemplateParseContext parse;
+    NameParse nameParse{&sketch, obj};
     parse.substitute = NameSubstitute;
-    parse.data = obj;
+    parse.data = &nameParse;
     TextNode* node = nullptr;
     const int32_t r =
         vel::ParseTextTemplate(&parse, &node, text.data(), static_cast<int32_t>(text.size()));

@@ -127,6 +127,12 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
 TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents) {
   TextNodeServices& svc = TextNodeSvc();
   const uint16_t index = TokenIndex(token);
+  // Naming an object may generate its label, which counts in its sketch.
+  auto nameOf = [&](GObj* obj) -> TextNode* {
+    return obj != nullptr
+               ? svc.BuildNameText(const_cast<Sketch&>(*sketch), obj, nullptr, kLabelLevelName, 0)
+               : nullptr;
+  };
   auto parentObject = [&]() -> GObj* {
     const std::span<const uint32_t> list = Entries(sketch, parents);
     return index < list.size() ? sketch->At(static_cast<ObjRef>(list[index])) : nullptr;
@@ -138,8 +144,7 @@ TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, Hea
     }
     case kTokenValueRef: {
       GObj* obj = parentObject();
-      TextNode* name =
-          obj != nullptr ? svc.BuildNameText(obj, nullptr, kLabelLevelName, 0) : nullptr;
+      TextNode* name = nameOf(obj);
       return name != nullptr ? name : NewRun(u"?", nullptr);
     }
     case kTokenFunctionCall:
@@ -149,7 +154,7 @@ TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, Hea
       TextNode* name = nullptr;
       if (TokenClass(token) == kTokenFunctionCall) {
         GObj* obj = parentObject();
-        name = obj != nullptr ? svc.BuildNameText(obj, nullptr, kLabelLevelName, 0) : nullptr;
+        name = nameOf(obj);
         if (name == nullptr) name = NewRun(u"?", nullptr);
       } else {
         name = NewRun(index < kNamedFunctionCount ? BuiltInFunctionName(index) : u"?", nullptr);

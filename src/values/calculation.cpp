@@ -291,7 +291,8 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   TextTemplateContext context;
   context.data = obj;
   context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-    return TextNodeSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
+    return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), static_cast<GObj*>(data), key,
+                                             length, out);
   };
   TextNode* node = nullptr;
   const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());

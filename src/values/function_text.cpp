@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -174,14 +175,15 @@ TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind) {
   Calculation* c = AsCalculation(obj);
   switch (FunctionLabelPartKind(kind)) {
     case 10:
-      return TextNodeSvc().BuildNameText(obj, nullptr, kLabelLevelName, 1);
+      return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, kLabelLevelName, 1);
     case 14: {
       const std::u16string text =
           ValueListString(kShortTextList, c->expression.tokens != nullptr ? 62 : 61);
       TextTemplateContext context;
       context.data = obj;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-        return TextNodeSvc().SubstituteObjectKey(static_cast<GObj*>(data), key, length, out);
+        return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), static_cast<GObj*>(data),
+                                                 key, length, out);
       };
       TextNode* node = nullptr;
       const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());

@@ -62,7 +62,7 @@ TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) 
   GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
   GObj* named = HeaderObject(sketch, parent);
   if (named == nullptr) return nullptr;
-  TextNode* name = TextNodeSvc().BuildNameText(named, nullptr, 0, 0);
+  TextNode* name = TextNodeSvc().BuildNameText(const_cast<Sketch&>(sketch), named, nullptr, 0, 0);
   if (!trace || name == nullptr) return name;
   // An iteration of a plain 0 or 1 starts its column at n or n+1.
   char16_t plain[4] = {};

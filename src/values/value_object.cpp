@@ -179,7 +179,7 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
                                       : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       break;
     case kDisplayLabel:
-      *out = TextNodeSvc().BuildNameText(v, nullptr, 3, 0);
+      *out = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), v, nullptr, 3, 0);
       break;
     default:
       return 3;
@@ -221,7 +221,8 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
   // automatic label, and the prefix depends on that label (asked before,
   // a first build and a later one would read differently).
   TextNode* reference = nullptr;
-  const int32_t code = TextNodeSvc().SubstituteObjectKey(v, key + 1, length - 1, &reference);
+  const int32_t code =
+      TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), v, key + 1, length - 1, &reference);
   if (!ParseOk(code)) {
     TextNodeSvc().FreeTextNode(group);
     return code;
@@ -372,7 +373,8 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
         return ResolveName(v, out);
       case u'U': {
         const UnitPowers units = ValueObject::GetUnits(v);
-        *out = TextNodeSvc().BuildUnitText(units.angle, units.length, nullptr);
+        *out =
+            TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), units.angle, units.length, nullptr);
         if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
         return *out != nullptr ? 0 : 2;
       }
@@ -391,7 +393,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
     return ResolveMeasurePrefix(v, k, n, out);
   }
   if (k[0] == u'-' && AllDigits(k, 1, n)) return ResolveSameLabelBar(v, k + 1, n - 1, out);
-  return TextNodeSvc().SubstituteObjectKey(v, key, length, out);
+  return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), v, key, length, out);
 }
 
 void ValueObject::RebuildLabel(const Sketch& sketch, GObj* obj) {
@@ -621,7 +623,7 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
   const int32_t mapped = LabelPartKind(obj, kind);
   switch (mapped) {
     case 10:
-      return TextNodeSvc().BuildNameText(obj, nullptr, 3, 1);
+      return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, 3, 1);
     case 11: {
       const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
       if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
@@ -651,7 +653,7 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
       TextNode* number = FormatNumberAsText(x, v->precision, pi);
       if (number != nullptr) TextNodeSvc().AppendTextNode(group, number);
       if (units.mixed == 0 && (units.length != 0 || units.angle != 0)) {
-        TextNodeSvc().BuildUnitText(units.angle, units.length, group);
+        TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), units.angle, units.length, group);
       }
       if (mapped == 12) return group;
       TextTemplateContext context;

@@ -29,7 +29,7 @@ class ModelTextServices : public TextNodeServices {
   void FreeTextNode(TextNode* node) override { vel::FreeTextNode(node); }
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
   int32_t TextMargin(int32_t vertical) override { return vertical != 0 ? 2 : 4; }
-  TextNode* BuildNameText(GObj* obj, TextNode*, int32_t, int32_t) override {
+  TextNode* BuildNameText(Sketch&, GObj* obj, TextNode*, int32_t, int32_t) override {
     const std::u16string name = obj->label.text != nullptr ? obj->label.text : u"?";
     TextNode* row = vel::CreateTextNode(kTextRow, nullptr, 0);
     NewTextRun(row, name.data(), static_cast<int32_t>(name.size()));

@@ -67,7 +67,7 @@ class FakeNames : public TemplateFieldServices {
 // tests see the seam was asked), counting calls.
 class FakeNameNodes : public TextNodeServices {
  public:
-  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t, int32_t flags) override {
+  TextNode* BuildNameText(Sketch&, GObj* obj, TextNode* parent, int32_t, int32_t flags) override {
     ++calls;
     lastFlags = flags;
     const std::u16string label = FakeNames::Label(obj);
@@ -292,11 +292,29 @@ TEST_F(BuilderTest, UnitTexts) {
       {-1, 1, u"<H<T' '><S+2</<T'厘米'><T'度'>>>>"},
   };
   for (const Case& c : cases) {
-    Tree unit(BuildUnitText(c.a, c.l, nullptr));
+    Tree unit(BuildUnitText(sketch, c.a, c.l, nullptr));
     EXPECT_EQ(Text(unit.get()), c.expected) << c.a << " " << c.l;
   }
   sketch->defaults.angleUnit = 0;
-  EXPECT_EQ(Text(Tree(BuildUnitText(1, 0, nullptr)).get()), u"<T'弧度'>");
+  EXPECT_EQ(Text(Tree(BuildUnitText(sketch, 1, 0, nullptr)).get()), u"<T'弧度'>");
+}
+
+// The units are the given sketch's, not the current one's; with no sketch
+// they are a new sketch's.
+TEST_F(BuilderTest, UnitTextsFollowTheGivenSketchBesideTheCurrentOne) {
+  sketch->defaults.lengthUnit = 1;
+  sketch->defaults.angleUnit = 1;
+  Sketch other;
+  other.defaults.lengthUnit = 1;
+  other.defaults.angleUnit = 0;
+  EXPECT_EQ(Text(Tree(BuildUnitText(&other, 1, 0, nullptr)).get()), u"<T'弧度'>");
+  EXPECT_EQ(Text(Tree(BuildUnitText(&other, 1, -1, nullptr)).get()),
+            u"<H<T' '><S+2</<T'弧度'><T'厘米'>>>>");
+  EXPECT_EQ(Text(Tree(BuildUnitText(sketch, 1, -1, nullptr)).get()),
+            u"<H<T' '><S+2</<T'度'><T'厘米'>>>>");
+  Sketch fresh;
+  EXPECT_EQ(Text(Tree(BuildUnitText(nullptr, 2, 1, nullptr)).get()),
+            Text(Tree(BuildUnitText(&fresh, 2, 1, nullptr)).get()));
 }
 
 // Postfix expressions over parents named a, b, c and constants.

@@ -229,6 +229,43 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   DestroySketch(other);
 }
 
+// The genus-and-label text of an object in a sketch that is not current
+// (a tool's) names it from that sketch's counters and leaves the current
+// sketch's alone.
+TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ResetLabelCounters(&other->labelCounters);
+  GObj* first = FreePoint();
+  GObj* second = FreePoint();
+  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  ASSERT_NE(there, nullptr);
+  for (GObj* p : {first, second, there}) p->label.level = -1;
+  ASSERT_EQ(CurrentSketch(), sketch);
+  EXPECT_EQ(GenerateLabel(sketch, first, kLabelSequence, nullptr, false, false), 0);
+  char16_t text[64] = {};
+  const int32_t n = FormatGenusAndLabel(other, text, 64, there, 0, kLabelSequence, false);
+  const std::u16string written(text);
+  EXPECT_EQ(n, static_cast<int32_t>(written.size()));
+  EXPECT_FALSE(LabelTextOf(there).empty());
+  EXPECT_EQ(LabelTextOf(there), LabelTextOf(first));
+  EXPECT_EQ(written.substr(written.size() - LabelTextOf(there).size()), LabelTextOf(there));
+  // The current sketch's counters did not move: its next label is the
+  // second one, as in the other sketch.
+  GObj* thereNext = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  ASSERT_NE(thereNext, nullptr);
+  thereNext->label.level = -1;
+  EXPECT_EQ(GenerateLabel(other, thereNext, kLabelSequence, nullptr, false, false), 0);
+  EXPECT_EQ(GenerateLabel(sketch, second, kLabelSequence, nullptr, false, false), 0);
+  EXPECT_NE(LabelTextOf(second), LabelTextOf(first));
+  EXPECT_EQ(LabelTextOf(second), LabelTextOf(thereNext));
+  FormatGenusAndLabel(other, text, 64, nullptr, 0, kLabelSequence, true);
+  EXPECT_EQ(text[0], 0);
+  FreeLabel(there);
+  FreeLabel(thereNext);
+  DestroySketch(other);
+}
+
 TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   GObj* a = Point();
   GObj* b = Point();

@@ -52,7 +52,7 @@ class ObjectLabels : public TemplateFieldServices {
 // Names are "name of" and the label, so lists of names and of labels differ.
 class ObjectNames : public TextNodeServices {
  public:
-  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t, int32_t) override {
+  TextNode* BuildNameText(Sketch&, GObj* obj, TextNode* parent, int32_t, int32_t) override {
     const std::u16string name = u"name of " + Copyable(obj);
     return NewTextRun(parent, name.data(), static_cast<int32_t>(name.size()));
   }

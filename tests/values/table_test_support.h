@@ -78,7 +78,7 @@ class CellTexts : public TextNodeServices {
     C(run)->text.assign(text, static_cast<size_t>(length));
   }
   TextNode* CloneTextNode(TextNode* node) override { return Make(Text(node)); }
-  TextNode* BuildNameText(GObj* obj, TextNode*, int32_t, int32_t) override {
+  TextNode* BuildNameText(Sketch&, GObj* obj, TextNode*, int32_t, int32_t) override {
     auto it = names.find(obj);
     if (it != names.end()) return Make(it->second);
     return Make(u"v" + std::u16string(1, static_cast<char16_t>(u'0' + obj->self % 10)));

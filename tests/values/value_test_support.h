@@ -136,7 +136,7 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
     auto it = labels.find(obj);
     return Copy(it == labels.end() ? u"" : it->second, out, capacity);
   }
-  int32_t SubstituteObjectKey(GObj* context, const char16_t* key, int32_t length,
+  int32_t SubstituteObjectKey(Sketch& sketch, GObj* context, const char16_t* key, int32_t length,
                               TextNode** out) override {
     std::u16string k(key, static_cast<size_t>(length));
     substituted.push_back(k);
@@ -146,7 +146,7 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
     if (!digits.empty() && std::all_of(digits.begin(), digits.end(),
                                        [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
       for (char16_t d : digits) {
-        GObj* parent = ParentAt(context, d - u'1');
+        GObj* parent = ParentAt(sketch, context, d - u'1');
         auto it = labels.find(parent);
         text += it == labels.end() ? u"?" : it->second;
       }
@@ -156,21 +156,21 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
     *out = T(Run(nullptr, text));
     return 0;
   }
-  TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent) override {
-    const Sketch* sketch = CurrentSketch();
+  TextNode* BuildUnitText(Sketch& sketch, int32_t anglePower, int32_t lengthPower,
+                          TextNode* parent) override {
     static const char16_t* kLength[] = {u"像素", u"厘米", u"英寸"};
     static const char16_t* kAngle[] = {u"弧度", u"°", u"°"};
     std::u16string text = u" ";
     if (lengthPower != 0) {
-      text += kLength[std::clamp(sketch->defaults.lengthUnit, 0, 2)];
+      text += kLength[std::clamp(sketch.defaults.lengthUnit, 0, 2)];
       if (lengthPower == 2) text += u"²";
     } else if (anglePower != 0) {
-      text += kAngle[std::clamp(sketch->defaults.angleUnit, 0, 2)];
+      text += kAngle[std::clamp(sketch.defaults.angleUnit, 0, 2)];
     }
     ++unitTexts;
     return T(Run(N(parent), text));
   }
-  TextNode* BuildNameText(GObj* obj, TextNode* parent, int32_t, int32_t) override {
+  TextNode* BuildNameText(Sketch&, GObj* obj, TextNode* parent, int32_t, int32_t) override {
     auto it = labels.find(obj);
     return T(Run(N(parent), it == labels.end() ? u"" : it->second));
   }

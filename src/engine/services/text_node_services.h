@@ -7,6 +7,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct TextStyle;
 struct TextNode;
 
@@ -62,23 +63,23 @@ class TextNodeServices {
     return 2;
   }
   // Value labels. Object references of value templates ("%1", "%2x12",
-  // "%2xN0" ...) resolved against the context object's parents; codes as
-  // the substitute callback's.
-  virtual int32_t SubstituteObjectKey(GObj* /*context*/, const char16_t* /*key*/,
-                                      int32_t /*length*/, TextNode** out) {
+  // "%2xN0" ...) resolved against the context object's parents in its
+  // sketch; codes as the substitute callback's.
+  virtual int32_t SubstituteObjectKey(Sketch& /*sketch*/, GObj* /*context*/,
+                                      const char16_t* /*key*/, int32_t /*length*/, TextNode** out) {
     if (out != nullptr) *out = nullptr;
     return 3;
   }
   // The unit text of a value in the sketch's units; an empty group when
   // both powers are 0. Appended under the parent when one is given.
-  virtual TextNode* BuildUnitText(int32_t /*anglePower*/, int32_t /*lengthPower*/,
-                                  TextNode* /*parent*/) {
+  virtual TextNode* BuildUnitText(Sketch& /*sketch*/, int32_t /*anglePower*/,
+                                  int32_t /*lengthPower*/, TextNode* /*parent*/) {
     return nullptr;
   }
-  // The object's name as a node (its label generated when it has none),
-  // decorated by the object's kind; flags below.
-  virtual TextNode* BuildNameText(GObj* /*obj*/, TextNode* /*parent*/, int32_t /*level*/,
-                                  int32_t /*flags*/) {
+  // The object's name as a node (its label generated when it has none, in
+  // its sketch), decorated by the object's kind; flags below.
+  virtual TextNode* BuildNameText(Sketch& /*sketch*/, GObj* /*obj*/, TextNode* /*parent*/,
+                                  int32_t /*level*/, int32_t /*flags*/) {
     return nullptr;
   }
   virtual TextNode* CloneTextNode(TextNode* /*node*/) { return nullptr; }
