@@ -161,7 +161,7 @@ std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
 void InvalidateShownLabel(Sketch* sketch, const GObj* obj) {
   if (sketch == nullptr || obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(*sketch, rect);
+  if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
 void FreeNode(GObj* obj) {
@@ -541,7 +541,7 @@ int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool
   int32_t result = 0;
   StoreText(obj, text, &result);
   if (obj->label.shown != 0) {
-    LabelSvc().RefreshLabel(obj);
+    LabelSvc().RefreshLabel(sketch, obj);
     InvalidateShownLabel(sketch, obj);
   }
   if (propagate) PropagateNameChange(sketch, obj);
@@ -791,7 +791,7 @@ TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerive
     node = TextNodeSvc().BuildNameText(marker, nullptr, kLabelDisplay, 0);
   }
   if (refreshDerived && marker->label.level > kLabelNumbered)
-    LabelSvc().RefreshDerivedLabels(marker);
+    LabelSvc().RefreshDerivedLabels(CurrentSketch(), marker);
   return node;
 }
 
@@ -898,12 +898,17 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate) {
+  return FormatGenusAndLabel(CurrentSketch(), out, capacity, obj, form, level, terminate);
+}
+
+int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
+                            int32_t form, int32_t level, bool terminate) {
   if (obj == nullptr) {
     if (out != nullptr && capacity > 0) out[0] = 0;
     return terminate ? 1 : 0;
   }
-  const std::u16string text =
-      GetGenusName(GObj::GetEffectiveGenus(obj), false, form) + u" " + GetLabelText(obj, level);
+  const std::u16string text = GetGenusName(GObj::GetEffectiveGenus(obj), false, form) + u" " +
+                              GetLabelText(sketch, obj, level);
   if (out != nullptr && capacity > 0) {
     const auto n = std::min<size_t>(text.size(), static_cast<size_t>(capacity - 1));
     std::copy_n(text.data(), n, out);

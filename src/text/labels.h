@@ -141,6 +141,9 @@ std::u16string GetGenusName(int32_t genus, bool plural, int32_t form);
 // Item `item` of a separated list entry; the first item past the last.
 std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item);
 // Genus name, a blank and the label; the length the whole text needs.
+int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
+                            int32_t form, int32_t level, bool terminate);
+// For callers that do not pass their sketch yet.
 int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
                             bool terminate);
 
