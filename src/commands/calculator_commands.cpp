@@ -83,8 +83,8 @@ struct SavedCounters {
 // The label text the calculator shows as the object's name.
 std::u16string NameOf(GObj* obj) {
   std::array<char16_t, kNameRoom + 1> text{};
-  const int32_t n =
-      TemplateFieldSvc().GetLabelText(obj, kNameLabelLevel, text.data(), kNameRoom + 1);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kNameLabelLevel,
+                                                    text.data(), kNameRoom + 1);
   return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, kNameRoom)));
 }
 
@@ -179,7 +179,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     // The function is called as the calculator named it, should its
     // automatic label have moved on meanwhile.
     if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
-      LabelSvc().SetLabelByUser(c->object, c->name.c_str(), static_cast<int32_t>(c->name.size()));
+      LabelSvc().SetLabelByUser(&sketch, c->object, c->name.c_str(),
+                                static_cast<int32_t>(c->name.size()));
     }
     GObj::Recompute(sketch, c->object, nullptr, false);
     return c->object;
@@ -260,7 +261,8 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
 // A typed name other than the proposal becomes the new parameter's label.
 void FinishNewParameter(GObj* obj, const std::u16string& name, const std::u16string& proposed) {
   if (!name.empty() && name != proposed) {
-    LabelSvc().SetLabelByUser(obj, name.c_str(), static_cast<int32_t>(name.size()));
+    LabelSvc().SetLabelByUser(CurrentSketch(), obj, name.c_str(),
+                              static_cast<int32_t>(name.size()));
   }
   if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
 }

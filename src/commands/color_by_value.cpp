@@ -91,7 +91,7 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
   *flags = kCreatedForList;
   copy->traced = source->traced;
   if (copy->classIndex == kClassPoint && copy->hidden == kShown) {
-    LabelSvc().AutoShowPointLabel(copy);
+    LabelSvc().AutoShowPointLabel(&sketch, copy);
   }
   return copy;
 }

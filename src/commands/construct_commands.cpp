@@ -173,7 +173,7 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
   *flags = FlagsOf(status);
   if (batch->labelPoints && *flags == kCreatedForList) {
     GObj::Recompute(*batch->sketch, obj, nullptr, false);
-    LabelSvc().AutoShowPointLabel(obj);
+    LabelSvc().AutoShowPointLabel(batch->sketch, obj);
   }
   return obj;
 }

@@ -142,7 +142,7 @@ GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
   SetMark(kSlotCoordSystem, system, nullptr, false);
   char16_t name[kLabelBufferSize];
   for (GObj* axis : {r->xAxis, r->yAxis}) {
-    TemplateFieldSvc().GetLabelText(axis, kAxisLabelLevel, name, kLabelBufferSize);
+    TemplateFieldSvc().GetLabelText(r->sketch, axis, kAxisLabelLevel, name, kLabelBufferSize);
   }
   return system;
 }

@@ -74,11 +74,11 @@ void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
   if (selected.empty()) {
     ResetNextLabel(sketch);
   } else if (selected.size() > 1) {
-    LabelSvc().LabelMultipleDialogApply();
+    LabelSvc().LabelMultipleDialogApply(sketch);
   } else {
     GObj* obj = selected.front();
-    if (ClassDrawsLabel(obj) && !LabelSvc().IsLabelShown(obj)) {
-      LabelSvc().ShowLabel(obj, true, nullptr, true);
+    if (ClassDrawsLabel(obj) && !LabelSvc().IsLabelShown(sketch, obj)) {
+      LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
       ViewSvc().RequestViewUpdate(0);
     }
     DialogSvc().ShowObjectProperties(obj, kPropertiesLabelPage);
@@ -98,7 +98,7 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   const std::u16string name =
       PlainItemText(ListText(kCommandTextList, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
   PushLooksStep(*sketch, name.c_str());
-  for (GObj* obj : changing) LabelSvc().ShowLabel(obj, show, nullptr, true);
+  for (GObj* obj : changing) LabelSvc().ShowLabel(sketch, obj, show, nullptr, true);
   ViewSvc().RequestViewUpdate(0);
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }

@@ -112,7 +112,7 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
     return point;
   }
   *flags = kCreatedForList;
-  if (point->hidden == kShown) LabelSvc().AutoShowPointLabel(point);
+  if (point->hidden == kShown) LabelSvc().AutoShowPointLabel(batch->sketch, point);
   return point;
 }
 

@@ -251,18 +251,19 @@ int32_t GivenStepOf(const ToolInstantiation& record, int32_t j) {
 }
 
 // Shows the labels a new object's appearance calls for.
-void ShowNewLabels(GObj* obj, const TemplateCopy& copy) {
+void ShowNewLabels(Sketch& target, GObj* obj, const TemplateCopy& copy) {
   LabelServices& labels = LabelSvc();
-  const bool shown = labels.IsLabelShown(obj);
-  if (obj->classIndex == kClassPoint && !shown && obj->hidden == 0 && AutoLabelPointsOn()) {
-    labels.ShowLabel(obj, true, nullptr, false);
+  const bool shown = labels.IsLabelShown(&target, obj);
+  if (obj->classIndex == kClassPoint && !shown && obj->hidden == 0 &&
+      LabelDefaultsOf(&target).autoLabelPoints != 0) {
+    labels.ShowLabel(&target, obj, true, nullptr, false);
   } else if (copy.labelShown && !shown) {
-    labels.ShowLabel(obj, true, nullptr, false);
-  } else if (AutoLabelMeasuredOn() && obj->hidden == 0) {
+    labels.ShowLabel(&target, obj, true, nullptr, false);
+  } else if (LabelDefaultsOf(&target).autoLabelMeasured != 0 && obj->hidden == 0) {
     const bool value = GenusIsA(obj->genus, kGenusValue) != 0;
     if (GenusIsA(obj->genus, kGenusCoordRange) ||
         (value && IsValueObject(obj) && AsValueObject(obj)->displayMode == kDisplayDescription)) {
-      labels.ShowParentLabels(obj);
+      labels.ShowParentLabels(&target, obj);
     }
   }
 }
@@ -430,7 +431,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     if (IsPicture(obj) && IsPicture(t) && IsSourcePictureRow(obj->row)) {
       ShareImageOf(AsPicture(t), AsPicture(obj));
     }
-    ShowNewLabels(obj, copy);
+    ShowNewLabels(target, obj, copy);
     // A copied label was measured for the template; its text is laid out
     // again for the new object (linked texts lay themselves out).
     const GObjClass* cls = GetClass(obj->classIndex);

@@ -213,7 +213,7 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   if (request.quiet) {
     image->displayFlags |= kDisplayHitExcluded;
   } else if (image->classIndex == kClassPoint) {
-    LabelSvc().AutoShowPointLabel(image);
+    LabelSvc().AutoShowPointLabel(&sketch, image);
   }
   return image;
 }

@@ -139,7 +139,7 @@ void InitialLabel(GObj* obj) {
     text[1] = 0;
     n = 1;
   }
-  LabelSvc().SetLabelByUser(obj, text, n);
+  LabelSvc().SetLabelByUser(CurrentSketch(), obj, text, n);
 }
 
 }  // namespace
@@ -364,7 +364,7 @@ void ApplyLabelStyle(GObj* obj) {
   SetLabelStyle(obj, obj);
   // The axis's own name is laid out again with the new style.
   obj->labelWidth = -1;
-  LabelSvc().RefreshLabel(obj);
+  LabelSvc().RefreshLabel(CurrentSketch(), obj);
 }
 
 bool SetTrigScale(int32_t trig, GObj* obj) {

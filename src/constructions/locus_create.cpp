@@ -164,7 +164,7 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
   if (obj == nullptr) return nullptr;
   GObj::RecomputeAndInvalidate(obj);
   if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {
-    LabelSvc().AutoShowPointLabel(obj);
+    LabelSvc().AutoShowPointLabel(&sketch, obj);
   }
   return obj;
 }

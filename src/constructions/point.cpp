@@ -133,7 +133,7 @@ void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool
   obj->defined = obj->row == kRowPointOnPath ? 0 : defined;
   if (!obj->defined) return;
   UpdateScreenPosition(obj);
-  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(obj);
+  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(nullptr, obj);
 }
 
 void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
@@ -163,7 +163,7 @@ void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pat
   }
   if (!obj->defined) return;
   UpdateScreenPosition(obj);
-  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(obj);
+  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(&sketch, obj);
 }
 
 void Point::UpdateParameterFromPosition(GObj* obj) {

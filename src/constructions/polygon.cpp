@@ -233,7 +233,7 @@ void Polygon::UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj) {
   obj->genus = genus;
   // An automatic label names the kind: it follows the new genus.
   if (obj->label.level == 2) obj->label.level = 1;
-  LabelSvc().PropagateNameChange(obj);
+  LabelSvc().PropagateNameChange(CurrentSketch(), obj);
 }
 
 void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
@@ -274,7 +274,7 @@ void Polygon::PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t
     const int32_t genus = PolygonGenusForCount(own);
     if (genus != d->genus) {
       d->genus = genus;
-      LabelSvc().PropagateNameChange(d);
+      LabelSvc().PropagateNameChange(CurrentSketch(), d);
     }
     PropagateVertexCountGenus(sketch, d, own);
   }

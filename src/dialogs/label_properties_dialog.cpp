@@ -91,15 +91,15 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     if (obj_->label.level >= kLabelDisplay && !loaded_.empty()) show = false;
   } else if (text != LabelTextOf(obj_) || obj_->label.level < kLabelDisplay) {
     step();
-    SetLabelByUser(obj_, text, true);
+    SetLabelByUser(&sketch, obj_, text, true);
   }
   const bool keeps = ClassDrawsLabel(obj_);
-  if (keeps && show != IsLabelShown(obj_)) {
+  if (keeps && show != IsLabelShown(&sketch, obj_)) {
     step();
-    ShowLabel(obj_, show, nullptr, true);
+    ShowLabel(&sketch, obj_, show, nullptr, true);
   } else if (keeps && show && pushed) {
     // A shown label takes its new text's size.
-    ShowLabel(obj_, true, nullptr, true);
+    ShowLabel(&sketch, obj_, true, nullptr, true);
   }
   const uint16_t word = useLabel_->isChecked() ? 1 : 0;
   if (word != obj_->label.word) {
@@ -122,8 +122,8 @@ bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
-  // The current sketch may have changed while the dialog ran; the label
-  // services still set the label on the current one.
+  // The current sketch may have changed while the dialog ran; a label's
+  // text is still laid out with the current sketch's italics preference.
   ScopedCurrentSketch current(sketch);
   dialog.Store(*sketch);
   return true;

@@ -765,7 +765,7 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
     // No label place was stored: the class places the label, in the
     // little-endian form once the fonts are known.
     if (context->bigEndian) {
-      LabelSvc().RefreshLabel(obj);
+      LabelSvc().RefreshLabel(CurrentSketch(), obj);
     } else {
       context->labelsToPlace.push_back(index);
     }
@@ -1048,7 +1048,7 @@ Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
   }
   for (const uint32_t i : context->labelsToPlace) {
     if (i < context->objects.size() && context->objects[i] != nullptr) {
-      LabelSvc().RefreshLabel(context->objects[i]);
+      LabelSvc().RefreshLabel(CurrentSketch(), context->objects[i]);
     }
   }
   return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;

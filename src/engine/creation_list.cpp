@@ -40,7 +40,7 @@ int32_t AddToCreationList(Sketch& sketch, HeapHandle* list, GObj** obj, uint32_t
     return 0;
   }
   InvalidateObject(sketch, object);
-  LabelSvc().AutoShowPointLabel(object);
+  LabelSvc().AutoShowPointLabel(&sketch, object);
   return 1;
 }
 

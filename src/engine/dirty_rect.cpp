@@ -40,7 +40,7 @@ void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into) {
   EnsureScreenGeometry(sketch);
   UnionRect(into, obj->screenRect);
   ShortRect label;
-  if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
+  if (LabelSvc().GetLabelRect(&sketch, obj, &label)) UnionRect(into, label);
 }
 
 void AddScreenBounds(const GObj* obj, ShortRect* into) {
@@ -48,7 +48,7 @@ void AddScreenBounds(const GObj* obj, ShortRect* into) {
   EnsureScreenGeometry();
   UnionRect(into, obj->screenRect);
   ShortRect label;
-  if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(into, label);
+  if (LabelSvc().GetLabelRect(CurrentSketch(), obj, &label)) UnionRect(into, label);
 }
 
 void InvalidateObject(Sketch& sketch, const GObj* obj) {

@@ -49,7 +49,7 @@ void GetSketchExtent(Sketch& sketch, int32_t selectedOnly, int32_t useExtentRect
     if (clipLargeLoci && IsLargeLocus(obj)) ShortRect::Intersect(sketch.canvas, &bounds);
     UnionRect(out, bounds);
     ShortRect label;
-    if (LabelSvc().GetLabelRect(obj, &label)) UnionRect(out, label);
+    if (LabelSvc().GetLabelRect(&sketch, obj, &label)) UnionRect(out, label);
   }
 }
 

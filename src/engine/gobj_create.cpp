@@ -241,7 +241,7 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* init
     GObj::Destroy(sketch, obj, false, true);
     return nullptr;
   }
-  if (label == nullptr) LabelSvc().InitLabel(obj);
+  if (label == nullptr) LabelSvc().InitLabel(&sketch, obj);
   if (link) GObj::LinkIntoSketch(sketch, obj, kUnlinked);
 
   if (sketch.creationContext == kCreateOrdinary) {

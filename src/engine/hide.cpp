@@ -41,7 +41,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
     const GObjClass* cls = GetClass(obj->classIndex);
     if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
         cls->NeedsLabelUpdate(sketch, obj)) {
-      LabelSvc().RefreshLabel(obj);
+      LabelSvc().RefreshLabel(&sketch, obj);
     }
   }
   InvalidateObject(sketch, obj);

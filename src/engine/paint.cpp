@@ -48,9 +48,9 @@ ShortRect BoundsOf(const GObj* obj, const GObjClass* cls) {
   return cls->usesExtentRect ? obj->extentRect : obj->screenRect;
 }
 
-ShortRect LabelRectOf(const GObj* obj) {
+ShortRect LabelRectOf(const Sketch* sketch, const GObj* obj) {
   ShortRect label;
-  if (!LabelSvc().GetLabelRect(obj, &label)) return ShortRect::Empty();
+  if (!LabelSvc().GetLabelRect(sketch, obj, &label)) return ShortRect::Empty();
   return label;
 }
 
@@ -188,7 +188,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
     const uint32_t index = at.ringIndex++;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && IsShown(obj)) {
-      const ShortRect label = LabelRectOf(obj);
+      const ShortRect label = LabelRectOf(walk.sketch, obj);
       // The extent is gathered here so that it costs no walk of its own.
       UnionRect(walk.extent, BoundsOf(obj, cls));
       UnionRect(walk.extent, label);
@@ -306,7 +306,7 @@ void PaintLayerScaled(Sketch* sketch, DrawContext* dc, const ShortRect& area, in
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->DrawScaled == nullptr || !IsShown(obj)) return;
     if (mode == kPaintSelection && !IsSelected(obj)) return;
-    const ShortRect label = LabelRectOf(obj);
+    const ShortRect label = LabelRectOf(sketch, obj);
     ShortRect painted = obj->screenRect;
     UnionRect(&painted, label);
     if (!ShortRect::Overlaps(painted, area)) return;

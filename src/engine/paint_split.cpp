@@ -148,14 +148,14 @@ PaintSplit::Place PaintSplit::Classify(int32_t layer, int32_t phase, uint32_t ri
   return Place{false, static_cast<int32_t>(spans_.size())};
 }
 
-PaintSnapshot::Entry PaintSnapshot::Record(const GObj* obj) {
+PaintSnapshot::Entry PaintSnapshot::Record(const Sketch* sketch, const GObj* obj) {
   Entry e;
   e.object = obj->self;
   e.recomputeCount = obj->recomputeCount;
   e.screen = obj->screenRect;
   e.extent = obj->extentRect;
   ShortRect label;
-  e.label = LabelSvc().GetLabelRect(obj, &label) ? label : ShortRect::Empty();
+  e.label = LabelSvc().GetLabelRect(sketch, obj, &label) ? label : ShortRect::Empty();
   e.color = obj->color;
   e.opacity = obj->opacity;
   e.flags = static_cast<uint32_t>(obj->defined != 0) |
@@ -185,7 +185,7 @@ void PaintSnapshot::Capture(Sketch& target) {
   for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
     uint32_t count = 0;
     WalkLayer(sketch, layer, [&](GObj* obj) {
-      entries_.push_back(Record(obj));
+      entries_.push_back(Record(sketch, obj));
       ++count;
     });
     ringSizes_[static_cast<size_t>(layer)] = count;
@@ -207,7 +207,8 @@ bool PaintSnapshot::Compare(Sketch& target, std::vector<ObjRef>* changed) const 
         same = false;
         return;
       }
-      if (!(Record(obj) == entries_[at]) && changed != nullptr) changed->push_back(obj->self);
+      if (!(Record(sketch, obj) == entries_[at]) && changed != nullptr)
+        changed->push_back(obj->self);
       ++at;
       ++count;
     });
@@ -226,7 +227,7 @@ bool PaintSnapshot::Update(Sketch& target, std::vector<ObjRef>* changed) {
   for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
     uint32_t count = 0;
     WalkLayer(sketch, layer, [&](GObj* obj) {
-      spare_.push_back(Record(obj));
+      spare_.push_back(Record(sketch, obj));
       if (same) {
         if (at >= entries_.size() || entries_[at].object != obj->self) {
           same = false;

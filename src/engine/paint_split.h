@@ -131,7 +131,7 @@ class PaintSnapshot {
     uint64_t dataHash = 0;
     bool operator==(const Entry&) const = default;
   };
-  static Entry Record(const GObj* obj);
+  static Entry Record(const Sketch* sketch, const GObj* obj);
 
   std::vector<Entry> entries_;
   std::vector<Entry> spare_;

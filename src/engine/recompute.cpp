@@ -38,7 +38,7 @@ void detail::RefreshShownLabel(Sketch& sketch, GObj* obj) {
   if (cls != nullptr && cls->NeedsLabelUpdate != nullptr && cls->NeedsLabelUpdate(sketch, obj)) {
     // The label is placed by the object's screen position.
     if (obj->defined && ScreenUpdateHeldBack(obj)) cls->RefreshScreenCopies(sketch, obj);
-    LabelSvc().RefreshLabel(obj);
+    LabelSvc().RefreshLabel(&sketch, obj);
   }
 }
 

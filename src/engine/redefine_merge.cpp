@@ -431,7 +431,7 @@ int32_t ApplyMergeEntry(Sketch& sketch, const MergeEntry& entry, bool undo) {
     if (hidden != survivor->hidden) GObj::SetHiddenState(sketch, survivor, hidden, false);
     EnsureDependentsOrder(sketch, survivor);
     if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, survivor);
-    LabelSvc().PropagateNameChange(survivor);
+    LabelSvc().PropagateNameChange(&sketch, survivor);
   }
   return kStatusOk;
 }
@@ -476,7 +476,7 @@ void ReorderAfterRelink(Sketch& sketch, const std::vector<GObj*>& objects) {
     }
     EnsureDependentsOrder(sketch, obj);
     if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
-    LabelSvc().PropagateNameChange(obj);
+    LabelSvc().PropagateNameChange(&sketch, obj);
   }
 }
 

@@ -100,7 +100,7 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     }
     made.push_back(fresh);
     fresh->defined = 1;
-    if (point->label.shown != 0) LabelSvc().ShowLabel(fresh, true, nullptr, false);
+    if (point->label.shown != 0) LabelSvc().ShowLabel(&sketch, fresh, true, nullptr, false);
   }
   // The split point and the new ones on a circle about the old place.
   const double count = static_cast<double>(groups);
@@ -239,7 +239,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
       if (!GObj::IsLinked(fresh)) GObj::LinkIntoSketch(sketch, fresh, point->self);
       if (!Repoint(sketch, dependent, point, fresh)) return kStatusOutOfMemory;
       if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, fresh);
-      LabelSvc().PropagateNameChange(fresh);
+      LabelSvc().PropagateNameChange(&sketch, fresh);
       if (std::find(touched.begin(), touched.end(), fresh) == touched.end())
         touched.push_back(fresh);
     }
@@ -251,7 +251,7 @@ int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool und
     RenumberObjectList(sketch);
     EnsureDependentsOrder(sketch, point);
     if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, point);
-    LabelSvc().PropagateNameChange(point);
+    LabelSvc().PropagateNameChange(&sketch, point);
   }
   RecomputeWithDependents(sketch, touched);
   for (GObj* obj : touched) SelectIfShown(sketch, obj);
@@ -326,7 +326,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   BumpChange(sketch);
   GObj::InsertIntoLayerRing(sketch, obj);
   if (Hooks().onParentsRedefined) Hooks().onParentsRedefined(sketch, obj);
-  LabelSvc().PropagateNameChange(obj);
+  LabelSvc().PropagateNameChange(&sketch, obj);
   RecomputeWithDependents(sketch, {obj});
   SelectIfShown(sketch, obj);
   return kStatusOk;

@@ -149,7 +149,7 @@ Capture g_capture;
 void InvalidateLook(Sketch& sketch, const GObj* obj) {
   InvalidateObject(sketch, obj);
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(sketch, rect);
+  if (LabelSvc().GetLabelRect(&sketch, obj, &rect)) AddDirtyRect(sketch, rect);
 }
 
 // The looks that changed since the capture opened, each as it was then.

@@ -194,7 +194,7 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
     double m = 0.0;
     if (!LiesOnStraight(s, at, &m) || !beyond(m)) continue;
     const int32_t rank[3] = {IncidentByConstruction(owner, p) ? 1 : 0, p->hidden == 0 ? 1 : 0,
-                             LabelSvc().IsLabelShown(p) ? 1 : 0};
+                             LabelSvc().IsLabelShown(&sketch, p) ? 1 : 0};
     const double distance = std::fabs(m - tr);
     bool better = best == nullptr;
     bool decided = better;

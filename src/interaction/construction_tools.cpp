@@ -663,7 +663,7 @@ int32_t PlaceGivenPoint(Sketch& sketch) {
   if (newPoint) GObj::Recompute(point, nullptr, true);
   s.entries.push_back(WorkEntry{point->self, entryFlags});
   InvalidateObject(point);
-  if (newPoint) LabelSvc().AutoShowPointLabel(point);
+  if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   s.givenPoints.push_back(point->self);
   const Point* placed = AsPoint(point);
   s.anchor = PointD{placed->x, placed->y};
@@ -748,7 +748,7 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
     s.entries.push_back(WorkEntry{point->self, entryFlags});
   }
   InvalidateObject(point);
-  if (newPoint) LabelSvc().AutoShowPointLabel(point);
+  if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   return AcceptGiven(point, stepsBuilt);
 }
 

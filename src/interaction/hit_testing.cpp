@@ -359,9 +359,9 @@ const IntersectionCandidate& LastIntersectionCandidate() {
 }
 
 GObj* HitTestLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter) {
-  return WalkAllLayersForFallback(sketch, point, filter, [point](GObj* obj) {
+  return WalkAllLayersForFallback(sketch, point, filter, [point, &sketch](GObj* obj) {
     ShortRect label;
-    return obj->label.shown != 0 && LabelSvc().GetLabelRect(obj, &label) &&
+    return obj->label.shown != 0 && LabelSvc().GetLabelRect(&sketch, obj, &label) &&
            ShortRect::ContainsPoint(label, point.x, point.y) != 0;
   });
 }

@@ -132,13 +132,13 @@ std::u16string Number(double value) {
 
 std::u16string GenusAndLabel(GObj* obj) {
   char16_t buffer[256] = {};
-  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(obj, 0, 0, buffer, 256);
+  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, 0, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 
 std::u16string Label(GObj* obj) {
   char16_t buffer[256] = {};
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, 0, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 

@@ -24,9 +24,10 @@ void Restore(const Emphasis& e) {
   if (e.obj == nullptr || e.sketch == nullptr) return;
   GObj* obj = e.obj;
   if (e.labelShown) {
-    // The label service finds the object's sketch as the current one.
+    // A label measured again reads the italics preference of the current
+    // sketch: the object's own must be current.
     ScopedCurrentSketch scope(e.sketch);
-    LabelSvc().ShowLabel(obj, false, nullptr, true);
+    LabelSvc().ShowLabel(e.sketch, obj, false, nullptr, true);
   }
   InvalidateObject(*e.sketch, obj);
   if (obj->hidden != e.hiddenBefore) obj->hidden = e.hiddenBefore;
@@ -46,8 +47,8 @@ GObj* EmphasizeObject(Sketch* sketch, GObj* obj) {
   e.sketch = sketch;
   e.obj = obj;
   e.hiddenBefore = obj->hidden;
-  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(obj) && ClassDrawsLabel(obj)) {
-    LabelSvc().ShowLabel(obj, true, nullptr, true);
+  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(sketch, obj) && ClassDrawsLabel(obj)) {
+    LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
     e.labelShown = true;
   }
   // Shown for the time of the emphasis, without a history record.

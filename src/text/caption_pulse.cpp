@@ -104,8 +104,8 @@ void StartReferencePulse(Sketch& sketch, GObj* target) {
   g_pulse.hidden = target->hidden;
   g_pulse.wasSelected = IsSelected(target);
   g_pulse.labelShown = false;
-  if (!LabelSvc().IsLabelShown(target) && target->label.text != nullptr) {
-    LabelSvc().ShowLabel(target, true, nullptr, true);
+  if (!LabelSvc().IsLabelShown(&sketch, target) && target->label.text != nullptr) {
+    LabelSvc().ShowLabel(&sketch, target, true, nullptr, true);
     g_pulse.labelShown = true;
   }
   if (g_pulse.wasSelected) DeselectObject(sketch, target);
@@ -130,7 +130,7 @@ void StopReferencePulse() {
     InvalidateObject(sketch, obj);
     GObj::SetHiddenState(sketch, obj, g_pulse.hidden, false);
     obj->displayFlags &= static_cast<uint8_t>(~(kDisplayHighlight | kDisplayDrawLast));
-    if (g_pulse.labelShown) LabelSvc().ShowLabel(obj, false, nullptr, true);
+    if (g_pulse.labelShown) LabelSvc().ShowLabel(&sketch, obj, false, nullptr, true);
     if (g_pulse.wasSelected) SelectObject(sketch, obj);
     InvalidateObject(sketch, obj);
   }

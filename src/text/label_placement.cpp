@@ -372,6 +372,10 @@ bool GetLabelRect(GObj* obj, ShortRect* out) {
   return LabelRectIn(CurrentSketch(), obj, out);
 }
 
+bool GetLabelRect(const Sketch* sketch, GObj* obj, ShortRect* out) {
+  return LabelRectIn(sketch, obj, out);
+}
+
 namespace {
 
 bool LabelRectIn(const Sketch* sketch, GObj* obj, ShortRect* out) {
@@ -443,28 +447,33 @@ bool ShortVertexLabel(const GObj* vertex) {
   return letter && ((b >= u'0' && b <= u'9') || b == u'\'');
 }
 
+// A parent in the sketch (none without one).
+GObj* ParentIn(const Sketch* sketch, const GObj* obj, int32_t i) {
+  return sketch != nullptr ? ParentAt(*sketch, obj, i) : nullptr;
+}
+
 template <typename Fn>
-void ForEachVertex(const GObj* polygon, Fn fn) {
+void ForEachVertex(const Sketch* sketch, const GObj* polygon, Fn fn) {
   const int32_t n = PolygonVertexCount(polygon);
   for (int32_t i = 0; i < n; ++i) {
-    if (GObj* vertex = ParentAt(polygon, i)) fn(vertex);
+    if (GObj* vertex = ParentIn(sketch, polygon, i)) fn(vertex);
   }
 }
 
 // Whether a polygon's label is shown through its vertices' labels.
-bool ShowsThroughVertices(const GObj* obj) {
+bool ShowsThroughVertices(const Sketch* sketch, const GObj* obj) {
   if (!PolygonShowsVertexLabels(obj) || obj->label.shown != 0) return false;
   bool ok = PolygonVertexCount(obj) > 0;
-  ForEachVertex(obj, [&](GObj* v) { ok = ok && Visible(v) && ShortVertexLabel(v); });
+  ForEachVertex(sketch, obj, [&](GObj* v) { ok = ok && Visible(v) && ShortVertexLabel(v); });
   return ok;
 }
 
-void ShowParentLabelsOver(GObj* obj, int32_t first, int32_t last, int32_t depth) {
+void ShowParentLabelsOver(Sketch* sketch, GObj* obj, int32_t first, int32_t last, int32_t depth) {
   // Parents precede their dependents, so the walk ends; the depth bound
   // only keeps a damaged parent list from recursing without end.
   if (depth > 64) return;
   for (int32_t i = first; i <= last; ++i) {
-    GObj* parent = ParentAt(obj, i);
+    GObj* parent = ParentIn(sketch, obj, i);
     if (parent == nullptr || parent == obj) continue;
     const bool namedAfterParents = HasLabelRowFlag(parent, kRowLabelFromParents) ||
                                    (IsPolygonRow(parent) && PolygonVertexCount(parent) < 7);
@@ -472,9 +481,9 @@ void ShowParentLabelsOver(GObj* obj, int32_t first, int32_t last, int32_t depth)
       const int32_t from = HasLabelRowFlag(parent, kRowSkipFirstParentInLabel) ? 1 : 0;
       const int32_t to =
           IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(parent) - 1;
-      ShowParentLabelsOver(parent, from, to, depth + 1);
+      ShowParentLabelsOver(sketch, parent, from, to, depth + 1);
     } else if (ClassDrawsLabel(parent)) {
-      ShowLabel(parent, true, nullptr, true);
+      ShowLabel(sketch, parent, true, nullptr, true);
     }
   }
 }
@@ -482,14 +491,18 @@ void ShowParentLabelsOver(GObj* obj, int32_t first, int32_t last, int32_t depth)
 }  // namespace
 
 void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
+  ShowLabel(CurrentSketch(), obj, show, point, invalidate);
+}
+
+void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool invalidate) {
   if (obj == nullptr) return;
-  if (ShowsThroughVertices(obj)) {
-    ForEachVertex(obj, [&](GObj* v) { ShowLabel(v, show, point, invalidate); });
+  if (ShowsThroughVertices(sketch, obj)) {
+    ForEachVertex(sketch, obj, [&](GObj* v) { ShowLabel(sketch, v, show, point, invalidate); });
     return;
   }
   const bool visible = Visible(obj);
   const bool wasShown = obj->label.shown != 0;
-  if (visible && invalidate && wasShown) InvalidateLabelRect(CurrentSketch(), obj);
+  if (visible && invalidate && wasShown) InvalidateLabelRect(sketch, obj);
   if (show) {
     bool replaced = false;
     if (obj->classIndex == kClassPoint && !wasShown) {
@@ -503,57 +516,73 @@ void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
     const bool automatic = obj->label.level < kLabelDisplay;
     if (cls != nullptr && cls->textCategory == 0 && !replaced &&
         (automatic || obj->label.position == kLabelUnplaced)) {
-      GObj::ApplyDefaultTextStyle(obj);
+      if (sketch != nullptr) GObj::ApplyDefaultTextStyle(*sketch, obj);
       obj->labelWidth = -1;
     }
-    if (automatic) GenerateLabel(obj, kLabelDisplay, nullptr, true, false);
+    if (automatic) GenerateLabel(sketch, obj, kLabelDisplay, nullptr, true, false);
   }
   if (show != wasShown) {
     obj->label.shown = show ? 1 : 0;
-    DocumentSvc().MarkSketchModified(CurrentSketch());
+    DocumentSvc().MarkSketchModified(sketch);
   }
   if (show && visible) {
     obj->labelWidth = -1;
     Measure(obj);
     if (point != nullptr) {
-      SetLabelOffsetFromPoint(obj, point[0] - 1 - obj->labelWidth, point[1] - 1 - obj->labelHeight);
+      PlaceLabelAt(sketch, obj, point[0] - 1 - obj->labelWidth, point[1] - 1 - obj->labelHeight);
     } else {
-      UpdateLabelPosition(obj);
+      UpdateLabelPosition(sketch, obj);
     }
-    if (invalidate && !wasShown) InvalidateLabelRect(CurrentSketch(), obj);
+    if (invalidate && !wasShown) InvalidateLabelRect(sketch, obj);
   }
 }
 
 bool IsLabelShown(const GObj* obj) {
+  return IsLabelShown(CurrentSketch(), obj);
+}
+
+bool IsLabelShown(const Sketch* sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->label.shown != 0) return true;
   if (!PolygonShowsVertexLabels(obj) || PolygonVertexCount(obj) == 0) return false;
   bool all = true;
-  ForEachVertex(obj, [&](GObj* v) { all = all && Visible(v) && v->label.shown != 0; });
+  ForEachVertex(sketch, obj, [&](GObj* v) { all = all && Visible(v) && v->label.shown != 0; });
   return all;
 }
 
 void ShowParentLabels(GObj* obj) {
+  ShowParentLabels(CurrentSketch(), obj);
+}
+
+void ShowParentLabels(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return;
   const int32_t first = HasLabelRowFlag(obj, kRowSkipFirstParentInLabel) ? 1 : 0;
-  ShowParentLabelsOver(obj, first, ParentCount(obj) - 1, 0);
+  ShowParentLabelsOver(sketch, obj, first, ParentCount(obj) - 1, 0);
 }
 
 void RefreshDerivedLabels(GObj* obj) {
+  RefreshDerivedLabels(CurrentSketch(), obj);
+}
+
+void RefreshDerivedLabels(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return;
   if (obj->label.level == kLabelDerived && HasDerivedLabel(obj)) {
     int32_t first = 0;
     int32_t last = -1;
     DerivedLabelRange(obj, &first, &last);
-    ShowParentLabelsOver(obj, first, last, 0);
+    ShowParentLabelsOver(sketch, obj, first, last, 0);
   } else if (obj->label.level > kLabelNumbered) {
-    ShowLabel(obj, true, nullptr, true);
+    ShowLabel(sketch, obj, true, nullptr, true);
   }
 }
 
 void AutoShowPointLabel(GObj* obj) {
+  AutoShowPointLabel(CurrentSketch(), obj);
+}
+
+void AutoShowPointLabel(Sketch* sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint || !Visible(obj)) return;
-  if (AutoLabelPointsOn()) ShowLabel(obj, true, nullptr, true);
+  if (LabelDefaultsOf(sketch).autoLabelPoints) ShowLabel(sketch, obj, true, nullptr, true);
 }
 
 void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y) {

@@ -38,6 +38,8 @@ void UpdateLabelPosition(GObj* obj);
 // Measures a shown label of a visible, defined object (else width -1).
 void UpdateLabelExtent(GObj* obj);
 // False when the label is not shown (hidden, undefined or unshown).
+bool GetLabelRect(const Sketch* sketch, GObj* obj, ShortRect* out);
+// For callers that do not pass their sketch yet.
 bool GetLabelRect(GObj* obj, ShortRect* out);
 bool HitTestLabel(GObj* obj, int32_t x, int32_t y);
 // Puts the box's top-left corner at a view point, within the limits.
@@ -47,16 +49,26 @@ void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y);
 // shows or hides its vertices' labels instead, when they read well. Showing
 // a placeholder label gives the object a display label first; a change of
 // the shown state marks the document modified.
+void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool invalidate);
+// For callers that do not pass their sketch yet.
 void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate);
 // The shown flag, or for such a polygon whether all its vertices show theirs.
+bool IsLabelShown(const Sketch* sketch, const GObj* obj);
+// For callers that do not pass their sketch yet.
 bool IsLabelShown(const GObj* obj);
 // Shows the labels the object's name is made of: its parents', through
 // parents that are themselves named after theirs.
+void ShowParentLabels(Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void ShowParentLabels(GObj* obj);
 // A derived label at its lowest level shows the labels it is made of;
 // any other label above the placeholders shows itself.
+void RefreshDerivedLabels(Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void RefreshDerivedLabels(GObj* obj);
 // A new visible point shows its label when the sketch labels points.
+void AutoShowPointLabel(Sketch* sketch, GObj* obj);
+// For callers that do not pass their sketch yet.
 void AutoShowPointLabel(GObj* obj);
 
 // One label drag at a time, of an object of the sketch (null: no drag):

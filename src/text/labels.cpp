@@ -161,7 +161,7 @@ std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
 void InvalidateShownLabel(Sketch* sketch, const GObj* obj) {
   if (sketch == nullptr || obj->label.shown == 0 || obj->defined == 0 || obj->hidden != 0) return;
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(*sketch, rect);
+  if (LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
 void FreeNode(GObj* obj) {
@@ -541,7 +541,7 @@ int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool
   int32_t result = 0;
   StoreText(obj, text, &result);
   if (obj->label.shown != 0) {
-    LabelSvc().RefreshLabel(obj);
+    LabelSvc().RefreshLabel(sketch, obj);
     InvalidateShownLabel(sketch, obj);
   }
   if (propagate) PropagateNameChange(sketch, obj);
@@ -791,7 +791,7 @@ TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerive
     node = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), marker, nullptr, kLabelDisplay, 0);
   }
   if (refreshDerived && marker->label.level > kLabelNumbered)
-    LabelSvc().RefreshDerivedLabels(marker);
+    LabelSvc().RefreshDerivedLabels(CurrentSketch(), marker);
   return node;
 }
 

@@ -206,7 +206,7 @@ std::u16string FormatPlain(double value) {
 std::u16string LabelOf(GObj* obj, int32_t level) {
   if (obj == nullptr) return std::u16string();
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, level, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, level, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
@@ -214,7 +214,8 @@ std::u16string GenusAndLabelOf(GObj* obj, int32_t form) {
   if (obj == nullptr) return std::u16string();
   char16_t buffer[256];
   // The service reads the genus-name form from its flags argument.
-  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(obj, form, 0, buffer, 256);
+  const int32_t n =
+      TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, form, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/label_services.h"
@@ -30,7 +31,7 @@ bool StandsAsGiven(const GObj* obj) {
 
 void InvalidateLabel(const GObj* obj) {
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(obj, &rect)) AddDirtyRect(rect);
+  if (LabelSvc().GetLabelRect(CurrentSketch(), obj, &rect)) AddDirtyRect(rect);
 }
 
 void LayoutByCategory(int32_t category, GObj* obj) {

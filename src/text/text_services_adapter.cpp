@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/class_table.h"
+#include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
@@ -162,13 +163,15 @@ class TextLabels : public LabelServices {
   void InitLabelCounters(Sketch* sketch) override {
     if (sketch != nullptr) ResetLabelCounters(&sketch->labelCounters);
   }
-  void AutoShowPointLabel(GObj* obj) override { vel::AutoShowPointLabel(obj); }
-  bool GetLabelRect(const GObj* obj, ShortRect* out) override {
-    return out != nullptr && vel::GetLabelRect(const_cast<GObj*>(obj), out);
+  void AutoShowPointLabel(Sketch* sketch, GObj* obj) override {
+    vel::AutoShowPointLabel(sketch, obj);
+  }
+  bool GetLabelRect(const Sketch* sketch, const GObj* obj, ShortRect* out) override {
+    return out != nullptr && vel::GetLabelRect(sketch, const_cast<GObj*>(obj), out);
   }
   void PaintLabel(DrawContext* dc, GObj* obj) override {
     ShortRect rect;
-    if (dc == nullptr || !vel::GetLabelRect(obj, &rect)) return;
+    if (dc == nullptr || !vel::GetLabelRect(dc->sketch, obj, &rect)) return;
     TextNode* node = EnsureLabelNode(obj);
     RenderContext* context = AsRenderContext(dc);
     if (node == nullptr || context == nullptr) return;
@@ -193,8 +196,8 @@ class TextLabels : public LabelServices {
     DrawText(node, &state, nullptr);
     if (scaled) MarkTextSubtreeDirty(node);
   }
-  void RefreshLabel(GObj* obj) override { UpdateLabelPosition(obj); }
-  void InitLabel(GObj* obj) override { vel::InitLabel(obj); }
+  void RefreshLabel(Sketch* sketch, GObj* obj) override { UpdateLabelPosition(sketch, obj); }
+  void InitLabel(Sketch* sketch, GObj* obj) override { vel::InitLabel(sketch, obj); }
   void ReleaseLabel(GObj* obj) override {
     if (obj == nullptr) return;
     if (obj->label.node != nullptr) vel::FreeTextNode(obj->label.node);
@@ -205,21 +208,28 @@ class TextLabels : public LabelServices {
     SetObjectTextStyle(0, obj, style);
     if (obj != nullptr) obj->labelWidth = -1;
   }
-  void SetLabelByUser(GObj* obj, const char16_t* text, int32_t length) override {
+  void SetLabelByUser(Sketch* sketch, GObj* obj, const char16_t* text, int32_t length) override {
     if (obj == nullptr) return;
-    vel::SetLabelByUser(obj,
+    vel::SetLabelByUser(sketch, obj,
                         std::u16string(text != nullptr ? text : u"",
                                        text != nullptr ? static_cast<size_t>(length) : 0),
                         true);
   }
-  void PropagateNameChange(GObj* obj) override { vel::PropagateNameChange(obj); }
-  void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) override {
-    vel::ShowLabel(obj, show, point, invalidate);
+  void PropagateNameChange(Sketch* sketch, GObj* obj) override {
+    vel::PropagateNameChange(sketch, obj);
   }
-  bool IsLabelShown(const GObj* obj) override { return vel::IsLabelShown(obj); }
-  void ShowParentLabels(GObj* obj) override { vel::ShowParentLabels(obj); }
-  void RefreshDerivedLabels(GObj* obj) override { vel::RefreshDerivedLabels(obj); }
-  void LabelMultipleDialogApply() override { vel::LabelMultipleDialogApply(CurrentSketch()); }
+  void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point,
+                 bool invalidate) override {
+    vel::ShowLabel(sketch, obj, show, point, invalidate);
+  }
+  bool IsLabelShown(const Sketch* sketch, const GObj* obj) override {
+    return vel::IsLabelShown(sketch, obj);
+  }
+  void ShowParentLabels(Sketch* sketch, GObj* obj) override { vel::ShowParentLabels(sketch, obj); }
+  void RefreshDerivedLabels(Sketch* sketch, GObj* obj) override {
+    vel::RefreshDerivedLabels(sketch, obj);
+  }
+  void LabelMultipleDialogApply(Sketch* sketch) override { vel::LabelMultipleDialogApply(sketch); }
 };
 
 class TextTemplateFields : public TemplateFieldServices {
@@ -228,14 +238,16 @@ class TextTemplateFields : public TemplateFieldServices {
                        int32_t capacity) override {
     return CopyOut(vel::GetGenusName(genus, variant != 0, form), out, capacity);
   }
-  int32_t FormatGenusAndLabel(GObj* obj, int32_t flags, int32_t /*subIndex*/, char16_t* out,
-                              int32_t capacity) override {
+  int32_t FormatGenusAndLabel(Sketch* sketch, GObj* obj, int32_t flags, int32_t /*subIndex*/,
+                              char16_t* out, int32_t capacity) override {
     if (out == nullptr || capacity <= 0) return 0;
-    const int32_t n = vel::FormatGenusAndLabel(out, capacity, obj, flags, kLabelDerived, false);
+    const int32_t n =
+        vel::FormatGenusAndLabel(sketch, out, capacity, obj, flags, kLabelDerived, false);
     return std::min(n, capacity - 1);
   }
-  int32_t GetLabelText(GObj* obj, int32_t level, char16_t* out, int32_t capacity) override {
-    return CopyOut(vel::GetLabelText(obj, level), out, capacity);
+  int32_t GetLabelText(Sketch* sketch, GObj* obj, int32_t level, char16_t* out,
+                       int32_t capacity) override {
+    return CopyOut(vel::GetLabelText(sketch, obj, level), out, capacity);
   }
 };
 

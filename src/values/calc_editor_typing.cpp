@@ -65,7 +65,8 @@ std::span<const uint32_t> Entries(const Sketch* sketch, HeapHandle list) {
 
 std::u16string LabelOf(GObj* obj) {
   char16_t buffer[kLabelRoom];
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, kLabelLevelName, buffer, kLabelRoom);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer, kLabelRoom);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kLabelRoom - 1)));
 }
 

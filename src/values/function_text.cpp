@@ -45,7 +45,8 @@ std::u16string DependentName(int32_t kind) {
 std::u16string LabelOf(GObj* obj) {
   if (obj == nullptr) return {};
   char16_t buffer[kNameRoom];
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, kLabelLevelName, buffer, kNameRoom);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer, kNameRoom);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kNameRoom - 1)));
 }
 

@@ -202,7 +202,7 @@ void Parameter::UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t p
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
     obj->classIndex = 0;
-    TemplateFieldSvc().FormatGenusAndLabel(obj, 0, 0, buffer, 256);
+    TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
   if (precision >= 0) c->precision = std::min(precision, kMaxPrecision);
@@ -423,7 +423,7 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   ParameterDialogRecord record;
   char16_t buffer[256];
   if (parameter != nullptr) {
-    const int32_t n = TemplateFieldSvc().GetLabelText(parameter, 6, buffer, 256);
+    const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), parameter, 6, buffer, 256);
     record.name.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
     record.value = AsValueObject(parameter)->value;
     record.precision = AsValueObject(parameter)->precision;
@@ -455,10 +455,10 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
     return 1;
   }
   char16_t old[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(parameter, 6, old, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), parameter, 6, old, 256);
   if (std::u16string(old, static_cast<size_t>(std::clamp(n, 0, 255))) != record.name) {
     if (parameter->label.shown) InvalidateObject(parameter);
-    LabelSvc().SetLabelByUser(parameter, record.name.data(),
+    LabelSvc().SetLabelByUser(CurrentSketch(), parameter, record.name.data(),
                               static_cast<int32_t>(record.name.size()));
   }
   AsValueObject(parameter)->precision = result->precision;

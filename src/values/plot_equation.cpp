@@ -25,8 +25,8 @@ std::u16string ListName(int32_t item, const char16_t* builtIn) {
 std::u16string LabelOf(GObj* obj) {
   if (obj == nullptr) return {};
   char16_t buffer[kPlotEquationMax + 1];
-  const int32_t n =
-      TemplateFieldSvc().GetLabelText(obj, kLabelLevelName, buffer, kPlotEquationMax + 1);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer,
+                                                    kPlotEquationMax + 1);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kPlotEquationMax)));
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/string_list_ids.h"
@@ -104,13 +105,14 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
           capacity);
     case kTemplateGenusAndLabel:
       if (param.object == nullptr) return 0;
-      return Settle(TemplateFieldSvc().FormatGenusAndLabel(param.object, param.extra, subIndex, out,
-                                                           capacity),
+      return Settle(TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), param.object,
+                                                           param.extra, subIndex, out, capacity),
                     out, capacity);
     case kTemplateLabel:
       if (param.object == nullptr) return 0;
-      return Settle(TemplateFieldSvc().GetLabelText(param.object, param.extra, out, capacity), out,
-                    capacity);
+      return Settle(TemplateFieldSvc().GetLabelText(CurrentSketch(), param.object, param.extra, out,
+                                                    capacity),
+                    out, capacity);
     case kTemplateNarrowText: {
       if (param.narrow == nullptr) return 0;
       int32_t n = 0;

@@ -128,7 +128,8 @@ std::u16string ParentLabel(GObj* obj, int32_t index) {
   GObj* parent = ParentAt(obj, index - 1);
   if (parent == nullptr) return std::u16string();
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(parent, kAutomaticLabel, buffer, 256);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(CurrentSketch(), parent, kAutomaticLabel, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
@@ -523,7 +524,7 @@ void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
     GObj::Recompute(v, nullptr, true);
     InvalidateObject(v);
   }
-  LabelSvc().PropagateNameChange(v);
+  LabelSvc().PropagateNameChange(CurrentSketch(), v);
 }
 
 TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
@@ -543,7 +544,7 @@ TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
 TextNode* ValueObject::NameNode(GObj* obj, TextNode* styleNode) {
   if (AsValueObject(obj)->displayMode != kDisplayValueOnly) return BuildNameNode(obj, styleNode);
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, 3, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, 3, buffer, 256);
   return NewRun(std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255))), styleNode);
 }
 

@@ -94,9 +94,11 @@ bool IsHideShowButton(const GObj* obj) {
   return button != nullptr && (button->type == kButtonHide || button->type == kButtonShow);
 }
 
-std::u16string LabelOf(GObj* obj, int32_t limit) {
+// The label may be raised to its level first: that changes the sketch.
+std::u16string LabelOf(const Sketch& sketch, GObj* obj, int32_t limit) {
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(obj, kLabelLevel, buffer, 256);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(const_cast<Sketch*>(&sketch), obj, kLabelLevel, buffer, 256);
   int32_t length = std::clamp(n, 0, limit);
   // A character outside the basic plane stays whole or goes whole.
   if (length < n && length > 0 && buffer[length - 1] >= 0xD800 && buffer[length - 1] < 0xDC00) {
@@ -280,10 +282,10 @@ class ObjectWriter {
     }
     const int32_t mode = button->type;
     SetHideShowButtonMode(kButtonHide, obj_);
-    std::u16string text = LabelOf(obj_, kMaxLabelCharacters);
+    std::u16string text = LabelOf(sketch_, obj_, kMaxLabelCharacters);
     SetHideShowButtonMode(kButtonShow, obj_);
     text += u'|';
-    text += LabelOf(obj_, kMaxLabelCharacters);
+    text += LabelOf(sketch_, obj_, kMaxLabelCharacters);
     SetHideShowButtonMode(mode, obj_);
     Quoted(text);
     return kStatusOk;
@@ -371,7 +373,7 @@ class ObjectWriter {
         return kStatusOk;
       }
       case 11:
-        Quoted(LabelOf(obj_, kMaxLabelCharacters));
+        Quoted(LabelOf(sketch_, obj_, kMaxLabelCharacters));
         return kStatusOk;
       case 12:
         CutText();
@@ -456,7 +458,7 @@ class ObjectWriter {
                                      : 0;
     if (styles_ && obj_->classIndex == kClassPoint && obj_->label.shown != 0) {
       std::string item = "label('";
-      AppendEscapedText(LabelOf(obj_, kMaxLabelCharacters), &item);
+      AppendEscapedText(LabelOf(sketch_, obj_, kMaxLabelCharacters), &item);
       item += "')";
       StyleItem(item);
     }
@@ -591,9 +593,6 @@ Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexp
 Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* page,
                      const WebPageLinks& links) {
   if (sketch == nullptr) return kStatusFailure;
-  // Label texts are still built through the current sketch: the label
-  // services take none.
-  ScopedCurrentSketch current(sketch);
 
   WebPageSettings settings;
   settings.title = WebPageTitle(sketch->name, fileName);

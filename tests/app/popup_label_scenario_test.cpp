@@ -47,7 +47,7 @@ class LabelsAndPopups : public ProgramFixture {
   // The label's rectangle, as the view lays it out.
   static ShortRect PopupLabelRect(GObj* obj) {
     ShortRect r;
-    EXPECT_TRUE(LabelSvc().GetLabelRect(obj, &r));
+    EXPECT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &r));
     return r;
   }
   std::vector<GObj*> PopupVertices() { return ObjectsOfRow(ActiveSketch(), kRowFree); }

@@ -78,7 +78,7 @@ class Labels : public ProgramFixture {
   }
   QPoint LabelCentre(GObj* obj) {
     ShortRect rect;
-    EXPECT_TRUE(LabelSvc().GetLabelRect(obj, &rect));
+    EXPECT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &rect));
     return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((rect.left + rect.right) / 2),
                                               static_cast<int16_t>((rect.top + rect.bottom) / 2)});
   }
@@ -212,7 +212,8 @@ TEST_F(Labels, CtrlKPutsTheLabelsOfCirclesAndLinesBesideThem) {
     for (GObj* obj : Objects(ActiveSketch())) {
       if (!LabelShown(obj)) continue;
       ShortRect box;
-      ASSERT_TRUE(LabelSvc().GetLabelRect(obj, &box)) << LabelOf(obj).toStdString();
+      ASSERT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &box))
+          << LabelOf(obj).toStdString();
       const double distance = LabelDistanceToObject(obj, box);
       if (distance < 0.0) continue;
       ++paths;

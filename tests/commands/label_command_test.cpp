@@ -29,12 +29,12 @@ class RecordingLabels : public LabelServices {
   void InitLabelCounters(Sketch* sketch) override {
     calls.push_back(sketch != nullptr ? "reset counters" : "reset nothing");
   }
-  void ShowLabel(GObj* obj, bool show, const int32_t*, bool) override {
+  void ShowLabel(Sketch*, GObj* obj, bool show, const int32_t*, bool) override {
     calls.push_back(show ? "show label" : "hide label");
     obj->label.shown = show ? 1 : 0;
   }
-  bool IsLabelShown(const GObj* obj) override { return obj->label.shown != 0; }
-  void LabelMultipleDialogApply() override { calls.push_back("label multiple"); }
+  bool IsLabelShown(const Sketch*, const GObj* obj) override { return obj->label.shown != 0; }
+  void LabelMultipleDialogApply(Sketch*) override { calls.push_back("label multiple"); }
   std::vector<std::string> calls;
 };
 

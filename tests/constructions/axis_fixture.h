@@ -168,7 +168,7 @@ class AxisTextFake : public TextNodeServices {
 // Records the labels set by the user's level.
 class AxisLabelFake : public LabelServices {
  public:
-  void SetLabelByUser(GObj* obj, const char16_t* text, int32_t length) override {
+  void SetLabelByUser(Sketch*, GObj* obj, const char16_t* text, int32_t length) override {
     obj->label.level = 7;
     names[obj] = std::u16string(text, static_cast<size_t>(length));
   }

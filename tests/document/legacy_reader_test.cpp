@@ -869,7 +869,7 @@ TEST_F(LegacyReaderTest, TablesAndButtonsWithoutTheirLibrariesAreDropped) {
 // Records which objects had their labels placed and what progress was told.
 class RecordingLabels : public LabelServices {
  public:
-  void RefreshLabel(GObj* obj) override { placed.push_back(obj); }
+  void RefreshLabel(Sketch*, GObj* obj) override { placed.push_back(obj); }
   std::vector<GObj*> placed;
 };
 class RecordingShell : public ShellServices {

@@ -73,7 +73,7 @@ inline int32_t SlotNeedsLabelUpdate(const Sketch&, GObj*) {
 // The labels and the in-place editor.
 class Text : public LabelServices, public EditorServices {
  public:
-  bool GetLabelRect(const GObj* obj, ShortRect* out) override {
+  bool GetLabelRect(const Sketch*, const GObj* obj, ShortRect* out) override {
     auto it = Rec().labelRects.find(obj);
     if (it == Rec().labelRects.end()) return false;
     *out = it->second;

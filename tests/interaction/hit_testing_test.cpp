@@ -115,7 +115,7 @@ TEST_F(HitTestingTest, FiltersRejectCandidatesBeforeAndAfterTheClassTest) {
 class LabelText : public fakes::FakeLabels {
  public:
   using FakeLabels::FakeLabels;
-  bool GetLabelRect(const GObj* obj, ShortRect* out) override {
+  bool GetLabelRect(const Sketch*, const GObj* obj, ShortRect* out) override {
     if (obj != labelled) return false;
     *out = ShortRect{300, 300, 340, 315};
     return true;

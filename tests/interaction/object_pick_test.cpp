@@ -184,13 +184,13 @@ TEST_F(ObjectPickTest, AbsentCallbacksAreSkipped) {
 class LabelAt : public fakes::FakeLabels {
  public:
   using FakeLabels::FakeLabels;
-  bool GetLabelRect(const GObj* obj, ShortRect* out) override {
+  bool GetLabelRect(const Sketch*, const GObj* obj, ShortRect* out) override {
     if (obj != labelled) return false;
     *out = ShortRect{300, 300, 340, 315};
     return true;
   }
-  bool IsLabelShown(const GObj* obj) override { return obj->label.shown != 0; }
-  void ShowLabel(GObj* obj, bool show, const int32_t*, bool) override {
+  bool IsLabelShown(const Sketch*, const GObj* obj) override { return obj->label.shown != 0; }
+  void ShowLabel(Sketch*, GObj* obj, bool show, const int32_t*, bool) override {
     obj->label.shown = show ? 1 : 0;
     shows.push_back(show);
   }

@@ -54,11 +54,11 @@ class FakeNames : public TemplateFieldServices {
     if (plural != 0) word += u"们";
     return Copy(word, out, capacity);
   }
-  int32_t FormatGenusAndLabel(GObj* obj, int32_t, int32_t, char16_t* out,
+  int32_t FormatGenusAndLabel(Sketch*, GObj* obj, int32_t, int32_t, char16_t* out,
                               int32_t capacity) override {
     return Copy((obj->classIndex == kClassPoint ? u"点 " : u"线段 ") + Label(obj), out, capacity);
   }
-  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
+  int32_t GetLabelText(Sketch*, GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
     return Copy(Label(obj), out, capacity);
   }
 };

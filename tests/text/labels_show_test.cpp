@@ -359,7 +359,7 @@ TEST_F(LabelShowTest, AnAngleMarkerOffersACopyOfItsLabelMadeFromItsPoints) {
     EXPECT_EQ(NormalizeMarkerLabelForm(c.request), c.form) << c.request;
   }
   struct Refreshes : LabelServices {
-    void RefreshDerivedLabels(GObj*) override { ++count; }
+    void RefreshDerivedLabels(Sketch*, GObj*) override { ++count; }
     int count = 0;
   } labels;
   fakes::ScopedService<LabelServices> scoped(&labels);
@@ -410,6 +410,31 @@ TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
     AutoShowPointLabel(obj);
     EXPECT_EQ(obj->label.shown != 0, c.shown);
   }
+}
+
+// A point of a sketch that is not the current one shows its label by its
+// own sketch's preference, not the current sketch's.
+TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference) {
+  sketch->defaults.autoLabelPoints = 0;
+  services.document.defaults.autoLabelPoints = 0;
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ResetLabelCounters(&other->labelCounters);
+  other->defaults.autoLabelPoints = 1;
+  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  ASSERT_NE(there, nullptr);
+  there->defined = 1;
+  there->hidden = 0;
+  there->label.level = -1;
+  GObj* here = Point();
+  here->defined = 1;
+  ASSERT_EQ(CurrentSketch(), sketch);
+  AutoShowPointLabel(other, there);
+  AutoShowPointLabel(sketch, here);
+  EXPECT_NE(there->label.shown, 0);
+  EXPECT_EQ(here->label.shown, 0);
+  FreeLabel(there);
+  DestroySketch(other);
 }
 
 TEST_F(LabelShowTest, LabelPreferencesAreTheCurrentSketchsOrTheApplicationsWithoutOne) {

@@ -44,7 +44,7 @@ int32_t CopyInto(const std::u16string& text, char16_t* out, int32_t capacity) {
 
 class ObjectLabels : public TemplateFieldServices {
  public:
-  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
+  int32_t GetLabelText(Sketch*, GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
     return CopyInto(Copyable(obj), out, capacity);
   }
 };

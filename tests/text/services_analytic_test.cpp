@@ -60,7 +60,8 @@ class AnalyticServicesTest : public testing::ValueFixture {
                   Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
-    LabelSvc().SetLabelByUser(obj, label, static_cast<int32_t>(std::u16string(label).size()));
+    LabelSvc().SetLabelByUser(CurrentSketch(), obj, label,
+                              static_cast<int32_t>(std::u16string(label).size()));
     return obj;
   }
   GObj* Analytic(int32_t row, GObj* measured) { return Build(row, {measured, system}); }

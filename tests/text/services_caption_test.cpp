@@ -87,7 +87,8 @@ class CaptionTest : public testing::ValueFixture {
     return RecordCaptionEdit(*sketch, caption, row, parents, 0);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
-    LabelSvc().SetLabelByUser(obj, label, static_cast<int32_t>(std::u16string(label).size()));
+    LabelSvc().SetLabelByUser(CurrentSketch(), obj, label,
+                              static_cast<int32_t>(std::u16string(label).size()));
     return obj;
   }
   static std::string Plain(const GObj* obj) {
@@ -571,14 +572,14 @@ TEST_F(CaptionTest, TwoPlainTextsAtOneTopShareABaseline) {
 
 TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards) {
   GObj* a = Named(Pt(10, 10), u"A");
-  LabelSvc().ShowLabel(a, false, nullptr, false);
+  LabelSvc().ShowLabel(CurrentSketch(), a, false, nullptr, false);
   GObj::SetHiddenState(a, kHiddenByUser, false);
   SelectObject(a);
   StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
   EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
-  EXPECT_TRUE(LabelSvc().IsLabelShown(a));
+  EXPECT_TRUE(LabelSvc().IsLabelShown(CurrentSketch(), a));
   EXPECT_FALSE(IsSelected(a));
   std::vector<int32_t> hidden;
   std::vector<bool> lit;
@@ -595,7 +596,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   StopReferencePulse();
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
-  EXPECT_FALSE(LabelSvc().IsLabelShown(a));
+  EXPECT_FALSE(LabelSvc().IsLabelShown(CurrentSketch(), a));
   EXPECT_TRUE(IsSelected(a));
   EXPECT_EQ(PulsingObject(), kNoObject);
 }

@@ -270,7 +270,7 @@ TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
 
 TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   GObj* a = Pt(200, 200);
-  LabelSvc().SetLabelByUser(a, u"A", 1);
+  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
   GObj* obj = Caption(u"at ");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   InPlaceTextEdit::Command(kEditTextEnd, false);
@@ -279,14 +279,14 @@ TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   EndInPlaceTextEdit(true);
   EXPECT_EQ(obj->row, kRowCaptionWithReferences);
   EXPECT_EQ(Plain(obj), "at A");
-  LabelSvc().SetLabelByUser(a, u"Q", 1);
+  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"Q", 1);
   Eval(obj);
   EXPECT_EQ(Plain(obj), "at Q");
 }
 
 TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   GObj* a = Pt(200, 200);
-  LabelSvc().SetLabelByUser(a, u"A", 1);
+  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
   GObj* obj = Caption(u"");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
@@ -483,8 +483,8 @@ TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
 TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  LabelSvc().SetLabelByUser(a, u"A", 1);
-  LabelSvc().SetLabelByUser(b, u"B", 1);
+  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
+  LabelSvc().SetLabelByUser(CurrentSketch(), b, u"B", 1);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   targets = {distance, a};

@@ -24,13 +24,14 @@ class FieldText : public TemplateFieldServices {
                      std::to_string(variant),
                  out, capacity);
   }
-  int32_t FormatGenusAndLabel(GObj* obj, int32_t flags, int32_t subIndex, char16_t* out,
+  int32_t FormatGenusAndLabel(Sketch*, GObj* obj, int32_t flags, int32_t subIndex, char16_t* out,
                               int32_t capacity) override {
     return Write("obj" + std::to_string(obj->self) + "/" + std::to_string(flags) + "/" +
                      std::to_string(subIndex),
                  out, capacity);
   }
-  int32_t GetLabelText(GObj* obj, int32_t level, char16_t* out, int32_t capacity) override {
+  int32_t GetLabelText(Sketch*, GObj* obj, int32_t level, char16_t* out,
+                       int32_t capacity) override {
     // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
     return Write(std::string("L").append(std::to_string(obj->self)) + "@" + std::to_string(level),
                  out, capacity);

@@ -132,7 +132,9 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
     return code;
   }
 
-  int32_t GetLabelText(GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
+  int32_t GetLabelText(Sketch* sketch, GObj* obj, int32_t, char16_t* out,
+                       int32_t capacity) override {
+    labelSketches.push_back(sketch);
     auto it = labels.find(obj);
     return Copy(it == labels.end() ? u"" : it->second, out, capacity);
   }
@@ -272,6 +274,8 @@ class LabelText : public TextNodeServices, public TemplateFieldServices, public 
   }
 
   std::map<const GObj*, std::u16string> labels;
+  // The sketch each label text was asked in.
+  std::vector<Sketch*> labelSketches;
   std::vector<std::unique_ptr<FakeNode>> nodes;
   std::vector<std::u16string> templates;
   std::vector<std::u16string> substituted;

@@ -308,10 +308,12 @@ TEST_F(WebExportTest, WithoutAViewPositionsAreTheSketchOwn) {
 }
 
 // Exporting another page than the one the user looks at: positions come
-// from the exported sketch's view, its objects are the ones written, and the
-// current sketch stays current.
+// from the exported sketch's view, its objects are the ones written, their
+// labels are asked in it, and the current sketch stays current.
 TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsCurrent) {
-  P(110, 25);
+  GObj* a = P(110, 25);
+  a->label.shown = 1;
+  text.labels[a] = u"A";
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = ShortRect{-500, -500, 100, 100};
@@ -322,10 +324,13 @@ TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsCurrent) {
   SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   ASSERT_EQ(status, kWebExportComplete);
-  EXPECT_NE(page.find("{1} Point(100,20);"), std::string::npos) << page;
-  std::string text;
-  EXPECT_EQ(WriteConstruction(nullptr, &text, nullptr), kWebExportComplete);
-  EXPECT_EQ(text, "");
+  EXPECT_NE(page.find("{1} Point(100,20)"), std::string::npos) << page;
+  EXPECT_NE(page.find("'A'"), std::string::npos) << page;
+  ASSERT_FALSE(text.labelSketches.empty());
+  for (Sketch* asked : text.labelSketches) EXPECT_EQ(asked, sketch);
+  std::string written;
+  EXPECT_EQ(WriteConstruction(nullptr, &written, nullptr), kWebExportComplete);
+  EXPECT_EQ(written, "");
 }
 
 TEST_F(WebExportTest, LabelsAreCutToEightyCharactersBetweenCharacters) {

@@ -40,8 +40,8 @@ class FakeLabels : public LabelServices {
  public:
   explicit FakeLabels(CallLog* log) : log_(log) {}
   void InitLabelCounters(Sketch*) override { log_->push_back("InitLabelCounters"); }
-  void AutoShowPointLabel(GObj*) override { log_->push_back("AutoShowPointLabel"); }
-  void InitLabel(GObj*) override { log_->push_back("InitLabel"); }
+  void AutoShowPointLabel(Sketch*, GObj*) override { log_->push_back("AutoShowPointLabel"); }
+  void InitLabel(Sketch*, GObj*) override { log_->push_back("InitLabel"); }
 
  private:
   CallLog* log_;
