@@ -164,8 +164,8 @@ class AppButtonEnvironment final : public ButtonEnvironment {
 
 class ButtonServices final : public ActionButtonServices {
  public:
-  void SyncDependentHideShowButtons(GObj* obj) override {
-    if (Sketch* sketch = CurrentSketch()) vel::SyncDependentHideShowButtons(*sketch, obj);
+  void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) override {
+    vel::SyncDependentHideShowButtons(sketch, obj);
   }
   bool SetButtonShortcut(GObj* button, char16_t key) override {
     ActionButton* b = AsButton(button);
@@ -176,9 +176,10 @@ class ButtonServices final : public ActionButtonServices {
     }
     return SetButtonShortcutKey(key, button);
   }
-  std::u16string ButtonDefaultCaption(GObj* button) override {
+  std::u16string ButtonDefaultCaption(Sketch* sketch, GObj* button) override {
+    static Sketch none;
     int32_t level = 6;
-    return ActionButtonDefaultCaption(button, 256, &level);
+    return ActionButtonDefaultCaption(sketch != nullptr ? *sketch : none, button, 256, &level);
   }
 };
 

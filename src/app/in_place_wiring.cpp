@@ -218,7 +218,7 @@ class TextTool : public PointerTool {
       RefreshLabelCommands(hit);
     }
     RequestViewUpdate(&sketch, false);
-    return DialogSvc().ShowObjectProperties(hit, kPropertiesLabelPage);
+    return DialogSvc().ShowObjectProperties(sketch, hit, kPropertiesLabelPage);
   }
 };
 TextTool g_textTool;
@@ -236,9 +236,9 @@ CaptionDoubleClick g_captionDoubleClick;
 // tool's does.
 class LabelPageOnDoubleClick : public LabelEditHandler {
  public:
-  bool EditLabel(Sketch& /*sketch*/, GObj* obj) override {
+  bool EditLabel(Sketch& sketch, GObj* obj) override {
     ViewSvc().RequestViewUpdate(0);
-    return DialogSvc().ShowObjectProperties(obj, kPropertiesLabelPage);
+    return DialogSvc().ShowObjectProperties(sketch, obj, kPropertiesLabelPage);
   }
 };
 LabelPageOnDoubleClick g_labelPageOnDoubleClick;

@@ -134,8 +134,8 @@ class GridWidget : public QWidget {
 
 class IterateDialog : public VelDialog {
  public:
-  IterateDialog(const Sketch* sketch, IterateGrid* grid)
-      : VelDialog(nullptr, nullptr, true), grid_(grid) {
+  IterateDialog(Sketch* sketch, IterateGrid* grid)
+      : VelDialog(sketch, nullptr, nullptr, true), grid_(grid) {
     SetTitle(QStringLiteral("迭代"));
     auto* layout = new QVBoxLayout(this);
     grid_widget_ = new GridWidget(sketch, grid, this);

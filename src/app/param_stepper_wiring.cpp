@@ -33,9 +33,10 @@ void DrawStepperArrow(DrawContext* dc, int32_t icon, int32_t x, int32_t y, doubl
 // still there; the dialog's value change is its own undo step.
 class ValueEditStandIn : public EditorServices {
  public:
-  bool BeginValueEdit(GObj* obj, int32_t /*x*/, int32_t /*y*/, int32_t /*modifier*/) override {
-    Sketch* sketch = CurrentSketch();
-    if (obj == nullptr || sketch == nullptr || pending_) return false;
+  bool BeginValueEdit(Sketch& target, GObj* obj, int32_t /*x*/, int32_t /*y*/,
+                      int32_t /*modifier*/) override {
+    Sketch* sketch = &target;
+    if (obj == nullptr || pending_) return false;
     pending_ = true;
     const ObjRef ref = obj->self;
     QTimer::singleShot(0, [this, sketch, ref] {

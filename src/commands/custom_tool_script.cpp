@@ -73,7 +73,7 @@ class CustomToolScript : public ToolScript {
     return untitled != nullptr ? untitled : u"";
   }
 
-  int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
+  int32_t InstantiateSteps(Sketch& target, int32_t index, const std::vector<GObj*>& givens,
                            std::vector<ToolStepResult>* built) override {
     // The steps are built together once every given is there.
     if (index + 1 < GivenCount() || static_cast<int32_t>(givens.size()) < GivenCount()) {
@@ -96,10 +96,6 @@ class CustomToolScript : public ToolScript {
     }
     const size_t from = built->size();
     int32_t result = kStatusOk;
-    // The script applies the tool to the sketch current at the click.
-    Sketch* current = CurrentSketch();
-    if (current == nullptr) return kStatusOutOfMemory;
-    Sketch& target = *current;
     const int32_t mode = target.creationContext;
     target.creationContext = kToolModeApply;
     for (int32_t step = record.givenCount; step < record.stepEnd; ++step) {
@@ -112,7 +108,7 @@ class CustomToolScript : public ToolScript {
       }
       const StepMapping& mapped = record.mapping[static_cast<size_t>(step)];
       // What is not a plain reuse takes its place in the sketch now.
-      if (mapped.flags != kStepReused) GObj::Recompute(made, nullptr, true);
+      if (mapped.flags != kStepReused) GObj::Recompute(target, made, nullptr, true);
       built->push_back(ToolStepResult{made, CreationFlags(mapped.flags),
                                       !shape_.hiddenStep[static_cast<size_t>(step)]});
     }
@@ -122,7 +118,7 @@ class CustomToolScript : public ToolScript {
       while (built->size() > from) {
         const ToolStepResult step = built->back();
         built->pop_back();
-        DisposeCreationEntry(step.object, step.flags);
+        DisposeCreationEntry(target, step.object, step.flags);
       }
       record.pendingDerivatives.clear();
       return result;
@@ -146,7 +142,7 @@ std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* t
     return nullptr;
   }
   ToolShape shape = ReadShape(tool);
-  // Automatic givens are matched by label in the current sketch, once.
+  // Automatic givens are matched by label in the sketch, once.
   ToolInstantiation record;
   if (!ToolInstantiation::Init(&record, tool, false, false)) return nullptr;
   int32_t missing = 0;
@@ -165,11 +161,6 @@ std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* t
   auto script = std::make_unique<CustomToolScript>(tool, std::move(shape), std::move(automatic));
   if (script->GivenCount() == 0) return nullptr;
   return script;
-}
-
-std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? MakeCustomToolScript(*sketch, tool) : nullptr;
 }
 
 }  // namespace vel

@@ -2,7 +2,7 @@
 // The current custom tool as a tool script, for applying it click by click
 // with the toolbox: its givens that the user supplies (the automatic ones
 // are matched by label when the script loads), and its steps, built in the
-// current sketch once the last given is there.
+// sketch it is applied to once the last given is there.
 #include <memory>
 
 #include "engine/services/tool_script_services.h"
@@ -12,10 +12,8 @@ namespace vel {
 struct Sketch;
 
 // Null when the tool has no given for the user, or when automatic givens
-// are missing from the current sketch (the missing-givens dialog has then
-// said which).
+// are missing from the sketch (the missing-givens dialog has then said
+// which).
 std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* tool);
-// For callers that do not pass their sketch yet.
-std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch* tool);
 
 }  // namespace vel

@@ -81,7 +81,7 @@ void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
       LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
       ViewSvc().RequestViewUpdate(0);
     }
-    DialogSvc().ShowObjectProperties(obj, kPropertiesLabelPage);
+    DialogSvc().ShowObjectProperties(*sketch, obj, kPropertiesLabelPage);
   }
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }

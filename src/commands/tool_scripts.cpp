@@ -9,6 +9,7 @@
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/tool_list.h"
@@ -38,34 +39,34 @@ int32_t TwoPointRow(int32_t genus) {
 }
 
 // Takes back what one instantiation built, newest first.
-void Undo(std::vector<ToolStepResult>* built, size_t from) {
+void Undo(Sketch& sketch, std::vector<ToolStepResult>* built, size_t from) {
   while (built->size() > from) {
     const ToolStepResult step = built->back();
     built->pop_back();
-    DisposeCreationEntry(step.object, step.flags);
+    DisposeCreationEntry(sketch, step.object, step.flags);
   }
 }
 
 // One step: an object of the row on the parents, reusing an identical
 // construction when there is one.
-int32_t BuildStep(int32_t row, const std::vector<GObj*>& parents, bool result,
+int32_t BuildStep(Sketch& sketch, int32_t row, const std::vector<GObj*>& parents, bool result,
                   std::vector<ToolStepResult>* built) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      CurrentHeap().Free(&block);
+        sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      sketch.heap.Free(&block);
       return kStatusOutOfMemory;
     }
   }
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, &status);
   if (obj == nullptr) return kStatusOutOfMemory;
   uint32_t flags = kCreatedForList;
   if ((status & kCreateReused) != 0) {
     flags = (status & kCreateReshown) != 0 ? kShownForList : kExistingObject;
   }
-  if (flags == kCreatedForList) GObj::Recompute(obj, nullptr, true);
+  if (flags == kCreatedForList) GObj::Recompute(sketch, obj, nullptr, true);
   built->push_back(ToolStepResult{obj, flags, result});
   return kStatusOk;
 }
@@ -74,7 +75,7 @@ class PointScript : public ToolScript {
  public:
   int32_t GivenCount() const override { return 1; }
   int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
-  int32_t InstantiateSteps(int32_t, const std::vector<GObj*>&,
+  int32_t InstantiateSteps(Sketch&, int32_t, const std::vector<GObj*>&,
                            std::vector<ToolStepResult>*) override {
     return kStatusOk;
   }
@@ -85,11 +86,11 @@ class TwoPointScript : public ToolScript {
   explicit TwoPointScript(int32_t row) : row_(row) {}
   int32_t GivenCount() const override { return 2; }
   int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
-  int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
+  int32_t InstantiateSteps(Sketch& sketch, int32_t index, const std::vector<GObj*>& givens,
                            std::vector<ToolStepResult>* built) override {
     if (index != 1 || givens.size() < 2) return kStatusOk;
     if (givens[0] == givens[1]) return kToolStepsParentsNotDistinct;
-    return BuildStep(row_, {givens[0], givens[1]}, true, built);
+    return BuildStep(sketch, row_, {givens[0], givens[1]}, true, built);
   }
 
  private:
@@ -101,11 +102,11 @@ class PolygonScript : public ToolScript {
   PolygonScript(bool edges, bool interior) : edges_(edges), interior_(interior) {}
   int32_t GivenCount() const override { return kOpenEndedGivens; }
   int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
-  int32_t InstantiateSteps(int32_t, const std::vector<GObj*>&,
+  int32_t InstantiateSteps(Sketch&, int32_t, const std::vector<GObj*>&,
                            std::vector<ToolStepResult>*) override {
     return kStatusOk;
   }
-  int32_t InstantiateClosingSteps(const std::vector<GObj*>& givens,
+  int32_t InstantiateClosingSteps(Sketch& sketch, const std::vector<GObj*>& givens,
                                   std::vector<ToolStepResult>* built) override {
     const size_t n = givens.size();
     if (n < 2) return kToolNoGivenLeft;
@@ -117,15 +118,15 @@ class PolygonScript : public ToolScript {
       for (size_t i = 0; i < edges && result == kStatusOk; ++i) {
         GObj* a = givens[i];
         GObj* b = givens[(i + 1) % n];
-        result =
-            a == b ? kToolStepsParentsNotDistinct : BuildStep(kRowSegment, {a, b}, true, built);
+        result = a == b ? kToolStepsParentsNotDistinct
+                        : BuildStep(sketch, kRowSegment, {a, b}, true, built);
       }
     }
     // An interior needs an area: two vertices make none.
     if (interior_ && n >= 3 && result == kStatusOk) {
-      result = BuildStep(kRowPolygon, givens, true, built);
+      result = BuildStep(sketch, kRowPolygon, givens, true, built);
     }
-    if (result != kStatusOk) Undo(built, from);
+    if (result != kStatusOk) Undo(sketch, built, from);
     return result;
   }
 
@@ -139,8 +140,8 @@ class BuiltInScripts : public ToolScriptServices {
   std::unique_ptr<ToolScript> LoadBuiltInScript(int32_t index, int32_t genus) override {
     return MakeBuiltInToolScript(index + 1, genus);
   }
-  std::unique_ptr<ToolScript> LoadCustomTool() override {
-    return MakeCustomToolScript(CurrentCustomToolSketch());
+  std::unique_ptr<ToolScript> LoadCustomTool(Sketch& sketch) override {
+    return MakeCustomToolScript(sketch, CurrentCustomToolSketch());
   }
 };
 

@@ -66,9 +66,10 @@ QDoubleSpinBox* Seconds(QWidget* owner) {
 
 }  // namespace
 
-ButtonPropertiesDialog::ButtonPropertiesDialog(GObj* button, int32_t page, QWidget* parent)
-    : VelDialog(parent), button_(button), page_(page) {
-  LoadActionButtonPage(button_, &data_);
+ButtonPropertiesDialog::ButtonPropertiesDialog(Sketch& sketch, GObj* button, int32_t page,
+                                               QWidget* parent)
+    : VelDialog(parent), buttonSketch_(sketch), button_(button), page_(page) {
+  LoadActionButtonPage(buttonSketch_, button_, &data_);
   const QString title = QStringLiteral("属性");
   SetTitle(title);
   setWindowTitle(title);
@@ -284,7 +285,7 @@ void ButtonPropertiesDialog::accept() {
   if (animation_ != nullptr) {
     animation_->Store();
   } else {
-    StoreActionButtonPage(button_, data_);
+    StoreActionButtonPage(buttonSketch_, button_, data_);
   }
   VelDialog::accept();
 }
@@ -294,13 +295,13 @@ DialogPositionSlot& ButtonPropertiesDialog::PositionSlot() {
   return slot;
 }
 
-bool RunButtonProperties(GObj* button, int32_t page, bool* cancelled) {
+bool RunButtonProperties(Sketch& sketch, GObj* button, int32_t page, bool* cancelled) {
   if (AsButton(button) == nullptr ||
       (page != kPropertiesAnimationPage &&
        (page < kPropertiesHideShowPage || page > kPropertiesSeriesPage))) {
     return false;
   }
-  ButtonPropertiesDialog dialog(button, page, VelDialog::MainWindow());
+  ButtonPropertiesDialog dialog(sketch, button, page, VelDialog::MainWindow());
   const bool ok = dialog.RunModal() == VelDialog::kResultOk;
   if (cancelled != nullptr) *cancelled = !ok;
   return true;

@@ -27,7 +27,7 @@ class ButtonPropertiesDialog : public VelDialog {
 
  public:
   // page: the Properties sheet's page of the button (6 to 11).
-  ButtonPropertiesDialog(GObj* button, int32_t page, QWidget* parent = nullptr);
+  ButtonPropertiesDialog(Sketch& sketch, GObj* button, int32_t page, QWidget* parent = nullptr);
 
   int32_t Page() const { return page_; }
   QTabWidget* Tabs() const { return tabs_; }
@@ -53,6 +53,7 @@ class ButtonPropertiesDialog : public VelDialog {
   QAbstractButton* Add(QWidget* owner, QAbstractButton* button, int32_t id);
   void UpdateEnabling();
 
+  Sketch& buttonSketch_;
   GObj* button_;
   int32_t page_;
   ActionButtonPage data_;
@@ -72,6 +73,6 @@ class ButtonPropertiesDialog : public VelDialog {
 // Runs the sheet over the button: false when the button has no page here
 // (sound buttons); else *cancelled tells whether the user
 // cancelled it.
-bool RunButtonProperties(GObj* button, int32_t page, bool* cancelled);
+bool RunButtonProperties(Sketch& sketch, GObj* button, int32_t page, bool* cancelled);
 
 }  // namespace vel

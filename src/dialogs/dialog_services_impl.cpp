@@ -48,8 +48,8 @@ class DialogsLibraryServices : public DialogServices {
   void* DisableActiveDialog() override { return DisableActiveDialogs(); }
   void RestoreActiveDialog(void* token) override { RestoreActiveDialogs(token); }
   void RunMissingGivensDialog(TextNode* message) override { vel::RunMissingGivensDialog(message); }
-  int32_t RunParameterDialog(ParameterDialogRecord* record) override {
-    return vel::RunParameterDialog(record);
+  int32_t RunParameterDialog(Sketch* sketch, ParameterDialogRecord* record) override {
+    return vel::RunParameterDialog(sketch, record);
   }
   int32_t RunTableAddDialog(TableAddRecord* record) override {
     return vel::RunTableAddDialog(record);
@@ -57,17 +57,17 @@ class DialogsLibraryServices : public DialogServices {
   int32_t RunTableRemoveDialog(TableRemoveRecord* record) override {
     return vel::RunTableRemoveDialog(record);
   }
-  int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
+  int32_t RunLabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {
-    return vel::RunLabelMultipleDialog(record, changed);
+    return vel::RunLabelMultipleDialog(sketch, record, changed);
   }
   // Of the Properties sheet the label page is here so far.
-  bool ShowObjectProperties(GObj* obj, int32_t page) override {
-    return page == kPropertiesLabelPage && RunLabelProperties(CurrentSketch(), obj);
+  bool ShowObjectProperties(Sketch& sketch, GObj* obj, int32_t page) override {
+    return page == kPropertiesLabelPage && RunLabelProperties(&sketch, obj);
   }
   // Action buttons have their own page; other objects have no sheet yet.
-  bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {
-    return RunButtonProperties(obj, page, cancelled);
+  bool RunObjectProperties(Sketch& sketch, GObj* obj, int32_t page, bool* cancelled) override {
+    return RunButtonProperties(sketch, obj, page, cancelled);
   }
 };
 

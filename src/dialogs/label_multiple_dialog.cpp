@@ -14,9 +14,9 @@
 
 namespace vel {
 
-LabelMultipleDialog::LabelMultipleDialog(LabelMultipleRecord* record, LabelMultipleChanged changed,
-                                         QWidget* parent)
-    : VelDialog(&LabelMultipleDialog::Completion, this, false, parent),
+LabelMultipleDialog::LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record,
+                                         LabelMultipleChanged changed, QWidget* parent)
+    : VelDialog(sketch, &LabelMultipleDialog::Completion, this, false, parent),
       record_(record),
       changed_(changed) {
   SetTitle(QStringLiteral("多个对象的标签"));
@@ -92,9 +92,10 @@ DialogPositionSlot& LabelMultipleDialog::PositionSlot() {
   return slot;
 }
 
-int32_t RunLabelMultipleDialog(LabelMultipleRecord* record, LabelMultipleChanged changed) {
+int32_t RunLabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record,
+                               LabelMultipleChanged changed) {
   if (record == nullptr) return 0;
-  LabelMultipleDialog dialog(record, changed, VelDialog::MainWindow());
+  LabelMultipleDialog dialog(sketch, record, changed, VelDialog::MainWindow());
   return dialog.RunModal() == VelDialog::kResultOk ? 1 : 0;
 }
 

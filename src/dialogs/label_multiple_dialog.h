@@ -28,7 +28,7 @@ class LabelMultipleDialog : public VelDialog {
 
  public:
   // The record and the callback stay the caller's.
-  LabelMultipleDialog(LabelMultipleRecord* record, LabelMultipleChanged changed,
+  LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record, LabelMultipleChanged changed,
                       QWidget* parent = nullptr);
 
   QLineEdit* LabelField() const { return label_; }
@@ -57,6 +57,7 @@ class LabelMultipleDialog : public VelDialog {
 };
 
 // Runs the dialog modally over the main window; 1 for OK.
-int32_t RunLabelMultipleDialog(LabelMultipleRecord* record, LabelMultipleChanged changed);
+int32_t RunLabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record,
+                               LabelMultipleChanged changed);
 
 }  // namespace vel

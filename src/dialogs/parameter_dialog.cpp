@@ -10,8 +10,8 @@
 
 namespace vel {
 
-ParameterDialog::ParameterDialog(ParameterDialogRecord* record, QWidget* parent)
-    : VelDialog(nullptr, this, false, parent), record_(record) {
+ParameterDialog::ParameterDialog(Sketch* sketch, ParameterDialogRecord* record, QWidget* parent)
+    : VelDialog(sketch, nullptr, this, false, parent), record_(record) {
   QString title = record_ != nullptr ? QString::fromStdU16String(record_->title) : QString();
   // The dialog's own caption stays unless the caller names it.
   if (title.isEmpty()) title = QStringLiteral("参数");
@@ -54,8 +54,8 @@ void ParameterDialog::UpdateControls() {
   ok_->setEnabled(ok && std::isfinite(value));
 }
 
-int32_t RunParameterDialog(ParameterDialogRecord* record) {
-  ParameterDialog dialog(record);
+int32_t RunParameterDialog(Sketch* sketch, ParameterDialogRecord* record) {
+  ParameterDialog dialog(sketch, record);
   return dialog.RunModal();
 }
 

@@ -14,7 +14,7 @@ class ParameterDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  explicit ParameterDialog(ParameterDialogRecord* record, QWidget* parent = nullptr);
+  ParameterDialog(Sketch* sketch, ParameterDialogRecord* record, QWidget* parent = nullptr);
 
   QLineEdit* NameEdit() const { return name_; }
   QLineEdit* ValueEdit() const { return value_; }
@@ -32,6 +32,6 @@ class ParameterDialog : public VelDialog {
 };
 
 // 1 OK (the record then holds the choice), 2 Cancel.
-int32_t RunParameterDialog(ParameterDialogRecord* record);
+int32_t RunParameterDialog(Sketch* sketch, ParameterDialogRecord* record);
 
 }  // namespace vel

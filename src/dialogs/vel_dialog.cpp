@@ -79,10 +79,6 @@ VelDialog::VelDialog(Sketch* sketch, CompletionCallback callback, void* context,
       callback_(callback),
       sketchInteractive_(sketchInteractive) {}
 
-VelDialog::VelDialog(CompletionCallback callback, void* context, bool sketchInteractive,
-                     QWidget* parent)
-    : VelDialog(CurrentSketch(), callback, context, sketchInteractive, parent) {}
-
 VelDialog::~VelDialog() {
   qApp->removeEventFilter(this);
   DialogMouseHook::Release(this);

@@ -61,9 +61,6 @@ class VelDialog : public QDialog {
   // applies to it and its picks run on it.
   VelDialog(Sketch* sketch, CompletionCallback callback, void* context, bool sketchInteractive,
             QWidget* parent = nullptr);
-  // For callers that do not pass their sketch yet: the current one.
-  VelDialog(CompletionCallback callback, void* context, bool sketchInteractive,
-            QWidget* parent = nullptr);
   ~VelDialog() override;
 
   // 1 OK, 2 Cancel; 1 at once, without showing anything, when the main

@@ -46,7 +46,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
   }
   InvalidateObject(sketch, obj);
   if (recordUndo) RecordHideUndo(sketch, obj, state == kShown);
-  ActionButtonSvc().SyncDependentHideShowButtons(obj);
+  ActionButtonSvc().SyncDependentHideShowButtons(sketch, obj);
 }
 
 void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) {

@@ -132,7 +132,8 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
 
   const std::vector<ObjRef> former = SelectedInOrder(*sketch);
   bool cancelled = false;
-  const bool ran = DialogSvc().RunObjectProperties(b, ButtonPropertiesPage(b->type), &cancelled);
+  const bool ran =
+      DialogSvc().RunObjectProperties(*sketch, b, ButtonPropertiesPage(b->type), &cancelled);
   ClearSelection(*sketch);
   for (ObjRef ref : former) {
     if (GObj* was = sketch->At(ref)) SelectObject(*sketch, was);

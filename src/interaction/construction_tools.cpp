@@ -133,7 +133,7 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
   for (ObjRef ref : s.givens) vertices.push_back(sketch.At(ref));
   DestroyPreviewEntries(sketch);
   std::vector<ToolStepResult> built;
-  const int32_t status = s.script->InstantiateClosingSteps(vertices, &built);
+  const int32_t status = s.script->InstantiateClosingSteps(sketch, vertices, &built);
   for (const ToolStepResult& step : built) {
     uint32_t flags = step.result ? kEntryResult : 0;
     if (step.flags == 1) flags |= kEntryExistingGiven;
@@ -337,7 +337,7 @@ int32_t CheckCustomToolApplication(Sketch& sketch) {
   if (!EnsureWorkBuffer()) return kStatusOutOfMemory;
   // The custom tool's own code matches its automatic givens as it loads
   // and explains a refusal itself.
-  std::unique_ptr<ToolScript> script = ToolScriptSvc().LoadCustomTool();
+  std::unique_ptr<ToolScript> script = ToolScriptSvc().LoadCustomTool(sketch);
   if (script == nullptr || script->GivenCount() <= 0) return kToolRefused;
   return StartConstruction(sketch, kToolAppliedCustom, 0, std::move(script));
 }
@@ -449,8 +449,8 @@ int32_t CreatePreview(int32_t phase) {
   for (ObjRef ref : s.givens) givens.push_back(s.sketch->At(ref));
   givens.push_back(point);
   std::vector<ToolStepResult> built;
-  const int32_t result =
-      s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
+  const int32_t result = s.script->InstantiateSteps(
+      *s.sketch, static_cast<int32_t>(givens.size()) - 1, givens, &built);
   for (const ToolStepResult& step : built) {
     uint32_t flags = kEntryPreview | (step.result ? kEntryResult : 0);
     if (step.flags != 0) flags |= kEntryExistingGiven;
@@ -620,8 +620,8 @@ int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
     std::vector<GObj*> givens;
     for (ObjRef ref : s.givens) givens.push_back(s.sketch->At(ref));
     std::vector<ToolStepResult> built;
-    const int32_t result =
-        s.script->InstantiateSteps(static_cast<int32_t>(givens.size()) - 1, givens, &built);
+    const int32_t result = s.script->InstantiateSteps(
+        *s.sketch, static_cast<int32_t>(givens.size()) - 1, givens, &built);
     if (result != kStatusOk) return result;
     AddBuiltEntries(built);
   }
@@ -673,15 +673,15 @@ int32_t PlaceGivenPoint(Sketch& sketch) {
   std::vector<GObj*> points;
   for (ObjRef ref : s.givenPoints) points.push_back(sketch.At(ref));
   std::vector<ToolStepResult> built;
-  int32_t result =
-      s.givenScript->InstantiateSteps(static_cast<int32_t>(points.size()) - 1, points, &built);
+  int32_t result = s.givenScript->InstantiateSteps(sketch, static_cast<int32_t>(points.size()) - 1,
+                                                   points, &built);
   AddBuiltEntries(built);
   if (result != kStatusOk) return result;
   const int32_t needed = PointsBuildingGiven(*s.givenScript);
   if (static_cast<int32_t>(s.givenPoints.size()) < needed) return kStatusOk;
   if (s.givenScript->GivenCount() == kOpenEndedGivens) {
     built.clear();
-    result = s.givenScript->InstantiateClosingSteps(points, &built);
+    result = s.givenScript->InstantiateClosingSteps(sketch, points, &built);
     AddBuiltEntries(built);
     if (result != kStatusOk && result != kToolNoGivenLeft) return result;
   }

@@ -295,8 +295,8 @@ class EditorServicesImpl : public EditorServices {
     *out = Grown(e.box, kEditFrameX, kEditFrameY);
     return true;
   }
-  bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
-    if (BeginInPlaceTextEdit(obj, false, kEditParameterValue, 0) != 0) return false;
+  bool BeginValueEdit(Sketch& sketch, GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
+    if (BeginInPlaceTextEdit(sketch, obj, false, kEditParameterValue, 0) != 0) return false;
     TextEditor* editor = InPlace().editor.get();
     editor->MousePress(x, y, modifier != 0);
     return true;

@@ -156,7 +156,8 @@ void LabelMultipleDialogApply(Sketch* sketch) {
   LabelMultipleFieldChanged(&record);
   // A dialog or property sheet underneath stays out of reach meanwhile.
   void* disabled = DialogSvc().DisableActiveDialog();
-  const int32_t answer = DialogSvc().RunLabelMultipleDialog(&record, &LabelMultipleFieldChanged);
+  const int32_t answer =
+      DialogSvc().RunLabelMultipleDialog(sketch, &record, &LabelMultipleFieldChanged);
   DialogSvc().RestoreActiveDialog(disabled);
   if (answer != 1) return;
   ApplyLabelPattern(*sketch, selected, record.label, record.showAll != 0);

@@ -587,7 +587,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
       break;
     case kLabelSequence:
       if (obj->classIndex == kClassActionButton) {
-        text = ActionButtonSvc().ButtonDefaultCaption(obj);
+        text = ActionButtonSvc().ButtonDefaultCaption(sketch, obj);
         if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
       }
       if (text.empty()) text = NextSequenceLabel(sketch, obj);

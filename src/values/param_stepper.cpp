@@ -176,13 +176,10 @@ int32_t OpenEditor(ParamStepper* t) {
     return 0;
   }
   t->phase = kStepperOpeningEditor;
-  // The editor service opens its editor in the current sketch: a tick may
-  // come while another one is current.
-  Sketch* previous = CurrentSketch();
-  const bool switched = t->sketch != previous;
-  if (switched) SetCurrentSketch(t->sketch, &previous);
-  const bool ok = EditorSvc().BeginValueEdit(t->parameter, t->press.x, t->press.y, t->modifier);
-  if (switched) SetCurrentSketch(previous, nullptr);
+  // A tick may come while another sketch is current: the editor opens in
+  // the stepper's own.
+  const bool ok =
+      EditorSvc().BeginValueEdit(*t->sketch, t->parameter, t->press.x, t->press.y, t->modifier);
   t->phase = ok ? kStepperEditing : kStepperIdle;
   return ok ? 1 : 0;
 }

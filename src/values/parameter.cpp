@@ -439,7 +439,7 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   record.unitKind = angle ? 1 : distance ? 2 : 0;
   record.title = ValueListString(kDialogTextList, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t ok = DialogSvc().RunParameterDialog(&record);
+  const int32_t ok = DialogSvc().RunParameterDialog(CurrentSketch(), &record);
   DialogSvc().RestoreActiveDialog(token);
   if (ok != 1) return 0;
   const int32_t chosen = record.unitKind == 1   ? kGenusAngleParameter

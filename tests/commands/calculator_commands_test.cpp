@@ -55,7 +55,7 @@ class Boxes : public ShellServices {
 
 class ParameterDialogFake : public DialogServices {
  public:
-  int32_t RunParameterDialog(ParameterDialogRecord* record) override {
+  int32_t RunParameterDialog(Sketch*, ParameterDialogRecord* record) override {
     ++runs;
     record->value = value;
     return answer;

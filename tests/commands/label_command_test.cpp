@@ -40,11 +40,13 @@ class RecordingLabels : public LabelServices {
 
 class RecordingDialogs : public DialogServices {
  public:
-  bool ShowObjectProperties(GObj* obj, int32_t page) override {
+  bool ShowObjectProperties(Sketch& sketch, GObj* obj, int32_t page) override {
+    in.push_back(&sketch);
     properties.push_back({obj, page});
     return false;
   }
   std::vector<std::pair<GObj*, int32_t>> properties;
+  std::vector<Sketch*> in;
 };
 
 class QuestionShell : public ShellServices {
@@ -149,6 +151,21 @@ TEST_F(LabelCommandTest, OneObjectShowsItsLabelAndOpensItsLabelPage) {
   Run();
   EXPECT_TRUE(labels.calls.empty());
   EXPECT_EQ(dialogs.properties.size(), 3u);
+}
+
+// The label page opens on the sketch the command was given, not on the
+// current one.
+TEST_F(LabelCommandTest, TheLabelPageOpensInTheCommandsSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* theirs = Pt(*other, 5, 5);
+  SelectObject(*other, theirs);
+  ASSERT_EQ(CurrentSketch(), sketch);
+  GetCommandAction(65)(other, 0);
+  ASSERT_EQ(dialogs.properties.size(), 1u);
+  EXPECT_EQ(dialogs.properties[0].first, theirs);
+  EXPECT_EQ(dialogs.in, std::vector<Sketch*>{other});
+  DestroySketch(other);
 }
 
 // The item with a selection is there only when every selected object takes

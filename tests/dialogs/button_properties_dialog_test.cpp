@@ -48,7 +48,7 @@ TEST_F(ButtonPropertiesDialogTest, OkWritesTheHideShowPageAndCancelLeavesTheButt
   ActionButton* b = Make(kButtonShow, {p});
   const uint16_t before = b->flags;
   {
-    ButtonPropertiesDialog dialog(b, ButtonPropertiesPage(b->type));
+    ButtonPropertiesDialog dialog(*sketch, b, ButtonPropertiesPage(b->type));
     EXPECT_EQ(dialog.Tabs()->tabText(0), QStringLiteral("隐藏/显示"));
     EXPECT_TRUE(dialog.Choice(1268)->isChecked());  // toggling
     Click(dialog.Choice(1267));
@@ -58,7 +58,7 @@ TEST_F(ButtonPropertiesDialogTest, OkWritesTheHideShowPageAndCancelLeavesTheButt
   }
   EXPECT_EQ(b->type, kButtonShow);
   EXPECT_EQ(b->flags, before);
-  ButtonPropertiesDialog dialog(b, ButtonPropertiesPage(b->type));
+  ButtonPropertiesDialog dialog(*sketch, b, ButtonPropertiesPage(b->type));
   Click(dialog.Choice(1267));
   Click(dialog.Choice(1159));
   dialog.accept();
@@ -69,7 +69,7 @@ TEST_F(ButtonPropertiesDialogTest, OkWritesTheHideShowPageAndCancelLeavesTheButt
 TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
   ActionButton* move = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
   {
-    ButtonPropertiesDialog dialog(move, ButtonPropertiesPage(move->type));
+    ButtonPropertiesDialog dialog(*sketch, move, ButtonPropertiesPage(move->type));
     EXPECT_EQ(dialog.SpeedBox()->currentIndex(), 1);
     dialog.SpeedBox()->setCurrentIndex(3);
     Click(dialog.Choice(1267));
@@ -79,7 +79,7 @@ TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
   EXPECT_EQ(move->word2, kMoveOnce);
 
   ActionButton* series = Make(kButtonSeries, {Make(kButtonScroll, {}), Make(kButtonScroll, {})});
-  ButtonPropertiesDialog dialog(series, ButtonPropertiesPage(series->type));
+  ButtonPropertiesDialog dialog(*sketch, series, ButtonPropertiesPage(series->type));
   Click(dialog.Choice(1306));  // one after another: the stop group has no say
   EXPECT_FALSE(dialog.Choice(1266)->isEnabled());
   EXPECT_TRUE(dialog.PauseField()->isEnabled());
@@ -94,7 +94,7 @@ TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
 // button scenarios); an object that is no button has none here.
 TEST_F(ButtonPropertiesDialogTest, ObjectsThatAreNoButtonsHaveNoSheetHere) {
   bool cancelled = false;
-  EXPECT_FALSE(RunButtonProperties(Pt(3, 3), kPropertiesHideShowPage, &cancelled));
+  EXPECT_FALSE(RunButtonProperties(*sketch, Pt(3, 3), kPropertiesHideShowPage, &cancelled));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(LabelMultipleDialogTest, ShowsTheRecord) {
   };
   for (const Case& c : cases) {
     record.optionFlags = c.optionFlags;
-    LabelMultipleDialog dialog(&record, &LabelMultipleFieldChanged);
+    LabelMultipleDialog dialog(nullptr, &record, &LabelMultipleFieldChanged);
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("多个对象的标签")) << c.what;
@@ -101,7 +101,7 @@ TEST_F(LabelMultipleDialogTest, ShowsTheRecord) {
 }
 
 TEST_F(LabelMultipleDialogTest, TypingExpandsSymbolsUpdatesTheExampleAndAllowsOkOnlyForAText) {
-  LabelMultipleDialog dialog(&record, &LabelMultipleFieldChanged);
+  LabelMultipleDialog dialog(nullptr, &record, &LabelMultipleFieldChanged);
   std::string afterSymbol;
   QString fieldAfterSymbol;
   bool okWhileBlank = true;
@@ -126,7 +126,7 @@ TEST_F(LabelMultipleDialogTest, TypingExpandsSymbolsUpdatesTheExampleAndAllowsOk
 }
 
 TEST_F(LabelMultipleDialogTest, OkLeavesTheTextAndTheOptionInTheRecord) {
-  LabelMultipleDialog dialog(&record, &LabelMultipleFieldChanged);
+  LabelMultipleDialog dialog(nullptr, &record, &LabelMultipleFieldChanged);
   const int32_t answer = WhileOpen(&dialog, [&] {
     dialog.LabelField()->selectAll();
     QTest::keyClicks(dialog.LabelField(), "P[1]");
@@ -140,7 +140,7 @@ TEST_F(LabelMultipleDialogTest, OkLeavesTheTextAndTheOptionInTheRecord) {
   // The option cannot change while it is disabled.
   record.optionFlags = kFieldFlagShown;
   record.showAll = 1;
-  LabelMultipleDialog again(&record, &LabelMultipleFieldChanged);
+  LabelMultipleDialog again(nullptr, &record, &LabelMultipleFieldChanged);
   WhileOpen(&again, [&] {
     again.Option()->setChecked(false);
     QTest::mouseClick(again.OkButton(), Qt::LeftButton);
@@ -171,7 +171,8 @@ TEST_F(LabelMultipleDialogTest, RunThroughTheSeamWithTheActiveDialogOutOfReach) 
   });
   void* token = DialogSvc().DisableActiveDialog();
   EXPECT_NE(token, nullptr);
-  const int32_t answer = DialogSvc().RunLabelMultipleDialog(&record, &LabelMultipleFieldChanged);
+  const int32_t answer =
+      DialogSvc().RunLabelMultipleDialog(nullptr, &record, &LabelMultipleFieldChanged);
   DialogSvc().RestoreActiveDialog(token);
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(caption, QStringLiteral("多个对象的标签"));

@@ -93,8 +93,8 @@ class CaptionList : public CommandServices {
 
 class Toggles : public ActionButtonServices {
  public:
-  void SyncDependentHideShowButtons(GObj* obj) override {
-    vel::SyncDependentHideShowButtons(*CurrentSketch(), obj);
+  void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) override {
+    vel::SyncDependentHideShowButtons(sketch, obj);
   }
 };
 
@@ -324,7 +324,8 @@ TEST_F(ActionButtonTest, AnimateButtonsAreNamedAfterTheirTargetsKind) {
 // A Properties sheet that answers as told and notes what it was shown.
 class SheetFake : public DialogServices {
  public:
-  bool RunObjectProperties(GObj* obj, int32_t page, bool* cancelled) override {
+  bool RunObjectProperties(Sketch& sketch, GObj* obj, int32_t page, bool* cancelled) override {
+    in.push_back(&sketch);
     shown.push_back(obj);
     pages.push_back(page);
     *cancelled = cancel;
@@ -332,6 +333,7 @@ class SheetFake : public DialogServices {
   }
   bool present = true;
   bool cancel = false;
+  std::vector<Sketch*> in;
   std::vector<GObj*> shown;
   std::vector<int32_t> pages;
 };

@@ -24,7 +24,7 @@ class RecordingButtons : public ActionButtonServices {
     keys.push_back(key);
     return key != u'x';
   }
-  std::u16string ButtonDefaultCaption(GObj*) override { return caption; }
+  std::u16string ButtonDefaultCaption(Sketch*, GObj*) override { return caption; }
   std::u16string keys;
   std::u16string caption = u"隐藏对象";
 };

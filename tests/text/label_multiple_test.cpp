@@ -35,9 +35,10 @@ class FakeLabelDialog : public DialogServices {
   void RestoreActiveDialog(void* token) override {
     events.push_back(token == this ? "restore" : "restore other");
   }
-  int32_t RunLabelMultipleDialog(LabelMultipleRecord* record,
+  int32_t RunLabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* record,
                                  LabelMultipleChanged changed) override {
     events.push_back("run");
+    shownIn = sketch;
     shown = *record;
     if (typed != nullptr) {
       record->label = typed;
@@ -47,6 +48,7 @@ class FakeLabelDialog : public DialogServices {
     return answer;
   }
   std::vector<std::string> events;
+  Sketch* shownIn = nullptr;
   LabelMultipleRecord shown;
   const char16_t* typed = nullptr;
   int32_t showAll = 1;
@@ -144,6 +146,7 @@ TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
   dialog.answer = 2;
   LabelMultipleDialogApply(sketch);
   EXPECT_EQ(dialog.events, (std::vector<std::string>{"disable", "run", "restore"}));
+  EXPECT_EQ(dialog.shownIn, sketch);
   EXPECT_EQ(dialog.shown.label, u"A");
   EXPECT_EQ(dialog.shown.showAll, 1);
   EXPECT_EQ(dialog.shown.optionFlags, kFieldFlagShown | kFieldFlagEnabled) << "not all shown";

@@ -359,16 +359,16 @@ class PerpendicularToolScript : public ToolScript {
   std::u16string Name() const override { return u"垂线工具"; }
   // An automatic given stands first among the tool's givens.
   int32_t SourceGivenIndex(int32_t index) const override { return index + 1; }
-  int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
+  int32_t InstantiateSteps(Sketch& sketch, int32_t index, const std::vector<GObj*>& givens,
                            std::vector<ToolStepResult>* built) override {
     if (index != 1) return 0;
     HeapHandle parents = 0;
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
-    CurrentHeap().AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
-    GObj* line =
-        CreateObjectWithDefaults(kRowPerpendicular, parents, 0, nullptr, 0, true, false, nullptr);
+    sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
+    sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
+    GObj* line = CreateObjectWithDefaults(sketch, kRowPerpendicular, parents, 0, nullptr, 0, true,
+                                          false, nullptr);
     if (line == nullptr) return 100;
-    GObj::Recompute(line, nullptr, true);
+    GObj::Recompute(sketch, line, nullptr, true);
     built->push_back(ToolStepResult{line, 0, true});
     return 0;
   }
@@ -379,7 +379,7 @@ class CustomToolScripts : public ToolScriptServices {
   std::unique_ptr<ToolScript> LoadBuiltInScript(int32_t index, int32_t genus) override {
     return MakeBuiltInToolScript(index + 1, genus);
   }
-  std::unique_ptr<ToolScript> LoadCustomTool() override {
+  std::unique_ptr<ToolScript> LoadCustomTool(Sketch&) override {
     ++loads;
     return std::make_unique<PerpendicularToolScript>();
   }

@@ -15,6 +15,7 @@
 #include "engine/sketch_heap.h"
 #include "engine/tool_list.h"
 #include "interaction/current_tool.h"
+#include "placed_point.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -107,16 +108,45 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
 }
 
-TEST_F(CustomToolApplicationTest, WithoutACurrentSketchOrToolThereIsNoScript) {
-  EXPECT_EQ(MakeCustomToolScript(nullptr), nullptr);
+TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
+  EXPECT_EQ(MakeCustomToolScript(*sketch, nullptr), nullptr);
   ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
-  std::unique_ptr<ToolScript> script = MakeCustomToolScript(list->ToolAt(0));
+  std::unique_ptr<ToolScript> script = MakeCustomToolScript(*sketch, list->ToolAt(0));
   ASSERT_NE(script, nullptr);
   EXPECT_EQ(script->GivenCount(), 2);
   EXPECT_EQ(script->GivenGenus(0), kGenusPoint);
   EXPECT_EQ(script->Name(), u"工具#1");
   EXPECT_EQ(script->SourceGivenIndex(1), 1);
   EXPECT_EQ(script->SourceGivenIndex(2), -1);
+}
+
+// The script builds its steps in the sketch it is given, which need not
+// be the current one.
+TEST_F(CustomToolApplicationTest, AScriptBuildsInTheSketchItIsGiven) {
+  ASSERT_NO_FATAL_FAILURE(MakeMidpointTool());
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults = sketch->defaults;
+  GObj* a = fakes::CreatePlacedPoint(*other, 10, 20);
+  GObj* b = fakes::CreatePlacedPoint(*other, 30, 40);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const size_t oursBefore = Objects().size();
+  std::unique_ptr<ToolScript> script = MakeCustomToolScript(*other, list->ToolAt(0));
+  ASSERT_NE(script, nullptr);
+  ASSERT_EQ(CurrentSketch(), sketch);
+  std::vector<ToolStepResult> built;
+  ASSERT_EQ(script->InstantiateSteps(*other, 1, {a, b}, &built), 0);
+  GObj* midpoint = nullptr;
+  for (const ToolStepResult& step : built) {
+    EXPECT_EQ(other->At(step.object->self), step.object);
+    if (step.object->row == kRowMidpoint) midpoint = step.object;
+  }
+  ASSERT_NE(midpoint, nullptr);
+  EXPECT_DOUBLE_EQ(AsPoint(midpoint)->x, 20.0);
+  EXPECT_DOUBLE_EQ(AsPoint(midpoint)->y, 30.0);
+  EXPECT_EQ(Objects().size(), oursBefore);
+  DestroySketch(other);
 }
 
 }  // namespace

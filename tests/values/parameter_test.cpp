@@ -36,7 +36,7 @@ class RecordingDialogs : public DialogServices {
  public:
   RecordingDialogs() { ProgramModules().Service<DialogServices>().Install(this); }
   ~RecordingDialogs() override { ProgramModules().Service<DialogServices>().Install(nullptr); }
-  int32_t RunParameterDialog(ParameterDialogRecord* record) override {
+  int32_t RunParameterDialog(Sketch*, ParameterDialogRecord* record) override {
     shown = *record;
     if (answer == 1) {
       record->name = u"t";

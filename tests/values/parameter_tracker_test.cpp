@@ -37,10 +37,9 @@ bool ArrowSize(int32_t, int32_t* w, int32_t* h) {
 // An in-place editor that records what reaches it.
 class EditorText : public EditorServices {
  public:
-  bool BeginValueEdit(GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
+  bool BeginValueEdit(Sketch& sketch, GObj* obj, int32_t x, int32_t y, int32_t modifier) override {
     opened.push_back(obj);
-    // The real editors open in the current sketch.
-    openedIn.push_back(CurrentSketch());
+    openedIn.push_back(&sketch);
     press = {x, y, modifier};
     return openWorks;
   }

@@ -7,17 +7,20 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class ActionButtonServices {
  public:
   virtual ~ActionButtonServices() = default;
-  // Lets hide/show buttons acting on the object follow its hidden state.
-  virtual void SyncDependentHideShowButtons(GObj* /*obj*/) {}
+  // Lets the sketch's hide/show buttons acting on the object follow its
+  // hidden state.
+  virtual void SyncDependentHideShowButtons(Sketch& /*sketch*/, GObj* /*obj*/) {}
   // The shortcut key a button's caption gives it (0 clears it); false when
   // the key is refused.
   virtual bool SetButtonShortcut(GObj* /*button*/, char16_t /*key*/) { return false; }
-  // The caption a button has until the user names it.
-  virtual std::u16string ButtonDefaultCaption(GObj* /*button*/) { return {}; }
+  // The caption a button of the sketch (none: one without targets there)
+  // has until the user names it.
+  virtual std::u16string ButtonDefaultCaption(Sketch* /*sketch*/, GObj* /*button*/) { return {}; }
 };
 
 ActionButtonServices& ActionButtonSvc();

@@ -7,6 +7,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct TableAddRecord;
 struct TableRemoveRecord;
 struct TextNode;
@@ -51,8 +52,11 @@ inline constexpr int32_t kPropertiesSeriesPage = 11;
 class DialogServices {
  public:
   virtual ~DialogServices() = default;
-  // The modal parameter dialog; 1 on OK (the record then holds the choice).
-  virtual int32_t RunParameterDialog(ParameterDialogRecord* /*record*/) { return 0; }
+  // The modal parameter dialog over the sketch (none: no sketch behind
+  // it); 1 on OK (the record then holds the choice).
+  virtual int32_t RunParameterDialog(Sketch* /*sketch*/, ParameterDialogRecord* /*record*/) {
+    return 0;
+  }
   // Disables the active dialog or property sheet and the modeless windows
   // while another modal dialog runs; a token for RestoreActiveDialog, null
   // when there is none.
@@ -61,9 +65,10 @@ class DialogServices {
   // The missing-givens dialog, run modally over the message (a formatted
   // text that stays the caller's).
   virtual void RunMissingGivensDialog(TextNode* /*message*/) {}
-  // The label-multiple dialog, run modally over the record; 1 on OK (the
-  // record then holds the typed text and the option's value).
-  virtual int32_t RunLabelMultipleDialog(LabelMultipleRecord* /*record*/,
+  // The label-multiple dialog over the sketch, run modally over the
+  // record; 1 on OK (the record then holds the typed text and the option's
+  // value).
+  virtual int32_t RunLabelMultipleDialog(Sketch* /*sketch*/, LabelMultipleRecord* /*record*/,
                                          LabelMultipleChanged /*changed*/) {
     return 0;
   }
@@ -73,11 +78,14 @@ class DialogServices {
   virtual int32_t RunTableRemoveDialog(TableRemoveRecord* /*record*/) { return 0; }
   // Opens the object's Properties sheet on a page; false while the program
   // has no Properties sheet.
-  virtual bool ShowObjectProperties(GObj* /*obj*/, int32_t /*page*/) { return false; }
+  virtual bool ShowObjectProperties(Sketch& /*sketch*/, GObj* /*obj*/, int32_t /*page*/) {
+    return false;
+  }
   // Runs the object's Properties sheet on a page and waits for it: true
   // when a sheet ran, *cancelled then telling whether the user cancelled
   // it; false (nothing asked) while the program has no sheet for the object.
-  virtual bool RunObjectProperties(GObj* /*obj*/, int32_t /*page*/, bool* /*cancelled*/) {
+  virtual bool RunObjectProperties(Sketch& /*sketch*/, GObj* /*obj*/, int32_t /*page*/,
+                                   bool* /*cancelled*/) {
     return false;
   }
 };

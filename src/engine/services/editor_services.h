@@ -17,7 +17,8 @@ class EditorServices {
   virtual bool GetEditorRect(Sketch* /*sketch*/, ShortRect* /*out*/) { return false; }
   // Opens the in-place editor on a parameter's value (BeginInPlaceTextEdit)
   // and lets it track the pointer from the press; false when it cannot.
-  virtual bool BeginValueEdit(GObj* /*obj*/, int32_t /*x*/, int32_t /*y*/, int32_t /*modifier*/) {
+  virtual bool BeginValueEdit(Sketch& /*sketch*/, GObj* /*obj*/, int32_t /*x*/, int32_t /*y*/,
+                              int32_t /*modifier*/) {
     return false;
   }
   // Hands a pointer event (types as the view's pointer actions) to the

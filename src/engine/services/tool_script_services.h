@@ -37,13 +37,13 @@ class ToolScript {
   virtual int32_t GivenCount() const = 0;
   // The genus the given must have (every given of an open-ended script).
   virtual int32_t GivenGenus(int32_t index) const = 0;
-  // Builds the steps that given `index` completes, reading givens[0..index];
-  // appends what it built to *built. 0, kToolStepsParentsNotDistinct, or
+  // Builds the steps that given `index` completes in the sketch, reading
+  // givens[0..index]; appends what it built to *built. 0, kToolStepsParentsNotDistinct, or
   // 100 when memory runs out; on a failure nothing it built is left.
-  virtual int32_t InstantiateSteps(int32_t index, const std::vector<GObj*>& givens,
+  virtual int32_t InstantiateSteps(Sketch& sketch, int32_t index, const std::vector<GObj*>& givens,
                                    std::vector<ToolStepResult>* built) = 0;
   // Open-ended scripts: the steps that closing builds over all the givens.
-  virtual int32_t InstantiateClosingSteps(const std::vector<GObj*>& /*givens*/,
+  virtual int32_t InstantiateClosingSteps(Sketch& /*sketch*/, const std::vector<GObj*>& /*givens*/,
                                           std::vector<ToolStepResult>* /*built*/) {
     return kToolNoGivenLeft;
   }
@@ -63,8 +63,8 @@ class ToolScriptServices {
   virtual std::unique_ptr<ToolScript> LoadBuiltInScript(int32_t /*index*/, int32_t /*genus*/) {
     return nullptr;
   }
-  // The custom tool being applied; null while none is.
-  virtual std::unique_ptr<ToolScript> LoadCustomTool() { return nullptr; }
+  // The custom tool being applied to the sketch; null while none is.
+  virtual std::unique_ptr<ToolScript> LoadCustomTool(Sketch& /*sketch*/) { return nullptr; }
 };
 
 ToolScriptServices& ToolScriptSvc();
