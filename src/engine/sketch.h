@@ -1,6 +1,7 @@
 #pragma once
-// The engine state of one document page. Engine code never takes a sketch
-// argument: it works on the current sketch (engine_context.h).
+// The engine state of one document page. Engine code takes the sketch it
+// works on; the current sketch (engine_context.h) remains only for code that
+// does not take one yet.
 #include <array>
 #include <cstdint>
 #include <string>
