@@ -73,6 +73,17 @@ class CaptionTest : public testing::ValueFixture {
     EXPECT_NE(obj, nullptr);
     return obj;
   }
+  // A caption wrapped at 200 pixels whose words are narrower than 10
+  // pixels, so that its paragraph need not widen for them.
+  GObj* NarrowWordsCaption() {
+    GObj* text = Caption(u"");
+    TextNode* root = AsCaption(text)->text.root;
+    if (SetParagraphWrap(&root, 1, 200) == 0) return nullptr;
+    AsCaption(text)->text.root = root;
+    NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
+    caption::ResetLayout(text);
+    return text;
+  }
   // Gives the caption the text "prefix" followed by a reference to each
   // target, as one edit step.
   bool Refer(GObj* caption, const std::u16string& prefix, std::initializer_list<GObj*> targets,
@@ -452,13 +463,8 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
 }
 
 TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
-  GObj* text = Caption(u"");
-  TextNode* root = AsCaption(text)->text.root;
-  ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
-  AsCaption(text)->text.root = root;
-  // Words narrower than 10 pixels: the paragraph need not widen for them.
-  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
-  caption::ResetLayout(text);
+  GObj* text = NarrowWordsCaption();
+  ASSERT_NE(text, nullptr);
   const ShortRect box = text->screenRect;
   EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{box.right, box.bottom}));  // not selected
   SelectObject(text);
@@ -479,12 +485,8 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
 // current meanwhile (holding an object under the same handle) is not
 // touched.
 TEST_F(CaptionTest, AWidthDragKeepsToItsSketchWhileAnotherIsCurrent) {
-  GObj* text = Caption(u"");
-  TextNode* root = AsCaption(text)->text.root;
-  ASSERT_NE(SetParagraphWrap(&root, 1, 200), 0);
-  AsCaption(text)->text.root = root;
-  NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
-  caption::ResetLayout(text);
+  GObj* text = NarrowWordsCaption();
+  ASSERT_NE(text, nullptr);
   const ShortRect box = text->screenRect;
   SelectObject(*sketch, text);
   ASSERT_TRUE(BeginWidthDrag(*sketch, text, ScreenPoint{box.right, box.bottom}));
