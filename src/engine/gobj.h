@@ -63,10 +63,10 @@ inline constexpr uint8_t kRefreshUpdatePass = 0x02;
 inline constexpr uint8_t kRefreshNames = 0x04;
 
 struct GObj : ObjectSpec {
-  // What every recompute reads sits right after the appearance prefix, so
-  // that a full recompute of a large sketch fetches two cache lines of the
-  // header rather than five (objects start on a cache line): the fields it
-  // writes in the first, the ones it only reads in the second.
+  // What every recompute reads sits together right after the appearance
+  // prefix, so that a full recompute of a large sketch fetches few cache
+  // lines of the header: the fields it writes first, then the ones it only
+  // reads.
   int32_t defined = 0;
   uint32_t recomputeCount = 0;
   int32_t givenIndex = -1;

@@ -37,7 +37,7 @@ class ObjectArena {
   // Records of this size that can be handed out before the arena needs
   // more memory.
   size_t SpareRecords(uint32_t size) const;
-  // Bytes the chunks hold, for the benchmarks' memory figures.
+  // Bytes the chunks hold.
   size_t ChunkBytes() const { return chunkBytes_; }
 
  private:
