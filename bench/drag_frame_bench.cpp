@@ -281,7 +281,13 @@ void BM_DragFrame(benchmark::State& state) {
   state.counters["still_bands"] = bands.BandCount();
   state.counters["drawn_tiles"] = drawnTiles;
 }
-BENCHMARK(BM_DragFrame)->Arg(100)->Arg(1000)->Arg(kObjects)->Unit(benchmark::kMillisecond);
+// Wall time: the bands play on other threads while the caller records.
+BENCHMARK(BM_DragFrame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(kObjects)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The first frames of a drag, each timed on its own: the first tells the
 // view what moves and makes the still bands, the next ones paint through

@@ -131,10 +131,11 @@ void UsePool(int processors) {
 void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, int32_t kind,
                 double min, double max) {
   UsePool(static_cast<int>(state.range(0)));
+  const auto samples = static_cast<int32_t>(state.range(1));
   LociSketch loci;
   Sketch& sketch = *loci.bench.sketch;
   GObj* f = Function(sketch, tokens, kind);
-  GObj* plot = f != nullptr ? NewPlot(sketch, f, loci.system, min, max, 10000) : nullptr;
+  GObj* plot = f != nullptr ? NewPlot(sketch, f, loci.system, min, max, samples) : nullptr;
   if (plot == nullptr) {
     state.SkipWithError("no plot");
     return;
@@ -144,9 +145,17 @@ void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, in
     benchmark::DoNotOptimize(AsLocus(plot)->samples);
   }
   if (plot->defined == 0) state.SkipWithError("the plot is undefined");
-  state.counters["workers"] = WorkerPool::WorkerCount();
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * samples);
   WorkerPool::ResetForTesting();
+}
+
+// Threads in all (the caller and its workers; 0 for one per processor)
+// by samples; wall time, which is what the user waits for.
+void PlotSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"threads", "samples"})
+      ->ArgsProduct({{1, 2, 4, 8, 0}, {10000, 1000000}})
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond);
 }
 
 // y = sin(x) x^2 over [-10, 10].
@@ -160,7 +169,7 @@ void BM_PlotSinTimesSquare(benchmark::State& state) {
                                         2};
   SamplePlot(state, tokens, kExprYOfX, -10, 10);
 }
-BENCHMARK(BM_PlotSinTimesSquare)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotSinTimesSquare)->Apply(PlotSizes);
 
 // r = 3 cos(5 theta) over [0, 2 pi].
 void BM_PlotPolarRose(benchmark::State& state) {
@@ -173,7 +182,7 @@ void BM_PlotPolarRose(benchmark::State& state) {
                                         kTokenCloseParen};
   SamplePlot(state, tokens, kExprROfTheta, 0, 6.2831853071796);
 }
-BENCHMARK(BM_PlotPolarRose)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlotPolarRose)->Apply(PlotSizes);
 
 // A driver on a circle; 25 segments to a fixed point and their midpoints,
 // each hanging on the previous midpoint: 50 objects from driver to traced

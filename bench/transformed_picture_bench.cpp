@@ -101,6 +101,7 @@ BENCHMARK(BM_TransformedPicture)
     ->Args({1200, 0})
     ->Args({12000, 1})
     ->Args({12000, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -327,7 +327,7 @@ void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   const int32_t blocks = (n + context.blockSamples - 1) / context.blockSamples;
   WorkerBatch batch;
   const int32_t granted =
-      WorkerPool::Reserve(n / kPlotBlockSamples + 1, sizeof(PlotSamplingJob), &batch);
+      WorkerPool::Reserve(std::max(1, n / kPlotSamplesPerSlot), sizeof(PlotSamplingJob), &batch);
   if (granted <= 0) {
     obj->defined = 0;
     return;

@@ -315,7 +315,7 @@ void MarkPlotBreaks(GObj* obj, const CurveSource& source, ShortRect* bounds) {
 
   // A locus moves its one driver: all its slices run here, one after the
   // other.
-  const int32_t wanted = source.threadSafe ? n / kBreakSliceSamples + 1 : 1;
+  const int32_t wanted = source.threadSafe ? std::max(1, n / kBreakSamplesPerSlot) : 1;
   WorkerBatch batch;
   const int32_t granted = WorkerPool::Reserve(wanted, sizeof(SliceRun), &batch);
   if (granted <= 0) {

@@ -19,6 +19,9 @@ namespace vel {
 struct Sketch;
 
 inline constexpr int32_t kBreakSliceSamples = 512;
+// Samples a worker slot of the scan gets at least; the scan is cheap per
+// sample, so short curves are not worth waking a worker for.
+inline constexpr int32_t kBreakSamplesPerSlot = 32 * kBreakSliceSamples;
 
 // The curve at one driver value: false where it has no point.
 using CurvePointFn = bool (*)(void* data, double value, PointD* point);

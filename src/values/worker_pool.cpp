@@ -1,13 +1,15 @@
 // The worker pool. Lock order: the dispatching thread holds a batch's
-// completion mutex for the whole of Run and takes each worker's mutex in
-// turn under it; a finishing worker holds its own mutex and then takes the
+// completion mutex while it hands the jobs out and takes each worker's mutex
+// in turn under it; a finishing worker holds its own mutex and then takes the
 // completion's. A worker takes the completion's mutex only after the
 // dispatcher is done with that worker's mutex for the batch, so neither
-// waits for the other in a cycle. The worker count and array change only
-// in Start and Shutdown, both on the user-interface thread, so Reserve, Run
-// and ReleaseBatch read them without the pool mutex.
+// waits for the other in a cycle. The dispatcher runs its own slot with no
+// lock held and takes the completion's mutex again to wait. The worker count
+// and array change only in Start and Shutdown, both on the user-interface
+// thread, so Reserve, Run and ReleaseBatch read them without the pool mutex.
 #include "values/worker_pool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -109,43 +111,39 @@ int32_t WorkerPool::Reserve(int32_t wanted, int32_t jobSize, WorkerBatch* batch)
   if (batch == nullptr) return 0;
   if (g_count == 0 && Start() == 0) return 0;
   uint8_t flags[kMaxWorkers] = {};
-  int32_t granted = 1;
-  if (wanted > 1) {
-    granted = 0;
-    for (int32_t i = 0; i < g_count; ++i) {
-      WorkerRecord* worker = &g_workers[i];
-      if (Lock(&worker->mutex) != 0) continue;
-      bool usable = false;
-      if (worker->state == kWorkerNoThread) {
-        // The state is 1 before this mutex is released, so the new thread
-        // always starts by waiting.
-        usable = CreateThread(&worker->thread, &WorkerPool::WorkerMain, worker) == 0;
-      } else if (worker->state == kWorkerIdle) {
-        usable = true;
-      }
-      if (usable) {
-        worker->state = kWorkerReserved;
-        flags[i] = 1;
-        ++granted;
-      }
-      ThreadApi::MutexUnlock(&worker->mutex);
-      if (granted == wanted) break;
+  // The caller runs slot 0 itself, so a batch takes at most one worker less
+  // than there are processors.
+  int32_t helpers = 0;
+  const int32_t helpersWanted = std::min(wanted, g_count) - 1;
+  for (int32_t i = 0; i < g_count && helpers < helpersWanted; ++i) {
+    WorkerRecord* worker = &g_workers[i];
+    if (Lock(&worker->mutex) != 0) continue;
+    bool usable = false;
+    if (worker->state == kWorkerNoThread) {
+      // The state is 1 before this mutex is released, so the new thread
+      // always starts by waiting.
+      usable = CreateThread(&worker->thread, &WorkerPool::WorkerMain, worker) == 0;
+    } else if (worker->state == kWorkerIdle) {
+      usable = true;
     }
+    if (usable) {
+      worker->state = kWorkerReserved;
+      flags[i] = 1;
+      ++helpers;
+    }
+    ThreadApi::MutexUnlock(&worker->mutex);
   }
+  int32_t granted = helpers + 1;
   WorkerRecord** list = nullptr;
-  if (granted == 0) {
-    granted = 1;  // no thread at all: the batch runs on the caller
-  } else if (granted == 1 && wanted > 1) {
-    ReturnReserved(1, flags);  // one slot runs inline; its worker is not needed
-  } else if (granted > 1) {
+  if (helpers > 0) {
     list = static_cast<WorkerRecord**>(
-        AllocWithReserve(sizeof(WorkerRecord*) * static_cast<size_t>(granted), 0));
+        AllocWithReserve(sizeof(WorkerRecord*) * static_cast<size_t>(helpers), 0));
     if (list == nullptr) {
-      ReturnReserved(granted, flags);
+      ReturnReserved(helpers, flags);
       granted = 0;
     } else {
       int32_t n = 0;
-      for (int32_t i = 0; i < g_count && n < granted; ++i) {
+      for (int32_t i = 0; i < g_count && n < helpers; ++i) {
         if (flags[i] != 0) list[n++] = &g_workers[i];
       }
     }
@@ -159,7 +157,7 @@ int32_t WorkerPool::Reserve(int32_t wanted, int32_t jobSize, WorkerBatch* batch)
     }
     if (jobs == nullptr) {
       if (granted > 1) {
-        ReturnReserved(granted, flags);
+        ReturnReserved(granted - 1, flags);
         FreeMemory(list);
         list = nullptr;
       }
@@ -198,19 +196,20 @@ void WorkerPool::Run(WorkerJobFunction job, WorkerBatch* batch) {
     ThreadApi::MutexDestroy(&completion.mutex);
     ready = false;
   }
+  const int32_t helpers = batch->count - 1;
   if (!ready) {
     // Nothing to wait on: every job runs here, and the reserved workers go
     // back to the pool unused.
     for (int32_t i = 0; i < batch->count; ++i) job(batch->JobRecord(i));
-    for (int32_t i = 0; i < batch->count; ++i) GiveBack(batch->workers[i]);
+    for (int32_t i = 0; i < helpers; ++i) GiveBack(batch->workers[i]);
     batch->done = 1;
     return;
   }
   bool handed[kMaxWorkers] = {};
-  for (int32_t i = 0; i < batch->count; ++i) {
+  for (int32_t i = 0; i < helpers; ++i) {
     WorkerRecord* worker = batch->workers[i];
     if (Lock(&worker->mutex) != 0) continue;
-    worker->job = batch->JobRecord(i);
+    worker->job = batch->JobRecord(i + 1);
     worker->completion = &completion;
     worker->state = kWorkerJobAssigned;
     ThreadApi::MutexUnlock(&worker->mutex);
@@ -218,12 +217,17 @@ void WorkerPool::Run(WorkerJobFunction job, WorkerBatch* batch) {
     handed[i] = true;
     ++completion.pending;
   }
-  // A worker that could not be locked gets no job; its job runs here, so
-  // that done always means every job record has run. Finishing workers wait
-  // for the completion's mutex meanwhile, which only delays them.
-  for (int32_t i = 0; i < batch->count; ++i) {
-    if (!handed[i]) job(batch->JobRecord(i));
+  ThreadApi::MutexUnlock(&completion.mutex);
+  // Slot 0 is the caller's own share. A worker that could not be locked got
+  // no job; its job runs here too, so that done always means every job
+  // record has run.
+  job(batch->JobRecord(0));
+  for (int32_t i = 0; i < helpers; ++i) {
+    if (!handed[i]) job(batch->JobRecord(i + 1));
   }
+  // Workers may still hold the completion: wait for all of them before it
+  // goes, whatever the test hooks say about locking.
+  ThreadApi::MutexLock(&completion.mutex);
   while (completion.pending != 0) {
     ThreadApi::CondWait(&completion.condition, &completion.mutex);
   }
@@ -236,7 +240,7 @@ void WorkerPool::Run(WorkerJobFunction job, WorkerBatch* batch) {
 void WorkerPool::ReleaseBatch(WorkerBatch* batch) {
   if (batch == nullptr) return;
   if (batch->done == 0 && batch->count > 1 && batch->workers != nullptr) {
-    for (int32_t i = 0; i < batch->count; ++i) GiveBack(batch->workers[i]);
+    for (int32_t i = 0; i + 1 < batch->count; ++i) GiveBack(batch->workers[i]);
   }
   FreeMemory(batch->jobs);
   FreeMemory(batch->workers);

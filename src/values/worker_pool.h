@@ -14,7 +14,9 @@
 //   WorkerPool::Run(&MyJobFunction, &batch);
 //   merge the g job records in slot order;
 //   WorkerPool::ReleaseBatch(&batch);
-// With g == 1 the job runs on the calling thread. Jobs run without any pool
+// Slot 0 always runs on the calling thread and slots 1 to g - 1 on reserved
+// workers, so a batch never uses more threads than there are processors and
+// the caller does not sit idle while it waits. Jobs run without any pool
 // lock held and must touch only their own record and read-only shared data.
 // Every call except the jobs themselves is made on the user-interface thread.
 //
@@ -52,11 +54,13 @@ struct WorkerRecord {
 
 // Owned by the caller, usually a local variable.
 struct WorkerBatch {
-  int32_t count = 0;                 // job slots granted; 0 after a failure or release
-  int32_t jobSize = 0;               // bytes of one job record
-  WorkerRecord** workers = nullptr;  // reserved workers in pool order; null when count <= 1
-  unsigned char* jobs = nullptr;     // count * jobSize bytes
-  int32_t done = 0;                  // 1 once the batch has run
+  int32_t count = 0;    // job slots granted; 0 after a failure or release
+  int32_t jobSize = 0;  // bytes of one job record
+  // The count - 1 reserved workers in pool order, worker i serving slot i + 1;
+  // null when count <= 1.
+  WorkerRecord** workers = nullptr;
+  unsigned char* jobs = nullptr;  // count * jobSize bytes
+  int32_t done = 0;               // 1 once the batch has run
 
   void* JobRecord(int32_t i) const { return jobs + static_cast<int64_t>(i) * jobSize; }
   template <typename T>
@@ -88,8 +92,9 @@ class WorkerPool {
   // 1 when the pool is running, 0 on failure (the next Reserve tries again).
   // Called by Reserve; not by users.
   static int32_t Start();
-  // Grants g job slots, 1 <= g <= wanted (a single slot runs on the calling
-  // thread), and fills the batch; 0 on failure, with nothing to release.
+  // Grants g job slots, 1 <= g <= min(wanted, processors), reserving g - 1
+  // workers (slot 0 is the caller's), and fills the batch; 0 on failure,
+  // with nothing to release.
   static int32_t Reserve(int32_t wanted, int32_t jobSize, WorkerBatch* batch);
   // Runs the job function once on each job record and returns when every
   // one has finished; sets done.

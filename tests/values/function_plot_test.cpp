@@ -235,14 +235,17 @@ TEST_F(FunctionPlotTest, SamplesAndStatesAreTheSameForOneTwoAndManyWorkers) {
     double max;
   };
   const Plot plots[] = {{tangent, -9, 9}, {rose, 0, 6.2831853071796}};
+  // Enough samples for several slots of sampling and of the break scan.
+  constexpr int32_t kSamples = 5 * kPlotSamplesPerSlot;
+  static_assert(kSamples >= 3 * kBreakSamplesPerSlot);
   for (const Plot& p : plots) {
     std::vector<std::vector<uint8_t>> results;
     std::vector<ShortRect> bounds;
     for (int processors : {1, 2, 7}) {
       UsePoolOf(processors);
-      Locus* plot = MakePlot(kRowFunctionPlot, {p.function, s.system}, p.min, p.max, 5000);
+      Locus* plot = MakePlot(kRowFunctionPlot, {p.function, s.system}, p.min, p.max, kSamples);
       ASSERT_EQ(plot->defined, 1);
-      results.emplace_back(plot->samples, plot->samples + 5000 * sizeof(PlotSample));
+      results.emplace_back(plot->samples, plot->samples + kSamples * sizeof(PlotSample));
       bounds.push_back(plot->screenRect);
     }
     EXPECT_TRUE(results[0] == results[1]);

@@ -199,25 +199,28 @@ INSTANTIATE_TEST_SUITE_P(Processors, WorkerPoolSizeTest,
                                            SizeCase{600, 8, 512, 8}, SizeCase{512, 2, 512, 2},
                                            SizeCase{1, 8, 1, 1}, SizeCase{0, 8, 1, 1}));
 
-// With one processor the single reserved worker is given back at once and
-// the batch runs inline.
-TEST_F(WorkerPoolTest, OneProcessorRunsInlineAndLeavesItsWorkerIdle) {
+// With one processor the caller is the only thread: no worker is reserved
+// and the batch runs inline.
+TEST_F(WorkerPoolTest, OneProcessorRunsInlineWithoutAThread) {
   g_processors = 1;
   WorkerBatch batch;
   ASSERT_EQ(WorkerPool::Reserve(8, sizeof(Job), &batch), 1);
   EXPECT_EQ(batch.workers, nullptr);
-  EXPECT_EQ(States(), std::vector<int32_t>{kWorkerIdle});
+  EXPECT_EQ(States(), std::vector<int32_t>{kWorkerNoThread});
+  EXPECT_EQ(g_created, 0);
   FillSlices(&batch, 10);
   WorkerPool::Run(&SumJob, &batch);
   EXPECT_NE(pthread_equal(batch.JobAs<Job>(0)->thread, pthread_self()), 0);
   WorkerPool::ReleaseBatch(&batch);
 }
 
-TEST_F(WorkerPoolTest, ABatchRunsEveryJobOnItsOwnWorkerThread) {
+// The caller takes slot 0, so four processors serve four slots with three
+// workers.
+TEST_F(WorkerPoolTest, ABatchRunsSlotZeroOnTheCallerAndEveryOtherOnItsOwnWorker) {
   WorkerBatch batch;
   ASSERT_EQ(WorkerPool::Reserve(4, sizeof(Job), &batch), 4);
   ASSERT_NE(batch.workers, nullptr);
-  EXPECT_EQ(States(), AllStates(kWorkerReserved));
+  EXPECT_EQ(States(), (std::vector<int32_t>{1, 1, 1, 0}));
   EXPECT_EQ(batch.workers[0], batch.workers[1] - 1);  // pool order
   FillSlices(&batch, 1001);
   WorkerPool::Run(&SumJob, &batch);
@@ -226,29 +229,29 @@ TEST_F(WorkerPoolTest, ABatchRunsEveryJobOnItsOwnWorkerThread) {
   for (int32_t i = 0; i < 4; ++i) {
     const Job* job = batch.JobAs<Job>(i);
     EXPECT_EQ(job->runs, 1);
-    EXPECT_EQ(pthread_equal(job->thread, pthread_self()), 0) << "the caller runs no job";
+    EXPECT_EQ(pthread_equal(job->thread, pthread_self()) != 0, i == 0) << "slot " << i;
     for (int32_t k = 0; k < i; ++k) {
       EXPECT_EQ(pthread_equal(job->thread, batch.JobAs<Job>(k)->thread), 0);
     }
     sum += job->sum;
   }
   EXPECT_EQ(sum, Triangle(1001));
-  EXPECT_EQ(g_created, 4);
+  EXPECT_EQ(g_created, 3);
   WorkerPool::ReleaseBatch(&batch);
 }
 
 TEST_F(WorkerPoolTest, BatchesWithinTwoSecondsReuseTheThreads) {
   RunSum(4, 5000);
-  ASSERT_EQ(g_created, 4);
+  ASSERT_EQ(g_created, 3);
   // The last worker of a batch may still be finishing; the rest are free.
   EXPECT_GE(RunSum(4, 5000), 3);
   EXPECT_GE(RunSum(4, 5000), 3);
-  EXPECT_EQ(g_created, 4);
+  EXPECT_LE(g_created, 4);
 }
 
 TEST_F(WorkerPoolTest, IdleWorkersEndAndTheNextBatchCreatesThreadsAgain) {
   RunSum(4, 5000);
-  ASSERT_EQ(g_created, 4);
+  ASSERT_EQ(g_created, 3);
   // The idle time is one to two seconds; allow plenty more on a loaded
   // machine.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
@@ -259,20 +262,20 @@ TEST_F(WorkerPoolTest, IdleWorkersEndAndTheNextBatchCreatesThreadsAgain) {
   EXPECT_EQ(States(), AllStates(kWorkerNoThread));
   EXPECT_EQ(g_live, 0);
   EXPECT_EQ(RunSum(4, 5000), 4);
-  EXPECT_EQ(g_created, 8);
+  EXPECT_EQ(g_created, 6);
 }
 
 TEST_F(WorkerPoolTest, ReservedAndReleasedWithoutRunLeavesTheWorkersIdle) {
   WorkerBatch batch;
   ASSERT_EQ(WorkerPool::Reserve(3, sizeof(Job), &batch), 3);
-  EXPECT_EQ(States(), (std::vector<int32_t>{1, 1, 1, 0}));
+  EXPECT_EQ(States(), (std::vector<int32_t>{1, 1, 0, 0}));
   WorkerPool::ReleaseBatch(&batch);
   EXPECT_EQ(batch.count, 0);
   EXPECT_EQ(batch.jobs, nullptr);
   EXPECT_EQ(batch.workers, nullptr);
-  EXPECT_EQ(States(), (std::vector<int32_t>{3, 3, 3, 0}));
+  EXPECT_EQ(States(), (std::vector<int32_t>{3, 3, 0, 0}));
   EXPECT_EQ(RunSum(4, 100), 4);  // the idle ones serve again
-  EXPECT_EQ(g_created, 4);
+  EXPECT_EQ(g_created, 3);
 }
 
 TEST_F(WorkerPoolTest, RunOnAnEmptyBatchOnlySetsDone) {
@@ -299,7 +302,7 @@ TEST_F(WorkerPoolTest, WithoutThreadsTheWorkIsStillDoneOnTheCaller) {
 TEST_F(WorkerPoolTest, AFailedCreationSkipsOnlyThatWorker) {
   g_failOddCreates = true;
   WorkerBatch batch;
-  ASSERT_EQ(WorkerPool::Reserve(4, sizeof(Job), &batch), 2);
+  ASSERT_EQ(WorkerPool::Reserve(4, sizeof(Job), &batch), 3);  // the caller and two workers
   EXPECT_EQ(States(), (std::vector<int32_t>{0, 1, 0, 1}));
   WorkerPool::ReleaseBatch(&batch);
 }
@@ -324,7 +327,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsEveryThreadAndThePoolStaysDown) {
 
 TEST_F(WorkerPoolTest, EngineShutDownStopsThePool) {
   RunSum(4, 1000);
-  ASSERT_EQ(g_created, 4);
+  ASSERT_EQ(g_created, 3);
   ListenerList::Clear(ExitHooks());  // what ShutdownEngine does with the exit list
   EXPECT_EQ(g_live, 0);
   EXPECT_EQ(WorkerPool::WorkerCount(), 0);
@@ -348,7 +351,8 @@ TEST_F(WorkerPoolTest, AJobWhoseWorkerCannotBeLockedRunsOnTheCaller) {
   for (int32_t i = 0; i < 4; ++i) {
     const Job* job = batch.JobAs<Job>(i);
     EXPECT_EQ(job->runs, 1) << "slot " << i;
-    EXPECT_EQ(pthread_equal(job->thread, pthread_self()) != 0, i == 2) << "slot " << i;
+    // Slot 0 is the caller's own; slot 3 belonged to the stuck worker.
+    EXPECT_EQ(pthread_equal(job->thread, pthread_self()) != 0, i == 0 || i == 3) << "slot " << i;
     sum += job->sum;
   }
   EXPECT_EQ(sum, Triangle(4000));
@@ -369,29 +373,30 @@ TEST_F(WorkerPoolTest, WithoutTheCompletionLockEveryJobRunsOnTheCaller) {
     EXPECT_EQ(batch.JobAs<Job>(i)->runs, 1);
     EXPECT_NE(pthread_equal(batch.JobAs<Job>(i)->thread, pthread_self()), 0);
   }
-  EXPECT_EQ(States(), (std::vector<int32_t>{3, 3, 3, 0}));
+  EXPECT_EQ(States(), (std::vector<int32_t>{3, 3, 0, 0}));
   WorkerPool::ReleaseBatch(&batch);
   EXPECT_EQ(RunSum(3, 900), 3);
-  EXPECT_EQ(g_created, 3);
+  EXPECT_EQ(g_created, 2);
 }
 
 TEST_F(WorkerPoolTest, AWorkerThatCannotBeLockedIsNotReserved) {
   WorkerBatch first;
-  ASSERT_EQ(WorkerPool::Reserve(2, sizeof(Job), &first), 2);
+  ASSERT_EQ(WorkerPool::Reserve(3, sizeof(Job), &first), 3);
   WorkerPool::ReleaseBatch(&first);  // workers 0 and 1 idle, 2 and 3 without threads
   InstallHooks(true);
   ArmLockFailure(2, nullptr);  // worker 1's lock in the scan
   WorkerBatch batch;
   ASSERT_EQ(WorkerPool::Reserve(3, sizeof(Job), &batch), 3);
   ArmLockFailure(0, nullptr);
-  EXPECT_EQ(States(), (std::vector<int32_t>{1, 3, 1, 1}));
+  EXPECT_EQ(States(), (std::vector<int32_t>{1, 3, 1, 0}));
   WorkerPool::ReleaseBatch(&batch);
 }
 
 // When memory runs out the reserved workers are given back, the batch says
 // 0 and nothing is left to release.
 TEST_F(WorkerPoolTest, OutOfMemoryGivesTheWorkersBack) {
-  ASSERT_EQ(RunSum(4, 10), 4);    // start the pool first
+  ASSERT_EQ(RunSum(4, 10), 4);  // start the pool first: three workers and the caller
+  const std::vector<int32_t> kThreeIdle{kWorkerIdle, kWorkerIdle, kWorkerIdle, kWorkerNoThread};
   for (int successes : {0, 1}) {  // the workers array, then the job block
     SCOPED_TRACE(successes);
     WorkerBatch batch;
@@ -403,14 +408,14 @@ TEST_F(WorkerPoolTest, OutOfMemoryGivesTheWorkersBack) {
     EXPECT_EQ(batch.jobs, nullptr);
     EXPECT_EQ(batch.workers, nullptr);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (States() != AllStates(kWorkerIdle) && std::chrono::steady_clock::now() < limit) {
+    while (States() != kThreeIdle && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the last job's worker
     }
-    EXPECT_EQ(States(), AllStates(kWorkerIdle));
+    EXPECT_EQ(States(), kThreeIdle);
   }
   WorkerBatch negative;
   EXPECT_EQ(WorkerPool::Reserve(4, -1, &negative), 0);
-  EXPECT_EQ(States(), AllStates(kWorkerIdle));
+  EXPECT_EQ(States(), kThreeIdle);
 }
 
 TEST_F(WorkerPoolTest, AStartWithoutMemoryFailsAndTheNextReserveStartsThePool) {
@@ -481,8 +486,8 @@ TEST_F(WorkerPoolTest, ThePoolWorksThroughABoundLibrary) {
   // Default hooks: the processor count is the library's (3).
   EXPECT_EQ(RunSum(8, 3000), 3);
   EXPECT_EQ(WorkerPool::WorkerCount(), 3);
-  EXPECT_EQ(calls(kCreateSlot), 3);
-  WorkerPool::Shutdown();  // every thread ends before the library goes
+  EXPECT_EQ(calls(kCreateSlot), 2);  // the caller is the third thread
+  WorkerPool::Shutdown();            // every thread ends before the library goes
   EXPECT_GE(calls(kTimedWaitSlot), 1);
   ReleaseThreadLibrary();
   WorkerPool::ResetForTesting();
