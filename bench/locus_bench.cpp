@@ -86,7 +86,7 @@ GObj* NewPlot(Sketch& sketch, GObj* function, GObj* system, double min, double m
   Locus* l = AsLocus(obj);
   l->domainMin = min;
   l->domainMax = max;
-  if (!LocusSetSampleCount(obj, count)) return nullptr;
+  if (!LocusSetSampleCount(sketch, obj, count)) return nullptr;
   return obj;
 }
 
@@ -202,8 +202,9 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
     chain.push_back(at);
   }
   // Made as the Locus command makes it.
-  GObj* locus = CreateLocus(circle, false, at, driver, nullptr);
-  if (locus == nullptr || !LocusSetSampleCount(locus, static_cast<int32_t>(state.range(0)))) {
+  GObj* locus = CreateLocus(sketch, circle, false, at, driver, nullptr);
+  if (locus == nullptr ||
+      !LocusSetSampleCount(sketch, locus, static_cast<int32_t>(state.range(0)))) {
     state.SkipWithError("no locus");
     return;
   }

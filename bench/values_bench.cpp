@@ -82,7 +82,7 @@ void BM_RecomputeValues(benchmark::State& state) {
   double x = 0;
   for (auto _ : state) {
     x += 1;
-    Point::MoveTo(driver, 1, nullptr, false, x, 3);
+    Point::MoveTo(*sketch, driver, 1, nullptr, false, x, 3);
     RecomputeAll(*sketch);
   }
   state.counters["objects"] = made;

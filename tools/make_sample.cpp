@@ -187,7 +187,7 @@ bool BuildCoordinates() {
   if (system == nullptr || system->defined == 0) return false;
   system->lineStyle = 2;
   system->lineWidth = 0;
-  SetMark(kSlotCoordSystem, system, nullptr, false);
+  SetMark(*CurrentSketch(), kSlotCoordSystem, system, nullptr, false);
   GObj* plotted = Made(kRowPlotFixedXY, Parents({system}), 0, nullptr, Doubles({2.0, 1.0}));
   return plotted != nullptr && plotted->defined != 0;
 }
@@ -207,7 +207,7 @@ bool BuildLocus() {
   GObj* side = Construct(kRowSegment, {rider, apex});
   GObj* middle = Construct(kRowMidpoint, {side});
   if (middle == nullptr || middle->defined == 0) return false;
-  GObj* locus = CreateLocus(circle, false, middle, rider, nullptr);
+  GObj* locus = CreateLocus(*CurrentSketch(), circle, false, middle, rider, nullptr);
   return locus != nullptr && locus->defined != 0;
 }
 

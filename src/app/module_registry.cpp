@@ -117,10 +117,11 @@ namespace {
 
 // A drag step reaches the pre-image of a transformed object through the
 // inverse transformation.
-bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionState* out) {
+bool MapDragThroughTransformation(const Sketch& sketch, GObj* image, const MotionState& in,
+                                  MotionState* out) {
   if (image == nullptr || GetTransformation(TransformRowOf(image->row)) == nullptr) return false;
   Transformation::Motion motion{in.dx, in.dy, in.sine, in.cosine, in.factor, in.cx, in.cy};
-  if (!Transformation::MapMotionState(image, &motion, in.mode)) return false;
+  if (!Transformation::MapMotionState(sketch, image, &motion, in.mode)) return false;
   *out = in;
   out->dx = motion.dx;
   out->dy = motion.dy;
@@ -134,14 +135,14 @@ bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionStat
 
 // The hit test's fallback asks whether a tick label of an axis is under
 // the pointer.
-bool AxisTickLabelUnder(GObj* obj, ScreenPoint point) {
-  return axis::HitTestTickLabel(nullptr, obj,
+bool AxisTickLabelUnder(const Sketch& sketch, GObj* obj, ScreenPoint point) {
+  return axis::HitTestTickLabel(sketch, nullptr, obj,
                                 PointD{static_cast<double>(point.x), static_cast<double>(point.y)});
 }
 
 // Rotate and dilate drags turn about the marked centre.
-bool MarkedDragCentre(int32_t mode, PointD* centre) {
-  GObj* point = FindOrMarkCenter(mode == kDragRotate ? 1 : 2);
+bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
+  GObj* point = FindOrMarkCenter(sketch, mode == kDragRotate ? 1 : 2);
   if (point == nullptr) return false;
   *centre = PointD{AsPoint(point)->x, AsPoint(point)->y};
   return true;
@@ -238,8 +239,8 @@ ConstructionStatusToBar g_constructionStatus;
 // snap to.
 class CoordSystemGridSnap : public ConstructionGridSnap {
  public:
-  bool NearestGridPoint(PointD point, PointD* grid) override {
-    const GObj* system = SnappingCoordSystem();
+  bool NearestGridPoint(const Sketch& sketch, PointD point, PointD* grid) override {
+    const GObj* system = SnappingCoordSystem(sketch);
     if (system == nullptr) return false;
     *grid = point;
     coord::SnapToGrid(system, grid);

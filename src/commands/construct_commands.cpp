@@ -301,8 +301,8 @@ class RecipeRun {
       ranges[1] = std::fabs(ranges[1]);
     }
     GObj* system =
-        FindDefaultCoordSystem(request.form, request.trigX, request.trigY, true, nullptr, false,
-                               fit ? &ranges[0] : nullptr, fit ? &ranges[1] : nullptr);
+        FindDefaultCoordSystem(sketch_, request.form, request.trigX, request.trigY, true, nullptr,
+                               false, fit ? &ranges[0] : nullptr, fit ? &ranges[1] : nullptr);
     if (system == nullptr) return false;
     list_.push_back(system->self);
     return true;
@@ -551,7 +551,9 @@ int32_t ConstructSharedEndpointPoints(Sketch& sketch) {
   }
   if (straights[1] == nullptr) return 0;
   // The construction commits its points as one step and selects them.
-  return ConstructFromSharedEndpoint(straights[0], straights[1], kPairMakesPoints, nullptr) ? 1 : 0;
+  return ConstructFromSharedEndpoint(sketch, straights[0], straights[1], kPairMakesPoints, nullptr)
+             ? 1
+             : 0;
 }
 
 void InstallConstructCommands(Modules& modules) {

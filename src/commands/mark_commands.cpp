@@ -120,7 +120,7 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
   } else {
     int32_t slot = kind;
     for (GObj* obj : selected) {
-      if (SetMark(slot, obj, nullptr, true) == 0) continue;
+      if (SetMark(*sketch, slot, obj, nullptr, true) == 0) continue;
       DeselectObject(*sketch, obj);
       // A group takes its members one object each, up to its last slot.
       if (!TakesOneObject(slot) && !EndsGroup(slot)) ++slot;

@@ -190,8 +190,7 @@ GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus) 
   return best;
 }
 
-int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t* missing,
-                        bool stop) {
+int32_t AutoMatchGivens(Sketch& target, ToolInstantiation* record, int32_t* missing, bool stop) {
   *missing = 0;
   Sketch* tool = record->source;
   if (tool == nullptr) return 0;
@@ -219,12 +218,12 @@ int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t
   for (int32_t j : coordSystems) {
     const int32_t step = GivenStep(tool, j);
     bool created = false;
-    GObj* system = FindDefaultCoordSystem(0, 0, 0, true, &created, true, nullptr, nullptr);
+    GObj* system = FindDefaultCoordSystem(target, 0, 0, 0, true, &created, true, nullptr, nullptr);
     if (system == nullptr) {
       ++*missing;
       continue;
     }
-    SetMark(kSlotCoordSystem, system, nullptr, false);
+    SetMark(target, kSlotCoordSystem, system, nullptr, false);
     record->mapping[static_cast<size_t>(step)] = StepMapping{system->self, kStepReused, 0};
     ++mapped;
   }

@@ -29,8 +29,7 @@ int32_t MatchSelection(Sketch* tool, ToolMatch* match);
 GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus);
 // Maps the automatic givens of the source to objects of the target; the
 // number mapped.
-int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t* missing,
-                        bool stop);
+int32_t AutoMatchGivens(Sketch& target, ToolInstantiation* record, int32_t* missing, bool stop);
 
 // Shows the missing-givens dialog for the automatic givens the record
 // could not map (after AutoMatchGivens reported some missing); the number

@@ -182,7 +182,7 @@ std::u16string TemplateText(int32_t form) {
 
 // What the template reader's substitution needs while a text is built.
 struct Build {
-  const Sketch* sketch = nullptr;
+  Sketch* sketch = nullptr;
   GObj* measured = nullptr;
   GObj* system = nullptr;
   CaptionNodes* nodes = nullptr;
@@ -201,10 +201,10 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
   TextNode* node = nullptr;
   const char16_t letter = key[0];
   if (letter == u'A') {
-    node = OrEmpty(TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), build->measured, nullptr,
-                                               kNameLevel, 0));
+    node = OrEmpty(
+        TextNodeSvc().BuildNameText(*build->sketch, build->measured, nullptr, kNameLevel, 0));
   } else if (letter == u'U') {
-    node = OrEmpty(TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), 1, 0, nullptr));
+    node = OrEmpty(TextNodeSvc().BuildUnitText(*build->sketch, 1, 0, nullptr));
     build->nodes->angleUnit = build->sketch->defaults.angleUnit;
   } else if (letter == u'X' || letter == u'Y') {
     GObj* horizontal = nullptr;
@@ -213,9 +213,9 @@ int32_t TemplateField(void* data, const char16_t* key, int32_t length, TextNode*
     if (coord::AxesOf(*build->sketch, build->system, &horizontal, &vertical)) {
       axis = letter == u'X' ? horizontal : vertical;
     }
-    node = OrEmpty(axis != nullptr ? TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), axis,
-                                                                 nullptr, kNameLevel, 0)
-                                   : nullptr);
+    node = OrEmpty(axis != nullptr
+                       ? TextNodeSvc().BuildNameText(*build->sketch, axis, nullptr, kNameLevel, 0)
+                       : nullptr);
   } else if (letter >= u'a' && letter < u'a' + kAnalyticLetterCount) {
     // The run sits alone in a group, so that the nodes the number writer
     // adds after it stay beside it.
@@ -282,7 +282,7 @@ void FillNumbers(const Sketch& sketch, Caption* c, const Reading& reading) {
 
 // BuildAnalyticText: the choice node with every form of the reading's
 // group; false when a piece cannot be read (the old text then stays).
-bool BuildText(const Sketch& sketch, GObj* obj, GObj** parents, const Reading& reading) {
+bool BuildText(Sketch& sketch, GObj* obj, GObj** parents, const Reading& reading) {
   Caption* c = AsCaption(obj);
   auto* nodes = new (std::nothrow) CaptionNodes;
   if (nodes == nullptr) return false;
@@ -346,7 +346,7 @@ void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents) {
   Caption* c = AsCaption(obj);
   if (c->refreshing) return;
   int32_t needed = 0;
-  if (GObj::IsValueNeeded(obj, &needed) != 0) {
+  if (GObj::IsValueNeeded(sketch, obj, &needed) != 0) {
     c->stale |= needed;
     return;
   }

@@ -183,7 +183,7 @@ int32_t ArcSpanBetween(const Sketch&, GObj* path, double first, double second, d
 
 // The sampler record.
 
-int32_t ArcPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent) {
+int32_t ArcPointAndTangent(const Sketch&, GObj* path, double u, PointD* point, PointD* tangent) {
   if (!HasArcLayout(path) || !path->defined || !std::isfinite(u)) return 0;
   if (IsClosed(path)) {
     u = Fraction(u);
@@ -194,8 +194,8 @@ int32_t ArcPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent)
   return 1;
 }
 
-void ArcIntersectSegment(GObj* path, const LineGeometry& segment, IntersectionSamples* samples,
-                         int32_t segmentNumber) {
+void ArcIntersectSegment(const Sketch&, GObj* path, const LineGeometry& segment,
+                         IntersectionSamples* samples, int32_t segmentNumber) {
   if (!HasArcLayout(path) || !path->defined) return;
   Arc* a = AsArc(path);
   Arc::UpdateBoundaryLengths(path);

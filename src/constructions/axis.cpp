@@ -127,7 +127,7 @@ void AxisPointAtNormalized(const Sketch&, GObj* path, const double* value, int32
   axis::PointAtNormalized(path, value, status, point);
 }
 
-void InitialLabel(GObj* obj) {
+void InitialLabel(Sketch& sketch, GObj* obj) {
   if (obj->label.level >= kUserLabelLevel) return;
   const bool horizontal = AsAxis(obj)->horizontal != 0;
   char16_t text[16] = {};
@@ -139,7 +139,7 @@ void InitialLabel(GObj* obj) {
     text[1] = 0;
     n = 1;
   }
-  LabelSvc().SetLabelByUser(CurrentSketch(), obj, text, n);
+  LabelSvc().SetLabelByUser(&sketch, obj, text, n);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
   Place(obj, centre, c->radius);
 }
 
-int32_t Init(Sketch&, GObj* obj, void* spec) {
+int32_t Init(Sketch& sketch, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAxisLayout(obj)) return 0;
   AxisSpec data;
@@ -227,7 +227,7 @@ int32_t Init(Sketch&, GObj* obj, void* spec) {
   a->labelStyle = obj->textStyle;
   a->labelStyle.sizeSteps = static_cast<int16_t>(obj->textStyle.sizeSteps + 1);
   Recompute(obj);
-  InitialLabel(obj);
+  InitialLabel(sketch, obj);
   return 1;
 }
 
@@ -395,11 +395,6 @@ bool UnitPoint(const GObj* obj, GObj** point) {
     default:
       return false;
   }
-}
-
-bool IsPolarOnly(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && IsPolarOnly(*sketch, obj);
 }
 
 bool IsPolarOnly(const Sketch& sketch, const GObj* obj) {

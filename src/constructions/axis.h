@@ -134,20 +134,20 @@ bool EnsureLabelTemplates(GObj* obj);
 // The label of tick k (in minor steps); *centred tells a pi fraction.
 TextNode* BuildTickLabel(bool* centred, GObj* obj, int64_t tick, bool absolute);
 // Fills cache entry of labelled tick n when needed; null for the origin or
-// when no label can be built.
-const TickLabelCacheEntry* CachedTickLabel(GObj* obj, int64_t labelled);
+// when no label can be built. The axis is the sketch's (its coordinate
+// systems decide whether labels are polar).
+const TickLabelCacheEntry* CachedTickLabel(const Sketch& sketch, GObj* obj, int64_t labelled);
 // 0 at the origin or without labels.
-int32_t TickLabelRect(GObj* obj, int64_t labelled, ShortRect* out);
+int32_t TickLabelRect(const Sketch& sketch, GObj* obj, int64_t labelled, ShortRect* out);
 // 0 when none; offset along the axis, value in axis units, label rectangle.
-int32_t NearestTick(GObj* obj, double* offset, PointD point, double* value, ShortRect* rect);
-bool HitTestTickLabel(double* value, GObj* obj, PointD point);
+int32_t NearestTick(const Sketch& sketch, GObj* obj, double* offset, PointD point, double* value,
+                    ShortRect* rect);
+bool HitTestTickLabel(const Sketch& sketch, double* value, GObj* obj, PointD point);
 
 // The unit point of an axis of row 66 whose second parent is a unit point.
 bool UnitPoint(const GObj* obj, GObj** point);
 // Every coordinate system among its dependents is polar (and there is one).
 bool IsPolarOnly(const Sketch& sketch, const GObj* obj);
-// For callers that do not pass their sketch yet.
-bool IsPolarOnly(const GObj* obj);
 
 // The axis path: projection and normalized value; point at a value.
 void NormalizedParameterOf(const GObj* obj, PointD point, PointD* projection, double* value);

@@ -330,7 +330,7 @@ TextNode* BuildTickLabel(bool* centred, GObj* obj, int64_t tick, bool absolute) 
   return FillTemplate(AsAxis(obj), parts);
 }
 
-const TickLabelCacheEntry* CachedTickLabel(GObj* obj, int64_t labelled) {
+const TickLabelCacheEntry* CachedTickLabel(const Sketch& sketch, GObj* obj, int64_t labelled) {
   if (!HasAxisLayout(obj) || labelled == 0 || labelled > kLabelledLimit ||
       labelled < -kLabelledLimit) {
     return nullptr;
@@ -343,7 +343,8 @@ const TickLabelCacheEntry* CachedTickLabel(GObj* obj, int64_t labelled) {
   }
   TickLabelCacheEntry& entry = a->labelCache[static_cast<size_t>(labelled - a->cacheBase)];
   if (entry.valid != 0) return &entry;
-  TextNode* node = BuildTickLabel(nullptr, obj, labelled * a->labelPeriod, IsPolarOnly(obj));
+  TextNode* node =
+      BuildTickLabel(nullptr, obj, labelled * a->labelPeriod, IsPolarOnly(sketch, obj));
   if (node == nullptr) return nullptr;
   int32_t width = 0;
   int32_t ascent = 0;
@@ -363,8 +364,8 @@ const TickLabelCacheEntry* CachedTickLabel(GObj* obj, int64_t labelled) {
   return &entry;
 }
 
-int32_t TickLabelRect(GObj* obj, int64_t labelled, ShortRect* out) {
-  const TickLabelCacheEntry* e = CachedTickLabel(obj, labelled);
+int32_t TickLabelRect(const Sketch& sketch, GObj* obj, int64_t labelled, ShortRect* out) {
+  const TickLabelCacheEntry* e = CachedTickLabel(sketch, obj, labelled);
   if (e == nullptr) return 0;
   const Axis* a = AsAxis(obj);
   const AxisMetrics& m = CurrentAxisMetrics();
@@ -393,7 +394,8 @@ int32_t TickLabelRect(GObj* obj, int64_t labelled, ShortRect* out) {
   return 1;
 }
 
-int32_t NearestTick(GObj* obj, double* offset, PointD point, double* value, ShortRect* rect) {
+int32_t NearestTick(const Sketch& sketch, GObj* obj, double* offset, PointD point, double* value,
+                    ShortRect* rect) {
   if (!HasAxisLayout(obj)) return 0;
   EnsureTicksCurrent(obj);
   const Axis* a = AsAxis(obj);
@@ -409,16 +411,16 @@ int32_t NearestTick(GObj* obj, double* offset, PointD point, double* value, Shor
   // Screen offsets of a vertical axis grow downward, its labels upward.
   const auto labelled = static_cast<int64_t>(a->horizontal != 0 ? n : -n);
   ShortRect r;
-  if (!TickLabelRect(obj, labelled, &r)) return 0;
+  if (!TickLabelRect(sketch, obj, labelled, &r)) return 0;
   if (rect != nullptr) *rect = r;
   return 1;
 }
 
-bool HitTestTickLabel(double* value, GObj* obj, PointD point) {
+bool HitTestTickLabel(const Sketch& sketch, double* value, GObj* obj, PointD point) {
   double along = 0.0;
   double v = 0.0;
   ShortRect r;
-  if (!NearestTick(obj, &along, point, &v, &r)) return false;
+  if (!NearestTick(sketch, obj, &along, point, &v, &r)) return false;
   const Axis* a = AsAxis(obj);
   // The label reaches over the gap to the axis line.
   if (a->horizontal != 0) {
@@ -432,9 +434,10 @@ bool HitTestTickLabel(double* value, GObj* obj, PointD point) {
   return true;
 }
 
-bool TickLabelDragFrame(GObj* obj, PointD point, double* scale, double* offset) {
+bool TickLabelDragFrame(const Sketch& sketch, GObj* obj, PointD point, double* scale,
+                        double* offset) {
   double value = 0.0;
-  if (!HitTestTickLabel(&value, obj, point)) return false;
+  if (!HitTestTickLabel(sketch, &value, obj, point)) return false;
   const Axis* a = AsAxis(obj);
   const double s = value * a->tickBase / a->unitLength;
   if (!std::isfinite(s) || s == 0.0) return false;

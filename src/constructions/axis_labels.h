@@ -60,7 +60,8 @@ void MeasureLabelExtent(GObj* obj);
 // the scale (the tick's value over the unit length, so that the dragged
 // tick follows the pointer) and the pointer's offset along the axis from
 // the origin.
-bool TickLabelDragFrame(GObj* obj, PointD point, double* scale, double* offset);
+bool TickLabelDragFrame(const Sketch& sketch, GObj* obj, PointD point, double* scale,
+                        double* offset);
 
 }  // namespace axis
 }  // namespace vel

@@ -85,11 +85,6 @@ bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** ver
   return SortAxes(ParentAt(sketch, obj, 0), ParentAt(sketch, obj, 1), horizontal, vertical);
 }
 
-bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && AxesOf(*sketch, obj, horizontal, vertical);
-}
-
 bool TrigAxes(const Sketch& sketch, int32_t* trigX, int32_t* trigY, const GObj* obj) {
   *trigX = 0;
   *trigY = 0;

@@ -86,64 +86,35 @@ Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 
 void AdjustGridSpacing(const Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void AdjustGridSpacing(GObj* obj);
 void SnapToGrid(const GObj* obj, PointD* point);
 // 1 when the change is possible (dry run) or was made.
 int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32_t form,
                     int32_t trigX);
-// For callers that do not pass their sketch yet.
-inline int32_t SetGridForm(GObj* obj, bool dryRun, int32_t trigY, int32_t form, int32_t trigX) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SetGridForm(*sketch, obj, dryRun, trigY, form, trigX) : 0;
-}
 void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo);
 // Whether the grid form shows pi-based ticks; both axes' flags out.
 bool TrigAxes(const Sketch& sketch, int32_t* trigX, int32_t* trigY, const GObj* obj);
-// For callers that do not pass their sketch yet.
-inline bool TrigAxes(int32_t* trigX, int32_t* trigY, const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) return TrigAxes(*sketch, trigX, trigY, obj);
-  *trigX = 0;
-  *trigY = 0;
-  return false;
-}
 // The horizontal and vertical axis (either may be parent 0).
 bool AxesOf(const Sketch& sketch, const GObj* obj, GObj** horizontal, GObj** vertical);
-// For callers that do not pass their sketch yet.
-bool AxesOf(const GObj* obj, GObj** horizontal, GObj** vertical);
 
 }  // namespace coord
 
 // The sketch's marked coordinate system while the sketch snaps to
 // its grid and the system is defined; null otherwise.
 GObj* SnappingCoordSystem(const Sketch& sketch);
-// For callers that do not pass their sketch yet.
-inline GObj* SnappingCoordSystem() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SnappingCoordSystem(*sketch) : nullptr;
-}
 
 // The coordinate system an object belongs to (itself, or reached through
 // its dependents and their axes); none when there is none or two.
 GObj* FindCoordinateSystem(const Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-inline GObj* FindCoordinateSystem(GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FindCoordinateSystem(*sketch, obj) : nullptr;
-}
 // Nonzero when changed.
 int32_t ChangeTrigScale(Sketch& sketch, GObj* axis, int32_t trig);
 
 // Shown, or hidden while both of its axes are shown.
 bool AxesVisible(const Sketch& sketch, const GObj* system);
-// For callers that do not pass their sketch yet.
-bool AxesVisible(const GObj* system);
 
-// Builds a coordinate system of the form fitted to the optional ranges and
-// marks it; installed by the Graph commands
+// Builds a coordinate system of the form fitted to the optional ranges in
+// the sketch and marks it; installed by the Graph commands
 // (Modules::Hooks<CoordSystemCreatorHook>). Null until then.
-using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,
+using CoordSystemCreator = GObj* (*)(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
                                      const double* xRange, const double* yRange);
 struct CoordSystemCreatorHook {
   CoordSystemCreator create = nullptr;
@@ -151,16 +122,6 @@ struct CoordSystemCreatorHook {
 GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_t trigY,
                              bool create, bool* created, bool searchOthers, const double* xRange,
                              const double* yRange);
-// For callers that do not pass their sketch yet.
-inline GObj* FindDefaultCoordSystem(int32_t form, int32_t trigX, int32_t trigY, bool create,
-                                    bool* created, bool searchOthers, const double* xRange,
-                                    const double* yRange) {
-  if (created != nullptr) *created = false;
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FindDefaultCoordSystem(*sketch, form, trigX, trigY, create, created,
-                                                    searchOthers, xRange, yRange)
-                           : nullptr;
-}
 
 void InstallCoordSystemClass(Modules& modules);
 

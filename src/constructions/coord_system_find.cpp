@@ -125,12 +125,6 @@ void ShowWithAxes(const Sketch& sketch, GObj* system) {
 
 }  // namespace
 
-bool AxesVisible(const GObj* system) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) return AxesVisible(*sketch, system);
-  return system != nullptr && system->hidden == kShown;
-}
-
 bool AxesVisible(const Sketch& sketch, const GObj* system) {
   if (system == nullptr) return false;
   if (system->hidden == kShown) return true;
@@ -165,7 +159,7 @@ GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_
   }
   const CoordSystemCreator creator = ProgramModules().Hooks<CoordSystemCreatorHook>().Get().create;
   if (!create || creator == nullptr) return nullptr;
-  GObj* made = creator(trigX, form, trigY, xRange, yRange);
+  GObj* made = creator(sketch, trigX, form, trigY, xRange, yRange);
   if (!IsCoordSystem(made)) return nullptr;
   SetMark(sketch, kSlotCoordSystem, made, nullptr, false);
   if (created != nullptr) *created = true;

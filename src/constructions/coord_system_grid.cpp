@@ -133,10 +133,6 @@ int32_t HitPolar(double a, double b, double gx, double gy) {
 
 namespace coord {
 
-void AdjustGridSpacing(GObj* obj) {
-  if (const Sketch* sketch = CurrentSketch()) AdjustGridSpacing(*sketch, obj);
-}
-
 void AdjustGridSpacing(const Sketch& sketch, GObj* obj) {
   if (!IsCoordSystem(obj)) return;
   CoordSystem* cs = AsCoordSystem(obj);

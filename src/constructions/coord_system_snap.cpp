@@ -61,10 +61,10 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
   return IsCoordSystem(system) && system->defined ? system : nullptr;
 }
 
-void Point::SnapToGrid(GObj* obj) {
+void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint || obj->row != kRowFree) return;
   if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, kGenusUnitPoint)) return;
-  const GObj* system = SnappingCoordSystem();
+  const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;
   Point* p = AsPoint(obj);
   PointD snapped{p->x, p->y};

@@ -26,13 +26,6 @@ namespace vel {
 // creation status bits (kCreateReused...) for the history step.
 GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* driver,
                   uint16_t* createStatus);
-// For callers that do not pass their sketch yet.
-inline GObj* CreateLocus(GObj* path, bool mapping, GObj* traced, GObj* driver,
-                         uint16_t* createStatus) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreateLocus(*sketch, path, mapping, traced, driver, createStatus)
-                           : nullptr;
-}
 
 // The row a locus of these arguments is made of.
 int32_t LocusRowFor(const GObj* path, bool mapping);
@@ -71,11 +64,6 @@ bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
 bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
 bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
-// For callers that do not pass their sketch yet.
-inline bool LocusSetSampleCount(GObj* locus, int32_t count) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && LocusSetSampleCount(*sketch, locus, count);
-}
 
 // The default domain of a function plot of a form: [0, 2 pi] for
 // r = f(theta); the visible range in the coordinate system's units when the
@@ -107,17 +95,9 @@ struct LocusDomain {
 // distance unit of the sketch, or 0 to 100 in pixels; pixels without a
 // sketch) standing for (-1, -1).
 LocusDomain RememberedLocusDomain(const Sketch* sketch, int32_t kind);
-// For callers that do not pass their sketch yet.
-inline LocusDomain RememberedLocusDomain(int32_t kind) {
-  return RememberedLocusDomain(CurrentSketch(), kind);
-}
 // Locus::RememberDomain: an accepted value locus' domain becomes the one of
 // its kind; a distance locus on the distance default resets that entry.
 void LocusRememberDomain(const Sketch* sketch, const GObj* locus);
-// For callers that do not pass their sketch yet.
-inline void LocusRememberDomain(const GObj* locus) {
-  LocusRememberDomain(CurrentSketch(), locus);
-}
 void ResetRememberedLocusDomains();
 
 // The paint layer of a locus tracing `traced` (a transformed picture paints

@@ -260,7 +260,7 @@ Status ValidateBlock(LocusBlock* b, const TransferEndpoint& dst, Status status) 
 }
 
 // The block into a live locus; a new sample count reallocates its samples.
-Status StoreBlock(GObj* obj, const LocusBlock& b) {
+Status StoreBlock(const Sketch* sketch, GObj* obj, const LocusBlock& b) {
   if (!IsLocus(obj)) return kStatusMissingBlock;
   Locus* l = AsLocus(obj);
   l->domainMin = b.domainMin;
@@ -272,8 +272,6 @@ Status StoreBlock(GObj* obj, const LocusBlock& b) {
   l->angleDomain = b.angleDomain;
   l->distanceDomain = b.distanceDomain;
   l->blockReserved = b.blockReserved;
-  // The class slot names no sketch: a live locus is the current sketch's.
-  const Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   return LocusSetSampleCountClamped(*sketch, obj, b.sampleCount) ? kStatusOk : kStatusOutOfMemory;
 }
@@ -318,7 +316,8 @@ Status TransferClassData(TransferContext* context) {
 
   switch (dst.kind) {
     case kEndpointObject:
-      return WorstStatus(status, StoreBlock(EndpointObject(*context, dst), block));
+      return WorstStatus(
+          status, StoreBlock(TransferSketch(*context), EndpointObject(*context, dst), block));
     case kEndpointCreation:
       if (dst.position == nullptr ||
           (dst.size >= 0 && dst.size < static_cast<int32_t>(sizeof(LocusBlock)))) {

@@ -99,9 +99,9 @@ void RecomputeInSlotBit(const MarkSlots& slots, GObj* obj) {
   }
 }
 
-void TellDialog(int32_t slot, bool marked) {
+void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
   if (slot >= 2 && slot <= 23 && Listeners().dialogMark != nullptr) {
-    Listeners().dialogMark(slot, marked);
+    Listeners().dialogMark(sketch, slot, marked);
   }
 }
 
@@ -159,11 +159,6 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   return CreateFreePointAt(sketch, PointD{circle->cx, circle->cy});
 }
 
-// The engine's hook names no sketch: the object changed in the current one.
-void OnCurrentMarkedObjectChanged(GObj* obj, int32_t event) {
-  if (Sketch* sketch = CurrentSketch()) OnMarkedObjectChanged(*sketch, obj, event);
-}
-
 }  // namespace
 
 const MarkSlotListeners& GetMarkSlotListeners() {
@@ -218,7 +213,7 @@ int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool anno
     ClearMarkFamily(sketch, slot);
   }
   if (announce) AnnounceMarkGroup(sketch, slot, source);
-  TellDialog(slot, IsMarked(sketch, slot));
+  TellDialog(sketch, slot, IsMarked(sketch, slot));
   return 1;
 }
 
@@ -226,7 +221,7 @@ void UpdateMarkGroup(Sketch& sketch, int32_t slot) {
   MarkSlots* slots = &sketch.markSlots;
   if (!InTable(slot)) return;
   if (IsOneSlotGroup(slot)) {
-    TellDialog(slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
+    TellDialog(sketch, slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
     return;
   }
   int32_t header = 0;
@@ -249,7 +244,7 @@ void UpdateMarkGroup(Sketch& sketch, int32_t slot) {
   if (state == kSlotEmpty) {
     for (int32_t i = header + 1; i <= last; ++i) ClearMarkSlot(sketch, i, nullptr);
   }
-  TellDialog(header, state == kSlotComplete);
+  TellDialog(sketch, header, state == kSlotComplete);
 }
 
 void ClearMarkFamily(Sketch& sketch, int32_t slot) {
@@ -285,7 +280,7 @@ void ClearMark(Sketch& sketch, int32_t slot) {
   }
   if (!InTable(slot)) return;
   ClearMarkSlot(sketch, slot, nullptr);
-  TellDialog(slot, false);
+  TellDialog(sketch, slot, false);
 }
 
 bool IsMarked(const Sketch& sketch, int32_t slot) {
@@ -310,7 +305,7 @@ int32_t BitMarkCount(const Sketch& sketch, int32_t slot) {
   return sketch.markSlots[static_cast<size_t>(slot)].object;
 }
 
-void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source) {
+void AnnounceMarkGroup(Sketch& sketch, int32_t slot, GObj* source) {
   if (!InTable(slot) || (FlagsOf(slot) & kSlotGroupLast) == 0) return;
   int32_t header = slot;
   int32_t last = slot;
@@ -327,7 +322,7 @@ void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source) {
     objects[0] = source;
     if (count == 0) count = 1;
   }
-  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(slot, objects, count);
+  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(sketch, slot, objects, count);
 }
 
 void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {
@@ -487,9 +482,8 @@ GObj* FindOrMarkMirror(Sketch& sketch) {
 }
 
 void InstallMarkSlots() {
-  ProgramModules().Hooks<ConstructionHooks>().Set(
-      &ConstructionHooks::onMarkedObjectChanged,
-      +[](Sketch&, GObj* obj, int32_t event) { OnCurrentMarkedObjectChanged(obj, event); });
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
+                                                  &OnMarkedObjectChanged);
 }
 
 }  // namespace vel

@@ -68,10 +68,12 @@ extern const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable;
 // What marking tells the modules above it (Modules::Hooks<MarkSlotListeners>,
 // each module setting its own field). Each is optional.
 struct MarkSlotListeners {
-  // The transform dialog's state learns that slot (2..23) is or is not marked.
-  void (*dialogMark)(int32_t slot, bool marked) = nullptr;
-  // A brief highlight of what was just marked (up to three objects).
-  void (*showFeedback)(int32_t slot, GObj* const* objects, int32_t count) = nullptr;
+  // The transform dialog's state of the sketch learns that slot (2..23) is
+  // or is not marked.
+  void (*dialogMark)(Sketch& sketch, int32_t slot, bool marked) = nullptr;
+  // A brief highlight of what was just marked in the sketch (up to three
+  // objects).
+  void (*showFeedback)(Sketch& sketch, int32_t slot, GObj* const* objects, int32_t count) = nullptr;
   // Bit mark 30 of an object: whether the step list of a custom tool being
   // applied lets the bit go for this event.
   bool (*toolStepObjectChanged)(int32_t event, GObj* obj) = nullptr;
@@ -88,7 +90,7 @@ void ClearMarkSlot(Sketch& sketch, int32_t slot, GObj* obj);
 bool IsMarked(const Sketch& sketch, int32_t slot);
 void UpdateMarkGroup(Sketch& sketch, int32_t slot);
 void ClearMarkFamily(Sketch& sketch, int32_t slot);
-void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source);
+void AnnounceMarkGroup(Sketch& sketch, int32_t slot, GObj* source);
 // event 0 destroyed, 1 or 2 taken out by the history, 3 linked again.
 void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event);
 // The object of a complete slot, or null.
@@ -99,41 +101,6 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot);
 // kind 0 any, 1 rotation, 2 dilation.
 GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind);
 GObj* FindOrMarkMirror(Sketch& sketch);
-
-// For callers that do not pass their sketch yet: the current sketch's marks
-// (nothing happens, and none is marked, without one).
-inline int32_t SetMark(int32_t slot, GObj* obj, GObj* source, bool announce) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SetMark(*sketch, slot, obj, source, announce) : 0;
-}
-inline void ClearMark(int32_t slot) {
-  if (Sketch* sketch = CurrentSketch()) ClearMark(*sketch, slot);
-}
-// marks must be the current sketch's.
-inline void ClearMarkSlot(MarkSlots* marks, int32_t slot, GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr && marks == &sketch->markSlots) ClearMarkSlot(*sketch, slot, obj);
-}
-inline bool IsMarked(int32_t slot) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && IsMarked(*sketch, slot);
-}
-inline GObj* MarkedSlotObject(int32_t slot) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? MarkedSlotObject(*sketch, slot) : nullptr;
-}
-inline int32_t BitMarkCount(int32_t slot) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? BitMarkCount(*sketch, slot) : 0;
-}
-inline GObj* FindOrMarkCenter(int32_t kind) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FindOrMarkCenter(*sketch, kind) : nullptr;
-}
-inline GObj* FindOrMarkMirror() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FindOrMarkMirror(*sketch) : nullptr;
-}
 
 // Installs OnMarkedObjectChanged into the engine's construction hooks.
 void InstallMarkSlots();

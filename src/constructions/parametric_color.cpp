@@ -169,12 +169,6 @@ HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
   return block;
 }
 
-int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode,
-                                   double* start) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? GetParametricColorSettings(*sketch, obj, end, cycleMode, start) : 0;
-}
-
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start) {
   ColorParams p;

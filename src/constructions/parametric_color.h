@@ -68,8 +68,6 @@ HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
 // nothing written) for any other object.
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start);
-// For callers that do not pass their sketch yet.
-int32_t GetParametricColorSettings(const GObj* obj, double* end, int32_t* cycleMode, double* start);
 // For a row-89 object, the first ancestor through first parents that is not
 // of row 89; otherwise null.
 GObj* GetUncoloredObject(const GObj* obj);

@@ -15,7 +15,8 @@
 namespace vel {
 namespace {
 
-int32_t StraightPointAndTangent(GObj* path, double t, PointD* point, PointD* tangent) {
+int32_t StraightPointAndTangent(const Sketch&, GObj* path, double t, PointD* point,
+                                PointD* tangent) {
   if (!HasStraightLayout(path) || !path->defined || !std::isfinite(t)) return 0;
   const LineGeometry& line = AsStraight(path)->line;
   *point = PointD{line.x0 + t * line.dx, line.y0 + t * line.dy};
@@ -23,8 +24,8 @@ int32_t StraightPointAndTangent(GObj* path, double t, PointD* point, PointD* tan
   return 1;
 }
 
-void StraightIntersectSegment(GObj* path, const LineGeometry& segment, IntersectionSamples* samples,
-                              int32_t segmentNumber) {
+void StraightIntersectSegment(const Sketch&, GObj* path, const LineGeometry& segment,
+                              IntersectionSamples* samples, int32_t segmentNumber) {
   if (!HasStraightLayout(path) || !path->defined) return;
   PointD p{};
   double ta = 0.0;
@@ -36,7 +37,8 @@ void StraightIntersectSegment(GObj* path, const LineGeometry& segment, Intersect
 }
 
 // The circle's parameter is the angle, counter-clockwise on the screen.
-int32_t CirclePointAndTangent(GObj* path, double theta, PointD* point, PointD* tangent) {
+int32_t CirclePointAndTangent(const Sketch&, GObj* path, double theta, PointD* point,
+                              PointD* tangent) {
   if (!HasCircleLayout(path) || !path->defined || !std::isfinite(theta)) return 0;
   const Circle* c = AsCircle(path);
   const double cosine = std::cos(theta);
@@ -46,8 +48,8 @@ int32_t CirclePointAndTangent(GObj* path, double theta, PointD* point, PointD* t
   return 1;
 }
 
-void CircleIntersectSegment(GObj* path, const LineGeometry& segment, IntersectionSamples* samples,
-                            int32_t segmentNumber) {
+void CircleIntersectSegment(const Sketch&, GObj* path, const LineGeometry& segment,
+                            IntersectionSamples* samples, int32_t segmentNumber) {
   CircleRecord circle;
   if (!HasCircleLayout(path) || !path->defined || !GetCircleRecord(path, &circle)) return;
   bool haveFirst = false;

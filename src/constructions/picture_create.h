@@ -30,9 +30,5 @@ int32_t PictureGenusFromCode(int32_t code);
 // Without a sketch the image is freed and nothing made.
 GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int32_t mode,
                           PointD point);
-// For callers that do not pass their sketch yet.
-inline GObj* CreatePictureObject(PictureEntry image, int32_t genus, int32_t mode, PointD point) {
-  return CreatePictureObject(CurrentSketch(), image, genus, mode, point);
-}
 
 }  // namespace vel

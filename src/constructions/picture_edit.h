@@ -22,13 +22,6 @@ bool IsPictureOrPointFilter(const GObj* obj);
 // The only selected object and its source picture; false when the
 // selection is not exactly one object leading to a picture.
 bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source);
-// For callers that do not pass their sketch yet.
-inline bool FindSelectedPicture(GObj** object, GObj** source) {
-  *object = nullptr;
-  *source = nullptr;
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && FindSelectedPicture(*sketch, object, source);
-}
 
 // The source picture of the object shows a copy of its image in the colour
 // (0x00BBGGRR), as do the copies made from it; the picture's colour becomes

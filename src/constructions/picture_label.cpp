@@ -1,7 +1,6 @@
 #include "constructions/picture_label.h"
 
 #include "constructions/picture.h"
-#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 
@@ -26,14 +25,13 @@ void PictureLabelKindFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
   *b = inlined ? 0 : 1;
 }
 
-TextNode* BuildPictureLabelText(GObj* picture, int32_t kind, TextStyle* style) {
+TextNode* BuildPictureLabelText(Sketch& sketch, GObj* picture, int32_t kind, TextStyle* style) {
   if (!IsPicture(picture)) return nullptr;
   if (style != nullptr) *style = picture->textStyle;
-  TextNode* name =
-      TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), picture, nullptr, kNameLevel, 0);
+  TextNode* name = TextNodeSvc().BuildNameText(sketch, picture, nullptr, kNameLevel, 0);
   const InlinePictureMaker maker = ProgramModules().Hooks<InlinePictureMakerHook>().Get().make;
   if (NormalizePictureLabelKind(kind) == kPictureLabelName || maker == nullptr) return name;
-  return maker(picture, CurrentSketch(), name);
+  return maker(picture, &sketch, name);
 }
 
 }  // namespace vel

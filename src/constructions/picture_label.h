@@ -32,11 +32,11 @@ struct InlinePictureMakerHook {
   InlinePictureMaker make = nullptr;
 };
 
-// The text that stands for the picture in a label of the kind (normalised
+// The text that stands for the picture (of the sketch) in a label of the kind (normalised
 // first): its name text, or the inline node holding the picture and its
 // name. The picture's text style goes to *style when one is given. Null
 // for no picture or when memory runs out; the name alone while no inline
 // maker is installed.
-TextNode* BuildPictureLabelText(GObj* picture, int32_t kind, TextStyle* style);
+TextNode* BuildPictureLabelText(Sketch& sketch, GObj* picture, int32_t kind, TextStyle* style);
 
 }  // namespace vel

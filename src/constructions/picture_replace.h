@@ -18,10 +18,6 @@ inline constexpr uint8_t kUndoPictureImageKind = 19;
 // the object is no source picture, or memory runs out.
 // The sketch is the picture's; a new picture is made in it.
 bool ReplacePictureImage(Sketch* sketch, GObj* picture, PictureEntry image, int32_t genus);
-// For callers that do not pass their sketch yet.
-inline bool ReplacePictureImage(GObj* picture, PictureEntry image, int32_t genus) {
-  return ReplacePictureImage(CurrentSketch(), picture, image, genus);
-}
 
 struct Picture;
 // Derived pictures (transformed copies) among the source's dependents that

@@ -100,15 +100,16 @@ TextStyle ResolveStyle(const TextStyle& slot, const TextStyle& style) {
   return out;
 }
 
-bool ConfirmIntersection(const GObj* candidate, int32_t row, HeapHandle parents) {
-  const GObj* first = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 0)));
-  const GObj* second = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 1)));
+bool ConfirmIntersection(const Sketch& sketch, const GObj* candidate, int32_t row,
+                         HeapHandle parents) {
+  const GObj* first = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 0)));
+  const GObj* second = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 1)));
   return first != nullptr && second != nullptr &&
          MatchesIntersection(row, second, candidate, first);
 }
 
-int32_t UndefinedSentence(const GObj* point) {
-  return Point::PathParameterStatus(point);
+int32_t UndefinedSentence(const Sketch& sketch, const GObj* point) {
+  return Point::PathParameterStatus(sketch, point);
 }
 
 }  // namespace
@@ -118,22 +119,6 @@ void Point::RefreshScreenCopies(GObj* obj) {
   const int16_t px = ToScreenCoordinate(point->x);
   const int16_t py = ToScreenCoordinate(point->y);
   obj->screenRect = ShortRect{px, py, px, py};
-}
-
-void Point::MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
-                   double x, double y) {
-  if (Sketch* sketch = CurrentSketch()) {
-    MoveTo(*sketch, obj, defined, pathParameter, updateLabel, x, y);
-    return;
-  }
-  // Without a sketch there is no path to stand on.
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
-  AsPoint(obj)->x = x;
-  AsPoint(obj)->y = y;
-  obj->defined = obj->row == kRowPointOnPath ? 0 : defined;
-  if (!obj->defined) return;
-  UpdateScreenPosition(obj);
-  if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(nullptr, obj);
 }
 
 void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
@@ -164,11 +149,6 @@ void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pat
   if (!obj->defined) return;
   UpdateScreenPosition(obj);
   if (updateLabel && obj->label.shown) LabelSvc().RefreshLabel(&sketch, obj);
-}
-
-void Point::UpdateParameterFromPosition(GObj* obj) {
-  // Without a sketch there is no parent to follow.
-  if (Sketch* sketch = CurrentSketch()) UpdateParameterFromPosition(*sketch, obj);
 }
 
 void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
@@ -222,18 +202,13 @@ GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
     if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
       continue;
     }
-    GObj* a = ParentAt(dependent, 0);
-    GObj* other = a == obj ? ParentAt(dependent, 1) : a;
+    GObj* a = ParentAt(sketch, dependent, 0);
+    GObj* other = a == obj ? ParentAt(sketch, dependent, 1) : a;
     if (other == nullptr) continue;
     if (found != nullptr && found != other) return nullptr;
     found = other;
   }
   return found;
-}
-
-int32_t Point::PathParameterStatus(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PathParameterStatus(*sketch, obj) : kSentencePathUndefined;
 }
 
 int32_t Point::PathParameterStatus(const Sketch& sketch, const GObj* obj) {
@@ -369,14 +344,8 @@ void InstallPointClass() {
   InstallPointEvaluators();
 
   HookSlot<ConstructionHooks>& hooks = ProgramModules().Hooks<ConstructionHooks>();
-  hooks.Set(
-      &ConstructionHooks::confirmIntersection,
-      +[](const Sketch&, const GObj* candidate, int32_t row, HeapHandle parents) {
-        return ConfirmIntersection(candidate, row, parents);
-      });
-  hooks.Set(
-      &ConstructionHooks::pointUndefinedSentence,
-      +[](const Sketch&, const GObj* point) { return UndefinedSentence(point); });
+  hooks.Set(&ConstructionHooks::confirmIntersection, &ConfirmIntersection);
+  hooks.Set(&ConstructionHooks::pointUndefinedSentence, &UndefinedSentence);
 }
 
 }  // namespace vel

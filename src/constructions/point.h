@@ -66,30 +66,18 @@ struct Point : GObj {
   // The sketch is the one the point (and its path) live in.
   static void MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
                      bool updateLabel, double x, double y);
-  // For callers that do not pass their sketch yet.
-  static void MoveTo(GObj* obj, int32_t defined, const double* pathParameter, bool updateLabel,
-                     double x, double y);
   // Derives the stored parameter of a point whose parameter follows its
   // position (points on paths, unit points).
   static void UpdateParameterFromPosition(const Sketch& sketch, GObj* obj);
-  // For callers that do not pass their sketch yet.
-  static void UpdateParameterFromPosition(GObj* obj);
   // A dragged free point (not a unit point) goes to the nearest grid point
   // of the sketch's marked coordinate system while the sketch snaps to its
   // grid, unless that is 100 pixels or more away.
-  static void SnapToGrid(GObj* obj);
+  static void SnapToGrid(Sketch& sketch, GObj* obj);
   // For a free point: the other end of every shown straight through it,
   // when they all agree; null otherwise.
   static GObj* FindOtherEndpoint(const Sketch& sketch, GObj* obj);
-  // For callers that do not pass their sketch yet.
-  static GObj* FindOtherEndpoint(GObj* obj) {
-    const Sketch* sketch = CurrentSketch();
-    return sketch != nullptr ? FindOtherEndpoint(*sketch, obj) : nullptr;
-  }
   // Sentence of the undefined-object message of points placed by a value.
   static int32_t PathParameterStatus(const Sketch& sketch, const GObj* obj);
-  // For callers that do not pass their sketch yet.
-  static int32_t PathParameterStatus(const GObj* obj);
 
   static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
   static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);

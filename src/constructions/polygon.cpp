@@ -226,39 +226,37 @@ int32_t GenusVertexCount(const Sketch& sketch, const GObj* obj) {
 
 }  // namespace
 
-void Polygon::UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj) {
+void Polygon::UpdateGenusFromVertexCount(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->allocatedSize < sizeof(Polygon)) return;
   const int32_t genus = PolygonGenusForCount(GenusVertexCount(sketch, obj));
   if (genus == obj->genus) return;
   obj->genus = genus;
   // An automatic label names the kind: it follows the new genus.
   if (obj->label.level == 2) obj->label.level = 1;
-  LabelSvc().PropagateNameChange(CurrentSketch(), obj);
+  LabelSvc().PropagateNameChange(&sketch, obj);
 }
 
-void Polygon::UpdateGeneraAfterRedefinition(GObj* obj) {
-  // The engine's hook names no sketch: redefinition works in the current one.
-  const Sketch* sketch = CurrentSketch();
-  if (obj == nullptr || sketch == nullptr) return;
+void Polygon::UpdateGeneraAfterRedefinition(Sketch& sketch, GObj* obj) {
+  if (obj == nullptr) return;
   if (HasPolygonLayout(obj)) {
-    UpdateGenusFromVertexCount(*sketch, obj);
-    PropagateVertexCountGenus(*sketch, obj, GenusVertexCount(*sketch, obj));
+    UpdateGenusFromVertexCount(sketch, obj);
+    PropagateVertexCountGenus(sketch, obj, GenusVertexCount(sketch, obj));
     return;
   }
   uint32_t n = 0;
-  const uint32_t* items = sketch->heap.GetBlockData(obj->dependents, &n);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &n);
   if (items == nullptr) return;
   // A point's polygons count their own vertices; their images follow them.
   const std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
-    GObj* d = sketch->At(ref);
+    GObj* d = sketch.At(ref);
     if (!HasPolygonLayout(d)) continue;
-    UpdateGenusFromVertexCount(*sketch, d);
-    PropagateVertexCountGenus(*sketch, d, GenusVertexCount(*sketch, d));
+    UpdateGenusFromVertexCount(sketch, d);
+    PropagateVertexCountGenus(sketch, d, GenusVertexCount(sketch, d));
   }
 }
 
-void Polygon::PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t count) {
+void Polygon::PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count) {
   if (obj == nullptr) return;
   uint32_t n = 0;
   const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &n);
@@ -274,7 +272,7 @@ void Polygon::PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t
     const int32_t genus = PolygonGenusForCount(own);
     if (genus != d->genus) {
       d->genus = genus;
-      LabelSvc().PropagateNameChange(CurrentSketch(), d);
+      LabelSvc().PropagateNameChange(&sketch, d);
     }
     PropagateVertexCountGenus(sketch, d, own);
   }
@@ -465,9 +463,8 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallPolygonClass(Modules& modules) {
-  modules.Hooks<ConstructionHooks>().Set(
-      &ConstructionHooks::onParentsRedefined,
-      +[](Sketch&, GObj* obj) { Polygon::UpdateGeneraAfterRedefinition(obj); });
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
+                                         &Polygon::UpdateGeneraAfterRedefinition);
   GObjClass* cls = MutableClass(kClassPolygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;

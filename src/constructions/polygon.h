@@ -46,12 +46,12 @@ struct Polygon : GObj {
   // The slot form; the screen copies follow from the object alone.
   static void RefreshScreenCopies(Sketch&, GObj* obj) { RefreshScreenCopies(obj); }
   static void BuildPerimeterTable(GObj* obj);
-  static void UpdateGenusFromVertexCount(const Sketch& sketch, GObj* obj);
-  static void PropagateVertexCountGenus(const Sketch& sketch, GObj* obj, int32_t count);
+  static void UpdateGenusFromVertexCount(Sketch& sketch, GObj* obj);
+  static void PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count);
   // After redefinition re-pointed parent lists: the genus of the object (a
   // polygon) or of its dependent polygons (a merged or split point), and
   // of the polygons that depend on those.
-  static void UpdateGeneraAfterRedefinition(GObj* obj);
+  static void UpdateGeneraAfterRedefinition(Sketch& sketch, GObj* obj);
   static int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
   static int32_t HitTestBoundary(Sketch& sketch, ScreenPoint p, GObj* obj);
   static int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj);

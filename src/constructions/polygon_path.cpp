@@ -242,7 +242,8 @@ Status PolygonTransferPointParams(TransferContext* context) {
 // The sampler record: the boundary is walked edge by edge for the general
 // intersection, which crosses each edge with the other path; the point and
 // direction take the fractional part of u, so every parameter is inside.
-int32_t PolygonPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent) {
+int32_t PolygonPointAndTangent(const Sketch&, GObj* path, double u, PointD* point,
+                               PointD* tangent) {
   if (!HasPolygonLayout(path) || !path->defined || AsPolygon(path)->vertexCount == 0 ||
       !std::isfinite(u)) {
     return 0;
@@ -251,7 +252,7 @@ int32_t PolygonPointAndTangent(GObj* path, double u, PointD* point, PointD* tang
   return 1;
 }
 
-void PolygonSampleAsSegments(void* context, SampleSegmentFn callback, GObj* path) {
+void PolygonSampleAsSegments(const Sketch&, void* context, SampleSegmentFn callback, GObj* path) {
   if (callback == nullptr || !HasPolygonLayout(path) || !path->defined) return;
   const Polygon* p = AsPolygon(path);
   const int32_t n = p->vertexCount;
@@ -262,7 +263,7 @@ void PolygonSampleAsSegments(void* context, SampleSegmentFn callback, GObj* path
   }
 }
 
-double PolygonMapParameter(GObj* path, int32_t edge, double local) {
+double PolygonMapParameter(const Sketch&, GObj* path, int32_t edge, double local) {
   if (!HasPolygonLayout(path) || edge < 0 || edge >= AsPolygon(path)->vertexCount) return local;
   Polygon::BuildPerimeterTable(path);
   const Polygon* p = AsPolygon(path);

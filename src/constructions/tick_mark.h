@@ -62,10 +62,6 @@ struct TickMark : GObj {
   // (kTickKeepDefaultFlags) of the pointer flags is set the new count also
   // becomes the default of new marks.
   static void CycleCount(Sketch& sketch, GObj* obj, int32_t pointerFlags);
-  // For callers that do not pass their sketch yet.
-  static void CycleCount(GObj* obj, int32_t pointerFlags) {
-    if (Sketch* sketch = CurrentSketch()) CycleCount(*sketch, obj, pointerFlags);
-  }
 
   // The path's nearest parameter to a screen point; false when the path
   // has no nearest-point operation.
@@ -76,27 +72,14 @@ struct TickMark : GObj {
   // bit kTickExtendSelection of the flags is set). Null when the path
   // takes no marks or the mark cannot be made.
   static GObj* CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point, int32_t selectionFlags);
-  // For callers that do not pass their sketch yet.
-  static GObj* CreateOnPath(GObj* path, ScreenPoint point, int32_t selectionFlags) {
-    Sketch* sketch = CurrentSketch();
-    return sketch != nullptr ? CreateOnPath(*sketch, path, point, selectionFlags) : nullptr;
-  }
   // Phase kTickDragPress records the mark's class data for undo; each
   // kTickDragMove moves the mark to the path's parameter nearest the point.
   static void DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPoint point);
-  // For callers that do not pass their sketch yet.
-  static void DragAlongPath(int32_t phase, GObj* mark, ScreenPoint point) {
-    if (Sketch* sketch = CurrentSketch()) DragAlongPath(*sketch, phase, mark, point);
-  }
   // The shape commands: the low byte 0-3 sets the style, 4 and 5 the
   // direction flag (4 along the path); unless bit kTickKeepDefaults is set
   // the value also becomes the default. Every selected mark that changes
   // does so in one undo step. Without a sketch only the defaults change.
   static void SetStyleOfSelection(Sketch* sketch, int32_t argument);
-  // For callers that do not pass their sketch yet.
-  static void SetStyleOfSelection(int32_t argument) {
-    SetStyleOfSelection(CurrentSketch(), argument);
-  }
   // Count, style and direction of one mark as an undoable change (the
   // marker page of the object properties); false when nothing changed.
   static bool ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSpec& style);

@@ -886,13 +886,6 @@ constexpr std::array<TransferParamsFn, sizeof...(Rows)> MakeTransfers(
 constexpr auto kRowTransfers =
     MakeTransfers(std::make_integer_sequence<int32_t, kTransformationCount>{});
 
-// The engine's hook names no sketch: identical constructions are looked
-// for in the current one.
-bool SameParamsHook(int32_t transformRow, HeapHandle a, HeapHandle b) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && SameTransformationParams(*sketch, transformRow, a, b);
-}
-
 }  // namespace
 
 void InstallTransformations() {
@@ -907,11 +900,8 @@ void InstallTransformations() {
       desc->TransferParams = kRowTransfers[desc->transformKind];
     }
   }
-  ProgramModules().Hooks<ConstructionHooks>().Set(
-      &ConstructionHooks::sameTransformParams,
-      +[](const Sketch&, int32_t kind, HeapHandle a, HeapHandle b) {
-        return SameParamsHook(kind, a, b);
-      });
+  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTransformParams,
+                                                  &SameTransformationParams);
 }
 
 }  // namespace vel

@@ -129,11 +129,6 @@ struct Motion {
   double cy = 0.0;
 };
 int32_t MapMotionState(const Sketch& sketch, GObj* image, Motion* motion, int32_t mode);
-// For callers that do not pass their sketch yet.
-inline int32_t MapMotionState(GObj* image, Motion* motion, int32_t mode) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? MapMotionState(*sketch, image, motion, mode) : 0;
-}
 }  // namespace Transformation
 
 // Whether two parameter blocks (in the sketch's heap) fix the same

@@ -61,22 +61,12 @@ struct TransformedPicture {
   // four offered levels: 0 (0.001), 1 (0.25), 2 (0.6), 3 (0, no test).
   static double Tolerance(const Sketch& sketch, const GObj* obj);
   static int32_t GetToleranceLevel(const Sketch& sketch, const GObj* obj);
-  // For callers that do not pass their sketch yet.
-  static int32_t GetToleranceLevel(const GObj* obj) {
-    const Sketch* sketch = CurrentSketch();
-    return sketch != nullptr ? GetToleranceLevel(*sketch, obj) : 2;
-  }
   static bool SetToleranceLevel(Sketch& sketch, GObj* obj, int32_t level);
   static double ToleranceOfLevel(int32_t level);
   // The Properties page's store: a level other than the object's becomes
   // its tolerance, the object and its dependents are recomputed and the
   // document counts as changed. False when nothing changed.
   static bool ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level);
-  // For callers that do not pass their sketch yet.
-  static bool ApplyToleranceLevel(GObj* obj, int32_t level) {
-    Sketch* sketch = CurrentSketch();
-    return sketch != nullptr && ApplyToleranceLevel(*sketch, obj, level);
-  }
 
   static PictureCell* Cells(GObj* obj);
   static const PictureCell* Cells(const GObj* obj);

@@ -511,8 +511,8 @@ struct Built {
   }
 };
 
-Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
-                          int32_t classIndex, int32_t row, const ClassData* data);
+Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
+                          GObj* obj, int32_t classIndex, int32_t row, const ClassData* data);
 
 Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
                          int32_t classIndex, int32_t genus, int32_t row, ClassData* data,
@@ -647,14 +647,14 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     sketch.heap.Free(&parentBlock);
     if (b.parents.size() < 3) return kStatusUnknownCode;
     uint16_t created = 0;
-    obj = CreateLocus(b.parents[1], false, b.parents[0], b.parents[2], &created);
+    obj = CreateLocus(sketch, b.parents[1], false, b.parents[0], b.parents[2], &created);
     if (obj == nullptr) return kStatusUnknownCode;
     obj->hidden = spec.hidden;
     obj->traced = spec.traced;
     obj->lineWidth = spec.lineWidth;
     obj->lineStyle = spec.lineStyle;
     obj->color = spec.color;
-    return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+    return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
   }
 
   void* init = nullptr;
@@ -728,13 +728,13 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (obj == nullptr) return kStatusUnknownCode;
   obj->color = spec.color;
   obj->genus = genus;
-  return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+  return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
 }
 
 // What every object read gets once it exists: its text style, its place,
 // a recompute, the legacy opacity and its entry in the table.
-Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
-                          int32_t classIndex, int32_t row, const ClassData* data) {
+Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
+                          GObj* obj, int32_t classIndex, int32_t row, const ClassData* data) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
     obj->textStyle = RecordTextStyle(r, *context);
@@ -746,8 +746,8 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
       x = Finite(data->first);
       y = Finite(data->second);
     }
-    Point::MoveTo(obj, 1, nullptr, false, x, y);
-    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(obj);
+    Point::MoveTo(sketch, obj, 1, nullptr, false, x, y);
+    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(sketch, obj);
   }
   if (row == kRowFree) obj->defined = 1;
   GObj::Recompute(obj, nullptr, false);
@@ -1085,7 +1085,7 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
     // Snapping to the system's grid comes from the header.
     sketch.snapToGrid = context.coordFlag != 0 ? 1 : 0;
     // The file's system is the one the graph commands and snapping use.
-    SetMark(kSlotCoordSystem, context.coordSystem, nullptr, false);
+    SetMark(sketch, kSlotCoordSystem, context.coordSystem, nullptr, false);
   }
   return status;
 }

@@ -50,16 +50,14 @@ bool CanSampleSegments(const GObj* obj) {
 void SampleSegment(void* context, int32_t sampleNumber, const LineGeometry& segment) {
   auto* samples = static_cast<IntersectionSamples*>(context);
   if (samples->buffer->count >= kMaxIntersectionSamples) return;
-  samples->firstOps->intersectSegment(samples->first, segment, samples, sampleNumber);
+  samples->firstOps->intersectSegment(*samples->sketch, samples->first, segment, samples,
+                                      sampleNumber);
 }
 
-bool ClosedDomain(GObj* path) {
+bool ClosedDomain(const Sketch& sketch, GObj* path) {
   const PathClass* row = PathClassOf(path);
-  // Intersections are evaluated in the current sketch until evaluators
-  // receive theirs.
-  const Sketch* sketch = CurrentSketch();
-  return row != nullptr && row->ParameterDomain != nullptr && sketch != nullptr &&
-         row->ParameterDomain(*sketch, path) == kDomainClosed;
+  return row != nullptr && row->ParameterDomain != nullptr &&
+         row->ParameterDomain(sketch, path) == kDomainClosed;
 }
 
 void* CreateBuffer(int32_t, GObj* const*) {
@@ -75,7 +73,8 @@ void FreeBuffer(void* data) {
 void UpdateBuffer(int32_t count, GObj* const* key, void* data) {
   auto* buffer = static_cast<IntersectionBuffer*>(data);
   if (count != 2 || buffer == nullptr) return;
-  ComputeGeneralIntersections(key[0], key[1], buffer);
+  // The result cache names no sketch yet: its keys are the current one's.
+  ComputeGeneralIntersections(CurrentSketchOrEmpty(), key[0], key[1], buffer);
 }
 
 bool IsParentOf(const GObj* parent, const GObj* child) {
@@ -88,6 +87,7 @@ bool IsParentOf(const GObj* parent, const GObj* child) {
 
 // One path of the pair with its saved state.
 struct PairSide {
+  const Sketch* sketch = nullptr;
   GObj* path = nullptr;
   const PathSamplingInfo* ops = nullptr;
   int32_t mode = 0;  // 0 none, 1 around the evaluation, 2 also after every evaluation
@@ -96,13 +96,13 @@ struct PairSide {
   void Save() {
     if (mode == 0) return;
     state.assign(static_cast<size_t>(std::max(ops->stateBytes, 0)), 0);
-    ops->saveState(path, state.data());
+    ops->saveState(*sketch, path, state.data());
   }
   void Restore() {
-    if (mode != 0) ops->restoreState(path, state.data());
+    if (mode != 0) ops->restoreState(*sketch, path, state.data());
   }
   bool Evaluate(double parameter, PointD* point, PointD* tangent) {
-    const int32_t defined = ops->pointAndTangent(path, parameter, point, tangent);
+    const int32_t defined = ops->pointAndTangent(*sketch, path, parameter, point, tangent);
     if (mode == 2) Restore();
     return defined != 0 && std::isfinite(point->x) && std::isfinite(point->y);
   }
@@ -110,13 +110,10 @@ struct PairSide {
 
 // A full recompute may still hold back the screen rectangle of a path
 // evaluated before this point; the overlap test needs it now.
-void FreshScreenRect(GObj* obj) {
+void FreshScreenRect(Sketch& sketch, GObj* obj) {
   if (!obj->defined || !ScreenUpdateHeldBack(obj)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
-    cls->RefreshScreenCopies(CurrentSketchOrEmpty(), obj);
-  }
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(sketch, obj);
 }
 
 bool Refine(PairSide& a, PairSide& b, double* pa, double* pb, PointD* point) {
@@ -151,11 +148,12 @@ void IntersectionSamples::Add(int32_t firstSample, int32_t secondSample, PointD 
   IntersectionBuffer* buffer = context->buffer;
   if (buffer->count < 0 || buffer->count >= kMaxIntersectionSamples) return;
   if (firstSample >= 0 && context->firstOps->mapParameter != nullptr) {
-    firstParameter = context->firstOps->mapParameter(context->first, firstSample, firstParameter);
+    firstParameter = context->firstOps->mapParameter(*context->sketch, context->first, firstSample,
+                                                     firstParameter);
   }
   if (secondSample >= 0 && context->secondOps->mapParameter != nullptr) {
-    secondParameter =
-        context->secondOps->mapParameter(context->second, secondSample, secondParameter);
+    secondParameter = context->secondOps->mapParameter(*context->sketch, context->second,
+                                                       secondSample, secondParameter);
   }
   buffer->samples[buffer->count++] =
       IntersectionSample{firstParameter, secondParameter, point.x, point.y};
@@ -196,7 +194,8 @@ bool OrderGeneralIntersectionPair(GObj** first, GObj** second) {
   return eligible;
 }
 
-void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* buffer) {
+void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second,
+                                 IntersectionBuffer* buffer) {
   if (buffer == nullptr) return;
   buffer->count = 0;
   if (first == nullptr || second == nullptr) return;
@@ -208,19 +207,20 @@ void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* 
     const SampledCurveCrossingsFn crossings =
         ProgramModules().Hooks<SampledFunctionRoutines>().Get().crossings;
     if (SameSampledFunction(first, second) && crossings != nullptr) {
-      crossings(first, second, buffer);
+      crossings(sketch, first, second, buffer);
     }
   } else if (aSegments && b != nullptr && b->sampleAsSegments != nullptr) {
     IntersectionSamples samples;
+    samples.sketch = &sketch;
     samples.buffer = buffer;
     samples.first = first;
     samples.second = second;
     samples.firstOps = a;
     samples.secondOps = b;
-    b->sampleAsSegments(&samples, &SampleSegment, second);
+    b->sampleAsSegments(sketch, &samples, &SampleSegment, second);
   }
   buffer->count = std::clamp(buffer->count, 0, kMaxIntersectionSamples);
-  const bool byFirst = !ClosedDomain(first);
+  const bool byFirst = !ClosedDomain(sketch, first);
   std::sort(buffer->samples, buffer->samples + buffer->count,
             [byFirst](const IntersectionSample& x, const IntersectionSample& y) {
               const double kx = byFirst ? x.firstParameter : x.secondParameter;
@@ -307,14 +307,14 @@ bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD*
   return true;
 }
 
-bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* point) {
+bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t k, PointD* point) {
   if (first == nullptr || second == nullptr || point == nullptr) return false;
-  FreshScreenRect(first);
-  FreshScreenRect(second);
+  FreshScreenRect(sketch, first);
+  FreshScreenRect(sketch, second);
   if (!ShortRect::Overlaps(first->screenRect, second->screenRect)) return false;
   if (IsSampledCurve(first) && !SameSampledFunction(first, second)) return false;
-  PairSide a{first, SamplingInfoOf(first), 0, {}};
-  PairSide b{second, SamplingInfoOf(second), 0, {}};
+  PairSide a{&sketch, first, SamplingInfoOf(first), 0, {}};
+  PairSide b{&sketch, second, SamplingInfoOf(second), 0, {}};
   if (a.ops == nullptr || b.ops == nullptr || a.ops->pointAndTangent == nullptr ||
       b.ops->pointAndTangent == nullptr) {
     return false;

@@ -23,21 +23,25 @@ using SampleSegmentFn = void (*)(void* context, int32_t sampleNumber, const Line
 // The intersection operations of one kind of path (PathClass::GetSamplingInfo).
 // A missing operation is null. Straights, circles and arcs intersect a
 // segment; polygon boundaries and sampled curves sample themselves as
-// segments and map a segment's local parameter back to their own.
+// segments and map a segment's local parameter back to their own. Every
+// operation receives the sketch the path lives in (a locus evaluates its
+// driver's chain there).
 struct PathSamplingInfo {
   // Paths whose evaluation changes other state (loci move their driver)
   // save and restore it; stateBytes is the buffer it needs.
-  void (*saveState)(GObj* path, void* buffer) = nullptr;
-  void (*restoreState)(GObj* path, void* buffer) = nullptr;
+  void (*saveState)(const Sketch& sketch, GObj* path, void* buffer) = nullptr;
+  void (*restoreState)(const Sketch& sketch, GObj* path, void* buffer) = nullptr;
   // The point and the derivative by the parameter; 0 where undefined.
-  int32_t (*pointAndTangent)(GObj* path, double parameter, PointD* point,
+  int32_t (*pointAndTangent)(const Sketch& sketch, GObj* path, double parameter, PointD* point,
                              PointD* tangent) = nullptr;
   // Adds a sample for every crossing of the path with the segment (whose
   // local parameter runs 0..1 from its first point to its second).
-  void (*intersectSegment)(GObj* path, const LineGeometry& segment, IntersectionSamples* samples,
-                           int32_t segmentNumber) = nullptr;
-  void (*sampleAsSegments)(void* context, SampleSegmentFn callback, GObj* path) = nullptr;
-  double (*mapParameter)(GObj* path, int32_t sampleNumber, double local) = nullptr;
+  void (*intersectSegment)(const Sketch& sketch, GObj* path, const LineGeometry& segment,
+                           IntersectionSamples* samples, int32_t segmentNumber) = nullptr;
+  void (*sampleAsSegments)(const Sketch& sketch, void* context, SampleSegmentFn callback,
+                           GObj* path) = nullptr;
+  double (*mapParameter)(const Sketch& sketch, GObj* path, int32_t sampleNumber,
+                         double local) = nullptr;
   int32_t stateBytes = 0;
   int32_t classData = 0;
 };
@@ -63,8 +67,10 @@ struct IntersectionBuffer {
 };
 static_assert(sizeof(IntersectionBuffer) == kIntersectionBufferBytes);
 
-// The working context of one computation of the crossings of (first, second).
+// The working context of one computation of the crossings of (first, second),
+// paths of the sketch.
 struct IntersectionSamples {
+  const Sketch* sketch = nullptr;
   IntersectionBuffer* buffer = nullptr;
   GObj* first = nullptr;
   GObj* second = nullptr;
@@ -85,7 +91,8 @@ const PathSamplingInfo* SamplingInfoOf(const GObj* path);
 // are found by the curve routine of the plot class). Answers false until that
 // class installs its test and routine.
 using SameSampledFunctionFn = bool (*)(const GObj* a, const GObj* b);
-using SampledCurveCrossingsFn = void (*)(GObj* a, GObj* b, IntersectionBuffer* buffer);
+using SampledCurveCrossingsFn = void (*)(const Sketch& sketch, GObj* a, GObj* b,
+                                         IntersectionBuffer* buffer);
 struct SampledFunctionRoutines {
   SameSampledFunctionFn same = nullptr;
   SampledCurveCrossingsFn crossings = nullptr;
@@ -101,13 +108,15 @@ bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second
 // The number of crossings, or -1 when none can be computed.
 int32_t CountGeneralIntersections(GObj* first, GObj* second);
 bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD* samplePoint);
-// The refined crossing number k (clamped to the last) of the pair; false
-// when the paths do not meet or the refinement fails.
-bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* point);
+// The refined crossing number k (clamped to the last) of the pair of paths
+// of the sketch; false when the paths do not meet or the refinement fails.
+bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t k, PointD* point);
 // 0 when singular; otherwise 1 with the solution of m x = rhs.
 int32_t SolveLinear2x2(const double m[2][2], double x[2], const double rhs[2]);
-// Fills the crossings of the pair into the buffer (the cache's update).
-void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* buffer);
+// Fills the crossings of the pair (paths of the sketch) into the buffer (the
+// cache's update).
+void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second,
+                                 IntersectionBuffer* buffer);
 // Installs create/update/free as the result cache's callbacks.
 void InstallGeneralIntersectionCache(Modules& modules);
 

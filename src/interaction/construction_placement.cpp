@@ -151,7 +151,7 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
   if (preview->hidden != hidden) GObj::SetHiddenState(preview, hidden, false);
   if (!moved) return;
   InvalidateObject(preview);
-  Point::MoveTo(preview, 1, nullptr, false, at.x, at.y);
+  Point::MoveTo(*s.sketch, preview, 1, nullptr, false, at.x, at.y);
   GObj::RecomputeDependents(preview);
 }
 
@@ -189,7 +189,7 @@ void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
   const bool buildsGiven = s.phase == kPhaseMatchObject && s.givenScript != nullptr;
   if (s.phase != kPhaseMatchObject || buildsGiven) {
     PointD grid;
-    if (GridSnap().NearestGridPoint(at, &grid) && std::fabs(grid.x - at.x) <= kGridCatch &&
+    if (GridSnap().NearestGridPoint(sketch, at, &grid) && std::fabs(grid.x - at.x) <= kGridCatch &&
         std::fabs(grid.y - at.y) <= kGridCatch) {
       at = grid;
     }

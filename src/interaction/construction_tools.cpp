@@ -441,7 +441,7 @@ int32_t CreatePreview(int32_t phase) {
                                          false, &status);
   if (point == nullptr) return kStatusOutOfMemory;
   const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
-  Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
+  Point::MoveTo(*s.sketch, point, 1, nullptr, false, at.x, at.y);
   s.preview = point->self;
   s.entries.push_back(WorkEntry{point->self, kEntryPreview});
   // Steps the preview completes are built at once and follow it.

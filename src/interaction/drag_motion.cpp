@@ -201,13 +201,13 @@ MotionState DragDisplacement() {
 
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
-void ConstrainAngle(GObj* obj) {
+void ConstrainAngle(Sketch& sketch, GObj* obj) {
   if (obj->classIndex != kClassPoint || obj->row != kRowFree || obj->defined == 0) return;
-  GObj* other = Point::FindOtherEndpoint(obj);
+  GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
   PointD p{AsPoint(obj)->x, AsPoint(obj)->y};
   if (SnapAngle15(&p, PointD{AsPoint(other)->x, AsPoint(other)->y}) == 0) return;
-  Point::MoveTo(obj, 1, nullptr, false, p.x, p.y);
+  Point::MoveTo(sketch, obj, 1, nullptr, false, p.x, p.y);
 }
 
 void AlignToNeighbour(Sketch& sketch) {
@@ -332,8 +332,8 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   g_drag.mode = kDragTranslate;
   if (request.axis != nullptr) {
     const auto axisTickLabel = GetDragMotionHooks().axisTickLabel;
-    if (axisTickLabel == nullptr ||
-        !axisTickLabel(request.axis, g_drag.start, &g_drag.axis.scale, &g_drag.axis.offset)) {
+    if (axisTickLabel == nullptr || !axisTickLabel(sketch, request.axis, g_drag.start,
+                                                   &g_drag.axis.scale, &g_drag.axis.offset)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -346,7 +346,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;
     const auto findCenter = GetDragMotionHooks().findCenter;
-    if (findCenter == nullptr || !findCenter(request.mode, &g_drag.centre)) {
+    if (findCenter == nullptr || !findCenter(sketch, request.mode, &g_drag.centre)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -391,7 +391,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
       GObj* transformation = sketch.At(leader.object);
       MotionState mapped;
       if (e->differentGroup != 0 && hooks.mapMotionState != nullptr && transformation &&
-          hooks.mapMotionState(transformation, state, &mapped)) {
+          hooks.mapMotionState(sketch, transformation, state, &mapped)) {
         state = mapped;
       }
     }
@@ -408,9 +408,9 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     }
     if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
         hooks.snapToGrid != nullptr) {
-      hooks.snapToGrid(obj);
+      hooks.snapToGrid(sketch, obj);
     }
-    if (g_drag.constrain) ConstrainAngle(obj);
+    if (g_drag.constrain) ConstrainAngle(sketch, obj);
     ++obj->recomputeCount;
   }
   AlignToNeighbour(sketch);

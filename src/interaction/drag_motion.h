@@ -36,13 +36,16 @@ static_assert(sizeof(MotionState) <= sizeof(MovePlanEntry::work),
 // answers it; an absent answer disables what needs it.
 struct DragMotionHooks {
   // The scale and offset of the tick label of the axis under the point.
-  bool (*axisTickLabel)(GObj* axis, PointD point, double* scale, double* offset) = nullptr;
+  bool (*axisTickLabel)(const Sketch& sketch, GObj* axis, PointD point, double* scale,
+                        double* offset) = nullptr;
   // Snaps a point to its coordinate system's grid when the sketch snaps.
-  void (*snapToGrid)(GObj* point) = nullptr;
+  void (*snapToGrid)(Sketch& sketch, GObj* point) = nullptr;
   // Maps a motion state through the transformation that drives a pre-image.
-  bool (*mapMotionState)(GObj* transformation, const MotionState& in, MotionState* out) = nullptr;
-  // The marked centre of rotate and dilate drags.
-  bool (*findCenter)(int32_t mode, PointD* centre) = nullptr;
+  bool (*mapMotionState)(const Sketch& sketch, GObj* transformation, const MotionState& in,
+                         MotionState* out) = nullptr;
+  // The marked centre of rotate and dilate drags (marked in the sketch when
+  // none is).
+  bool (*findCenter)(Sketch& sketch, int32_t mode, PointD* centre) = nullptr;
   // The text baseline of a text object, in sketch pixels.
   bool (*textBaseline)(GObj* text, int32_t* baseline) = nullptr;
 };

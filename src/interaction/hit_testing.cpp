@@ -126,7 +126,8 @@ double Distance2(PointD a, ScreenPoint p) {
 
 // The analytic crossing of two paths nearest the point; false when they
 // do not meet or no analytic row covers the pair.
-bool NearestCrossing(GObj* obj, GObj* other, ScreenPoint point, IntersectionCandidate* out) {
+bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
+                     IntersectionCandidate* out) {
   GObj* first = obj;
   GObj* second = other;
   // Pairs without a closed formula (a polygon boundary, a sampled curve)
@@ -136,7 +137,7 @@ bool NearestCrossing(GObj* obj, GObj* other, ScreenPoint point, IntersectionCand
     uint32_t crossing = 0;
     PointD p;
     if (!MakeGeneralIntersectionParams(&crossing, first, second, near) ||
-        !SolveGeneralIntersection(first, second, static_cast<int32_t>(crossing), &p)) {
+        !SolveGeneralIntersection(sketch, first, second, static_cast<int32_t>(crossing), &p)) {
       return false;
     }
     *out = IntersectionCandidate{first, second, kRowIntersectGeneral, p};
@@ -341,7 +342,7 @@ bool FindPathIntersectionNear(Sketch& sketch, const ShortRect& pickRect, ScreenP
         return false;
       }
       IntersectionCandidate candidate;
-      if (!NearestCrossing(obj, other, point, &candidate)) return false;
+      if (!NearestCrossing(sketch, obj, other, point, &candidate)) return false;
       if (std::fabs(candidate.point.x - point.x) > tolerance ||
           std::fabs(candidate.point.y - point.y) > tolerance) {
         return false;
@@ -369,8 +370,8 @@ GObj* HitTestLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter) 
 GObj* HitTestTickLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filter) {
   const auto tickLabelHit = GetHitTestHooks().tickLabelHit;
   if (tickLabelHit == nullptr) return nullptr;
-  return WalkAllLayersForFallback(sketch, point, filter, [point, tickLabelHit](GObj* obj) {
-    return obj->classIndex == kClassAxis && tickLabelHit(obj, point);
+  return WalkAllLayersForFallback(sketch, point, filter, [&sketch, point, tickLabelHit](GObj* obj) {
+    return obj->classIndex == kClassAxis && tickLabelHit(sketch, obj, point);
   });
 }
 

@@ -36,7 +36,7 @@ struct HitTestHooks {
   // A value box, button area or caption reference of the object is hit.
   bool (*referenceHit)(GObj* obj, ScreenPoint point) = nullptr;
   // A tick label of an axis is under the point.
-  bool (*tickLabelHit)(GObj* axis, ScreenPoint point) = nullptr;
+  bool (*tickLabelHit)(const Sketch& sketch, GObj* axis, ScreenPoint point) = nullptr;
   // The point lies in an action button, or on a hit endpoint of a plot.
   bool (*buttonHit)(GObj* button, ScreenPoint point) = nullptr;
   bool (*plotEndpointHit)(GObj* plot, ScreenPoint point) = nullptr;

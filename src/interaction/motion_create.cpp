@@ -390,7 +390,7 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
       ShortRect::ContainsPoint(only->screenRect, ScreenCoordinate(point.x),
                                ScreenCoordinate(point.y)) != 0 &&
       GetDragMotionHooks().axisTickLabel != nullptr &&
-      GetDragMotionHooks().axisTickLabel(only, point, &axisData.scale, &axisData.offset)) {
+      GetDragMotionHooks().axisTickLabel(sketch, only, point, &axisData.scale, &axisData.offset)) {
     GObj* unit = nullptr;
     if (!axis::UnitPoint(only, &unit) || unit == nullptr) return kCodeNoUnitPoint;
     axisData.axis = only;

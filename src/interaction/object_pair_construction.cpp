@@ -23,11 +23,11 @@ bool IsPointAt(const GObj* obj, PointD at) {
 }
 
 // A hidden point is shown for the batch (hidden again when it rolls back).
-GObj* Reveal(GObj* point, HeapHandle* list) {
+GObj* Reveal(Sketch& sketch, GObj* point, HeapHandle* list) {
   if (point->hidden == kShown) return point;
-  GObj::SetHiddenState(point, kShown, false);
+  GObj::SetHiddenState(sketch, point, kShown, false);
   GObj* entry = point;
-  return AddToCreationList(list, &entry, kShownForList) != 0 ? point : nullptr;
+  return AddToCreationList(sketch, list, &entry, kShownForList) != 0 ? point : nullptr;
 }
 
 // The point at one end of a straight (end 0 its first defining point, 1 its
@@ -40,7 +40,7 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   if (!GObj::GetLineGeometry(straight, &line, &kind, &chord)) return nullptr;
   const PointD at = end == 0 ? PointD{line.x0, line.y0} : PointD{line.x1, line.y1};
   GObj* parent = ParentAt(straight, end);
-  if (IsPointAt(parent, at)) return Reveal(parent, list);
+  if (IsPointAt(parent, at)) return Reveal(sketch, parent, list);
   for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (p->hidden == kShown && IsPointAt(p, at)) return p;
   }
@@ -61,7 +61,7 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
-  if (flags == kCreatedForList) GObj::Recompute(point, nullptr, false);
+  if (flags == kCreatedForList) GObj::Recompute(sketch, point, nullptr, false);
   return AddToCreationList(sketch, list, &point, flags) != 0 ? point : nullptr;
 }
 
@@ -86,12 +86,10 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
 
 }  // namespace
 
-int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVertex, GObj* second,
-                                bool secondRunsToVertex, ObjectPairResult* out) {
-  // A hook of the constructions', which do not pass their sketch yet.
-  Sketch* current = CurrentSketch();
-  if (first == nullptr || second == nullptr || current == nullptr) return 0;
-  Sketch& sketch = *current;
+int32_t ConstructFromObjectPair(Sketch& sketch, int32_t context, GObj* first,
+                                bool firstRunsToVertex, GObj* second, bool secondRunsToVertex,
+                                ObjectPairResult* out) {
+  if (first == nullptr || second == nullptr) return 0;
   HeapHandle list = 0;
   ObjectPairResult made;
   made.firstFar = EndPoint(sketch, first, firstRunsToVertex ? 0 : 1, &list);
@@ -106,18 +104,18 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
     ok = made.marker != nullptr;
   }
   if (!ok) {
-    TruncateCreationList(0, &list);
+    TruncateCreationList(sketch, 0, &list);
     sketch.heap.Free(&list);
     return 0;
   }
-  if (CreationListCount(list) > 0) {
-    CommitCreationList(&list);
+  if (CreationListCount(sketch, list) > 0) {
+    CommitCreationList(sketch, &list);
   } else {
     sketch.heap.Free(&list);
   }
-  ClearSelection();
+  ClearSelection(sketch);
   for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) {
-    if (obj->hidden == kShown && obj->defined != 0) SelectObject(obj);
+    if (obj->hidden == kShown && obj->defined != 0) SelectObject(sketch, obj);
   }
   if (out != nullptr) *out = made;
   return 1;

@@ -83,7 +83,8 @@ void WalkSteps(const Axis* axis, const AxisTickRange& range, double origin, Tick
 
 }  // namespace
 
-void TickRange(double visibleStart, const GObj* obj, AxisTickRange* out, double visibleEnd) {
+void TickRange(const Sketch* sketch, double visibleStart, const GObj* obj, AxisTickRange* out,
+               double visibleEnd) {
   if (out == nullptr) return;
   *out = AxisTickRange{};
   if (obj == nullptr) return;
@@ -98,7 +99,7 @@ void TickRange(double visibleStart, const GObj* obj, AxisTickRange* out, double 
   out->end = visibleEnd + half;
   out->bandLow = ToScreenCoordinate(out->line - tickHalf);
   out->bandHigh = ToScreenCoordinate(out->line + tickHalf);
-  out->polarOnly = axis::IsPolarOnly(obj);
+  out->polarOnly = sketch != nullptr && axis::IsPolarOnly(*sketch, obj);
 
   const double spacing = axis->minorSpacing;
   if (!(spacing > 0) || !Finite(spacing) || !Finite(along) || !(out->end >= out->start)) return;
@@ -137,7 +138,7 @@ void DrawHorizontalAxis(RenderContext* context, GObj* obj, const ShortRect& view
   if (context == nullptr || obj == nullptr) return;
   const Axis* axis = AsAxis(obj);
   AxisTickRange range;
-  TickRange(view.left, obj, &range, view.right);
+  TickRange(context->sketch, view.left, obj, &range, view.right);
   g_labels.context = context;
   g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
   g_labels.clip = view;
@@ -159,7 +160,7 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
   if (context == nullptr || obj == nullptr) return;
   const Axis* axis = AsAxis(obj);
   AxisTickRange range;
-  TickRange(view.top, obj, &range, view.bottom);
+  TickRange(context->sketch, view.top, obj, &range, view.bottom);
   g_labels.context = context;
   g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
   g_labels.clip = view;
@@ -180,11 +181,14 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
 
 void DrawAxisLabel(GObj* obj, int64_t tick, ScreenPoint bandEdge) {
   RenderContext* context = g_labels.context;
-  if (obj == nullptr || context == nullptr || g_labels.paint == nullptr || tick == 0) return;
+  if (obj == nullptr || context == nullptr || context->sketch == nullptr ||
+      g_labels.paint == nullptr || tick == 0) {
+    return;
+  }
   const Axis* axis = AsAxis(obj);
   const int64_t labelled = tick / std::max(axis->labelPeriod, 1);
   if (labelled == 0) return;
-  const TickLabelCacheEntry* entry = axis::CachedTickLabel(obj, labelled);
+  const TickLabelCacheEntry* entry = axis::CachedTickLabel(*context->sketch, obj, labelled);
   if (entry == nullptr) return;
   const double gap = CurrentAxisMetrics().labelGap;
   int16_t x;

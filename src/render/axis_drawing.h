@@ -12,6 +12,7 @@
 namespace vel {
 
 class RenderContext;
+struct Sketch;
 struct TextNode;
 
 // Minor steps of an axis over a drawn interval. Indexes count minor steps
@@ -34,8 +35,10 @@ struct AxisTickRange {
 // The ticks of the visible interval start..end along the axis, widened by
 // half the largest label's width (its height for a vertical axis). Step
 // indexes outside 32 bits, and spacings that are not positive and finite,
-// give no steps.
-void TickRange(double visibleStart, const GObj* axis, AxisTickRange* out, double visibleEnd);
+// give no steps. The sketch's coordinate systems tell whether labels are
+// polar (not without a sketch).
+void TickRange(const Sketch* sketch, double visibleStart, const GObj* axis, AxisTickRange* out,
+               double visibleEnd);
 
 // The line, ticks and labels in the view; nothing at all when the label
 // templates cannot be built. The primitive pen carries the line's colour,

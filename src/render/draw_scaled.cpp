@@ -143,7 +143,7 @@ void CoordSystemDrawing::DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* /*
   system->gridX = grid.x * map.scale;
   system->gridY = grid.y * map.scale;
   obj->screenRect = ShortRect{-20000, -20000, 20000, 20000};
-  coord::AdjustGridSpacing(obj);
+  if (dc->sketch != nullptr) coord::AdjustGridSpacing(*dc->sketch, obj);
   if (obj->defined != 0) DrawScaledObject(dc, obj);
   system->origin = origin;
   system->unitX = unit.x;

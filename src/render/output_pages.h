@@ -16,10 +16,6 @@ struct Sketch;
 // coordinate systems when nothing else shows. True when not empty (null:
 // none, false).
 bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly);
-// For callers that do not pass their sketch yet.
-inline bool ComputeOutputExtent(int32_t visibleAreaOnly) {
-  return ComputeOutputExtent(CurrentSketch(), visibleAreaOnly);
-}
 // The extents with and without limiting unbounded objects to the visible
 // area; the sketch's stored extent is kept. True when they are equal.
 bool SelectionExtentMatchesSketch(Sketch* sketch, ShortRect* withLimit, ShortRect* withoutLimit);

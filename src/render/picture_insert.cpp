@@ -13,25 +13,25 @@ PictureEntry EntryOf(PictureImage* image) {
 
 }  // namespace
 
-GObj* CreatePictureFromImage(const QImage& image, int32_t genus, int32_t mode, PointD point,
-                             bool keepSize, int32_t resolution) {
+GObj* CreatePictureFromImage(Sketch* sketch, const QImage& image, int32_t genus, int32_t mode,
+                             PointD point, bool keepSize, int32_t resolution) {
   PictureImage* picture = PictureFromImage(image, keepSize, resolution);
   if (picture == nullptr) return nullptr;
-  return CreatePictureObject(EntryOf(picture), genus, mode, point);
+  return CreatePictureObject(sketch, EntryOf(picture), genus, mode, point);
 }
 
-GObj* CreatePictureFromBytes(const uint8_t* data, size_t size, int32_t genus, int32_t mode,
-                             PointD point, bool keepSize, int32_t resolution) {
+GObj* CreatePictureFromBytes(Sketch* sketch, const uint8_t* data, size_t size, int32_t genus,
+                             int32_t mode, PointD point, bool keepSize, int32_t resolution) {
   PictureImage* picture = LoadPictureFromMemory(data, size, keepSize, resolution);
   if (picture == nullptr) return nullptr;
-  return CreatePictureObject(EntryOf(picture), genus, mode, point);
+  return CreatePictureObject(sketch, EntryOf(picture), genus, mode, point);
 }
 
-bool ReplacePictureFromImage(GObj* target, const QImage& image, int32_t genus, bool keepSize,
-                             int32_t resolution) {
+bool ReplacePictureFromImage(Sketch* sketch, GObj* target, const QImage& image, int32_t genus,
+                             bool keepSize, int32_t resolution) {
   PictureImage* picture = PictureFromImage(image, keepSize, resolution);
   if (picture == nullptr) return false;
-  return ReplacePictureImage(target, EntryOf(picture), genus);
+  return ReplacePictureImage(sketch, target, EntryOf(picture), genus);
 }
 
 }  // namespace vel

@@ -1,20 +1,17 @@
 #include "render/render_services.h"
 
-#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
 #include "render/output_state.h"
 
 namespace vel {
 
-void RenderDrawServices::ComputeOutputScale(PageRecord* page, PageLayout* layout) {
-  if (page == nullptr) {
+void RenderDrawServices::ComputeOutputScale(Sketch* sketch, PageLayout* layout) {
+  if (sketch == nullptr) {
     vel::ComputeOutputScale(nullptr, nullptr);
     return;
   }
-  // The page's sketch is the current one whenever a page is laid out.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr || sketch->page != page || layout == nullptr) return;
+  if (layout == nullptr) return;
   vel::ComputeOutputScale(&layout->output, sketch);
 }
 

@@ -10,7 +10,7 @@ class Modules;
 
 class RenderDrawServices : public DrawServices {
  public:
-  void ComputeOutputScale(PageRecord* page, PageLayout* layout) override;
+  void ComputeOutputScale(Sketch* sketch, PageLayout* layout) override;
   bool OutputScalingInProgress() override;
   OutputTransform CurrentOutputTransform() override;
 };

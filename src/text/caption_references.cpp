@@ -176,7 +176,8 @@ TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
     return styled;
   }
   // A picture answers through its label slot: inline, or its name.
-  if (IsPicture(target)) return BuildPictureLabelText(target, kind, nullptr);
+  if (IsPicture(target))
+    return BuildPictureLabelText(CurrentSketchOrEmpty(), target, kind, nullptr);
   if (kind == kReferenceValue && IsValueObject(target)) {
     const ValueObject* v = AsValueObject(target);
     if (v->labelNode != nullptr) return FlattenTextCopy(v->labelNode, true, false);

@@ -339,24 +339,21 @@ void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* norm
 
 // --- the general intersection's operations ------------------------------------
 
-void SaveLocusState(GObj* path, void* buffer) {
-  const Sketch* sketch = CurrentSketch();
-  const DriverState state =
-      sketch != nullptr ? LocusEvaluation::SaveDriver(*sketch, path) : DriverState{};
+void SaveLocusState(const Sketch& sketch, GObj* path, void* buffer) {
+  const DriverState state = LocusEvaluation::SaveDriver(sketch, path);
   std::memcpy(buffer, &state, sizeof state);
 }
 
-void RestoreLocusState(GObj* path, void* buffer) {
+void RestoreLocusState(const Sketch& sketch, GObj* path, void* buffer) {
   DriverState state;
   std::memcpy(&state, buffer, sizeof state);
-  if (const Sketch* sketch = CurrentSketch()) LocusEvaluation::RestoreDriver(*sketch, path, state);
+  LocusEvaluation::RestoreDriver(sketch, path, state);
 }
 
-int32_t LocusPointAndTangent(GObj* path, double u, PointD* point, PointD* tangent) {
-  const Sketch* sketch = CurrentSketch();
+int32_t LocusPointAndTangent(const Sketch& sketch, GObj* path, double u, PointD* point,
+                             PointD* tangent) {
   PointD p{};
-  if (sketch == nullptr || path == nullptr || !std::isfinite(u) ||
-      !LocusEvaluation::SampleAt(*sketch, path, u, &p)) {
+  if (path == nullptr || !std::isfinite(u) || !LocusEvaluation::SampleAt(sketch, path, u, &p)) {
     return 0;
   }
   const double m = std::max(std::fabs(p.x), std::fabs(p.y));
@@ -364,9 +361,9 @@ int32_t LocusPointAndTangent(GObj* path, double u, PointD* point, PointD* tangen
   if (!(h > 0.0)) h = kTangentStep;
   PointD q{};
   PointD t{};
-  if (LocusEvaluation::SampleAt(*sketch, path, u + h, &q)) {
+  if (LocusEvaluation::SampleAt(sketch, path, u + h, &q)) {
     t = PointD{(q.x - p.x) / h, (q.y - p.y) / h};
-  } else if (LocusEvaluation::SampleAt(*sketch, path, u - h, &q)) {
+  } else if (LocusEvaluation::SampleAt(sketch, path, u - h, &q)) {
     t = PointD{(p.x - q.x) / h, (p.y - q.y) / h};
   }
   if (point != nullptr) *point = p;
@@ -379,7 +376,7 @@ struct SegmentsToIntersection {
   SampleSegmentFn callback;
 };
 
-void SampleLocusAsSegments(void* context, SampleSegmentFn callback, GObj* path) {
+void SampleLocusAsSegments(const Sketch&, void* context, SampleSegmentFn callback, GObj* path) {
   if (callback == nullptr) return;
   SegmentsToIntersection forward{context, callback};
   LocusPath::SegmentWalk(
@@ -393,7 +390,7 @@ void SampleLocusAsSegments(void* context, SampleSegmentFn callback, GObj* path) 
       &forward);
 }
 
-double MapLocusParameter(GObj* path, int32_t sample, double local) {
+double MapLocusParameter(const Sketch&, GObj* path, int32_t sample, double local) {
   return LocusPath::ValueToNormalized(path, sample, local);
 }
 
@@ -401,8 +398,9 @@ void CollectSegment(void* user, const LocusSegment& segment) {
   static_cast<std::vector<LocusSegment>*>(user)->push_back(segment);
 }
 
-void CrossingsOfPlots(GObj* a, GObj* b, IntersectionBuffer* buffer) {
+void CrossingsOfPlots(const Sketch& sketch, GObj* a, GObj* b, IntersectionBuffer* buffer) {
   IntersectionSamples samples;
+  samples.sketch = &sketch;
   samples.buffer = buffer;
   samples.first = a;
   samples.second = b;

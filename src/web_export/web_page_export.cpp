@@ -416,7 +416,7 @@ class ObjectWriter {
         double end = 0.0;
         double start = 0.0;
         int32_t cycle = 0;
-        GetParametricColorSettings(obj_, &end, &cycle, &start);
+        GetParametricColorSettings(sketch_, obj_, &end, &cycle, &start);
         Number(start);
         Number(end);
         Integer(cycle);

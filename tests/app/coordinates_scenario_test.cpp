@@ -90,7 +90,7 @@ TEST_F(CoordinatesSample, DraggingATickLabelRescalesItsAxisAsOneUndoStep) {
   const double unit = AsAxis(xAxis)->unitLength;
   // The first labelled tick to the right of the origin.
   ShortRect label;
-  ASSERT_NE(axis::TickLabelRect(xAxis, 1, &label), 0);
+  ASSERT_NE(axis::TickLabelRect(*ActiveSketch(), xAxis, 1, &label), 0);
   const double tickValue = AsAxis(xAxis)->labelSpacing / unit;
   const QPoint grab = ClientOf((label.left + label.right) / 2, (label.top + label.bottom) / 2);
   Drag(grab, grab + QPoint(50, 6));
@@ -122,7 +122,7 @@ TEST_F(CoordinatesSample, OverATickLabelThePointerShowsItDragsAlongX) {
     const bool horizontal = AsAxis(axisObj)->horizontal != 0;
     (horizontal ? sawX : sawY) = true;
     ShortRect label;
-    ASSERT_NE(axis::TickLabelRect(axisObj, 1, &label), 0) << index;
+    ASSERT_NE(axis::TickLabelRect(*ActiveSketch(), axisObj, 1, &label), 0) << index;
     Hover(ClientOf((label.left + label.right) / 2, (label.top + label.bottom) / 2));
     EXPECT_EQ(ActiveView()->viewport()->cursor().shape(),
               horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor)

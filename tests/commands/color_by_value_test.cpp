@@ -101,7 +101,7 @@ TEST_F(ColorByValueTest, ColoursEachSelectedPointAndHidesIt) {
     double end = 0;
     double start = 0;
     int32_t cycle = -1;
-    EXPECT_EQ(GetParametricColorSettings(copy, &end, &cycle, &start), kColorKindGrey);
+    EXPECT_EQ(GetParametricColorSettings(*sketch, copy, &end, &cycle, &start), kColorKindGrey);
     EXPECT_EQ(cycle, kCycleClamp);
   }
   EXPECT_EQ(ParentAt(*sketch, copies[0], 0), p);

@@ -25,7 +25,7 @@ struct Feedback {
   std::vector<GObj*> objects;
 };
 std::vector<Feedback> g_feedback;
-void RecordFeedback(int32_t slot, GObj* const* objects, int32_t count) {
+void RecordFeedback(Sketch&, int32_t slot, GObj* const* objects, int32_t count) {
   g_feedback.push_back({slot, std::vector<GObj*>(objects, objects + count)});
 }
 
@@ -106,9 +106,9 @@ TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
     ASSERT_NE(GetCommandAction(5), nullptr);
     GetCommandAction(5)(sketch, c.kind);
     for (const auto& [slot, obj] : c.slots) {
-      EXPECT_EQ(MarkedSlotObject(slot), obj) << c.name << " slot " << slot;
+      EXPECT_EQ(MarkedSlotObject(*sketch, slot), obj) << c.name << " slot " << slot;
     }
-    EXPECT_TRUE(IsMarked(c.slots.front().first)) << c.name;
+    EXPECT_TRUE(IsMarked(*sketch, c.slots.front().first)) << c.name;
     for (GObj* o : c.select) EXPECT_FALSE(Selected(o)) << c.name;
     ASSERT_FALSE(g_feedback.empty()) << c.name;
     EXPECT_EQ(g_feedback.back().slot, c.feedbackSlot) << c.name;
@@ -186,7 +186,7 @@ TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   uint16_t status = 0;
   GObj* p = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, &status);
   ASSERT_NE(p, nullptr);
-  Point::MoveTo(p, 1, nullptr, false, 40, 40);
+  Point::MoveTo(*sketch, p, 1, nullptr, false, 40, 40);
   ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
   SelectInOrder({p});
   ApplyMarkToSelection(sketch, kSlotCentre);

@@ -445,7 +445,7 @@ std::vector<PointD>& Polyline() {
   return points;
 }
 
-int32_t PolylinePoint(GObj*, double t, PointD* point, PointD* tangent) {
+int32_t PolylinePoint(const Sketch&, GObj*, double t, PointD* point, PointD* tangent) {
   const auto& pts = Polyline();
   const int32_t n = static_cast<int32_t>(pts.size()) - 1;
   if (!(t >= 0 && t <= n)) return 0;
@@ -457,7 +457,7 @@ int32_t PolylinePoint(GObj*, double t, PointD* point, PointD* tangent) {
   return 1;
 }
 
-void PolylineSegments(void* context, SampleSegmentFn callback, GObj*) {
+void PolylineSegments(const Sketch&, void* context, SampleSegmentFn callback, GObj*) {
   const auto& pts = Polyline();
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     LineGeometry segment;
@@ -466,7 +466,7 @@ void PolylineSegments(void* context, SampleSegmentFn callback, GObj*) {
   }
 }
 
-double PolylineParameter(GObj*, int32_t sample, double local) {
+double PolylineParameter(const Sketch&, GObj*, int32_t sample, double local) {
   return sample + local;
 }
 

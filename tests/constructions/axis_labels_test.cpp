@@ -173,36 +173,36 @@ TEST_F(TickLabelTest, LabelExtentCoversTheWidestSamples) {
 
 TEST_F(TickLabelTest, NoLabelAtTheOrigin) {
   GObj* x = HorizontalAxis(100, 300, 40);
-  EXPECT_EQ(axis::CachedTickLabel(x, 0), nullptr);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, x, 0), nullptr);
   ShortRect r;
-  EXPECT_EQ(axis::TickLabelRect(x, 0, &r), 0);
+  EXPECT_EQ(axis::TickLabelRect(*sketch, x, 0, &r), 0);
   double value = 7;
-  EXPECT_FALSE(axis::HitTestTickLabel(&value, x, PointD{100, 310}));
+  EXPECT_FALSE(axis::HitTestTickLabel(*sketch, &value, x, PointD{100, 310}));
   EXPECT_EQ(value, 7);
   double offset = 0;
-  EXPECT_EQ(axis::NearestTick(x, &offset, PointD{120, 310}, &value, &r), 0);
+  EXPECT_EQ(axis::NearestTick(*sketch, x, &offset, PointD{120, 310}, &value, &r), 0);
 }
 
 TEST_F(TickLabelTest, LabelRectangles) {
   GObj* x = HorizontalAxis(100, 300, 40);  // labels every 5 units, 200 px
   ShortRect r;
-  ASSERT_EQ(axis::TickLabelRect(x, 1, &r), 1);  // "5": 6 x (9 + 3)
+  ASSERT_EQ(axis::TickLabelRect(*sketch, x, 1, &r), 1);  // "5": 6 x (9 + 3)
   EXPECT_EQ(r, (ShortRect{297, 307, 303, 319}));
-  ASSERT_EQ(axis::TickLabelRect(x, -1, &r), 1);  // "-5"
+  ASSERT_EQ(axis::TickLabelRect(*sketch, x, -1, &r), 1);  // "-5"
   EXPECT_EQ(r, (ShortRect{-106, 307, -94, 319}));
-  const TickLabelCacheEntry* e = axis::CachedTickLabel(x, -1);
+  const TickLabelCacheEntry* e = axis::CachedTickLabel(*sketch, x, -1);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->offsetX, -6);
   EXPECT_EQ(e->offsetY, 9);
 
-  GObj* y = VerticalAxis(100, 300, 40);         // labels every 2 units, 80 px
-  ASSERT_EQ(axis::TickLabelRect(y, 1, &r), 1);  // "2", counted upward
+  GObj* y = VerticalAxis(100, 300, 40);                  // labels every 2 units, 80 px
+  ASSERT_EQ(axis::TickLabelRect(*sketch, y, 1, &r), 1);  // "2", counted upward
   EXPECT_EQ(r, (ShortRect{87, 214, 93, 226}));
-  e = axis::CachedTickLabel(y, 1);
+  e = axis::CachedTickLabel(*sketch, y, 1);
   EXPECT_EQ(e->offsetX, -6);
   EXPECT_EQ(e->offsetY, 3);
   // Far out the rectangle is clamped to the 16-bit range.
-  ASSERT_EQ(axis::TickLabelRect(x, 1000, &r), 1);
+  ASSERT_EQ(axis::TickLabelRect(*sketch, x, 1000, &r), 1);
   EXPECT_EQ(r.left, 30000);
   EXPECT_EQ(r.right, 30000);
 }
@@ -212,7 +212,7 @@ TEST_F(TickLabelTest, NearestTickAndItsLabelHit) {
   double offset = 0;
   double value = 0;
   ShortRect r;
-  ASSERT_EQ(axis::NearestTick(x, &offset, PointD{290, 500}, &value, &r), 1);
+  ASSERT_EQ(axis::NearestTick(*sketch, x, &offset, PointD{290, 500}, &value, &r), 1);
   EXPECT_DOUBLE_EQ(offset, 190);
   EXPECT_DOUBLE_EQ(value, 5);
   EXPECT_EQ(r, (ShortRect{297, 307, 303, 319}));
@@ -228,7 +228,7 @@ TEST_F(TickLabelTest, NearestTickAndItsLabelHit) {
   };
   for (const Case& c : onX) {
     value = 0;
-    EXPECT_EQ(axis::HitTestTickLabel(&value, x, c.p), c.hit) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(axis::HitTestTickLabel(*sketch, &value, x, c.p), c.hit) << c.p.x << "," << c.p.y;
     if (c.hit) {
       EXPECT_DOUBLE_EQ(value, 5);
     }
@@ -237,42 +237,42 @@ TEST_F(TickLabelTest, NearestTickAndItsLabelHit) {
   // Vertical offsets grow downward: the label above the origin is tick -1
   // of the search and labelled tick 1.
   GObj* y = VerticalAxis(100, 300, 40);
-  ASSERT_EQ(axis::NearestTick(y, &offset, PointD{90, 222}, &value, &r), 1);
+  ASSERT_EQ(axis::NearestTick(*sketch, y, &offset, PointD{90, 222}, &value, &r), 1);
   EXPECT_DOUBLE_EQ(offset, -78);
   EXPECT_DOUBLE_EQ(value, -2);
   EXPECT_EQ(r, (ShortRect{87, 214, 93, 226}));
-  EXPECT_TRUE(axis::HitTestTickLabel(&value, y, PointD{97, 220}));  // up to the line
-  EXPECT_FALSE(axis::HitTestTickLabel(&value, y, PointD{102, 220}));
+  EXPECT_TRUE(axis::HitTestTickLabel(*sketch, &value, y, PointD{97, 220}));  // up to the line
+  EXPECT_FALSE(axis::HitTestTickLabel(*sketch, &value, y, PointD{102, 220}));
 
   // Tick numbers beyond 32 bits give no tick.
-  EXPECT_EQ(axis::NearestTick(x, &offset, PointD{1e12, 310}, &value, &r), 0);
-  EXPECT_EQ(axis::NearestTick(x, &offset, PointD{NAN, 310}, &value, &r), 0);
+  EXPECT_EQ(axis::NearestTick(*sketch, x, &offset, PointD{1e12, 310}, &value, &r), 0);
+  EXPECT_EQ(axis::NearestTick(*sketch, x, &offset, PointD{NAN, 310}, &value, &r), 0);
 }
 
 TEST_F(TickLabelTest, CacheWindowSlides) {
   GObj* x = HorizontalAxis(100, 300, 40);
   EXPECT_EQ(A(x).cacheBase, kTickLabelCacheStart);
-  ASSERT_NE(axis::CachedTickLabel(x, 10), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 10), nullptr);
   EXPECT_EQ(A(x).cacheBase, -30);
   const int32_t measured = text.measured;
-  ASSERT_NE(axis::CachedTickLabel(x, 10), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 10), nullptr);
   EXPECT_EQ(text.measured, measured);  // cached
 
   // Tick 500 after tick 0: the window starts at 470.
-  EXPECT_EQ(axis::CachedTickLabel(x, 0), nullptr);
-  ASSERT_NE(axis::CachedTickLabel(x, 500), nullptr);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, x, 0), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 500), nullptr);
   EXPECT_EQ(A(x).cacheBase, 470);
   EXPECT_EQ(A(x).labelCache[30].valid, 1);
   EXPECT_EQ(A(x).labelCache[0].valid, 0);
 
   // An entry still inside the moved window keeps its measurement.
-  ASSERT_NE(axis::CachedTickLabel(x, 520), nullptr);
-  ASSERT_NE(axis::CachedTickLabel(x, 540), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 520), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 540), nullptr);
   EXPECT_EQ(A(x).cacheBase, 510);
   const int32_t before = text.measured;
-  ASSERT_NE(axis::CachedTickLabel(x, 520), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 520), nullptr);
   EXPECT_EQ(text.measured, before);
-  ASSERT_NE(axis::CachedTickLabel(x, 500), nullptr);  // dropped when the window moved
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 500), nullptr);  // dropped when the window moved
   EXPECT_EQ(text.measured, before + 1);
 
   // A new tick spacing forgets every label.
@@ -284,14 +284,16 @@ TEST_F(TickLabelTest, CacheWindowSlides) {
 TEST_F(TickLabelTest, PolarOnlyAxesShowAbsoluteValues) {
   GObj* x = HorizontalAxis(100, 300, 40);
   GObj* y = VerticalAxis(100, 300, 40);
-  EXPECT_NE(axis::CachedTickLabel(y, -1)->width, axis::CachedTickLabel(y, 1)->width);
+  EXPECT_NE(axis::CachedTickLabel(*sketch, y, -1)->width,
+            axis::CachedTickLabel(*sketch, y, 1)->width);
   GObj* system = System(x, y, kGridPolar);
   axis::Recompute(y);  // labels are measured afresh with the next spacing
-  EXPECT_EQ(axis::CachedTickLabel(y, -1)->width, axis::CachedTickLabel(y, 1)->width);
-  EXPECT_EQ(axis::CachedTickLabel(x, -1)->width, 6);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, y, -1)->width,
+            axis::CachedTickLabel(*sketch, y, 1)->width);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, x, -1)->width, 6);
   AsCoordSystem(system)->gridForm = kGridSquare;
   axis::Recompute(x);
-  EXPECT_EQ(axis::CachedTickLabel(x, -1)->width, 12);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, x, -1)->width, 12);
 }
 
 TEST_F(TickLabelTest, HorizontalTrigLabelsThinOutWhenTheStepIsNotPlain) {
@@ -310,7 +312,7 @@ TEST_F(TickLabelTest, TemplatesAreReadOnceAndFreedWithTheAxis) {
   GObj* x = HorizontalAxis(100, 300, 40);
   EXPECT_EQ(text.parses, kTickLabelTemplateCount);
   axis::Recompute(x);
-  ASSERT_NE(axis::CachedTickLabel(x, 3), nullptr);
+  ASSERT_NE(axis::CachedTickLabel(*sketch, x, 3), nullptr);
   EXPECT_EQ(text.parses, kTickLabelTemplateCount);
   // Every template's root is marked for layout again on a recompute.
   for (const TickLabelTemplate& t : A(x).labelTemplates) {
@@ -331,9 +333,9 @@ TEST_F(TickLabelTest, ATemplateThatDoesNotReadLeavesNoLabels) {
   EXPECT_EQ(A(x).labelExtentWidth, 0);
   for (const TickLabelTemplate& t : A(x).labelTemplates) EXPECT_EQ(t.text, nullptr);
   EXPECT_EQ(axis::BuildTickLabel(nullptr, x, 25, false), nullptr);
-  EXPECT_EQ(axis::CachedTickLabel(x, 1), nullptr);
+  EXPECT_EQ(axis::CachedTickLabel(*sketch, x, 1), nullptr);
   double value = 0;
-  EXPECT_FALSE(axis::HitTestTickLabel(&value, x, PointD{300, 315}));
+  EXPECT_FALSE(axis::HitTestTickLabel(*sketch, &value, x, PointD{300, 315}));
   // Nothing half-built stays behind: the templates read before are freed.
   text.failParse = false;
   ASSERT_TRUE(axis::EnsureLabelTemplates(x));
@@ -344,16 +346,16 @@ TEST_F(TickLabelTest, DragFrameMakesTheDraggedTickFollowThePointer) {
   GObj* x = HorizontalAxis(100, 300, 40);
   double scale = 0;
   double offset = 0;
-  ASSERT_TRUE(axis::TickLabelDragFrame(x, PointD{299, 312}, &scale, &offset));
+  ASSERT_TRUE(axis::TickLabelDragFrame(*sketch, x, PointD{299, 312}, &scale, &offset));
   // Tick 5 sits 200 px out; a pointer move of d pixels moves the unit
   // point by d / 5 (the drag divides by scale and by the unit length).
   EXPECT_DOUBLE_EQ(scale * A(x).unitLength, 5);
   EXPECT_DOUBLE_EQ(offset, 199);
   GObj* y = VerticalAxis(100, 300, 40);
-  ASSERT_TRUE(axis::TickLabelDragFrame(y, PointD{90, 220}, &scale, &offset));
+  ASSERT_TRUE(axis::TickLabelDragFrame(*sketch, y, PointD{90, 220}, &scale, &offset));
   EXPECT_DOUBLE_EQ(scale * A(y).unitLength, -2);  // screen y grows downward
   EXPECT_DOUBLE_EQ(offset, -80);
-  EXPECT_FALSE(axis::TickLabelDragFrame(x, PointD{299, 290}, &scale, &offset));
+  EXPECT_FALSE(axis::TickLabelDragFrame(*sketch, x, PointD{299, 290}, &scale, &offset));
 }
 
 class AxisNameTest : public AxisTest {

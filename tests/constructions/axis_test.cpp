@@ -187,7 +187,7 @@ TEST_F(AxisTest, TickSpacingEndsForEveryUnit) {
       EXPECT_EQ(A(axis).minorSpacing, 0.0) << u;
       EXPECT_EQ(A(axis).labelSpacing, 0.0) << u;
       double value = 0;
-      EXPECT_FALSE(axis::HitTestTickLabel(&value, axis, PointD{300, 310})) << u;
+      EXPECT_FALSE(axis::HitTestTickLabel(*sketch, &value, axis, PointD{300, 310})) << u;
     }
     for (double u : {std::numeric_limits<double>::denorm_min(), 1e-300, 1e300,
                      std::numeric_limits<double>::max() / 4}) {
@@ -383,16 +383,16 @@ TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {
 TEST_F(AxisTest, PolarOnlyWhenEveryCoordinateSystemIsPolar) {
   GObj* x = HorizontalAxis(100, 300, 40);
   GObj* y = VerticalAxis(100, 300, 40);
-  EXPECT_FALSE(axis::IsPolarOnly(x));  // none at all
+  EXPECT_FALSE(axis::IsPolarOnly(*sketch, x));  // none at all
   GObj* polar = System(x, y, kGridPolar);
-  EXPECT_TRUE(axis::IsPolarOnly(x));
-  EXPECT_TRUE(axis::IsPolarOnly(y));
+  EXPECT_TRUE(axis::IsPolarOnly(*sketch, x));
+  EXPECT_TRUE(axis::IsPolarOnly(*sketch, y));
   GObj* y2 = VerticalAxis(100, 300, 30);
   System(x, y2, kGridSquare);
-  EXPECT_FALSE(axis::IsPolarOnly(x));
-  EXPECT_TRUE(axis::IsPolarOnly(y));
+  EXPECT_FALSE(axis::IsPolarOnly(*sketch, x));
+  EXPECT_TRUE(axis::IsPolarOnly(*sketch, y));
   AsCoordSystem(polar)->gridForm = kGridRectangular;
-  EXPECT_FALSE(axis::IsPolarOnly(y));
+  EXPECT_FALSE(axis::IsPolarOnly(*sketch, y));
 }
 
 TEST_F(AxisTest, TrigScaleChangesOnlyOnAChange) {

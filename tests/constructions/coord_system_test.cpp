@@ -243,32 +243,32 @@ TEST_F(CoordSystemTest, SnapToGridRoundsToTheNearestGridPoint) {
 TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   GObj* p = Pt(147, 63);
-  Point::SnapToGrid(p);
+  Point::SnapToGrid(*sketch, p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 147);  // snapping is off
 
   sketch->snapToGrid = 1;
-  Point::SnapToGrid(p);
+  Point::SnapToGrid(*sketch, p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 147);  // no marked system
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
-  Point::SnapToGrid(p);
+  Point::SnapToGrid(*sketch, p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 140);
   EXPECT_DOUBLE_EQ(AsPoint(p)->y, 60);
   EXPECT_EQ(p->screenRect.left, 140);
 
   // Unit points and constructed points stay; so does a jump of 100 pixels.
   const double ux = AsPoint(s.xUnit)->x;
-  Point::SnapToGrid(s.xUnit);
+  Point::SnapToGrid(*sketch, s.xUnit);
   EXPECT_DOUBLE_EQ(AsPoint(s.xUnit)->x, ux);
   AsCoordSystem(s.system)->unitX = 400;
   GObj* far = Pt(299, 100);
-  Point::SnapToGrid(far);
+  Point::SnapToGrid(*sketch, far);
   EXPECT_DOUBLE_EQ(AsPoint(far)->x, 299);
 
   // An undefined marked system snaps nothing.
   AsCoordSystem(s.system)->unitX = 40;
   s.system->defined = 0;
   GObj* q = Pt(147, 63);
-  Point::SnapToGrid(q);
+  Point::SnapToGrid(*sketch, q);
   EXPECT_DOUBLE_EQ(AsPoint(q)->x, 147);
 }
 

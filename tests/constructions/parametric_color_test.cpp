@@ -237,11 +237,11 @@ TEST_F(ColorCopyTest, SettingsAndTheUncolouredSource) {
   double end = 0.0;
   double start = 0.0;
   int32_t mode = -1;
-  EXPECT_EQ(GetParametricColorSettings(copy, &end, &mode, &start), kColorKindGrey);
+  EXPECT_EQ(GetParametricColorSettings(*sketch, copy, &end, &mode, &start), kColorKindGrey);
   EXPECT_EQ(mode, kCycleRepeat);
   EXPECT_EQ(start, -2.0);
   EXPECT_EQ(end, 3.5);
-  EXPECT_EQ(GetParametricColorSettings(p, &end, &mode, &start), 0);
+  EXPECT_EQ(GetParametricColorSettings(*sketch, p, &end, &mode, &start), 0);
   EXPECT_EQ(GetUncoloredObject(copyOfCopy), p);
   EXPECT_EQ(GetUncoloredObject(copy), p);
   EXPECT_EQ(GetUncoloredObject(p), nullptr);
@@ -279,7 +279,7 @@ TEST_F(ColorCopyTest, ParameterBlockRoundTripsThroughAFileRecord) {
   double end = 0.0;
   double start = 0.0;
   int32_t mode = -1;
-  EXPECT_EQ(GetParametricColorSettings(other, &end, &mode, &start), kColorKindHsv);
+  EXPECT_EQ(GetParametricColorSettings(*sketch, other, &end, &mode, &start), kColorKindHsv);
   EXPECT_EQ(mode, kCycleBounce);
   EXPECT_EQ(start, -1.5);
   EXPECT_EQ(end, 2.25);

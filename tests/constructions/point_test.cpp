@@ -583,6 +583,23 @@ TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
   EXPECT_FALSE(MatchesIntersection(kRowIntersectLineCircle1, circle, a, line));
 }
 
+// The intersection's parents are read in the sketch it is made in, whichever
+// sketch is current.
+TEST_F(PointDedupTest, AnIntersectionInASketchThatIsNotCurrentReusesItsPoint) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* a = Pt(*other, 0, 0);
+  GObj* line = Build(*other, 71, {a, Pt(*other, 10, 0)});
+  GObj* circle = Build(*other, kRowCircleCenterPoint, {Pt(*other, 5, 0), a});
+  uint16_t status = 0;
+  GObj* first =
+      CreateObjectWithDefaults(*other, kRowIntersectLineCircle1, Block(*other, {line, circle}), 0,
+                               nullptr, 0, true, false, &status);
+  EXPECT_EQ(first, a);
+  EXPECT_TRUE(status & kCreateReused);
+  DestroySketch(other);
+}
+
 TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
   // Two circles through P: P is one of their intersections.
   GObj* p = Pt(3, -4);

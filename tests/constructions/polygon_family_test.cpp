@@ -90,21 +90,21 @@ TEST_F(PolygonFamilyTest, TheSamplerWrapsParametersIntoTheBoundary) {
   EXPECT_EQ(ops->intersectSegment, nullptr);
   PointD p{};
   PointD t{};
-  ASSERT_EQ(ops->pointAndTangent(square, 1.125, &p, &t), 1);
+  ASSERT_EQ(ops->pointAndTangent(*sketch, square, 1.125, &p, &t), 1);
   EXPECT_NEAR(p.x, 150, 1e-9);
   EXPECT_NEAR(p.y, 100, 1e-9);
   EXPECT_NEAR(t.x, 400, 1e-9);  // d point / du along the first edge
-  EXPECT_NEAR(ops->mapParameter(square, 2, 0.5), 0.625, 1e-12);
+  EXPECT_NEAR(ops->mapParameter(*sketch, square, 2, 0.5), 0.625, 1e-12);
   std::vector<int32_t> edges;
   ops->sampleAsSegments(
-      &edges,
+      *sketch, &edges,
       [](void* context, int32_t n, const LineGeometry&) {
         static_cast<std::vector<int32_t>*>(context)->push_back(n);
       },
       square);
   EXPECT_EQ(edges, (std::vector<int32_t>{0, 1, 2, 3}));
   square->defined = 0;
-  EXPECT_EQ(ops->pointAndTangent(square, 0.5, &p, &t), 0);
+  EXPECT_EQ(ops->pointAndTangent(*sketch, square, 0.5, &p, &t), 0);
 }
 
 TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {

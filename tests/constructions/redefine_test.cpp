@@ -543,13 +543,13 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     const auto after = Snapshot();
 
     // The point follows its path.
-    Point::MoveTo(b, 1, nullptr, false, 220, 130);
+    Point::MoveTo(*sketch, b, 1, nullptr, false, 220, 130);
     GObj::RecomputeDependents(*sketch, b);
     ASSERT_TRUE(p->defined);
     row->NearestPoint(*sketch, path, Pos(p), &nearest, &parameter, nullptr);
     EXPECT_NEAR(Distance(nearest, Pos(p)), 0, 1e-6);
     EXPECT_EQ(ParentAt(*sketch, tail, 0), p);
-    Point::MoveTo(b, 1, nullptr, false, 200, 100);
+    Point::MoveTo(*sketch, b, 1, nullptr, false, 200, 100);
     GObj::RecomputeDependents(*sketch, b);
 
     ExpectUndoRedo(before, after);

@@ -79,13 +79,13 @@ TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
   BuildScene();
   const std::vector<ScreenImage> before = Images();
   for (auto [x, y] : {std::pair{-50.5, 70.25}, std::pair{2000.5, -900.0}, std::pair{33.0, 44.0}}) {
-    Point::MoveTo(a, 1, nullptr, false, x, y);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, x, y);
     const std::vector<ScreenImage> expected = ImmediateImages();
-    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, 10.25, 20.5);
     ImmediateImages();
     ASSERT_EQ(Images(), before);
 
-    Point::MoveTo(a, 1, nullptr, false, x, y);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, x, y);
     RecomputeAll(false);
     EXPECT_TRUE(sketch->awaitingScreenGeometry);
     // The segment's screen copies still show where it was ...
@@ -96,7 +96,7 @@ TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
     EXPECT_FALSE(sketch->awaitingScreenGeometry);
     EXPECT_EQ(Images(), expected) << x << ", " << y;
 
-    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, 10.25, 20.5);
     ImmediateImages();
   }
 }
@@ -105,14 +105,14 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   BuildScene();
   const std::vector<ScreenImage> before = Images();
   auto reread = [&](auto read) {
-    Point::MoveTo(a, 1, nullptr, false, 200, 300);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, 200, 300);
     RecomputeAll(false);
     read();
     EXPECT_FALSE(sketch->awaitingScreenGeometry);
     const std::vector<ScreenImage> lazily = Images();
     EXPECT_NE(lazily, before);
     EXPECT_EQ(lazily, ImmediateImages());
-    Point::MoveTo(a, 1, nullptr, false, 10.25, 20.5);
+    Point::MoveTo(*sketch, a, 1, nullptr, false, 10.25, 20.5);
     ImmediateImages();
   };
   reread([&] { EnsureScreenGeometry(); });
@@ -127,7 +127,7 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
 // current sketch holds other objects at the same handles.
 TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNowAre) {
   BuildScene();
-  Point::MoveTo(a, 1, nullptr, false, 200, 300);
+  Point::MoveTo(*sketch, a, 1, nullptr, false, 200, 300);
   RecomputeAll(false);
   ASSERT_TRUE(sketch->awaitingScreenGeometry);
   // On the moved segment (200, 300)-(310.75, 140.5), far from where it was.
@@ -181,7 +181,7 @@ TEST_F(ScreenGeometryTest, ADragAfterAFullRecomputeRepaintsOldAndNewBounds) {
   sketch->dirty = ShortRect::Empty();
   // A drag frame: the grabbed point moves, its dependents recompute with
   // their old and new bounds gathered.
-  Point::MoveTo(b, 1, nullptr, false, 500, 20);
+  Point::MoveTo(*sketch, b, 1, nullptr, false, 500, 20);
   MarkedObject order[] = {{segment, 1}, {nullptr, 0}};
   RecomputeMarkedObjects(order);
   ShortRect covered = oldSegment;

@@ -34,11 +34,12 @@ constexpr int32_t kRowReflect = 41;
 class TransformationTest : public ConstructionFixture {
  protected:
   // A parameter block of raw words.
-  HeapHandle Words(const std::vector<uint8_t>& bytes) {
+  HeapHandle Words(const std::vector<uint8_t>& bytes) { return Words(*sketch, bytes); }
+  static HeapHandle Words(Sketch& in, const std::vector<uint8_t>& bytes) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>((bytes.size() + 3) / 4);
-    EXPECT_EQ(sketch->heap.AllocCounted(words, &h, words), 1);
-    std::memcpy(sketch->heap.GetBlockData(h, nullptr), bytes.data(), bytes.size());
+    EXPECT_EQ(in.heap.AllocCounted(words, &h, words), 1);
+    std::memcpy(in.heap.GetBlockData(h, nullptr), bytes.data(), bytes.size());
     return h;
   }
   static std::vector<uint8_t> AngleBlockBytes(double radians, double shown, int32_t unit) {
@@ -236,6 +237,23 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
   sketch->heap.Free(&d);
+}
+
+// The parameter blocks are compared in the heap of the sketch the image is
+// made in, whichever sketch is current.
+TEST_F(TransformationTest, AnIdenticalImageInASketchThatIsNotCurrentIsReused) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* p = Pt(*other, 1, 1);
+  GObj* c = Pt(*other, 0, 0);
+  GObj* first = Build(*other, kRowRotateFixed, {p, c}, Words(*other, AngleBlockBytes(0.5, 0.5, 0)));
+  uint16_t status = 0;
+  GObj* second =
+      CreateObjectWithDefaults(*other, kRowRotateFixed, Block(*other, {p, c}), 0, nullptr,
+                               Words(*other, AngleBlockBytes(0.5, 28.6, 1)), true, false, &status);
+  EXPECT_EQ(second, first);
+  EXPECT_NE(status & kCreateReused, 0);
+  DestroySketch(other);
 }
 
 TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
@@ -441,6 +459,33 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
     EXPECT_EQ(Slot(s).state, 0) << s;
   }
   EXPECT_EQ(armA->objectFlags & kObjectInMarkSlot, 0u);
+}
+
+// Marks of a sketch that is not the current one: the listeners hear of that
+// sketch, and destroying its marked object empties its own slot.
+TEST_F(MarkSlotTest, ASketchThatIsNotCurrentKeepsItsOwnMarks) {
+  static std::vector<const Sketch*> heard;
+  heard.clear();
+  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+  listeners.Set(
+      &MarkSlotListeners::showFeedback,
+      +[](Sketch& in, int32_t, GObj* const*, int32_t) { heard.push_back(&in); });
+  listeners.Set(
+      &MarkSlotListeners::dialogMark, +[](Sketch& in, int32_t, bool) { heard.push_back(&in); });
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* vertex = Pt(*other, 0, 0);
+  ASSERT_NE(SetMark(*other, kSlotVertex, vertex, nullptr, true), 0);
+  ASSERT_FALSE(heard.empty());
+  for (const Sketch* s : heard) EXPECT_EQ(s, other);
+  GObj::Destroy(*other, vertex, true, true);
+  EXPECT_EQ(other->markSlots[kSlotVertex].object, kNoObject);
+  EXPECT_EQ(other->markSlots[kSlotVertex].state, 0);
+  listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
+                                                               nullptr);
+  listeners.Replace<decltype(MarkSlotListeners::dialogMark)>(&MarkSlotListeners::dialogMark,
+                                                             nullptr);
+  DestroySketch(other);
 }
 
 TEST_F(MarkSlotTest, BitMarksCountTheirObjects) {

@@ -187,7 +187,7 @@ TEST_F(RoundTripTest, ReadingASketchLeavesTheCurrentSketchAndItsHeapAlone) {
 TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
   BuiltSystem grid = BuildUnitPointSystem(200, 200, 40, 60, kGridRectangular);
   AsCoordSystem(grid.system)->gridStyle = kGridDots;
-  ASSERT_NE(SetMark(kSlotCoordSystem, grid.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, grid.system, nullptr, false), 0);
   void* block = nullptr;
   uint32_t size = 0;
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);

@@ -299,8 +299,10 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   double start = 0;
   double end = 0;
   int32_t cycle = -1;
-  EXPECT_EQ(GetParametricColorSettings(copies[0], &end, &cycle, &start), kColorKindGrey);
-  EXPECT_EQ(GetParametricColorSettings(copies[1], &end, &cycle, &start), kColorKindHsv);
+  EXPECT_EQ(GetParametricColorSettings(*page->sketch, copies[0], &end, &cycle, &start),
+            kColorKindGrey);
+  EXPECT_EQ(GetParametricColorSettings(*page->sketch, copies[1], &end, &cycle, &start),
+            kColorKindHsv);
   EXPECT_EQ(cycle, kCycleBounce);
   EXPECT_EQ(start, -1.5);
   EXPECT_EQ(end, 2.5);

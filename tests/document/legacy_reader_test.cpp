@@ -721,7 +721,7 @@ TEST_F(LegacyReaderTest, TheFilesCoordinateSystemIsMarkedAndItsAxisCrossingsExch
     ASSERT_EQ(o.objects.size(), 9u) << bigEndian;
     GObj* read = o.objects[3];
     EXPECT_EQ(read->classIndex, kClassCoordSystem);
-    EXPECT_EQ(MarkedSlotObject(kSlotCoordSystem), read) << bigEndian;
+    EXPECT_EQ(MarkedSlotObject(*PageSketch(o.document, 0), kSlotCoordSystem), read) << bigEndian;
     EXPECT_EQ(PageSketch(o.document, 0)->snapToGrid, 1);
     EXPECT_EQ(o.objects[7]->row, 12) << "the axis crossing counts the other way";
     EXPECT_EQ(o.objects[8]->row, 11) << "a segment's crossing keeps its row";

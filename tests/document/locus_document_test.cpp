@@ -21,7 +21,7 @@ class LocusDocumentTest : public DocumentFixture {
     GObj* driver = Build(kRowPointOnPath, {path}, Params({1.0, 0.0}));
     GObj* traced = Build(kRowMidpoint, {driver, Pt(0, 0)});
     uint16_t created = 0;
-    ASSERT_NE(CreateLocus(path, false, traced, driver, &created), nullptr);
+    ASSERT_NE(CreateLocus(Here(), path, false, traced, driver, &created), nullptr);
   }
   static const Locus* FirstLocus(Sketch* target) {
     for (ObjRef ref = target->firstObject; ref > 0;) {

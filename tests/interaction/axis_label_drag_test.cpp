@@ -15,8 +15,8 @@
 namespace vel::testing {
 namespace {
 
-bool TickLabelUnder(GObj* obj, ScreenPoint p) {
-  return axis::HitTestTickLabel(nullptr, obj, PointD{static_cast<double>(p.x), p.y * 1.0});
+bool TickLabelUnder(const Sketch& sketch, GObj* obj, ScreenPoint p) {
+  return axis::HitTestTickLabel(sketch, nullptr, obj, PointD{static_cast<double>(p.x), p.y * 1.0});
 }
 
 class AxisLabelDragTest : public AxisLabelTest {

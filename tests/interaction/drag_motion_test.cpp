@@ -53,7 +53,7 @@ class DragMotionTest : public InteractionFixture {
     EXPECT_NEAR(AsPoint(obj)->y, y, 1e-9);
   }
 
-  static bool CentreAt100(int32_t, PointD* centre) {
+  static bool CentreAt100(Sketch&, int32_t, PointD* centre) {
     *centre = PointD{100, 100};
     return true;
   }
@@ -195,8 +195,8 @@ TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning
 
 TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
   ProgramModules().Hooks<DragMotionHooks>().Set(
-      &DragMotionHooks::snapToGrid, +[](GObj* point) {
-        Point::MoveTo(point, 1, nullptr, false, std::round(AsPoint(point)->x / 10) * 10,
+      &DragMotionHooks::snapToGrid, +[](Sketch& in, GObj* point) {
+        Point::MoveTo(in, point, 1, nullptr, false, std::round(AsPoint(point)->x / 10) * 10,
                       std::round(AsPoint(point)->y / 10) * 10);
       });
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
@@ -208,7 +208,7 @@ TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
 TEST_F(DragMotionTest, DraggedPointsSnapToTheMarkedGridWhileTheSketchSnaps) {
   ProgramModules().Hooks<DragMotionHooks>().Set(&DragMotionHooks::snapToGrid, &Point::SnapToGrid);
   BuiltSystem grid = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  ASSERT_NE(SetMark(kSlotCoordSystem, grid.system, nullptr, false), 0);
+  ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, grid.system, nullptr, false), 0);
 
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
   Step(133, 127);

@@ -105,7 +105,7 @@ TEST_F(TickMarkToolTest, APressHeldPastHalfASecondOnAPathAddsNothing) {
 
 TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   GObj* segment = Segment(Pt(100, 100), Pt(300, 100));
-  GObj* mark = TickMark::CreateOnPath(segment, At(200, 100), 0);
+  GObj* mark = TickMark::CreateOnPath(*sketch, segment, At(200, 100), 0);
   ASSERT_NE(mark, nullptr);
   Machine().OnPointerMove(sketch, 0, At(200, 100));
   EXPECT_EQ(Machine().CursorKind(), 28);
@@ -189,7 +189,7 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   GObj* ray = Build(kRowRay, {b, c});
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(segment, ray, kPairMakesMarker, &made));
+  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, segment, ray, kPairMakesMarker, &made));
   EXPECT_EQ(made.firstFar, a);
   EXPECT_EQ(made.vertex, b);
   EXPECT_EQ(made.secondFar, c);
@@ -204,9 +204,9 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
 
   // A ray shares only its start; lines share nothing.
   GObj* other = Build(kRowRay, {Pt(300, 300), b});
-  EXPECT_FALSE(ConstructFromSharedEndpoint(segment, other, kPairMakesPoints, nullptr));
+  EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, other, kPairMakesPoints, nullptr));
   GObj* line = Build(kRowLine, {b, Pt(300, 100)});
-  EXPECT_FALSE(ConstructFromSharedEndpoint(segment, line, kPairMakesPoints, nullptr));
+  EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, line, kPairMakesPoints, nullptr));
   EXPECT_EQ(ListOrder().size(), before + 4);  // only what the test made
 }
 
@@ -220,7 +220,7 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   GObj::SetHiddenState(c, kHiddenByUser, false);
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(first, second, kPairMakesPoints, &made));
+  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made));
   EXPECT_EQ(made.vertex, b);  // the first straight's own
   EXPECT_EQ(made.marker, nullptr);
   // c is the second's own defining point: shown again for the batch.
@@ -240,7 +240,7 @@ TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
   GObj* other = Segment(q, Pt(200, 250));
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(image, other, kPairMakesMarker, &made));
+  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, image, other, kPairMakesMarker, &made));
   EXPECT_EQ(made.vertex, q);  // the point lying there
   ASSERT_NE(made.firstFar, nullptr);
   EXPECT_EQ(made.firstFar->row, kRowPointOnPath);

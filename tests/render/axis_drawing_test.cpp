@@ -112,7 +112,7 @@ TEST_F(AxisDrawingTest, TickRangeOfAHorizontalAxis) {
   const int32_t half = A(axis).labelExtentWidth / 2;
   ASSERT_GT(half, 0);
   AxisTickRange r;
-  TickRange(0, axis, &r, 240);
+  TickRange(sketch, 0, axis, &r, 240);
   EXPECT_EQ(r.line, 90);
   EXPECT_EQ(r.bandLow, 85);
   EXPECT_EQ(r.bandHigh, 95);
@@ -134,7 +134,7 @@ TEST_F(AxisDrawingTest, TickRangeOfAVerticalAxisRunsDownTheScreen) {
   axis::EnsureTicksCurrent(axis);
   ASSERT_DOUBLE_EQ(A(axis).minorSpacing, 4.0);
   AxisTickRange r;
-  TickRange(0, axis, &r, 180);
+  TickRange(sketch, 0, axis, &r, 180);
   const double half = A(axis).labelExtentHeight / 2.0;
   EXPECT_EQ(r.line, 120);
   EXPECT_DOUBLE_EQ(r.start, -half);
@@ -146,7 +146,7 @@ TEST_F(AxisDrawingTest, AnAxisLineFarOffTheViewIsClampedAndDrawsNothingThere) {
   GObj* axis = MakeAxis(120, 1e9, 20, true);
   axis::EnsureTicksCurrent(axis);
   AxisTickRange r;
-  TickRange(0, axis, &r, 240);
+  TickRange(sketch, 0, axis, &r, 240);
   EXPECT_EQ(r.line, 30000);
   EXPECT_EQ(r.bandLow, 29995);
   EXPECT_EQ(r.bandHigh, 30000);
@@ -175,7 +175,7 @@ TEST_F(AxisDrawingTest, TickRangeWithoutUsableStepsIsEmpty) {
     A(axis).origin.x = c.originX;
     A(axis).minorSpacing = c.spacing;
     AxisTickRange r;
-    TickRange(0, axis, &r, 240);
+    TickRange(sketch, 0, axis, &r, 240);
     EXPECT_EQ(r.count, 0) << c.originX << " " << c.spacing;
     EXPECT_EQ(r.first, 0);
   }
@@ -237,7 +237,7 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   GObj::SetHiddenState(system, 1, false);
   RecomputeAll(false);
   AxisTickRange r;
-  TickRange(0, x, &r, 240);
+  TickRange(sketch, 0, x, &r, 240);
   EXPECT_TRUE(r.polarOnly);
   target.PaintAll();
   std::vector<std::u16string> texts;
@@ -295,6 +295,7 @@ TEST_F(AxisDrawingTest, OutputScalingDrawsAtTheOutputSizeAndPutsTheAxisBack) {
   testing::PaintTarget big(480, 360);
   const ShortRect all{0, 0, 480, 360};
   CurrentOutputState() = OutputState{1, 0, 2.0, 0, 0};
+  big.context.sketch = sketch;
   big.context.BeginPaint(&all, nullptr);
   AxisDrawing::DrawScaled(&big.context, axis, nullptr);
   big.context.EndPaint();

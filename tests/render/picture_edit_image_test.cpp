@@ -210,17 +210,18 @@ class PictureInsertTest : public testing::SketchScene {
 TEST_F(PictureInsertTest, PastedImageCentredOnThePoint) {
   QImage image(200, 100, QImage::Format_ARGB32);
   image.fill(qRgba(10, 20, 30, 255));
-  GObj* obj = CreatePictureFromImage(image, kGenusPicture, 0, PointD{500, 300}, true, 96);
+  GObj* obj = CreatePictureFromImage(sketch, image, kGenusPicture, 0, PointD{500, 300}, true, 96);
   ASSERT_TRUE(IsPicture(obj));
   EXPECT_EQ(AsPicture(obj)->corners[0].x, 400);
   EXPECT_EQ(AsPicture(obj)->corners[0].y, 250);
   // Bytes that are no image make nothing.
   const uint8_t junk[4] = {1, 2, 3, 4};
-  EXPECT_EQ(CreatePictureFromBytes(junk, 4, kGenusPicture, 1, PointD{0, 0}, true, 96), nullptr);
+  EXPECT_EQ(CreatePictureFromBytes(sketch, junk, 4, kGenusPicture, 1, PointD{0, 0}, true, 96),
+            nullptr);
   // The same image again in its place changes nothing.
-  EXPECT_FALSE(ReplacePictureFromImage(obj, image, kGenusPicture, true, 96));
+  EXPECT_FALSE(ReplacePictureFromImage(sketch, obj, image, kGenusPicture, true, 96));
   image.fill(qRgba(200, 20, 30, 255));
-  EXPECT_TRUE(ReplacePictureFromImage(obj, image, kGenusPicture, true, 96));
+  EXPECT_TRUE(ReplacePictureFromImage(sketch, obj, image, kGenusPicture, true, 96));
 }
 
 }  // namespace

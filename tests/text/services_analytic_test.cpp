@@ -56,7 +56,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
     return Named(p, label);
   }
   void MoveTo(GObj* p, double x, double y) {
-    Point::MoveTo(p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
+    Point::MoveTo(*sketch, p, 1, nullptr, false, Frame()->origin.x + x * Frame()->unitX,
                   Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Named(GObj* obj, const char16_t* label) {

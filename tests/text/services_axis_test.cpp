@@ -92,7 +92,7 @@ TEST_F(AxisTextTest, LabelsAreMeasuredWithAscentAndDescent) {
   GObj* x = NewAxis(true, 40);
   EXPECT_GT(AsAxis(x)->labelExtentWidth, 0);
   EXPECT_GT(AsAxis(x)->labelExtentHeight, 0);
-  const TickLabelCacheEntry* e = axis::CachedTickLabel(x, 1);
+  const TickLabelCacheEntry* e = axis::CachedTickLabel(*sketch, x, 1);
   ASSERT_NE(e, nullptr);
   EXPECT_GT(e->width, 0);
   EXPECT_GT(e->ascent, 0);

@@ -160,11 +160,11 @@ TEST_F(TransformedPictureTest, ToleranceLevelsMapStoredValuesBack) {
   uint32_t words = 0;
   for (const auto& [stored, level] : cases) {
     StoreParameterDouble(sketch->heap.GetBlockData(l->params, &words), stored);
-    EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level) << stored;
+    EXPECT_EQ(TransformedPicture::GetToleranceLevel(*sketch, l), level) << stored;
   }
   for (int32_t level = 0; level < kToleranceLevels; ++level) {
     ASSERT_TRUE(TransformedPicture::SetToleranceLevel(*sketch, l, level));
-    EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), level);
+    EXPECT_EQ(TransformedPicture::GetToleranceLevel(*sketch, l), level);
   }
   EXPECT_FALSE(TransformedPicture::SetToleranceLevel(*sketch, l, 4));
 }
@@ -222,7 +222,7 @@ TEST_F(TransformedPictureTest, ApplyingAToleranceLevelRecomputesAndMarksTheDocum
   EXPECT_EQ(CellAt(l, 0).valid, 0);
 
   ASSERT_TRUE(TransformedPicture::ApplyToleranceLevel(*sketch, l, 3));
-  EXPECT_EQ(TransformedPicture::GetToleranceLevel(l), 3);
+  EXPECT_EQ(TransformedPicture::GetToleranceLevel(*sketch, l), 3);
   EXPECT_EQ(TransformedPicture::Tolerance(*sketch, l), 0.0);
   EXPECT_EQ(CellAt(l, 0).valid, 1);
   EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);

@@ -95,7 +95,7 @@ TEST_F(MarkFlashTest, MarkingTheCentreFlashesAroundItAndGoesAgain) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  SetMark(kSlotCentre, a, nullptr, true);
+  SetMark(*sketch, kSlotCentre, a, nullptr, true);
   const std::vector<double> objects = Snapshot();
   ASSERT_TRUE(MarkFlashRunning());
   EXPECT_EQ(MarkFlashSketch(), sketch);
@@ -121,9 +121,9 @@ TEST_F(MarkFlashTest, TheAngleOfThreePointsFlashesAnArcAtTheVertex) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  SetMark(kSlotArmB, c, nullptr, false);
-  SetMark(kSlotVertex, a, nullptr, false);
-  SetMark(kSlotArmA, b, nullptr, true);
+  SetMark(*sketch, kSlotArmB, c, nullptr, false);
+  SetMark(*sketch, kSlotVertex, a, nullptr, false);
+  SetMark(*sketch, kSlotArmA, b, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   // The arc's radius: the distance to the third point (b, 201 pixels away).
   const ShortRect area = MarkFlashArea();
@@ -167,16 +167,33 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
   SetCurrentSketch(sketch, nullptr);
 }
 
+// Marking with announce flashes in the sketch that was marked, whichever is
+// current.
+TEST_F(MarkFlashTest, MarkingFlashesInTheMarkedSketchBesideTheCurrentOne) {
+  BuildTriangle();
+  OpenView();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  SetMark(*sketch, kSlotCentre, a, nullptr, true);
+  ASSERT_TRUE(MarkFlashRunning());
+  EXPECT_EQ(MarkFlashSketch(), sketch);
+  RunOut();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
   BuildTriangle();
   OpenView();
-  SetMark(kSlotCentre, a, nullptr, true);
+  SetMark(*sketch, kSlotCentre, a, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   NotifyObjectGone(a);
   EXPECT_FALSE(MarkFlashRunning());
   EXPECT_EQ(PaintOverlayList(), nullptr);
   b->hidden = 1;
-  SetMark(kSlotCentre, b, nullptr, true);
+  SetMark(*sketch, kSlotCentre, b, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   EXPECT_TRUE(MarkFlashArea().IsEmpty());
   RunOut();
@@ -194,7 +211,7 @@ TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  SetMark(kSlotAngleMarker, marker, nullptr, true);
+  SetMark(*sketch, kSlotAngleMarker, marker, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   const double radius = AngleMarker::OuterRadius(marker);
   const ShortRect area = MarkFlashArea();
@@ -235,7 +252,7 @@ TEST_F(MarkFlashTest, AMarkedMirrorFlashesAlongTheStretchTheViewShows) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  SetMark(kSlotMirror, line, nullptr, true);
+  SetMark(*sketch, kSlotMirror, line, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   RunToPeak();
   const std::vector<QPoint> changed = Changed(before);
@@ -268,7 +285,7 @@ TEST_F(MarkFlashTest, AMarkedCoordinateSystemFlashesAboutItsOrigin) {
   OpenView();
   RequestViewUpdate(sketch, true);
   const QImage before = view->OffscreenBuffer();
-  SetMark(kSlotCoordSystem, built.system, nullptr, true);
+  SetMark(*sketch, kSlotCoordSystem, built.system, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   const ShortRect area = MarkFlashArea();
   EXPECT_EQ(area, (ShortRect{160, 110, 240, 190}));

@@ -6,7 +6,7 @@
 namespace vel {
 
 struct PageLayout;
-struct PageRecord;
+struct Sketch;
 
 // The transform of scaled drawing (print and export): a sketch position
 // (x, y) is drawn at ((x + offsetX) × scale, (y + offsetY) × scale);
@@ -21,8 +21,9 @@ struct OutputTransform {
 class DrawServices {
  public:
   virtual ~DrawServices() = default;
-  // With no page: output scale back to 1, no page layout.
-  virtual void ComputeOutputScale(PageRecord* /*page*/, PageLayout* /*layout*/) {}
+  // The page layout of the sketch; with no sketch: output scale back to 1,
+  // no page layout.
+  virtual void ComputeOutputScale(Sketch* /*sketch*/, PageLayout* /*layout*/) {}
   // True while a sketch is drawn for print or export with output scaling.
   virtual bool OutputScalingInProgress() { return false; }
   // What the output draw slots read; identity on the screen.

@@ -28,8 +28,8 @@ using CallLog = std::vector<std::string>;
 class FakeDraw : public DrawServices {
  public:
   explicit FakeDraw(CallLog* log) : log_(log) {}
-  void ComputeOutputScale(PageRecord* page, PageLayout*) override {
-    log_->push_back(page ? "ComputeOutputScale(page)" : "ComputeOutputScale(null)");
+  void ComputeOutputScale(Sketch* sketch, PageLayout*) override {
+    log_->push_back(sketch ? "ComputeOutputScale(sketch)" : "ComputeOutputScale(null)");
   }
 
  private:
