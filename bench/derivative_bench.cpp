@@ -87,12 +87,13 @@ GObj* NewObject(Sketch& sketch) {
   return GObj::Alloc(sketch, kClassPoint, spec);
 }
 
-Expression Parse(const std::vector<uint16_t>& tokens, HeapHandle parents, HeapHandle* list) {
+Expression Parse(Sketch& sketch, const std::vector<uint16_t>& tokens, HeapHandle parents,
+                 HeapHandle* list) {
   ExpressionSource source;
   source.kind = kExprYOfX;
   SetExpressionSourceTokens(&source, tokens.data(), static_cast<int32_t>(tokens.size()));
   Expression e;
-  ParseExpression(nullptr, list, &source, parents, &e, nullptr);
+  ParseExpression(&sketch, nullptr, list, &source, parents, &e, nullptr);
   FreeExpressionSource(&source);
   return e;
 }
@@ -104,7 +105,7 @@ World& TheWorld() {
     SetCurrentSketch(w->sketch, nullptr);
     w->g = NewObject(*w->sketch);
     HeapHandle none = 0;
-    w->objects.bodies[w->g] = Parse({X, POW, 2, ADD, 3, X}, 0, &none);
+    w->objects.bodies[w->g] = Parse(*w->sketch, {X, POW, 2, ADD, 3, X}, 0, &none);
     ProgramModules().Service<ExpressionObjects>().Install(&w->objects);
     return w;
   }();
@@ -119,7 +120,7 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
   HeapHandle callees = 0;
   sketch.heap.AppendPointer(&callees, static_cast<uint32_t>(world.g->self));
   HeapHandle own = 0;
-  world.objects.bodies[f] = Parse(c->source, callees, &own);
+  world.objects.bodies[f] = Parse(sketch, c->source, callees, &own);
   f->parents = own;
   sketch.heap.Free(&callees);
   size_t written = 0;
@@ -133,7 +134,7 @@ void BM_Derivative(benchmark::State& state, const Case* c) {
       break;
     }
     ExpressionSource out;
-    PostfixToExpressionSource(program, &out);
+    PostfixToExpressionSource(sketch, program, &out);
     written = static_cast<size_t>(out.count);
     benchmark::DoNotOptimize(out.tokens);
     FreeExpressionSource(&out);

@@ -62,7 +62,7 @@ GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, vo
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
   CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec) ||
+  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec) ||
       !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
     return nullptr;
   }

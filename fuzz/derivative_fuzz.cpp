@@ -189,7 +189,7 @@ void Rewrite(Sketch& sketch, const Expression& parsed, HeapHandle list, bool der
   }
   ExpressionSource source;
   source.kind = kExprYOfX;
-  if (PostfixToExpressionSource(program, &source) == 0) {
+  if (PostfixToExpressionSource(sketch, program, &source) == 0) {
     // The written source reads back (deeply nested results may be refused
     // as too deep, never misread).
     Expression again;
@@ -208,7 +208,7 @@ void Rewrite(Sketch& sketch, const Expression& parsed, HeapHandle list, bool der
       const uint32_t* items = sketch.heap.GetBlockData(againList, &count);
       double value = 0.0;
       const double x = 0.75;
-      EvaluateExpression(again, std::span<const uint32_t>(items, count), &x, &value);
+      EvaluateExpression(sketch, again, std::span<const uint32_t>(items, count), &x, &value);
     }
     FreeExpression(&again);
     sketch.heap.Free(&againList);

@@ -119,9 +119,9 @@ class AppKeyboardHost final : public KeyboardHost {
     SketchDocument::ShowPage(document, target);
   }
   bool CanSelectCustomTool() override { return CurrentCustomToolRef().list != nullptr; }
-  bool ChangeTableEntries(GObj* table, int32_t delta) override {
+  bool ChangeTableEntries(Sketch& sketch, GObj* table, int32_t delta) override {
     if (table == nullptr || table->classIndex != kClassTable) return false;
-    if (delta > 0) return AddTableEntry(AsTable(table));
+    if (delta > 0) return AddTableEntry(sketch, AsTable(table));
     return RemoveTableEntries(AsTable(table), -delta) > 0;
   }
   void EraseTraces() override {

@@ -46,7 +46,7 @@ class ValueEditStandIn : public EditorServices {
       GObj* parameter = sketch->At(ref);
       if (parameter == nullptr || !IsParameterObject(parameter)) return;
       ParameterDialogResult result;
-      EditParameterDialog(&result, parameter, parameter->genus, nullptr, 0);
+      EditParameterDialog(*sketch, &result, parameter, parameter->genus, nullptr, 0);
       FreeExpressionSource(&result.source);
     });
     // No editor tracks the pointer: the stepper ends its gesture.

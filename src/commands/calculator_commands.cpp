@@ -241,9 +241,9 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
   *proposed = Proposed(kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
-  if (EditParameterDialog(&result, nullptr, kGenusParameter, proposed->c_str(),
+  if (EditParameterDialog(sketch, &result, nullptr, kGenusParameter, proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
-      !ValueDisplaySpec::Init(kMeasureCalculation, spec)) {
+      !ValueDisplaySpec::Init(&sketch, kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
     return false;
   }
@@ -259,12 +259,15 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
 }
 
 // A typed name other than the proposal becomes the new parameter's label.
-void FinishNewParameter(GObj* obj, const std::u16string& name, const std::u16string& proposed) {
+void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
+                        const std::u16string& proposed) {
   if (!name.empty() && name != proposed) {
     LabelSvc().SetLabelByUser(CurrentSketch(), obj, name.c_str(),
                               static_cast<int32_t>(name.size()));
   }
-  if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
+  if (Calculation::IsParameter(obj)) {
+    Parameter::UpdateGenusAndDisplay(sketch, obj, -1, true, false);
+  }
 }
 
 // The new parameter of flag 8: its dialog, then a one-object batch.
@@ -283,7 +286,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
     saved.Restore();
     return 0;
   }
-  FinishNewParameter(obj, name, proposed);
+  FinishNewParameter(sketch, obj, name, proposed);
   return 1;
 }
 
@@ -424,7 +427,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
   CalculationSpec::Release(&spec);
   if (obj == nullptr) return 0;
-  FinishNewParameter(obj, name, proposed);
+  FinishNewParameter(sketch, obj, name, proposed);
   SelectObject(sketch, obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
@@ -598,7 +601,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   source.kind = kind;
   HeapHandle newParents = 0;
   Expression parsed;
-  if (ParseExpression(nullptr, &newParents, &source, parents, &parsed, nullptr) != kParseOk) {
+  if (ParseExpression(&sketch, nullptr, &newParents, &source, parents, &parsed, nullptr) !=
+      kParseOk) {
     return fail();
   }
   sketch.heap.Free(&parents);
@@ -643,21 +647,24 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     definition.notationFlag = notation;
     parents = 0;
     source = ExpressionSource{};
-    const int32_t status = RecordCalcEditUndo(edited, &definition);
-    if (Calculation::IsParameter(edited)) Parameter::UpdateGenusAndDisplay(edited, -1, false, true);
+    const int32_t status = RecordCalcEditUndo(sketch, edited, &definition);
+    if (Calculation::IsParameter(edited)) {
+      Parameter::UpdateGenusAndDisplay(sketch, edited, -1, false, true);
+    }
     FinishMadeObjects(sketch, true);
     return status == 0 ? 1 : 0;
   }
 
   // A new calculation or function, with its plot, in one step.
-  if (!ValueDisplaySpec::Init(kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter,
-                              &spec)) {
+  if (!ValueDisplaySpec::Init(
+          &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, &spec)) {
     FreeExpression(&parsed);
     return fail();
   }
   creationRecord = true;
-  spec.precision = parsed.mixed != 0 ? sketch.defaults.precisions[2]
-                                     : PrecisionForUnits(parsed.lengthPower, parsed.anglePower);
+  spec.precision = parsed.mixed != 0
+                       ? sketch.defaults.precisions[2]
+                       : PrecisionForUnits(sketch, parsed.lengthPower, parsed.anglePower);
   FreeExpression(&parsed);
   spec.kind = kind;
   if (notation == 0) spec.flags |= kCalcNoNotation;
@@ -681,7 +688,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   sketch.heap.Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {
-    Parameter::UpdateGenusAndDisplay(creation.object, -1, true, false);
+    Parameter::UpdateGenusAndDisplay(sketch, creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
   CalculationSpec::Release(&spec);

@@ -154,7 +154,7 @@ std::u16string ScriptState::GetToolPrompt(bool* showButtons) {
   const TemplateParam params[] = {
       GenusNameParam(tool_->GivenGenus(prompt.given), 0),
       ListStringParam(kScriptList, automatic ? kAssumedWord : kGivenWord),
-      LabelParam(tool_->GivenObject(prompt.given), 3),
+      LabelParam(tool_->ToolSketch(), tool_->GivenObject(prompt.given), 3),
   };
   const std::u16string pattern = ListText(kScriptList, prompt.entry);
   std::array<char16_t, 1024> out{};

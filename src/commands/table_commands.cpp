@@ -129,7 +129,7 @@ int32_t RunEntryStep(Sketch& sketch, void* data, int32_t message, void* out) {
     if (step->removal) {
       RestoreRows(table, step->count, step->saved);
     } else {
-      TableAppendRow(table);
+      TableAppendRow(sketch, table);
     }
   } else {
     RemoveRows(table, step->removal ? step->count : 1);
@@ -179,9 +179,9 @@ class DisabledDialog {
 
 }  // namespace
 
-bool AddTableEntry(Table* table) {
+bool AddTableEntry(Sketch& sketch, Table* table) {
   NoteEntryCountChange(table);
-  if (!TableAppendRow(table)) {
+  if (!TableAppendRow(sketch, table)) {
     ShowEngineMessage(kOutOfMemoryMessage, 0);
     return false;
   }
@@ -217,8 +217,8 @@ void FillTableAddRecord(const Table* table, TableAddRecord* record) {
   record->periodSeconds = table->entryInterval / 1000;
 }
 
-bool ApplyTableAddRecord(Table* table, const TableAddRecord& record) {
-  if (record.mode == kTableAddOneEntry) return AddTableEntry(table);
+bool ApplyTableAddRecord(Sketch& sketch, Table* table, const TableAddRecord& record) {
+  if (record.mode == kTableAddOneEntry) return AddTableEntry(sketch, table);
   // The dialog refuses these; a record from elsewhere must not wrap the
   // milliseconds or ask for entries without end.
   if (record.count < 1 || record.count > kTableMaxEntries || record.periodSeconds < 0 ||
@@ -247,7 +247,7 @@ int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record) {
 void AddTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   Table* table = SelectedTable(*sketch);
-  if (table == nullptr || !TableMayRecord(table, 1)) return;
+  if (table == nullptr || !TableMayRecord(*sketch, table, 1)) return;
   TableAddRecord record;
   FillTableAddRecord(table, &record);
   int32_t answer = 0;
@@ -257,7 +257,7 @@ void AddTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
   }
   // The dialog may have let the sketch change under it.
   table = SelectedTable(*sketch);
-  if (answer == 1 && table != nullptr) ApplyTableAddRecord(table, record);
+  if (answer == 1 && table != nullptr) ApplyTableAddRecord(*sketch, table, record);
 }
 
 void RemoveTableDataCommand(Sketch* sketch, int32_t /*argument*/) {

@@ -23,7 +23,7 @@ inline constexpr int32_t kTableMaxEntries = 25;
 
 // One entry with the current values, as a step of the history; shows the
 // memory message and answers false when the row cannot be made.
-bool AddTableEntry(Table* table);
+bool AddTableEntry(Sketch& sketch, Table* table);
 // Removes up to `count` entries from the end, as one step of the history;
 // a table that follows its values keeps its live row. The rows removed.
 int32_t RemoveTableEntries(Table* table, int32_t count = 1);
@@ -32,7 +32,7 @@ int32_t RemoveTableEntries(Table* table, int32_t count = 1);
 // the table's period in seconds.
 void FillTableAddRecord(const Table* table, TableAddRecord* record);
 // Carries out the dialog's choice; false when nothing was done.
-bool ApplyTableAddRecord(Table* table, const TableAddRecord& record);
+bool ApplyTableAddRecord(Sketch& sketch, Table* table, const TableAddRecord& record);
 // The next automatic entry is due one period from now (at once for a
 // period of 0).
 void RestartEntryPeriod(Table* table);

@@ -409,7 +409,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     std::u16string formula = copy.labelText.substr(1, kFormulaRoom);
     SetLabelByUser(obj, ExpandGivenReferences(target, formula, *record), false);
     if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
-      ValueObject::SetDisplayMode(obj, kDisplayValueOnly);
+      ValueObject::SetDisplayMode(target, obj, kDisplayValueOnly);
     }
   }
   if (fresh) {
@@ -541,7 +541,8 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
     spec.classIndex = kClassCalculation;
     spec.genus = genus;
     CalculationSpec calc;
-    if (CalculationSpec::InitEmptyExpression(value && classIndex == kClassCalculation
+    if (CalculationSpec::InitEmptyExpression(&target,
+                                             value && classIndex == kClassCalculation
                                                  ? valueKind
                                                  : static_cast<int32_t>(kExprCalculation),
                                              &calc) == 0) {

@@ -545,8 +545,9 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
         [&](const std::u16string& key) -> TextNode* {
           if (key == u"V") {
             const int32_t precision =
-                sketch_ != nullptr ? PrecisionForUnits(preview.lengthPower, preview.anglePower)
-                                   : kDefaultPrecision;
+                sketch_ != nullptr
+                    ? PrecisionForUnits(*sketch_, preview.lengthPower, preview.anglePower)
+                    : kDefaultPrecision;
             return FormatNumberAsText(preview.number, precision, false);
           }
           if (key == u"U" && preview.mixedUnits == 0 &&

@@ -532,11 +532,13 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     row = kRowCalculation;
     classIndex = kClassCalculation;
     std::vector<uint16_t> tokens;
-    status = TranslateLegacyCalculation(data->codes.data(), data->codes.size(), context, &b.parents,
-                                        &tokens);
+    status = TranslateLegacyCalculation(sketch, data->codes.data(), data->codes.size(), context,
+                                        &b.parents, &tokens);
     if (status != kStatusOk) return status;
     if (tokens.empty()) tokens.push_back(0);
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &b.calculation)) return kStatusOutOfMemory;
+    if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &b.calculation)) {
+      return kStatusOutOfMemory;
+    }
     b.hasCalculation = true;
     b.calculation.kind = kExprCalculation;
     if (!b.calculation.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
@@ -948,8 +950,9 @@ Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext
   }
 }
 
-Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyContext* context,
-                                  std::vector<GObj*>* parents, std::vector<uint16_t>* tokens) {
+Status TranslateLegacyCalculation(Sketch& sketch, const uint16_t* codes, size_t count,
+                                  LegacyContext* context, std::vector<GObj*>* parents,
+                                  std::vector<uint16_t>* tokens) {
   auto reference = [&](GObj* obj) {
     auto at = std::find(parents->begin(), parents->end(), obj);
     if (at == parents->end()) at = parents->insert(parents->end(), obj);
@@ -991,7 +994,7 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
       const double x = floatAt(i + 1);
       i += 2;
       if (!std::isfinite(x)) return kStatusUnknownCode;
-      GObj* parameter = CreateParameterWithValue(x);
+      GObj* parameter = CreateParameterWithValue(sketch, x);
       if (parameter == nullptr) return kStatusOutOfMemory;
       reference(parameter);
     } else if (code == legacy_code::kAngleUnit && i + 1 < count) {

@@ -129,7 +129,7 @@ void ShowStatus(const ConstructionToolState& s) {
   GObj* obj = s.sketch->At(s.placeObject);
   TemplateParam params[2] = {s.placement == kPlaceFreePoint || obj == nullptr
                                  ? GenusNameParam(s.toolGenus, 0)
-                                 : GenusAndLabelParam(obj, 0),
+                                 : GenusAndLabelParam(s.sketch, obj, 0),
                              IntegerParam(s.givenIndex + 1)};
   if (s.tool == kToolAppliedCustom && s.placement == kPlaceFreePoint) {
     // A custom tool names the kind of its given.

@@ -508,7 +508,7 @@ bool ApplyMovePosition(Sketch& sketch, RunningMotion* r, GObj* target, PointD to
   MoveMotionData& d = r->move;
   if (target->classIndex == kClassCalculation || d.destinationIsValue) {
     if (!IsParameterObject(target) || !std::isfinite(to.x)) return false;
-    Parameter::SetValue(target, false, to.x / ParameterUnitFactor(sketch, target));
+    Parameter::SetValue(sketch, target, false, to.x / ParameterUnitFactor(sketch, target));
     return true;
   }
   PointD at;
@@ -606,7 +606,8 @@ void ParameterConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_
   if (target == nullptr || !IsParameterObject(target)) return;
   double duration = 1.0, low = 0.0, high = 0.0, step = 0.0;
   int32_t once = 0, mode = 0;
-  Parameter::GetMotionSettings(target, &duration, &low, &high, &step, nullptr, &once, &mode, true);
+  Parameter::GetMotionSettings(&sketch, target, &duration, &low, &high, &step, nullptr, &once,
+                               &mode, true);
   SetUpParameterMotion(sketch, r, mode, once != 0, true, step, duration, low, high);
 }
 
@@ -659,7 +660,7 @@ int32_t ParameterStep(Sketch& sketch, RunningMotion* r) {
   }
   const double f = ParameterUnitFactor(sketch, target);
   if (!std::isfinite(value) || f == 0.0) return 0;
-  Parameter::SetValue(target, false, value / f);
+  Parameter::SetValue(sketch, target, false, value / f);
   if (!std::isfinite(AsValueObject(target)->value)) return 0;
   return running ? 1 : 0;
 }

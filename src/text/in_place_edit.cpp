@@ -278,7 +278,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
 void FinishValue(Sketch& sketch, GObj* obj, TextNode* text, bool commit) {
   MarkValueBoxEdited(obj, false);
   if (commit && text != nullptr) {
-    if (!Parameter::SetValueFromTextNode(obj, text)) EditBeep();
+    if (!Parameter::SetValueFromTextNode(sketch, obj, text)) EditBeep();
   } else if (text != nullptr) {
     FreeTextNode(text);
   }
@@ -592,7 +592,7 @@ void InPlaceTextEdit::Command(int32_t command, bool extend) {
     GObj* current = sketch.At(e.object);
     EndInPlaceTextEdit(true);
     if (command == kEditNextPlaceholder && current != nullptr) {
-      GObj* next = NextEditableParameter(current);
+      GObj* next = NextEditableParameter(sketch, current);
       if (next != nullptr &&
           BeginInPlaceTextEdit(sketch, next, false, kEditParameterValue, 0) == 0) {
         InPlace().editor->HandleCommand(kEditSelectAll, false);

@@ -138,7 +138,7 @@ void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
     if (ClassDrawsLabel(obj)) {
       ShowLabel(obj, true, nullptr, true);
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
-      ValueObject::SetDisplayMode(obj, kDisplayLabel);
+      ValueObject::SetDisplayMode(sketch, obj, kDisplayLabel);
     }
   }
   ViewSvc().RequestViewUpdate(0);

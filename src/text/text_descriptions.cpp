@@ -6,6 +6,7 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/services/document_services.h"
@@ -232,7 +233,7 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
     case u'Z': {
       if (obj->classIndex != kClassCalculation) return std::u16string();
       char16_t text[512];
-      const int32_t n = Calculation::BuildDefinitionText(obj, text, 512);
+      const int32_t n = Calculation::BuildDefinitionText(CurrentSketchOrEmpty(), obj, text, 512);
       return std::u16string(text, static_cast<size_t>(std::clamp(n, 0, 511)));
     }
     case u':':

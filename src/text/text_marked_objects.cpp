@@ -113,7 +113,7 @@ TextNode* BuildMarkedObjectName(int32_t slot) {
   GObj* obj = SlotObject(slot);
   if (obj == nullptr) return nullptr;
   if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
-    return ValueObject::NameNode(obj, nullptr);
+    return ValueObject::NameNode(CurrentSketchOrEmpty(), obj, nullptr);
   }
   return BuildObjectName(obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
 }
@@ -201,7 +201,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
     case 10:
     case 11:
       return data.object != nullptr && IsValueObject(data.object)
-                 ? ValueObject::NameNode(data.object, nullptr)
+                 ? ValueObject::NameNode(CurrentSketchOrEmpty(), data.object, nullptr)
                  : nullptr;
     case 12:
     case 13:

@@ -372,7 +372,7 @@ class TextLibraryServices : public TextNodeServices {
     if (IsValueObject(obj) && building != obj && ((flags & 1) == 0 || obj->row != 55)) {
       const GObj* outer = building;
       building = obj;
-      TextNode* name = ValueObject::NameNode(obj, parent);
+      TextNode* name = ValueObject::NameNode(sketch, obj, parent);
       building = outer;
       if (name != nullptr) return name;
     }

@@ -242,16 +242,6 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
   return RecordCalcEditUndo(sketch, function, &edit);
 }
 
-int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition) {
-  if (Sketch* sketch = CurrentSketch()) return RecordCalcEditUndo(*sketch, obj, definition);
-  // Without a sketch there is no object and no parents list to free.
-  if (definition != nullptr) {
-    FreeExpressionSource(&definition->source);
-    FreeExpression(&definition->expression);
-  }
-  return kStatusMalformed;
-}
-
 int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition) {
   if (definition == nullptr) return kStatusMalformed;
   if (obj == nullptr || obj->classIndex != kClassCalculation) {
@@ -331,8 +321,8 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
   if (!IsPlainCalculation(calculation)) return false;
   Calculation* c = AsCalculation(calculation);
   const Expression& e = c->expression;
-  c->precision =
-      e.mixed != 0 ? sketch.defaults.precisions[2] : PrecisionForUnits(e.lengthPower, e.anglePower);
+  c->precision = e.mixed != 0 ? sketch.defaults.precisions[2]
+                              : PrecisionForUnits(sketch, e.lengthPower, e.anglePower);
   ClassifyCalculationUnits(calculation);
   ValueObject::RefreshValueText(sketch, calculation);
   bool changed = false;

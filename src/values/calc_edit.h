@@ -54,9 +54,6 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
 // calculation change, its precision and genus are reset and engine
 // message 128 warns once (not on redo). 0, or the failure code.
 int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition);
-// For callers that do not pass their sketch yet (without a current sketch
-// the definition is freed and the edit refused).
-int32_t RecordCalcEditUndo(GObj* obj, CalcEditRecord* definition);
 // After a calculation's units changed: its precision and genus follow the
 // new units, and its dependents are re-examined. Whether any dependent's
 // units or meaning changed.

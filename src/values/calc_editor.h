@@ -157,15 +157,10 @@ class CalcEditor {
 
   // Starts editing a copy of the source's tokens, caret at the end. False
   // when the row cannot be allocated (nothing is active then). The parent
-  // list and the preview's lists are the sketch's (the current one; none:
-  // no references resolve).
+  // list and the preview's lists are the sketch's (none: no references
+  // resolve, and the preview is in the application's units).
   bool Begin(Sketch* sketch, const ExpressionSource& source, const std::u16string& functionName,
              HeapHandle parents, int32_t notationStyle, int64_t now = 0);
-  // For callers that do not pass their sketch yet.
-  bool Begin(const ExpressionSource& source, const std::u16string& functionName, HeapHandle parents,
-             int32_t notationStyle, int64_t now = 0) {
-    return Begin(CurrentSketch(), source, functionName, parents, notationStyle, now);
-  }
   // Frees the row and nodes; writes the row back into the source (completed
   // by CompleteSource) when one is given. Answers the notation style.
   int32_t End(ExpressionSource* source);
@@ -353,10 +348,6 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
 // The display node of one token of an expression of the kind, references
 // resolved in the sketch's parent list; null when it cannot be built.
 TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents);
-// For callers that do not pass their sketch yet.
-inline TextNode* BuildTokenNode(uint16_t token, int32_t kind, HeapHandle parents) {
-  return BuildTokenNode(CurrentSketch(), token, kind, parents);
-}
 // The independent and dependent names of a function kind.
 void GetFunctionVariableNames(std::u16string* independent, int32_t kind, std::u16string* dependent);
 // The token class an object is typed with (0x6000 or 0x7000), 0 when its

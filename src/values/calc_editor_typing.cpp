@@ -63,10 +63,10 @@ std::span<const uint32_t> Entries(const Sketch* sketch, HeapHandle list) {
   return data != nullptr ? std::span<const uint32_t>(data, n) : std::span<const uint32_t>();
 }
 
-std::u16string LabelOf(GObj* obj) {
+std::u16string LabelOf(Sketch* sketch, GObj* obj) {
   char16_t buffer[kLabelRoom];
   const int32_t n =
-      TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer, kLabelRoom);
+      TemplateFieldSvc().GetLabelText(sketch, obj, kLabelLevelName, buffer, kLabelRoom);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kLabelRoom - 1)));
 }
 
@@ -279,7 +279,7 @@ CalcTypeResult CalcEditor::Match(char16_t c, bool allowFlush, int64_t now) {
         GObj* obj = sketch_->At(static_cast<ObjRef>(list[i]));
         const uint16_t tokenClass = ValueTokenClass(obj);
         if (tokenClass == 0) continue;
-        const std::u16string label = LabelOf(obj);
+        const std::u16string label = LabelOf(sketch_, obj);
         if (!label.empty() && matches(label)) add(label, static_cast<uint16_t>(tokenClass | i));
       }
     }
@@ -486,7 +486,7 @@ void CalcEditor::BuildPreview(CalcPreview* out, int64_t now) {
       const std::span<const uint32_t> parents = Entries(sketch_, previewParents_);
       const int32_t defined =
           sketch_ != nullptr ? EvaluateExpression(*sketch_, previewExpr_, parents, nullptr, &value)
-                             : EvaluateExpression(previewExpr_, parents, nullptr, &value);
+                             : EvaluateExpressionWithoutSketch(previewExpr_, nullptr, &value);
       if (defined != 0) {
         out->value = true;
         out->number = value;

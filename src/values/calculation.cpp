@@ -101,14 +101,14 @@ void CalculationSpec::Release(CalculationSpec* spec) {
   ValueDisplaySpec::Release(spec);
 }
 
-int32_t CalculationSpec::InitEmptyExpression(int32_t kind, CalculationSpec* spec) {
+int32_t CalculationSpec::InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationSpec* spec) {
   if (spec == nullptr) return 0;
   *spec = CalculationSpec{};
   const uint16_t zero = 0;
   if (!spec->SetTokens(&zero, 1)) return 0;
   spec->kind = kind;
-  if (!ValueDisplaySpec::Init(kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter,
-                              spec)) {
+  if (!ValueDisplaySpec::Init(
+          sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, spec)) {
     CalculationSpec::Release(spec);
     return 0;
   }
@@ -175,7 +175,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
   if (spec == nullptr) {
     // Objects read without an expression get the empty one.
     const int32_t kind = obj->row == kRowFunction ? kExprYOfX : kExprCalculation;
-    if (!CalculationSpec::InitEmptyExpression(kind, &local)) return 0;
+    if (!CalculationSpec::InitEmptyExpression(&sketch, kind, &local)) return 0;
     spec = &local;
   }
   Calculation* c = AsCalculation(obj);
@@ -280,7 +280,7 @@ void Calculation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   if (c->valueDefined) c->value = v;
 }
 
-void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
+void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   Calculation* c = AsCalculation(obj);
   if (ValueObject::LabelPart(obj, kLabelPartName) != nullptr || c->busy) return;
   c->busy = 1;
@@ -288,11 +288,12 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
                         : obj->genus == kGenusApproximateDerivative ? 59
                                                                     : 58;
   const std::u16string text = ValueListString(kShortTextList, entry);
+  ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
-  context.data = obj;
+  context.data = &scope;
   context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-    return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), static_cast<GObj*>(data), key,
-                                             length, out);
+    const auto* in = static_cast<const ValueTextScope*>(data);
+    return TextNodeSvc().SubstituteObjectKey(*in->sketch, in->object, key, length, out);
   };
   TextNode* node = nullptr;
   const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());
@@ -310,14 +311,9 @@ void Calculation::BuildValueTemplate(GObj* obj, GObj** /*parents*/) {
   c->busy = 0;
 }
 
-void Calculation::EvaluateFunction(Sketch& /*sketch*/, GObj* obj, GObj** parents) {
+void Calculation::EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents) {
   ReleaseProgram(obj);
-  BuildValueTemplate(obj, parents);
-}
-
-bool Calculation::EvaluateAt(GObj* obj, double* value, const double* x) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && EvaluateAt(*sketch, obj, value, x);
+  BuildValueTemplate(sketch, obj, parents);
 }
 
 bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x) {

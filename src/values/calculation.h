@@ -66,21 +66,17 @@ struct Calculation : ValueObject {
   // The compute function of measurement kind 12.
   static void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: makes sure the value text exists.
-  static void BuildValueTemplate(GObj* obj, GObj** parents);
+  static void BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** parents);
   // The evaluator of the function rows: drops the compiled program, which
   // is stale now, and makes sure the value text exists.
   static void EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents);
   // A function at x; false when undefined there.
   static bool EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x);
-  // For callers that do not pass their sketch yet.
-  static bool EvaluateAt(GObj* obj, double* value, const double* x);
   // The compiled program with one reference for the caller, who releases
   // it; null when it cannot be had. It is cached until the object's
   // recomputeCount changes. *undefined: compilation found something
   // undefined (every output of the program is undefined then).
   static ExpressionProgram* GetProgram(const Sketch& sketch, GObj* obj, int32_t* undefined);
-  // For callers that do not pass their sketch yet.
-  static ExpressionProgram* GetProgram(GObj* obj, int32_t* undefined);
   // Drops the cached program (holders of other references keep theirs).
   static void ReleaseProgram(GObj* obj);
   // Whether the subexpression at the cursor depends on the variable;
@@ -96,10 +92,12 @@ struct Calculation : ValueObject {
   static int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** tracker);
   // Plain texts; without a buffer they only count. At most capacity - 1
   // characters and a terminator are written, and their number answered.
-  // Mode 1 gives "f(", mode 2 "f(x)" with the variable of f's kind.
-  static int32_t FunctionNameText(GObj* f, char16_t* out, int32_t mode, int32_t capacity);
+  // Mode 1 gives "f(", mode 2 "f(x)" with the variable of f's kind. Names
+  // are the labels in the sketch.
+  static int32_t FunctionNameText(Sketch& sketch, GObj* f, char16_t* out, int32_t mode,
+                                  int32_t capacity);
   // "f(x)=x^2+a" for a function, the expression alone for a calculation.
-  static int32_t BuildDefinitionText(GObj* obj, char16_t* out, int32_t capacity);
+  static int32_t BuildDefinitionText(Sketch& sketch, GObj* obj, char16_t* out, int32_t capacity);
 };
 static_assert(IsObjectRecord<Calculation>());
 static_assert(sizeof(ParameterMotion) == 48, "motion settings are six words");
@@ -123,7 +121,7 @@ struct CalculationSpec : ValueDisplaySpec {
   uint16_t flags = 0;
 
   // A one-token source (the digit 0), display mode 3; 0 on failure.
-  static int32_t InitEmptyExpression(int32_t kind, CalculationSpec* spec);
+  static int32_t InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationSpec* spec);
   // Takes a copy of the tokens; false when memory runs out.
   bool SetTokens(const uint16_t* tokens, int32_t count);
   // Frees the tokens and the display record's nodes.
@@ -140,7 +138,7 @@ bool IsFunctionObject(const GObj* obj);
 int32_t FunctionLabelLayout(LabelPartEntry* out, int32_t capacity);
 int32_t FunctionLabelPartKind(int32_t kind);
 void FunctionLabelPartFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c);
-TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind);
+TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind);
 
 // Genus of a calculation from its units.
 void ClassifyCalculationUnits(GObj* obj);
@@ -178,29 +176,20 @@ struct Parameter {
   static void SetMotionSettings(const Sketch* sketch, GObj* obj, int32_t mode, double a, double b,
                                 double step, double duration, double keyIncrement, int32_t once);
   static void InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t precision);
-  static void UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t precision,
-                                    bool reinitialise, bool force);
-  // For callers that do not pass their sketch yet: the current sketch's units.
-  static void GetMotionSettings(const GObj* obj, double* duration, double* min, double* max,
-                                double* step, double* keyIncrement, int32_t* once, int32_t* mode,
-                                bool raw);
-  static void SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,
-                                double duration, double keyIncrement, int32_t once);
-  static void UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force);
+  static void UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precision, bool reinitialise,
+                                    bool force);
   // Tokens of x for a parameter of the genus; false when capacity is too small.
   // In the sketch's units (the application's without one).
   static bool ValueToSource(const Sketch* sketch, int32_t capacity, int32_t genus, double x,
                             ExpressionSource* out);
-  // The object is the sketch's, the current one.
+  // The object is the sketch's.
   static void SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x);
-  // For callers that do not pass their sketch yet.
-  static void SetValue(GObj* obj, bool withUndo, double x);
   static void Step(Sketch& sketch, GObj* obj, bool withUndo, double multiplier);
   static void StepAndRefresh(Sketch& sketch, GObj* obj, bool withUndo, double multiplier);
   // The value as a text run at the object's precision.
   static TextNode* BuildValueTextNode(GObj* obj);
   // Reads a typed value from the node (which is freed); whether one was set.
-  static bool SetValueFromTextNode(GObj* obj, TextNode* node);
+  static bool SetValueFromTextNode(Sketch& sketch, GObj* obj, TextNode* node);
 };
 
 // The keyboard and step commands: steps every selected parameter.
@@ -209,8 +198,6 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction);
 void ResetParameterStepping();
 // A new scalar parameter of the value; null on failure.
 GObj* CreateParameterWithValue(Sketch& sketch, double x);
-// For callers that do not pass their sketch yet.
-GObj* CreateParameterWithValue(double x);
 
 // The parameter dialog: edits an existing parameter, or (parameter null)
 // proposes a new one of the genus, whose name and source are handed back.
@@ -219,8 +206,8 @@ struct ParameterDialogResult {
   std::u16string name;
   ExpressionSource source;  // new parameters only; the caller frees it
 };
-int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int32_t genus,
-                            const char16_t* name, int32_t sourceCapacity);
+int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj* parameter,
+                            int32_t genus, const char16_t* name, int32_t sourceCapacity);
 
 // In-place navigation between editable parameters (for the scored search).
 bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj);
@@ -230,8 +217,6 @@ bool ParameterNavigationPrefer(const GObj* candidate, const GObj* best);
 // The editable parameter after `from` in that order (the first one when
 // `from` is null or the last), or null when there is none.
 GObj* NextEditableParameter(Sketch& sketch, GObj* from);
-// For callers that do not pass their sketch yet.
-GObj* NextEditableParameter(GObj* from);
 // The value box of a parameter: the label part of the editable node, or the
 // whole screen rectangle when the text library gives no finer box.
 // The text library answers it (Modules::Hooks<ValueBoxSourceHook>).

@@ -59,6 +59,7 @@ class ObjectSources final : public ProgramSources {
     return program;
   }
   int32_t AngleUnit() override { return sketch_.defaults.angleUnit; }
+  int32_t LengthUnit() override { return sketch_.defaults.lengthUnit; }
 
  private:
   const Sketch& sketch_;
@@ -77,13 +78,6 @@ ExpressionProgram* ExpressionProgram::Compile(const Sketch& sketch, int32_t kind
                                               GObj* owner) {
   ObjectSources sources(sketch, owner);
   return Compile(kind, expression, undefined, &sources);
-}
-
-ExpressionProgram* Calculation::GetProgram(GObj* obj, int32_t* undefined) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch != nullptr) return GetProgram(*sketch, obj, undefined);
-  if (undefined != nullptr) *undefined = 1;
-  return nullptr;
 }
 
 ExpressionProgram* Calculation::GetProgram(const Sketch& sketch, GObj* obj, int32_t* undefined) {

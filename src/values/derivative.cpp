@@ -51,8 +51,8 @@ bool g_radiansDeclined = false;
 
 class InfixWriter {
  public:
-  InfixWriter(const RewriteProgram& program, std::vector<uint16_t>* sink)
-      : program_(program), sink_(sink) {}
+  InfixWriter(const Sketch& sketch, const RewriteProgram& program, std::vector<uint16_t>* sink)
+      : sketch_(sketch), program_(program), sink_(sink) {}
 
   // side: 0 the only or a commutative operand, 1 the left operand, 2 the
   // right operand of a non-commutative operator.
@@ -148,12 +148,12 @@ class InfixWriter {
     }
     uint16_t mark = 0;
     if (cls == kTokenAngleConstant) {
-      const int32_t unit = ExpressionAngleUnit();
+      const int32_t unit = sketch_.defaults.angleUnit;
       value = AngleConstantInUnits(value, unit);
       mark = unit == 0 ? kTokenRadianMark : kTokenDirectedDegreeMark;
     } else if (cls == kTokenLengthConstant) {
-      value = DistanceToSketchUnits(value);
-      mark = static_cast<uint16_t>(kTokenPixelMark + ActiveSketchDefaults().lengthUnit);
+      value = DistanceToSketchUnits(sketch_, value);
+      mark = static_cast<uint16_t>(kTokenPixelMark + sketch_.defaults.lengthUnit);
     }
     // A leading minus reads as a negation: "-2^x" would be -(2^x).
     const bool parens =
@@ -171,6 +171,7 @@ class InfixWriter {
     return 0;
   }
 
+  const Sketch& sketch_;  // whose units the constants are written in
   const RewriteProgram& program_;
   std::vector<uint16_t>* sink_;
 };
@@ -255,21 +256,22 @@ int32_t NumberToInfixTokens(std::vector<uint16_t>* sink, double value) {
   return 0;
 }
 
-int32_t ExpressionToInfix(const RewriteProgram& program, std::vector<uint16_t>* sink,
-                          int32_t position, uint16_t outer) {
+int32_t ExpressionToInfix(const Sketch& sketch, const RewriteProgram& program,
+                          std::vector<uint16_t>* sink, int32_t position, uint16_t outer) {
   try {
-    InfixWriter writer(program, sink);
+    InfixWriter writer(sketch, program, sink);
     return writer.Write(position, outer, 0, 0);
   } catch (const std::bad_alloc&) {
     return kRewriteFailedMemory;
   }
 }
 
-int32_t PostfixToExpressionSource(const RewriteProgram& program, ExpressionSource* out) {
+int32_t PostfixToExpressionSource(const Sketch& sketch, const RewriteProgram& program,
+                                  ExpressionSource* out) {
   if (out == nullptr) return kRewriteFailedMemory;
   std::vector<uint16_t> sink;
   const int32_t code =
-      ExpressionToInfix(program, &sink, static_cast<int32_t>(program.tokens.size()) - 1, 0);
+      ExpressionToInfix(sketch, program, &sink, static_cast<int32_t>(program.tokens.size()) - 1, 0);
   if (code != 0) return code;
   if (!SetExpressionSourceTokens(out, sink.data(), static_cast<int32_t>(sink.size()))) {
     return kRewriteFailedMemory;
@@ -293,7 +295,7 @@ int32_t Derivative::DeriveSource(Sketch& sketch, GObj* function, ExpressionSourc
   RewriteProgram program;
   int32_t code = CopyExpressionIntoRewriter(source, &program);
   if (code == 0 && source.rewrite) code = RewriteToFixpoint(sketch, &parents, operation, &program);
-  if (code == 0) code = PostfixToExpressionSource(program, out);
+  if (code == 0) code = PostfixToExpressionSource(sketch, program, out);
   if (code != 0) {
     sketch.heap.Free(&parents);
     FreeExpressionSource(out);

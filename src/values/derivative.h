@@ -40,32 +40,26 @@ int32_t CopyExpressionIntoRewriter(const Expression& source, RewriteProgram* pro
 // Infix tokens of the subexpression ending at `position`, inside the outer
 // operator token (0: none). "+" and "*" write their last operand first, so
 // sorted sums read highest degree first and products number first.
-// Negation is written as the source's minus. 0, 100 or 134 (a number that
-// cannot be written).
-int32_t ExpressionToInfix(const RewriteProgram& program, std::vector<uint16_t>* sink,
-                          int32_t position, uint16_t outer);
+// Negation is written as the source's minus; angle and length constants
+// in the sketch's units. 0, 100 or 134 (a number that cannot be written).
+int32_t ExpressionToInfix(const Sketch& sketch, const RewriteProgram& program,
+                          std::vector<uint16_t>* sink, int32_t position, uint16_t outer);
 // A number as "%.7g" writes it: digits, the decimal point, minus; an
 // exponent becomes "*10^" and the whole is parenthesised. 0, 100, or 134
 // for an infinite or undefined number, which no source can spell.
 int32_t NumberToInfixTokens(std::vector<uint16_t>* sink, double value);
 // The whole program as the source's tokens (the kind is kept). 0, 100 or
 // 134.
-int32_t PostfixToExpressionSource(const RewriteProgram& program, ExpressionSource* out);
+int32_t PostfixToExpressionSource(const Sketch& sketch, const RewriteProgram& program,
+                                  ExpressionSource* out);
 
 struct Derivative {
   // The derived source of the function (its kind) and a new parent list
   // holding the function as entry 0 (and what inlining added). 0, 100, 134
   // or 136; on failure nothing is handed out. The list is in the sketch's
-  // heap (the function's sketch, the current one).
+  // heap (the function's sketch).
   static int32_t DeriveSource(Sketch& sketch, GObj* function, ExpressionSource* out,
                               HeapHandle* outParents, bool symbolic, LongOperation* operation);
-  // For callers that do not pass their sketch yet.
-  static int32_t DeriveSource(GObj* function, ExpressionSource* out, HeapHandle* outParents,
-                              bool symbolic, LongOperation* operation) {
-    Sketch* sketch = CurrentSketch();
-    return sketch != nullptr ? DeriveSource(*sketch, function, out, outParents, symbolic, operation)
-                             : kRewriteFailedMemory;
-  }
   // Re-derives and installs the new definition without an undo step of its
   // own. 0 (also when the derived source does not parse: nothing changes),
   // or the failure code of DeriveSource.

@@ -171,16 +171,10 @@ int32_t EvaluateExpression(const Sketch& sketch, const Expression& expression,
   return Evaluate(Scope(&sketch), expression, parents, variable, value, 0);
 }
 
-int32_t EvaluateExpression(const Expression& expression, std::span<const uint32_t> parents,
-                           const double* variable, double* value) {
+int32_t EvaluateExpressionWithoutSketch(const Expression& expression, const double* variable,
+                                        double* value) {
   if (value == nullptr) return 0;
-  return Evaluate(Scope(CurrentSketch()), expression, parents, variable, value, 0);
-}
-
-int32_t ExpressionAngleUnit() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults.angleUnit
-                           : DocumentSvc().CurrentSketchDefaults().angleUnit;
+  return Evaluate(Scope(nullptr), expression, {}, variable, value, 0);
 }
 
 double AngleConstantInUnits(double radians, int32_t unit) {

@@ -27,9 +27,10 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943334;
 int32_t EvaluateExpression(const Sketch& sketch, const Expression& expression,
                            std::span<const uint32_t> parents, const double* variable,
                            double* value);
-// For callers that do not pass their sketch yet.
-int32_t EvaluateExpression(const Expression& expression, std::span<const uint32_t> parents,
-                           const double* variable, double* value);
+// Without a sketch: no reference resolves, and the application's units
+// apply (typed numbers, an editor that has no sketch).
+int32_t EvaluateExpressionWithoutSketch(const Expression& expression, const double* variable,
+                                        double* value);
 
 // A negative base to a power that is not a whole number: defined when the
 // exponent is m/k for an odd k up to 11; 0 when there is no real value.
@@ -47,9 +48,6 @@ double ExpressionPower(double base, double exponent);
 double ExpressionSign(double t);
 // "trunc": towards zero, keeping the sign.
 double ExpressionTrunc(double t);
-// The angle unit expressions use: the current sketch's, or the
-// application's defaults while there is none.
-int32_t ExpressionAngleUnit();
 // A pool angle constant (radians) in the angle unit; 0 for an unknown unit.
 double AngleConstantInUnits(double radians, int32_t unit);
 // Function `index` of t as the scalar evaluator applies it in the angle

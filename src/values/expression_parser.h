@@ -93,18 +93,11 @@ bool ParseNumberTokens(int32_t remaining, const uint16_t* tokens, ParsedNumber* 
 // given, takes local index 0. Otherwise it only checks the syntax. On
 // failure nothing but the error position is written; the position is the
 // index of the last token read (the token count for the end of the source).
-// The lists and references are the sketch's (the current one); without a
-// sketch a source that refers to objects does not parse.
+// The lists and references are the sketch's; without a sketch a source
+// that refers to objects does not parse.
 int32_t ParseExpression(Sketch* sketch, GObj* defining, HeapHandle* newParents,
                         ExpressionSource* source, HeapHandle currentParents, Expression* expression,
                         int32_t* errorPosition);
-// For callers that do not pass their sketch yet.
-inline int32_t ParseExpression(GObj* defining, HeapHandle* newParents, ExpressionSource* source,
-                               HeapHandle currentParents, Expression* expression,
-                               int32_t* errorPosition) {
-  return ParseExpression(CurrentSketch(), defining, newParents, source, currentParents, expression,
-                         errorPosition);
-}
 
 // Makes the multiplications implied after numbers written with digits
 // explicit; false (source unchanged) when memory runs out.

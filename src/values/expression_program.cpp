@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/angles.h"
+#include "engine/services/document_services.h"
+#include "engine/services/sketch_defaults.h"
 #include "values/expression_eval.h"
 
 namespace vel {
@@ -256,7 +258,7 @@ bool ExpressionProgram::EmitToken(ProgramBuilder* b, uint16_t token) {
       return true;
     case kTokenLengthConstant:
       if (!poolValue(&value)) return false;
-      PushConstant(b, DistanceToSketchUnits(value));
+      PushConstant(b, value / PixelsPerLengthUnit(b->lengthUnit));
       return true;
     case kTokenValueRef:
       if (b->sources == nullptr || !b->sources->ParentValue(index, &value) || std::isnan(value)) {
@@ -272,8 +274,13 @@ bool ExpressionProgram::EmitToken(ProgramBuilder* b, uint16_t token) {
   }
 }
 
+// Without a sketch to answer: the application's units.
 int32_t ProgramSources::AngleUnit() {
-  return ExpressionAngleUnit();
+  return DocumentSvc().CurrentSketchDefaults().angleUnit;
+}
+
+int32_t ProgramSources::LengthUnit() {
+  return DocumentSvc().CurrentSketchDefaults().lengthUnit;
 }
 
 ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& expression,
@@ -283,7 +290,9 @@ ExpressionProgram* ExpressionProgram::Compile(int32_t kind, const Expression& ex
   *undefined = 0;
   ProgramBuilder b;
   b.hasVariable = IsFunctionKind(kind) ? 1 : 0;
-  b.angleUnit = sources != nullptr ? sources->AngleUnit() : ExpressionAngleUnit();
+  const SketchDefaults& application = DocumentSvc().CurrentSketchDefaults();
+  b.angleUnit = sources != nullptr ? sources->AngleUnit() : application.angleUnit;
+  b.lengthUnit = sources != nullptr ? sources->LengthUnit() : application.lengthUnit;
   b.expression = &expression;
   b.sources = sources;
   try {

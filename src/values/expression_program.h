@@ -41,8 +41,9 @@ class ProgramSources {
   // The program of the called parent with one reference handed over to the
   // caller; null when it has none.
   virtual ExpressionProgram* ParentProgram(uint16_t index) = 0;
-  // The angle unit the program computes in.
+  // The angle and length units the program computes in.
   virtual int32_t AngleUnit();
+  virtual int32_t LengthUnit();
 };
 
 // One item of the program under construction: a token and the number of
@@ -57,6 +58,7 @@ struct ProgramItem {
 struct ProgramBuilder {
   int32_t hasVariable = 0;
   int32_t angleUnit = 0;
+  int32_t lengthUnit = 0;
   const Expression* expression = nullptr;
   ProgramSources* sources = nullptr;
   std::vector<ProgramItem> items;

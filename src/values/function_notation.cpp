@@ -41,12 +41,13 @@ void Function::ToggleNotation(const Sketch& sketch, GObj* function) {
   Calculation* c = AsCalculation(function);
   c->notationFlag = c->notationFlag != 0 ? 0 : 1;
   if (function->givenIndex == -1) {
+    Sketch& owner = const_cast<Sketch&>(sketch);
     ValueObject::ClearLabelParts(function);
-    InvalidateObject(function);
+    InvalidateObject(owner, function);
     ++function->recomputeCount;
-    GObj::Recompute(function, nullptr, false);
+    GObj::Recompute(owner, function, nullptr, false);
     ValueObject::RefreshValueText(sketch, function);
-    InvalidateObject(function);
+    InvalidateObject(owner, function);
   }
   uint32_t n = 0;
   const uint32_t* items = sketch.heap.GetBlockData(function->dependents, &n);

@@ -42,11 +42,11 @@ std::u16string DependentName(int32_t kind) {
   return List14(36 + kind, kDependentNames[kind]);
 }
 
-std::u16string LabelOf(GObj* obj) {
+std::u16string LabelOf(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return {};
   char16_t buffer[kNameRoom];
   const int32_t n =
-      TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer, kNameRoom);
+      TemplateFieldSvc().GetLabelText(&sketch, obj, kLabelLevelName, buffer, kNameRoom);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kNameRoom - 1)));
 }
 
@@ -55,22 +55,22 @@ bool NameNeedsParentheses(const std::u16string& name) {
   return name.find_first_of(u"+-^*/ ") != std::u16string::npos;
 }
 
-std::u16string NameText(GObj* f, int32_t mode) {
-  std::u16string text = LabelOf(f) + u"(";
+std::u16string NameText(Sketch& sketch, GObj* f, int32_t mode) {
+  std::u16string text = LabelOf(sketch, f) + u"(";
   if (mode == 2 && f != nullptr && f->classIndex == kClassCalculation) {
     text += VariableName(KindOf(f)) + u")";
   }
   return text;
 }
 
-std::u16string DefinitionText(GObj* obj) {
+std::u16string DefinitionText(Sketch& sketch, GObj* obj) {
   const Calculation* c = AsCalculation(obj);
   const int32_t kind = c->source.kind;
   std::u16string text;
   if (IsFunctionKind(kind)) {
-    text = NameText(obj, 2);
+    text = NameText(sketch, obj, 2);
     if (obj->genus == kGenusApproximateDerivative) {
-      return text + List14(40, u"= d/dx ") + NameText(ParentAt(obj, 0), 2);
+      return text + List14(40, u"= d/dx ") + NameText(sketch, ParentAt(sketch, obj, 0), 2);
     }
     text += u"=";
   }
@@ -78,10 +78,10 @@ std::u16string DefinitionText(GObj* obj) {
     const uint16_t token = c->source.tokens[i];
     switch (TokenClass(token)) {
       case kTokenFunctionCall:
-        text += NameText(ParentAt(obj, TokenIndex(token)), 1);
+        text += NameText(sketch, ParentAt(sketch, obj, TokenIndex(token)), 1);
         break;
       case kTokenValueRef: {
-        const std::u16string name = LabelOf(ParentAt(obj, TokenIndex(token)));
+        const std::u16string name = LabelOf(sketch, ParentAt(sketch, obj, TokenIndex(token)));
         text += NameNeedsParentheses(name) ? u"(" + name + u")" : name;
         break;
       }
@@ -112,14 +112,16 @@ bool IsFunctionObject(const GObj* obj) {
          IsFunctionKind(AsCalculation(obj)->source.kind);
 }
 
-int32_t Calculation::FunctionNameText(GObj* f, char16_t* out, int32_t mode, int32_t capacity) {
+int32_t Calculation::FunctionNameText(Sketch& sketch, GObj* f, char16_t* out, int32_t mode,
+                                      int32_t capacity) {
   if (f == nullptr) return CopyOut({}, out, capacity);
-  return CopyOut(NameText(f, mode), out, capacity);
+  return CopyOut(NameText(sketch, f, mode), out, capacity);
 }
 
-int32_t Calculation::BuildDefinitionText(GObj* obj, char16_t* out, int32_t capacity) {
+int32_t Calculation::BuildDefinitionText(Sketch& sketch, GObj* obj, char16_t* out,
+                                         int32_t capacity) {
   if (obj == nullptr || obj->classIndex != kClassCalculation) return CopyOut({}, out, capacity);
-  return CopyOut(DefinitionText(obj), out, capacity);
+  return CopyOut(DefinitionText(sketch, obj), out, capacity);
 }
 
 // --- the parts a reference to a function may show ----------------------------
@@ -171,20 +173,21 @@ void FunctionLabelPartFlags(int32_t kind, int32_t* a, int32_t* b, int32_t* c) {
   if (c != nullptr) *c = fc;
 }
 
-TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind) {
+TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
   if (!IsFunctionObject(obj)) return nullptr;
   Calculation* c = AsCalculation(obj);
   switch (FunctionLabelPartKind(kind)) {
     case 10:
-      return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, kLabelLevelName, 1);
+      return TextNodeSvc().BuildNameText(sketch, obj, nullptr, kLabelLevelName, 1);
     case 14: {
       const std::u16string text =
           ValueListString(kShortTextList, c->expression.tokens != nullptr ? 62 : 61);
+      ValueTextScope scope{&sketch, obj};
       TextTemplateContext context;
-      context.data = obj;
+      context.data = &scope;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
-        return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), static_cast<GObj*>(data),
-                                                 key, length, out);
+        const auto* in = static_cast<const ValueTextScope*>(data);
+        return TextNodeSvc().SubstituteObjectKey(*in->sketch, in->object, key, length, out);
       };
       TextNode* node = nullptr;
       const int32_t code = TextNodeSvc().ParseTextTemplate(context, &node, text.c_str());
@@ -204,7 +207,7 @@ TextNode* BuildFunctionLabelPart(GObj* obj, int32_t kind) {
     }
     default:
       // The full equation: the label the value template built.
-      if (c->labelNode == nullptr) Calculation::BuildValueTemplate(obj, nullptr);
+      if (c->labelNode == nullptr) Calculation::BuildValueTemplate(sketch, obj, nullptr);
       return c->labelNode;
   }
 }

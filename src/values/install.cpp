@@ -45,7 +45,8 @@ class ValueObjectAnswers : public ExpressionObjects {
         AsCalculation(obj)->expression.tokens != nullptr) {
       return false;
     }
-    return Calculation::EvaluateAt(const_cast<GObj*>(obj), value, &x);
+    // Without an expression the samples answer; no sketch is read.
+    return vel::EvaluateSampledFunction(obj, x, value);
   }
 };
 

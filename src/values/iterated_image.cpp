@@ -8,6 +8,7 @@
 #include "constructions/class_access.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
+#include "engine/draw_context.h"
 #include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/modules.h"
@@ -63,6 +64,30 @@ struct SampleWalk {
   void* state;
 };
 
+// The samples of an image a drawing or hit test walks: the image, and the
+// sketch its rule is found in (without one, every sample).
+struct SampleSource {
+  const Sketch* sketch;
+  const IteratedImage* image;
+};
+
+void VisitSamples(const IterationRule* rule, const IteratedImage* image,
+                  bool (*visit)(void* state, int32_t index), void* state) {
+  const int32_t count = image->sampleCount;
+  if (count <= 0) return;
+  if (rule == nullptr || !rule->finalOnly) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!visit(state, i)) return;
+    }
+    return;
+  }
+  if (rule->mapCount <= 1 || rule->depth <= 0) {
+    visit(state, count - 1);
+    return;
+  }
+  VisitLeaves(rule->mapCount, rule->depth, count, visit, state);
+}
+
 bool VisitSample(void* data, int32_t index) {
   auto* walk = static_cast<SampleWalk*>(data);
   uint8_t* sample = walk->image->samples + static_cast<int64_t>(index) * walk->image->sampleStride;
@@ -70,19 +95,24 @@ bool VisitSample(void* data, int32_t index) {
 }
 
 void IterateSamples(void* data, TraceSampleVisit visit, void* state) {
-  const auto* image = static_cast<const IteratedImage*>(data);
+  const auto* source = static_cast<const SampleSource*>(data);
+  const IteratedImage* image = source->image;
   if (image == nullptr || visit == nullptr || image->samples == nullptr) return;
   SampleWalk walk{image, visit, state};
-  VisitIteratedSamples(image, &VisitSample, &walk);
+  const IterationRule* rule = source->sketch != nullptr ? RuleOf(*source->sketch, image) : nullptr;
+  VisitSamples(rule, image, &VisitSample, &walk);
 }
 
-TraceFamily FamilyOf(GObj* obj) {
+// The family walks the samples through the source, which the caller keeps
+// while the family is in use.
+TraceFamily FamilyOf(GObj* obj, SampleSource* source) {
   IteratedImage* image = AsIteratedImage(obj);
+  source->image = image;
   TraceFamily family;
   family.owner = obj;
   family.scratch = &image->kindScratch;
   family.iterate = &IterateSamples;
-  family.iteratorData = image;
+  family.iteratorData = source;
   family.perSampleColor = image->perSampleColor;
   return family;
 }
@@ -95,27 +125,33 @@ void Draw(DrawContext* dc, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr) return;
   AsIteratedImage(obj)->pending = 0;
-  if (kind->drawFamily != nullptr) kind->drawFamily(dc, FamilyOf(obj));
+  SampleSource source{dc->sketch, nullptr};
+  if (kind->drawFamily != nullptr) kind->drawFamily(dc, FamilyOf(obj, &source));
 }
 
 void DrawSelection(DrawContext* dc, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr) return;
   AsIteratedImage(obj)->pending = 0;
-  if (kind->drawFamilySelected != nullptr) kind->drawFamilySelected(dc, FamilyOf(obj));
+  SampleSource source{dc->sketch, nullptr};
+  if (kind->drawFamilySelected != nullptr) kind->drawFamilySelected(dc, FamilyOf(obj, &source));
 }
 
 void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord* output) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr) return;
   AsIteratedImage(obj)->pending = 0;
-  if (kind->drawFamilyScaled != nullptr) kind->drawFamilyScaled(dc, FamilyOf(obj), output);
+  SampleSource source{dc->sketch, nullptr};
+  if (kind->drawFamilyScaled != nullptr) {
+    kind->drawFamilyScaled(dc, FamilyOf(obj, &source), output);
+  }
 }
 
 int32_t HitTest(Sketch& sketch, ScreenPoint point, GObj* obj) {
   const TraceKind* kind = KindOf(obj);
   if (kind == nullptr || kind->hitTestFamily == nullptr || AsIteratedImage(obj)->pending) return 0;
-  return kind->hitTestFamily(sketch, FamilyOf(obj), point);
+  SampleSource source{&sketch, nullptr};
+  return kind->hitTestFamily(sketch, FamilyOf(obj, &source), point);
 }
 
 int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
@@ -123,7 +159,8 @@ int32_t HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   if (kind == nullptr || rect == nullptr) return 0;
   AsIteratedImage(obj)->pending = 0;
   if (kind->hitTestFamilyRect != nullptr) {
-    return kind->hitTestFamilyRect(sketch, FamilyOf(obj), *rect);
+    SampleSource source{&sketch, nullptr};
+    return kind->hitTestFamilyRect(sketch, FamilyOf(obj, &source), *rect);
   }
   const ShortRect& r = obj->screenRect;
   return !r.IsEmpty() && r.left >= rect->left && r.right <= rect->right && r.top >= rect->top &&
@@ -222,24 +259,10 @@ bool ReadTerminal(const GObj* obj, int32_t* defined, PointD* point) {
 
 }  // namespace
 
-void VisitIteratedSamples(const GObj* obj, bool (*visit)(void* state, int32_t index), void* state) {
+void VisitIteratedSamples(const Sketch& sketch, const GObj* obj,
+                          bool (*visit)(void* state, int32_t index), void* state) {
   if (!IsIteratedImage(obj) || visit == nullptr) return;
-  const auto* image = static_cast<const IteratedImage*>(obj);
-  // For callers that do not pass their sketch yet.
-  const IterationRule* rule = RuleOf(CurrentSketchOrEmpty(), obj);
-  const int32_t count = image->sampleCount;
-  if (count <= 0) return;
-  if (rule == nullptr || !rule->finalOnly) {
-    for (int32_t i = 0; i < count; ++i) {
-      if (!visit(state, i)) return;
-    }
-    return;
-  }
-  if (rule->mapCount <= 1 || rule->depth <= 0) {
-    visit(state, count - 1);
-    return;
-  }
-  VisitLeaves(rule->mapCount, rule->depth, count, visit, state);
+  VisitSamples(RuleOf(sketch, obj), static_cast<const IteratedImage*>(obj), visit, state);
 }
 
 bool IteratedImageResize(GObj* obj, int32_t count) {

@@ -118,7 +118,7 @@ struct IterationTableHooks {
   bool (*resize)(GObj* table, int32_t rows) = nullptr;
   // Records the table's row for the current state (row 0 before iterating,
   // then one per step with its number and level).
-  void (*recordRow)(GObj* table, int32_t step, int32_t level) = nullptr;
+  void (*recordRow)(Sketch& sketch, GObj* table, int32_t step, int32_t level) = nullptr;
   // Whether a table shows the value object.
   bool (*canShow)(const GObj* value) = nullptr;
 };
@@ -158,9 +158,10 @@ bool IteratedImageResize(GObj* image, int32_t count);
 
 // The samples an image draws: all, or with the rule's final-only flag the
 // last step's (the last sample with one map, else the leaves of the map
-// tree). Calls visit with each sample's index until it answers false.
-void VisitIteratedSamples(const GObj* image, bool (*visit)(void* state, int32_t index),
-                          void* state);
+// tree). Calls visit with each sample's index until it answers false. The
+// rule is the image's parent in the sketch.
+void VisitIteratedSamples(const Sketch& sketch, const GObj* image,
+                          bool (*visit)(void* state, int32_t index), void* state);
 
 // The arguments of CreateIteration.
 struct IterationRequest {
@@ -190,25 +191,15 @@ struct IterationResult {
 IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request);
 // Removes a rule with its images and table (previews).
 void DestroyIteration(Sketch& sketch, GObj* rule);
-// For callers that do not pass their sketch yet.
-void DestroyIteration(GObj* rule);
 
 // The rules reached from the selection (selected images and tables).
 int32_t SelectedIterationRules(const Sketch* sketch, GObj** rules, int32_t capacity);
 // Whether the selection leads to a fixed-depth rule above depth 1 (any:
 // to a fixed-depth rule at all).
 bool SelectionHasIteration(const Sketch* sketch, bool any);
-// For callers that do not pass their sketch yet.
-inline bool SelectionHasIteration(bool any) {
-  return SelectionHasIteration(CurrentSketch(), any);
-}
 // Kind 0: depth by step; kind 2: new random placement; others go to
 // SetOption. Whether a rule was affected.
 bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
-// For callers that do not pass their sketch yet.
-inline bool AdjustSelectedIterations(int32_t step, int32_t kind) {
-  return AdjustSelectedIterations(CurrentSketch(), step, kind);
-}
 
 // Whether the object is an iterated image of a point whose rule keeps the
 // last iterate (one map): what a terminal point (row 19) is made from.

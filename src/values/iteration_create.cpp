@@ -285,14 +285,10 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     // failure rolls every one of them back.
     if (CommitCreationList(sketch, &list) == nullptr) return IterationResult{};
   } else {
-    for (GObj* obj : made) GObj::RecomputeAndInvalidate(obj);
+    for (GObj* obj : made) GObj::RecomputeAndInvalidate(sketch, obj);
   }
   result.rule = rule;
   return result;
-}
-
-void DestroyIteration(GObj* rule) {
-  if (Sketch* sketch = CurrentSketch()) DestroyIteration(*sketch, rule);
 }
 
 void DestroyIteration(Sketch& sketch, GObj* rule) {

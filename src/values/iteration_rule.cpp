@@ -142,7 +142,7 @@ void RecordStep(Run& run, int32_t level) {
   ++run.steps;
   const auto recordRow = GetIterationTableHooks().recordRow;
   if (!run.nested && recordRow != nullptr) {
-    for (GObj* table : run.tables) recordRow(table, run.steps, level + 1);
+    for (GObj* table : run.tables) recordRow(*run.sketch, table, run.steps, level + 1);
   }
 }
 
@@ -345,7 +345,7 @@ void Evaluate(Sketch& sketch, IterationRule* rule) {
 
   const auto recordRow = GetIterationTableHooks().recordRow;
   if (!nested && recordRow != nullptr) {
-    for (GObj* table : run.tables) recordRow(table, 0, 0);
+    for (GObj* table : run.tables) recordRow(*run.sketch, table, 0, 0);
   }
   if (rule->depth > 0) Step(run, 0);
 

@@ -23,8 +23,8 @@ bool ResizeTable(GObj* table, int32_t rows) {
   return TableSetIterationDepth(table, rows);
 }
 
-void RecordTableRow(GObj* table, int32_t step, int32_t level) {
-  TableSetIterationRow(table, step, level);
+void RecordTableRow(Sketch& sketch, GObj* table, int32_t step, int32_t level) {
+  TableSetIterationRow(sketch, table, step, level);
 }
 
 bool TableShows(const GObj* value) {

@@ -135,7 +135,7 @@ bool EvaluateTokens(std::vector<uint16_t>* tokens, double* result) {
     return false;
   }
   double value = 0;
-  const int32_t defined = EvaluateExpression(expression, {}, nullptr, &value);
+  const int32_t defined = EvaluateExpressionWithoutSketch(expression, nullptr, &value);
   FreeExpression(&expression);
   if (defined == 0) return false;
   *result = value;

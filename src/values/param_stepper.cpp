@@ -156,16 +156,12 @@ TimeValue Later(double seconds) {
 void StepParameter(ParamStepper* t, int32_t direction, bool withUndo) {
   if (t->parameter == nullptr || t->sketch == nullptr) return;
   const double multiplier = direction == kStepUp ? 1.0 : -1.0;
-  // The step gets the tracker's sketch; a parameter's motion defaults and
-  // the label texts under it still read the current one, so it is made
-  // current for the step.
-  if (CurrentSketch() == t->sketch) {
+  // The step gets the tracker's sketch; the object keys of the value's
+  // label text (the text library's) still read the current one, so it is
+  // made current for the step.
+  {
+    ScopedCurrentSketch scope(t->sketch);
     Parameter::StepAndRefresh(*t->sketch, t->parameter, withUndo, multiplier);
-  } else {
-    Sketch* previous = nullptr;
-    SetCurrentSketch(t->sketch, &previous);
-    Parameter::StepAndRefresh(*t->sketch, t->parameter, withUndo, multiplier);
-    SetCurrentSketch(previous, nullptr);
   }
   RefreshBox(t);
 }

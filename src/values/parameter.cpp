@@ -109,11 +109,6 @@ ShortRect ParameterValueBox(const GObj* obj) {
 
 // --- motion settings ----------------------------------------------------------
 
-void Parameter::SetMotionSettings(GObj* obj, int32_t mode, double a, double b, double step,
-                                  double duration, double keyIncrement, int32_t once) {
-  SetMotionSettings(CurrentSketch(), obj, mode, a, b, step, duration, keyIncrement, once);
-}
-
 void Parameter::SetMotionSettings(const Sketch* sketch, GObj* obj, int32_t mode, double a, double b,
                                   double step, double duration, double keyIncrement, int32_t once) {
   Calculation* c = AsCalculation(obj);
@@ -143,12 +138,6 @@ void Parameter::SetMotionSettings(const Sketch* sketch, GObj* obj, int32_t mode,
   c->motion.duration = duration;
   c->motion.keyIncrement = std::fabs(keyIncrement) * f;
   c->motion.modeFlags = static_cast<uint16_t>(mode | (once ? 0 : 4));
-}
-
-void Parameter::GetMotionSettings(const GObj* obj, double* duration, double* min, double* max,
-                                  double* step, double* keyIncrement, int32_t* once, int32_t* mode,
-                                  bool raw) {
-  GetMotionSettings(CurrentSketch(), obj, duration, min, max, step, keyIncrement, once, mode, raw);
 }
 
 void Parameter::GetMotionSettings(const Sketch* sketch, const GObj* obj, double* duration,
@@ -182,11 +171,7 @@ void Parameter::InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t prec
   SetMotionSettings(sketch, obj, 2, low, 100.0, 1.0, 1.0, increment, 1);
 }
 
-void Parameter::UpdateGenusAndDisplay(GObj* obj, int32_t precision, bool reinitialise, bool force) {
-  UpdateGenusAndDisplay(CurrentSketch(), obj, precision, reinitialise, force);
-}
-
-void Parameter::UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t precision,
+void Parameter::UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precision,
                                       bool reinitialise, bool force) {
   Calculation* c = AsCalculation(obj);
   int32_t genus = kGenusParameter;
@@ -197,16 +182,18 @@ void Parameter::UpdateGenusAndDisplay(const Sketch* sketch, GObj* obj, int32_t p
   }
   const bool changed = genus != obj->genus;
   obj->genus = genus;
-  if (reinitialise || changed || force) InitMotionDefaults(sketch, obj, precision);
+  if (reinitialise || changed || force) InitMotionDefaults(&sketch, obj, precision);
   if (reinitialise) {
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
     obj->classIndex = 0;
-    TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, 0, 0, buffer, 256);
+    TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
   if (precision >= 0) c->precision = std::min(precision, kMaxPrecision);
-  if (c->displayMode == kDisplayDescription) ValueObject::SetDisplayMode(obj, kDisplayLabel);
+  if (c->displayMode == kDisplayDescription) {
+    ValueObject::SetDisplayMode(sketch, obj, kDisplayLabel);
+  }
 }
 
 // --- the value as tokens ------------------------------------------------------
@@ -267,10 +254,6 @@ bool Parameter::ValueToSource(const Sketch* sketch, int32_t capacity, int32_t ge
   FreeExpressionSource(out);
   *out = source;
   return true;
-}
-
-void Parameter::SetValue(GObj* obj, bool withUndo, double x) {
-  if (Sketch* sketch = CurrentSketch()) SetValue(*sketch, obj, withUndo, x);
 }
 
 void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
@@ -386,11 +369,6 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   TimeAddMilliseconds(&g_stepping.due, kStepMergeMilliseconds);
 }
 
-GObj* CreateParameterWithValue(double x) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreateParameterWithValue(*sketch, x) : nullptr;
-}
-
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {
   CalculationSpec spec;
   ExpressionSource source;
@@ -417,13 +395,13 @@ GObj* CreateParameterWithValue(Sketch& sketch, double x) {
 
 // --- the parameter dialog -------------------------------------------------------
 
-int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int32_t genus,
-                            const char16_t* name, int32_t sourceCapacity) {
+int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj* parameter,
+                            int32_t genus, const char16_t* name, int32_t sourceCapacity) {
   if (result == nullptr) return 0;
   ParameterDialogRecord record;
   char16_t buffer[256];
   if (parameter != nullptr) {
-    const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), parameter, 6, buffer, 256);
+    const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, parameter, 6, buffer, 256);
     record.name.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
     record.value = AsValueObject(parameter)->value;
     record.precision = AsValueObject(parameter)->precision;
@@ -435,11 +413,13 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   }
   const bool angle = GenusIsA(genus, kGenusAngleParameter) != 0;
   const bool distance = GenusIsA(genus, kGenusDistanceParameter) != 0;
-  if (parameter == nullptr) record.precision = PrecisionForUnits(distance ? 1 : 0, angle ? 1 : 0);
+  if (parameter == nullptr) {
+    record.precision = PrecisionForUnits(sketch, distance ? 1 : 0, angle ? 1 : 0);
+  }
   record.unitKind = angle ? 1 : distance ? 2 : 0;
   record.title = ValueListString(kDialogTextList, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
-  const int32_t ok = DialogSvc().RunParameterDialog(CurrentSketch(), &record);
+  const int32_t ok = DialogSvc().RunParameterDialog(&sketch, &record);
   DialogSvc().RestoreActiveDialog(token);
   if (ok != 1) return 0;
   const int32_t chosen = record.unitKind == 1   ? kGenusAngleParameter
@@ -448,24 +428,23 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   result->precision = std::clamp(record.precision, 0, kMaxPrecision);
   result->name = record.name;
   if (parameter == nullptr) {
-    if (!Parameter::ValueToSource(CurrentSketch(), sourceCapacity, chosen, record.value,
-                                  &result->source)) {
+    if (!Parameter::ValueToSource(&sketch, sourceCapacity, chosen, record.value, &result->source)) {
       return 0;
     }
     return 1;
   }
   char16_t old[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), parameter, 6, old, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, parameter, 6, old, 256);
   if (std::u16string(old, static_cast<size_t>(std::clamp(n, 0, 255))) != record.name) {
-    if (parameter->label.shown) InvalidateObject(parameter);
-    LabelSvc().SetLabelByUser(CurrentSketch(), parameter, record.name.data(),
+    if (parameter->label.shown) InvalidateObject(sketch, parameter);
+    LabelSvc().SetLabelByUser(&sketch, parameter, record.name.data(),
                               static_cast<int32_t>(record.name.size()));
   }
   AsValueObject(parameter)->precision = result->precision;
   AsCalculation(parameter)->editableInPlace = record.editableInPlace ? 1 : 0;
   if (chosen != parameter->genus) parameter->genus = chosen;
   if (record.value != AsValueObject(parameter)->value || chosen != genus) {
-    Parameter::SetValue(parameter, true, record.value);
+    Parameter::SetValue(sketch, parameter, true, record.value);
   }
   return 1;
 }
@@ -481,7 +460,7 @@ TextNode* Parameter::BuildValueTextNode(GObj* obj) {
   return run;
 }
 
-bool Parameter::SetValueFromTextNode(GObj* obj, TextNode* node) {
+bool Parameter::SetValueFromTextNode(Sketch& sketch, GObj* obj, TextNode* node) {
   if (node == nullptr) return false;
   char16_t buffer[256];
   const int32_t n = TextNodeSvc().WritePlainText(node, buffer, 256);
@@ -490,7 +469,7 @@ bool Parameter::SetValueFromTextNode(GObj* obj, TextNode* node) {
   double value = 0.0;
   if (!ParseNumberText(buffer, &value, nullptr)) return false;
   if (value == AsValueObject(obj)->value) return false;
-  SetValue(obj, true, value);
+  SetValue(sketch, obj, true, value);
   return true;
 }
 
@@ -540,11 +519,6 @@ int32_t NavigationTieBreak(GObj*, GObj* candidate, GObj* best, void*) {
 constexpr ObjectSearchOps kNavigation{&NavigationFilter, &NavigationScore, &NavigationTieBreak};
 
 }  // namespace
-
-GObj* NextEditableParameter(GObj* from) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? NextEditableParameter(*sketch, from) : from;
-}
 
 GObj* NextEditableParameter(Sketch& sketch, GObj* from) {
   GObj* obj = from;

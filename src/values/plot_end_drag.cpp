@@ -69,7 +69,7 @@ int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle) 
   return 0;
 }
 
-bool PlotRecordDomainUndo(GObj* plot) {
+bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot) {
   if (plot == nullptr || plot->classIndex != kClassLocus) return false;
   UndoDescriptor descriptor;
   descriptor.nameId = kDomainStepName;
@@ -81,11 +81,11 @@ bool PlotRecordDomainUndo(GObj* plot) {
   const Locus* l = AsLocus(plot);
   WritePlotDomainUndo(&write, PlotDomainUndo{plot->self, l->domainMin, l->domainMax});
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return true;
 }
 
-bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press) {
+bool PlotBeginEndpointDrag(Sketch& sketch, GObj* plot, ScreenPoint press) {
   if (g_drag != nullptr) PlotEndEndpointDrag();
   ScreenPoint handle{};
   const int32_t which = PlotHitTestEndpoint(press, plot, &handle);
@@ -112,12 +112,13 @@ bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press) 
   auto* drag = static_cast<PlotEndDrag*>(AllocWithReserve(sizeof(PlotEndDrag), kAllocZero));
   if (drag == nullptr) return false;
   drag = new (drag) PlotEndDrag;
-  drag->dependents = CollectDependentsArray(plot);
-  if (drag->dependents == nullptr || !PlotRecordDomainUndo(plot)) {
+  drag->dependents = CollectDependentsArray(sketch, plot);
+  if (drag->dependents == nullptr || !PlotRecordDomainUndo(sketch, plot)) {
     FreeMemory(drag->dependents);
     FreeMemory(drag);
     return false;
   }
+  drag->sketch = &sketch;
   drag->plot = plot;
   drag->domainMin = l->domainMin;
   drag->domainMax = l->domainMax;
@@ -161,10 +162,11 @@ void PlotDragEndpoint(ScreenPoint pointer) {
   }
   l->domainMin = low;
   l->domainMax = high;
+  Sketch& sketch = *drag->sketch;
   for (GObj** at = drag->dependents; *at != nullptr; ++at) {
-    InvalidateObject(*at);
-    GObj::Recompute(*at, nullptr, true);
-    InvalidateObject(*at);
+    InvalidateObject(sketch, *at);
+    GObj::Recompute(sketch, *at, nullptr, true);
+    InvalidateObject(sketch, *at);
   }
 }
 

@@ -5,7 +5,6 @@
 // at a time; the domain before the drag is one undo step.
 #include <cstdint>
 
-#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 
@@ -15,6 +14,7 @@ struct Sketch;
 
 // The state of the drag in progress.
 struct PlotEndDrag {
+  Sketch* sketch = nullptr;  // the plot's, the one the drag began on
   GObj* plot = nullptr;
   double domainMin = 0.0;  // when the drag began
   double domainMax = 0.0;
@@ -32,20 +32,15 @@ struct PlotEndDrag {
 int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle);
 // Starts dragging the handle under the press; false when there is none or
 // the end's direction cannot be found (or memory runs out). The sketch is
-// the plot's, and the current one.
-bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press);
-// For callers that do not pass their sketch yet.
-inline bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && PlotBeginEndpointDrag(*sketch, plot, press);
-}
+// the plot's; the drag keeps working on it.
+bool PlotBeginEndpointDrag(Sketch& sketch, GObj* plot, ScreenPoint press);
 // Moves the dragged end by the pointer's distance from the handle.
 void PlotDragEndpoint(ScreenPoint pointer);
 void PlotEndEndpointDrag();
 // The drag in progress, or null.
 const PlotEndDrag* CurrentPlotEndDrag();
-// Pushes a step that puts the plot's current domain back; false when
-// memory runs out.
-bool PlotRecordDomainUndo(GObj* plot);
+// Pushes a step onto the sketch's history that puts the plot's current
+// domain back; false when memory runs out.
+bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot);
 
 }  // namespace vel

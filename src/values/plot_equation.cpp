@@ -22,11 +22,11 @@ std::u16string ListName(int32_t item, const char16_t* builtIn) {
   return builtIn;
 }
 
-std::u16string LabelOf(GObj* obj) {
+std::u16string LabelOf(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return {};
   char16_t buffer[kPlotEquationMax + 1];
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kLabelLevelName, buffer,
-                                                    kPlotEquationMax + 1);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(&sketch, obj, kLabelLevelName, buffer, kPlotEquationMax + 1);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kPlotEquationMax)));
 }
 
@@ -46,30 +46,31 @@ std::u16string PlotDependentName(int32_t form) {
   return ListName(36 + form, kDependentNames[form]);
 }
 
-std::u16string PlotEquationText(GObj* plot) {
+std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
   if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(plot->row)) return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);
-  GObj* system = ParentAt(plot, plot->row == kRowFunctionPlot ? 1 : 2);
+  GObj* system = ParentAt(sketch, plot, plot->row == kRowFunctionPlot ? 1 : 2);
   // The axes' labels name the variables, unless the system stands as a
   // given of a tool.
   if (IsCoordSystem(system) && system->givenIndex == -1 &&
       (form == kFormYOfX || form == kFormXOfY)) {
-    const std::u16string first = LabelOf(ParentAt(system, 0));
-    const std::u16string second = LabelOf(ParentAt(system, 1));
+    const std::u16string first = LabelOf(sketch, ParentAt(sketch, system, 0));
+    const std::u16string second = LabelOf(sketch, ParentAt(sketch, system, 1));
     if (!first.empty() && !second.empty()) {
       dependent = form == kFormXOfY ? first : second;
       independent = form == kFormXOfY ? second : first;
     }
   }
-  std::u16string text = dependent + u" = " + LabelOf(ParentAt(plot, 0)) + u"(" + independent + u")";
+  std::u16string text =
+      dependent + u" = " + LabelOf(sketch, ParentAt(sketch, plot, 0)) + u"(" + independent + u")";
   if (text.size() > static_cast<size_t>(kPlotEquationMax)) text.resize(kPlotEquationMax);
   return text;
 }
 
-int32_t PlotFormatEquation(char16_t* out, GObj* plot) {
-  const std::u16string text = PlotEquationText(plot);
+int32_t PlotFormatEquation(Sketch& sketch, char16_t* out, GObj* plot) {
+  const std::u16string text = PlotEquationText(sketch, plot);
   const auto n = static_cast<int32_t>(text.size());
   if (out != nullptr) {
     std::copy_n(text.data(), n, out);

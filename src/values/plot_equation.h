@@ -19,7 +19,8 @@ std::u16string PlotDependentName(int32_t form);
 
 // Writes at most 256 characters and a terminator into out (room for 257)
 // and answers the length; 0 for an object that is not a plot.
-int32_t PlotFormatEquation(char16_t* out, GObj* plot);
-std::u16string PlotEquationText(GObj* plot);
+// The labels are the plot's sketch's.
+int32_t PlotFormatEquation(Sketch& sketch, char16_t* out, GObj* plot);
+std::u16string PlotEquationText(Sketch& sketch, GObj* plot);
 
 }  // namespace vel

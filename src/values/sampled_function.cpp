@@ -68,7 +68,7 @@ void SampledFunction::Free(SampledFunction* record) {
 }
 
 void SampledFunction::Update(Sketch& sketch, GObj* function, GObj** parents) {
-  Calculation::BuildValueTemplate(function, parents);
+  Calculation::BuildValueTemplate(sketch, function, parents);
   SampledFunction* r = RecordOf(function);
   GObj* picture = parents != nullptr ? parents[0] : nullptr;
   GObj* system = parents != nullptr ? parents[1] : nullptr;

@@ -105,14 +105,14 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
           capacity);
     case kTemplateGenusAndLabel:
       if (param.object == nullptr) return 0;
-      return Settle(TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), param.object,
-                                                           param.extra, subIndex, out, capacity),
+      return Settle(TemplateFieldSvc().FormatGenusAndLabel(param.sketch, param.object, param.extra,
+                                                           subIndex, out, capacity),
                     out, capacity);
     case kTemplateLabel:
       if (param.object == nullptr) return 0;
-      return Settle(TemplateFieldSvc().GetLabelText(CurrentSketch(), param.object, param.extra, out,
-                                                    capacity),
-                    out, capacity);
+      return Settle(
+          TemplateFieldSvc().GetLabelText(param.sketch, param.object, param.extra, out, capacity),
+          out, capacity);
     case kTemplateNarrowText: {
       if (param.narrow == nullptr) return 0;
       int32_t n = 0;

@@ -8,13 +8,14 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 enum TemplateFieldType : int32_t {
   kTemplateInteger = 0,        // value in decimal
   kTemplateListString = 1,     // entry `extra` (16-bit) of string list `value`
   kTemplateGenusName = 2,      // genus `value` in name form `extra`
-  kTemplateGenusAndLabel = 3,  // genus name and label of `object`, flags `extra`
-  kTemplateLabel = 4,          // label text of `object` at label level `extra`
+  kTemplateGenusAndLabel = 3,  // genus name and label of `object` in `sketch`, flags `extra`
+  kTemplateLabel = 4,          // label text of `object` in `sketch` at label level `extra`
   kTemplateNarrowText = 5,     // `narrow`, widened character by character
   kTemplateWideText = 6,       // `wide`
 };
@@ -27,28 +28,29 @@ struct TemplateParam {
   GObj* object = nullptr;
   const char* narrow = nullptr;
   const char16_t* wide = nullptr;
+  Sketch* sketch = nullptr;  // the object's
 };
 
 inline TemplateParam IntegerParam(int32_t n) {
-  return {kTemplateInteger, n, 0, nullptr, nullptr, nullptr};
+  return {kTemplateInteger, n, 0, nullptr, nullptr, nullptr, nullptr};
 }
 inline TemplateParam ListStringParam(int32_t list, int32_t entry) {
-  return {kTemplateListString, list, entry, nullptr, nullptr, nullptr};
+  return {kTemplateListString, list, entry, nullptr, nullptr, nullptr, nullptr};
 }
 inline TemplateParam GenusNameParam(int32_t genus, int32_t form) {
-  return {kTemplateGenusName, genus, form, nullptr, nullptr, nullptr};
+  return {kTemplateGenusName, genus, form, nullptr, nullptr, nullptr, nullptr};
 }
-inline TemplateParam GenusAndLabelParam(GObj* obj, int32_t flags) {
-  return {kTemplateGenusAndLabel, 0, flags, obj, nullptr, nullptr};
+inline TemplateParam GenusAndLabelParam(Sketch* sketch, GObj* obj, int32_t flags) {
+  return {kTemplateGenusAndLabel, 0, flags, obj, nullptr, nullptr, sketch};
 }
-inline TemplateParam LabelParam(GObj* obj, int32_t level) {
-  return {kTemplateLabel, 0, level, obj, nullptr, nullptr};
+inline TemplateParam LabelParam(Sketch* sketch, GObj* obj, int32_t level) {
+  return {kTemplateLabel, 0, level, obj, nullptr, nullptr, sketch};
 }
 inline TemplateParam NarrowTextParam(const char* text) {
-  return {kTemplateNarrowText, 0, 0, nullptr, text, nullptr};
+  return {kTemplateNarrowText, 0, 0, nullptr, text, nullptr, nullptr};
 }
 inline TemplateParam WideTextParam(const char16_t* text) {
-  return {kTemplateWideText, 0, 0, nullptr, nullptr, text};
+  return {kTemplateWideText, 0, 0, nullptr, nullptr, text, nullptr};
 }
 
 // Longest field text of FormatTemplate.

@@ -23,8 +23,9 @@ namespace vel {
 namespace table {
 namespace {
 
-int32_t CreationContextNow() {
-  Sketch* sketch = CurrentSketch();
+// The creation context of the sketch the transfer works in.
+int32_t CreationContextOf(const TransferContext& context) {
+  const Sketch* sketch = TransferSketch(context);
   return sketch == nullptr ? kCreateOrdinary : sketch->creationContext;
 }
 
@@ -59,7 +60,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
       for (int32_t c = 1; c < columns; ++c) TableSetCell(table, 1, c, nullptr);
     }
     if (context == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(kClassTable);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
       record->left = static_cast<int16_t>(at.x);
       record->top = static_cast<int16_t>(at.y);
     }
@@ -67,7 +68,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     table->screenRect.top = record->top;
     table->followsValues = record->followsValues;
   } else {
-    const ScreenPoint at = ChooseNewObjectPosition(kClassTable);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
     table->screenRect.left = static_cast<int16_t>(at.x);
     table->screenRect.top = static_cast<int16_t>(at.y);
     if (obj->row == kRowTableTrace) {
@@ -130,7 +131,7 @@ Status TransferClassData(TransferContext* context) {
   TransferEndpoint& dst = context->destination;
   const int32_t charWidth = CurrentTableCellCodec().charWidth;
   // A custom tool's copy keeps the header and no entries.
-  const int32_t maxRows = CreationContextNow() == kCreateToolCopy ? 2 : INT32_MAX;
+  const int32_t maxRows = CreationContextOf(*context) == kCreateToolCopy ? 2 : INT32_MAX;
 
   if (src.kind == kEndpointObject) {
     GObj* obj = EndpointObject(*context, src);

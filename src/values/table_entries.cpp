@@ -90,11 +90,6 @@ bool TableFillHeaders(const Sketch& sketch, Table* table) {
   return changed;
 }
 
-bool TableMayRecord(const GObj* obj, int32_t request) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && TableMayRecord(*sketch, obj, request);
-}
-
 bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request) {
   if (obj == nullptr || obj->givenIndex != -1 || InReadingOrToolCopy(sketch)) return false;
   return request == 1 || request == 2;
@@ -109,11 +104,6 @@ void TableRefreshHeaders(Sketch& sketch, GObj* obj) {
   table->pendingEntries = 0;
   GObj::RecomputeAndInvalidate(sketch, obj);
   table->pendingEntries = pending;
-}
-
-bool TableAppendRow(Table* table) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && TableAppendRow(*sketch, table);
 }
 
 bool TableAppendRow(Sketch& sketch, Table* table) {

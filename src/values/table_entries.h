@@ -21,8 +21,6 @@ void TableRefreshHeaders(Sketch& sketch, GObj* obj);
 // One more row whose cells the recompute fills with the current values; the
 // row above is frozen. False (nothing changed) when memory is short.
 bool TableAppendRow(Sketch& sketch, Table* table);
-// For callers that do not pass their sketch yet.
-bool TableAppendRow(Table* table);
 // Asks for `count` automatic entries, one each `intervalMs` milliseconds,
 // each taken at the first evaluation after its time that finds a changed
 // value.
@@ -37,7 +35,5 @@ void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 // Whether entries may be recorded now (request kinds 1 and 2): not for a
 // custom tool's given, nor while a document is read or a tool copied.
 bool TableMayRecord(const Sketch& sketch, const GObj* obj, int32_t request);
-// For callers that do not pass their sketch yet.
-bool TableMayRecord(const GObj* obj, int32_t request);
 
 }  // namespace vel

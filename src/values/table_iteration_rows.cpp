@@ -35,7 +35,7 @@ bool TableSetIterationDepth(GObj* obj, int32_t steps) {
   return true;
 }
 
-void TableSetIterationRow(GObj* obj, int32_t stepIndex, int32_t stepNumber) {
+void TableSetIterationRow(Sketch& sketch, GObj* obj, int32_t stepIndex, int32_t stepNumber) {
   if (!IsIterationTable(obj) || stepIndex < 0) return;
   Table* table = AsTable(obj);
   if (table->allocatedRows < 3) return;
@@ -75,9 +75,9 @@ void TableSetIterationRow(GObj* obj, int32_t stepIndex, int32_t stepNumber) {
   if (step != nullptr) TextNodeSvc().SetRunText(step, number, length);
   changed |= TableSetCell(table, r, 1, step);
   for (int32_t c = 2; c < table->columns; ++c) {
-    changed |= TableSetCell(table, r, c, TableValueText(ParentAt(obj, c - 1)));
+    changed |= TableSetCell(table, r, c, TableValueText(ParentAt(sketch, obj, c - 1)));
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   if (changed) TableUpdateLayout(table);
 }
 

@@ -8,7 +8,8 @@
 // the rule:
 //   1. TableSetIterationDepth(table, steps) when the depth changed;
 //   2. for each step a = 0 .. steps - 1, with the iterated values current:
-//      TableSetIterationRow(table, a, k), k the step number shown in column 1.
+//      TableSetIterationRow(sketch, table, a, k), k the step number shown in
+//      column 1.
 // Rows past the cap are dropped, except the last step, which is written under
 // an ellipsis row.
 #include <cstdint>
@@ -16,6 +17,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class IterationRowsSource {
  public:
@@ -33,7 +35,7 @@ IterationRowsSource& IterationRowsSvc();
 bool TableSetIterationDepth(GObj* table, int32_t steps);
 // Writes step `stepIndex` (0-based) with step number `stepNumber` from the
 // parents' current value texts. Steps past the cap are dropped, but for the
-// last one.
-void TableSetIterationRow(GObj* table, int32_t stepIndex, int32_t stepNumber);
+// last one. The parents are the table's in the sketch.
+void TableSetIterationRow(Sketch& sketch, GObj* table, int32_t stepIndex, int32_t stepNumber);
 
 }  // namespace vel

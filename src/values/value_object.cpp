@@ -86,9 +86,11 @@ constexpr std::array<const char16_t*, 5> kFunctionTemplates = {
     u"<%[R<%2x+0>]>",
 };
 
-const SketchDefaults& Defaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+int32_t PrecisionIn(const SketchDefaults& defaults, int32_t lengthPower, int32_t anglePower) {
+  const auto& precisions = defaults.precisions;
+  if (lengthPower != 0 && anglePower == 0) return precisions[0];
+  if (anglePower != 0 && lengthPower == 0) return precisions[1];
+  return precisions[2];
 }
 
 LabelParts* EnsureParts(ValueObject* v) {
@@ -111,10 +113,11 @@ TextNode* NewRun(const std::u16string& text, TextNode* parent) {
   return run;
 }
 
-int32_t ParseWith(ValueObject* v, const char16_t* text, TextNode** out) {
+int32_t ParseWith(Sketch& sketch, ValueObject* v, const char16_t* text, TextNode** out) {
+  ValueTextScope scope{&sketch, v};
   TextTemplateContext context;
   context.substitute = &MeasurementValueText;
-  context.data = static_cast<GObj*>(v);
+  context.data = &scope;
   *out = nullptr;
   return TextNodeSvc().ParseTextTemplate(context, out, text);
 }
@@ -124,12 +127,11 @@ bool ParseOk(int32_t code) {
 }
 
 // The label text of the parent (1-based) of the value object.
-std::u16string ParentLabel(GObj* obj, int32_t index) {
-  GObj* parent = ParentAt(obj, index - 1);
+std::u16string ParentLabel(Sketch& sketch, GObj* obj, int32_t index) {
+  GObj* parent = ParentAt(sketch, obj, index - 1);
   if (parent == nullptr) return std::u16string();
   char16_t buffer[256];
-  const int32_t n =
-      TemplateFieldSvc().GetLabelText(CurrentSketch(), parent, kAutomaticLabel, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, parent, kAutomaticLabel, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
@@ -149,16 +151,17 @@ bool AllDigits(const char16_t* key, int32_t from, int32_t length) {
   return true;
 }
 
-int32_t ResolveValueGroup(ValueObject* v, TextNode** out) {
+int32_t ResolveValueGroup(Sketch& sketch, ValueObject* v, TextNode** out) {
   const UnitPowers units = ValueObject::GetUnits(v);
   const bool hasUnit = units.mixed == 0 && (units.length != 0 || units.angle != 0);
-  const int32_t code = ParseWith(v, hasUnit ? u"<?1<H<%=><%V><%u>>>" : u"<?1<H<%=><%V>>>", out);
+  const int32_t code =
+      ParseWith(sketch, v, hasUnit ? u"<?1<H<%=><%V><%u>>>" : u"<?1<H<%=><%V>>>", out);
   if (!ParseOk(code)) return code;
   SetPart(v, kLabelPartValueGroup, *out);
   return code;
 }
 
-int32_t ResolveName(ValueObject* v, TextNode** out) {
+int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
   int32_t mode = v->displayMode;
   if (v->givenIndex != -1) mode = kDisplayLabel;
   int32_t code = 0;
@@ -168,7 +171,7 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
       if (v->templateIndex >= kTemplateByParents || text.empty()) {
         *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       } else {
-        code = ParseWith(v, text.c_str(), out);
+        code = ParseWith(sketch, v, text.c_str(), out);
       }
       break;
     }
@@ -180,7 +183,7 @@ int32_t ResolveName(ValueObject* v, TextNode** out) {
                                       : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       break;
     case kDisplayLabel:
-      *out = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), v, nullptr, 3, 0);
+      *out = TextNodeSvc().BuildNameText(sketch, v, nullptr, 3, 0);
       break;
     default:
       return 3;
@@ -208,7 +211,8 @@ int32_t ResolveNumber(ValueObject* v, TextNode** out) {
 }
 
 // "%M" / "%m" with or without the digits of a parent reference.
-int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length, TextNode** out) {
+int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key, int32_t length,
+                             TextNode** out) {
   const std::u16string prefix = ValueListString(kValueWordList, key[0] == u'M' ? 1 : 2);
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
@@ -223,13 +227,13 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
   // a first build and a later one would read differently).
   TextNode* reference = nullptr;
   const int32_t code =
-      TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), v, key + 1, length - 1, &reference);
+      TextNodeSvc().SubstituteObjectKey(sketch, v, key + 1, length - 1, &reference);
   if (!ParseOk(code)) {
     TextNodeSvc().FreeTextNode(group);
     return code;
   }
   const int32_t last = key[length - 1] - u'0';
-  if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
+  if (NeedsMeasurePrefix(ParentAt(sketch, v, last - 1)) && NewRun(prefix, group) == nullptr) {
     if (reference != nullptr) TextNodeSvc().FreeTextNode(reference);
     TextNodeSvc().FreeTextNode(group);
     return 2;
@@ -240,12 +244,12 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
 }
 
 // "-12": a "|" when two consecutive named parents have equal labels.
-int32_t ResolveSameLabelBar(ValueObject* v, const char16_t* digits, int32_t length,
+int32_t ResolveSameLabelBar(Sketch& sketch, ValueObject* v, const char16_t* digits, int32_t length,
                             TextNode** out) {
   bool same = false;
   for (int32_t i = 0; i + 1 < length && !same; ++i) {
-    const std::u16string a = ParentLabel(v, digits[i] - u'0');
-    const std::u16string b = ParentLabel(v, digits[i + 1] - u'0');
+    const std::u16string a = ParentLabel(sketch, v, digits[i] - u'0');
+    const std::u16string b = ParentLabel(sketch, v, digits[i + 1] - u'0');
     same = !a.empty() && a == b;
   }
   *out = same ? NewRun(u"|", nullptr) : TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
@@ -305,15 +309,8 @@ UnitPowers ValueObject::GetUnits(const GObj* obj) {
   return UnitPowers{kind->anglePower, kind->lengthPower, 0};
 }
 
-int32_t PrecisionForUnits(int32_t lengthPower, int32_t anglePower) {
-  const auto& precisions = Defaults().precisions;
-  if (lengthPower != 0 && anglePower == 0) return precisions[0];
-  if (anglePower != 0 && lengthPower == 0) return precisions[1];
-  return precisions[2];
-}
-
-int32_t ValueDisplaySpec::Init(int32_t kind, ValueDisplaySpec* spec) {
-  return Init(CurrentSketch(), kind, spec);
+int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t anglePower) {
+  return PrecisionIn(sketch.defaults, lengthPower, anglePower);
 }
 
 int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec) {
@@ -324,8 +321,10 @@ int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* s
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
-  spec->precision = row != nullptr ? PrecisionForUnits(row->lengthPower, row->anglePower)
-                                   : PrecisionForUnits(0, 0);
+  const SketchDefaults& defaults =
+      sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
+  spec->precision = row != nullptr ? PrecisionIn(defaults, row->lengthPower, row->anglePower)
+                                   : PrecisionIn(defaults, 0, 0);
   spec->displayMode = kDisplayDescription;
   GetTextStyle(sketch, &spec->style, kValueTextCategory);
   spec->labelNode = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
@@ -341,9 +340,14 @@ void ValueDisplaySpec::Release(ValueDisplaySpec* spec) {
 }
 
 int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out) {
-  ValueObject* v = AsValueObject(static_cast<GObj*>(data));
+  const auto* scope = static_cast<const ValueTextScope*>(data);
   *out = nullptr;
-  if (v == nullptr || key == nullptr || length <= 0) return 3;
+  if (scope == nullptr || scope->sketch == nullptr || scope->object == nullptr || key == nullptr ||
+      length <= 0) {
+    return 3;
+  }
+  Sketch& sketch = *scope->sketch;
+  ValueObject* v = AsValueObject(scope->object);
   // A "3x" in front of a key of this resolver is a format prefix.
   int32_t at = 0;
   while (at < length && key[at] >= u'0' && key[at] <= u'9') ++at;
@@ -369,18 +373,17 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
                    : NewRun(ValueListString(kValueWordList, 0), nullptr);
         return *out != nullptr ? 0 : 2;
       case u'C':
-        return ResolveValueGroup(v, out);
+        return ResolveValueGroup(sketch, v, out);
       case u'N':
-        return ResolveName(v, out);
+        return ResolveName(sketch, v, out);
       case u'U': {
         const UnitPowers units = ValueObject::GetUnits(v);
-        *out =
-            TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), units.angle, units.length, nullptr);
+        *out = TextNodeSvc().BuildUnitText(sketch, units.angle, units.length, nullptr);
         if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
         return *out != nullptr ? 0 : 2;
       }
       case u'u': {
-        const int32_t code = ParseWith(v, u"<?1<%U>>", out);
+        const int32_t code = ParseWith(sketch, v, u"<?1<%U>>", out);
         if (ParseOk(code)) SetPart(v, kLabelPartUnit, *out);
         return code;
       }
@@ -391,27 +394,22 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
     }
   }
   if ((k[0] == u'M' || k[0] == u'm') && (n == 1 || AllDigits(k, 1, n))) {
-    return ResolveMeasurePrefix(v, k, n, out);
+    return ResolveMeasurePrefix(sketch, v, k, n, out);
   }
-  if (k[0] == u'-' && AllDigits(k, 1, n)) return ResolveSameLabelBar(v, k + 1, n - 1, out);
-  return TextNodeSvc().SubstituteObjectKey(CurrentSketchOrEmpty(), v, key, length, out);
+  if (k[0] == u'-' && AllDigits(k, 1, n)) return ResolveSameLabelBar(sketch, v, k + 1, n - 1, out);
+  return TextNodeSvc().SubstituteObjectKey(sketch, v, key, length, out);
 }
 
 void ValueObject::RebuildLabel(const Sketch& sketch, GObj* obj) {
-  RebuildLabel(sketch.defaults, obj);
-}
-
-void ValueObject::RebuildLabel(GObj* obj) {
-  RebuildLabel(Defaults(), obj);
-}
-
-void ValueObject::RebuildLabel(const SketchDefaults& d, GObj* obj) {
+  // The texts the template names may be built on demand in the sketch.
+  Sketch& owner = const_cast<Sketch&>(sketch);
+  const SketchDefaults& d = sketch.defaults;
   ValueObject* v = AsValueObject(obj);
   v->busy = 1;
   EnsureParts(v);
   ClearLabelParts(v);
   TextNode* node = nullptr;
-  const int32_t code = ParseWith(v, u"<H<%N><%1xC>>", &node);
+  const int32_t code = ParseWith(owner, v, u"<H<%N><%1xC>>", &node);
   if (ParseOk(code) && node != nullptr) {
     if (v->labelNode != nullptr) TextNodeSvc().FreeTextNode(v->labelNode);
     TextNodeSvc().NormalizeTextNode(node, v->labelStyle);
@@ -430,14 +428,7 @@ void ValueObject::RebuildLabel(const SketchDefaults& d, GObj* obj) {
 }
 
 void ValueObject::RefreshValueText(const Sketch& sketch, GObj* obj) {
-  RefreshValueText(sketch.defaults, obj);
-}
-
-void ValueObject::RefreshValueText(GObj* obj) {
-  RefreshValueText(Defaults(), obj);
-}
-
-void ValueObject::RefreshValueText(const SketchDefaults& d, GObj* obj) {
+  const SketchDefaults& d = sketch.defaults;
   ValueObject* v = AsValueObject(obj);
   bool rebuild = LabelPart(v, kLabelPartName) == nullptr;
   if (!rebuild && (v->formatLengthUnit != d.lengthUnit || v->formatAngleUnit != d.angleUnit)) {
@@ -449,7 +440,7 @@ void ValueObject::RefreshValueText(const SketchDefaults& d, GObj* obj) {
     }
   }
   if (rebuild) {
-    RebuildLabel(d, v);
+    RebuildLabel(sketch, v);
     if (LabelPart(v, kLabelPartName) == nullptr) {
       v->refreshPending = 0;
       return;
@@ -510,7 +501,7 @@ void ValueObject::UpdateBounds(GObj* obj) {
   v->screenRect.bottom = static_cast<int16_t>(std::clamp(bottom, -30000, 30000));
 }
 
-void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
+void ValueObject::SetDisplayMode(Sketch& sketch, GObj* obj, int32_t mode) {
   ValueObject* v = AsValueObject(obj);
   if (v->displayMode == kDisplayCustomName && v->customName != nullptr) {
     TextNodeSvc().FreeTextNode(v->customName);
@@ -520,18 +511,18 @@ void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
   v->displayMode = mode;
   ClearLabelParts(v);
   if (v->givenIndex == -1) {
-    InvalidateObject(v);
-    GObj::Recompute(v, nullptr, true);
-    InvalidateObject(v);
+    InvalidateObject(sketch, v);
+    GObj::Recompute(sketch, v, nullptr, true);
+    InvalidateObject(sketch, v);
   }
-  LabelSvc().PropagateNameChange(CurrentSketch(), v);
+  LabelSvc().PropagateNameChange(&sketch, v);
 }
 
-TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
+TextNode* ValueObject::BuildNameNode(Sketch& sketch, GObj* obj, TextNode* styleNode) {
   ValueObject* v = AsValueObject(obj);
   TextNode* keep = LabelPart(v, kLabelPartName);
   TextNode* node = nullptr;
-  const int32_t code = ParseWith(v, u"<%N>", &node);
+  const int32_t code = ParseWith(sketch, v, u"<%N>", &node);
   if (v->labelParts != nullptr) SetPart(v, kLabelPartName, keep);
   if (!ParseOk(code)) {
     if (node != nullptr) TextNodeSvc().FreeTextNode(node);
@@ -541,10 +532,12 @@ TextNode* ValueObject::BuildNameNode(GObj* obj, TextNode* styleNode) {
   return node;
 }
 
-TextNode* ValueObject::NameNode(GObj* obj, TextNode* styleNode) {
-  if (AsValueObject(obj)->displayMode != kDisplayValueOnly) return BuildNameNode(obj, styleNode);
+TextNode* ValueObject::NameNode(Sketch& sketch, GObj* obj, TextNode* styleNode) {
+  if (AsValueObject(obj)->displayMode != kDisplayValueOnly) {
+    return BuildNameNode(sketch, obj, styleNode);
+  }
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, 3, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, obj, 3, buffer, 256);
   return NewRun(std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255))), styleNode);
 }
 
@@ -618,20 +611,20 @@ void LabelPartFlags(const GObj* obj, int32_t kind, int32_t* a, int32_t* b, int32
   if (c != nullptr) *c = fc;
 }
 
-TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
-  if (IsFunctionObject(obj)) return BuildFunctionLabelPart(obj, kind);
+TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
+  if (IsFunctionObject(obj)) return BuildFunctionLabelPart(sketch, obj, kind);
   ValueObject* v = AsValueObject(obj);
   const int32_t mapped = LabelPartKind(obj, kind);
   switch (mapped) {
     case 10:
-      return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, 3, 1);
+      return TextNodeSvc().BuildNameText(sketch, obj, nullptr, 3, 1);
     case 11: {
       const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
       if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       TextNode* node = nullptr;
       TextNode* keep[kLabelPartCount] = {};
       if (v->labelParts != nullptr) std::copy(v->labelParts->begin(), v->labelParts->end(), keep);
-      const int32_t code = ParseWith(v, text.c_str(), &node);
+      const int32_t code = ParseWith(sketch, v, text.c_str(), &node);
       if (v->labelParts != nullptr) std::copy(keep, keep + kLabelPartCount, v->labelParts->begin());
       if (!ParseOk(code) && node != nullptr) {
         TextNodeSvc().FreeTextNode(node);
@@ -648,13 +641,13 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
         return group;
       }
       const UnitPowers units = ValueObject::GetUnits(v);
-      const bool pi =
-          Defaults().angleUnit == 0 && units.length == 0 && units.angle == 1 && units.mixed == 0;
+      const bool pi = sketch.defaults.angleUnit == 0 && units.length == 0 && units.angle == 1 &&
+                      units.mixed == 0;
       const double x = mapped == 13 ? std::fabs(v->value) : v->value;
       TextNode* number = FormatNumberAsText(x, v->precision, pi);
       if (number != nullptr) TextNodeSvc().AppendTextNode(group, number);
       if (units.mixed == 0 && (units.length != 0 || units.angle != 0)) {
-        TextNodeSvc().BuildUnitText(CurrentSketchOrEmpty(), units.angle, units.length, group);
+        TextNodeSvc().BuildUnitText(sketch, units.angle, units.length, group);
       }
       if (mapped == 12) return group;
       TextTemplateContext context;
@@ -681,7 +674,7 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
       return wrapped;
     }
     default:
-      if (v->refreshPending) GObj::Recompute(v, nullptr, false);
+      if (v->refreshPending) GObj::Recompute(sketch, v, nullptr, false);
       return v->labelNode;
   }
 }

@@ -55,20 +55,15 @@ struct ValueObject : GObj {
   double value;
 
   static UnitPowers GetUnits(const GObj* obj);
+  // In the sketch's units and precisions; the object's parents and the
+  // texts its template names are the sketch's.
   static void RebuildLabel(const Sketch& sketch, GObj* obj);
   static void RefreshValueText(const Sketch& sketch, GObj* obj);
-  // For callers that do not pass their sketch yet: the current sketch's
-  // units (the application's while there is none).
-  static void RebuildLabel(GObj* obj);
-  static void RefreshValueText(GObj* obj);
-  // The same in the given units and precisions.
-  static void RebuildLabel(const SketchDefaults& defaults, GObj* obj);
-  static void RefreshValueText(const SketchDefaults& defaults, GObj* obj);
   static void UpdateBounds(GObj* obj);
-  static void SetDisplayMode(GObj* obj, int32_t mode);
+  static void SetDisplayMode(Sketch& sketch, GObj* obj, int32_t mode);
   // The name as other texts show it, appended under the style node.
-  static TextNode* NameNode(GObj* obj, TextNode* styleNode);
-  static TextNode* BuildNameNode(GObj* obj, TextNode* styleNode);
+  static TextNode* NameNode(Sketch& sketch, GObj* obj, TextNode* styleNode);
+  static TextNode* BuildNameNode(Sketch& sketch, GObj* obj, TextNode* styleNode);
   static void CopyComputedState(Sketch& sketch, const GObj* source, GObj* destination);
   // Where a calculation's own record begins after the value display record:
   // moves the context's source on past it; status as the transfer's.
@@ -104,17 +99,21 @@ struct ValueDisplaySpec {
   // Placed and styled for the sketch (the application's defaults without
   // one).
   static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec);
-  // For callers that do not pass their sketch yet.
-  static int32_t Init(int32_t kind, ValueDisplaySpec* spec);
   // Frees the label node and the custom name the record still holds.
   static void Release(ValueDisplaySpec* spec);
 };
 
 // The sketch's default precision for a value of these powers.
-int32_t PrecisionForUnits(int32_t lengthPower, int32_t anglePower);
+int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t anglePower);
 
-// The placeholder resolver of value-object templates; data is the object.
-// 0 or 1 success, 2 out of memory, 3 unknown placeholder.
+// What a value object's template is resolved against: the object, and the
+// sketch its parents and the objects its texts name are read in.
+struct ValueTextScope {
+  Sketch* sketch = nullptr;
+  GObj* object = nullptr;
+};
+// The placeholder resolver of value-object templates; data is a
+// ValueTextScope. 0 or 1 success, 2 out of memory, 3 unknown placeholder.
 int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out);
 
 // Texts of string lists 6 (name templates) and 7 (value vocabulary): the
@@ -131,7 +130,7 @@ inline constexpr int32_t kValueLabelCapabilities = 39;
 int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity);
 int32_t LabelPartKind(const GObj* obj, int32_t kind);
 void LabelPartFlags(const GObj* obj, int32_t kind, int32_t* a, int32_t* b, int32_t* c);
-TextNode* BuildLabelPart(GObj* obj, int32_t kind);
+TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind);
 // The class slot: the capability word of the table above.
 int32_t ValueLabelCapabilities(GObj* obj);
 

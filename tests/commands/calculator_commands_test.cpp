@@ -117,7 +117,7 @@ class CalculatorCommandTest : public ValueFixture {
     return out;
   }
   GObj* Param(double x) {
-    GObj* p = CreateParameterWithValue(x);
+    GObj* p = CreateParameterWithValue(*sketch, x);
     if (p != nullptr) Eval(p);
     return p;
   }

@@ -178,9 +178,9 @@ class ConstructCommandsTest : public ValueFixture {
     for (const auto& [name, obj] : objects) ASSERT_NE(obj, nullptr) << "object " << name;
   }
 
-  static GObj* Function(std::string_view source) {
+  GObj* Function(std::string_view source) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
     spec.kind = kExprYOfX;

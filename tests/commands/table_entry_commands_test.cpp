@@ -55,7 +55,7 @@ class TableEntryCommands : public testing::TableFixture {
     Table* t = NewTable({value});
     Eval(t);
     for (int i = 1; i <= n; ++i) {
-      EXPECT_TRUE(TableAppendRow(t));
+      EXPECT_TRUE(TableAppendRow(*sketch, t));
       Change(value, std::u16string(1, static_cast<char16_t>(u'1' + i)));
       Eval(t);
     }
@@ -142,7 +142,7 @@ TEST_F(TableEntryCommands, APeriodOfZeroIsDueAtOnceAndBadRecordsAreRefused) {
   record.mode = kTableAddWhenChanged;
   record.count = 3;
   record.periodSeconds = 0;
-  ASSERT_TRUE(ApplyTableAddRecord(t, record));
+  ASSERT_TRUE(ApplyTableAddRecord(*sketch, t, record));
   EXPECT_EQ(t->nextEntryTime, 0);
   Change(value, u"a");
   Eval(t);
@@ -155,7 +155,7 @@ TEST_F(TableEntryCommands, APeriodOfZeroIsDueAtOnceAndBadRecordsAreRefused) {
         TableAddRecord{kTableAddWhenChanged, 0, 2, 25, 1},
         TableAddRecord{kTableAddWhenChanged, 3, 2, 25, -1}}) {
     t->pendingEntries = 0;
-    EXPECT_FALSE(ApplyTableAddRecord(t, bad));
+    EXPECT_FALSE(ApplyTableAddRecord(*sketch, t, bad));
     EXPECT_EQ(t->pendingEntries, 0);
     EXPECT_GE(t->entryInterval, 0);
   }

@@ -69,7 +69,7 @@ class ToolInstantiationTest : public ValueFixture {
   // y = f(x) of the source notation, free.
   GObj* Function(std::string_view source) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureParameter, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
@@ -99,7 +99,7 @@ class ToolInstantiationTest : public ValueFixture {
   std::vector<uint16_t> Derived(GObj* function, bool symbolic) {
     ExpressionSource source;
     HeapHandle parents = 0;
-    EXPECT_EQ(Derivative::DeriveSource(function, &source, &parents, symbolic, nullptr), 0);
+    EXPECT_EQ(Derivative::DeriveSource(*sketch, function, &source, &parents, symbolic, nullptr), 0);
     sketch->heap.Free(&parents);
     std::vector<uint16_t> tokens = TokensOf(source);
     FreeExpressionSource(&source);

@@ -110,7 +110,7 @@ TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
 }
 
 TEST_F(MotionPageTest, RangeAndStepRulesOfAParameter) {
-  GObj* parameter = CreateParameterWithValue(1.0);
+  GObj* parameter = CreateParameterWithValue(*sketch, 1.0);
   ASSERT_NE(parameter, nullptr);
   MotionPageState page = PageOn(parameter);
   ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
@@ -143,7 +143,7 @@ TEST_F(MotionPageTest, RangeAndStepRulesOfAParameter) {
 }
 
 TEST_F(MotionPageTest, AngleUnitsChangeWhatThePageShowsNotTheRecord) {
-  GObj* parameter = CreateParameterWithValue(1.0);
+  GObj* parameter = CreateParameterWithValue(*sketch, 1.0);
   ASSERT_NE(parameter, nullptr);
   MotionPageState page = PageOn(parameter);
   records[0].SetUnitKind(kUnitAngle);
@@ -195,7 +195,7 @@ TEST_F(MotionPageTest, SentencesOfTheTargetList) {
   records[0].SetDirection(kDirectionBoth);
   EXPECT_EQ(DescribeMotionTarget(1, page).find(u"（仅一次）"), std::u16string::npos);
 
-  GObj* parameter = CreateParameterWithValue(1.0);
+  GObj* parameter = CreateParameterWithValue(*sketch, 1.0);
   MotionPageState values = PageOn(parameter);
   records[0].SetDirection(kDirectionForward);
   records[0].low = PackReal32(2.0);

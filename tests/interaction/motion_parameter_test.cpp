@@ -21,16 +21,16 @@ class ParameterMotionTest : public ValueFixture, public MotionHarness {
 };
 
 // A parameter 0..10, step 2 per period of 1 second.
-GObj* MakeParameter(double value, int32_t mode, bool once) {
-  GObj* parameter = CreateParameterWithValue(value);
+GObj* MakeParameter(Sketch& sketch, double value, int32_t mode, bool once) {
+  GObj* parameter = CreateParameterWithValue(sketch, value);
   if (parameter == nullptr) return nullptr;
   GObj::Recompute(parameter, nullptr, false);
-  Parameter::SetMotionSettings(parameter, mode, 0.0, 10.0, 2.0, 1.0, 1.0, once ? 1 : 0);
+  Parameter::SetMotionSettings(&sketch, parameter, mode, 0.0, 10.0, 2.0, 1.0, 1.0, once ? 1 : 0);
   return parameter;
 }
 
 TEST_F(ParameterMotionTest, ParameterIncreasesContinuouslyAndWraps) {
-  GObj* parameter = MakeParameter(9.0, 0, false);
+  GObj* parameter = MakeParameter(*sketch, 9.0, 0, false);
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   // Continuous: step / period per 33 ms tick.
@@ -40,7 +40,7 @@ TEST_F(ParameterMotionTest, ParameterIncreasesContinuouslyAndWraps) {
 }
 
 TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
-  GObj* parameter = MakeParameter(5.0, 1, true);
+  GObj* parameter = MakeParameter(*sketch, 5.0, 1, true);
   ASSERT_NE(parameter, nullptr);
   Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   int ticks = 0;
@@ -54,7 +54,7 @@ TEST_F(ParameterMotionTest, ParameterDecreasingOnceStopsAtItsStart) {
 }
 
 TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
-  GObj* parameter = MakeParameter(0.0, 2, false);
+  GObj* parameter = MakeParameter(*sketch, 0.0, 2, false);
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
   // Discrete steps of 2 every 0.5 s, bouncing.
@@ -72,7 +72,7 @@ TEST_F(ParameterMotionTest, SteppedParameterMovesOncePerInterval) {
 }
 
 TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
-  GObj* parameter = MakeParameter(1.0, 0, false);
+  GObj* parameter = MakeParameter(*sketch, 1.0, 0, false);
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = Start(NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0));
   const double base = r->parameter.increment;
@@ -96,7 +96,7 @@ TEST_F(ParameterMotionTest, FasterAndSlowerScaleTheIncrementAndTheInterval) {
 }
 
 TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
-  GObj* parameter = MakeParameter(1.0, 0, false);
+  GObj* parameter = MakeParameter(*sketch, 1.0, 0, false);
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
   parameter->genus = kGenusDistanceParameter;

@@ -57,7 +57,7 @@ class FakeKeyboardHost : public KeyboardHost {
   void DeleteSelectionOrText() override { calls.push_back("delete"); }
   void GoToPage(int32_t how) override { calls.push_back("page " + std::to_string(how)); }
   bool CanSelectCustomTool() override { return customTool; }
-  bool ChangeTableEntries(GObj*, int32_t delta) override {
+  bool ChangeTableEntries(Sketch&, GObj*, int32_t delta) override {
     calls.push_back("table " + std::to_string(delta));
     return true;
   }
@@ -194,8 +194,8 @@ TEST_F(KeyboardTest, TypingInTheEditorMapsGreekShortcutsOnlyInSymbolMode) {
 }
 
 TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
-  GObj* first = CreateParameterWithValue(1.0);
-  GObj* second = CreateParameterWithValue(5.0);
+  GObj* first = CreateParameterWithValue(*sketch, 1.0);
+  GObj* second = CreateParameterWithValue(*sketch, 5.0);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   Eval(first);

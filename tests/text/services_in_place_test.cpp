@@ -208,11 +208,11 @@ TEST_F(InPlaceTest, TheWholeTextsStyleBecomesTheCaptions) {
 // A value being typed: its box shows nothing of its own and widens with
 // the typed text; cancelled, the box is as it was.
 TEST_F(InPlaceTest, AValueBeingTypedMarksItsBoxAndWidensIt) {
-  GObj* parameter = CreateParameterWithValue(3.0);
+  GObj* parameter = CreateParameterWithValue(*sketch, 3.0);
   ASSERT_NE(parameter, nullptr);
   // As the New Parameter command makes it when the value box is asked for.
   AsCalculation(parameter)->editableInPlace = 1;
-  ValueObject::RebuildLabel(parameter);
+  ValueObject::RebuildLabel(*sketch, parameter);
   Eval(parameter);
   TextNode* node = ValueObject::LabelPart(parameter, kLabelPartEditable);
   ASSERT_NE(node, nullptr);

@@ -65,7 +65,7 @@ TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
   EXPECT_DOUBLE_EQ(v->value, 50.0);
   // Names of parents come with the label library; the value alone shows
   // now: the value group, a shown choice, holds the number and the unit.
-  ValueObject::SetDisplayMode(distance, kDisplayValueOnly);
+  ValueObject::SetDisplayMode(*sketch, distance, kDisplayValueOnly);
   ASSERT_NE(ValueObject::LabelPart(distance, kLabelPartValueGroup), nullptr);
   EXPECT_EQ(ValueObject::LabelPart(distance, kLabelPartValueGroup)->type, kTextChoice);
   const std::u16string plain = Plain(v->labelNode);
@@ -84,11 +84,11 @@ TEST_F(TextServicesTest, MeasurementsNamedByTheirTemplateStandBareInExpressions)
   ASSERT_NE(calc, nullptr);
   EXPECT_TRUE(MeasurementNameStandsBare(distance));
   EXPECT_FALSE(MeasurementNameStandsBare(calc)) << "calculations keep their brackets";
-  ValueObject::SetDisplayMode(distance, kDisplayLabel);
+  ValueObject::SetDisplayMode(*sketch, distance, kDisplayLabel);
   EXPECT_FALSE(MeasurementNameStandsBare(distance)) << "named by its label";
   // The rows that stand bare: lengths, distances, angles, arc angles, ratios.
   const int32_t row = distance->row;
-  ValueObject::SetDisplayMode(distance, kDisplayDescription);
+  ValueObject::SetDisplayMode(*sketch, distance, kDisplayDescription);
   for (int32_t r = 40; r < 60; ++r) {
     distance->row = r;
     const bool bare = r == 43 || r == 44 || r == 48 || r == 51 || r == 55;
@@ -171,7 +171,7 @@ TEST_F(TextServicesTest, FramedBoxForEditableValues) {
 TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
   GObj* distance = Measure(kRowMeasureDistance, {Pt(10, 10), Pt(40, 50)});
   ASSERT_NE(distance, nullptr);
-  ValueObject::SetDisplayMode(distance, kDisplayValueOnly);
+  ValueObject::SetDisplayMode(*sketch, distance, kDisplayValueOnly);
   ValueObject* v = AsValueObject(distance);
   v->textStyle.size = 12;
   v->labelStyle.size = 12;
@@ -203,7 +203,7 @@ TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
   LabelSvc().SetLabelByUser(CurrentSketch(), b, u"B", 1);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
-  ValueObject::SetDisplayMode(distance, kDisplayDescription);
+  ValueObject::SetDisplayMode(*sketch, distance, kDisplayDescription);
   const std::u16string before = Plain(AsValueObject(distance)->labelNode);
   EXPECT_NE(before.find(u"AB"), std::u16string::npos) << std::string(before.begin(), before.end());
   EXPECT_NE(before.find(u"50.00"), std::u16string::npos);
@@ -228,12 +228,12 @@ TEST_F(TextServicesTest, ALengthReadsTheSameOnItsFirstBuildAsOnALaterOne) {
   ASSERT_LT(side->label.level, 2) << "not yet named by its ends";
   GObj* length = Measure(kRowMeasureLength, {side});
   ASSERT_NE(length, nullptr);
-  ValueObject::SetDisplayMode(length, kDisplayDescription);
+  ValueObject::SetDisplayMode(*sketch, length, kDisplayDescription);
   TemplateWriteOptions options;
   const std::u16string first = WriteTemplateString(AsValueObject(length)->labelNode, &options);
   EXPECT_EQ(side->label.level, 2);
-  ValueObject::RebuildLabel(length);
-  ValueObject::RefreshValueText(length);
+  ValueObject::RebuildLabel(*sketch, length);
+  ValueObject::RefreshValueText(*sketch, length);
   const std::u16string again = WriteTemplateString(AsValueObject(length)->labelNode, &options);
   EXPECT_EQ(first, again) << testing::Utf8(first) << " / " << testing::Utf8(again);
   EXPECT_NE(Plain(AsValueObject(length)->labelNode).find(u"AB"), std::u16string::npos);

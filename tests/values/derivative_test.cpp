@@ -126,7 +126,7 @@ class DerivativeTest : public ValueFixture {
     sketch->heap.Free(&parents);
     if (code != 0) return Failed(code);
     ExpressionSource source;
-    EXPECT_EQ(PostfixToExpressionSource(program, &source), 0);
+    EXPECT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
     std::string text = Spell(source);
     FreeExpressionSource(&source);
     return text;
@@ -389,7 +389,7 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
     program.tokens = c.postfix;
     program.constants = c.pool;
     ExpressionSource source;
-    ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+    ASSERT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
     EXPECT_EQ(Spell(source), c.infix);
     FreeExpressionSource(&source);
   }
@@ -401,7 +401,7 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
     program.tokens = {kTokenConstant, kTokenConstant | 1, kTokenMultiply};
     program.constants = {0, bad};
     ExpressionSource source;
-    EXPECT_EQ(PostfixToExpressionSource(program, &source), kRewriteFailedTooComplex);
+    EXPECT_EQ(PostfixToExpressionSource(*sketch, program, &source), kRewriteFailedTooComplex);
     EXPECT_EQ(source.count, 0);
   }
   GObj* overflowing = Function("10^400*x");  // folds to infinity
@@ -414,18 +414,18 @@ TEST_F(DerivativeTest, InfixWriterKeepsTheReadingWithFewParentheses) {
   program.tokens = {kTokenAngleConstant | 1};
   program.constants = {0, kPi / 6};
   ExpressionSource source;
-  ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+  ASSERT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
   EXPECT_EQ(Spell(source), "30deg");
   sketch->defaults.angleUnit = 0;
-  ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+  ASSERT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
   EXPECT_EQ(Spell(source), "0.5235988rad");
   program.tokens = {kTokenLengthConstant | 1};
   program.constants = {0, 12};
-  ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+  ASSERT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
   EXPECT_EQ(Spell(source), "12px");
   // A mark cannot follow a parenthesis: a large length is a product.
   program.constants = {0, 4.374547e7};
-  ASSERT_EQ(PostfixToExpressionSource(program, &source), 0);
+  ASSERT_EQ(PostfixToExpressionSource(*sketch, program, &source), 0);
   EXPECT_EQ(Spell(source), "(4.374547*10^7)*1px");
   Expression parsed;
   HeapHandle list = 0;
@@ -638,7 +638,7 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   ASSERT_NE(AsCalculation(d)->labelNode, nullptr);
   EXPECT_NE(LabelText::Text(AsCalculation(d)->labelNode).find(u"≈"), std::u16string::npos);
   char16_t buffer[128];
-  const int32_t n = Calculation::BuildDefinitionText(d, buffer, 128);
+  const int32_t n = Calculation::BuildDefinitionText(*sketch, d, buffer, 128);
   EXPECT_NE(std::u16string(buffer, n).find(u"d/dx f(x)"), std::u16string::npos);
 
   // Too many steps: message 134, the derivative stays approximate.

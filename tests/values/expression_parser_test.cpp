@@ -78,7 +78,7 @@ TEST_F(ExpressionParserErrors, EveryCodeInCheckingAndBuildingModeAlike) {
     OwnedSource source(kExprCalculation, Tokens(r.source));
     const std::vector<uint16_t> before = source.Vector();
     int32_t position = -1;
-    EXPECT_EQ(ParseExpression(nullptr, nullptr, &source, 0, nullptr, &position), r.code);
+    EXPECT_EQ(ParseExpression(sketch, nullptr, nullptr, &source, 0, nullptr, &position), r.code);
     EXPECT_EQ(position, r.position);
 
     OwnedExpression e;
@@ -119,7 +119,7 @@ TEST_F(ExpressionParserErrors, ReferenceOutsideTheParentListIsUnexpected) {
   EXPECT_EQ(Parse(&source, &e, parents, nullptr, &position), kParseUnexpected);
   EXPECT_EQ(position, 2);
   // Checking alone does not look at the list.
-  EXPECT_EQ(ParseExpression(nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
+  EXPECT_EQ(ParseExpression(sketch, nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
   sketch->heap.Free(&parents);
 }
 
@@ -454,7 +454,7 @@ TEST_F(ExpressionParserReferences, CheckingTouchesNoMarkAndNoCounter) {
   const uint32_t before = sketch->passCounter;
   OwnedSource source(kExprCalculation, Tokens("$0+$0"));
   int32_t position = -1;
-  EXPECT_EQ(ParseExpression(nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
+  EXPECT_EQ(ParseExpression(sketch, nullptr, nullptr, &source, 0, nullptr, &position), kParseOk);
   EXPECT_EQ(sketch->passCounter, before);
   EXPECT_EQ(a->generation, mark);
   EXPECT_EQ(source.Vector(), Tokens("$0+$0"));

@@ -273,7 +273,7 @@ class ExpressionFixture : public fakes::EngineFixture {
     OwnedExpression e;
     if (Parse(&source, &e) != kParseOk) return std::nan("");
     double v = 0.0;
-    return EvaluateExpression(e, {}, variable, &v) ? v : std::nan("");
+    return EvaluateExpression(*sketch, e, {}, variable, &v) ? v : std::nan("");
   }
 
   FakeObjects objects;

@@ -26,14 +26,14 @@ class FunctionTextTest : public ValueFixture {
     if (obj != nullptr) Eval(obj);
     return obj;
   }
-  static std::u16string Name(GObj* f, int32_t mode) {
+  std::u16string Name(GObj* f, int32_t mode) {
     char16_t buffer[64];
-    const int32_t n = Calculation::FunctionNameText(f, buffer, mode, 64);
+    const int32_t n = Calculation::FunctionNameText(*sketch, f, buffer, mode, 64);
     return std::u16string(buffer, static_cast<size_t>(n));
   }
-  static std::u16string Definition(GObj* obj) {
+  std::u16string Definition(GObj* obj) {
     char16_t buffer[256];
-    const int32_t n = Calculation::BuildDefinitionText(obj, buffer, 256);
+    const int32_t n = Calculation::BuildDefinitionText(*sketch, obj, buffer, 256);
     return std::u16string(buffer, static_cast<size_t>(n));
   }
 };
@@ -90,14 +90,14 @@ TEST_F(FunctionTextTest, CountingAndTruncation) {
   GObj* f = Function("x * 10", {}, kExprYOfX);
   ASSERT_NE(f, nullptr);
   text.labels[f] = u"h";
-  EXPECT_EQ(Calculation::BuildDefinitionText(f, nullptr, 0), 9);  // "h(x)=x*10"
-  EXPECT_EQ(Calculation::FunctionNameText(f, nullptr, 2, 0), 4);
+  EXPECT_EQ(Calculation::BuildDefinitionText(*sketch, f, nullptr, 0), 9);  // "h(x)=x*10"
+  EXPECT_EQ(Calculation::FunctionNameText(*sketch, f, nullptr, 2, 0), 4);
   char16_t small[5] = {u'#', u'#', u'#', u'#', u'#'};
-  EXPECT_EQ(Calculation::BuildDefinitionText(f, small, 5), 4);
+  EXPECT_EQ(Calculation::BuildDefinitionText(*sketch, f, small, 5), 4);
   EXPECT_EQ(std::u16string(small), u"h(x)");
-  EXPECT_EQ(Calculation::BuildDefinitionText(f, small, 0), 0);
+  EXPECT_EQ(Calculation::BuildDefinitionText(*sketch, f, small, 0), 0);
   EXPECT_EQ(small[0], u'h');  // no room: nothing written
-  EXPECT_EQ(Calculation::BuildDefinitionText(nullptr, small, 5), 0);
+  EXPECT_EQ(Calculation::BuildDefinitionText(*sketch, nullptr, small, 5), 0);
   EXPECT_EQ(small[0], 0);
 }
 
@@ -137,11 +137,11 @@ TEST_F(FunctionTextTest, LabelPartsOfFunctions) {
     LabelPartFlags(f, r.kind, &a, &b, &c);
     EXPECT_EQ(a * 100 + b * 10 + c, r.flags);
   }
-  EXPECT_EQ(LabelText::Text(BuildLabelPart(f, 15)), u"θ");
-  EXPECT_EQ(LabelText::Text(BuildLabelPart(f, 16)), u"r");
-  EXPECT_EQ(LabelText::Text(BuildLabelPart(f, 2)), u"f");
-  EXPECT_EQ(BuildLabelPart(f, 1), AsValueObject(f)->labelNode);
-  EXPECT_NE(BuildLabelPart(f, 13), nullptr);
+  EXPECT_EQ(LabelText::Text(BuildLabelPart(*sketch, f, 15)), u"θ");
+  EXPECT_EQ(LabelText::Text(BuildLabelPart(*sketch, f, 16)), u"r");
+  EXPECT_EQ(LabelText::Text(BuildLabelPart(*sketch, f, 2)), u"f");
+  EXPECT_EQ(BuildLabelPart(*sketch, f, 1), AsValueObject(f)->labelNode);
+  EXPECT_NE(BuildLabelPart(*sketch, f, 13), nullptr);
   EXPECT_EQ(text.templates.back(), u"<%[R<%2x+0>]>");
 
   // Calculations keep the value objects' table.

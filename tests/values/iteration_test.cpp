@@ -79,13 +79,13 @@ class IterationTest : public ValueFixture {
   }
 
   // The samples the drawing walk visits, as points.
-  static std::vector<std::pair<double, double>> Visited(const IteratedImage* image) {
+  std::vector<std::pair<double, double>> Visited(const IteratedImage* image) {
     struct Walk {
       const IteratedImage* image;
       std::vector<std::pair<double, double>> points;
     } walk{image, {}};
     VisitIteratedSamples(
-        image,
+        *sketch, image,
         [](void* state, int32_t index) {
           auto* w = static_cast<Walk*>(state);
           const IteratedPointSample s = Sample(w->image, index);
@@ -156,6 +156,31 @@ TEST_F(IterationTest, OneMapStoresEveryStepAndPutsThePreImageBack) {
   const auto last = Visited(iterated);
   ASSERT_EQ(last.size(), 1u);
   EXPECT_DOUBLE_EQ(last[0].first, 160.0);
+}
+
+// Hit-testing an image walks the samples its rule shows, the rule found in
+// the sketch asked, whichever sketch is current: final only, the earlier
+// steps are not hit.
+TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
+  GObj* a = Pt(100, 50);
+  GObj* image = Translate(a, 10, 0);
+  IterationResult made = Iterate({a, image}, 1, 5);
+  ASSERT_NE(made.rule, nullptr);
+  IteratedImage* iterated = ImageOf(made.rule, image);
+  ASSERT_NE(iterated, nullptr);
+  AsIterationRule(made.rule)->finalOnly = 1;
+  iterated->pending = 0;
+  const GObjClass* cls = GetClass(kClassIteratedImage);
+  ASSERT_NE(cls->HitTest, nullptr);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  const int32_t firstStep = cls->HitTest(*sketch, ScreenPoint{120, 50}, iterated);
+  const int32_t lastStep = cls->HitTest(*sketch, ScreenPoint{160, 50}, iterated);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(firstStep, 0);
+  EXPECT_NE(lastStep, 0);
 }
 
 TEST_F(IterationTest, TwoMapsStoreTheMapTreeDepthFirstAndFinalOnlyVisitsTheLeaves) {

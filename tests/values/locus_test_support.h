@@ -117,7 +117,7 @@ class LocusFixture : public ValueFixture {
   GObj* Function(std::string_view source, int32_t kind = kExprYOfX,
                  std::initializer_list<GObj*> parents = {}) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;

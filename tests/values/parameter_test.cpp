@@ -202,11 +202,11 @@ TEST_F(ParameterTest, InPlaceEditingReadsTypedNumbers) {
   EXPECT_EQ(LabelText::Text(node), u"3.000");
   TextNodeSvc().FreeTextNode(node);
   TextNode* typed = T(text.Run(nullptr, u"2*pi"));
-  EXPECT_TRUE(Parameter::SetValueFromTextNode(p, typed));
+  EXPECT_TRUE(Parameter::SetValueFromTextNode(*sketch, p, typed));
   EXPECT_NEAR(ValueOf(p), 6.2831853, 1e-6);
   EXPECT_TRUE(N(typed)->freed);
   TextNode* junk = T(text.Run(nullptr, u"abc"));
-  EXPECT_FALSE(Parameter::SetValueFromTextNode(p, junk));
+  EXPECT_FALSE(Parameter::SetValueFromTextNode(*sketch, p, junk));
   EXPECT_TRUE(N(junk)->freed);
 }
 
@@ -215,9 +215,9 @@ TEST_F(ParameterTest, DialogEditsAnExistingParameterOrProposesANewOne) {
   GObj* p = Parameter(3);
   text.labels[p] = u"t";
   dialogs.value = 12;
-  ASSERT_EQ(EditParameterDialog(nullptr, p, 0, nullptr, 39), 0);
+  ASSERT_EQ(EditParameterDialog(*sketch, nullptr, p, 0, nullptr, 39), 0);
   ParameterDialogResult result;
-  ASSERT_EQ(EditParameterDialog(&result, p, 0, nullptr, 39), 1);
+  ASSERT_EQ(EditParameterDialog(*sketch, &result, p, 0, nullptr, 39), 1);
   EXPECT_EQ(dialogs.shown.value, 3.0);
   EXPECT_EQ(dialogs.disabled, 1);
   EXPECT_EQ(dialogs.restored, 1);
@@ -227,20 +227,20 @@ TEST_F(ParameterTest, DialogEditsAnExistingParameterOrProposesANewOne) {
   dialogs.unitKind = 1;
   dialogs.value = 30;
   ParameterDialogResult fresh;
-  ASSERT_EQ(EditParameterDialog(&fresh, nullptr, kGenusParameter, u"u", 39), 1);
+  ASSERT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, kGenusParameter, u"u", 39), 1);
   EXPECT_EQ(dialogs.shown.value, 1.0);
   EXPECT_EQ(dialogs.shown.name, u"u");
   EXPECT_EQ(std::vector<uint16_t>(fresh.source.tokens, fresh.source.tokens + fresh.source.count),
             (std::vector<uint16_t>{3, 0, kTokenDegreeMark}));
   FreeExpressionSource(&fresh.source);
   dialogs.answer = 0;
-  EXPECT_EQ(EditParameterDialog(&fresh, nullptr, kGenusParameter, u"u", 39), 0);
+  EXPECT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, kGenusParameter, u"u", 39), 0);
 }
 
 TEST_F(ParameterTest, ParametersShowTheirLabelAndGenusFollowsTheConstant) {
   GObj* p = Calc("5 cm", {});
   AsCalculation(p)->displayMode = kDisplayDescription;
-  Parameter::UpdateGenusAndDisplay(sketch, p, 3, false, false);
+  Parameter::UpdateGenusAndDisplay(*sketch, p, 3, false, false);
   EXPECT_EQ(p->genus, kGenusDistanceParameter);
   EXPECT_EQ(AsValueObject(p)->displayMode, kDisplayLabel);
   EXPECT_EQ(AsValueObject(p)->precision, 3);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/undo_apply.h"
 #include "locus_test_support.h"
 
@@ -129,6 +131,31 @@ TEST_F(PlotEndDragTest, DependentsFollowTheDrag) {
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   PlotDragEndpoint(Along(drag, 60));
   EXPECT_NEAR(Pos(onPlot).x, 400 + 30 * plot->domainMax, 1e-9);
+}
+
+// The drag works on the plot's sketch whichever sketch is current: the
+// plot and its dependents recompute there, and the step goes to its history.
+TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchWhileAnotherIsCurrent) {
+  Locus* plot = Parabola();
+  GObj* onPlot = Build(kRowPointOnPath, {plot}, Params({1.0}));
+  ASSERT_EQ(onPlot->defined, 1);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
+  const PlotEndDrag drag = *CurrentPlotEndDrag();
+  EXPECT_EQ(drag.sketch, sketch);
+  const ScreenPoint out = Along(drag, 60);
+  PlotDragEndpoint(out);
+  const double expected = 2 + Distance(drag, out) * drag.scale;
+  PlotEndEndpointDrag();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_DOUBLE_EQ(plot->PointSample(80)->t, expected);
+  EXPECT_NEAR(Pos(onPlot).x, 400 + 30 * expected, 1e-9);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(plot->domainMax, 2);
+  EXPECT_EQ(plot->PointSample(80)->t, 2);
 }
 
 }  // namespace

@@ -22,22 +22,22 @@ TEST_F(PlotEquationTest, VariablesAreTheAxisLabelsOrTheNamesOfTheForm) {
   Locus* plotF = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 20);
   Locus* plotG = MakePlot(kRowFunctionPlot, {g, s.system}, -1, 1, 20);
   Locus* plotH = MakePlot(kRowFunctionPlot, {h, s.system}, 0, 6, 20);
-  EXPECT_EQ(PlotEquationText(plotF), u"y = f(x)");
-  EXPECT_EQ(PlotEquationText(plotG), u"x = g(y)");
-  EXPECT_EQ(PlotEquationText(plotH), u"r = h(θ)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotF), u"y = f(x)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotG), u"x = g(y)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotH), u"r = h(θ)");
 
   text.labels[s.xAxis] = u"t";
   text.labels[s.yAxis] = u"s";
-  EXPECT_EQ(PlotEquationText(plotF), u"s = f(t)");
-  EXPECT_EQ(PlotEquationText(plotG), u"t = g(s)");
-  EXPECT_EQ(PlotEquationText(plotH), u"r = h(θ)");  // polar forms keep their names
+  EXPECT_EQ(PlotEquationText(*sketch, plotF), u"s = f(t)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotG), u"t = g(s)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotH), u"r = h(θ)");  // polar forms keep their names
   // A system standing as a given of a tool does not lend its labels.
   s.system->givenIndex = 0;
-  EXPECT_EQ(PlotEquationText(plotF), u"y = f(x)");
+  EXPECT_EQ(PlotEquationText(*sketch, plotF), u"y = f(x)");
   s.system->givenIndex = -1;
 
   char16_t out[kPlotEquationMax + 1];
-  EXPECT_EQ(PlotFormatEquation(out, plotF), 8);
+  EXPECT_EQ(PlotFormatEquation(*sketch, out, plotF), 8);
   EXPECT_EQ(std::u16string(out), u"s = f(t)");
 }
 
@@ -47,9 +47,9 @@ TEST_F(PlotEquationTest, TextIsCutAt256Characters) {
   text.labels[f] = std::u16string(300, u'f');
   Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 20);
   char16_t out[kPlotEquationMax + 1];
-  EXPECT_EQ(PlotFormatEquation(out, plot), kPlotEquationMax);
+  EXPECT_EQ(PlotFormatEquation(*sketch, out, plot), kPlotEquationMax);
   EXPECT_EQ(out[kPlotEquationMax], 0);
-  EXPECT_EQ(PlotFormatEquation(out, f), 0);  // not a plot
+  EXPECT_EQ(PlotFormatEquation(*sketch, out, f), 0);  // not a plot
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/template_field_services.h"
+#include "engine/sketch.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {
@@ -24,14 +25,16 @@ class FieldText : public TemplateFieldServices {
                      std::to_string(variant),
                  out, capacity);
   }
-  int32_t FormatGenusAndLabel(Sketch*, GObj* obj, int32_t flags, int32_t subIndex, char16_t* out,
-                              int32_t capacity) override {
+  int32_t FormatGenusAndLabel(Sketch* sketch, GObj* obj, int32_t flags, int32_t subIndex,
+                              char16_t* out, int32_t capacity) override {
+    asked.push_back(sketch);
     return Write("obj" + std::to_string(obj->self) + "/" + std::to_string(flags) + "/" +
                      std::to_string(subIndex),
                  out, capacity);
   }
-  int32_t GetLabelText(Sketch*, GObj* obj, int32_t level, char16_t* out,
+  int32_t GetLabelText(Sketch* sketch, GObj* obj, int32_t level, char16_t* out,
                        int32_t capacity) override {
+    asked.push_back(sketch);
     // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
     return Write(std::string("L").append(std::to_string(obj->self)) + "@" + std::to_string(level),
                  out, capacity);
@@ -39,6 +42,8 @@ class FieldText : public TemplateFieldServices {
   // A service that claims more than it wrote must not make the caller read
   // past what it wrote.
   bool overstate = false;
+  // The sketch each object field was asked in.
+  std::vector<Sketch*> asked;
 
  private:
   int32_t Write(const std::string& text, char16_t* out, int32_t capacity) {
@@ -90,24 +95,35 @@ TEST_F(StringTemplateTest, EveryFieldType) {
       {ListStringParam(3, 0x10005), u"点"},  // the entry is 16-bit
       {ListStringParam(3, 6), u""},
       {GenusNameParam(4, 1), u"genus4/1/0"},
-      {GenusAndLabelParam(&object, 3), u"obj7/3/0"},
-      {LabelParam(&object, 2), u"L7@2"},
+      {GenusAndLabelParam(nullptr, &object, 3), u"obj7/3/0"},
+      {LabelParam(nullptr, &object, 2), u"L7@2"},
       {NarrowTextParam(narrow), u"a\u00e9b"},  // widened byte by byte
       {WideTextParam(u"三角形"), u"三角形"},
-      {GenusAndLabelParam(nullptr, 0), u""},
-      {LabelParam(nullptr, 0), u""},
+      {GenusAndLabelParam(nullptr, nullptr, 0), u""},
+      {LabelParam(nullptr, nullptr, 0), u""},
       {NarrowTextParam(nullptr), u""},
       {WideTextParam(nullptr), u""},
-      {TemplateParam{99, 1, 2, nullptr, nullptr, nullptr}, u""},
+      {TemplateParam{99, 1, 2, nullptr, nullptr, nullptr, nullptr}, u""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Fill(u"[^A]", {c.param}), u"[" + c.text + u"]");
   }
 }
 
+// An object's fields are asked in the sketch its parameter names, whichever
+// sketch is current.
+TEST_F(StringTemplateTest, ObjectFieldsAreAskedInTheSketchOfTheirParameter) {
+  Sketch first;
+  Sketch second;
+  EXPECT_EQ(
+      Fill(u"^A ^B", {LabelParam(&first, &object, 2), GenusAndLabelParam(&second, &object, 1)}),
+      u"L7@2 obj7/1/0");
+  EXPECT_EQ(text.asked, (std::vector<Sketch*>{&first, &second}));
+}
+
 TEST_F(StringTemplateTest, SubIndexReachesGenusAndObjectFields) {
-  EXPECT_EQ(Fill(u"^A|b ^B|c ^C|z",
-                 {GenusNameParam(4, 0), GenusAndLabelParam(&object, 1), GenusNameParam(5, 2)}),
+  EXPECT_EQ(Fill(u"^A|b ^B|c ^C|z", {GenusNameParam(4, 0), GenusAndLabelParam(nullptr, &object, 1),
+                                     GenusNameParam(5, 2)}),
             u"genus4/0/1 obj7/1/2 genus5/2/25");
   // Other fields ignore it, but the sub-index is still taken from the template.
   EXPECT_EQ(Fill(u"^A|b!", {IntegerParam(3)}), u"3!");

@@ -213,13 +213,13 @@ TEST_F(TableEntryTest, RefreshRebuildsTheHeaders) {
 
 TEST_F(TableEntryTest, EntriesAreNotRecordedWhileReadingOrForAToolGiven) {
   Table* t = NewTable({Value(u"1")});
-  EXPECT_TRUE(TableMayRecord(t, 1));
-  EXPECT_FALSE(TableMayRecord(t, 3));
+  EXPECT_TRUE(TableMayRecord(*sketch, t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, 3));
   sketch->creationContext = kCreateToolCopy;
-  EXPECT_FALSE(TableMayRecord(t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
   sketch->creationContext = kCreateOrdinary;
   t->givenIndex = 0;
-  EXPECT_FALSE(TableMayRecord(t, 1));
+  EXPECT_FALSE(TableMayRecord(*sketch, t, 1));
   t->givenIndex = -1;
 }
 
@@ -241,7 +241,7 @@ TEST_F(TableIterationTest, ThirtyStepsKeepNineteenThenEllipsisThenTheLast) {
   ASSERT_TRUE(TableSetIterationDepth(t, 30));
   for (int32_t a = 0; a < 30; ++a) {
     Change(x, u"x" + std::u16string(1, static_cast<char16_t>(u'A' + a)));
-    TableSetIterationRow(t, a, a);
+    TableSetIterationRow(*sketch, t, a, a);
   }
   for (int32_t r = 2; r <= 20; ++r) {
     EXPECT_EQ(Cell(t, r, 1), Num(r - 2)) << r;

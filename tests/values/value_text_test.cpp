@@ -21,10 +21,10 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
   GObj* b = Named(300, 400, u"B");
   GObj* d = Measure(kRowMeasureDistance, {a, b});
   EXPECT_EQ(Label(d), u"AB = 500.00 像素");
-  ValueObject::SetDisplayMode(d, kDisplayValueOnly);
+  ValueObject::SetDisplayMode(*sketch, d, kDisplayValueOnly);
   EXPECT_EQ(Label(d), u"500.00 像素");
   AsValueObject(d)->precision = 0;
-  ValueObject::SetDisplayMode(d, kDisplayDescription);
+  ValueObject::SetDisplayMode(*sketch, d, kDisplayDescription);
   EXPECT_EQ(Label(d), u"AB = 500 像素");
 
   text.labels[b] = u"A";
@@ -33,6 +33,23 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
   ValueObject::ClearLabelParts(twin);
   Eval(twin);
   EXPECT_EQ(Label(twin).substr(0, 3), u"A|A");
+}
+
+// A value's text is built in the value's own sketch, whichever sketch is
+// current: its parents' names and its unit are that sketch's.
+TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchWhileAnotherIsCurrent) {
+  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(300, 400, u"B")});
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults = sketch->defaults;
+  other->defaults.lengthUnit = 1;
+  SetCurrentSketch(other, nullptr);
+  ValueObject::ClearLabelParts(d);
+  ValueObject::RefreshValueText(*sketch, d);
+  const std::u16string built = Label(d);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(built, u"AB = 500.00 像素");
 }
 
 TEST_F(ValueTextTest, BoundsFollowTheLaidOutLabel) {
@@ -115,9 +132,9 @@ TEST_F(ValueTextTest, LiveReferencePartsOfValueLabels) {
   int32_t a = 0, b = 0, c = 0;
   LabelPartFlags(d, 2, &a, &b, &c);
   EXPECT_EQ(a * 100 + b * 10 + c, 10);
-  TextNode* signed_ = BuildLabelPart(parameter, 13);
+  TextNode* signed_ = BuildLabelPart(*sketch, parameter, 13);
   EXPECT_EQ(LabelText::Text(signed_), u" - 2.500");
-  TextNode* value = BuildLabelPart(d, 12);
+  TextNode* value = BuildLabelPart(*sketch, d, 12);
   EXPECT_EQ(LabelText::Text(value), u"5.00 像素");
 }
 
@@ -156,7 +173,7 @@ class ValueTextRecordTest : public ValueTextTest {
 TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
   GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   AsValueObject(d)->precision = 4;
-  ValueObject::SetDisplayMode(d, kDisplayCustomName);
+  ValueObject::SetDisplayMode(*sketch, d, kDisplayCustomName);
   AsValueObject(d)->customName = T(text.Run(nullptr, u"边长"));
   std::vector<uint8_t> bytes = Write(d);
   ASSERT_EQ(bytes.size() % 4, 0u);
@@ -170,7 +187,7 @@ TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
   ValueDisplaySpec::Release(&spec);
 
   // The computed label itself is never stored.
-  ValueObject::SetDisplayMode(d, kDisplayDescription);
+  ValueObject::SetDisplayMode(*sketch, d, kDisplayDescription);
   bytes = Write(d);
   uint32_t chars = 1;
   std::memcpy(&chars, bytes.data(), 4);
@@ -243,7 +260,7 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
 
 TEST_F(ValueTextRecordTest, VersionOneFilesGetTheLegacyForm) {
   GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
-  ValueObject::SetDisplayMode(d, kDisplayValueOnly);
+  ValueObject::SetDisplayMode(*sketch, d, kDisplayValueOnly);
   AsValueObject(d)->precision = 5;
   std::vector<uint8_t> bytes = Write(d, 1);
   ASSERT_EQ(bytes.size(), 4u + 8u);

@@ -172,7 +172,7 @@ TEST_F(WebExportTest, MeasurementKeepsItsNameForTheAppletToAppendTheValue) {
 }
 
 TEST_F(WebExportTest, ParameterWritesItsValue) {
-  GObj* t = Plain(CreateParameterWithValue(2.5));
+  GObj* t = Plain(CreateParameterWithValue(*sketch, 2.5));
   ASSERT_NE(t, nullptr);
   Eval(t);
   SetText(t, u"t = 2.5");
@@ -356,7 +356,7 @@ TEST_F(WebExportTest, RowsMatchByConditions) {
   EXPECT_STREQ(FindConstructionRow(*sketch, a)->name, "Point");
   a->draggable = 0;
   EXPECT_STREQ(FindConstructionRow(*sketch, a)->name, "FixedPoint");
-  GObj* t = CreateParameterWithValue(1);
+  GObj* t = CreateParameterWithValue(*sketch, 1);
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(FindConstructionRow(*sketch, t)->name, "Parameter");
 
