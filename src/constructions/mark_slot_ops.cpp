@@ -310,7 +310,7 @@ int32_t BitMarkCount(const Sketch& sketch, int32_t slot) {
   return sketch.markSlots[static_cast<size_t>(slot)].object;
 }
 
-void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source) {
+void AnnounceMarkGroup(Sketch& sketch, int32_t slot, GObj* source) {
   if (!InTable(slot) || (FlagsOf(slot) & kSlotGroupLast) == 0) return;
   int32_t header = slot;
   int32_t last = slot;
@@ -327,7 +327,7 @@ void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source) {
     objects[0] = source;
     if (count == 0) count = 1;
   }
-  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(slot, objects, count);
+  if (Listeners().showFeedback != nullptr) Listeners().showFeedback(sketch, slot, objects, count);
 }
 
 void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event) {

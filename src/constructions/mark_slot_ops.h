@@ -70,8 +70,9 @@ extern const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable;
 struct MarkSlotListeners {
   // The transform dialog's state learns that slot (2..23) is or is not marked.
   void (*dialogMark)(int32_t slot, bool marked) = nullptr;
-  // A brief highlight of what was just marked (up to three objects).
-  void (*showFeedback)(int32_t slot, GObj* const* objects, int32_t count) = nullptr;
+  // A brief highlight of what was just marked (up to three objects of the
+  // sketch).
+  void (*showFeedback)(Sketch& sketch, int32_t slot, GObj* const* objects, int32_t count) = nullptr;
   // Bit mark 30 of an object: whether the step list of a custom tool being
   // applied lets the bit go for this event.
   bool (*toolStepObjectChanged)(int32_t event, GObj* obj) = nullptr;
@@ -88,7 +89,7 @@ void ClearMarkSlot(Sketch& sketch, int32_t slot, GObj* obj);
 bool IsMarked(const Sketch& sketch, int32_t slot);
 void UpdateMarkGroup(Sketch& sketch, int32_t slot);
 void ClearMarkFamily(Sketch& sketch, int32_t slot);
-void AnnounceMarkGroup(const Sketch& sketch, int32_t slot, GObj* source);
+void AnnounceMarkGroup(Sketch& sketch, int32_t slot, GObj* source);
 // event 0 destroyed, 1 or 2 taken out by the history, 3 linked again.
 void OnMarkedObjectChanged(Sketch& sketch, GObj* obj, int32_t event);
 // The object of a complete slot, or null.

@@ -37,7 +37,7 @@ bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
 
 }  // namespace
 
-LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
+LabelPropertiesDialog::LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget* parent)
     : VelDialog(parent), obj_(obj) {
   SetTitle(QStringLiteral("标签"));
   setWindowTitle(QStringLiteral("标签"));
@@ -60,7 +60,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   layout->addLayout(row);
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
-  shown_->setChecked(IsLabelShown(obj_));
+  shown_->setChecked(IsLabelShown(&sketch, obj_));
   shown_->setVisible(ClassDrawsLabel(obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
@@ -106,7 +106,7 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     step();
     obj_->label.word = word;
   }
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
   CommandSvc().MarkCommandClassDirty(kLabelCommandClass);
   CommandSvc().MarkCommandClassDirty(kTextStyleCommandClass);
 }
@@ -119,7 +119,7 @@ DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {
 bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   if (obj == nullptr || sketch == nullptr) return false;
   const uint32_t serial = obj->serial;
-  LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
+  LabelPropertiesDialog dialog(*sketch, obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
   // The current sketch may have changed while the dialog ran; a label's

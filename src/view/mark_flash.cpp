@@ -416,9 +416,8 @@ class FlashTicker : public FrameTickSubscriber,
 
 FlashTicker g_ticker;
 
-// The mark hook does not name its sketch: the marks are set in the current one.
-void ShowMarkFeedbackHook(int32_t slot, GObj* const* objects, int32_t count) {
-  ShowMarkFeedback(CurrentSketch(), slot, objects, count);
+void ShowMarkFeedbackHook(Sketch& sketch, int32_t slot, GObj* const* objects, int32_t count) {
+  ShowMarkFeedback(&sketch, slot, objects, count);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Feedback {
   std::vector<GObj*> objects;
 };
 std::vector<Feedback> g_feedback;
-void RecordFeedback(int32_t slot, GObj* const* objects, int32_t count) {
+void RecordFeedback(Sketch& /*sketch*/, int32_t slot, GObj* const* objects, int32_t count) {
   g_feedback.push_back({slot, std::vector<GObj*>(objects, objects + count)});
 }
 

@@ -328,6 +328,7 @@ class ExpressionTextTest : public BuilderTest {
     e.constants = constants.empty() ? nullptr : constants.data();
     e.constantCount = static_cast<int32_t>(constants.size());
     ExpressionTextContext context;
+    context.sketch = sketch;
     context.name = [](void*, int32_t index) {
       const char16_t name[2] = {static_cast<char16_t>(u'a' + index), 0};
       return NewTextRun(nullptr, name, 1);

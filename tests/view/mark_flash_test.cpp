@@ -167,6 +167,24 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
   SetCurrentSketch(sketch, nullptr);
 }
 
+// Marking an object of a sketch that is not current flashes it in its own
+// sketch.
+TEST_F(MarkFlashTest, MarkingInASketchThatIsNotCurrentFlashesThere) {
+  BuildTriangle();
+  OpenView();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  SetMark(*sketch, kSlotCentre, a, nullptr, true);
+  const bool running = MarkFlashRunning();
+  const Sketch* flashed = MarkFlashSketch();
+  RunOut();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(flashed, sketch);
+}
+
 TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
   BuildTriangle();
   OpenView();
