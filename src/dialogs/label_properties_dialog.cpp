@@ -11,7 +11,6 @@
 #include "dialogs/field_exchange.h"
 #include "engine/class_labels.h"
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
@@ -122,9 +121,6 @@ bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   LabelPropertiesDialog dialog(*sketch, obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
-  // The current sketch may have changed while the dialog ran; a label's
-  // text is still laid out with the current sketch's italics preference.
-  ScopedCurrentSketch current(sketch);
   dialog.Store(*sketch);
   return true;
 }
