@@ -448,6 +448,23 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   EXPECT_EQ(links, nullptr);
 }
 
+// A link names its object in the sketch of its text, whichever sketch is
+// current.
+TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
+  GObj* a = Pt(0, 0);
+  TextReferenceLink link;
+  link.object = a->self;
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(other, &previous);
+  GObj* found = ReferenceLinkObject(sketch, &link);
+  SetCurrentSketch(previous, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(found, a);
+  EXPECT_EQ(ReferenceLinkObject(nullptr, &link), nullptr);
+}
+
 TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
   GObj* a = Pt(0, 0);
   std::vector<GObj*> dependents;
