@@ -107,7 +107,7 @@ bool BuildTriangle() {
 
 // Shows the label of an object with the text its level gives.
 void Label(GObj* obj, int32_t level) {
-  GenerateLabel(obj, level, nullptr, true, false);
+  GenerateLabel(CurrentSketch(), obj, level, nullptr, true, false);
   obj->label.shown = 1;
 }
 
@@ -130,7 +130,7 @@ bool BuildLabelledTriangle() {
   Label(middle, kLabelDerived);
   // Placed now, with every side present: a label placed while the document
   // opens would see only the objects computed before its own.
-  for (GObj* p : {a, b, c, middle}) UpdateLabelPosition(p);
+  for (GObj* p : {a, b, c, middle}) UpdateLabelPosition(CurrentSketch(), p);
   return true;
 }
 

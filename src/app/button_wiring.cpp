@@ -135,11 +135,11 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     int32_t level = 6;
     const std::u16string caption = ActionButtonDefaultCaption(button, 256, &level);
     button->label.level = level;
-    SetLabelText(button, caption, true);
+    SetLabelText(CurrentSketch(), button, caption, true);
     if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
   }
   void SetUserCaption(GObj* button, const std::u16string& caption) override {
-    vel::SetLabelByUser(button, caption, true);
+    vel::SetLabelByUser(CurrentSketch(), button, caption, true);
     if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
   }
   void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
@@ -245,7 +245,7 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
 void MeasureCaption(GObj* obj, int32_t* width, int32_t* height) {
   *width = 0;
   *height = 0;
-  TextNode* node = EnsureLabelNode(obj);
+  TextNode* node = EnsureLabelNode(CurrentSketch(), obj);
   if (node == nullptr) return;
   TextDrawState state;
   state.style = obj->textStyle;
@@ -287,7 +287,7 @@ void LayOutUnlaidFace(GObj* obj) {
 // face that does not fit the caption as drawn is laid out again.
 void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
                      float alpha) {
-  TextNode* node = EnsureLabelNode(obj);
+  TextNode* node = EnsureLabelNode(context != nullptr ? context->sketch : nullptr, obj);
   if (node == nullptr) return;
   DrawTextNodeAt(context, node, obj->textStyle, x, y + node->ascent, alpha, nullptr);
   ActionButton* b = AsButton(obj);
@@ -316,7 +316,7 @@ void FinishNewButton(ActionButton* b) {
   int32_t level = 6;
   const std::u16string caption = ActionButtonDefaultCaption(b, 256, &level);
   b->label.level = level;
-  SetLabelText(b, caption, false);
+  SetLabelText(CurrentSketch(), b, caption, false);
   b->label.shown = 1;
   FitFaceToCaption(b);
 }

@@ -29,7 +29,9 @@ int32_t RunCalculator(CalculatorRequest* request) {
   }
   if (request->newParameter != nullptr) hooks.newParameter = request->newParameter;
   if (request->pickFeedback != nullptr) hooks.pickFeedback = request->pickFeedback;
-  if (request->track != nullptr) hooks.track = request->track;
+  if (request->track != nullptr && request->sketch != nullptr) {
+    hooks.track = [track = request->track, sketch = request->sketch] { track(*sketch); };
+  }
   return RunExpressionCalculator(request->sketch, QString::fromStdU16String(request->captionText),
                                  request->helpTopic, request->source, request->functionName,
                                  request->parents, &request->notationStyle, hooks);

@@ -198,7 +198,7 @@ class TextTool : public PointerTool {
       const bool show = hit->label.shown == 0;
       const UndoStepCapture capture(&sketch);
       PushLooksStep(sketch, show ? u"显示标签" : u"隐藏标签");
-      ShowLabel(hit, show, nullptr, true);
+      ShowLabel(&sketch, hit, show, nullptr, true);
       RefreshLabelCommands(hit);
     } else if (EditableCaption(hit)) {
       BeginInPlaceTextEdit(sketch, hit, false, kEditCaption, 0);
@@ -214,7 +214,7 @@ class TextTool : public PointerTool {
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, nullptr);
     if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(hit))) return false;
     if (TextToolTogglesLabel(hit) && hit->label.shown == 0) {
-      ShowLabel(hit, true, nullptr, true);
+      ShowLabel(&sketch, hit, true, nullptr, true);
       RefreshLabelCommands(hit);
     }
     RequestViewUpdate(&sketch, false);
@@ -237,7 +237,7 @@ CaptionDoubleClick g_captionDoubleClick;
 class LabelPageOnDoubleClick : public LabelEditHandler {
  public:
   bool EditLabel(Sketch& sketch, GObj* obj) override {
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&sketch, 0);
     return DialogSvc().ShowObjectProperties(sketch, obj, kPropertiesLabelPage);
   }
 };

@@ -191,8 +191,8 @@ bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** 
 // objects that leave; text links name their objects and light up through
 // the text library; cursors go to the active view at once; dialogs pick
 // through the sketch's pick.
-GObj* LinkedObject(const void* link) {
-  return ReferenceLinkObject(static_cast<const TextReferenceLink*>(link));
+GObj* LinkedObject(const Sketch* sketch, const void* link) {
+  return ReferenceLinkObject(sketch, static_cast<const TextReferenceLink*>(link));
 }
 void ShowLinkLook(void* link, int32_t look) {
   SetReferenceLinkLook(static_cast<TextReferenceLink*>(link), look);

@@ -16,16 +16,16 @@ bool ReadValueTextStyle(GObj* obj, TextStyle* out) {
   return true;
 }
 
-void WriteValueTextStyle(GObj* obj, const TextStyle& style) {
+void WriteValueTextStyle(Sketch& sketch, GObj* obj, const TextStyle& style) {
   ObjectTextRecord record;
   if (!GetObjectTextRecord(obj, &record) || record.style == nullptr) return;
   *record.style = style;
   if (record.tree != nullptr && *record.tree != nullptr) MarkTextSubtreeDirty(*record.tree);
-  RelayoutObjectText(false, obj);
+  RelayoutObjectText(sketch, false, obj);
 }
 
-void RelayoutText(GObj* obj) {
-  RelayoutObjectText(false, obj);
+void RelayoutText(Sketch& sketch, GObj* obj) {
+  RelayoutObjectText(sketch, false, obj);
 }
 
 }  // namespace

@@ -228,8 +228,8 @@ void CaptionAndHelp(int32_t flags, int32_t genus, CalculatorRequest* request) {
   }
 }
 
-void RunTimersWhileTracking() {
-  if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(0);
+void RunTimersWhileTracking(Sketch& sketch) {
+  if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 // The parameter dialog of a new parameter with the automatic label
@@ -453,7 +453,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
   if ((variableAngle || valueAngle) && sketch.defaults.angleUnit != 0) {
     bool yes = false;
     if (!g_refusedRadians) {
-      ViewSvc().RequestViewUpdate(0);
+      ViewSvc().RequestViewUpdate(&sketch, 0);
       yes = EngineMessageBox(false, message, 0);
     }
     if (yes) {

@@ -59,8 +59,9 @@ struct CalculatorRequest {
   int32_t (*pickFeedback)(const GObj* candidate, bool pending) = nullptr;
   // The values menu's new parameter: a reference token or 0.
   uint16_t (*newParameter)(Sketch& sketch, HeapHandle* parents) = nullptr;
-  // Runs the sketch's timers while the dialog tracks the mouse.
-  void (*track)() = nullptr;
+  // Runs the timers while the dialog tracks the mouse; the sketch's views
+  // catch up.
+  void (*track)(Sketch& sketch) = nullptr;
 };
 using CalculatorDialogRunner = int32_t (*)(CalculatorRequest* request);
 // The seam that runs it (null: the command fails as if cancelled).

@@ -139,7 +139,7 @@ void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
         AxesVisible(*sketch, existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
     if (!EngineMessageBox(false, question, 0)) {
       if (existing->hidden != kShown) SetGridShown(*sketch, existing, true);
-      ViewSvc().RequestViewUpdate(0);
+      ViewSvc().RequestViewUpdate(sketch, 0);
       if (MarkedSlotObject(*sketch, kSlotCoordSystem) != existing) {
         SetMark(*sketch, kSlotCoordSystem, existing, nullptr, true);
       }

@@ -79,7 +79,7 @@ void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
     GObj* obj = selected.front();
     if (ClassDrawsLabel(obj) && !LabelSvc().IsLabelShown(sketch, obj)) {
       LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
-      ViewSvc().RequestViewUpdate(0);
+      ViewSvc().RequestViewUpdate(sketch, 0);
     }
     DialogSvc().ShowObjectProperties(*sketch, obj, kPropertiesLabelPage);
   }
@@ -99,7 +99,7 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
       PlainItemText(ListText(kCommandTextList, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
   PushLooksStep(*sketch, name.c_str());
   for (GObj* obj : changing) LabelSvc().ShowLabel(sketch, obj, show, nullptr, true);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(sketch, 0);
   for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 

@@ -252,7 +252,7 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
 void CmdPlotPoints(Sketch* sketch, int32_t argument) {
   if ((argument & kArgumentBits) != 0 || sketch == nullptr) return;
   GObj* system = CurrentSystem(*sketch);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(sketch, 0);
   PlotPointRecord record;
   const bool polar = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar;
   record.mode = polar ? kPlotPolar : kPlotRectangular;

@@ -327,7 +327,7 @@ void NameToolGivens(Sketch& tool, const Sketch& source, const ToolTable& table,
       if (label.empty() || std::find(taken.begin(), taken.end(), label) == taken.end()) break;
     }
     if (label.empty()) continue;
-    SetLabelByUser(copy, label, false);
+    SetLabelByUser(&tool, copy, label, false);
     copy->label.level = kLabelUserLevel;
   }
 }

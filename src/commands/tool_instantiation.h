@@ -62,7 +62,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
 // with each reference replaced by the label of the object of given n
 // ("?" without one). Out-of-range, empty or non-decimal references stay as
 // written; at most 255 characters.
-std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string& formula,
+std::u16string ExpandGivenReferences(Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record);
 
 // What the text library does for the objects the steps create; a hook left
@@ -71,10 +71,10 @@ struct StepTextHooks {
   // The text style a caption, measurement or calculation keeps with its
   // text (what its value-text operations read); false when it keeps none.
   bool (*readValueTextStyle)(GObj* obj, TextStyle* out) = nullptr;
-  // Gives the object that style and lays its text out again.
-  void (*writeValueTextStyle)(GObj* obj, const TextStyle& style) = nullptr;
+  // Gives the object (of the sketch) that style and lays its text out again.
+  void (*writeValueTextStyle)(Sketch& sketch, GObj* obj, const TextStyle& style) = nullptr;
   // Lays the object's text out again by its text category.
-  void (*relayoutText)(GObj* obj) = nullptr;
+  void (*relayoutText)(Sketch& sketch, GObj* obj) = nullptr;
 };
 
 // Derives the pending derivatives again and forgets them.

@@ -106,7 +106,7 @@ void RefreshBetweenSteps(Sketch& target) {
     ScopedCurrentSketch scope(&target);
     RunTimersAdaptive();
   }
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&target, 0);
 }
 
 // The last step's objects settle on screen before stepping ends.
@@ -230,7 +230,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     SelectObject(target, obj);
   } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
     s.notExistWarned = true;
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&target, 0);
     ShellSvc().ShowMessageBox(kMessageBoxOk, kStepNotExistAlert, 0, kStepAlertTitle);
   }
   ++s.position;

@@ -415,7 +415,7 @@ TextNode* CalcEditorWidget::MenuEntryText(const CalcMenuEntry& entry) const {
       return Run(entry.text, nullptr);
     case CalcMenuEntry::kItalicText: {
       TextNode* run = Run(entry.text, nullptr);
-      return run != nullptr ? ItalicizeIfPreferred(run) : nullptr;
+      return run != nullptr ? ItalicizeIfPreferred(sketch_, run) : nullptr;
     }
     case CalcMenuEntry::kVariable:
     case CalcMenuEntry::kSymbol:
@@ -526,6 +526,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
       HeapHandle parents;
     } names{sketch_, editor_.PreviewParents()};
     ExpressionTextContext context;
+    context.sketch = sketch_;
     context.data = &names;
     context.name = [](void* data, int32_t index) -> TextNode* {
       const auto* names = static_cast<Names*>(data);
@@ -552,7 +553,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
           }
           if (key == u"U" && preview.mixedUnits == 0 &&
               (preview.anglePower != 0 || preview.lengthPower != 0)) {
-            return BuildUnitText(preview.anglePower, preview.lengthPower, nullptr);
+            return BuildUnitText(sketch_, preview.anglePower, preview.lengthPower, nullptr);
           }
           return nullptr;
         });

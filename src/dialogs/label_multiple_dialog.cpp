@@ -81,6 +81,7 @@ bool LabelMultipleDialog::DoDataExchange(bool read) {
     option_->hide();
   }
   DialogFieldTextData data;
+  data.sketch = DialogSketch();
   data.label = record_->label;
   example_->SetText(BuildDialogFieldText(data, kLabelExampleFieldKind));
   ok_->setEnabled((record_->okFlags & kFieldFlagEnabled) != 0);

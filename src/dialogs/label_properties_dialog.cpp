@@ -11,7 +11,6 @@
 #include "dialogs/field_exchange.h"
 #include "engine/class_labels.h"
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
@@ -37,7 +36,7 @@ bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
 
 }  // namespace
 
-LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
+LabelPropertiesDialog::LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget* parent)
     : VelDialog(parent), obj_(obj) {
   SetTitle(QStringLiteral("标签"));
   setWindowTitle(QStringLiteral("标签"));
@@ -60,7 +59,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   layout->addLayout(row);
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
-  shown_->setChecked(IsLabelShown(obj_));
+  shown_->setChecked(IsLabelShown(&sketch, obj_));
   shown_->setVisible(ClassDrawsLabel(obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
@@ -106,7 +105,7 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     step();
     obj_->label.word = word;
   }
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
   CommandSvc().MarkCommandClassDirty(kLabelCommandClass);
   CommandSvc().MarkCommandClassDirty(kTextStyleCommandClass);
 }
@@ -119,12 +118,9 @@ DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {
 bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   if (obj == nullptr || sketch == nullptr) return false;
   const uint32_t serial = obj->serial;
-  LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
+  LabelPropertiesDialog dialog(*sketch, obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
-  // The current sketch may have changed while the dialog ran; a label's
-  // text is still laid out with the current sketch's italics preference.
-  ScopedCurrentSketch current(sketch);
   dialog.Store(*sketch);
   return true;
 }

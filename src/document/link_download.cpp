@@ -48,7 +48,7 @@ Status DownloadLinkTarget(const char16_t* address, StreamHandle* stream) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kDownloadPollSleepMs));
     // The sketches keep moving meanwhile, at the pace the frame timer
     // would keep.
-    if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(0);
+    if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(CurrentSketch(), 0);
   }
   CancelUrlDownload(job);
   ShellSvc().EndLongOperation(operation);

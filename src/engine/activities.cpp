@@ -95,7 +95,7 @@ void StopActivities(int32_t keep) {
   }
   // Without an active sketch no view repaints what the stoppers took away
   // on its own.
-  if (stopped && DisplayedSketch() == nullptr) ViewSvc().RequestViewUpdate(0);
+  if (stopped && DisplayedSketch() == nullptr) ViewSvc().RequestViewUpdate(CurrentSketch(), 0);
 }
 
 }  // namespace vel

@@ -87,7 +87,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
       AdaptFrameDelay(LateFrameFlag());
     }
     for (int32_t k = 0; k < count; ++k) InvalidateObject(sketch, array[k]);
-    ViewSvc().RequestViewUpdate(1);
+    ViewSvc().RequestViewUpdate(&sketch, 1);
     if (TimeReached(deadline)) {
       step += step > 0 ? 1 : -1;
     } else {

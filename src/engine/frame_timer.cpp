@@ -78,7 +78,7 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   }
 
   if (sketch->page == CurrentPage()) {
-    ViewSvc().RequestViewUpdate(sketch == DisplayedSketch() ? 0 : 1);
+    ViewSvc().RequestViewUpdate(sketch, sketch == DisplayedSketch() ? 0 : 1);
   }
 
   SetCurrentSketch(previous, nullptr);

@@ -111,7 +111,7 @@ void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* 
     ref = obj->nextSelected;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || !CarriesText(obj, cls)) continue;
-    LabelSvc().ApplyTextStyle(obj, style);
+    LabelSvc().ApplyTextStyle(sketch, obj, style);
     if (labelsOnly) continue;
     const int32_t category = cls->textCategory;
     categoryUsed[category] = true;

@@ -3,7 +3,6 @@
 #include "engine/class_labels.h"
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/services/label_services.h"
 
 namespace vel {
@@ -23,12 +22,7 @@ Emphasis g_emphasis;
 void Restore(const Emphasis& e) {
   if (e.obj == nullptr || e.sketch == nullptr) return;
   GObj* obj = e.obj;
-  if (e.labelShown) {
-    // A label measured again reads the italics preference of the current
-    // sketch: the object's own must be current.
-    ScopedCurrentSketch scope(e.sketch);
-    LabelSvc().ShowLabel(e.sketch, obj, false, nullptr, true);
-  }
+  if (e.labelShown) LabelSvc().ShowLabel(e.sketch, obj, false, nullptr, true);
   InvalidateObject(*e.sketch, obj);
   if (obj->hidden != e.hiddenBefore) obj->hidden = e.hiddenBefore;
   if (e.flagSet) obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);

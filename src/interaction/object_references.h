@@ -24,9 +24,10 @@ struct ObjectReferenceHooks {
   // change; the caller invalidates the caption.
   int32_t (*captionHighlight)(const GObj* caption) = nullptr;
   void (*setCaptionHighlight)(GObj* caption, int32_t number) = nullptr;
-  // The object a reference link of a formatted text names (null: none or
-  // gone), and the link's look (kLinkPlain, kLinkHovered, kLinkPressed).
-  GObj* (*linkObject)(const void* link) = nullptr;
+  // The object of the sketch a reference link of a formatted text names
+  // (null: none or gone), and the link's look (kLinkPlain, kLinkHovered,
+  // kLinkPressed).
+  GObj* (*linkObject)(const Sketch* sketch, const void* link) = nullptr;
   void (*setLinkLook)(void* link, int32_t look) = nullptr;
 };
 

@@ -211,7 +211,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     state_ = kPointerScrolling;
     cursorKind_ = kCursorScrolling;
     PointerHint(kHintScrolling, nullptr);
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&sketch, 0);
     return;
   }
   if ((flags & kPointerSecondary) != 0) {
@@ -220,7 +220,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
   }
   if (state_ == kPointerTrackerHover) {
     TrackerPress(sketch, flags, point);
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&sketch, 0);
     return;
   }
   bool taken = false;
@@ -236,7 +236,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
   if (state_ == kPointerHandleHover) {
     if (SendToHandle(kPointerActionPress, flags, point)) {
       state_ = kPointerHandleDown;
-      ViewSvc().RequestViewUpdate(0);
+      ViewSvc().RequestViewUpdate(&sketch, 0);
       return;
     }
   }
@@ -266,7 +266,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     default:
       break;
   }
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 bool PointerStateMachine::TextToolLabelPress(Sketch& sketch) {
@@ -349,7 +349,7 @@ void PointerStateMachine::SecondaryPress(Sketch& sketch, int32_t flags, ScreenPo
   hit = HitTestSketch(&sketch, Screen(point), nullptr, false, &hitFlags, nullptr);
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
   if (hit != nullptr && !IsSelected(hit)) SelectObject(sketch, hit);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
   if (SketchContextMenuEnabled()) {
     Handler<ContextMenuHandler>().Show(sketch, point, hit == nullptr, hit != nullptr);
   }
@@ -745,7 +745,7 @@ void PointerStateMachine::OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint
   current_ = point;
   OnPointerRelease(sketch, flags, point, true);
   selectionChanged_ = false;
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(sketch, 0);
   if (sketch != nullptr) OnPointerHover(*sketch, flags);
 }
 
@@ -821,7 +821,7 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
     }
   }
   ResetPressContext();
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 namespace {

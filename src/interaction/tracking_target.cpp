@@ -7,9 +7,9 @@
 namespace vel {
 namespace {
 
-GObj* LinkObject(const void* node) {
+GObj* LinkObject(const Sketch* sketch, const void* node) {
   const ObjectReferenceHooks& hooks = GetObjectReferenceHooks();
-  return node != nullptr && hooks.linkObject != nullptr ? hooks.linkObject(node) : nullptr;
+  return node != nullptr && hooks.linkObject != nullptr ? hooks.linkObject(sketch, node) : nullptr;
 }
 
 void SetLinkLook(void* node, int32_t look) {
@@ -48,14 +48,14 @@ bool SetTrackingTarget(Sketch* sketch, void* node, TrackingTarget* target, bool 
   target->state = newState;
   if (newNode != oldNode) {
     if (oldNode != nullptr) {
-      GObj* oldObject = LinkObject(oldNode);
+      GObj* oldObject = LinkObject(sketch, oldNode);
       if (oldObject != nullptr && EmphasizedObject() == oldObject) {
         EmphasizeObject(sketch, nullptr);
       }
       SetLinkLook(oldNode, kLinkPlain);
     }
     if (newNode != nullptr) {
-      EmphasizeObject(sketch, LinkObject(newNode));
+      EmphasizeObject(sketch, LinkObject(sketch, newNode));
       SetLinkLook(newNode, LookOf(newState));
     }
   } else if (newState != oldState && newNode != nullptr) {

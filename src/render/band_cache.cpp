@@ -9,13 +9,13 @@
 
 namespace vel {
 
-bool BandCache::Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
-                      const Key& key) {
-  return Build(context, area, device, key, Playback{});
+bool BandCache::Build(Sketch& sketch, RenderContext* context, const ShortRect& area,
+                      const ShortRect& device, const Key& key) {
+  return Build(sketch, context, area, device, key, Playback{});
 }
 
-bool BandCache::Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
-                      const Key& key, const Playback& playback) {
+bool BandCache::Build(Sketch& sketch, RenderContext* context, const ShortRect& area,
+                      const ShortRect& device, const Key& key, const Playback& playback) {
   Drop();
   if (context == nullptr || key.width <= 0 || key.height <= 0 || area.IsEmpty()) return false;
   const int32_t count = split_.BandCount();
@@ -29,7 +29,7 @@ bool BandCache::Build(RenderContext* context, const ShortRect& area, const Short
       Drop();
       return false;
     }
-    PaintBand(context, band, area, device, key, playback);
+    PaintBand(sketch, context, band, area, device, key, playback);
   }
   context->bufferDc = saved;
   tilesAcross_ = (key.width + kTile - 1) / kTile;
@@ -41,8 +41,9 @@ bool BandCache::Build(RenderContext* context, const ShortRect& area, const Short
   return true;
 }
 
-void BandCache::PaintBand(RenderContext* context, int32_t band, const ShortRect& area,
-                          const ShortRect& device, const Key& key, const Playback& playback) {
+void BandCache::PaintBand(Sketch& sketch, RenderContext* context, int32_t band,
+                          const ShortRect& area, const ShortRect& device, const Key& key,
+                          const Playback& playback) {
   QImage& image = bands_[static_cast<size_t>(band)];
   DeviceContext dc(&image);
   dc.SetWindowOrg(key.origin.x(), key.origin.y());
@@ -54,7 +55,7 @@ void BandCache::PaintBand(RenderContext* context, int32_t band, const ShortRect&
   const auto paint = [&] {
     context->fillBackground = band == 0;
     context->BeginPaint(&area, &device);
-    PaintSketchBand(context, &area, split_, band);
+    PaintSketchBand(sketch, context, &area, split_, band);
     context->EndPaint();
     context->fillBackground = true;
   };

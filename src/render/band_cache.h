@@ -51,11 +51,11 @@ class BandCache {
   // drawing.
   int32_t DrawnTileCount(int32_t band) const;
 
-  // Paints every band of the planned split over the area (logical
+  // Paints every band of the sketch's planned split over the area (logical
   // coordinates, the whole client area; device: the same in pixels)
   // through the context, which must not be painting. False when a picture
   // cannot be made; the cache is then empty.
-  bool Build(RenderContext* context, const ShortRect& area, const ShortRect& device,
+  bool Build(Sketch& sketch, RenderContext* context, const ShortRect& area, const ShortRect& device,
              const Key& key);
   // With a recording (made for a device of the key's size), each band is
   // recorded and the recording played in rows on the pool's threads as a
@@ -67,8 +67,8 @@ class BandCache {
     int32_t rows = 0;  // fewer than two: painted straight
     QThreadPool* pool = nullptr;
   };
-  bool Build(RenderContext* context, const ShortRect& area, const ShortRect& device, const Key& key,
-             const Playback& playback);
+  bool Build(Sketch& sketch, RenderContext* context, const ShortRect& area, const ShortRect& device,
+             const Key& key, const Playback& playback);
   // Draws a band into the target over the area (logical coordinates):
   // band 0 replaces the pixels, later bands go over them.
   void Composite(int32_t band, DeviceContext* target, const ShortRect& area) const;
@@ -77,7 +77,7 @@ class BandCache {
  private:
   void FindDrawnTiles(int32_t band);
   // Paints one band through the context onto its picture.
-  void PaintBand(RenderContext* context, int32_t band, const ShortRect& area,
+  void PaintBand(Sketch& sketch, RenderContext* context, int32_t band, const ShortRect& area,
                  const ShortRect& device, const Key& key, const Playback& playback);
 
   PaintSplit split_;

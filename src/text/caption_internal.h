@@ -23,7 +23,7 @@ bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, in
 // the parent block).
 GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index);
 // The text that stands for the object in a reference (owned by the caller).
-TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind);
+TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
 // Kind 20: the object's position and wrap width before a width drag.

@@ -97,11 +97,6 @@ int32_t CaptionReferenceCount(const Sketch& sketch, const GObj* obj) {
   return static_cast<int32_t>(words / kCaptionReferenceWords);
 }
 
-int32_t CaptionReferenceCount(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CaptionReferenceCount(*sketch, obj) : 0;
-}
-
 bool GetCaptionReference(const Sketch& sketch, const GObj* obj, int32_t index,
                          CaptionReference* out) {
   if (out == nullptr || index < 0 || index >= CaptionReferenceCount(sketch, obj)) return false;
@@ -112,11 +107,6 @@ bool GetCaptionReference(const Sketch& sketch, const GObj* obj, int32_t index,
   }
   ReadEntry(data + static_cast<size_t>(index) * kCaptionReferenceWords, out);
   return true;
-}
-
-bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && GetCaptionReference(*sketch, obj, index, out);
 }
 
 bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, int32_t stamp) {
@@ -157,7 +147,7 @@ namespace {
 
 // The reference text read in the sketch; without one no caption has
 // references to refresh.
-TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
+TextNode* ReferenceTextIn(Sketch* sketch, GObj* target, int32_t kind) {
   if (target == nullptr) return nullptr;
   if (IsText(target)) {
     Caption* c = AsCaption(target);
@@ -182,10 +172,10 @@ TextNode* ReferenceTextIn(const Sketch* sketch, GObj* target, int32_t kind) {
     const ValueObject* v = AsValueObject(target);
     if (v->labelNode != nullptr) return FlattenTextCopy(v->labelNode, true, false);
   }
-  return TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), target, nullptr, 3, 0);
+  return sketch != nullptr ? TextNodeSvc().BuildNameText(*sketch, target, nullptr, 3, 0) : nullptr;
 }
 
-bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {
+bool BuildReferenceTextIn(Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {
   if (choice == nullptr || choice->type != kTextChoice) return false;
   TextNode* text = ReferenceTextIn(sketch, target, kind);
   if (text == nullptr) return false;
@@ -201,15 +191,15 @@ bool BuildReferenceTextIn(const Sketch* sketch, GObj* target, TextNode* choice, 
 
 }  // namespace
 
-TextNode* ReferenceTextFor(const Sketch& sketch, GObj* target, int32_t kind) {
+TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
   return ReferenceTextIn(&sketch, target, kind);
 }
 
-bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
+bool BuildReferenceText(Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
   return BuildReferenceTextIn(&sketch, target, choice, kind);
 }
 
-void RefreshReferences(const Sketch& sketch, GObj* obj) {
+void RefreshReferences(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   if (c->refreshing != 0) return;

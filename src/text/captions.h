@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "engine/caption_record.h"
-#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/handles.h"
 
@@ -59,9 +58,6 @@ bool GetCaptionReference(const Sketch& sketch, const GObj* obj, int32_t index,
 // The choice node of entry `index`, or null when the entry or its node is
 // not there.
 TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t index);
-// For callers that do not pass their sketch yet.
-int32_t CaptionReferenceCount(const GObj* obj);
-bool GetCaptionReference(const GObj* obj, int32_t index, CaptionReference* out);
 // The key of a reference node.
 inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
   return (parentIndex & 0xffff) | (kind << 16);
@@ -84,10 +80,10 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // references whose objects changed; an undefined referenced object makes
 // the caption undefined, a referenced text that is itself being refreshed
 // marks the caption stale (a cycle) instead of recursing.
-void RefreshReferences(const Sketch& sketch, GObj* obj);
+void RefreshReferences(Sketch& sketch, GObj* obj);
 // The text that stands for `target` in a reference of `kind` becomes the
 // choice's only alternative; false when it cannot be built.
-bool BuildReferenceText(const Sketch& sketch, GObj* target, TextNode* choice, int32_t kind);
+bool BuildReferenceText(Sketch& sketch, GObj* target, TextNode* choice, int32_t kind);
 // The referenced object under the screen point (the entry index, 0-based,
 // with the object in *object), or -1.
 int32_t HitTestReference(const Sketch& sketch, GObj* obj, ScreenPoint point, GObj** object);
@@ -113,10 +109,6 @@ int32_t DefaultCaptionWrapWidth(int32_t x, int32_t viewLeft, int32_t viewRight);
 // Null without a sketch.
 GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWidth,
                            int32_t editFlags);
-// For callers that do not pass their sketch yet.
-inline GObj* CreateCaptionAtPoint(int32_t x, int32_t y, int32_t wrapWidth, int32_t editFlags) {
-  return CreateCaptionAtPoint(CurrentSketch(), x, y, wrapWidth, editFlags);
-}
 // The same with a given text (taken over; freed when creation fails).
 GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text, bool recordUndo);
 // A text merged to a point (row 104): shows the caption's text, follows
@@ -127,10 +119,6 @@ void MergeTextToPointCommand(Sketch* sketch);
 // Releases a text merged to a point after the user's confirmation: the
 // caption it was made from shows again and becomes the selection.
 bool ReleaseCaptionFromPoint(Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-inline bool ReleaseCaptionFromPoint(GObj* obj) {
-  return ReleaseCaptionFromPoint(CurrentSketchOrEmpty(), obj);
-}
 // Row 104's evaluator.
 void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents);
 

@@ -143,11 +143,9 @@ void DrawEditOverlay(PaintOverlay* overlay, const ShortRect&, DrawContext* dc) {
 int32_t EditTick(TimerTask*, int32_t finishing) {
   InPlaceState& e = InPlace();
   if (finishing != 0 || e.editor == nullptr) return 0;
-  // The view update below flushes the current sketch's dirty area.
-  ScopedCurrentSketch scope(e.sketch);
   e.editor->BlinkCaret();
   StepFlyingBoxes();
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(e.sketch, 0);
   return 1;
 }
 
@@ -351,12 +349,6 @@ void StartCaptionEdit(Sketch& sketch, GObj* caption, int32_t) {
 
 }  // namespace
 
-int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t minHeight) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kInPlaceNoBox;
-  return BeginInPlaceTextEdit(*sketch, obj, newCaption, mode, minHeight);
-}
-
 int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t mode,
                              int32_t minHeight) {
   InPlaceState& e = InPlace();
@@ -441,7 +433,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   StartTimedTask(&e.timer, &EditTick, kFramePeriodMs, kFramePeriodMs);
   UpdateColorMenuFromStyle(*e.editor, e.editor->CaretStyle());
   RefreshCommands();
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
   return 0;
 }
 
@@ -449,7 +441,8 @@ void EndInPlaceTextEdit(bool commit) {
   InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
   Sketch& sketch = *e.sketch;
-  // The view update at the end flushes the current sketch's dirty area.
+  // The value's new text, the update pass and the object's listeners still
+  // reach code that finds the sketch as the current one.
   ScopedCurrentSketch scope(&sketch);
   CancelReferencePick();
   DropFlyingBoxes();
@@ -501,7 +494,7 @@ void EndInPlaceTextEdit(bool commit) {
   }
   ShowColorOf(TextStyle{});
   RefreshCommands();
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 bool InPlaceTextEdit::IsOpen() {
@@ -618,7 +611,7 @@ void RunEditTimers(TextEditor&) {
   const bool late = LateFrameFlag();
   const bool ran = RunDueTimers();
   AdaptFrameDelay(late);
-  if (ran) ViewSvc().RequestViewUpdate(0);
+  if (ran) ViewSvc().RequestViewUpdate(InPlace().sketch, 0);
   InPlaceTextEdit::ScrollCaretIntoView();
 }
 
@@ -650,7 +643,7 @@ void UpdateEditBox(TextEditor& editor) {
     }
   }
   InvalidateBox(sketch, e.box);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 void UpdateColorMenuFromStyle(TextEditor&, const TextStyle& style) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_context.h"
 #include "engine/geometry_types.h"
 #include "engine/gobj.h"
 #include "engine/handles.h"
@@ -46,8 +45,6 @@ inline constexpr int32_t kEditFrameY = 3;
 // The edit works on that sketch until it ends.
 int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t mode,
                              int32_t minHeight);
-// For callers that do not pass their sketch yet: the current sketch.
-int32_t BeginInPlaceTextEdit(GObj* obj, bool newCaption, int32_t mode, int32_t minHeight);
 // Ends the open edit: commit hands the text to the object, otherwise the
 // object keeps what it had (a new caption goes away). Nothing without an
 // edit.
@@ -82,10 +79,6 @@ void CaretScrollShift(const ShortRect& caret, const ShortRect& view, int32_t* dx
 // When no edit is open and the only selected object is a parameter that
 // shows its value, starts editing its value with everything selected.
 bool EditSelectedParameterValue(Sketch* sketch);
-// For callers that do not pass their sketch yet.
-inline bool EditSelectedParameterValue() {
-  return EditSelectedParameterValue(CurrentSketch());
-}
 
 // --- references typed by clicking objects ---
 
@@ -111,7 +104,7 @@ struct ReferenceProperty {
 };
 // The properties an object offers (none for objects that show only one
 // thing, which a click names at once).
-std::vector<ReferenceProperty> ObjectReferenceProperties(const Sketch& sketch, GObj* obj);
+std::vector<ReferenceProperty> ObjectReferenceProperties(Sketch& sketch, GObj* obj);
 
 // The box flying from a referenced object to the caret.
 struct FlyingReferenceBox {
@@ -150,19 +143,6 @@ void ApplyTextColor(Sketch* sketch, uint32_t rgb);
 // Sets the attribute (TextStyle member) to value, or to 1 (off) when the
 // current style already has it.
 void ToggleTextStyleAttribute(Sketch* sketch, int16_t value, int16_t TextStyle::*attribute);
-// For callers that do not pass their sketch yet.
-inline bool GetCurrentTextStyle(TextStyle* out) {
-  return GetCurrentTextStyle(CurrentSketch(), out);
-}
-inline void ApplyTextStyle(const TextStyle& style, bool keepDefault) {
-  ApplyTextStyle(CurrentSketch(), style, keepDefault);
-}
-inline void ApplyTextColor(uint32_t rgb) {
-  ApplyTextColor(CurrentSketch(), rgb);
-}
-inline void ToggleTextStyleAttribute(int16_t value, int16_t TextStyle::*attribute) {
-  ToggleTextStyleAttribute(CurrentSketch(), value, attribute);
-}
 bool IsEditingCaptionText();
 
 // What the colour menu shows (state 0: disabled, 1: no colour, 2: rgb).

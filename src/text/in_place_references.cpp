@@ -183,7 +183,7 @@ void CancelReferencePick() {
   g_pick.active = false;
 }
 
-std::vector<ReferenceProperty> ObjectReferenceProperties(const Sketch& sketch, GObj* obj) {
+std::vector<ReferenceProperty> ObjectReferenceProperties(Sketch& sketch, GObj* obj) {
   std::vector<ReferenceProperty> out;
   // A value shows its value or its name; everything else one thing only.
   if (obj == nullptr || !IsValueObject(obj) || HasCaptionLayout(obj)) return out;
@@ -234,14 +234,14 @@ void TrackReferencePick(ScreenPoint point) {
   Sketch& sketch = *InPlace().sketch;
   if (GObj* made = InEditedSketch(g_pick.made)) {
     MoveMadePoint(sketch, made, point);
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&sketch, 0);
     return;
   }
   GObj* obj = InPlaceHooks().objectAt ? InPlaceHooks().objectAt(sketch, point) : nullptr;
   // The caption being edited is no reference of itself.
   if (obj != nullptr && obj->self == InPlace().object) obj = nullptr;
   SetHighlight(obj != nullptr ? obj->self : kNoObject);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 bool EndReferencePick(ScreenPoint point) {
@@ -302,7 +302,7 @@ bool InsertObjectReference(int32_t kind, ScreenPoint point, GObj* object) {
   f.box.step =
       static_cast<float>(1.0 / (FlightSeconds(f.box.start, f.box.end) * kFlightTicksPerSecond));
   g_flights.push_back(f);
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(e.sketch, 0);
   return true;
 }
 

@@ -9,7 +9,6 @@
 
 #include "engine/class_table.h"
 #include "engine/clock.h"
-#include "engine/engine_context.h"
 #include "engine/handles.h"
 #include "engine/overlays.h"
 #include "engine/short_rect.h"
@@ -139,10 +138,6 @@ void TrackPopupAnchors();
 // The information tool's pointer: hover, press (extend), drag and release
 // with the hit object; the cursor kind is answered in *cursor.
 void InfoToolPointer(Sketch* sketch, int32_t* cursor, int32_t event, GObj* hit, ShortPoint point);
-// For callers that do not pass their sketch yet.
-inline void InfoToolPointer(int32_t* cursor, int32_t event, GObj* hit, ShortPoint point) {
-  InfoToolPointer(CurrentSketch(), cursor, event, hit, point);
-}
 // Runs the link's action (the release on a pressed link).
 void RunPopupLink(InfoPopup* popup, int32_t link);
 

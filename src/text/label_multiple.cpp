@@ -86,10 +86,10 @@ std::vector<GObj*> SelectionInSelectedOrder(const Sketch& sketch) {
   return out;
 }
 
-bool AllShowTheirNames(const std::vector<GObj*>& objects) {
+bool AllShowTheirNames(const Sketch& sketch, const std::vector<GObj*>& objects) {
   for (GObj* obj : objects) {
     if (ClassDrawsLabel(obj)) {
-      if (!IsLabelShown(obj)) return false;
+      if (!IsLabelShown(&sketch, obj)) return false;
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       return false;
     }
@@ -97,11 +97,11 @@ bool AllShowTheirNames(const std::vector<GObj*>& objects) {
   return true;
 }
 
-std::u16string SuggestedStartLabel(const Sketch& sketch, GObj* first) {
+std::u16string SuggestedStartLabel(Sketch& sketch, GObj* first) {
   if (first == nullptr) return {};
   std::u16string label;
   if (first->label.level > kLabelDerived) {
-    label = GetLabelText(first, kLabelDisplay);
+    label = GetLabelText(&sketch, first, kLabelDisplay);
   } else {
     LabelCounters trial = sketch.labelCounters;
     label = NextAutoLabel(&trial, LabelClassOf(first));
@@ -133,15 +133,15 @@ void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
     // next automatic label does not repeat it.
     LabelCounters trial = sketch.labelCounters;
     if (NextAutoLabel(&trial, LabelClassOf(obj)) == label) sketch.labelCounters = trial;
-    SetLabelByUser(obj, label, true);
+    SetLabelByUser(&sketch, obj, label, true);
     if (!showAll) continue;
     if (ClassDrawsLabel(obj)) {
-      ShowLabel(obj, true, nullptr, true);
+      ShowLabel(&sketch, obj, true, nullptr, true);
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       ValueObject::SetDisplayMode(sketch, obj, kDisplayLabel);
     }
   }
-  ViewSvc().RequestViewUpdate(0);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
 }
 
 void LabelMultipleDialogApply(Sketch* sketch) {
@@ -152,7 +152,7 @@ void LabelMultipleDialogApply(Sketch* sketch) {
   record.label = SuggestedStartLabel(*sketch, selected.front());
   record.showAll = 1;
   record.optionFlags =
-      AllShowTheirNames(selected) ? kFieldFlagShown : kFieldFlagShown | kFieldFlagEnabled;
+      AllShowTheirNames(*sketch, selected) ? kFieldFlagShown : kFieldFlagShown | kFieldFlagEnabled;
   LabelMultipleFieldChanged(&record);
   // A dialog or property sheet underneath stays out of reach meanwhile.
   void* disabled = DialogSvc().DisableActiveDialog();
@@ -163,11 +163,11 @@ void LabelMultipleDialogApply(Sketch* sketch) {
   ApplyLabelPattern(*sketch, selected, record.label, record.showAll != 0);
 }
 
-TextNode* BuildLabelExampleText(const std::u16string& label) {
+TextNode* BuildLabelExampleText(const Sketch* sketch, const std::u16string& label) {
   if (IsBlankLabel(label)) return ParseEntry(kBlankExampleEntry, nullptr);
   ExampleKeys keys;
   keys.pattern = label;
-  keys.italic = ItalicLabelsOn();
+  keys.italic = ItalicLabelsOn(sketch);
   TemplateParseContext context;
   context.substitute = &ExampleKey;
   context.data = &keys;

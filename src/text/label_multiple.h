@@ -21,12 +21,12 @@ std::vector<GObj*> SelectionInSelectedOrder(const Sketch& sketch);
 
 // Whether every object already shows its name: its label for classes that
 // show labels, display mode 3 (the label) for measurements and calculations.
-bool AllShowTheirNames(const std::vector<GObj*>& objects);
+bool AllShowTheirNames(const Sketch& sketch, const std::vector<GObj*>& objects);
 
 // The label the dialog suggests for the first object: its own label when
 // the user or a display gave it one (level above 2), else its next
 // sequence label, worked out without taking it from the sketch's counters.
-std::u16string SuggestedStartLabel(const Sketch& sketch, GObj* first);
+std::u16string SuggestedStartLabel(Sketch& sketch, GObj* first);
 
 // The dialog's change callback: expands symbol names in the typed text,
 // allows OK only for a text that is not all blanks, and answers 1 when the
@@ -46,8 +46,8 @@ void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
 void LabelMultipleDialogApply(Sketch* sketch);
 
 // "示例： A， B， C， D， E …": the next five labels of the pattern as
-// subscripted names (italic as the sketch prefers); an empty node for a
-// blank text. Null when memory runs out.
-TextNode* BuildLabelExampleText(const std::u16string& label);
+// subscripted names (italic as the sketch prefers; null: the application's
+// default); an empty node for a blank text. Null when memory runs out.
+TextNode* BuildLabelExampleText(const Sketch* sketch, const std::u16string& label);
 
 }  // namespace vel

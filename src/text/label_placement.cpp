@@ -52,10 +52,10 @@ bool Visible(const GObj* obj) {
   return obj->defined != 0 && obj->hidden == 0;
 }
 
-void Measure(GObj* obj) {
+void Measure(const Sketch* sketch, GObj* obj) {
   if (obj->labelWidth < 0) {
     if (const LabelMeasureFn measure = ProgramModules().Hooks<LabelMeasurerHook>().Get().measure) {
-      measure(obj);
+      measure(sketch, obj);
     }
   }
   if (obj->labelWidth < 0) {
@@ -297,24 +297,9 @@ void ClampLabelOffset(int32_t* x, int32_t* y, int32_t w, int32_t h) {
   if (*y >= kReachY) *y = kReachY;
 }
 
-void UpdateLabelExtent(GObj* obj) {
-  if (obj == nullptr) return;
-  if (obj->label.shown == 0 || !Visible(obj)) {
-    obj->labelWidth = -1;
-    return;
-  }
-  obj->labelWidth = -1;
-  Measure(obj);
-  ApplyLimits(obj);
-}
-
-void UpdateLabelPosition(GObj* obj) {
-  UpdateLabelPosition(CurrentSketch(), obj);
-}
-
 void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !ClassDrawsLabel(obj)) return;
-  Measure(obj);
+  Measure(sketch, obj);
   const bool unplaced = obj->label.position == kLabelUnplaced;
   PointD anchor;
   const PathClass* path = PathClassOf(obj);
@@ -368,10 +353,6 @@ void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
   SetOrigin(obj, ax, ay);
 }
 
-bool GetLabelRect(GObj* obj, ShortRect* out) {
-  return LabelRectIn(CurrentSketch(), obj, out);
-}
-
 bool GetLabelRect(const Sketch* sketch, GObj* obj, ShortRect* out) {
   return LabelRectIn(sketch, obj, out);
 }
@@ -381,7 +362,7 @@ namespace {
 bool LabelRectIn(const Sketch* sketch, GObj* obj, ShortRect* out) {
   if (obj == nullptr || obj->label.shown == 0 || !Visible(obj)) return false;
   if (obj->labelWidth < 0) {
-    Measure(obj);
+    Measure(sketch, obj);
     UpdateLabelPosition(sketch, obj);
   }
   const int32_t left = obj->screenRect.left + obj->labelOriginX;
@@ -395,20 +376,11 @@ bool LabelRectIn(const Sketch* sketch, GObj* obj, ShortRect* out) {
 
 }  // namespace
 
-bool HitTestLabel(GObj* obj, int32_t x, int32_t y) {
-  ShortRect r;
-  return GetLabelRect(obj, &r) && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-}
-
-void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y) {
-  PlaceLabelAt(CurrentSketch(), obj, x, y);
-}
-
 namespace {
 
 void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   if (obj == nullptr) return;
-  Measure(obj);
+  Measure(sketch, obj);
   PointD anchor;
   const PathClass* path = PathClassOf(obj);
   if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
@@ -454,7 +426,7 @@ GObj* ParentIn(const Sketch* sketch, const GObj* obj, int32_t i) {
 
 template <typename Fn>
 void ForEachVertex(const Sketch* sketch, const GObj* polygon, Fn fn) {
-  const int32_t n = PolygonVertexCount(polygon);
+  const int32_t n = PolygonVertexCount(sketch, polygon);
   for (int32_t i = 0; i < n; ++i) {
     if (GObj* vertex = ParentIn(sketch, polygon, i)) fn(vertex);
   }
@@ -462,8 +434,8 @@ void ForEachVertex(const Sketch* sketch, const GObj* polygon, Fn fn) {
 
 // Whether a polygon's label is shown through its vertices' labels.
 bool ShowsThroughVertices(const Sketch* sketch, const GObj* obj) {
-  if (!PolygonShowsVertexLabels(obj) || obj->label.shown != 0) return false;
-  bool ok = PolygonVertexCount(obj) > 0;
+  if (!PolygonShowsVertexLabels(sketch, obj) || obj->label.shown != 0) return false;
+  bool ok = PolygonVertexCount(sketch, obj) > 0;
   ForEachVertex(sketch, obj, [&](GObj* v) { ok = ok && Visible(v) && ShortVertexLabel(v); });
   return ok;
 }
@@ -476,11 +448,11 @@ void ShowParentLabelsOver(Sketch* sketch, GObj* obj, int32_t first, int32_t last
     GObj* parent = ParentIn(sketch, obj, i);
     if (parent == nullptr || parent == obj) continue;
     const bool namedAfterParents = HasLabelRowFlag(parent, kRowLabelFromParents) ||
-                                   (IsPolygonRow(parent) && PolygonVertexCount(parent) < 7);
+                                   (IsPolygonRow(parent) && PolygonVertexCount(sketch, parent) < 7);
     if (namedAfterParents && parent->label.level < kLabelDisplay) {
       const int32_t from = HasLabelRowFlag(parent, kRowSkipFirstParentInLabel) ? 1 : 0;
-      const int32_t to =
-          IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(parent) - 1;
+      const int32_t to = IsPolygonRow(parent) ? PolygonVertexCount(sketch, parent) - 1
+                                              : ParentCountIn(sketch, parent) - 1;
       ShowParentLabelsOver(sketch, parent, from, to, depth + 1);
     } else if (ClassDrawsLabel(parent)) {
       ShowLabel(sketch, parent, true, nullptr, true);
@@ -489,10 +461,6 @@ void ShowParentLabelsOver(Sketch* sketch, GObj* obj, int32_t first, int32_t last
 }
 
 }  // namespace
-
-void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate) {
-  ShowLabel(CurrentSketch(), obj, show, point, invalidate);
-}
 
 void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool invalidate) {
   if (obj == nullptr) return;
@@ -527,7 +495,7 @@ void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool 
   }
   if (show && visible) {
     obj->labelWidth = -1;
-    Measure(obj);
+    Measure(sketch, obj);
     if (point != nullptr) {
       PlaceLabelAt(sketch, obj, point[0] - 1 - obj->labelWidth, point[1] - 1 - obj->labelHeight);
     } else {
@@ -537,47 +505,31 @@ void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool 
   }
 }
 
-bool IsLabelShown(const GObj* obj) {
-  return IsLabelShown(CurrentSketch(), obj);
-}
-
 bool IsLabelShown(const Sketch* sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->label.shown != 0) return true;
-  if (!PolygonShowsVertexLabels(obj) || PolygonVertexCount(obj) == 0) return false;
+  if (!PolygonShowsVertexLabels(sketch, obj) || PolygonVertexCount(sketch, obj) == 0) return false;
   bool all = true;
   ForEachVertex(sketch, obj, [&](GObj* v) { all = all && Visible(v) && v->label.shown != 0; });
   return all;
 }
 
-void ShowParentLabels(GObj* obj) {
-  ShowParentLabels(CurrentSketch(), obj);
-}
-
 void ShowParentLabels(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return;
   const int32_t first = HasLabelRowFlag(obj, kRowSkipFirstParentInLabel) ? 1 : 0;
-  ShowParentLabelsOver(sketch, obj, first, ParentCount(obj) - 1, 0);
-}
-
-void RefreshDerivedLabels(GObj* obj) {
-  RefreshDerivedLabels(CurrentSketch(), obj);
+  ShowParentLabelsOver(sketch, obj, first, ParentCountIn(sketch, obj) - 1, 0);
 }
 
 void RefreshDerivedLabels(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return;
-  if (obj->label.level == kLabelDerived && HasDerivedLabel(obj)) {
+  if (obj->label.level == kLabelDerived && HasDerivedLabel(sketch, obj)) {
     int32_t first = 0;
     int32_t last = -1;
-    DerivedLabelRange(obj, &first, &last);
+    DerivedLabelRange(sketch, obj, &first, &last);
     ShowParentLabelsOver(sketch, obj, first, last, 0);
   } else if (obj->label.level > kLabelNumbered) {
     ShowLabel(sketch, obj, true, nullptr, true);
   }
-}
-
-void AutoShowPointLabel(GObj* obj) {
-  AutoShowPointLabel(CurrentSketch(), obj);
 }
 
 void AutoShowPointLabel(Sketch* sketch, GObj* obj) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine_context.h"
 #include "engine/short_rect.h"
 
 namespace vel {
@@ -15,8 +14,9 @@ struct GObj;
 struct Sketch;
 struct PointD;
 
-// Lays the object's label out and stores its size (width, height).
-using LabelMeasureFn = void (*)(GObj* obj);
+// Lays the object's label out and stores its size (width, height); the
+// object is the sketch's.
+using LabelMeasureFn = void (*)(const Sketch* sketch, GObj* obj);
 struct LabelMeasurerHook {
   LabelMeasureFn measure = nullptr;
 };
@@ -33,52 +33,29 @@ int32_t WholePixel(double v);
 // Anchor and box of a shown label after a change of object or text; a
 // label on a path finds its anchor through the sketch (none: it stays).
 void UpdateLabelPosition(const Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void UpdateLabelPosition(GObj* obj);
-// Measures a shown label of a visible, defined object (else width -1).
-void UpdateLabelExtent(GObj* obj);
 // False when the label is not shown (hidden, undefined or unshown).
 bool GetLabelRect(const Sketch* sketch, GObj* obj, ShortRect* out);
-// For callers that do not pass their sketch yet.
-bool GetLabelRect(GObj* obj, ShortRect* out);
-bool HitTestLabel(GObj* obj, int32_t x, int32_t y);
-// Puts the box's top-left corner at a view point, within the limits.
-void SetLabelOffsetFromPoint(GObj* obj, int32_t x, int32_t y);
 // Shows or hides the label; with a point the box's lower-right corner goes
 // one pixel above and left of it. A small polygon with an automatic label
 // shows or hides its vertices' labels instead, when they read well. Showing
 // a placeholder label gives the object a display label first; a change of
 // the shown state marks the document modified.
 void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool invalidate);
-// For callers that do not pass their sketch yet.
-void ShowLabel(GObj* obj, bool show, const int32_t* point, bool invalidate);
 // The shown flag, or for such a polygon whether all its vertices show theirs.
 bool IsLabelShown(const Sketch* sketch, const GObj* obj);
-// For callers that do not pass their sketch yet.
-bool IsLabelShown(const GObj* obj);
 // Shows the labels the object's name is made of: its parents', through
 // parents that are themselves named after theirs.
 void ShowParentLabels(Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void ShowParentLabels(GObj* obj);
 // A derived label at its lowest level shows the labels it is made of;
 // any other label above the placeholders shows itself.
 void RefreshDerivedLabels(Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void RefreshDerivedLabels(GObj* obj);
 // A new visible point shows its label when the sketch labels points.
 void AutoShowPointLabel(Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void AutoShowPointLabel(GObj* obj);
 
 // One label drag at a time, of an object of the sketch (null: no drag):
 // the drag works on that sketch until it ends. End records the move for
 // undo when it moved.
 void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y);
-// For callers that do not pass their sketch yet.
-inline void BeginLabelDrag(GObj* obj, int32_t x, int32_t y) {
-  BeginLabelDrag(CurrentSketch(), obj, x, y);
-}
 void DragLabelTo(int32_t x, int32_t y);
 void EndLabelDrag(int32_t x, int32_t y);
 bool LabelDragActive();

@@ -93,7 +93,7 @@ std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
       HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel) || obj->genus == kGenusDerivative;
   int32_t first = 0;
   int32_t last = 0;
-  DerivedLabelRange(obj, &first, &last);
+  DerivedLabelRange(sketch, obj, &first, &last);
   std::vector<std::u16string> parts;
   for (int32_t i = first; i <= last; ++i) {
     GObj* parent = sketch != nullptr ? ParentAt(*sketch, obj, i) : nullptr;
@@ -122,7 +122,7 @@ bool BuildKindLabel(Sketch* sketch, GObj* obj, bool primeMode, std::u16string* o
       primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel)
                 : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
                       HasRowFlag(obj, kRowPrimedLabel) ||
-                      (IsPolygonRow(obj) && PolygonVertexCount(obj) <= 6) ||
+                      (IsPolygonRow(obj) && PolygonVertexCount(sketch, obj) <= 6) ||
                       obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot ||
                       obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
   if (!qualifies) return false;
@@ -394,9 +394,9 @@ std::u16string NameDecoration(const GObj* obj) {
 
 }  // namespace
 
-std::u16string NameTextTemplate(GObj* obj, int32_t form) {
+std::u16string NameTextTemplate(Sketch* sketch, GObj* obj, int32_t form) {
   if (obj == nullptr) return u"<%>";
-  GenerateLabel(obj, kLabelDerived, nullptr, true, false);
+  GenerateLabel(sketch, obj, kLabelDerived, nullptr, true, false);
   std::u16string decorated = NameDecoration(obj);
   const bool plain = decorated.empty();
   if (plain) decorated = u"<%>";
@@ -415,20 +415,12 @@ const SketchDefaults& LabelDefaultsOf(const Sketch* sketch) {
   return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
 }
 
-const SketchDefaults& CurrentLabelDefaults() {
-  return LabelDefaultsOf(CurrentSketch());
+bool ItalicLabelsOn(const Sketch* sketch) {
+  return LabelDefaultsOf(sketch).italicLabels != 0;
 }
 
-bool ItalicLabelsOn() {
-  return CurrentLabelDefaults().italicLabels != 0;
-}
-
-bool AutoLabelPointsOn() {
-  return CurrentLabelDefaults().autoLabelPoints != 0;
-}
-
-bool AutoLabelMeasuredOn() {
-  return CurrentLabelDefaults().autoLabelMeasured != 0;
+bool AutoLabelMeasuredOn(const Sketch* sketch) {
+  return LabelDefaultsOf(sketch).autoLabelMeasured != 0;
 }
 
 bool HasLabelRowFlag(const GObj* obj, uint32_t flag) {
@@ -440,19 +432,24 @@ bool IsPolygonRow(const GObj* obj) {
   return obj != nullptr && obj->row == kRowPolygon;
 }
 
-int32_t PolygonVertexCount(const GObj* obj) {
-  int32_t n = ParentCount(obj);
+int32_t ParentCountIn(const Sketch* sketch, const GObj* obj) {
+  return sketch != nullptr ? ParentCount(*sketch, obj) : 0;
+}
+
+int32_t PolygonVertexCount(const Sketch* sketch, const GObj* obj) {
+  int32_t n = ParentCountIn(sketch, obj);
   if (n <= 0) return 0;
-  const GObj* first = ParentAt(obj, 0);
-  while (n > 1 && ParentAt(obj, n - 1) == first) --n;
+  const GObj* first = ParentAt(*sketch, obj, 0);
+  while (n > 1 && ParentAt(*sketch, obj, n - 1) == first) --n;
   return n;
 }
 
-bool PolygonShowsVertexLabels(const GObj* obj) {
-  return IsPolygonRow(obj) && obj->label.level < kLabelDisplay && PolygonVertexCount(obj) < 7;
+bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj) {
+  return IsPolygonRow(obj) && obj->label.level < kLabelDisplay &&
+         PolygonVertexCount(sketch, obj) < 7;
 }
 
-void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last) {
+void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, int32_t* last) {
   *first = HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPrimedLabel) ? 1 : 0;
   if (HasTransform(obj) || obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot) {
     *last = 0;
@@ -460,7 +457,7 @@ void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last) {
     *last = 1;
   } else {
     // A polygon's closing vertex repeats its first.
-    *last = (IsPolygonRow(obj) ? PolygonVertexCount(obj) : ParentCount(obj)) - 1;
+    *last = (IsPolygonRow(obj) ? PolygonVertexCount(sketch, obj) : ParentCountIn(sketch, obj)) - 1;
   }
 }
 
@@ -528,10 +525,6 @@ std::u16string LabelTextOf(const GObj* obj) {
   return std::u16string(obj->label.text);
 }
 
-int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate) {
-  return SetLabelText(CurrentSketch(), obj, text, propagate);
-}
-
 int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool propagate) {
   if (obj == nullptr) return 0;
   if (LabelTextOf(obj) == text) return 0;
@@ -546,11 +539,6 @@ int32_t SetLabelText(Sketch* sketch, GObj* obj, const std::u16string& text, bool
   }
   if (propagate) PropagateNameChange(sketch, obj);
   return result;
-}
-
-int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool propagate,
-                      bool primeMode) {
-  return GenerateLabel(CurrentSketch(), obj, level, userText, propagate, primeMode);
 }
 
 int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* userText,
@@ -606,16 +594,8 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
   return SetLabelText(sketch, obj, text, propagate);
 }
 
-void EnsureLabelLevel(GObj* obj, int32_t level) {
-  EnsureLabelLevel(CurrentSketch(), obj, level);
-}
-
 void EnsureLabelLevel(Sketch* sketch, GObj* obj, int32_t level) {
   GenerateLabel(sketch, obj, level, nullptr, true, false);
-}
-
-std::u16string GetLabelText(GObj* obj, int32_t level) {
-  return GetLabelText(CurrentSketch(), obj, level);
 }
 
 std::u16string GetLabelText(Sketch* sketch, GObj* obj, int32_t level) {
@@ -624,19 +604,11 @@ std::u16string GetLabelText(Sketch* sketch, GObj* obj, int32_t level) {
   return LabelTextOf(obj);
 }
 
-int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate) {
-  return SetLabelByUser(CurrentSketch(), obj, text, invalidate);
-}
-
 int32_t SetLabelByUser(Sketch* sketch, GObj* obj, const std::u16string& text, bool invalidate) {
   if (obj == nullptr) return 0;
   if (invalidate) InvalidateShownLabel(sketch, obj);
   obj->label.level = kLabelUser;
   return SetLabelText(sketch, obj, text.substr(0, kListStringRoom), true);
-}
-
-void InitLabel(GObj* obj) {
-  InitLabel(CurrentSketch(), obj);
 }
 
 void InitLabel(Sketch* sketch, GObj* obj) {
@@ -667,10 +639,6 @@ void FreeLabel(GObj* obj) {
   obj->label.shown = 0;
 }
 
-void PropagateNameChange(GObj* obj) {
-  PropagateNameChange(CurrentSketch(), obj);
-}
-
 void PropagateNameChange(Sketch* sketch, GObj* obj) {
   // The dependents are the object's sketch's.
   if (obj == nullptr || sketch == nullptr) return;
@@ -694,20 +662,21 @@ void PropagateNameChange(Sketch* sketch, GObj* obj) {
   if (outer) g_inPropagation = false;
 }
 
-bool HasDerivedLabel(const GObj* obj) {
+bool HasDerivedLabel(const Sketch* sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   const int32_t level = obj->label.level;
   if (level == kLabelDerived || level == kLabelKindName) return true;
   if (level != kLabelNumbered) return false;
   if (!HasRowFlag(obj, kRowLabelFromParents) &&
-      !(IsPolygonRow(obj) && obj->label.shown == 0 && PolygonVertexCount(obj) <= 6)) {
+      !(IsPolygonRow(obj) && obj->label.shown == 0 && PolygonVertexCount(sketch, obj) <= 6)) {
     return false;
   }
-  for (int32_t i = 0; i < ParentCount(obj); ++i) {
-    const GObj* parent = ParentAt(obj, i);
+  const int32_t count = ParentCountIn(sketch, obj);
+  for (int32_t i = 0; i < count; ++i) {
+    const GObj* parent = ParentAt(*sketch, obj, i);
     if (parent == nullptr || parent->label.level < kLabelSequence) return false;
   }
-  return ParentCount(obj) > 0;
+  return count > 0;
 }
 
 bool ExpandLabelSymbolNames(std::u16string* text, int32_t capacity) {
@@ -747,12 +716,12 @@ bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close
   return false;
 }
 
-TextNode* EnsureLabelNode(GObj* obj) {
+TextNode* EnsureLabelNode(const Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   if (obj->label.node != nullptr) return obj->label.node;
   const GObjClass* cls = GetClass(obj->classIndex);
   const int32_t category = cls != nullptr ? cls->textCategory : 8;
-  const bool italic = ItalicLabelsOn() && (category == 0 || category == 2 || category == 5);
+  const bool italic = ItalicLabelsOn(sketch) && (category == 0 || category == 2 || category == 5);
   const std::u16string text = LabelTextOf(obj);
   TextNode* node = nullptr;
   if (obj->classIndex == kClassActionButton && obj->label.level == kLabelUser) {
@@ -778,20 +747,20 @@ int32_t NormalizeMarkerLabelForm(int32_t request) {
   return request == 2 || request == kMarkerLabelCopy ? kMarkerLabelCopy : kMarkerLabelName;
 }
 
-TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerived) {
+TextNode* BuildMarkerLabelNode(Sketch& sketch, GObj* marker, int32_t request, bool refreshDerived) {
   if (marker == nullptr) return nullptr;
   const int32_t form = NormalizeMarkerLabelForm(request);
   TextNode* node = nullptr;
   if (form == kMarkerLabelCopy) {
     if (marker->label.level < kLabelDerived)
-      GenerateLabel(marker, kLabelDerived, nullptr, true, false);
-    TextNode* label = EnsureLabelNode(marker);
+      GenerateLabel(&sketch, marker, kLabelDerived, nullptr, true, false);
+    TextNode* label = EnsureLabelNode(&sketch, marker);
     node = label != nullptr ? CloneTextNode(label) : nullptr;
   } else {
-    node = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), marker, nullptr, kLabelDisplay, 0);
+    node = TextNodeSvc().BuildNameText(sketch, marker, nullptr, kLabelDisplay, 0);
   }
   if (refreshDerived && marker->label.level > kLabelNumbered)
-    LabelSvc().RefreshDerivedLabels(CurrentSketch(), marker);
+    LabelSvc().RefreshDerivedLabels(&sketch, marker);
   return node;
 }
 
@@ -894,11 +863,6 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
   GenusNames& names = Names();
   if (!names.loaded) LoadGenusNames();
   return SplitItem(ListString(list, entry, kListStringRoom), names.separator, item);
-}
-
-int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
-                            bool terminate) {
-  return FormatGenusAndLabel(CurrentSketch(), out, capacity, obj, form, level, terminate);
 }
 
 int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,

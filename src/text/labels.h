@@ -78,26 +78,15 @@ void EnsureLabelLevel(Sketch* sketch, GObj* obj, int32_t level);
 // The label after raising it to `level`.
 std::u16string GetLabelText(Sketch* sketch, GObj* obj, int32_t level);
 int32_t SetLabelByUser(Sketch* sketch, GObj* obj, const std::u16string& text, bool invalidate);
-// For callers that do not pass their sketch yet: the current one.
-int32_t SetLabelText(GObj* obj, const std::u16string& text, bool propagate);
-int32_t GenerateLabel(GObj* obj, int32_t level, const char16_t* userText, bool propagate,
-                      bool primeMode);
-void EnsureLabelLevel(GObj* obj, int32_t level);
-std::u16string GetLabelText(GObj* obj, int32_t level);
-int32_t SetLabelByUser(GObj* obj, const std::u16string& text, bool invalidate);
 // Spaces only (or nothing): the label pages refuse it as a label.
 bool IsBlankLabel(const std::u16string& text);
 // A new object's label: placeholder level, not placed, default offset.
 void InitLabel(Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void InitLabel(GObj* obj);
 // Frees the text and the cached node and hides the label.
 void FreeLabel(GObj* obj);
 // Regenerates the derived labels of the object's dependents.
 void PropagateNameChange(Sketch* sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void PropagateNameChange(GObj* obj);
-bool HasDerivedLabel(const GObj* obj);
+bool HasDerivedLabel(const Sketch* sketch, const GObj* obj);
 
 // Replaces symbol names in braces ("{alpha}") by their characters while
 // the result stays within capacity characters; true when any was replaced.
@@ -110,9 +99,10 @@ bool FindLabelSubscript(const std::u16string& label, size_t* open, size_t* close
 // and with a shortcut pointer an "&" marking the underlined shortcut.
 TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bool italic,
                                char16_t* shortcut);
-// The label as formatted text (italic where the sketch asks for italic
-// names), kept on the object and built when it has none.
-TextNode* EnsureLabelNode(GObj* obj);
+// The label as formatted text (italic where the object's sketch asks for
+// italic names; the application's default without one), kept on the object
+// and built when it has none.
+TextNode* EnsureLabelNode(const Sketch* sketch, GObj* obj);
 
 // The label forms an angle marker offers to texts that show it (live
 // references in captions): the request 2 or 10 is a copy of its formatted
@@ -122,14 +112,14 @@ TextNode* EnsureLabelNode(GObj* obj);
 inline constexpr int32_t kMarkerLabelName = 11;
 inline constexpr int32_t kMarkerLabelCopy = 10;
 int32_t NormalizeMarkerLabelForm(int32_t request);
-TextNode* BuildMarkerLabelNode(GObj* marker, int32_t request, bool refreshDerived);
+TextNode* BuildMarkerLabelNode(Sketch& sketch, GObj* marker, int32_t request, bool refreshDerived);
 
 // The template of an object's name: the label ("<%>", the empty key)
 // decorated by what the object is (a bar over a segment, an arc sign, a
 // circle or triangle sign, an angle sign), with the genus name in front
 // when `form` > 0, or `form` = 0 and no decoration applies; -1 never puts
-// it. The label is raised to a derived name first.
-std::u16string NameTextTemplate(GObj* obj, int32_t form);
+// it. The label is raised to a derived name first (in the object's sketch).
+std::u16string NameTextTemplate(Sketch* sketch, GObj* obj, int32_t form);
 
 // The label-multiple pattern: hands out the next label and advances.
 std::u16string AdvanceLabelPattern(std::u16string* pattern);
@@ -143,32 +133,28 @@ std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item)
 // Genus name, a blank and the label; the length the whole text needs.
 int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
                             int32_t form, int32_t level, bool terminate);
-// For callers that do not pass their sketch yet.
-int32_t FormatGenusAndLabel(char16_t* out, int32_t capacity, GObj* obj, int32_t form, int32_t level,
-                            bool terminate);
 
 // The label preferences of the sketch (the application's defaults without
 // one): names in italics, labels of new points shown, labels of measured
 // objects' parents shown.
 const SketchDefaults& LabelDefaultsOf(const Sketch* sketch);
-// The same of the current sketch.
-const SketchDefaults& CurrentLabelDefaults();
-bool ItalicLabelsOn();
-bool AutoLabelPointsOn();
-bool AutoLabelMeasuredOn();
+bool ItalicLabelsOn(const Sketch* sketch);
+bool AutoLabelMeasuredOn(const Sketch* sketch);
 
 // Constraint-row facts the label rules read.
 bool HasLabelRowFlag(const GObj* obj, uint32_t flag);
 // Row 8 polygons name themselves after their vertices while few enough.
 bool IsPolygonRow(const GObj* obj);
-// The vertices of a row-8 polygon: its parents without the trailing ones
-// that close it again on the first.
-int32_t PolygonVertexCount(const GObj* obj);
+// The vertices of a row-8 polygon of the sketch: its parents without the
+// trailing ones that close it again on the first (none without a sketch).
+int32_t PolygonVertexCount(const Sketch* sketch, const GObj* obj);
 // A row-8 polygon of fewer than 7 vertices whose label is still automatic
 // below the display level: its vertices' labels stand for its own.
-bool PolygonShowsVertexLabels(const GObj* obj);
+bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj);
 // The parents a derived label is made of, first to last (last < first:
-// none).
-void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last);
+// none), counted in the object's sketch.
+void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, int32_t* last);
+// The object's parents in the sketch (none without one).
+int32_t ParentCountIn(const Sketch* sketch, const GObj* obj);
 
 }  // namespace vel

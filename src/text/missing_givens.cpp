@@ -17,11 +17,11 @@ namespace {
 
 using builders::NewRun;
 
-// The label node of an object, built (and kept on the object, as the
-// label painter does) when it has none yet.
-TextNode* LabelNodeOf(GObj* obj) {
+// The label node of an object of the sketch, built (and kept on the
+// object, as the label painter does) when it has none yet.
+TextNode* LabelNodeOf(Sketch* sketch, GObj* obj) {
   if (obj->label.node == nullptr) builders::LabelOf(obj, kNameLevel);  // a label first
-  return EnsureLabelNode(obj);
+  return EnsureLabelNode(sketch, obj);
 }
 
 // The given's object, in the sketch of the givens.
@@ -167,7 +167,7 @@ TextNode* MissingGivenItem(int32_t n, MissingGivensContext* context) {
   if (obj == nullptr) return nullptr;
   TextNode* item = nullptr;
   if (context->listKey == u'C') {
-    TextNode* label = LabelNodeOf(obj);
+    TextNode* label = LabelNodeOf(context->sketch, obj);
     item = label != nullptr ? CloneTextNode(label) : nullptr;
   } else if (context->listKey == u'D') {
     item = BuildObjectName(obj, nullptr, -1, false);

@@ -247,12 +247,12 @@ TextNode* WrapInStyle(TextNode* node, const TextStyle& style) {
 
 using namespace builders;
 
-bool ItalicLabelsPreferred() {
-  return ItalicLabelsOn();
+bool ItalicLabelsPreferred(const Sketch* sketch) {
+  return ItalicLabelsOn(sketch);
 }
 
-TextNode* ItalicizeIfPreferred(TextNode* node) {
-  if (node == nullptr || !ItalicLabelsPreferred()) return node;
+TextNode* ItalicizeIfPreferred(const Sketch* sketch, TextNode* node) {
+  if (node == nullptr || !ItalicLabelsPreferred(sketch)) return node;
   TextStyle italic;
   italic.slant = 2;
   return WrapInStyle(node, italic);
@@ -272,7 +272,7 @@ TextNode* ApplyCurrentTextStyle(TextNode* node) {
   TextStyle style = current();
   if (!StyleIsSet(style)) return node;
   // The font is the one value texts take by default.
-  style.font = CurrentLabelDefaults().textStyles[2].font;
+  style.font = LabelDefaultsOf(CurrentSketch()).textStyles[2].font;
   return WrapInStyle(node, style);
 }
 
@@ -548,7 +548,7 @@ int32_t BuildParameterNameText(const char16_t* prefix, const char16_t* name, boo
   auto add = [&](const char16_t* text, TextNode* under) {
     TextNode* run = NewRun(text != nullptr ? std::u16string(text) : std::u16string(), nullptr);
     if (run == nullptr) return false;
-    if (italic) run = ItalicizeIfPreferred(run);
+    if (italic) run = ItalicizeIfPreferred(CurrentSketch(), run);
     if (run == nullptr) return false;
     AppendTextNode(run, under);
     return true;
@@ -642,10 +642,6 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
   return 0;
 }
 
-TextNode* BuildUnitText(int32_t a, int32_t l, TextNode* parent) {
-  return BuildUnitText(CurrentSketch(), a, l, parent);
-}
-
 TextNode* BuildUnitText(const Sketch* sketch, int32_t a, int32_t l, TextNode* parent) {
   const SketchDefaults d = sketch != nullptr ? sketch->defaults : SketchDefaults{};
   std::u16string text;
@@ -720,7 +716,7 @@ bool AllDigits(const std::u16string& k, size_t from) {
 }
 
 TextNode* VariableLetter(const char16_t* letter) {
-  return ItalicizeIfPreferred(NewRun(letter, nullptr));
+  return ItalicizeIfPreferred(CurrentSketch(), NewRun(letter, nullptr));
 }
 
 // Variable pairs (independent, dependent) by function kind.
@@ -790,6 +786,7 @@ int32_t ExpressionKey(GObj* obj, TextNode** out) {
     return *out != nullptr ? 0 : 2;
   }
   ExpressionTextContext context;
+  context.sketch = CurrentSketch();
   context.name = NameOfReference;
   context.plainName = PlainMeasurementName;
   context.data = obj;
@@ -900,7 +897,7 @@ int32_t SubstituteObjectKey(TextNode** out, const void* key, int32_t length, Tex
   if ((k[0] == u'R' || k[0] == u'I') && k.size() >= 4) {
     r = ParseNestedKey(k.substr(1), &node, context);
     if (r == 0 && k[0] == u'R') node = NormalizeText(node, nullptr);
-    if (r == 0 && k[0] == u'I') node = ItalicizeIfPreferred(node);
+    if (r == 0 && k[0] == u'I') node = ItalicizeIfPreferred(CurrentSketch(), node);
     if (r == 0 && node == nullptr) r = 2;
   } else {
     r = BuildObjectKeyNode(s->object, k.data(), static_cast<int32_t>(k.size()), &node);

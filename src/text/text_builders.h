@@ -86,11 +86,12 @@ int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextN
 // when memory runs out.
 TextNode* BuildUnitText(const Sketch* sketch, int32_t anglePower, int32_t lengthPower,
                         TextNode* parent);
-// For callers that do not pass their sketch yet.
-TextNode* BuildUnitText(int32_t anglePower, int32_t lengthPower, TextNode* parent);
 
 // How ExpressionToText names what an expression refers to.
 struct ExpressionTextContext {
+  // The sketch whose units and preferences the numbers and letters follow
+  // (null: a new sketch's).
+  const Sketch* sketch = nullptr;
   // The name of the object a value-reference or call token names (the
   // parent index of the token); null on failure.
   TextNode* (*name)(void* data, int32_t parentIndex) = nullptr;
@@ -163,8 +164,8 @@ TextNode* BuildPairTipText(GObj* first, GObj* second, TextReferenceLink** links)
 // Small operations.
 TextNode* NewTextFromTemplateString(int32_t entry, int32_t list);
 TextNode* NewTextRunFromString(int32_t entry, int32_t list);
-bool ItalicLabelsPreferred();
-TextNode* ItalicizeIfPreferred(TextNode* node);
+bool ItalicLabelsPreferred(const Sketch* sketch);
+TextNode* ItalicizeIfPreferred(const Sketch* sketch, TextNode* node);
 
 // The style the text format bar stands at (zero attributes: not set); the
 // bar installs its reader, until then nothing is set.
@@ -223,11 +224,12 @@ TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d)
 // Null for other kinds (the dialog's own texts) and when nothing is marked.
 TextNode* BuildMarkedFieldText(int32_t fieldKind);
 
-// An object's label as dialog fields show it (italic as preferred): a
-// function with its variable, f(t).
-TextNode* MakeObjectLabelText(GObj* obj);
+// An object's label as dialog fields show it (italic as its sketch
+// prefers): a function with its variable, f(t).
+TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj);
 // What a dialog's formatted-text field is made from.
 struct DialogFieldTextData {
+  Sketch* sketch = nullptr;        // the dialog's: its object's and its preferences
   const TextNode* text = nullptr;  // kind 0: the dialog's own text (copied)
   GObj* object = nullptr;          // kinds 8 and 10 to 13: the dialog's object
   std::u16string label;            // kind 9: the start label typed

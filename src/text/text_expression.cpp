@@ -7,6 +7,7 @@
 
 #include "engine/engine_context.h"
 #include "engine/services/document_services.h"
+#include "engine/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
@@ -100,7 +101,8 @@ TextNode* Operand(const Walk& w, int32_t last, int32_t depth, uint16_t parentOp,
 }
 
 TextNode* NumberText(const Walk& w, double value, uint16_t tokenClass, bool* negative) {
-  const SketchDefaults d = CurrentDefaults();
+  const SketchDefaults d =
+      w.context.sketch != nullptr ? w.context.sketch->defaults : SketchDefaults{};
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
   auto fail = [&]() -> TextNode* {
@@ -109,7 +111,7 @@ TextNode* NumberText(const Walk& w, double value, uint16_t tokenClass, bool* neg
   };
   if (tokenClass == kTokenConstant && (value == kPi || value == kE)) {
     TextNode* leaf = value == kPi ? NewSymbolNode(nullptr, kSymbolPi) : NewRun(u"e", nullptr);
-    leaf = ItalicizeIfPreferred(leaf);
+    leaf = ItalicizeIfPreferred(w.context.sketch, leaf);
     if (leaf == nullptr) return fail();
     AppendTextNode(leaf, row);
     return row;
@@ -124,8 +126,10 @@ TextNode* NumberText(const Walk& w, double value, uint16_t tokenClass, bool* neg
   std::snprintf(buffer, sizeof buffer, "%g", value);
   const std::string text(buffer);
   if (NewRun(std::u16string(text.begin(), text.end()), row) == nullptr) return fail();
-  if (tokenClass == kTokenAngleConstant && BuildUnitText(1, 0, row) == nullptr) return fail();
-  if (tokenClass == kTokenLengthConstant && BuildUnitText(0, 1, row) == nullptr) return fail();
+  if (tokenClass == kTokenAngleConstant && BuildUnitText(w.context.sketch, 1, 0, row) == nullptr)
+    return fail();
+  if (tokenClass == kTokenLengthConstant && BuildUnitText(w.context.sketch, 0, 1, row) == nullptr)
+    return fail();
   (void)w;
   if (negative != nullptr) *negative = value < 0;
   return row;
@@ -306,7 +310,7 @@ TextNode* Build(const Walk& w, int32_t last, int32_t depth, bool* negative) {
     }
     case kTokenConstant:
       if (index == 0 && !w.context.variable.empty()) {
-        return ItalicizeIfPreferred(NewRun(w.context.variable, nullptr));
+        return ItalicizeIfPreferred(w.context.sketch, NewRun(w.context.variable, nullptr));
       }
       [[fallthrough]];
     case kTokenAngleConstant:

@@ -96,7 +96,8 @@ int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* par
   const int32_t slot = m->slots[k[0] - u'1'];
   TextNode* node = nullptr;
   if (k[0] == u'2' && SlotObject(slot) == nullptr) {
-    node = ItalicizeIfPreferred(NewTextRunFromString(kEmptySlotEntry, kDialogList));
+    node =
+        ItalicizeIfPreferred(CurrentSketch(), NewTextRunFromString(kEmptySlotEntry, kDialogList));
   } else {
     node = BuildMarkedObjectName(slot);
   }
@@ -166,10 +167,10 @@ TextNode* BuildMarkedFieldText(int32_t fieldKind) {
   }
 }
 
-TextNode* MakeObjectLabelText(GObj* obj) {
+TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
-  const std::u16string label = GetLabelText(obj, kNameLevel);
-  const bool italic = ItalicLabelsOn();
+  const std::u16string label = GetLabelText(sketch, obj, kNameLevel);
+  const bool italic = ItalicLabelsOn(sketch);
   if (!GenusIsA(obj->genus, kGenusFunction)) {
     return BuildSubscriptedName(label, nullptr, italic, nullptr);
   }
@@ -197,7 +198,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
       return text.empty() ? nullptr : ParseObjectTemplate(data.object, text.c_str(), false, 0);
     }
     case 9:
-      return BuildLabelExampleText(data.label);
+      return BuildLabelExampleText(data.sketch, data.label);
     case 10:
     case 11:
       return data.object != nullptr && IsValueObject(data.object)
@@ -205,7 +206,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
                  : nullptr;
     case 12:
     case 13:
-      return MakeObjectLabelText(data.object);
+      return MakeObjectLabelText(data.sketch, data.object);
     default:
       return BuildMarkedFieldText(fieldKind);
   }

@@ -2,7 +2,6 @@
 
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/label_services.h"
@@ -29,9 +28,9 @@ bool StandsAsGiven(const GObj* obj) {
   return obj->givenIndex != -1;
 }
 
-void InvalidateLabel(const GObj* obj) {
+void InvalidateLabel(Sketch& sketch, const GObj* obj) {
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(CurrentSketch(), obj, &rect)) AddDirtyRect(rect);
+  if (LabelSvc().GetLabelRect(&sketch, obj, &rect)) AddDirtyRect(sketch, rect);
 }
 
 void LayoutByCategory(int32_t category, GObj* obj) {
@@ -64,13 +63,13 @@ int32_t ObjectTextCategory(const GObj* obj) {
   return cls != nullptr ? cls->textCategory : kNoTextCategory;
 }
 
-void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
+void SetObjectTextStyle(Sketch& sketch, int32_t sizeStep, GObj* obj, const TextStyle& style) {
   if (obj == nullptr) return;
   const int32_t category = ObjectTextCategory(obj);
   const bool textObject = category == kTextCategoryCaption || category == kTextCategoryValue;
   ObjectTextRecord record;
   const bool hasRecord = textObject && GetObjectTextRecord(obj, &record);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   MergeTextStyle(style, &obj->textStyle);
   if (sizeStep != 0) {
     obj->textStyle.size = static_cast<int16_t>(StepFontSize(obj->textStyle.size, sizeStep));
@@ -96,19 +95,19 @@ void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
     if (const auto update = LabelHooks().updatePosition) update(obj);
   }
   if (obj->row == kRowTextOnPoint) {
-    GObj::RecomputeDependents(obj);
+    GObj::RecomputeDependents(sketch, obj);
   } else {
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
   }
 }
 
-void RelayoutObjectText(bool invalidate, GObj* obj) {
+void RelayoutObjectText(Sketch& sketch, bool invalidate, GObj* obj) {
   if (obj == nullptr || StandsAsGiven(obj)) return;
   const int32_t category = ObjectTextCategory(obj);
   const bool label = category == kTextCategoryLabel || category == kTextCategoryAxis;
   auto repaint = [&] {
-    if (label) InvalidateLabel(obj);
-    if (category != kTextCategoryLabel) InvalidateObject(obj);
+    if (label) InvalidateLabel(sketch, obj);
+    if (category != kTextCategoryLabel) InvalidateObject(sketch, obj);
   };
   if (invalidate) repaint();
   LayoutByCategory(category, obj);

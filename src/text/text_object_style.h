@@ -8,6 +8,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 struct TextNode;
 
 inline constexpr int32_t kTextCategoryLabel = 0;    // geometric objects' labels
@@ -42,10 +43,11 @@ int32_t ObjectTextCategory(const GObj* obj);
 // Merges the style into the object's (stepping its size first when the
 // step is not 0), gives captions, measurements and calculations the colour
 // and the text-record style that follow from it, and lays the text out.
-void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style);
+// The object is the sketch's.
+void SetObjectTextStyle(Sketch& sketch, int32_t sizeStep, GObj* obj, const TextStyle& style);
 // Lays the object's text out again by its category; with `invalidate` the
 // label and the object are repainted before and after. Nothing while the
 // object stands as a custom tool's given.
-void RelayoutObjectText(bool invalidate, GObj* obj);
+void RelayoutObjectText(Sketch& sketch, bool invalidate, GObj* obj);
 
 }  // namespace vel

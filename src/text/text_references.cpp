@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/sketch.h"
 #include "text/text_node_types.h"
 
 namespace vel {
@@ -182,9 +183,9 @@ TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
   return l != nullptr && l->choice == n ? l : nullptr;
 }
 
-GObj* ReferenceLinkObject(const TextReferenceLink* link) {
-  if (link == nullptr) return nullptr;
-  GObj* obj = ObjectAt(link->object);
+GObj* ReferenceLinkObject(const Sketch* sketch, const TextReferenceLink* link) {
+  if (link == nullptr || sketch == nullptr) return nullptr;
+  GObj* obj = sketch->At(link->object);
   return obj != nullptr && GObj::IsLinked(obj) ? obj : nullptr;
 }
 

@@ -43,10 +43,10 @@ TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
                                         TextReferenceLink* list);
 
 // What the pointer code asks of a link it tracks (installed for it by the
-// wiring place): the object it names in the current sketch (null when it
-// has gone), and its look: 0 plain, 1 hovered, 2 pressed; both lit looks
-// underline the link in its own colour.
-GObj* ReferenceLinkObject(const TextReferenceLink* link);
+// wiring place): the object it names in the sketch of the text (null when
+// it has gone, or without a sketch), and its look: 0 plain, 1 hovered, 2
+// pressed; both lit looks underline the link in its own colour.
+GObj* ReferenceLinkObject(const Sketch* sketch, const TextReferenceLink* link);
 void SetReferenceLinkLook(TextReferenceLink* link, int32_t look);
 
 }  // namespace vel

@@ -90,7 +90,7 @@ int32_t SeamSubstitute(TextNode** out, const void* key, int32_t length, TextNode
     }
     // "I<...>": the content in italics when names are set so.
     if (*out != nullptr && k[0] == u'I') {
-      TextNode* italic = vel::ItalicizeIfPreferred(*out);
+      TextNode* italic = vel::ItalicizeIfPreferred(CurrentSketch(), *out);
       if (italic == nullptr) {
         *out = nullptr;
         return kTemplateNoMemory;
@@ -145,8 +145,8 @@ class TextStartup : public TextStartupServices {
   }
 };
 
-void MeasureLabel(GObj* obj) {
-  TextNode* node = EnsureLabelNode(obj);
+void MeasureLabel(const Sketch* sketch, GObj* obj) {
+  TextNode* node = EnsureLabelNode(sketch, obj);
   if (node == nullptr) return;
   TextDrawState state;
   state.style = obj->textStyle;
@@ -172,7 +172,7 @@ class TextLabels : public LabelServices {
   void PaintLabel(DrawContext* dc, GObj* obj) override {
     ShortRect rect;
     if (dc == nullptr || !vel::GetLabelRect(dc->sketch, obj, &rect)) return;
-    TextNode* node = EnsureLabelNode(obj);
+    TextNode* node = EnsureLabelNode(dc->sketch, obj);
     RenderContext* context = AsRenderContext(dc);
     if (node == nullptr || context == nullptr) return;
     // On paper the label moves with the output origin and scale, and its
@@ -204,8 +204,8 @@ class TextLabels : public LabelServices {
     obj->label.node = nullptr;
     obj->label.shown = 0;
   }
-  void ApplyTextStyle(GObj* obj, const TextStyle& style) override {
-    SetObjectTextStyle(0, obj, style);
+  void ApplyTextStyle(Sketch& sketch, GObj* obj, const TextStyle& style) override {
+    SetObjectTextStyle(sketch, 0, obj, style);
     if (obj != nullptr) obj->labelWidth = -1;
   }
   void SetLabelByUser(Sketch* sketch, GObj* obj, const char16_t* text, int32_t length) override {
@@ -266,7 +266,7 @@ int32_t NameSubstitute(TextNode** out, const void* key, int32_t length, TextNode
   TextNode* node = nullptr;
   int32_t r = kTemplateOk;
   if (length == 0) {
-    TextNode* label = EnsureLabelNode(obj);
+    TextNode* label = EnsureLabelNode(name->sketch, obj);
     node = label != nullptr ? vel::CloneTextNode(label) : nullptr;
   } else {
     r = TextNodeSvc().SubstituteObjectKey(*name->sketch, obj, static_cast<const char16_t*>(key),
@@ -357,8 +357,8 @@ class TextLibraryServices : public TextNodeServices {
                           TextNode* parent) override {
     return vel::BuildUnitText(&sketch, anglePower, lengthPower, parent);
   }
-  TextNode* ItalicizeIfPreferred(TextNode* node) override {
-    return vel::ItalicizeIfPreferred(node);
+  TextNode* ItalicizeIfPreferred(const Sketch* sketch, TextNode* node) override {
+    return vel::ItalicizeIfPreferred(sketch, node);
   }
   TextNode* CloneTextNode(TextNode* node) override { return vel::CloneTextNode(node); }
   // The object's name: its label raised to a derived name at least, in
@@ -377,7 +377,7 @@ class TextLibraryServices : public TextNodeServices {
       if (name != nullptr) return name;
     }
     const int32_t form = ((flags >> 4) & 0xF) - 1;
-    const std::u16string text = NameTextTemplate(obj, form);
+    const std::u16string text = NameTextTemplate(&sketch, obj, form);
     TemplateParseContext parse;
     NameParse nameParse{&sketch, obj};
     parse.substitute = NameSubstitute;
@@ -480,8 +480,9 @@ void InstallTextLibrary(Modules& modules) {
   // survivor takes over an automatic label, regenerate labels through here.
   HookSlot<UndoHooks>& undo = modules.Hooks<UndoHooks>();
   undo.Set(
-      &UndoHooks::generateLabel,
-      +[](Sketch&, GObj* obj, int32_t level) { GenerateLabel(obj, level, nullptr, true, false); });
+      &UndoHooks::generateLabel, +[](Sketch& sketch, GObj* obj, int32_t level) {
+        GenerateLabel(&sketch, obj, level, nullptr, true, false);
+      });
   undo.Set(
       &UndoHooks::freeLabelNode, +[](Sketch&, GObj* obj) {
         if (obj->label.node != nullptr) FreeTextNode(obj->label.node);

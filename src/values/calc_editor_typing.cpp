@@ -174,7 +174,7 @@ TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, Hea
     case kTokenLiteral: {
       if (token == kTokenPi) {
         TextNode* pi = svc.NewSymbolNode(kSymbolPi);
-        return pi != nullptr ? svc.ItalicizeIfPreferred(pi) : nullptr;
+        return pi != nullptr ? svc.ItalicizeIfPreferred(sketch, pi) : nullptr;
       }
       if (token == kTokenVariable) {
         TextNode* node = nullptr;
@@ -186,11 +186,11 @@ TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, Hea
         } else {
           node = NewRun(u"?", nullptr);
         }
-        return node != nullptr ? svc.ItalicizeIfPreferred(node) : nullptr;
+        return node != nullptr ? svc.ItalicizeIfPreferred(sketch, node) : nullptr;
       }
       bool symbol = false;
       TextNode* run = NewRun(GetTokenText(token, &symbol, false), nullptr);
-      if (run != nullptr && token == kTokenE) run = svc.ItalicizeIfPreferred(run);
+      if (run != nullptr && token == kTokenE) run = svc.ItalicizeIfPreferred(sketch, run);
       return run;
     }
     default:

@@ -335,7 +335,7 @@ int32_t RegenerateDerivatives(Sketch& sketch, const std::vector<GObj*>& derivati
   ShellSvc().BeginLongOperation(kLongOperationDeriving, 0, 1, &operation);
   int32_t code = 0;
   for (GObj* d : derivatives) {
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(&sketch, 0);
     code = Derivative::Regenerate(sketch, d, true, operation);
     if (code != 0) break;
   }
@@ -371,7 +371,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
 
   if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(sketch, 0);
     if (EngineMessageBox(false, kMessageSwitchToRadians, 0)) {
       sketch->defaults.angleUnit = 0;
       RecomputeAll(true);

@@ -357,7 +357,7 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
       }
     }
     for (GObj* d : dependents) GObj::RecomputeAndInvalidate(*sketch, d);
-    ViewSvc().RequestViewUpdate(0);
+    ViewSvc().RequestViewUpdate(sketch, 0);
     for (GObj* d : dependents) {
       if (d->traceState == kTraceUpdating) d->traceState = 0;
     }

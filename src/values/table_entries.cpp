@@ -58,7 +58,7 @@ TextNode* TableValueText(GObj* parent) {
 
 TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) {
   const bool trace = table->row == kRowTableTrace;
-  if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(RunText(u"n", 1));
+  if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
   GObj* named = HeaderObject(sketch, parent);
   if (named == nullptr) return nullptr;
@@ -72,7 +72,7 @@ TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) 
   TextNodeSvc().FreeTextNode(name);
   TextNode* group = TextNodeSvc().CreateTextNode(0, nullptr, 0);
   if (group == nullptr) return nullptr;
-  TextNode* n = TextNodeSvc().ItalicizeIfPreferred(RunText(u"n", 1));
+  TextNode* n = TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   if (n != nullptr) TextNodeSvc().AppendTextNode(group, n);
   if (plusOne) {
     if (TextNode* one = RunText(u"+1", 2)) TextNodeSvc().AppendTextNode(group, one);

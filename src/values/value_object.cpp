@@ -217,7 +217,7 @@ int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
     if (run == nullptr) return 2;
-    *out = TextNodeSvc().ItalicizeIfPreferred(run);
+    *out = TextNodeSvc().ItalicizeIfPreferred(CurrentSketch(), run);
     return 0;
   }
   TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);

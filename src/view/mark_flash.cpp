@@ -416,7 +416,6 @@ class FlashTicker : public FrameTickSubscriber,
 
 FlashTicker g_ticker;
 
-// The mark hook does not name its sketch: the marks are set in the current one.
 void ShowMarkFeedbackHook(Sketch& sketch, int32_t slot, GObj* const* objects, int32_t count) {
   ShowMarkFeedback(&sketch, slot, objects, count);
 }

@@ -187,8 +187,7 @@ bool SketchView::RedrawRegion() {
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
   const ShortRect device = SketchToClientRect(geometry_, rect);
   RefreshColours();
-  // The engine paints the overlays of the current sketch, and the bands are
-  // painted by code that finds the sketch as the current one.
+  // Draw slots of other libraries still find the sketch as the current one.
   ScopedCurrentSketch scope(sketch_);
   pending_ = ShortRect::Empty();
   if (!StartPieces(rect)) {

@@ -132,7 +132,7 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
         playback.rows = paintBands_;
         playback.pool = PaintPool();
       }
-      use = bands_.Build(&context_, visible, ClientRect(), key(), playback);
+      use = bands_.Build(*sketch_, &context_, visible, ClientRect(), key(), playback);
     }
   }
   if (!changed.empty()) {
@@ -290,7 +290,7 @@ bool SketchView::StartPieces(const ShortRect& rect) {
 void SketchView::PaintPieces() {
   pieceTimer_.stop();
   if (progress_.done || sketch_ == nullptr || bufferDc_ == nullptr) return;
-  // The engine paints the overlays of the current sketch.
+  // Draw slots of other libraries still find the sketch as the current one.
   ScopedCurrentSketch scope(sketch_);
   if (!sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
     // Trace buffers or output drawing came up: the rest in one plain paint.

@@ -20,8 +20,8 @@ class ViewMarqueeDrawing : public MarqueeDrawing {
 
 }  // namespace
 
-void SketchViewServices::RequestViewUpdate(int32_t paintNow) {
-  vel::RequestViewUpdate(paintNow != 0);
+void SketchViewServices::RequestViewUpdate(Sketch* sketch, int32_t paintNow) {
+  vel::RequestViewUpdate(sketch, paintNow != 0);
 }
 
 int32_t SketchViewServices::UpdateSketchVisibleRect(const Sketch& sketch) {

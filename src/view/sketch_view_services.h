@@ -9,7 +9,7 @@ class Modules;
 
 class SketchViewServices : public ViewServices {
  public:
-  void RequestViewUpdate(int32_t paintNow) override;
+  void RequestViewUpdate(Sketch* sketch, int32_t paintNow) override;
   int32_t UpdateSketchVisibleRect(const Sketch& sketch) override;
   int32_t UpdateActiveViewVisibleRect(const Sketch& sketch) override;
 };

@@ -1,10 +1,8 @@
 #pragma once
 // The view-update request and the scroll that repaints only exposed
-// strips: the engine collects changed areas in the current sketch's dirty
-// rectangle and asks here for the sketch's views to repaint them.
+// strips: the engine collects changed areas in a sketch's dirty rectangle
+// and asks here for the sketch's views to repaint them.
 #include <cstdint>
-
-#include "engine/engine_context.h"
 
 namespace vel {
 
@@ -18,10 +16,6 @@ struct FrameworkDocument;
 // runs, when the rectangle is empty or when no view shows the sketch. The
 // sketch need not be current: a view paints with its own made current.
 void RequestViewUpdate(Sketch* sketch, bool paintNow);
-// For callers that do not pass their sketch yet: the current sketch.
-inline void RequestViewUpdate(bool paintNow) {
-  RequestViewUpdate(CurrentSketch(), paintNow);
-}
 
 // The view of the context has moved its buffer's pixels by (dx, dy): fills
 // the exposed strips with the background, moves the overlays along and

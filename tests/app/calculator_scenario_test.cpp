@@ -180,9 +180,7 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   Click(CalcAway());
   DoubleClick(CalcOnName(function));
   EXPECT_EQ(PendingModalSteps(), 0u);
-  {
-    EXPECT_EQ(shownName, GetLabelText(function, 3));
-  }
+  EXPECT_EQ(shownName, GetLabelText(ActiveSketch(), function, 3));
   EXPECT_FALSE(shownName.empty());
 
   ASSERT_TRUE(Command(kCalcUndoRecord));

@@ -421,7 +421,7 @@ TEST_F(InPlaceScenario, ChoosingATextColourStartsFromTheTextAndAppliesTheChoice)
   // A cancel applies nothing; a text without its own colour starts the
   // dialog at 0x10000.
   TextStyle caret;
-  ASSERT_TRUE(GetCurrentTextStyle(&caret));
+  ASSERT_TRUE(GetCurrentTextStyle(ActiveSketch(), &caret));
   const bool coloured = caret.red > 0 && caret.green > 0 && caret.blue > 0;
   InPlaceAnswerColor(std::nullopt, &starts);
   bar->ColorButton()->click();

@@ -409,7 +409,7 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
   ToolInstantiation record;
   ASSERT_TRUE(ToolInstantiation::Init(&record, tool, false, false));
   GObj* a = Pt(1, 1);
-  SetLabelByUser(a, u"A", false);
+  SetLabelByUser(sketch, a, u"A", false);
   record.mapping[0].object = a->self;  // given 2 has no object
   struct Case {
     std::u16string formula;
@@ -439,10 +439,10 @@ TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   SetUsesLabel(step, true);
   {
     ScopedCurrentSketch in(tool);
-    SetLabelByUser(step, u"={1}'", false);
+    SetLabelByUser(tool, step, u"={1}'", false);
   }
   GObj* s = Build(kRowSegment, {Pt(0, 10), Pt(50, 10)});
-  SetLabelByUser(s, u"s", false);
+  SetLabelByUser(sketch, s, u"s", false);
   Select({s});
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);

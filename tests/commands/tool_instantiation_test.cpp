@@ -53,10 +53,10 @@ class ToolInstantiationTest : public ValueFixture {
       out->size = 31;
       return true;
     };
-    hooks.writeValueTextStyle = [](GObj* obj, const TextStyle& style) {
+    hooks.writeValueTextStyle = [](Sketch&, GObj* obj, const TextStyle& style) {
       g_textCalls->written.emplace_back(obj->self, style.size);
     };
-    hooks.relayoutText = [](GObj* obj) { g_textCalls->laidOut.push_back(obj->self); };
+    hooks.relayoutText = [](Sketch&, GObj* obj) { g_textCalls->laidOut.push_back(obj->self); };
     ProgramModules().Hooks<StepTextHooks>().Install(hooks);
   }
   void TearDown() override {
@@ -195,7 +195,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* ab = Build(kRowSegment, {a, b});
-  SetLabelByUser(ab, u"s", false);
+  SetLabelByUser(sketch, ab, u"s", false);
   ASSERT_GE(ab->label.level, 7);
 
   Select({doubled, ab});
@@ -225,7 +225,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   ASSERT_NE(tool, nullptr);
   {
     ScopedCurrentSketch in(tool);
-    SetLabelByUser(Step(tool, 2), u"s", false);
+    SetLabelByUser(tool, Step(tool, 2), u"s", false);
   }
   SetUsesLabel(Step(tool, 2), true);
   calls = TextCalls{};
@@ -238,7 +238,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   EXPECT_TRUE(calls.read.empty());
   EXPECT_TRUE(calls.written.empty());
   EXPECT_EQ(calls.laidOut, std::vector<ObjRef>{applied[0].object});
-  EXPECT_EQ(GetLabelText(sketch->At(applied[0].object), 3), u"s");
+  EXPECT_EQ(GetLabelText(sketch, sketch->At(applied[0].object), 3), u"s");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class ClipboardSketchTest : public DocumentFixture {
     GObj* a = Pt(10, 20);
     GObj* b = Pt(110, 20);
     GObj* ab = Build(kRowSegment, {a, b});
-    SetLabelByUser(a, u"é", false);
+    SetLabelByUser(tool, a, u"é", false);
     tool->tool.givens = {ToolGiven{a->self, 4, false}, ToolGiven{b->self, 4, false}};
     tool->tool.steps = {a->self, b->self, ab->self};
     for (size_t i = 0; i < tool->tool.steps.size(); ++i) {

@@ -56,9 +56,9 @@ class ToolDocumentTest : public DocumentFixture {
       GObj* b = Pt(3, 4);
       GObj* c = Pt(5, 6);
       GObj* ab = Build(kRowSegment, {a, b});
-      SetLabelByUser(a, u"A", false);
-      SetLabelByUser(b, u"B", false);
-      SetLabelByUser(c, u"C", false);
+      SetLabelByUser(tool, a, u"A", false);
+      SetLabelByUser(tool, b, u"B", false);
+      SetLabelByUser(tool, c, u"C", false);
       SetUsesLabel(c, true);
       tool->tool.givens = {ToolGiven{c->self, 4, false}, ToolGiven{b->self, 4, false},
                            ToolGiven{a->self, 4, false}};

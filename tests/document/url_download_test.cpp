@@ -68,7 +68,7 @@ class UpdateRecorder : public ViewServices {
  public:
   UpdateRecorder() { ProgramModules().Service<ViewServices>().Install(this); }
   ~UpdateRecorder() override { ProgramModules().Service<ViewServices>().Install(nullptr); }
-  void RequestViewUpdate(int32_t /*background*/) override { ++updates; }
+  void RequestViewUpdate(Sketch* /*sketch*/, int32_t /*paintNow*/) override { ++updates; }
   int updates = 0;
 };
 

@@ -20,13 +20,15 @@ int64_t g_paintCost = 0;
 
 class LevelRecorder : public ViewServices {
  public:
-  void RequestViewUpdate(int32_t background) override {
+  void RequestViewUpdate(Sketch* sketch, int32_t paintNow) override {
     levels.push_back(FlashLevel());
-    backgrounds.push_back(background);
+    backgrounds.push_back(paintNow);
+    sketches.push_back(sketch);
     g_now += g_paintCost;
   }
   std::vector<int32_t> levels;
   std::vector<int32_t> backgrounds;
+  std::vector<Sketch*> sketches;
 };
 
 class FlashTest : public ::testing::Test {
@@ -62,6 +64,15 @@ TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
   EXPECT_EQ(view.levels, expected);
   EXPECT_EQ(view.backgrounds, std::vector<int32_t>(20, 1));
   EXPECT_EQ(g_now, 1000 + 20 * 25);  // 0.5 s in 20 steps
+}
+
+TEST_F(FlashTest, RepaintsTheFlashedSketchWhenAnotherIsCurrent) {
+  Sketch* other = CreateSketch(nullptr);
+  SetCurrentSketch(other, nullptr);
+  FlashObjects(*sketch, 3, objs[0], 0);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(view.sketches, std::vector<Sketch*>(20, sketch));
 }
 
 TEST_F(FlashTest, ModeTableStartsAndDirections) {

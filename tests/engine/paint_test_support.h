@@ -80,7 +80,7 @@ class Text : public LabelServices, public EditorServices {
     return true;
   }
   void PaintLabel(DrawContext*, GObj* obj) override { Rec().Add("Label(" + Rec().Name(obj) + ")"); }
-  void ApplyTextStyle(GObj* obj, const TextStyle& style) override {
+  void ApplyTextStyle(Sketch&, GObj* obj, const TextStyle& style) override {
     Rec().Add("ApplyTextStyle(" + Rec().Name(obj) + ")");
     if (style.size != 0) obj->textStyle.size = style.size;
     if (style.weight != 0) obj->textStyle.weight = style.weight;

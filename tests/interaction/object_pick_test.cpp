@@ -401,7 +401,7 @@ struct FakeLink {
   GObj* object = nullptr;
   int32_t look = kLinkPlain;
 };
-GObj* FakeLinkObject(const void* link) {
+GObj* FakeLinkObject(const Sketch* /*sketch*/, const void* link) {
   return static_cast<const FakeLink*>(link)->object;
 }
 void FakeLinkLook(void* link, int32_t look) {

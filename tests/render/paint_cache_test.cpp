@@ -203,7 +203,8 @@ class Bands : public PaintCache {
     key.height = kH;
     key.clipRect = target.context.clipRect;
     const ShortRect whole{0, 0, kW, kH};
-    EXPECT_TRUE(cache.Build(&target.context, whole, ShortRect::FromEdges(0, 0, kW, kH), key));
+    EXPECT_TRUE(
+        cache.Build(*sketch, &target.context, whole, ShortRect::FromEdges(0, 0, kW, kH), key));
     EXPECT_EQ(cache.BandCount(), plan.BandCount());
     target.Paint(whole);
     const ShortRect clip{area.left, area.top, area.right, area.bottom};
@@ -270,12 +271,12 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   cache.Split() = Plan();
   BandCache::Key key;
   key.width = 0;
-  EXPECT_FALSE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+  EXPECT_FALSE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
                            ShortRect::FromEdges(0, 0, kW, kH), key));
   EXPECT_FALSE(cache.Valid());
   key.width = kW;
   key.height = kH;
-  EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+  EXPECT_TRUE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
                           ShortRect::FromEdges(0, 0, kW, kH), key));
   EXPECT_TRUE(cache.Valid());
   EXPECT_EQ(cache.CacheKey(), key);
@@ -304,7 +305,7 @@ TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
   BandCache::Key key;
   key.width = kW;
   key.height = kH;
-  ASSERT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+  ASSERT_TRUE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
                           ShortRect::FromEdges(0, 0, kW, kH), key));
   ASSERT_GT(cache.BandCount(), 2);
   // Areas cut across tiles, end on the image's partial last tiles, or
@@ -342,17 +343,17 @@ TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
   const ShortRect device = ShortRect::FromEdges(0, 0, kW, kH);
   BandCache straight;
   straight.Split() = Plan();
-  ASSERT_TRUE(straight.Build(&target.context, whole, device, key));
+  ASSERT_TRUE(straight.Build(*sketch, &target.context, whole, device, key));
   PaintRecording recording(target.image);
   recording.SetFastCircles(true);
   QThreadPool pool;
   pool.setMaxThreadCount(3);
   BandCache alone;
   alone.Split() = Plan();
-  ASSERT_TRUE(alone.Build(&target.context, whole, device, key, {&recording, 7, nullptr}));
+  ASSERT_TRUE(alone.Build(*sketch, &target.context, whole, device, key, {&recording, 7, nullptr}));
   BandCache threaded;
   threaded.Split() = Plan();
-  ASSERT_TRUE(threaded.Build(&target.context, whole, device, key, {&recording, 7, &pool}));
+  ASSERT_TRUE(threaded.Build(*sketch, &target.context, whole, device, key, {&recording, 7, &pool}));
   ASSERT_EQ(threaded.BandCount(), straight.BandCount());
   EXPECT_EQ(target.context.bufferDc, &target.dc) << "the context paints its own target again";
   int rasterised = 0;

@@ -328,6 +328,7 @@ class ExpressionTextTest : public BuilderTest {
     e.constants = constants.empty() ? nullptr : constants.data();
     e.constantCount = static_cast<int32_t>(constants.size());
     ExpressionTextContext context;
+    context.sketch = sketch;
     context.name = [](void*, int32_t index) {
       const char16_t name[2] = {static_cast<char16_t>(u'a' + index), 0};
       return NewTextRun(nullptr, name, 1);
@@ -445,6 +446,23 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   set(11, id, u"");
   EXPECT_EQ(BuildObjectInfoText(m, &links, true, true), nullptr);
   EXPECT_EQ(links, nullptr);
+}
+
+// A link names its object in the sketch of its text, whichever sketch is
+// current.
+TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
+  GObj* a = Pt(0, 0);
+  TextReferenceLink link;
+  link.object = a->self;
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(other, &previous);
+  GObj* found = ReferenceLinkObject(sketch, &link);
+  SetCurrentSketch(previous, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(found, a);
+  EXPECT_EQ(ReferenceLinkObject(nullptr, &link), nullptr);
 }
 
 TEST_F(BuilderTest, TipOfEightDependentsListsSix) {

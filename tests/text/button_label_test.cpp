@@ -44,7 +44,7 @@ class ButtonLabelTest : public fakes::EngineFixture {
     EXPECT_NE(obj, nullptr);
     labelled.push_back(obj);
     obj->label.level = 0;
-    GenerateLabel(obj, kLabelUser, caption, false, false);
+    GenerateLabel(sketch, obj, kLabelUser, caption, false, false);
     return obj;
   }
   std::vector<GObj*> labelled;
@@ -69,7 +69,7 @@ TEST_F(ButtonLabelTest, AnAmpersandNamesTheShortcutOfAUserCaption) {
   for (const auto& c : cases) {
     buttons.keys.clear();
     GObj* button = Button(c.caption);
-    TextNode* node = EnsureLabelNode(button);
+    TextNode* node = EnsureLabelNode(sketch, button);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(buttons.keys, c.keys) << WritePlainTextUtf8(node);
     EXPECT_EQ(WritePlainTextUtf8(node), c.shown);
@@ -80,8 +80,8 @@ TEST_F(ButtonLabelTest, OnlyUserCaptionsOfButtonsLookForAShortcut) {
   GObj* point = FreePoint();
   labelled.push_back(point);
   point->label.level = 0;
-  GenerateLabel(point, kLabelUser, u"&P", false, false);
-  EXPECT_EQ(WritePlainTextUtf8(EnsureLabelNode(point)), "&P");
+  GenerateLabel(sketch, point, kLabelUser, u"&P", false, false);
+  EXPECT_EQ(WritePlainTextUtf8(EnsureLabelNode(sketch, point)), "&P");
   EXPECT_TRUE(buttons.keys.empty());
 }
 
@@ -89,7 +89,7 @@ TEST_F(ButtonLabelTest, ASequenceLabelOfAButtonIsItsDefaultCaption) {
   GObj* button = fakes::CreateFreeObject(kClassActionButton, 20);
   ASSERT_NE(button, nullptr);
   button->label.level = 0;
-  GenerateLabel(button, kLabelSequence, nullptr, false, false);
+  GenerateLabel(sketch, button, kLabelSequence, nullptr, false, false);
   EXPECT_EQ(LabelTextOf(button), u"隐藏对象");
   EXPECT_EQ(button->label.level, kLabelSequence);
 }

@@ -169,7 +169,7 @@ TEST_F(LabelMultipleTest, TheOptionShowsLabelsAndPutsValuesInTheirLabelMode) {
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ASSERT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
-  EXPECT_FALSE(AllShowTheirNames({a, distance}));
+  EXPECT_FALSE(AllShowTheirNames(*sketch, {a, distance}));
 
   ApplyLabelPattern(*sketch, {a, distance}, u"K", false);
   EXPECT_EQ(a->label.shown, 0);
@@ -179,7 +179,7 @@ TEST_F(LabelMultipleTest, TheOptionShowsLabelsAndPutsValuesInTheirLabelMode) {
   EXPECT_NE(a->label.shown, 0);
   EXPECT_EQ(AsValueObject(distance)->displayMode, kDisplayLabel);
   EXPECT_EQ(LabelTextOf(distance), u"L");
-  EXPECT_TRUE(AllShowTheirNames({a, distance}));
+  EXPECT_TRUE(AllShowTheirNames(*sketch, {a, distance}));
 }
 
 TEST_F(LabelMultipleTest, TheChangeCallbackExpandsSymbolsAndAllowsOkOnlyForAText) {
@@ -211,17 +211,17 @@ TEST_F(LabelMultipleTest, TheChangeCallbackExpandsSymbolsAndAllowsOkOnlyForAText
 }
 
 TEST_F(LabelMultipleTest, TheExampleListsTheNextFiveLabels) {
-  EXPECT_EQ(Plain(BuildLabelExampleText(u"A")), "示例： A， B， C， D， E …");
-  EXPECT_EQ(Plain(BuildLabelExampleText(u"Y")), "示例： Y， Z， Z1， Z2， Z3 …");
-  EXPECT_EQ(Plain(BuildLabelExampleText(u"  ")), "");
+  EXPECT_EQ(Plain(BuildLabelExampleText(sketch, u"A")), "示例： A， B， C， D， E …");
+  EXPECT_EQ(Plain(BuildLabelExampleText(sketch, u"Y")), "示例： Y， Z， Z1， Z2， Z3 …");
+  EXPECT_EQ(Plain(BuildLabelExampleText(sketch, u"  ")), "");
   // Subscripts are subscripts: P[1] shows as P with 1 below it.
-  Tree example(BuildLabelExampleText(u"P[1]"));
+  Tree example(BuildLabelExampleText(sketch, u"P[1]"));
   ASSERT_TRUE(example);
   EXPECT_NE(WriteTemplateString(example.get()).find(u"<-"), std::u16string::npos);
   // Italic names when the sketch prefers them.
-  Tree upright(BuildLabelExampleText(u"A"));
+  Tree upright(BuildLabelExampleText(sketch, u"A"));
   sketch->defaults.italicLabels = 1;
-  Tree italic(BuildLabelExampleText(u"A"));
+  Tree italic(BuildLabelExampleText(sketch, u"A"));
   ASSERT_TRUE(upright && italic);
   EXPECT_NE(WriteTemplateString(italic.get()), WriteTemplateString(upright.get()));
   EXPECT_EQ(WritePlainTextUtf8(italic.get()), WritePlainTextUtf8(upright.get()));
@@ -230,9 +230,10 @@ TEST_F(LabelMultipleTest, TheExampleListsTheNextFiveLabels) {
 TEST_F(LabelMultipleTest, DialogFieldTextsByKind) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  SetLabelByUser(a, u"Q[2]", false);
+  SetLabelByUser(sketch, a, u"Q[2]", false);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   DialogFieldTextData data;
+  data.sketch = sketch;
   data.label = u"A";
   EXPECT_EQ(Plain(BuildDialogFieldText(data, 9)), "示例： A， B， C， D， E …");
   EXPECT_EQ(Plain(BuildDialogFieldText(data, 0)), "(null)") << "no text of its own";

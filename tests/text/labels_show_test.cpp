@@ -90,7 +90,7 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     SCOPED_TRACE(c.what);
     std::vector<GObj*> v;
     for (int32_t i = 0; i < c.vertices; ++i) v.push_back(Point());
-    if (c.userLabel != nullptr) SetLabelByUser(v[0], c.userLabel, false);
+    if (c.userLabel != nullptr) SetLabelByUser(sketch, v[0], c.userLabel, false);
     if (c.hideVertex) v[1]->hidden = 1;
     HeapHandle parents = 0;
     for (GObj* p : v) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
@@ -100,21 +100,21 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     ASSERT_NE(polygon, nullptr);
     polygon->label.level = c.polygonLevel;
     polygon->defined = 1;
-    EXPECT_EQ(PolygonVertexCount(polygon), c.vertices);
+    EXPECT_EQ(PolygonVertexCount(sketch, polygon), c.vertices);
 
-    ShowLabel(polygon, true, nullptr, true);
+    ShowLabel(sketch, polygon, true, nullptr, true);
     EXPECT_EQ(polygon->label.shown != 0, !c.throughVertices);
     for (GObj* p : v) {
       if (p->hidden == 0) {
         EXPECT_EQ(p->label.shown != 0, c.throughVertices);
       }
     }
-    EXPECT_TRUE(IsLabelShown(polygon));
+    EXPECT_TRUE(IsLabelShown(sketch, polygon));
     if (c.throughVertices) {
       // Hiding goes the same way, and the polygon no longer counts as shown.
-      ShowLabel(polygon, false, nullptr, true);
+      ShowLabel(sketch, polygon, false, nullptr, true);
       for (GObj* p : v) EXPECT_EQ(p->label.shown, 0);
-      EXPECT_FALSE(IsLabelShown(polygon));
+      EXPECT_FALSE(IsLabelShown(sketch, polygon));
     } else {
       EXPECT_GE(polygon->label.level, kLabelKindName) << "shown with a display label";
     }
@@ -126,31 +126,52 @@ TEST_F(LabelShowTest, APolygonCountsAsShownOnlyWhileEveryVisibleVertexShows) {
   GObj* b = Point();
   GObj* c = Point();
   GObj* polygon = Object(kRowPolygon, {a, b, c});
-  EXPECT_FALSE(IsLabelShown(polygon));
-  ShowLabel(a, true, nullptr, false);
-  ShowLabel(b, true, nullptr, false);
-  EXPECT_FALSE(IsLabelShown(polygon));
-  ShowLabel(c, true, nullptr, false);
-  EXPECT_TRUE(IsLabelShown(polygon));
+  EXPECT_FALSE(IsLabelShown(sketch, polygon));
+  ShowLabel(sketch, a, true, nullptr, false);
+  ShowLabel(sketch, b, true, nullptr, false);
+  EXPECT_FALSE(IsLabelShown(sketch, polygon));
+  ShowLabel(sketch, c, true, nullptr, false);
+  EXPECT_TRUE(IsLabelShown(sketch, polygon));
   c->hidden = 1;
-  EXPECT_FALSE(IsLabelShown(polygon)) << "a hidden vertex shows nothing";
+  EXPECT_FALSE(IsLabelShown(sketch, polygon)) << "a hidden vertex shows nothing";
   c->hidden = 0;
   polygon->label.level = kLabelUser;
-  EXPECT_FALSE(IsLabelShown(polygon)) << "a typed polygon label is its own";
+  EXPECT_FALSE(IsLabelShown(sketch, polygon)) << "a typed polygon label is its own";
+}
+
+// A polygon's vertices are read in its own sketch: with another sketch
+// current, showing its label still shows theirs, and it counts as shown.
+TEST_F(LabelShowTest, APolygonOfASketchThatIsNotCurrentShowsThroughItsVertices) {
+  GObj* a = Point();
+  GObj* b = Point();
+  GObj* c = Point();
+  GObj* polygon = Object(kRowPolygon, {a, b, c});
+  Sketch* other = CreateSketch(nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(other, &previous);
+  EXPECT_EQ(PolygonVertexCount(sketch, polygon), 3);
+  ShowLabel(sketch, polygon, true, nullptr, false);
+  const bool shown = IsLabelShown(sketch, polygon);
+  SetCurrentSketch(previous, nullptr);
+  DestroySketch(other);
+  EXPECT_NE(a->label.shown, 0);
+  EXPECT_NE(c->label.shown, 0);
+  EXPECT_EQ(polygon->label.shown, 0) << "the vertices show for it";
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(LabelShowTest, ShowingAPlaceholderGivesADisplayLabelAndMarksTheDocumentOnce) {
   GObj* p = Point();
   EXPECT_EQ(LabelTextOf(p), u"#1");
-  ShowLabel(p, true, nullptr, true);
+  ShowLabel(sketch, p, true, nullptr, true);
   EXPECT_EQ(LabelTextOf(p), u"A");
   EXPECT_EQ(p->label.level, kLabelSequence);
   EXPECT_EQ(p->label.shown, 1);
   EXPECT_EQ(Modified(), 1u);
-  ShowLabel(p, true, nullptr, true);
+  ShowLabel(sketch, p, true, nullptr, true);
   EXPECT_EQ(Modified(), 1u) << "no change, no mark";
   EXPECT_EQ(LabelTextOf(p), u"A") << "a display label stays";
-  ShowLabel(p, false, nullptr, true);
+  ShowLabel(sketch, p, false, nullptr, true);
   EXPECT_EQ(p->label.shown, 0);
   EXPECT_EQ(Modified(), 2u);
   EXPECT_EQ(LabelTextOf(p), u"A") << "hiding keeps the text";
@@ -159,22 +180,22 @@ TEST_F(LabelShowTest, ShowingAPlaceholderGivesADisplayLabelAndMarksTheDocumentOn
 TEST_F(LabelShowTest, APointShownAgainIsPlacedAfreshAndKeepsItsStyle) {
   sketch->defaults.textStyles[0].size = 17;
   GObj* fresh = Point();
-  ShowLabel(fresh, true, nullptr, false);
+  ShowLabel(sketch, fresh, true, nullptr, false);
   EXPECT_EQ(fresh->textStyle.size, 17) << "an automatic label takes the default style";
 
   GObj* placed = Point();
-  SetLabelByUser(placed, u"Q", false);
+  SetLabelByUser(sketch, placed, u"Q", false);
   placed->label.position = 0.5;
   placed->textStyle.size = 30;
   const int32_t point[2] = {100, 100};
-  ShowLabel(placed, true, point, false);
+  ShowLabel(sketch, placed, true, point, false);
   EXPECT_EQ(placed->label.position, 0.0) << "placed again from the unplaced state";
   EXPECT_EQ(placed->textStyle.size, 30) << "a typed, placed label keeps its style";
 
   GObj* unplaced = Point();
-  SetLabelByUser(unplaced, u"R", false);
+  SetLabelByUser(sketch, unplaced, u"R", false);
   unplaced->textStyle.size = 30;
-  ShowLabel(unplaced, true, nullptr, false);
+  ShowLabel(sketch, unplaced, true, nullptr, false);
   EXPECT_EQ(unplaced->textStyle.size, 17) << "a label never placed takes the default style";
 }
 
@@ -183,9 +204,9 @@ TEST_F(LabelShowTest, APointShownAgainIsPlacedAfreshAndKeepsItsStyle) {
 TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   GObj* p = Point();
   p->screenRect = ShortRect{97, 97, 103, 103};
-  ShowLabel(p, true, nullptr, false);
+  ShowLabel(sketch, p, true, nullptr, false);
   ShortRect rect;
-  ASSERT_TRUE(GetLabelRect(p, &rect));
+  ASSERT_TRUE(GetLabelRect(sketch, p, &rect));
   const int16_t startX = p->label.offsetX;
   const int16_t startY = p->label.offsetY;
   BeginLabelDrag(sketch, p, rect.left, rect.top);
@@ -276,14 +297,14 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   GObj* segment = Object(kRowSegment, {c, d});
   // An interior of the circle descends into the circle's points.
   GObj* interior = Object(10, {circle});
-  ShowParentLabels(interior);
+  ShowParentLabels(sketch, interior);
   EXPECT_EQ(a->label.shown, 1);
   EXPECT_EQ(b->label.shown, 1);
   EXPECT_EQ(circle->label.shown, 0);
 
   // Once the circle has a display label it is shown itself.
   GenerateLabel(sketch, circle, kLabelSequence, nullptr, false, false);
-  ShowParentLabels(interior);
+  ShowParentLabels(sketch, interior);
   EXPECT_EQ(circle->label.shown, 1);
 
   // An arc on a circle skips its first parent (the circle).
@@ -293,7 +314,7 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   GObj* g = Point();
   GObj* h = Point();
   GObj* arc = Object(91, {circle2, g, h});
-  ShowParentLabels(arc);
+  ShowParentLabels(sketch, arc);
   EXPECT_EQ(g->label.shown, 1);
   EXPECT_EQ(h->label.shown, 1);
   EXPECT_EQ(e->label.shown, 0);
@@ -303,14 +324,14 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   // not follow their geometry are left alone.
   GObj* polygon = Object(kRowPolygon, {c, d, a});
   GObj* onPolygon = Object(10, {polygon});
-  ShowParentLabels(onPolygon);
+  ShowParentLabels(sketch, onPolygon);
   EXPECT_EQ(c->label.shown, 1);
   EXPECT_EQ(d->label.shown, 1);
   EXPECT_EQ(segment->label.shown, 0);
   ClassTable()[static_cast<size_t>(kClassPoint)].NeedsLabelUpdate = nullptr;
   GObj* lone = Point();
   GObj* other = Point();
-  ShowParentLabels(Object(kRowSegment, {lone, other}));
+  ShowParentLabels(sketch, Object(kRowSegment, {lone, other}));
   EXPECT_EQ(lone->label.shown, 0);
 }
 
@@ -336,12 +357,12 @@ TEST_F(LabelShowTest, RefreshingADerivedLabelShowsWhatItIsMadeOf) {
       GenerateLabel(sketch, segment, kLabelDerived, nullptr, false, false);
       EXPECT_EQ(LabelTextOf(segment), LabelTextOf(a) + LabelTextOf(b));
     } else if (c.level == kLabelUser) {
-      SetLabelByUser(segment, u"s", false);
+      SetLabelByUser(sketch, segment, u"s", false);
     } else if (c.level == kLabelSequence) {
       GenerateLabel(sketch, segment, kLabelSequence, nullptr, false, false);
     }
     ASSERT_EQ(segment->label.level, c.level);
-    RefreshDerivedLabels(segment);
+    RefreshDerivedLabels(sketch, segment);
     EXPECT_EQ(segment->label.shown != 0, c.segmentShown);
     EXPECT_EQ(a->label.shown != 0, c.pointsShown);
     EXPECT_EQ(b->label.shown != 0, c.pointsShown);
@@ -368,17 +389,17 @@ TEST_F(LabelShowTest, AnAngleMarkerOffersACopyOfItsLabelMadeFromItsPoints) {
   GObj* b = Point();
   constexpr int32_t kRowMarkMinorAngle = 116;
   GObj* marker = Object(kRowMarkMinorAngle, {a, v, b});
-  TextNode* copy = BuildMarkerLabelNode(marker, 2, true);
+  TextNode* copy = BuildMarkerLabelNode(*sketch, marker, 2, true);
   ASSERT_NE(copy, nullptr);
   // The automatic label rose to the kind label: the three points' labels.
   EXPECT_EQ(marker->label.level, kLabelDerived);
   EXPECT_EQ(LabelTextOf(marker), LabelTextOf(a) + LabelTextOf(v) + LabelTextOf(b));
   EXPECT_NE(copy, marker->label.node);
-  EXPECT_EQ(WritePlainTextUtf8(copy), WritePlainTextUtf8(EnsureLabelNode(marker)));
+  EXPECT_EQ(WritePlainTextUtf8(copy), WritePlainTextUtf8(EnsureLabelNode(sketch, marker)));
   EXPECT_EQ(labels.count, 1);
   FreeTextNode(copy);
   // Without the refresh request the derived labels are left alone.
-  copy = BuildMarkerLabelNode(marker, 10, false);
+  copy = BuildMarkerLabelNode(*sketch, marker, 10, false);
   EXPECT_EQ(labels.count, 1);
   FreeTextNode(copy);
   // The label node is the object's; the fake label services leave it.
@@ -407,7 +428,7 @@ TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
     GObj* obj = c.point ? Point() : Object(kRowSegment, {Point(), Point()});
     obj->defined = 1;
     obj->hidden = c.hidden ? 1 : 0;
-    AutoShowPointLabel(obj);
+    AutoShowPointLabel(sketch, obj);
     EXPECT_EQ(obj->label.shown != 0, c.shown);
   }
 }
@@ -437,21 +458,49 @@ TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference)
   DestroySketch(other);
 }
 
-TEST_F(LabelShowTest, LabelPreferencesAreTheCurrentSketchsOrTheApplicationsWithoutOne) {
+// A label's text is set in the italics of the object's own sketch, also
+// while another sketch (with the other preference) is current.
+TEST_F(LabelShowTest, ALabelNodeTakesItsOwnSketchsItalics) {
+  GObj* p = Point();
+  SetLabelByUser(sketch, p, u"P", false);
+  const auto written = [&] {
+    if (p->label.node != nullptr) FreeTextNode(p->label.node);
+    p->label.node = nullptr;
+    TextNode* node = EnsureLabelNode(sketch, p);
+    return node != nullptr ? WriteTemplateString(node) : std::u16string();
+  };
+  sketch->defaults.italicLabels = 1;
+  const std::u16string slanted = written();
+  Sketch* other = CreateSketch(nullptr);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(other, &previous);
+  other->defaults.italicLabels = 0;
+  const std::u16string slantedElsewhere = written();
+  sketch->defaults.italicLabels = 0;
+  other->defaults.italicLabels = 1;
+  const std::u16string uprightElsewhere = written();
+  SetCurrentSketch(previous, nullptr);
+  DestroySketch(other);
+  EXPECT_FALSE(slanted.empty());
+  EXPECT_EQ(slantedElsewhere, slanted);
+  EXPECT_NE(uprightElsewhere, slanted);
+  FreeLabel(p);
+}
+
+TEST_F(LabelShowTest, LabelPreferencesAreTheSketchsOrTheApplicationsWithoutOne) {
   sketch->defaults.italicLabels = 0;
   sketch->defaults.autoLabelMeasured = 0;
   services.document.defaults.italicLabels = 1;
   services.document.defaults.autoLabelMeasured = 1;
-  EXPECT_FALSE(ItalicLabelsOn());
-  EXPECT_FALSE(AutoLabelMeasuredOn());
-  // A sketch's own preferences whichever is current; none: the application's.
-  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
-  EXPECT_EQ(LabelDefaultsOf(nullptr).italicLabels, 1);
+  EXPECT_FALSE(ItalicLabelsOn(sketch));
+  EXPECT_FALSE(AutoLabelMeasuredOn(sketch));
+  EXPECT_TRUE(ItalicLabelsOn(nullptr));
+  EXPECT_TRUE(AutoLabelMeasuredOn(nullptr));
+  // A sketch's own preferences whichever is current.
   Sketch* previous = nullptr;
   SetCurrentSketch(nullptr, &previous);
-  EXPECT_TRUE(ItalicLabelsOn());
-  EXPECT_TRUE(AutoLabelMeasuredOn());
-  EXPECT_EQ(LabelDefaultsOf(sketch).italicLabels, 0);
+  EXPECT_FALSE(ItalicLabelsOn(sketch));
+  EXPECT_FALSE(AutoLabelMeasuredOn(sketch));
   SetCurrentSketch(previous, nullptr);
 }
 

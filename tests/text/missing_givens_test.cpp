@@ -108,7 +108,7 @@ class MissingGivensTest : public testing::ConstructionFixture {
     for (const char16_t* label : {u"O", u"A", u"B", u"P", u"Q", u"R"}) {
       GObj* obj = fakes::CreatePlacedPoint(0, 0);
       ASSERT_NE(obj, nullptr);
-      SetLabelText(obj, label, false);
+      SetLabelText(tool.sketch, obj, label, false);
       objects.push_back(obj);
     }
   }

@@ -24,6 +24,7 @@
 #include "engine/services/text_startup_services.h"
 #include "engine/sketch.h"
 #include "engine/undo_apply.h"
+#include "engine/undo_hooks.h"
 #include "free_objects.h"
 #include "render/device_context.h"
 #include "render/output_state.h"
@@ -33,6 +34,7 @@
 #include "text/captions.h"
 #include "text/captions_draw.h"
 #include "text/install.h"
+#include "text/labels.h"
 #include "text/picture_text_node.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"
@@ -636,6 +638,31 @@ TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
   EXPECT_EQ(StepReferencePulse(), 6);
   StopReferencePulse();
   EXPECT_EQ(a->hidden, 0);
+}
+
+// An object the history brings back gets its label from the counters of
+// the sketch the step belongs to, also while another sketch is current.
+TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
+  LabelCounters fresh;
+  ResetLabelCounters(&fresh);
+  const std::u16string first = NextAutoLabel(&fresh, kClassPoint);
+  const std::u16string second = NextAutoLabel(&fresh, kClassPoint);
+  ASSERT_NE(first, second);
+  GObj* p = Pt(10, 20);
+  p->label.level = -1;
+  ResetLabelCounters(&sketch->labelCounters);
+  Sketch* other = CreateSketch(nullptr);
+  ResetLabelCounters(&other->labelCounters);
+  Sketch* previous = nullptr;
+  SetCurrentSketch(other, &previous);
+  ProgramModules().Hooks<UndoHooks>().Get().generateLabel(*sketch, p, kLabelSequence);
+  SetCurrentSketch(previous, nullptr);
+  EXPECT_EQ(LabelTextOf(p), first);
+  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, kClassPoint), second)
+      << "the step's sketch counted the label";
+  EXPECT_EQ(NextAutoLabel(&other->labelCounters, kClassPoint), first)
+      << "the current sketch's counters stay";
+  DestroySketch(other);
 }
 
 }  // namespace

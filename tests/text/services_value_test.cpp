@@ -175,12 +175,12 @@ TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
   ValueObject* v = AsValueObject(distance);
   v->textStyle.size = 12;
   v->labelStyle.size = 12;
-  RelayoutObjectText(true, distance);
+  RelayoutObjectText(*sketch, true, distance);
   const int32_t before = v->screenRect.right - v->screenRect.left;
   TextStyle bold;
   bold.weight = 2;
   SetTextStyleColor(&bold, 200, 0, 0);
-  SetObjectTextStyle(1, distance, bold);
+  SetObjectTextStyle(*sketch, 1, distance, bold);
   EXPECT_EQ(v->textStyle.weight, 2);
   EXPECT_EQ(v->textStyle.size, 14) << "one size step up from 12";
   EXPECT_EQ(v->labelStyle.size, 14) << "the text record takes the size";
@@ -189,7 +189,7 @@ TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
   EXPECT_GT(v->screenRect.right - v->screenRect.left, before) << "laid out again";
   TextStyle plain;
   plain.underline = 2;
-  LabelSvc().ApplyTextStyle(distance, plain);
+  LabelSvc().ApplyTextStyle(*sketch, distance, plain);
   EXPECT_EQ(v->textStyle.underline, 2);
   EXPECT_EQ(v->textStyle.size, 14);
   EXPECT_EQ(v->color, 200u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/services/view_services.h"
 #include "render/output_state.h"
 #include "view/view_updates.h"
 #include "view_scene.h"
@@ -84,6 +85,26 @@ TEST_F(ViewUpdate, AnUpdateReachesTheViewsOfTheSketchItIsGiven) {
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 360, 200, paper));
   EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 330, 250, paper, 3));
+}
+
+// The engine asks through its view service: the update reaches the views
+// of the sketch it names while another sketch is current.
+TEST_F(ViewUpdate, TheEnginesRequestReachesTheNamedSketchsViews) {
+  BuildTriangle();
+  GObj* moved = FreePoint(330, 250);
+  OpenView();
+  Screen();
+  const int before = view->RepaintCount();
+  MovePoint(moved, 360, 200, true);
+  Sketch* other = CreateSketch(nullptr);
+  {
+    ScopedCurrentSketch elsewhere(other);
+    ViewSvc().RequestViewUpdate(sketch, 1);
+  }
+  DestroySketch(other);
+  EXPECT_EQ(view->RepaintCount(), before + 1);
+  EXPECT_TRUE(sketch->dirty.IsEmpty());
+  EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 360, 200, Background()));
 }
 
 TEST_F(ViewUpdate, MovingAVertexRepaintsItsSidesAndMidpoints) {

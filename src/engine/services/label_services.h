@@ -32,7 +32,7 @@ class LabelServices {
   // Hides the label and frees its formatted node (the text buffer is the engine's).
   virtual void ReleaseLabel(GObj* /*obj*/) {}
   // Applies a text style to the object's text (the selection's style commands).
-  virtual void ApplyTextStyle(GObj* /*obj*/, const TextStyle& /*style*/) {}
+  virtual void ApplyTextStyle(Sketch& /*sketch*/, GObj* /*obj*/, const TextStyle& /*style*/) {}
   // Sets a label typed by the user (GObj::SetLabelByUser).
   virtual void SetLabelByUser(Sketch* /*sketch*/, GObj* /*obj*/, const char16_t* /*text*/,
                               int32_t /*length*/) {}

@@ -83,9 +83,10 @@ class TextNodeServices {
     return nullptr;
   }
   virtual TextNode* CloneTextNode(TextNode* /*node*/) { return nullptr; }
-  // Wraps a node in an italic style node when the preferences ask for
-  // italic symbols; answers the node to use.
-  virtual TextNode* ItalicizeIfPreferred(TextNode* node) { return node; }
+  // Wraps a node in an italic style node when the sketch's preferences (a
+  // new sketch's without one) ask for italic symbols; answers the node to
+  // use.
+  virtual TextNode* ItalicizeIfPreferred(const Sketch* /*sketch*/, TextNode* node) { return node; }
   // Gives a freshly built label tree the object's style.
   virtual void NormalizeTextNode(TextNode* /*node*/, const TextStyle& /*style*/) {}
   virtual void MarkTextNodeDirty(TextNode* /*node*/) {}

@@ -13,7 +13,9 @@ struct Sketch;
 class ViewServices {
  public:
   virtual ~ViewServices() = default;
-  virtual void RequestViewUpdate(int32_t /*background*/) {}
+  // The views of the sketch repaint its dirty area (paintNow nonzero: at
+  // once); nothing without a sketch.
+  virtual void RequestViewUpdate(Sketch* /*sketch*/, int32_t /*paintNow*/) {}
   // The sketch's active view stores its visible rectangle in the sketch;
   // nonzero when there is such a view.
   virtual int32_t UpdateSketchVisibleRect(const Sketch& /*sketch*/) { return 0; }

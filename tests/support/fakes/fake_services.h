@@ -105,9 +105,12 @@ class FakeDocument : public DocumentServices {
 class FakeView : public ViewServices {
  public:
   explicit FakeView(CallLog* log) : log_(log) {}
-  void RequestViewUpdate(int32_t background) override {
-    log_->push_back("RequestViewUpdate(" + std::to_string(background) + ")");
+  void RequestViewUpdate(Sketch* sketch, int32_t paintNow) override {
+    log_->push_back("RequestViewUpdate(" + std::to_string(paintNow) + ")");
+    sketches.push_back(sketch);
   }
+  // The sketch of each request, in order.
+  std::vector<Sketch*> sketches;
 
  private:
   CallLog* log_;
