@@ -123,9 +123,10 @@ PointD VisibleCentre(const Sketch& sketch) {
   return PointD{(area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0};
 }
 
-GObj* MakeOrigin(const Sketch& sketch, uint32_t* flags) {
+GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   uint16_t status = 0;
-  GObj* origin = CreateObjectWithDefaults(kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* origin =
+      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(origin, 1, nullptr, false, centre.x, centre.y);

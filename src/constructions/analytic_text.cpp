@@ -346,7 +346,7 @@ void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents) {
   Caption* c = AsCaption(obj);
   if (c->refreshing) return;
   int32_t needed = 0;
-  if (GObj::IsValueNeeded(obj, &needed) != 0) {
+  if (GObj::IsValueNeeded(sketch, obj, &needed) != 0) {
     c->stale |= needed;
     return;
   }

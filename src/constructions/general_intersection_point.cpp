@@ -14,7 +14,8 @@ void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
   const uint32_t* items = sketch.heap.GetBlockData(obj->params, &count);
   PointD p{};
   if (ParentCount(sketch, obj) < 2 || items == nullptr || count < 1 ||
-      !SolveGeneralIntersection(parents[0], parents[1], static_cast<int32_t>(items[0]), &p)) {
+      !SolveGeneralIntersection(sketch, parents[0], parents[1], static_cast<int32_t>(items[0]),
+                                &p)) {
     obj->defined = 0;
     return;
   }

@@ -67,13 +67,13 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count);
 int32_t DefaultLocusSampleCount(const GObj* traced);
 // SetSampleCount: reallocates the samples and recomputes; false (nothing
 // changed) when the buffer cannot be had.
-bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
-bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCount(Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCountClamped(Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
-bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
+bool LocusScaleSampleCount(Sketch& sketch, GObj* locus, bool up);
 // For callers that do not pass their sketch yet.
 inline bool LocusSetSampleCount(GObj* locus, int32_t count) {
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   return sketch != nullptr && LocusSetSampleCount(*sketch, locus, count);
 }
 
@@ -123,7 +123,7 @@ void ResetRememberedLocusDomains();
 // The paint layer of a locus tracing `traced` (a transformed picture paints
 // with the interiors; a locus of a locus with its locus; others with their
 // traced class, points as curves or, shown as points, below the points).
-int32_t LocusPaintLayer(const Locus* locus, const GObj* traced);
+int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* traced);
 // The default colour slot of a class-6 object by its genus: 4 plots, 5 loci
 // of points, 15 (none) otherwise and for null.
 int32_t LocusColorSlot(const GObj* obj);

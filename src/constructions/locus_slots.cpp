@@ -273,7 +273,7 @@ Status StoreBlock(GObj* obj, const LocusBlock& b) {
   l->distanceDomain = b.distanceDomain;
   l->blockReserved = b.blockReserved;
   // The class slot names no sketch: a live locus is the current sketch's.
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   return LocusSetSampleCountClamped(*sketch, obj, b.sampleCount) ? kStatusOk : kStatusOutOfMemory;
 }
@@ -425,7 +425,7 @@ int32_t LocusColorSlot(const GObj* obj) {
   return kNoColorSlot;
 }
 
-int32_t LocusPaintLayer(const Locus* locus, const GObj* traced) {
+int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* traced) {
   if (locus == nullptr) return 5;
   if (locus->row == kRowTransformPicture) return 1;
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
@@ -433,7 +433,7 @@ int32_t LocusPaintLayer(const Locus* locus, const GObj* traced) {
   if (IsFunctionPlotRow(locus->row)) {
     layer = GetClass(kClassPoint)->layer;
   } else if (traced != nullptr) {
-    layer = GObj::GetLayer(traced);
+    layer = GObj::GetLayer(sketch, traced);
   }
   if (layer == 11) return locus->showAsPoints != 0 ? 10 : 5;
   if (layer == 5) return 2;

@@ -100,9 +100,10 @@ TextStyle ResolveStyle(const TextStyle& slot, const TextStyle& style) {
   return out;
 }
 
-bool ConfirmIntersection(const GObj* candidate, int32_t row, HeapHandle parents) {
-  const GObj* first = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 0)));
-  const GObj* second = ObjectAt(static_cast<ObjRef>(CurrentHeap().GetPointerAt(parents, 1)));
+bool ConfirmIntersection(const Sketch& sketch, const GObj* candidate, int32_t row,
+                         HeapHandle parents) {
+  const GObj* first = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 0)));
+  const GObj* second = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, 1)));
   return first != nullptr && second != nullptr &&
          MatchesIntersection(row, second, candidate, first);
 }
@@ -222,8 +223,8 @@ GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
     if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
       continue;
     }
-    GObj* a = ParentAt(dependent, 0);
-    GObj* other = a == obj ? ParentAt(dependent, 1) : a;
+    GObj* a = ParentAt(sketch, dependent, 0);
+    GObj* other = a == obj ? ParentAt(sketch, dependent, 1) : a;
     if (other == nullptr) continue;
     if (found != nullptr && found != other) return nullptr;
     found = other;
@@ -371,8 +372,8 @@ void InstallPointClass() {
   HookSlot<ConstructionHooks>& hooks = ProgramModules().Hooks<ConstructionHooks>();
   hooks.Set(
       &ConstructionHooks::confirmIntersection,
-      +[](const Sketch&, const GObj* candidate, int32_t row, HeapHandle parents) {
-        return ConfirmIntersection(candidate, row, parents);
+      +[](const Sketch& sketch, const GObj* candidate, int32_t row, HeapHandle parents) {
+        return ConfirmIntersection(sketch, candidate, row, parents);
       });
   hooks.Set(
       &ConstructionHooks::pointUndefinedSentence,

@@ -61,7 +61,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
   shown_->setChecked(IsLabelShown(obj_));
-  shown_->setVisible(ClassDrawsLabel(obj_));
+  shown_->setVisible(ClassDrawsLabel(CurrentSketchOrEmpty(), obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
   SetControlId(useLabel_, kLabelPageUseLabelId);
@@ -93,7 +93,7 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     step();
     SetLabelByUser(&sketch, obj_, text, true);
   }
-  const bool keeps = ClassDrawsLabel(obj_);
+  const bool keeps = ClassDrawsLabel(sketch, obj_);
   if (keeps && show != IsLabelShown(&sketch, obj_)) {
     step();
     ShowLabel(&sketch, obj_, show, nullptr, true);

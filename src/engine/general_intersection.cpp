@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
 #include "engine/screen_geometry.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -53,13 +53,10 @@ void SampleSegment(void* context, int32_t sampleNumber, const LineGeometry& segm
   samples->firstOps->intersectSegment(samples->first, segment, samples, sampleNumber);
 }
 
-bool ClosedDomain(GObj* path) {
+bool ClosedDomain(const Sketch& sketch, GObj* path) {
   const PathClass* row = PathClassOf(path);
-  // Intersections are evaluated in the current sketch until evaluators
-  // receive theirs.
-  const Sketch* sketch = CurrentSketch();
-  return row != nullptr && row->ParameterDomain != nullptr && sketch != nullptr &&
-         row->ParameterDomain(*sketch, path) == kDomainClosed;
+  return row != nullptr && row->ParameterDomain != nullptr &&
+         row->ParameterDomain(sketch, path) == kDomainClosed;
 }
 
 void* CreateBuffer(int32_t, GObj* const*) {
@@ -72,16 +69,16 @@ void FreeBuffer(void* data) {
   FreeMemory(data);
 }
 
-void UpdateBuffer(int32_t count, GObj* const* key, void* data) {
+void UpdateBuffer(const Sketch& sketch, int32_t count, GObj* const* key, void* data) {
   auto* buffer = static_cast<IntersectionBuffer*>(data);
   if (count != 2 || buffer == nullptr) return;
-  ComputeGeneralIntersections(key[0], key[1], buffer);
+  ComputeGeneralIntersections(sketch, key[0], key[1], buffer);
 }
 
-bool IsParentOf(const GObj* parent, const GObj* child) {
-  const int32_t n = ParentCount(child);
+bool IsParentOf(const Sketch& sketch, const GObj* parent, const GObj* child) {
+  const int32_t n = ParentCount(sketch, child);
   for (int32_t i = 0; i < n; ++i) {
-    if (ParentAt(child, i) == parent) return true;
+    if (ParentAt(sketch, child, i) == parent) return true;
   }
   return false;
 }
@@ -110,13 +107,10 @@ struct PairSide {
 
 // A full recompute may still hold back the screen rectangle of a path
 // evaluated before this point; the overlap test needs it now.
-void FreshScreenRect(GObj* obj) {
+void FreshScreenRect(Sketch& sketch, GObj* obj) {
   if (!obj->defined || !ScreenUpdateHeldBack(obj)) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  // For callers that do not pass their sketch yet.
-  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) {
-    cls->RefreshScreenCopies(CurrentSketchOrEmpty(), obj);
-  }
+  if (cls != nullptr && cls->RefreshScreenCopies != nullptr) cls->RefreshScreenCopies(sketch, obj);
 }
 
 bool Refine(PairSide& a, PairSide& b, double* pa, double* pb, PointD* point) {
@@ -196,7 +190,8 @@ bool OrderGeneralIntersectionPair(GObj** first, GObj** second) {
   return eligible;
 }
 
-void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* buffer) {
+void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second,
+                                 IntersectionBuffer* buffer) {
   if (buffer == nullptr) return;
   buffer->count = 0;
   if (first == nullptr || second == nullptr) return;
@@ -220,7 +215,7 @@ void ComputeGeneralIntersections(GObj* first, GObj* second, IntersectionBuffer* 
     b->sampleAsSegments(&samples, &SampleSegment, second);
   }
   buffer->count = std::clamp(buffer->count, 0, kMaxIntersectionSamples);
-  const bool byFirst = !ClosedDomain(first);
+  const bool byFirst = !ClosedDomain(sketch, first);
   std::sort(buffer->samples, buffer->samples + buffer->count,
             [byFirst](const IntersectionSample& x, const IntersectionSample& y) {
               const double kx = byFirst ? x.firstParameter : x.secondParameter;
@@ -264,15 +259,16 @@ int32_t SolveLinear2x2(const double m[2][2], double x[2], const double rhs[2]) {
 
 namespace {
 
-IntersectionBuffer* Crossings(GObj* first, GObj* second) {
+IntersectionBuffer* Crossings(const Sketch& sketch, GObj* first, GObj* second) {
   GObj* key[2] = {first, second};
-  return static_cast<IntersectionBuffer*>(ResultCache::Get(2, key));
+  return static_cast<IntersectionBuffer*>(ResultCache::Get(sketch, 2, key));
 }
 
 }  // namespace
 
-bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second, PointD near) {
-  IntersectionBuffer* buffer = Crossings(first, second);
+bool MakeGeneralIntersectionParams(const Sketch& sketch, uint32_t* crossing, GObj* first,
+                                   GObj* second, PointD near) {
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   if (buffer == nullptr || buffer->count <= 0) {
     if (crossing != nullptr) *crossing = 0;
     return false;
@@ -292,25 +288,26 @@ bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second
   return true;
 }
 
-int32_t CountGeneralIntersections(GObj* first, GObj* second) {
-  IntersectionBuffer* buffer = Crossings(first, second);
+int32_t CountGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second) {
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   return buffer != nullptr ? buffer->count : -1;
 }
 
-bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD* samplePoint) {
+bool NearestGeneralIntersection(const Sketch& sketch, GObj* first, GObj* second, PointD point,
+                                PointD* samplePoint) {
   uint32_t k = 0;
-  if (!MakeGeneralIntersectionParams(&k, first, second, point)) return false;
-  IntersectionBuffer* buffer = Crossings(first, second);
+  if (!MakeGeneralIntersectionParams(sketch, &k, first, second, point)) return false;
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   if (samplePoint != nullptr) {
     *samplePoint = PointD{buffer->samples[k].x, buffer->samples[k].y};
   }
   return true;
 }
 
-bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* point) {
+bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t k, PointD* point) {
   if (first == nullptr || second == nullptr || point == nullptr) return false;
-  FreshScreenRect(first);
-  FreshScreenRect(second);
+  FreshScreenRect(sketch, first);
+  FreshScreenRect(sketch, second);
   if (!ShortRect::Overlaps(first->screenRect, second->screenRect)) return false;
   if (IsSampledCurve(first) && !SameSampledFunction(first, second)) return false;
   PairSide a{first, SamplingInfoOf(first), 0, {}};
@@ -320,12 +317,12 @@ bool SolveGeneralIntersection(GObj* first, GObj* second, int32_t k, PointD* poin
     return false;
   }
   if (b.ops->saveState != nullptr && b.ops->restoreState != nullptr) {
-    b.mode = IsParentOf(first, second) ? 2 : 1;
+    b.mode = IsParentOf(sketch, first, second) ? 2 : 1;
   }
   bool found = false;
   try {
     b.Save();
-    IntersectionBuffer* buffer = Crossings(first, second);
+    IntersectionBuffer* buffer = Crossings(sketch, first, second);
     if (buffer != nullptr && buffer->count > 0) {
       const int32_t index = std::clamp(k, 0, buffer->count - 1);
       double pa = buffer->samples[index].firstParameter;

@@ -54,7 +54,7 @@ void BandCache::PaintBand(RenderContext* context, int32_t band, const ShortRect&
   const auto paint = [&] {
     context->fillBackground = band == 0;
     context->BeginPaint(&area, &device);
-    PaintSketchBand(context, &area, split_, band);
+    if (key.sketch != nullptr) PaintSketchBand(*key.sketch, context, &area, split_, band);
     context->EndPaint();
     context->fillBackground = true;
   };

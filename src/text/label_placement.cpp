@@ -313,7 +313,10 @@ void UpdateLabelPosition(GObj* obj) {
 }
 
 void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
-  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !ClassDrawsLabel(obj)) return;
+  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) ||
+      !ClassDrawsLabel(sketch != nullptr ? *sketch : CurrentSketchOrEmpty(), obj)) {
+    return;
+  }
   Measure(obj);
   const bool unplaced = obj->label.position == kLabelUnplaced;
   PointD anchor;
@@ -480,9 +483,9 @@ void ShowParentLabelsOver(Sketch* sketch, GObj* obj, int32_t first, int32_t last
     if (namedAfterParents && parent->label.level < kLabelDisplay) {
       const int32_t from = HasLabelRowFlag(parent, kRowSkipFirstParentInLabel) ? 1 : 0;
       const int32_t to =
-          IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(parent) - 1;
+          IsPolygonRow(parent) ? PolygonVertexCount(parent) - 1 : ParentCount(*sketch, parent) - 1;
       ShowParentLabelsOver(sketch, parent, from, to, depth + 1);
-    } else if (ClassDrawsLabel(parent)) {
+    } else if (ClassDrawsLabel(*sketch, parent)) {
       ShowLabel(sketch, parent, true, nullptr, true);
     }
   }
@@ -555,9 +558,9 @@ void ShowParentLabels(GObj* obj) {
 }
 
 void ShowParentLabels(Sketch* sketch, GObj* obj) {
-  if (obj == nullptr) return;
+  if (obj == nullptr || sketch == nullptr) return;
   const int32_t first = HasLabelRowFlag(obj, kRowSkipFirstParentInLabel) ? 1 : 0;
-  ShowParentLabelsOver(sketch, obj, first, ParentCount(obj) - 1, 0);
+  ShowParentLabelsOver(sketch, obj, first, ParentCount(*sketch, obj) - 1, 0);
 }
 
 void RefreshDerivedLabels(GObj* obj) {

@@ -18,6 +18,7 @@
 #include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/short_rect.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/wide_string.h"
@@ -378,7 +379,7 @@ std::u16string NameDecoration(const GObj* obj) {
     return {};
   }
   if (level != kLabelDerived) return {};
-  const int32_t genus = GObj::GetEffectiveGenus(obj);
+  const int32_t genus = GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj);
   if (cls == kClassArc || cls == kClassArcInterior) return u"<SO5<%>>";
   if (cls == kClassStraight) {
     // The most particular genus first: segments and rays are lines too.
@@ -401,7 +402,8 @@ std::u16string NameTextTemplate(GObj* obj, int32_t form) {
   const bool plain = decorated.empty();
   if (plain) decorated = u"<%>";
   if (form > 0 || (form == 0 && plain)) {
-    const std::u16string genus = GetGenusName(GObj::GetEffectiveGenus(obj), false, form);
+    const std::u16string genus =
+        GetGenusName(GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj), false, form);
     if (!genus.empty()) {
       std::u16string out = u"<H";
       AppendRunTemplate(&out, genus + u" ");
@@ -441,10 +443,10 @@ bool IsPolygonRow(const GObj* obj) {
 }
 
 int32_t PolygonVertexCount(const GObj* obj) {
-  int32_t n = ParentCount(obj);
+  int32_t n = ParentCount(CurrentSketchOrEmpty(), obj);
   if (n <= 0) return 0;
-  const GObj* first = ParentAt(obj, 0);
-  while (n > 1 && ParentAt(obj, n - 1) == first) --n;
+  const GObj* first = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+  while (n > 1 && ParentAt(CurrentSketchOrEmpty(), obj, n - 1) == first) --n;
   return n;
 }
 
@@ -460,7 +462,9 @@ void DerivedLabelRange(const GObj* obj, int32_t* first, int32_t* last) {
     *last = 1;
   } else {
     // A polygon's closing vertex repeats its first.
-    *last = (IsPolygonRow(obj) ? PolygonVertexCount(obj) : ParentCount(obj)) - 1;
+    *last =
+        (IsPolygonRow(obj) ? PolygonVertexCount(obj) : ParentCount(CurrentSketchOrEmpty(), obj)) -
+        1;
   }
 }
 
@@ -703,11 +707,11 @@ bool HasDerivedLabel(const GObj* obj) {
       !(IsPolygonRow(obj) && obj->label.shown == 0 && PolygonVertexCount(obj) <= 6)) {
     return false;
   }
-  for (int32_t i = 0; i < ParentCount(obj); ++i) {
-    const GObj* parent = ParentAt(obj, i);
+  for (int32_t i = 0; i < ParentCount(CurrentSketchOrEmpty(), obj); ++i) {
+    const GObj* parent = ParentAt(CurrentSketchOrEmpty(), obj, i);
     if (parent == nullptr || parent->label.level < kLabelSequence) return false;
   }
-  return ParentCount(obj) > 0;
+  return ParentCount(CurrentSketchOrEmpty(), obj) > 0;
 }
 
 bool ExpandLabelSymbolNames(std::u16string* text, int32_t capacity) {

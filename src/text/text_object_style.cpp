@@ -31,7 +31,8 @@ bool StandsAsGiven(const GObj* obj) {
 
 void InvalidateLabel(const GObj* obj) {
   ShortRect rect;
-  if (LabelSvc().GetLabelRect(CurrentSketch(), obj, &rect)) AddDirtyRect(rect);
+  Sketch* sketch = CurrentSketch();
+  if (sketch != nullptr && LabelSvc().GetLabelRect(sketch, obj, &rect)) AddDirtyRect(*sketch, rect);
 }
 
 void LayoutByCategory(int32_t category, GObj* obj) {
@@ -70,7 +71,7 @@ void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
   const bool textObject = category == kTextCategoryCaption || category == kTextCategoryValue;
   ObjectTextRecord record;
   const bool hasRecord = textObject && GetObjectTextRecord(obj, &record);
-  InvalidateObject(obj);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
   MergeTextStyle(style, &obj->textStyle);
   if (sizeStep != 0) {
     obj->textStyle.size = static_cast<int16_t>(StepFontSize(obj->textStyle.size, sizeStep));
@@ -97,8 +98,8 @@ void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
   }
   if (obj->row == kRowTextOnPoint) {
     GObj::RecomputeDependents(obj);
-  } else {
-    InvalidateObject(obj);
+  } else if (Sketch* sketch = CurrentSketch()) {
+    InvalidateObject(*sketch, obj);
   }
 }
 
@@ -108,7 +109,8 @@ void RelayoutObjectText(bool invalidate, GObj* obj) {
   const bool label = category == kTextCategoryLabel || category == kTextCategoryAxis;
   auto repaint = [&] {
     if (label) InvalidateLabel(obj);
-    if (category != kTextCategoryLabel) InvalidateObject(obj);
+    if (category == kTextCategoryLabel) return;
+    if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
   };
   if (invalidate) repaint();
   LayoutByCategory(category, obj);

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "text/text_node_types.h"
 
 namespace vel {
@@ -184,7 +186,7 @@ TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
 
 GObj* ReferenceLinkObject(const TextReferenceLink* link) {
   if (link == nullptr) return nullptr;
-  GObj* obj = ObjectAt(link->object);
+  GObj* obj = CurrentSketchOrEmpty().At(link->object);
   return obj != nullptr && GObj::IsLinked(obj) ? obj : nullptr;
 }
 

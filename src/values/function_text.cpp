@@ -70,7 +70,7 @@ std::u16string DefinitionText(GObj* obj) {
   if (IsFunctionKind(kind)) {
     text = NameText(obj, 2);
     if (obj->genus == kGenusApproximateDerivative) {
-      return text + List14(40, u"= d/dx ") + NameText(ParentAt(obj, 0), 2);
+      return text + List14(40, u"= d/dx ") + NameText(ParentAt(CurrentSketchOrEmpty(), obj, 0), 2);
     }
     text += u"=";
   }
@@ -78,10 +78,11 @@ std::u16string DefinitionText(GObj* obj) {
     const uint16_t token = c->source.tokens[i];
     switch (TokenClass(token)) {
       case kTokenFunctionCall:
-        text += NameText(ParentAt(obj, TokenIndex(token)), 1);
+        text += NameText(ParentAt(CurrentSketchOrEmpty(), obj, TokenIndex(token)), 1);
         break;
       case kTokenValueRef: {
-        const std::u16string name = LabelOf(ParentAt(obj, TokenIndex(token)));
+        const std::u16string name =
+            LabelOf(ParentAt(CurrentSketchOrEmpty(), obj, TokenIndex(token)));
         text += NameNeedsParentheses(name) ? u"(" + name + u")" : name;
         break;
       }

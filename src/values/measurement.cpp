@@ -545,7 +545,7 @@ void Measurement::Compute(Sketch& sketch, GObj* obj, GObj** parents) {
     row->compute(sketch, obj, parents);
   }
   int32_t needed = 0;
-  if (GObj::IsValueNeeded(obj, &needed) == 0) {
+  if (GObj::IsValueNeeded(sketch, obj, &needed) == 0) {
     ValueObject::RefreshValueText(sketch, obj);
   } else {
     v->refreshPending |= needed;

@@ -325,7 +325,7 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32
   const MeasurementKind* row = GetMeasurementKind(kind);
   int32_t templateIndex = row != nullptr ? row->templateIndex : kNoNameTemplate;
   if (templateIndex == kTemplateByParents) {
-    templateIndex = ChooseMeasurementTemplate(obj->row, ParentCount(obj));
+    templateIndex = ChooseMeasurementTemplate(obj->row, ParentCount(sketch, obj));
   }
   v->templateIndex = static_cast<uint16_t>(templateIndex);
   v->precision = std::clamp(spec->precision, 0, kMaxPrecision);

@@ -457,7 +457,8 @@ int32_t EditParameterDialog(ParameterDialogResult* result, GObj* parameter, int3
   char16_t old[256];
   const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), parameter, 6, old, 256);
   if (std::u16string(old, static_cast<size_t>(std::clamp(n, 0, 255))) != record.name) {
-    if (parameter->label.shown) InvalidateObject(parameter);
+    Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr && parameter->label.shown) InvalidateObject(*sketch, parameter);
     LabelSvc().SetLabelByUser(CurrentSketch(), parameter, record.name.data(),
                               static_cast<int32_t>(record.name.size()));
   }

@@ -9,6 +9,7 @@
 #include "constructions/locus.h"
 #include "constructions/plot_domain_undo.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/undo_record.h"
@@ -162,9 +163,10 @@ void PlotDragEndpoint(ScreenPoint pointer) {
   l->domainMin = low;
   l->domainMax = high;
   for (GObj** at = drag->dependents; *at != nullptr; ++at) {
-    InvalidateObject(*at);
+    Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr) InvalidateObject(*sketch, *at);
     GObj::Recompute(*at, nullptr, true);
-    InvalidateObject(*at);
+    if (sketch != nullptr) InvalidateObject(*sketch, *at);
   }
 }
 

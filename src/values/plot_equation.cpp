@@ -5,6 +5,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/string_list_ids.h"
@@ -51,19 +52,20 @@ std::u16string PlotEquationText(GObj* plot) {
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);
-  GObj* system = ParentAt(plot, plot->row == kRowFunctionPlot ? 1 : 2);
+  GObj* system = ParentAt(CurrentSketchOrEmpty(), plot, plot->row == kRowFunctionPlot ? 1 : 2);
   // The axes' labels name the variables, unless the system stands as a
   // given of a tool.
   if (IsCoordSystem(system) && system->givenIndex == -1 &&
       (form == kFormYOfX || form == kFormXOfY)) {
-    const std::u16string first = LabelOf(ParentAt(system, 0));
-    const std::u16string second = LabelOf(ParentAt(system, 1));
+    const std::u16string first = LabelOf(ParentAt(CurrentSketchOrEmpty(), system, 0));
+    const std::u16string second = LabelOf(ParentAt(CurrentSketchOrEmpty(), system, 1));
     if (!first.empty() && !second.empty()) {
       dependent = form == kFormXOfY ? first : second;
       independent = form == kFormXOfY ? second : first;
     }
   }
-  std::u16string text = dependent + u" = " + LabelOf(ParentAt(plot, 0)) + u"(" + independent + u")";
+  std::u16string text = dependent + u" = " + LabelOf(ParentAt(CurrentSketchOrEmpty(), plot, 0)) +
+                        u"(" + independent + u")";
   if (text.size() > static_cast<size_t>(kPlotEquationMax)) text.resize(kPlotEquationMax);
   return text;
 }

@@ -1,6 +1,7 @@
 #include "values/table_iteration_rows.h"
 
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "values/table.h"
@@ -75,9 +76,10 @@ void TableSetIterationRow(GObj* obj, int32_t stepIndex, int32_t stepNumber) {
   if (step != nullptr) TextNodeSvc().SetRunText(step, number, length);
   changed |= TableSetCell(table, r, 1, step);
   for (int32_t c = 2; c < table->columns; ++c) {
-    changed |= TableSetCell(table, r, c, TableValueText(ParentAt(obj, c - 1)));
+    changed |=
+        TableSetCell(table, r, c, TableValueText(ParentAt(CurrentSketchOrEmpty(), obj, c - 1)));
   }
-  InvalidateObject(obj);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
   if (changed) TableUpdateLayout(table);
 }
 

@@ -125,7 +125,7 @@ bool ParseOk(int32_t code) {
 
 // The label text of the parent (1-based) of the value object.
 std::u16string ParentLabel(GObj* obj, int32_t index) {
-  GObj* parent = ParentAt(obj, index - 1);
+  GObj* parent = ParentAt(CurrentSketchOrEmpty(), obj, index - 1);
   if (parent == nullptr) return std::u16string();
   char16_t buffer[256];
   const int32_t n =
@@ -229,7 +229,8 @@ int32_t ResolveMeasurePrefix(ValueObject* v, const char16_t* key, int32_t length
     return code;
   }
   const int32_t last = key[length - 1] - u'0';
-  if (NeedsMeasurePrefix(ParentAt(v, last - 1)) && NewRun(prefix, group) == nullptr) {
+  if (NeedsMeasurePrefix(ParentAt(CurrentSketchOrEmpty(), v, last - 1)) &&
+      NewRun(prefix, group) == nullptr) {
     if (reference != nullptr) TextNodeSvc().FreeTextNode(reference);
     TextNodeSvc().FreeTextNode(group);
     return 2;
@@ -320,7 +321,7 @@ int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* s
   if (spec == nullptr) return 0;
   *spec = ValueDisplaySpec{};
   const ScreenPoint at = sketch != nullptr ? ChooseNewObjectPosition(*sketch, kClassMeasurement)
-                                           : ChooseNewObjectPosition(kClassMeasurement);
+                                           : FirstNewObjectPosition(kClassMeasurement);
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
@@ -520,9 +521,10 @@ void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
   v->displayMode = mode;
   ClearLabelParts(v);
   if (v->givenIndex == -1) {
-    InvalidateObject(v);
+    Sketch* sketch = CurrentSketch();
+    if (sketch != nullptr) InvalidateObject(*sketch, v);
     GObj::Recompute(v, nullptr, true);
-    InvalidateObject(v);
+    if (sketch != nullptr) InvalidateObject(*sketch, v);
   }
   LabelSvc().PropagateNameChange(CurrentSketch(), v);
 }

@@ -143,7 +143,7 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
       const ShortRect clip{area.left, area.top, area.right, area.bottom};
       target.context.BeginPaint(&area, &clip);
       target.context.culling = cull && target.context.culling;
-      PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+      PaintSketch(*sketch, &target.context, &area, kPaintScreen, nullptr);
       target.context.EndPaint();
       target.dc.Finish();
       return target.image;
@@ -172,9 +172,9 @@ class Bands : public PaintCache {
     Make(kRowCircleCenterPoint, {a, mid}, kCacheGreen)->lineWidth = 2;
     FreePoint(118, 120, kCacheGreen)->pointStyle = 3;
     GObj* hidden = FreePoint(130, 100);
-    GObj::SetHiddenState(hidden, 1, false);
-    SelectObject(b);
-    SelectObject(line);
+    GObj::SetHiddenState(*sketch, hidden, 1, false);
+    SelectObject(*sketch, b);
+    SelectObject(*sketch, line);
     for (GObj* p : {a, b, c, mid}) p->pointStyle = 2;
     RecomputeAll(false);
   }
@@ -183,7 +183,7 @@ class Bands : public PaintCache {
   PaintSplit Plan() {
     PaintSplit plan;
     for (GObj* obj : {c, bc, ca, circle, disc, line}) plan.MarkLive(obj);
-    plan.Plan();
+    plan.Plan(*sketch);
     return plan;
   }
   void MoveC(double dx, double dy) {
@@ -199,6 +199,7 @@ class Bands : public PaintCache {
     BandCache cache;
     cache.Split() = plan;
     BandCache::Key key;
+    key.sketch = sketch;
     key.width = kW;
     key.height = kH;
     key.clipRect = target.context.clipRect;
@@ -210,7 +211,7 @@ class Bands : public PaintCache {
     target.context.bands = &cache;
     target.context.fillBackground = false;
     target.context.BeginPaint(&area, &clip);
-    PaintSketchLive(&target.context, &area, cache.Split());
+    PaintSketchLive(*sketch, &target.context, &area, cache.Split());
     target.context.EndPaint();
     target.context.fillBackground = true;
     target.context.bands = nullptr;
@@ -223,7 +224,7 @@ class Bands : public PaintCache {
     target.Paint(ShortRect{0, 0, kW, kH});
     const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.BeginPaint(&area, &clip);
-    PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+    PaintSketch(*sketch, &target.context, &area, kPaintScreen, nullptr);
     target.context.EndPaint();
     target.dc.Finish();
     return target.image;
@@ -269,6 +270,7 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   BandCache cache;
   cache.Split() = Plan();
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = 0;
   EXPECT_FALSE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
                            ShortRect::FromEdges(0, 0, kW, kH), key));
@@ -302,6 +304,7 @@ TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
   BandCache cache;
   cache.Split() = Plan();
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = kW;
   key.height = kH;
   ASSERT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
@@ -336,6 +339,7 @@ TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
   Build();
   PaintTarget target(kW, kH);
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = kW;
   key.height = kH;
   const ShortRect whole{0, 0, kW, kH};
