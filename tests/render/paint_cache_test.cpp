@@ -264,6 +264,34 @@ TEST_F(Bands, ALivePassOverTheBandsMatchesAPlainPaint) {
   }
 }
 
+// A view's bands show its own sketch, whichever sketch is current.
+TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
+  Build();
+  const auto drawnTiles = [&] {
+    PaintTarget target(kW, kH);
+    BandCache cache;
+    cache.Split() = Plan();
+    BandCache::Key key;
+    key.sketch = sketch;
+    key.width = kW;
+    key.height = kH;
+    EXPECT_TRUE(cache.Build(&target.context, ShortRect{0, 0, kW, kH},
+                            ShortRect::FromEdges(0, 0, kW, kH), key));
+    int drawn = 0;
+    for (int band = 1; band < cache.BandCount(); ++band) drawn += cache.DrawnTileCount(band);
+    return drawn;
+  };
+  const int own = drawnTiles();
+  ASSERT_GT(own, 0);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  const int behind = drawnTiles();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(behind, own);
+}
+
 TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   Build();
   PaintTarget target(kW, kH);
