@@ -57,7 +57,8 @@ using namespace vel;
 
 GObj* FreePoint(double x, double y) {
   // The sketch defaults give the point the style the program gives its own.
-  GObj* obj = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj =
+      CreateObjectWithDefaults(*CurrentSketch(), kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
   if (obj == nullptr) return nullptr;
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
@@ -76,7 +77,8 @@ GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
       return nullptr;
     }
   }
-  GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj =
+      CreateObjectWithDefaults(*CurrentSketch(), row, block, 0, nullptr, 0, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
   return obj;
 }
@@ -163,7 +165,8 @@ HeapHandle Parents(std::initializer_list<GObj*> parents) {
 
 GObj* Made(int32_t row, HeapHandle parents, int32_t hidden, void* spec, HeapHandle params) {
   if (parents == 0) return nullptr;
-  GObj* obj = CreateObjectWithDefaults(row, parents, hidden, spec, params, true, false, nullptr);
+  GObj* obj = CreateObjectWithDefaults(*CurrentSketch(), row, parents, hidden, spec, params, true,
+                                       false, nullptr);
   if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
   return obj;
 }

@@ -265,8 +265,10 @@ void FitFace(ActionButton* b, int32_t width, int32_t height) {
   b->labelHeight = static_cast<int16_t>(height);
   LayoutButtonFace(b, width, height);
   if (right == b->faceRight && bottom == b->faceBottom && before == b->screenRect) return;
-  AddDirtyRect(before);
-  InvalidateObject(b);
+  if (Sketch* sketch = CurrentSketch()) {
+    AddDirtyRect(*sketch, before);
+    InvalidateObject(*sketch, b);
+  }
 }
 
 void FitFaceToCaption(ActionButton* b) {

@@ -177,7 +177,8 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
 // alone (4 and 8).
 bool TextToolTogglesLabel(GObj* obj) {
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
-  return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 && ClassDrawsLabel(obj);
+  return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 &&
+         ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
 }
 
 void RefreshLabelCommands(GObj* obj) {

@@ -6,6 +6,7 @@
 #include "constructions/coord_system.h"
 #include "engine/class_labels.h"
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "values/iteration.h"
@@ -17,7 +18,7 @@ namespace vel {
 // label number is the object's key in its layer ring, not a label: points
 // never get one, whether made here or read from a file.
 bool CensusHost::CanCarryLabel(const GObj* obj) {
-  return ClassDrawsLabel(obj);
+  return ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
 }
 
 bool CensusHost::ClassTakesLabels(const GObj* obj) {

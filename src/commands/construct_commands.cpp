@@ -284,7 +284,7 @@ class RecipeRun {
     std::erase_if(list_, [this, genus](ObjRef ref) {
       GObj* obj = sketch_.At(ref);
       if (GenusIsA(obj->genus, genus) == 0) return false;
-      if (IsSelected(obj)) DeselectObject(obj);
+      if (IsSelected(obj)) DeselectObject(sketch_, obj);
       return true;
     });
   }

@@ -29,9 +29,9 @@ bool IsRayOrSegment(const GObj* obj) {
 // The defining points of a ray or segment an angle side can run along: a
 // segment's two ends, a ray's origin (first) and the point it runs through.
 bool DefiningPoints(const GObj* straight, GObj** first, GObj** second) {
-  if (ParentCount(straight) < 2) return false;
-  *first = ParentAt(straight, 0);
-  *second = ParentAt(straight, 1);
+  if (ParentCount(CurrentSketchOrEmpty(), straight) < 2) return false;
+  *first = ParentAt(CurrentSketchOrEmpty(), straight, 0);
+  *second = ParentAt(CurrentSketchOrEmpty(), straight, 1);
   return *first != nullptr && *second != nullptr && GenusIsA((*first)->genus, kGenusPoint) != 0 &&
          GenusIsA((*second)->genus, kGenusPoint) != 0 && *first != *second;
 }
@@ -76,7 +76,7 @@ bool EndsGroup(int32_t slot) {
 
 }  // namespace
 
-bool SelectAngleOfTwoStraights(const Sketch& sketch) {
+bool SelectAngleOfTwoStraights(Sketch& sketch) {
   const std::vector<GObj*> selected = SelectedObjects(sketch);
   std::vector<GObj*> straights;
   size_t others = 0;
@@ -97,10 +97,10 @@ bool SelectAngleOfTwoStraights(const Sketch& sketch) {
       (find == nullptr || !find(straights[0], straights[1], &sideA, &vertex, &sideB))) {
     return false;
   }
-  ClearSelection();
-  SelectObject(sideA);
-  SelectObject(vertex);
-  SelectObject(sideB);
+  ClearSelection(sketch);
+  SelectObject(sketch, sideA);
+  SelectObject(sketch, vertex);
+  SelectObject(sketch, sideB);
   return true;
 }
 

@@ -23,7 +23,7 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind);
 // the point on the second side; false (selection unchanged) otherwise.
 // A shared defining point is the vertex with the straights' other points;
 // straights that cross elsewhere go to the finder.
-bool SelectAngleOfTwoStraights(const Sketch& sketch);
+bool SelectAngleOfTwoStraights(Sketch& sketch);
 
 // Finds or makes the crossing of two straights and one point on each, as
 // one undo step; false when they do not meet or nothing could be made.

@@ -7,8 +7,10 @@
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
+#include "engine/sketch.h"
 #include "engine/string_list_ids.h"
 #include "engine/undo_menu.h"
 #include "engine/undo_template.h"
@@ -65,9 +67,9 @@ GenusField GeometricParents() {
   const std::vector<GObj*> selection = SelectedObjects();
   std::vector<int32_t> genera;
   if (!selection.empty()) {
-    const int32_t count = ParentCount(selection.front());
+    const int32_t count = ParentCount(CurrentSketchOrEmpty(), selection.front());
     for (int32_t i = 0; i < count; ++i) {
-      const GObj* parent = ParentAt(selection.front(), i);
+      const GObj* parent = ParentAt(CurrentSketchOrEmpty(), selection.front(), i);
       if (parent != nullptr && GenusIsA(parent->genus, kGeometricRoot) != 0) {
         genera.push_back(parent->genus);
       }

@@ -154,8 +154,8 @@ GObj* ShownXAxis(const Sketch& sketch, GObj* system) {
 }
 
 // Whether a defined, shown path shows in the visible area.
-bool VisiblePathExists(const Sketch& sketch) {
-  EnsureScreenGeometry();
+bool VisiblePathExists(Sketch& sketch) {
+  EnsureScreenGeometry(sketch);
   for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
     if (GenusIsA(obj->genus, kGenusPath) && obj->defined && obj->hidden == kShown &&
         ShortRect::Overlaps(obj->screenRect, sketch.visibleRect)) {

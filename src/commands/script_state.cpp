@@ -119,7 +119,7 @@ void ScriptState::TrackSelectionAgainstGivens(const Sketch* sketch) {
     const std::vector<GObj*> objects =
         sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
-      selected.push_back(GObj::GetEffectiveGenus(*it));
+      selected.push_back(GObj::GetEffectiveGenus(*sketch, *it));
     }
   }
   const int32_t chosen = MatchSelectionAgainstGivens(

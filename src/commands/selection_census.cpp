@@ -215,7 +215,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     if (ParentCount(*sketch, obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
     if (HasChildren(*sketch, obj)) c.SetFlag(kFlagSomeHaveChildren, true);
     if (obj->classIndex == kClassLocus) c.SetFlag(kFlagSomeSampled, true);
-    if (GObj::IsGeometricOrParameter(obj)) {
+    if (GObj::IsGeometricOrParameter(*sketch, obj)) {
       ++c.geometricCount;
       c.geometricGenus = c.geometricCount == 1 ? genus : CommonGenus(c.geometricGenus, genus);
       c.SetFlag(kFlagSomeGeometric, true);

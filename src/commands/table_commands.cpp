@@ -76,10 +76,10 @@ bool CopyLastRows(Table* table, int32_t removed, RowTexts* out) {
 }
 
 void RemoveRows(Table* table, int32_t count) {
-  InvalidateObject(table);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
   for (int32_t i = 0; i < count && table->shownRows > 2; ++i) TableRemoveLastRow(table);
   TableUpdateLayout(table);
-  InvalidateObject(table);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
 }
 
 // Puts the removed rows back with the saved rows' texts as they were.
@@ -87,7 +87,7 @@ bool RestoreRows(Table* table, int32_t count, const RowTexts& saved) {
   const int32_t wanted = table->shownRows + count;
   if (saved.columns != table->columns || saved.firstRow + saved.rows != wanted) return false;
   if (wanted > table->allocatedRows && !TableResize(table, wanted, table->columns)) return false;
-  InvalidateObject(table);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
   table->shownRows = wanted;
   size_t i = 0;
   for (int32_t row = saved.firstRow; row < wanted; ++row) {
@@ -97,7 +97,7 @@ bool RestoreRows(Table* table, int32_t count, const RowTexts& saved) {
     }
   }
   TableUpdateLayout(table);
-  InvalidateObject(table);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
   return true;
 }
 

@@ -51,7 +51,7 @@ std::u16string OwnLabel(const GObj* obj) {
 
 // Undo: the new objects (kind 1), those shown again (8) and those reused
 // (26), as one step named by the tool.
-void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedStep>& steps,
+void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& steps,
                                const std::u16string& text) {
   GObj* chains[3] = {nullptr, nullptr, nullptr};
   int32_t counts[3] = {0, 0, 0};
@@ -99,7 +99,7 @@ void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedSt
     UndoRecord::Close(record, write);
     PushUndoRecord(record, false);
   }
-  if (chains[0] != nullptr) MarkCoincidentObjects(chains[0]);
+  if (chains[0] != nullptr) MarkCoincidentObjects(sketch, chains[0]);
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedSt
       if (m.flags != kStepReused) {
         ShortRect bounds = ShortRect::Empty();
         GObj::Recompute(sketch, obj, &bounds, true);
-        AddDirtyRect(bounds);
+        AddDirtyRect(sketch, bounds);
       }
       if ((m.flags & kStepReused) == 0) fresh.push_back(obj);
       all.push_back(AppliedStep{obj->self, m.flags});

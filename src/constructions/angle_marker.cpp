@@ -138,7 +138,7 @@ double AngleMarker::OuterRadius(const GObj* obj) {
 
 GObj* AngleMarker::Vertex(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassAngleMarker && IsMarkerRow(obj->row)
-             ? ParentAt(obj, 1)
+             ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
              : nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"
@@ -374,7 +375,7 @@ bool SetTrigScale(int32_t trig, GObj* obj) {
   if (a->trig == flag) return false;
   a->trig = flag;
   Recompute(obj);
-  AddDirtyRect(obj->screenRect);
+  if (Sketch* sketch = CurrentSketch()) AddDirtyRect(*sketch, obj->screenRect);
   CommandSvc().MarkCommandClassDirty(kTrigCommandClass);
   return true;
 }
@@ -382,7 +383,7 @@ bool SetTrigScale(int32_t trig, GObj* obj) {
 bool UnitPoint(const GObj* obj, GObj** point) {
   if (point != nullptr) *point = nullptr;
   if (!HasAxisLayout(obj) || obj->row != kRowAxis) return false;
-  GObj* unit = ParentAt(obj, 1);
+  GObj* unit = ParentAt(CurrentSketchOrEmpty(), obj, 1);
   if (unit == nullptr) return false;
   switch (unit->row) {
     case kRowUnitPointX:

@@ -47,8 +47,8 @@ int32_t Flag(int32_t value) {
 
 // The unit point an axis of row 66 runs through.
 GObj* UnitPointOf(const GObj* axis) {
-  if (axis->row != kRowAxis || ParentCount(axis) < 2) return nullptr;
-  GObj* point = ParentAt(axis, 1);
+  if (axis->row != kRowAxis || ParentCount(CurrentSketchOrEmpty(), axis) < 2) return nullptr;
+  GObj* point = ParentAt(CurrentSketchOrEmpty(), axis, 1);
   return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
 }
 
@@ -161,10 +161,10 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   undo->unitPosition = PointD{p->x, p->y};
   if (undo->unitHidden != point->hidden) {
     const int32_t old = point->hidden;
-    GObj::SetHiddenState(point, undo->unitHidden, false);
+    GObj::SetHiddenState(sketch, point, undo->unitHidden, false);
     undo->unitHidden = old;
   }
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   const int32_t oldRow = point->row;
   point->row = undo->unitRow;
   undo->unitRow = oldRow;
@@ -176,8 +176,8 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
     Point::MoveTo(sketch, point, 1, nullptr, false, target.x, target.y);
   }
   if (undo->reselect != 0) {
-    ClearSelection();
-    SelectObject(point);
+    ClearSelection(sketch);
+    SelectObject(sketch, point);
     undo->reselect = 0;
   }
   GObj::RecomputeDependents(point);
@@ -260,7 +260,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   bool hiddenChanged = false;
   if (undo->hidden != obj->hidden) {
     const int32_t old = obj->hidden;
-    GObj::SetHiddenState(obj, undo->hidden, false);
+    GObj::SetHiddenState(sketch, obj, undo->hidden, false);
     undo->hidden = old;
     hiddenChanged = true;
   }
@@ -274,10 +274,10 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   const bool polarChanged = (oldForm == kGridPolar) != (cs->gridForm == kGridPolar);
   if (obj->hidden != kShown && !hiddenChanged && polarChanged) {
     const int32_t hidden = obj->hidden;
-    GObj::SetHiddenState(obj, kShown, false);
+    GObj::SetHiddenState(sketch, obj, kShown, false);
     obj->nextInChain = kNoObject;
     FlashObjects(sketch, kFlashShow, obj, 0);
-    GObj::SetHiddenState(obj, hidden, false);
+    GObj::SetHiddenState(sketch, obj, hidden, false);
   }
 }
 

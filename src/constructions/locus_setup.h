@@ -60,10 +60,10 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count);
 int32_t DefaultLocusSampleCount(const GObj* traced);
 // SetSampleCount: reallocates the samples and recomputes; false (nothing
 // changed) when the buffer cannot be had.
-bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
-bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCount(Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCountClamped(Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
-bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
+bool LocusScaleSampleCount(Sketch& sketch, GObj* locus, bool up);
 
 // The default domain of a function plot of a form: [0, 2 pi] for
 // r = f(theta); the visible range in the coordinate system's units when the
@@ -103,7 +103,7 @@ void ResetRememberedLocusDomains();
 // The paint layer of a locus tracing `traced` (a transformed picture paints
 // with the interiors; a locus of a locus with its locus; others with their
 // traced class, points as curves or, shown as points, below the points).
-int32_t LocusPaintLayer(const Locus* locus, const GObj* traced);
+int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* traced);
 // The default colour slot of a class-6 object by its genus: 4 plots, 5 loci
 // of points, 15 (none) otherwise and for null.
 int32_t LocusColorSlot(const GObj* obj);

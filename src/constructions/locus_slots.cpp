@@ -260,7 +260,7 @@ Status ValidateBlock(LocusBlock* b, const TransferEndpoint& dst, Status status) 
 }
 
 // The block into a live locus; a new sample count reallocates its samples.
-Status StoreBlock(const Sketch* sketch, GObj* obj, const LocusBlock& b) {
+Status StoreBlock(Sketch* sketch, GObj* obj, const LocusBlock& b) {
   if (!IsLocus(obj)) return kStatusMissingBlock;
   Locus* l = AsLocus(obj);
   l->domainMin = b.domainMin;
@@ -424,7 +424,7 @@ int32_t LocusColorSlot(const GObj* obj) {
   return kNoColorSlot;
 }
 
-int32_t LocusPaintLayer(const Locus* locus, const GObj* traced) {
+int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* traced) {
   if (locus == nullptr) return 5;
   if (locus->row == kRowTransformPicture) return 1;
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
@@ -432,7 +432,7 @@ int32_t LocusPaintLayer(const Locus* locus, const GObj* traced) {
   if (IsFunctionPlotRow(locus->row)) {
     layer = GetClass(kClassPoint)->layer;
   } else if (traced != nullptr) {
-    layer = GObj::GetLayer(traced);
+    layer = GObj::GetLayer(sketch, traced);
   }
   if (layer == 11) return locus->showAsPoints != 0 ? 10 : 5;
   if (layer == 5) return 2;

@@ -183,10 +183,10 @@ int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double
 
 GObj* GetUncoloredObject(const GObj* obj) {
   if (obj == nullptr || obj->row != kRowDynamicColor) return nullptr;
-  GObj* source = ParentAt(obj, 0);
+  GObj* source = ParentAt(CurrentSketchOrEmpty(), obj, 0);
   for (int32_t depth = 0; source != nullptr && source->row == kRowDynamicColor; ++depth) {
     if (depth >= kMaxCopyDepth) return nullptr;
-    source = ParentAt(source, 0);
+    source = ParentAt(CurrentSketchOrEmpty(), source, 0);
   }
   return source;
 }

@@ -215,7 +215,7 @@ void EvaluateCrop(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 Picture* SourceParentPicture(GObj* obj) {
-  GObj* parent = ParentAt(obj, 0);
+  GObj* parent = ParentAt(CurrentSketchOrEmpty(), obj, 0);
   return IsPicture(parent) ? AsPicture(parent) : nullptr;
 }
 
@@ -646,11 +646,12 @@ GObj* FindSourcePicture(GObj* obj) {
   for (int32_t guard = 0; obj != nullptr && guard < 1 << 20; ++guard) {
     if (obj->classIndex == kClassPicture) {
       if (IsSourcePictureRow(obj->row)) return obj;
-      obj = ParentAt(obj, 0);
+      obj = ParentAt(CurrentSketchOrEmpty(), obj, 0);
     } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
-      obj = ParentCount(obj) >= 2 ? ParentAt(obj, 1) : nullptr;
+      obj = ParentCount(CurrentSketchOrEmpty(), obj) >= 2 ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
+                                                          : nullptr;
     } else if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
-      obj = ParentAt(obj, 0);
+      obj = ParentAt(CurrentSketchOrEmpty(), obj, 0);
     } else {
       return nullptr;
     }

@@ -146,8 +146,8 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   p->color = sketch->defaults.colors[kPictureColorSlot];
   GObj::Recompute(p, nullptr, true);
   if (p->defined != 0) {
-    ClearSelection();
-    SelectObject(p);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, p);
   }
   return p;
 }

@@ -24,12 +24,14 @@ namespace {
 
 // The object one step back towards the source picture, or null.
 GObj* StepTowardsSource(GObj* obj) {
-  if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(obj, 0);
+  if (IsPicture(obj))
+    return IsSourcePicture(obj) ? nullptr : ParentAt(CurrentSketchOrEmpty(), obj, 0);
   if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
-    return ParentCount(obj) >= 2 ? ParentAt(obj, 1) : nullptr;
+    return ParentCount(CurrentSketchOrEmpty(), obj) >= 2 ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
+                                                         : nullptr;
   }
   if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
-    return ParentAt(obj, 0);
+    return ParentAt(CurrentSketchOrEmpty(), obj, 0);
   }
   return nullptr;
 }
@@ -100,7 +102,7 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
     return false;
   }
   const int32_t oldId = p->imageId;
-  InvalidateObject(p);
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, p);
   if (id == oldId) {
     // Already in that colour: the intern's extra reference goes back.
     PictureStore::Release(id);
@@ -132,11 +134,11 @@ struct RecolorStep {
 
 // Shows the step's image and colour, keeping the shown ones for the way
 // back; derived pictures follow.
-int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
+int32_t SwapRecolor(Sketch& sketch, RecolorStep* step) {
   GObj* obj = sketch.At(step->picture);
   if (!IsPicture(obj) || PictureStore::Get(step->otherId) == nullptr) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   const int32_t shown = p->imageId;
   if (step->otherId != shown) {
     p->imageId = step->otherId;

@@ -70,13 +70,13 @@ void PropagateImageToDerived(Picture* source, int32_t oldId) {
 namespace {
 
 // Swaps the picture's image with the record's; running it again undoes it.
-int32_t Swap(const Sketch& sketch, Replacement* r) {
+int32_t Swap(Sketch& sketch, Replacement* r) {
   GObj* obj = sketch.At(r->picture);
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   const PictureEntry* shown = PictureStore::Get(r->id);
   if (shown == nullptr) return kStatusMissingBlock;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   ++p->imageVersion;
   const int32_t oldId = p->imageId;
   std::swap(p->imageId, r->id);
@@ -94,7 +94,7 @@ int32_t Swap(const Sketch& sketch, Replacement* r) {
   Picture::RecomputeCorners(p);
   PropagateImageToDerived(p, oldId);
   GObj::RecomputeAndInvalidate(obj);
-  if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+  if (obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   return kStatusOk;
 }
 
@@ -117,8 +117,10 @@ void Discard(Sketch& /*sketch*/, const UndoSubRecord& sub, bool /*redoSide*/) {
 bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t genus) {
   // On a point the image becomes a new picture attached to it.
   if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
-    ClearSelection();
-    SelectObject(obj);
+    if (sketch != nullptr) {
+      ClearSelection(*sketch);
+      SelectObject(*sketch, obj);
+    }
     return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
   }
   if (!IsSourcePicture(obj) || image.handle == nullptr) {

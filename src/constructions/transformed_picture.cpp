@@ -165,7 +165,7 @@ bool TransformedPicture::GridFor(int32_t width, int32_t height, int32_t samples,
 
 bool TransformedPicture::GridSize(const GObj* obj, int32_t* columns, int32_t* rows) {
   if (!IsTransformedPicture(obj) || !obj->defined) return false;
-  const GObj* source = ParentAt(obj, 1);
+  const GObj* source = ParentAt(CurrentSketchOrEmpty(), obj, 1);
   if (!IsPicture(source) || !source->defined) return false;
   const Picture* p = AsPicture(source);
   return GridFor(p->pixelWidth, p->pixelHeight, AsLocus(obj)->sampleCount, columns, rows);
@@ -198,7 +198,7 @@ bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t 
   if (level == GetToleranceLevel(sketch, obj) || !SetToleranceLevel(sketch, obj, level)) {
     return false;
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   GObj::RecomputeAndInvalidate(obj);
   GObj::RecomputeDependents(obj);
   // No history step: the document is changed until it is saved again.

@@ -60,7 +60,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget*
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
   shown_->setChecked(IsLabelShown(&sketch, obj_));
-  shown_->setVisible(ClassDrawsLabel(obj_));
+  shown_->setVisible(ClassDrawsLabel(sketch, obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
   SetControlId(useLabel_, kLabelPageUseLabelId);
@@ -92,7 +92,7 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     step();
     SetLabelByUser(&sketch, obj_, text, true);
   }
-  const bool keeps = ClassDrawsLabel(obj_);
+  const bool keeps = ClassDrawsLabel(sketch, obj_);
   if (keeps && show != IsLabelShown(&sketch, obj_)) {
     step();
     ShowLabel(&sketch, obj_, show, nullptr, true);

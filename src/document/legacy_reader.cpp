@@ -602,7 +602,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
 
   HeapHandle parentBlock = ParentBlock(sketch, b.parents, &status);
   if (IsFailure(status)) return status;
-  if (row != kRowFree && CheckParentGenusTemplate(parentBlock, row) == 0) {
+  if (row != kRowFree && CheckParentGenusTemplate(sketch, parentBlock, row) == 0) {
     sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
@@ -775,7 +775,7 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
   // Only interiors (the layer that paints with opacity) were see-through in
   // the older programs; points, lines and the rest stay opaque.
   if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture &&
-      GObj::GetLayer(obj) == kInteriorLayer) {
+      GObj::GetLayer(CurrentSketchOrEmpty(), obj) == kInteriorLayer) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
   if (classIndex == kClassCoordSystem) context->coordSystem = obj;

@@ -520,9 +520,9 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         if (run->isPage && mode == kTrailer) {
           for (uint32_t i = 0; i + 4 <= length; i += 4) {
             const uint32_t index = le::Get32(body + i);
-            if (index >= 1 && index < run->tables.objects.size() &&
+            if (run->sketch != nullptr && index >= 1 && index < run->tables.objects.size() &&
                 run->tables.objects[index] != nullptr) {
-              SelectObject(run->tables.objects[index]);
+              SelectObject(*run->sketch, run->tables.objects[index]);
             }
           }
         } else if (run->isPage) {

@@ -7,7 +7,5 @@ struct GObj;
 struct Sketch;
 
 bool ClassDrawsLabel(const Sketch& sketch, const GObj* obj);
-// For callers that do not pass their sketch yet: the current one.
-bool ClassDrawsLabel(const GObj* obj);
 
 }  // namespace vel

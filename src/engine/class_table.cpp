@@ -137,11 +137,6 @@ GObjClass* MutableClass(int32_t classIndex) {
   return &g_classTable[static_cast<std::size_t>(classIndex)];
 }
 
-int32_t ClassIsPath(GObj* obj) {
-  if (obj == nullptr) return 0;
-  return ClassIsPath(CurrentSketchOrEmpty(), obj);
-}
-
 int32_t ClassIsPath(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return 0;
   const GObjClass* cls = GetClass(obj->classIndex);
@@ -166,10 +161,6 @@ bool ClassDrawsLabel(const Sketch& sketch, const GObj* obj) {
   // The slot only reads the object.
   return cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
          cls->NeedsLabelUpdate(sketch, const_cast<GObj*>(obj)) != 0;
-}
-
-bool ClassDrawsLabel(const GObj* obj) {
-  return ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
 }
 
 }  // namespace vel

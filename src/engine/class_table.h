@@ -172,7 +172,5 @@ GObjClass* MutableClass(int32_t classIndex);
 
 // Whether the object is a path (applies the `isPath` column or routine).
 int32_t ClassIsPath(const Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-int32_t ClassIsPath(GObj* obj);
 
 }  // namespace vel

@@ -95,32 +95,4 @@ void RemoveCreationDuplicates(Sketch& sketch, HeapHandle list) {
   sketch.heap.SetCount(list, static_cast<uint16_t>(2 * kept));
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-void DisposeCreationEntry(GObj* obj, uint32_t flags) {
-  if (Sketch* sketch = CurrentSketch()) DisposeCreationEntry(*sketch, obj, flags);
-}
-
-int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags) {
-  if (Sketch* sketch = CurrentSketch()) return AddToCreationList(*sketch, list, obj, flags);
-  if (flags == kExistingObject) return 1;
-  *obj = nullptr;
-  return 0;
-}
-
-int32_t CreationListCount(HeapHandle list) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreationListCount(*sketch, list) : 0;
-}
-
-GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags) {
-  if (const Sketch* sketch = CurrentSketch()) return CreationListItem(*sketch, i, list, flags);
-  if (flags) *flags = 0;
-  return nullptr;
-}
-
-void TruncateCreationList(int32_t count, HeapHandle* list) {
-  if (Sketch* sketch = CurrentSketch()) TruncateCreationList(*sketch, count, list);
-}
-
 }  // namespace vel

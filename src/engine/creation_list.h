@@ -30,11 +30,4 @@ void RemoveCreationDuplicates(Sketch& sketch, HeapHandle list);
 // The rollback of one entry: flags 0 destroy, flag 2 hide again.
 void DisposeCreationEntry(Sketch& sketch, GObj* obj, uint32_t flags);
 
-// For callers that do not pass their sketch yet: the current one.
-int32_t AddToCreationList(HeapHandle* list, GObj** obj, uint32_t flags);
-void TruncateCreationList(int32_t count, HeapHandle* list);
-GObj* CreationListItem(int32_t i, HeapHandle* list, uint32_t* flags);
-int32_t CreationListCount(HeapHandle list);
-void DisposeCreationEntry(GObj* obj, uint32_t flags);
-
 }  // namespace vel

@@ -277,16 +277,4 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
   }
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-int32_t GObj::SameConstruction(const GObj* a, const GObj* b) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SameConstruction(*sketch, a, b) : 0;
-}
-
-int32_t IncidentByConstruction(const GObj* a, const GObj* b) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? IncidentByConstruction(*sketch, a, b) : 0;
-}
-
 }  // namespace vel

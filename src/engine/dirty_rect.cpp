@@ -31,10 +31,6 @@ void AddDirtyRect(Sketch& sketch, const ShortRect* rect) {
   UnionRect(&sketch.dirty, *rect);
 }
 
-void AddDirtyRect(const ShortRect* rect) {
-  if (Sketch* sketch = CurrentSketch()) AddDirtyRect(*sketch, rect);
-}
-
 void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into) {
   if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
   EnsureScreenGeometry(sketch);
@@ -43,20 +39,8 @@ void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into) {
   if (LabelSvc().GetLabelRect(&sketch, obj, &label)) UnionRect(into, label);
 }
 
-void AddScreenBounds(const GObj* obj, ShortRect* into) {
-  if (obj == nullptr || into == nullptr || !obj->defined || obj->hidden != 0) return;
-  EnsureScreenGeometry();
-  UnionRect(into, obj->screenRect);
-  ShortRect label;
-  if (LabelSvc().GetLabelRect(CurrentSketch(), obj, &label)) UnionRect(into, label);
-}
-
 void InvalidateObject(Sketch& sketch, const GObj* obj) {
   AddScreenBounds(sketch, obj, &sketch.dirty);
-}
-
-void InvalidateObject(const GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
 }
 
 void FlushPendingRedraw(Sketch* sketch) {

@@ -21,21 +21,12 @@ void AddDirtyRect(Sketch& sketch, const ShortRect* rect);
 inline void AddDirtyRect(Sketch& sketch, const ShortRect& rect) {
   AddDirtyRect(sketch, &rect);
 }
-// For callers that do not pass their sketch yet: the current one.
-void AddDirtyRect(const ShortRect* rect);
-inline void AddDirtyRect(const ShortRect& rect) {
-  AddDirtyRect(&rect);
-}
 
 // GObj::AddScreenBounds: adds the screen and label rectangles of a defined,
 // shown object of the sketch to a rectangle.
 void AddScreenBounds(Sketch& sketch, const GObj* obj, ShortRect* into);
-// For callers that do not pass their sketch yet: the current one.
-void AddScreenBounds(const GObj* obj, ShortRect* into);
 // GObj::Invalidate: adds those bounds to the sketch's dirty rectangle.
 void InvalidateObject(Sketch& sketch, const GObj* obj);
-// For callers that do not pass their sketch yet: the current one.
-void InvalidateObject(const GObj* obj);
 
 // Sketch::FlushPendingRedraw: hands the pixels drawn into layer buffers
 // outside a repaint over to the next view update.

@@ -72,7 +72,5 @@ Status PlanDragStatus(const Sketch& sketch, int32_t mode, GObj* chain, MovePlanE
 // chain objects, 0x01 their dependents. 1 when the list was allocated;
 // 0 with *out null. Free the list with FreeMemory.
 int32_t CollectMarkedObjects(const Sketch& sketch, GObj* chain, MarkedObject** out);
-// For callers that do not pass their sketch yet: the current one.
-int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out);
 
 }  // namespace vel

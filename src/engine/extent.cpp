@@ -72,15 +72,4 @@ int32_t UpdateExtentAndNotify(Sketch& sketch) {
   return 1;
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipLargeLoci,
-                     ShortRect* out) {
-  if (Sketch* sketch = CurrentSketch()) {
-    GetSketchExtent(*sketch, selectedOnly, useExtentRects, clipLargeLoci, out);
-  } else if (out != nullptr) {
-    *out = ShortRect::Empty();
-  }
-}
-
 }  // namespace vel

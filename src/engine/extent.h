@@ -23,9 +23,4 @@ void UpdateSketchExtent(Sketch& sketch, int32_t clipLargeLoci);
 // (the shell's scroll-range timer); 1 when it changed.
 int32_t UpdateExtentAndNotify(Sketch& sketch);
 
-// The same on the current sketch, for callers that do not pass theirs yet
-// (nothing with none).
-void GetSketchExtent(int32_t selectedOnly, int32_t useExtentRects, int32_t clipLargeLoci,
-                     ShortRect* out);
-
 }  // namespace vel

@@ -114,9 +114,4 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   return chain;
 }
 
-GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FlashObjects(*sketch, mode, chain, quick) : nullptr;
-}
-
 }  // namespace vel

@@ -13,8 +13,6 @@ int32_t FlashLevel();
 // Runs the ramp over the chain linked through nextInChain; returns the chain,
 // or null when its bookkeeping array cannot be allocated.
 GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick);
-// For callers that do not pass their sketch yet: the current one.
-GObj* FlashObjects(int32_t mode, GObj* chain, int32_t quick);
 
 // Test seam: how the ramp waits for a step deadline.
 using FlashWaiter = void (*)(TimeValue deadline);

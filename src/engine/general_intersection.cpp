@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"
 #include "engine/reserve_alloc.h"
 #include "engine/result_cache.h"
 #include "engine/screen_geometry.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -70,17 +70,16 @@ void FreeBuffer(void* data) {
   FreeMemory(data);
 }
 
-void UpdateBuffer(int32_t count, GObj* const* key, void* data) {
+void UpdateBuffer(const Sketch& sketch, int32_t count, GObj* const* key, void* data) {
   auto* buffer = static_cast<IntersectionBuffer*>(data);
   if (count != 2 || buffer == nullptr) return;
-  // The result cache names no sketch yet: its keys are the current one's.
-  ComputeGeneralIntersections(CurrentSketchOrEmpty(), key[0], key[1], buffer);
+  ComputeGeneralIntersections(sketch, key[0], key[1], buffer);
 }
 
-bool IsParentOf(const GObj* parent, const GObj* child) {
-  const int32_t n = ParentCount(child);
+bool IsParentOf(const Sketch& sketch, const GObj* parent, const GObj* child) {
+  const int32_t n = ParentCount(sketch, child);
   for (int32_t i = 0; i < n; ++i) {
-    if (ParentAt(child, i) == parent) return true;
+    if (ParentAt(sketch, child, i) == parent) return true;
   }
   return false;
 }
@@ -264,15 +263,16 @@ int32_t SolveLinear2x2(const double m[2][2], double x[2], const double rhs[2]) {
 
 namespace {
 
-IntersectionBuffer* Crossings(GObj* first, GObj* second) {
+IntersectionBuffer* Crossings(const Sketch& sketch, GObj* first, GObj* second) {
   GObj* key[2] = {first, second};
-  return static_cast<IntersectionBuffer*>(ResultCache::Get(2, key));
+  return static_cast<IntersectionBuffer*>(ResultCache::Get(sketch, 2, key));
 }
 
 }  // namespace
 
-bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second, PointD near) {
-  IntersectionBuffer* buffer = Crossings(first, second);
+bool MakeGeneralIntersectionParams(const Sketch& sketch, uint32_t* crossing, GObj* first,
+                                   GObj* second, PointD near) {
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   if (buffer == nullptr || buffer->count <= 0) {
     if (crossing != nullptr) *crossing = 0;
     return false;
@@ -292,15 +292,16 @@ bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second
   return true;
 }
 
-int32_t CountGeneralIntersections(GObj* first, GObj* second) {
-  IntersectionBuffer* buffer = Crossings(first, second);
+int32_t CountGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second) {
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   return buffer != nullptr ? buffer->count : -1;
 }
 
-bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD* samplePoint) {
+bool NearestGeneralIntersection(const Sketch& sketch, GObj* first, GObj* second, PointD point,
+                                PointD* samplePoint) {
   uint32_t k = 0;
-  if (!MakeGeneralIntersectionParams(&k, first, second, point)) return false;
-  IntersectionBuffer* buffer = Crossings(first, second);
+  if (!MakeGeneralIntersectionParams(sketch, &k, first, second, point)) return false;
+  IntersectionBuffer* buffer = Crossings(sketch, first, second);
   if (samplePoint != nullptr) {
     *samplePoint = PointD{buffer->samples[k].x, buffer->samples[k].y};
   }
@@ -320,12 +321,12 @@ bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t
     return false;
   }
   if (b.ops->saveState != nullptr && b.ops->restoreState != nullptr) {
-    b.mode = IsParentOf(first, second) ? 2 : 1;
+    b.mode = IsParentOf(sketch, first, second) ? 2 : 1;
   }
   bool found = false;
   try {
     b.Save();
-    IntersectionBuffer* buffer = Crossings(first, second);
+    IntersectionBuffer* buffer = Crossings(sketch, first, second);
     if (buffer != nullptr && buffer->count > 0) {
       const int32_t index = std::clamp(k, 0, buffer->count - 1);
       double pa = buffer->samples[index].firstParameter;

@@ -104,17 +104,18 @@ bool SameSampledFunction(const GObj* a, const GObj* b);
 bool OrderGeneralIntersectionPair(GObj** first, GObj** second);
 // The number of the crossing nearest the point (the first of equal
 // distances); false when there is none.
-bool MakeGeneralIntersectionParams(uint32_t* crossing, GObj* first, GObj* second, PointD near);
+bool MakeGeneralIntersectionParams(const Sketch& sketch, uint32_t* crossing, GObj* first,
+                                   GObj* second, PointD near);
 // The number of crossings, or -1 when none can be computed.
-int32_t CountGeneralIntersections(GObj* first, GObj* second);
-bool NearestGeneralIntersection(GObj* first, GObj* second, PointD point, PointD* samplePoint);
-// The refined crossing number k (clamped to the last) of the pair of paths
-// of the sketch; false when the paths do not meet or the refinement fails.
+int32_t CountGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second);
+bool NearestGeneralIntersection(const Sketch& sketch, GObj* first, GObj* second, PointD point,
+                                PointD* samplePoint);
+// The refined crossing number k (clamped to the last) of the pair; false
+// when the paths do not meet or the refinement fails.
 bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t k, PointD* point);
 // 0 when singular; otherwise 1 with the solution of m x = rhs.
 int32_t SolveLinear2x2(const double m[2][2], double x[2], const double rhs[2]);
-// Fills the crossings of the pair (paths of the sketch) into the buffer (the
-// cache's update).
+// Fills the crossings of the pair into the buffer (the cache's update).
 void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second,
                                  IntersectionBuffer* buffer);
 // Installs create/update/free as the result cache's callbacks.

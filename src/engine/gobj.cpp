@@ -50,15 +50,4 @@ int32_t GObj::GetEffectiveGenus(const Sketch& sketch, const GObj* obj) {
   return obj->genus;
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-int32_t GObj::GetLayer(const GObj* obj) {
-  return GetLayer(CurrentSketchOrEmpty(), obj);
-}
-
-int32_t GObj::GetEffectiveGenus(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? GetEffectiveGenus(*sketch, obj) : obj->genus;
-}
-
 }  // namespace vel

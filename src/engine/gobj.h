@@ -127,9 +127,6 @@ struct GObj : ObjectSpec {
   static int32_t GetLayer(const Sketch& sketch, const GObj* obj);
   // The genus, or the one the sketch's copy index pairs with it.
   static int32_t GetEffectiveGenus(const Sketch& sketch, const GObj* obj);
-  // For callers that do not pass their sketch yet: the current one.
-  static int32_t GetLayer(const GObj* obj);
-  static int32_t GetEffectiveGenus(const GObj* obj);
   // The line record of a straight object, axis or arc chord with its line
   // kind (line_geometry.h); 0 for every other object.
   static int32_t GetLineGeometry(const GObj* obj, LineGeometry* out, int32_t* kind,
@@ -142,27 +139,16 @@ struct GObj : ObjectSpec {
   static float MinimumOpacity(const Sketch& sketch, const GObj* obj);
   static void Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks);
   static bool IsGeometricOrParameter(const Sketch& sketch, const GObj* obj);
-  // For callers that do not pass their sketch yet: the current one.
-  static GObj* Alloc(int32_t classIndex, const ObjectSpec& spec);
-  static void ApplyDefaultTextStyle(GObj* obj);
-  static void Destroy(GObj* obj, bool unlink, bool freeBlocks);
-  static bool IsGeometricOrParameter(const GObj* obj);
 
   // Parents, the sketch list and layer rings (gobj_link.cpp).
   static int32_t SetParents(Sketch& sketch, GObj* obj, HeapHandle parents);
   static void DetachFromParents(Sketch& sketch, GObj* obj);
+  // after: kUnlinked appends at the tail, kNoObject inserts at the head.
   static void LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after);
   static void UnlinkFromSketch(Sketch& sketch, GObj* obj);
   static void RelinkAfterParents(Sketch& sketch, GObj* obj);
   static void InsertIntoLayerRing(Sketch& sketch, GObj* obj);
   static void RemoveFromLayerRing(Sketch& sketch, GObj* obj);
-  // The same on the current sketch, for callers that do not pass theirs yet.
-  static int32_t SetParents(GObj* obj, HeapHandle parents);
-  static void DetachFromParents(GObj* obj);
-  // after: kUnlinked appends at the tail, kNoObject inserts at the head.
-  static void UnlinkFromSketch(GObj* obj);
-  static void RelinkAfterParents(GObj* obj);
-  static void RemoveFromLayerRing(GObj* obj);
   static bool IsLinked(const GObj* obj) { return obj->next != kUnlinked; }
   // Brings an object the history had taken out back after `after` (kUnlinked:
   // at the tail) and registers it with its parents again; 100 when that
@@ -172,14 +158,8 @@ struct GObj : ObjectSpec {
   static void SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo);
   static void SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo);
   static bool HasUsingDependent(const Sketch& sketch, const GObj* obj);
-  // The same on the current sketch, for callers that do not pass theirs yet.
-  static void SetHiddenState(GObj* obj, int32_t state, bool recordUndo);
-  static void SetHidden(GObj* obj, int32_t state, bool recordUndo);
-  static bool HasUsingDependent(const GObj* obj);
   // 1 with *needed decided, 0 when the caller decides.
   static int32_t IsValueNeeded(const Sketch& sketch, const GObj* obj, int32_t* needed);
-  // For callers that do not pass their sketch yet: the current one.
-  static int32_t IsValueNeeded(const GObj* obj, int32_t* needed);
 
   // Recompute (recompute.cpp).
   static void Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel);
@@ -198,30 +178,18 @@ struct GObj : ObjectSpec {
 
   // Construction identity (dedup.cpp).
   static int32_t SameConstruction(const Sketch& sketch, const GObj* a, const GObj* b);
-  // For callers that do not pass their sketch yet: the current one.
-  static int32_t SameConstruction(const GObj* a, const GObj* b);
 };
 
-// The current sketch's object table as the lookup sees it; kept up to date
-// by the sketch switch and by registration, so that lookups stay inline.
+// The current sketch's object table, kept up to date by the sketch switch
+// and by registration. Nothing reads it any more; it goes with the switch.
 struct ObjectTableView {
   GObj* const* objects = nullptr;
   size_t count = 0;
 };
 extern ObjectTableView g_currentObjectTable;
 
-// Object lookup in the current sketch: null for 0, -1 or a stale handle.
-inline GObj* ObjectAt(ObjRef ref) {
-  const ObjectTableView& table = g_currentObjectTable;
-  return ref > 0 && static_cast<size_t>(ref) < table.count ? table.objects[ref] : nullptr;
-}
-// Parent i of an object (null when it has fewer parents).
+// Parent i of an object (null when it has fewer parents). The count is
+// ParentCount(sketch, obj) (sketch.h).
 GObj* ParentAt(const Sketch& sketch, const GObj* obj, int32_t i);
-// For callers that do not pass their sketch yet: the current one.
-GObj* ParentAt(const GObj* obj, int32_t i);
-// Inline: evaluators ask it for every object they place.
-inline int32_t ParentCount(const GObj* obj) {
-  return CurrentHeap().GetBlockInfo(obj->parents).count;
-}
 
 }  // namespace vel

@@ -325,49 +325,4 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   return undo ? RecordCreateUndo(sketch, *status, obj, link) : obj;
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-GObj* GObj::Alloc(int32_t classIndex, const ObjectSpec& spec) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? Alloc(*sketch, classIndex, spec) : nullptr;
-}
-
-void GObj::ApplyDefaultTextStyle(GObj* obj) {
-  if (const Sketch* sketch = CurrentSketch()) ApplyDefaultTextStyle(*sketch, obj);
-}
-
-bool GObj::IsGeometricOrParameter(const GObj* obj) {
-  return IsGeometricOrParameter(CurrentSketchOrEmpty(), obj);
-}
-
-void GObj::Destroy(GObj* obj, bool unlink, bool freeBlocks) {
-  if (Sketch* sketch = CurrentSketch()) Destroy(*sketch, obj, unlink, freeBlocks);
-}
-
-GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle parents,
-                              HeapHandle params, LabelBlock* label, bool link, bool undo,
-                              uint16_t* status, bool allowReuse) {
-  if (Sketch* sketch = CurrentSketch()) {
-    return CreateConstrainedObject(*sketch, spec, initData, parents, params, label, link, undo,
-                                   status, allowReuse);
-  }
-  if (status) *status = 0;
-  CurrentHeap().Free(&parents);
-  CurrentHeap().Free(&params);
-  FreeLabelBlock(label);
-  return nullptr;
-}
-
-GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, void* initData,
-                               HeapHandle params, bool link, bool undo, uint16_t* status) {
-  if (Sketch* sketch = CurrentSketch()) {
-    return CreateObjectWithDefaults(*sketch, row, parents, hidden, initData, params, link, undo,
-                                    status);
-  }
-  if (status) *status = 0;
-  CurrentHeap().Free(&parents);
-  CurrentHeap().Free(&params);
-  return nullptr;
-}
-
 }  // namespace vel

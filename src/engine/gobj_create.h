@@ -35,13 +35,4 @@ int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj*
 // The class a row creates, resolving class 22 through parent 0.
 int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHandle parents);
 
-// For callers that do not pass their sketch yet: the current one (none:
-// the blocks are released and nothing is made).
-GObj* CreateConstrainedObject(const ObjectSpec& spec, void* initData, HeapHandle parents,
-                              HeapHandle params, LabelBlock* label, bool link, bool undo,
-                              uint16_t* status, bool allowReuse);
-GObj* CreateObjectWithDefaults(int32_t row, HeapHandle parents, int32_t hidden, void* initData,
-                               HeapHandle params, bool link, bool undo, uint16_t* status);
-int32_t IncidentByConstruction(const GObj* a, const GObj* b);
-
 }  // namespace vel

@@ -256,34 +256,4 @@ void GObj::RelinkAfterParents(Sketch& sketch, GObj* obj) {
   if (auto relinked = Hooks().onRelinkedAfterParents) relinked(sketch, obj);
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-GObj* ParentAt(const GObj* obj, int32_t i) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ParentAt(*sketch, obj, i) : nullptr;
-}
-
-int32_t GObj::SetParents(GObj* obj, HeapHandle parents) {
-  if (Sketch* sketch = CurrentSketch()) return SetParents(*sketch, obj, parents);
-  // Without a sketch no block is held: the object has no parents.
-  obj->parents = 0;
-  return 1;
-}
-
-void GObj::DetachFromParents(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) DetachFromParents(*sketch, obj);
-}
-
-void GObj::RemoveFromLayerRing(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) RemoveFromLayerRing(*sketch, obj);
-}
-
-void GObj::UnlinkFromSketch(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) UnlinkFromSketch(*sketch, obj);
-}
-
-void GObj::RelinkAfterParents(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) RelinkAfterParents(*sketch, obj);
-}
-
 }  // namespace vel

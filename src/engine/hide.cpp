@@ -88,27 +88,4 @@ int32_t GObj::IsValueNeeded(const Sketch& sketch, const GObj* obj, int32_t* need
   return 1;
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-int32_t GObj::IsValueNeeded(const GObj* obj, int32_t* needed) {
-  return IsValueNeeded(CurrentSketchOrEmpty(), obj, needed);
-}
-
-void GObj::SetHiddenState(GObj* obj, int32_t state, bool recordUndo) {
-  if (Sketch* sketch = CurrentSketch()) {
-    SetHiddenState(*sketch, obj, state, recordUndo);
-  } else {
-    obj->hidden = state;
-  }
-}
-
-void GObj::SetHidden(GObj* obj, int32_t state, bool recordUndo) {
-  if (obj->hidden != state) SetHiddenState(obj, state, recordUndo);
-}
-
-bool GObj::HasUsingDependent(const GObj* obj) {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && HasUsingDependent(*sketch, obj);
-}
-
 }  // namespace vel

@@ -19,9 +19,4 @@ int32_t HitTestObjectAt(Sketch& sketch, ScreenPoint point, GObj* obj) {
   return cls->HitTest(sketch, point, obj) ? 1 : 0;
 }
 
-int32_t HitTestObjectAt(ScreenPoint point, GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? HitTestObjectAt(*sketch, point, obj) : 0;
-}
-
 }  // namespace vel

@@ -11,7 +11,5 @@ namespace vel {
 // (pick radius plus paint margin around the point) must meet the object's
 // screen rectangle before the class's own test is asked.
 int32_t HitTestObjectAt(Sketch& sketch, ScreenPoint point, GObj* obj);
-// For callers that do not pass their sketch yet: the current one.
-int32_t HitTestObjectAt(ScreenPoint point, GObj* obj);
 
 }  // namespace vel

@@ -123,10 +123,4 @@ int32_t CollectMarkedObjects(const Sketch& sketch, GObj* chain, MarkedObject** o
   return 1;
 }
 
-int32_t CollectMarkedObjects(GObj* chain, MarkedObject** out) {
-  if (out != nullptr) *out = nullptr;
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CollectMarkedObjects(*sketch, chain, out) : 0;
-}
-
 }  // namespace vel

@@ -77,12 +77,4 @@ void FindObjectsByScore(Sketch& sketch, const ObjectSearchOps& ops, void* contex
   *object = best;
 }
 
-void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode, GObj** object) {
-  if (Sketch* sketch = CurrentSketch()) {
-    FindObjectsByScore(*sketch, ops, context, mode, object);
-  } else if (object != nullptr) {
-    *object = nullptr;
-  }
-}
-
 }  // namespace vel

@@ -30,7 +30,5 @@ enum ObjectSearchMode : int32_t {
 // Uses the sketch's pass counter and the objects' pass stamps.
 void FindObjectsByScore(Sketch& sketch, const ObjectSearchOps& ops, void* context, int32_t mode,
                         GObj** object);
-// For callers that do not pass their sketch yet: the current one.
-void FindObjectsByScore(const ObjectSearchOps& ops, void* context, int32_t mode, GObj** object);
 
 }  // namespace vel

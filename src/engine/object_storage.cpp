@@ -42,9 +42,4 @@ void DestroyObjectStorage(Sketch& sketch, GObj* obj) {
   sketch.objectArena.Free(obj, obj->allocatedSize);
 }
 
-GObj* AllocObjectStorage(int32_t classIndex) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? AllocObjectStorage(*sketch, classIndex) : nullptr;
-}
-
 }  // namespace vel

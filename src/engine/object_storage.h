@@ -12,8 +12,6 @@ GObj* AllocObjectStorage(Sketch& sketch, int32_t classIndex);
 // Runs the class's Destroy slot, tells listeners, frees the object's heap
 // blocks (a shadow keeps its shared parameter block), label and record.
 void DestroyObjectStorage(Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet: the current one.
-GObj* AllocObjectStorage(int32_t classIndex);
 
 // Resolves the layer of a locus from its class data; installed by the
 // constructions library (until then loci paint with the curves).

@@ -56,8 +56,4 @@ void PaintOverlays(const Sketch* sketch, const ShortRect& rect, DrawContext* dc)
   }
 }
 
-void PaintOverlays(const ShortRect& rect, DrawContext* dc) {
-  PaintOverlays(CurrentSketch(), rect, dc);
-}
-
 }  // namespace vel

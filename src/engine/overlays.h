@@ -26,7 +26,5 @@ PaintOverlay* PaintOverlayList();
 // Calls the overlays of the sketch (and those of no sketch), the oldest
 // first; a callback may remove its own record.
 void PaintOverlays(const Sketch* sketch, const ShortRect& rect, DrawContext* dc);
-// For callers that do not pass their sketch yet: the current one.
-void PaintOverlays(const ShortRect& rect, DrawContext* dc);
 
 }  // namespace vel

@@ -429,33 +429,4 @@ void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
   }
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output) {
-  if (Sketch* sketch = CurrentSketch()) PaintSketch(*sketch, dc, rect, mode, output);
-}
-
-void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split,
-                     int32_t band) {
-  if (Sketch* sketch = CurrentSketch()) PaintSketchBand(*sketch, dc, rect, split, band);
-}
-
-void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split) {
-  if (Sketch* sketch = CurrentSketch()) PaintSketchLive(*sketch, dc, rect, split);
-}
-
-void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect) {
-  if (Sketch* sketch = CurrentSketch()) {
-    BeginPaintInPieces(*sketch, progress, rect);
-  } else if (progress != nullptr) {
-    *progress = PaintProgress{};
-  }
-}
-
-bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline) {
-  if (Sketch* sketch = CurrentSketch()) return PaintNextPiece(*sketch, dc, progress, deadline);
-  if (progress != nullptr) progress->done = true;
-  return true;
-}
-
 }  // namespace vel

@@ -33,8 +33,6 @@ void PaintSelectionPicture(Sketch& sketch, DrawContext* dc, OutputRecord* output
 void DrawLayerSelections(Sketch& sketch, int32_t layer, DrawContext* dc, const ShortRect* rect);
 // Draws a moving traced object of the sketch into its layer's trace buffer.
 void DrawTrace(Sketch& sketch, GObj* obj, DrawContext* dc, int32_t layer);
-// For callers that do not pass their sketch yet: the current one.
-void PaintSketch(DrawContext* dc, const ShortRect* rect, int32_t mode, OutputRecord* output);
 
 // --- split repaints (paint_split.h) ---
 // The still objects of one band of the split, as PaintSketch would draw
@@ -46,9 +44,6 @@ void PaintSketchBand(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
 // The context must hold no pending trace buffers.
 void PaintSketchLive(Sketch& sketch, DrawContext* dc, const ShortRect* rect,
                      const PaintSplit& split);
-// For callers that do not pass their sketch yet: the current one.
-void PaintSketchBand(DrawContext* dc, const ShortRect* rect, const PaintSplit& split, int32_t band);
-void PaintSketchLive(DrawContext* dc, const ShortRect* rect, const PaintSplit& split);
 
 // --- screen paints in pieces ---
 // Where a screen paint done in pieces has got to. Each piece paints on
@@ -73,8 +68,5 @@ void BeginPaintInPieces(Sketch& sketch, PaintProgress* progress, const ShortRect
 // and answers whether the paint is complete. Screen mode only; the context
 // must hold no pending trace buffers.
 bool PaintNextPiece(Sketch& sketch, DrawContext* dc, PaintProgress* progress, int64_t deadline);
-// For callers that do not pass their sketch yet: the current one.
-void BeginPaintInPieces(PaintProgress* progress, const ShortRect* rect);
-bool PaintNextPiece(DrawContext* dc, PaintProgress* progress, int64_t deadline);
 
 }  // namespace vel

@@ -247,33 +247,4 @@ bool PaintSnapshot::Update(Sketch& target, std::vector<ObjRef>* changed) {
   return same;
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-void PaintSplit::Plan() {
-  if (Sketch* sketch = CurrentSketch()) {
-    Plan(*sketch);
-  } else {
-    spans_.clear();
-    liveCount_ = 0;
-    stillCount_ = 0;
-  }
-}
-
-void PaintSnapshot::Capture() {
-  if (Sketch* sketch = CurrentSketch()) {
-    Capture(*sketch);
-  } else {
-    entries_.clear();
-    ringSizes_.assign(kLayerCount, 0);
-    spare_.clear();
-    captured_ = false;
-  }
-}
-
-bool PaintSnapshot::Update(std::vector<ObjRef>* changed) {
-  if (Sketch* sketch = CurrentSketch()) return Update(*sketch, changed);
-  Reset();
-  return false;
-}
-
 }  // namespace vel

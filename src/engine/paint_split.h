@@ -57,8 +57,6 @@ class PaintSplit {
   // Works out the spans from the marks (and the objects that must be live)
   // over the sketch's layer rings.
   void Plan(Sketch& sketch);
-  // For callers that do not pass their sketch yet: the current one.
-  void Plan();
   int32_t BandCount() const { return static_cast<int32_t>(spans_.size()) + 1; }
   int32_t SpanCount() const { return static_cast<int32_t>(spans_.size()); }
   // Live objects found by the plan, the marked ones and those that must be.
@@ -113,9 +111,6 @@ class PaintSnapshot {
   bool Compare(Sketch& sketch, std::vector<ObjRef>* changed) const;
   // Compare, then Capture, in one walk.
   bool Update(Sketch& sketch, std::vector<ObjRef>* changed);
-  // For callers that do not pass their sketch yet: the current one.
-  void Capture();
-  bool Update(std::vector<ObjRef>* changed);
 
  private:
   struct Entry {

@@ -386,8 +386,4 @@ void WriteDiagnostic(const char* line) {
   }
 }
 
-int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row) {
-  return CheckParentGenusTemplate(CurrentSketchOrEmpty(), parents, row);
-}
-
 }  // namespace vel

@@ -13,8 +13,6 @@ inline constexpr int32_t kTemplateCount = 62;
 // 1 when the parents in the heap block fit the row's template; on a mismatch
 // writes the diagnostic line to the debug output and returns 0.
 int32_t CheckParentGenusTemplate(const Sketch& sketch, HeapHandle parents, int32_t row);
-// For callers that do not pass their sketch yet: the current one.
-int32_t CheckParentGenusTemplate(HeapHandle parents, int32_t row);
 // The same for an explicit list of parent genera (used by the heap form).
 int32_t CheckParentGenera(const int32_t* genera, int32_t count, int32_t row);
 // The same by template index (0..61; 62 and above: no template, accepted).

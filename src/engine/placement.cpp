@@ -81,8 +81,7 @@ ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex) {
   return {Clamp16(originX), Clamp16(originY)};
 }
 
-ScreenPoint ChooseNewObjectPosition(int32_t classIndex) {
-  if (Sketch* sketch = CurrentSketch()) return ChooseNewObjectPosition(*sketch, classIndex);
+ScreenPoint FirstNewObjectPosition(int32_t classIndex) {
   const GObjClass* cls = GetClass(classIndex);
   const PlacementRecord& p = PlacementFor(cls ? cls->placementKind : 0);
   return {static_cast<int16_t>(p.firstX), static_cast<int16_t>(p.firstY)};

@@ -19,7 +19,8 @@ struct PlacementRecord {
 const PlacementRecord& PlacementFor(int32_t placementKind);
 // Screen position (top-left) for a new object of the class.
 ScreenPoint ChooseNewObjectPosition(Sketch& sketch, int32_t classIndex);
-// For callers that do not pass their sketch yet: the current one.
-ScreenPoint ChooseNewObjectPosition(int32_t classIndex);
+// The position of the class's first new object, for a caller without a
+// sketch to look at.
+ScreenPoint FirstNewObjectPosition(int32_t classIndex);
 
 }  // namespace vel

@@ -59,7 +59,7 @@ ResultCacheEntry* NewEntry(int32_t count, GObj* const* key) {
 
 }  // namespace
 
-void* ResultCache::Get(int32_t count, GObj* const* key) {
+void* ResultCache::Get(const Sketch& sketch, int32_t count, GObj* const* key) {
   if (count <= 0 || key == nullptr) return nullptr;
   for (int32_t i = 0; i < count; ++i) {
     if (key[i] == nullptr) return nullptr;
@@ -89,7 +89,7 @@ void* ResultCache::Get(int32_t count, GObj* const* key) {
   for (int32_t i = 0; i < count; ++i) stale = stale || entry->snapshot[i] != key[i]->recomputeCount;
   if (stale) {
     const ResultCacheCallbacks& callbacks = Callbacks();
-    if (callbacks.update) callbacks.update(count, key, entry->data);
+    if (callbacks.update) callbacks.update(sketch, count, key, entry->data);
     for (int32_t i = 0; i < count; ++i) entry->snapshot[i] = key[i]->recomputeCount;
   }
   return entry->data;

@@ -26,16 +26,18 @@ struct ResultCacheEntry {
 };
 
 // What the cache's one client (the general path intersection) makes of a
-// group; installed in the program's modules.
+// group; installed in the program's modules. The update works in the sketch
+// the group's objects belong to.
 struct ResultCacheCallbacks {
   void* (*create)(int32_t count, GObj* const* key) = nullptr;
   void (*free)(void* data) = nullptr;
-  void (*update)(int32_t count, GObj* const* key, void* data) = nullptr;
+  void (*update)(const Sketch& sketch, int32_t count, GObj* const* key, void* data) = nullptr;
 };
 
 struct ResultCache {
-  // Up-to-date data for the group, or null when it cannot be made.
-  static void* Get(int32_t count, GObj* const* key);
+  // Up-to-date data for the group of objects of the sketch, or null when it
+  // cannot be made.
+  static void* Get(const Sketch& sketch, int32_t count, GObj* const* key);
   // The members are found in the sketch the entry's objects live in.
   static void FreeEntry(const Sketch& sketch, ResultCacheEntry* entry);
   // Frees every entry that includes the object (it is being destroyed).

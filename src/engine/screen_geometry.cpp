@@ -38,10 +38,6 @@ void RefreshAwaitedScreenGeometry(Sketch& sketch) {
   }
 }
 
-void RefreshAwaitedScreenGeometry() {
-  if (Sketch* sketch = CurrentSketch()) RefreshAwaitedScreenGeometry(*sketch);
-}
-
 }  // namespace detail
 
 HeldBackScreenUpdates::HeldBackScreenUpdates(Sketch& sketch)

@@ -44,17 +44,12 @@ class HeldBackScreenUpdates {
 namespace detail {
 extern int32_t g_sketchesAwaitingScreenGeometry;
 void RefreshAwaitedScreenGeometry(Sketch& sketch);
-void RefreshAwaitedScreenGeometry();
 }  // namespace detail
 
 // Brings the sketch's screen geometry up to date when a full recompute left
 // it behind; a load and a compare otherwise.
 inline void EnsureScreenGeometry(Sketch& sketch) {
   if (detail::g_sketchesAwaitingScreenGeometry != 0) detail::RefreshAwaitedScreenGeometry(sketch);
-}
-// The same on the current sketch, for readers that do not pass theirs yet.
-inline void EnsureScreenGeometry() {
-  if (detail::g_sketchesAwaitingScreenGeometry != 0) detail::RefreshAwaitedScreenGeometry();
 }
 
 // A sketch that goes away no longer waits.

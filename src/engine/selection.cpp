@@ -136,19 +136,4 @@ void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* 
   MarkCommandStateBits(kCommandStateTextStyles);
 }
 
-// The forms for callers that do not pass their sketch yet: the current one.
-
-Sketch* ClearSelection() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && ClearSelection(*sketch) ? sketch : nullptr;
-}
-
-void SelectObject(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) SelectObject(*sketch, obj);
-}
-
-void DeselectObject(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) DeselectObject(*sketch, obj);
-}
-
 }  // namespace vel

@@ -31,10 +31,4 @@ inline bool IsSelected(const GObj* obj) {
 void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* sizeValue,
                                int32_t labelsOnly);
 
-// The same on the current sketch, for callers that do not pass theirs yet;
-// ClearSelection answers the sketch, or null when nothing was selected.
-Sketch* ClearSelection();
-void SelectObject(GObj* obj);
-void DeselectObject(GObj* obj);
-
 }  // namespace vel

@@ -314,10 +314,6 @@ void MarkCoincidentObjects(Sketch& sketch, GObj* chain) {
   }
 }
 
-void MarkCoincidentObjects(GObj* chain) {
-  if (Sketch* sketch = CurrentSketch()) MarkCoincidentObjects(*sketch, chain);
-}
-
 void* AllocPlotSamples(int32_t count, int32_t size) {
   if (count < 0 || size < 0) return nullptr;
   const auto bytes = static_cast<size_t>(count) * static_cast<size_t>(size);

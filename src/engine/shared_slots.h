@@ -42,8 +42,6 @@ void MarkCoincidentObjects(Sketch& sketch, GObj* chain);
 // Candidates coinciding with the object, stamped with the pass.
 int32_t FindCoincidentCandidates(const Sketch& sketch, uint32_t pass, GObj* obj, GObj** out,
                                  int32_t capacity);
-// For callers that do not pass their sketch yet: the current one.
-void MarkCoincidentObjects(GObj* chain);
 
 // Sample buffers of loci and iterated images; the classes say where they
 // keep theirs.

@@ -199,7 +199,7 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
   if (sketch.creationContext == kCreateTool) {
-    const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassActionButton);
     b->storedLeft = at.x;
     b->storedTop = at.y;
   }
@@ -411,7 +411,8 @@ void SetButtonPressed(GObj* obj, bool on) {
   } else {
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
   }
-  if (before != obj->displayFlags) InvalidateObject(obj);
+  if (before == obj->displayFlags) return;
+  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
 }
 
 void InstallActionButtonClass() {

@@ -92,7 +92,7 @@ Status PerformHideShow(Sketch& sketch, ActionButton* b, ActionButton* runner) {
       if (show) {
         for (GObj* t : targets) GObj::SetHiddenState(sketch, t, kShown, false);
       }
-      FlashObjects(show ? kFlashAppear : kFlashVanish, Chain(targets), 0);
+      FlashObjects(sketch, show ? kFlashAppear : kFlashVanish, Chain(targets), 0);
       flashed = show;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/class_table.h"
+#include "engine/engine_context.h"
 #include "engine/screen_geometry.h"
 
 namespace vel {
@@ -30,7 +31,7 @@ bool SnapsByPlacement(const GObj* obj) {
 }
 
 ShortRect SnapRect(const GObj* obj) {
-  EnsureScreenGeometry();
+  if (Sketch* sketch = CurrentSketch()) EnsureScreenGeometry(*sketch);
   ShortRect rect = obj->screenRect;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (rect.IsEmpty() || cls == nullptr || !SnapsByPlacement(obj)) return rect;

@@ -437,8 +437,8 @@ int32_t CreatePreview(int32_t phase) {
   ConstructionToolState& s = ToolState();
   s.phase = phase;
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(kRowFree, 0, kHiddenUnderNewObject, nullptr, 0, true,
-                                         false, &status);
+  GObj* point = CreateObjectWithDefaults(*s.sketch, kRowFree, 0, kHiddenUnderNewObject, nullptr, 0,
+                                         true, false, &status);
   if (point == nullptr) return kStatusOutOfMemory;
   const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
   Point::MoveTo(*s.sketch, point, 1, nullptr, false, at.x, at.y);
@@ -516,7 +516,7 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
       *entryFlags = kEntryExistingGiven;
       *newPoint = false;
       if (target->hidden != 0) {
-        GObj::SetHiddenState(target, 0, false);
+        GObj::SetHiddenState(sketch, target, 0, false);
         *entryFlags |= kEntryShownForTool;
       }
       return target;
@@ -551,7 +551,7 @@ GObj* MakePlacedPoint(Sketch& sketch, int32_t placement, GObj* target, GObj* sec
       HeapHandle params = 0;
       if (s.intersectionRow == kRowIntersectGeneral) {
         uint32_t crossing = 0;
-        if (!MakeGeneralIntersectionParams(&crossing, target, second, s.placePoint)) {
+        if (!MakeGeneralIntersectionParams(sketch, &crossing, target, second, s.placePoint)) {
           return nullptr;
         }
         if (sketch.heap.AllocCounted(1, &params, 1) != 1) {
@@ -662,7 +662,7 @@ int32_t PlaceGivenPoint(Sketch& sketch) {
   if (point == nullptr) return status;
   if (newPoint) GObj::Recompute(point, nullptr, true);
   s.entries.push_back(WorkEntry{point->self, entryFlags});
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   s.givenPoints.push_back(point->self);
   const Point* placed = AsPoint(point);
@@ -718,7 +718,7 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
   // of the given's kind under the pointer is matched as it is.
   if (s.tool == kToolAppliedCustom && s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
       !(placement == kPlaceExistingPoint && target != nullptr &&
-        GenusIsA(GObj::GetEffectiveGenus(target), s.givenGenus))) {
+        GenusIsA(GObj::GetEffectiveGenus(sketch, target), s.givenGenus))) {
     return PlaceGivenPoint(sketch);
   }
 
@@ -747,7 +747,7 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
     if (newPoint) GObj::Recompute(point, nullptr, true);
     s.entries.push_back(WorkEntry{point->self, entryFlags});
   }
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   return AcceptGiven(point, stepsBuilt);
 }

@@ -220,10 +220,11 @@ void AlignToNeighbour(Sketch& sketch) {
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
   const auto textBaseline = GetDragMotionHooks().textBaseline;
-  const bool texts =
-      textBaseline != nullptr && GenusIsA(GObj::GetEffectiveGenus(pressed), kDragGenusText) &&
-      GenusIsA(GObj::GetEffectiveGenus(neighbour), kDragGenusText) &&
-      textBaseline(neighbour, &neighbourBaseline) && textBaseline(pressed, &ownBaseline);
+  const bool texts = textBaseline != nullptr &&
+                     GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), kDragGenusText) &&
+                     GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), kDragGenusText) &&
+                     textBaseline(neighbour, &neighbourBaseline) &&
+                     textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
@@ -245,10 +246,10 @@ void AlignToNeighbour(Sketch& sketch) {
   }
 }
 
-ShortRect DragOrderBounds() {
+ShortRect DragOrderBounds(Sketch& sketch) {
   ShortRect bounds;
   for (const MarkedObject* m = g_drag.order; m != nullptr && m->object != nullptr; ++m) {
-    AddScreenBounds(m->object, &bounds);
+    AddScreenBounds(sketch, m->object, &bounds);
   }
   return bounds;
 }
@@ -378,7 +379,7 @@ void SetDragTarget(PointD target, bool constrain) {
 ShortRect AdvanceDrag(Sketch& sketch) {
   ShortRect changed;
   if (!g_drag.active || g_drag.sketch != &sketch) return changed;
-  changed = DragOrderBounds();
+  changed = DragOrderBounds(sketch);
   const MotionState own = DragDisplacement();
   // Read once per frame: the loop runs for every moved object.
   const DragMotionHooks hooks = GetDragMotionHooks();
@@ -398,7 +399,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     WriteState(e, state);
     GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     const int32_t used = TransferOne(sketch, obj, g_drag.states.data() + cursor,
                                      static_cast<int32_t>(g_drag.states.size() - cursor), false);
     if (used > 0) cursor += static_cast<size_t>(used);
@@ -417,8 +418,8 @@ ShortRect AdvanceDrag(Sketch& sketch) {
   RecomputeMarkedObjects(g_drag.order);
   ++sketch.changeCounter;
   g_drag.firstCapture = false;
-  UnionRect(&changed, DragOrderBounds());
-  AddDirtyRect(changed);
+  UnionRect(&changed, DragOrderBounds(sketch));
+  AddDirtyRect(sketch, changed);
   return changed;
 }
 

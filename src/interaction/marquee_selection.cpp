@@ -36,15 +36,15 @@ std::vector<ObjRef> SaveSelection(const Sketch& sketch) {
 }
 
 void SelectByMarquee(Sketch& sketch, const ShortRect& rect, const std::vector<ObjRef>& saved) {
-  ClearSelection();
+  ClearSelection(sketch);
   for (ObjRef ref : saved) {
     GObj* obj = sketch.At(ref);
-    if (MarqueeShown(obj)) SelectObject(obj);
+    if (MarqueeShown(obj)) SelectObject(sketch, obj);
   }
   if (rect.IsEmpty()) return;
   ShortRect grown = rect;
   ShortRect::InsetSaturating(&grown, -RedrawMargin(), -RedrawMargin());
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   size_t steps = sketch.objects.size();
   for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr && steps-- > 0;
        obj = sketch.At(obj->next)) {

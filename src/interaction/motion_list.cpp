@@ -201,7 +201,7 @@ void Collect(SketchMotions* s, std::vector<GObj*>* freshObjects) {
       tail = obj;
     });
   }
-  if (head != nullptr && CollectMarkedObjects(head, &s->order) != 0) {
+  if (head != nullptr && CollectMarkedObjects(sketch, head, &s->order) != 0) {
     for (const MarkedObject* m = s->order; m->object != nullptr; ++m) {
       if (m->object->traceState == 0) m->object->traceState = kParentsMove;
     }
@@ -215,10 +215,10 @@ void EnsureCollected(SketchMotions* s) {
   }
 }
 
-ShortRect MotionOrderBounds(const SketchMotions& s) {
+ShortRect MotionOrderBounds(Sketch& sketch, const SketchMotions& s) {
   ShortRect bounds;
   for (const MarkedObject* m = s.order; m != nullptr && m->object != nullptr; ++m) {
-    AddScreenBounds(m->object, &bounds);
+    AddScreenBounds(sketch, m->object, &bounds);
   }
   return bounds;
 }
@@ -655,7 +655,7 @@ int32_t StepRunningMotions(Sketch& sketch) {
   ++s->depth;
   bool moved = false;
   bool ended = false;
-  ShortRect changed = MotionOrderBounds(*s);
+  ShortRect changed = MotionOrderBounds(sketch, *s);
   for (RunningMotion* r = s->head; r != nullptr;) {
     RunningMotion* next = r->next;
     if (r->suspended != 0 || r->dead != 0 || (s->paused && !StepsWhilePaused(r))) {
@@ -679,7 +679,7 @@ int32_t StepRunningMotions(Sketch& sketch) {
   if (moved || s->deadPending) {
     EnsureCollected(s);
     if (s->order != nullptr) RecomputeMarkedObjects(sketch, s->order);
-    UnionRect(&changed, MotionOrderBounds(*s));
+    UnionRect(&changed, MotionOrderBounds(sketch, *s));
     AddDirtyRect(sketch, changed);
   }
   if (s->depth == 0 && s->deadPending) PurgeDeadMotions(sketch);

@@ -124,7 +124,7 @@ bool PlanInvolves(Sketch& sketch, const MovePlanEntry* plan, const GObj* obj) {
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     GObj* o = sketch.At(e->object);
     if (o == obj) return true;
-    if (o != nullptr && o->row == kRowPointOnPath && ParentAt(o, 0) == obj) return true;
+    if (o != nullptr && o->row == kRowPointOnPath && ParentAt(sketch, o, 0) == obj) return true;
   }
   return false;
 }
@@ -473,7 +473,7 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
   GObj* target = sketch.At(r->target);
   if (target == nullptr) return kStatusTargetUndefined;
   if (target->row == kRowPointOnPath) {
-    d.path = ParentAt(target, 0) != nullptr ? ParentAt(target, 0)->self : kNoObject;
+    d.path = ParentAt(sketch, target, 0) != nullptr ? ParentAt(sketch, target, 0)->self : kNoObject;
     d.replan = 1;
   } else if (target->classIndex != kClassCalculation) {
     const ConstraintDesc* row = GetConstraint(target->row);

@@ -39,7 +39,7 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   int32_t chord = 0;
   if (!GObj::GetLineGeometry(straight, &line, &kind, &chord)) return nullptr;
   const PointD at = end == 0 ? PointD{line.x0, line.y0} : PointD{line.x1, line.y1};
-  GObj* parent = ParentAt(straight, end);
+  GObj* parent = ParentAt(sketch, straight, end);
   if (IsPointAt(parent, at)) return Reveal(sketch, parent, list);
   for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (p->hidden == kShown && IsPointAt(p, at)) return p;

@@ -241,7 +241,7 @@ void EscapeCommand(Sketch* sketch) {
   if (CurrentTool() != tool || CurrentCustomTool() != customTool) return;
   if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction(sketch);
   if (sketch->selectionHead != kNoObject) {
-    ClearSelection();
+    ClearSelection(*sketch);
     return;
   }
   if (StopButtonSounds(sketch)) return;

@@ -145,7 +145,7 @@ bool TabPrefers(int32_t category, const GObj* candidate, const GObj* best) {
 bool SelectNextByTab(Sketch& sketch, bool extend) {
   StopActivity(kActivityConstruction);
   StopActivity(kActivityTracking);
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(sketch);
   GObj* first = sketch.At(sketch.selectionHead);
   if (first == nullptr) {
     for (int32_t category = 0; category < kTabCategoryCount; ++category) {
@@ -153,23 +153,23 @@ bool SelectNextByTab(Sketch& sketch, bool extend) {
       TabSearchContext context{&sketch, category};
       FindObjectsByScore(sketch, kTabSearch, &context, kSearchBest, &found);
       if (found != nullptr) {
-        SelectObject(found);
+        SelectObject(sketch, found);
         return true;
       }
     }
     return false;
   }
   TabSearchContext context{&sketch, TabCategoryOf(first->genus)};
-  DeselectObject(first);
+  DeselectObject(sketch, first);
   GObj* next = first;
   FindObjectsByScore(sketch, kTabSearch, &context, kSearchNext, &next);
   if (next == nullptr) next = first;  // not a candidate itself (off screen): keep it
   if (extend) {
-    SelectObject(first);
+    SelectObject(sketch, first);
   } else {
-    ClearSelection();
+    ClearSelection(sketch);
   }
-  SelectObject(next);
+  SelectObject(sketch, next);
   return true;
 }
 

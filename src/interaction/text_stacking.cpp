@@ -54,7 +54,7 @@ bool Stackable(const GObj* obj) {
     default:
       return false;
   }
-  if (ParentCount(obj) == 0) return true;
+  if (ParentCount(CurrentSketchOrEmpty(), obj) == 0) return true;
   const int32_t code = DragBehaviorCode(obj->row, kDragTranslate, 0);
   return code == kDragCodeSelfMoving || code == kDragCodeNoMotion;
 }

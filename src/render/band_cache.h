@@ -27,7 +27,7 @@ class BandCache {
 
   // What the pictures were painted for; they serve only while it holds.
   struct Key {
-    const Sketch* sketch = nullptr;
+    Sketch* sketch = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     QPoint origin;  // logical coordinates of the client area's top left

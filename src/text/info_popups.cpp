@@ -144,7 +144,7 @@ void Paint(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* dc) {
 
 // Where a balloon of that size goes for the anchors: the best score over
 // every anchor and placement.
-bool Place(const Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w,
+bool Place(Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& anchors, int32_t w,
            int32_t h) {
   PopupPlacementScene scene;
   scene.visible = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 640, 480};
@@ -156,7 +156,7 @@ bool Place(const Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& a
   }
   if (p->object != nullptr) {
     ShortRect r;
-    AddScreenBounds(p->object, &r);
+    if (sketch != nullptr) AddScreenBounds(*sketch, p->object, &r);
     scene.hasTarget = !r.IsEmpty();
     scene.target = r;
   }
@@ -389,7 +389,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
   if (obj != nullptr) {
     // Earlier popups of the object go; those covering most of it close.
     ShortRect target;
-    AddScreenBounds(obj, &target);
+    if (sketch != nullptr) AddScreenBounds(*sketch, obj, &target);
     for (InfoPopup* q = g_popups; q != nullptr;) {
       InfoPopup* next = q->nextPopup;
       if (q->object == obj) {

@@ -88,7 +88,7 @@ std::vector<GObj*> SelectionInSelectedOrder(const Sketch& sketch) {
 
 bool AllShowTheirNames(const Sketch& sketch, const std::vector<GObj*>& objects) {
   for (GObj* obj : objects) {
-    if (ClassDrawsLabel(obj)) {
+    if (ClassDrawsLabel(sketch, obj)) {
       if (!IsLabelShown(&sketch, obj)) return false;
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       return false;
@@ -135,7 +135,7 @@ void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
     if (NextAutoLabel(&trial, LabelClassOf(obj)) == label) sketch.labelCounters = trial;
     SetLabelByUser(&sketch, obj, label, true);
     if (!showAll) continue;
-    if (ClassDrawsLabel(obj)) {
+    if (ClassDrawsLabel(sketch, obj)) {
       ShowLabel(&sketch, obj, true, nullptr, true);
     } else if (IsValueObject(obj) && AsValueObject(obj)->displayMode != kDisplayLabel) {
       ValueObject::SetDisplayMode(sketch, obj, kDisplayLabel);

@@ -298,7 +298,10 @@ void ClampLabelOffset(int32_t* x, int32_t* y, int32_t w, int32_t h) {
 }
 
 void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
-  if (obj == nullptr || obj->label.shown == 0 || !Visible(obj) || !ClassDrawsLabel(obj)) return;
+  if (obj == nullptr || sketch == nullptr || obj->label.shown == 0 || !Visible(obj) ||
+      !ClassDrawsLabel(*sketch, obj)) {
+    return;
+  }
   Measure(sketch, obj);
   const bool unplaced = obj->label.position == kLabelUnplaced;
   PointD anchor;
@@ -454,7 +457,7 @@ void ShowParentLabelsOver(Sketch* sketch, GObj* obj, int32_t first, int32_t last
       const int32_t to = IsPolygonRow(parent) ? PolygonVertexCount(sketch, parent) - 1
                                               : ParentCountIn(sketch, parent) - 1;
       ShowParentLabelsOver(sketch, parent, from, to, depth + 1);
-    } else if (ClassDrawsLabel(parent)) {
+    } else if (ClassDrawsLabel(*sketch, parent)) {
       ShowLabel(sketch, parent, true, nullptr, true);
     }
   }
@@ -515,7 +518,7 @@ bool IsLabelShown(const Sketch* sketch, const GObj* obj) {
 }
 
 void ShowParentLabels(Sketch* sketch, GObj* obj) {
-  if (obj == nullptr) return;
+  if (obj == nullptr || sketch == nullptr) return;
   const int32_t first = HasLabelRowFlag(obj, kRowSkipFirstParentInLabel) ? 1 : 0;
   ShowParentLabelsOver(sketch, obj, first, ParentCountIn(sketch, obj) - 1, 0);
 }

@@ -18,6 +18,7 @@
 #include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/short_rect.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "engine/status.h"
 #include "engine/wide_string.h"
@@ -378,7 +379,7 @@ std::u16string NameDecoration(const GObj* obj) {
     return {};
   }
   if (level != kLabelDerived) return {};
-  const int32_t genus = GObj::GetEffectiveGenus(obj);
+  const int32_t genus = GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj);
   if (cls == kClassArc || cls == kClassArcInterior) return u"<SO5<%>>";
   if (cls == kClassStraight) {
     // The most particular genus first: segments and rays are lines too.
@@ -401,7 +402,8 @@ std::u16string NameTextTemplate(Sketch* sketch, GObj* obj, int32_t form) {
   const bool plain = decorated.empty();
   if (plain) decorated = u"<%>";
   if (form > 0 || (form == 0 && plain)) {
-    const std::u16string genus = GetGenusName(GObj::GetEffectiveGenus(obj), false, form);
+    const std::u16string genus =
+        GetGenusName(GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj), false, form);
     if (!genus.empty()) {
       std::u16string out = u"<H";
       AppendRunTemplate(&out, genus + u" ");

@@ -192,7 +192,7 @@ std::vector<GObj*> Dependents(const GObj* obj) {
   uint32_t count = 0;
   const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
-    if (GObj* d = ObjectAt(static_cast<ObjRef>(items[i]))) out.push_back(d);
+    if (GObj* d = CurrentSketchOrEmpty().At(static_cast<ObjRef>(items[i]))) out.push_back(d);
   }
   return out;
 }
@@ -484,10 +484,11 @@ bool GroupItemBuilder(void* data, int32_t index, TextNode* parent) {
 TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data) {
   if (obj == nullptr || item == nullptr) return nullptr;
   std::vector<GObj*> parents;
-  const int32_t count = ParentCount(obj);
+  const int32_t count = ParentCount(CurrentSketchOrEmpty(), obj);
   // A rule with a depth value: its first parent is not one of its items.
   const int32_t first = obj->row == kRowTable ? 1 : 0;
-  for (int32_t i = first; i < count; ++i) parents.push_back(ParentAt(obj, i));
+  for (int32_t i = first; i < count; ++i)
+    parents.push_back(ParentAt(CurrentSketchOrEmpty(), obj, i));
   ObjectListData list{{}, item, data};
   int32_t limit = 6;
   const auto n = static_cast<int32_t>(parents.size());
@@ -726,8 +727,8 @@ constexpr const char16_t* kPairLetters[4][2] = {
 GObj* AxisOf(GObj* system, bool x) {
   GObj* axes[2] = {nullptr, nullptr};
   int32_t found = 0;
-  for (int32_t i = 0; i < ParentCount(system) && found < 2; ++i) {
-    GObj* p = ParentAt(system, i);
+  for (int32_t i = 0; i < ParentCount(CurrentSketchOrEmpty(), system) && found < 2; ++i) {
+    GObj* p = ParentAt(CurrentSketchOrEmpty(), system, i);
     if (p != nullptr && p->classIndex == kClassAxis) axes[found++] = p;
   }
   // The first axis parent is the x axis of its system.
@@ -753,7 +754,7 @@ int32_t VariableKey(GObj* obj, bool dependent, TextNode** out) {
   } else if (GenusIsA(obj->genus, kGenusFunction)) {
     kind = obj->classIndex == kClassCalculation ? AsCalculation(obj)->source.kind : 0;
   } else if (GenusIsA(obj->genus, kGenusFunctionPlot)) {
-    GObj* function = ParentAt(obj, 0);
+    GObj* function = ParentAt(CurrentSketchOrEmpty(), obj, 0);
     kind = function != nullptr && IsFunctionObject(function) ? AsCalculation(function)->source.kind
                                                              : 0;
   } else {
@@ -766,13 +767,14 @@ int32_t VariableKey(GObj* obj, bool dependent, TextNode** out) {
 
 TextNode* NameOfReference(void* data, int32_t parentIndex) {
   auto* obj = static_cast<GObj*>(data);
-  GObj* referenced = ParentAt(obj, parentIndex);
+  GObj* referenced = ParentAt(CurrentSketchOrEmpty(), obj, parentIndex);
   if (referenced == nullptr) return nullptr;
   return BuildObjectName(referenced, nullptr, -1, true);
 }
 
 bool PlainMeasurementName(void* data, int32_t parentIndex) {
-  return MeasurementNameStandsBare(ParentAt(static_cast<GObj*>(data), parentIndex));
+  return MeasurementNameStandsBare(
+      ParentAt(CurrentSketchOrEmpty(), static_cast<GObj*>(data), parentIndex));
 }
 
 int32_t ExpressionKey(GObj* obj, TextNode** out) {
@@ -860,7 +862,10 @@ int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextN
   GObj* selected = nullptr;
   for (char16_t d : digits) {
     const int32_t n = d - u'0';
-    GObj* target = n == 0 ? obj : (n <= ParentCount(obj) ? ParentAt(obj, n - 1) : nullptr);
+    GObj* target = n == 0 ? obj
+                          : (n <= ParentCount(CurrentSketchOrEmpty(), obj)
+                                 ? ParentAt(CurrentSketchOrEmpty(), obj, n - 1)
+                                 : nullptr);
     if (target == nullptr) return 3;
     selected = target;
   }

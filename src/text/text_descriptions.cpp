@@ -11,6 +11,7 @@
 #include "engine/gobj.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
+#include "engine/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
@@ -44,7 +45,8 @@ std::u16string JoinLimited(const std::vector<std::u16string>& items) {
 
 std::vector<GObj*> Parents(GObj* obj) {
   std::vector<GObj*> out;
-  for (int32_t i = 0; i < ParentCount(obj); ++i) out.push_back(ParentAt(obj, i));
+  for (int32_t i = 0; i < ParentCount(CurrentSketchOrEmpty(), obj); ++i)
+    out.push_back(ParentAt(CurrentSketchOrEmpty(), obj, i));
   return out;
 }
 
@@ -106,7 +108,7 @@ bool ReadIterationShape(const GObj* obj, IterationShape* out) {
   if (obj == nullptr) return false;
   // The rule with a depth value has it as its first parent.
   out->first = obj->row == kRowTable ? 1 : 0;
-  const int32_t items = ParentCount(obj) - out->first;
+  const int32_t items = ParentCount(CurrentSketchOrEmpty(), obj) - out->first;
   const DescriptionAccess& access = DescriptionReaders();
   if (access.iteration != nullptr &&
       access.iteration(obj, &out->depth, &out->preimages, &out->maps)) {
@@ -123,8 +125,8 @@ std::vector<GObj*> IterationParents(const GObj* obj, const IterationShape& shape
   std::vector<GObj*> out;
   const int32_t start = shape.first + group * shape.preimages;
   for (int32_t i = 0; i < shape.preimages; ++i) {
-    if (start + i >= ParentCount(obj)) break;
-    out.push_back(ParentAt(obj, start + i));
+    if (start + i >= ParentCount(CurrentSketchOrEmpty(), obj)) break;
+    out.push_back(ParentAt(CurrentSketchOrEmpty(), obj, start + i));
   }
   return out;
 }
@@ -321,14 +323,14 @@ int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
   const ConstraintDesc* row = GetConstraint(obj->row);
   const int32_t index = row != nullptr ? row->relationText : 0;
   if (index < 151) return index;
-  const int32_t c = ParentCount(obj);
+  const int32_t c = ParentCount(CurrentSketchOrEmpty(), obj);
   switch (index) {
     case 152:
       return c == 3 ? 57 : 56;
     case 153: {
       if (c == 4) return 53;
       if (c == 3) return 52;
-      GObj* p = ParentAt(obj, 0);
+      GObj* p = ParentAt(CurrentSketchOrEmpty(), obj, 0);
       return p != nullptr && p->classIndex == kClassArc ? 109 : 111;
     }
     case 154:
@@ -478,7 +480,8 @@ TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
   constexpr int32_t kFirstScriptText = 151;
   const int32_t id = GetDescriptionTemplateId(obj, true);
   std::u16string text = id < kFirstScriptText ? BuilderString(13, id) : std::u16string();
-  if (text.empty()) text = ParentCount(obj) > 0 ? kStepFromParents : kStepAlone;
+  if (text.empty())
+    text = ParentCount(CurrentSketchOrEmpty(), obj) > 0 ? kStepFromParents : kStepAlone;
   return ParseDescriptionTemplate(obj, step, text.c_str(), parent);
 }
 
@@ -571,7 +574,7 @@ bool LinkedNameItem(void* data, int32_t /*index*/, TextNode* parent) {
 }
 
 bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, TextNode* row) {
-  const int32_t parentCount = ParentCount(obj);
+  const int32_t parentCount = ParentCount(CurrentSketchOrEmpty(), obj);
   if (letter == u'A' || letter == u'a') {
     return AppendInfoName(b, obj, letter == u'A', form, row);
   }
@@ -579,7 +582,7 @@ bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, Tex
     const bool upper = letter <= u'H';
     const int32_t i = letter - (upper ? u'A' : u'a');
     if (i > parentCount) return NewEmpty(row) != nullptr;
-    return AppendInfoName(b, ParentAt(obj, i - 1), upper, form, row);
+    return AppendInfoName(b, ParentAt(CurrentSketchOrEmpty(), obj, i - 1), upper, form, row);
   }
   int32_t listKind = 0;
   switch (letter) {

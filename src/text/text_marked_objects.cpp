@@ -76,8 +76,9 @@ bool GroupComplete(int32_t slot) {
 
 GObj* SlotObject(int32_t slot) {
   const MarkSlot* record = SlotRecord(slot);
-  return record != nullptr && record->object != 0 ? ObjectAt(static_cast<ObjRef>(record->object))
-                                                  : nullptr;
+  return record != nullptr && record->object != 0
+             ? CurrentSketchOrEmpty().At(static_cast<ObjRef>(record->object))
+             : nullptr;
 }
 
 struct MarkedKeys {

@@ -106,11 +106,11 @@ bool ReduceChain(Sketch& sketch, GObj* rule, const std::vector<IteratedImage*>& 
       return false;
     }
   }
-  GObj::DetachFromParents(rule);
+  GObj::DetachFromParents(sketch, rule);
   HeapHandle old = rule->parents;
   rule->parents = 0;
   sketch.heap.Free(&old);
-  return GObj::SetParents(rule, block) != 0;
+  return GObj::SetParents(sketch, rule, block) != 0;
 }
 
 void DestroyMade(Sketch& sketch, std::vector<GObj*>& made) {

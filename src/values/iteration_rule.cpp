@@ -125,7 +125,7 @@ void RecordStep(Run& run, int32_t level) {
     if (traced == nullptr) continue;
     if (traced->defined) {
       image->anyStepDefined = 1;
-      AddScreenBounds(traced, &image->bounds);
+      AddScreenBounds(*run.sketch, traced, &image->bounds);
       const GObjClass* cls = GetClass(traced->classIndex);
       if (cls != nullptr && cls->usesExtentRect) UnionRect(&image->extentRect, traced->extentRect);
     }
@@ -453,8 +453,8 @@ bool IsIteratedImage(const GObj* obj) {
 
 bool HasIterationTerminal(const GObj* obj) {
   if (!IsIteratedImage(obj)) return false;
-  const GObj* traced = ParentAt(obj, 0);
-  const GObj* rule = ParentAt(obj, 1);
+  const GObj* traced = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+  const GObj* rule = ParentAt(CurrentSketchOrEmpty(), obj, 1);
   // Only a single map records the last iterate of a point.
   return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
          AsIterationRule(rule)->mapCount == 1;

@@ -530,7 +530,8 @@ bool SamePlottedFunctionForm(const GObj* a, const GObj* b) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;
-  return ParentAt(a, 1) != nullptr && ParentAt(a, 1) == ParentAt(b, 1) &&
+  return ParentAt(CurrentSketchOrEmpty(), a, 1) != nullptr &&
+         ParentAt(CurrentSketchOrEmpty(), a, 1) == ParentAt(CurrentSketchOrEmpty(), b, 1) &&
          form == AsLocus(b)->form && form <= kFormXOfY;
 }
 

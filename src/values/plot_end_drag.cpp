@@ -9,6 +9,7 @@
 #include "constructions/locus.h"
 #include "constructions/plot_domain_undo.h"
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/recompute.h"
 #include "engine/reserve_alloc.h"
 #include "engine/undo_record.h"

@@ -1,6 +1,7 @@
 #include "values/table_iteration_rows.h"
 
 #include "engine/dirty_rect.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/services/text_node_services.h"
 #include "values/table.h"

@@ -317,7 +317,7 @@ int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* s
   if (spec == nullptr) return 0;
   *spec = ValueDisplaySpec{};
   const ScreenPoint at = sketch != nullptr ? ChooseNewObjectPosition(*sketch, kClassMeasurement)
-                                           : ChooseNewObjectPosition(kClassMeasurement);
+                                           : FirstNewObjectPosition(kClassMeasurement);
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);

@@ -41,9 +41,7 @@ class RedefineScenario : public ProgramFixture {
     *along = ((px - line.x0) * line.dx + (py - line.y0) * line.dy) / (length * length);
   }
   // The Split/Merge row's text as the opened Edit menu shows it.
-  QString MergeRowText() {
-    return MenuRowText(QStringLiteral("编辑"), kRedefineSplitMergeRecord);
-  }
+  QString MergeRowText() { return MenuRowText(QStringLiteral("编辑"), kRedefineSplitMergeRecord); }
   // A free point by the point tool's click; the arrow is chosen again.
   GObj* PointByTool(double x, double y) {
     const size_t before = ObjectsOfRow(ActiveSketch(), kRowFree).size();
@@ -113,7 +111,7 @@ TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   EXPECT_EQ(point->row, kRowFree);
-  EXPECT_EQ(ParentCount(point), 0);
+  EXPECT_EQ(ParentCount(*ActiveSketch(), point), 0);
   EXPECT_DOUBLE_EQ(AsPoint(point)->x, placedX);
   EXPECT_DOUBLE_EQ(AsPoint(point)->y, placedY);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

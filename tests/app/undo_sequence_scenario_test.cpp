@@ -130,6 +130,7 @@ class UndoSeqDriver {
     frame_->OnCommand(static_cast<uint32_t>(kFirstCommandRowId + row), CommandSource::kMenu);
     QCoreApplication::processEvents();
   }
+  const Sketch& Drawing() const { return *sketch_; }
   bool CanUndo() const { return sketch_->undoCurrent != nullptr; }
   bool CanRedo() const { return sketch_->undoRedo != nullptr; }
   // The saved bytes, with nothing selected (the file keeps the selection).
@@ -248,7 +249,8 @@ class UndoSequenceScenario : public ProgramFixture {
       case 0: {  // a segment on existing points, often those of a line
         std::vector<GObj*> lines = pick(&UndoSeqIsLine, 1);
         if (!lines.empty() && (*random)() % 2 == 0) {
-          program->Select({ParentAt(lines[0], 0), ParentAt(lines[0], 1)});
+          program->Select({ParentAt(program->Drawing(), lines[0], 0),
+                           ParentAt(program->Drawing(), lines[0], 1)});
         } else {
           program->Select(pick(&UndoSeqIsPoint, 2));
         }
@@ -261,7 +263,9 @@ class UndoSequenceScenario : public ProgramFixture {
         GObj* circle = circles[0];
         std::vector<GObj*> on;
         for (GObj* p : program->Linked(&UndoSeqIsPoint)) {
-          if (ParentAt(p, 0) == circle || ParentAt(circle, 1) == p) on.push_back(p);
+          const Sketch& drawing = program->Drawing();
+          if (ParentAt(drawing, p, 0) == circle || ParentAt(drawing, circle, 1) == p)
+            on.push_back(p);
         }
         std::vector<GObj*> chosen = Choose(random, on, 2);
         chosen.push_back(circle);

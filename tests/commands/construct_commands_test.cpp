@@ -188,8 +188,8 @@ class ConstructCommandsTest : public ValueFixture {
     objectSpec.row = kFunctionDefinitionRow;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj =
-        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
+                                        nullptr, false);
     if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
     return obj;
   }
@@ -199,7 +199,8 @@ class ConstructCommandsTest : public ValueFixture {
     spec.row = kRowFree;
     spec.classIndex = classIndex;
     spec.genus = kGenusObject;
-    return CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
+    return CreateConstrainedObject(Here(), spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+                                   false);
   }
 
   void Select(const std::vector<GObj*>& selection) {
@@ -226,9 +227,10 @@ class ConstructCommandsTest : public ValueFixture {
     }
     return out;
   }
-  static std::vector<GObj*> ParentsOf(const GObj* obj) {
+  std::vector<GObj*> ParentsOf(const GObj* obj) const {
     std::vector<GObj*> out;
-    for (int32_t i = 0; i < ParentCount(obj); ++i) out.push_back(ParentAt(obj, i));
+    for (int32_t i = 0; i < ParentCount(*sketch, obj); ++i)
+      out.push_back(ParentAt(*sketch, obj, i));
     return out;
   }
   std::vector<GObj*> Objects(const std::vector<Name>& names) const {
@@ -528,7 +530,7 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   EXPECT_EQ(Linked(), before);
   // A side that exists already is shown again rather than made twice.
   GObj* side = Build(kRowSegment, {p[2], p[3]});
-  GObj::SetHiddenState(side, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, side, kHiddenByUser, false);
   const std::set<GObj*> withSide = Linked();
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
   ConnectPointsCommand(sketch, kRowSegment);

@@ -171,7 +171,7 @@ TEST_F(CustomToolTest, IntermediateObjectsBecomeHiddenStepsAndStrangersAreIgnore
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* hiddenSegment = Build(kRowSegment, {a, b});
-  GObj::SetHiddenState(hiddenSegment, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, hiddenSegment, kHiddenByUser, false);
   GObj* mid = Build(kRowMidpoint, {hiddenSegment});
   GObj* c = Pt(0, 100);
   GObj* shownSegment = Build(kRowSegment, {b, c});
@@ -481,8 +481,8 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   spec.row = kRowActionButton;
   spec.classIndex = kClassActionButton;
   spec.genus = 20;
-  GObj* button = CreateConstrainedObject(spec, nullptr, Block({s1, s2}), 0, nullptr, true, false,
-                                         nullptr, false);
+  GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
+                                         false, nullptr, false);
   ASSERT_NE(button, nullptr);
   button->defined = 1;
   auto givenGenera = [&] {

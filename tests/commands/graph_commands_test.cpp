@@ -413,7 +413,7 @@ TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
   EXPECT_EQ(segment->hidden, kShown);
 
   // Showing always brings the whole construction back, in one step.
-  GObj::SetHiddenState(b.origin, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, b.origin, kHiddenByUser, false);
   SetGridShown(*sketch, b.system, true);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.xUnit, b.yUnit, b.origin}) {
     EXPECT_EQ(obj->hidden, kShown);
@@ -438,7 +438,7 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
   for (const Case& c : {Case{0, true, 135, 1}, Case{0, false, 134, 0}, Case{1, true, 137, 3},
                         Case{1, false, 136, 2}}) {
     SetCommandAlternateMode(c.alternate);
-    GObj::SetHiddenState(system, c.shown ? kShown : kHiddenByUser, false);
+    GObj::SetHiddenState(*sketch, system, c.shown ? kShown : kHiddenByUser, false);
     CommandState s;
     EXPECT_EQ(GridCommandState(sketch, 0, 0, &s), 1);
     EXPECT_EQ(s.text, c.text);
@@ -483,9 +483,9 @@ TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
 
   // An unmarked system whose grid alone is hidden gets its grid shown.
   BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
-  GObj::SetHiddenState(made, kHiddenByUser, false);
-  GObj::SetHiddenState(ParentAt(*sketch, made, 0), kHiddenByUser, false);
-  GObj::SetHiddenState(b.system, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, made, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, ParentAt(*sketch, made, 0), kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, b.system, kHiddenByUser, false);
   ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
   ToggleGridCommand(sketch, 0);
   EXPECT_EQ(Marked(), b.system);

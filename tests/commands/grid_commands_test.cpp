@@ -171,7 +171,7 @@ TEST_F(GridCommandTest, TrigAxesToggleAndOfferRadians) {
 
 TEST_F(GridCommandTest, GridPointsAreOneStepThatAlsoShowsTheGrid) {
   GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
-  GObj::SetHiddenState(system, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, system, kHiddenByUser, false);
   services.log.clear();
   ToggleGridPointsCommand(sketch, 1);
   EXPECT_EQ(AsCoordSystem(system)->gridStyle, kGridDots);

@@ -296,8 +296,8 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   spec.row = kRowDynamicColor;
   spec.classIndex = kClassPoint;
   spec.genus = 4;
-  GObj* copy =
-      CreateConstrainedObject(spec, nullptr, Block({p}), 0, nullptr, true, false, nullptr, false);
+  GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,
+                                       nullptr, false);
   ASSERT_NE(copy, nullptr);
   for (GObj* traced : {p, copy}) {
     ClearSelection(*sketch);

@@ -184,7 +184,7 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
 
 TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   uint16_t status = 0;
-  GObj* p = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, &status);
+  GObj* p = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, &status);
   ASSERT_NE(p, nullptr);
   Point::MoveTo(*sketch, p, 1, nullptr, false, 40, 40);
   ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);

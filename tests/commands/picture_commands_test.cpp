@@ -43,7 +43,8 @@ class CropPictureCommandTest : public ConstructionFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    picture = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    picture =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);
     AsPicture(picture)->imageId =
         PictureStore::Intern(FakePictureImages::Solid(10, 10, 0xFF0000FF), false);

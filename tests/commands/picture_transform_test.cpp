@@ -39,7 +39,8 @@ class PictureTransformTest : public ConstructionFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);
     p->imageId = PictureStore::Intern(FakePictureImages::Solid(20, 10, 0xFF336699), false);
     Picture::RecomputeCorners(p);

@@ -125,7 +125,7 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* ab = Build(kRowSegment, {a, b});
-  GObj::SetHiddenState(ab, 1, false);
+  GObj::SetHiddenState(*sketch, ab, 1, false);
   GObj* mid = Build(kRowMidpoint, {ab});
   Select({a, b, mid});
   Sketch* tool = MakeTool();

@@ -516,7 +516,7 @@ TEST_F(GeneralIntersectionTest, CrossingsAreNumberedRefinedAndClamped) {
   ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));  // swapped into order
   EXPECT_EQ(first, circle);
   EXPECT_EQ(second, curve);
-  EXPECT_EQ(CountGeneralIntersections(circle, curve), 2);
+  EXPECT_EQ(CountGeneralIntersections(*sketch, circle, curve), 2);
   struct Case {
     uint32_t k;
     double x;
@@ -529,7 +529,7 @@ TEST_F(GeneralIntersectionTest, CrossingsAreNumberedRefinedAndClamped) {
     EXPECT_NEAR(Pos(p).y, 70, 1e-9) << c.k;
   }
   uint32_t k = 99;
-  ASSERT_TRUE(MakeGeneralIntersectionParams(&k, circle, curve, PointD{130, 60}));
+  ASSERT_TRUE(MakeGeneralIntersectionParams(*sketch, &k, circle, curve, PointD{130, 60}));
   EXPECT_EQ(k, 1u);
 }
 
@@ -548,7 +548,7 @@ TEST_F(GeneralIntersectionTest, ArcsSectorsAndStraightsAsTheFirstPath) {
       {segment, 1, 20},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CountGeneralIntersections(c.path, curve), c.count);
+    EXPECT_EQ(CountGeneralIntersections(*sketch, c.path, curve), c.count);
     GObj* p = Crossing(c.path, curve, 0);
     ASSERT_EQ(p->defined, 1);
     EXPECT_NEAR(Pos(p).x, c.x, 1e-9);
@@ -560,7 +560,7 @@ TEST_F(GeneralIntersectionTest, UndefinedWithoutCrossingsOrOverlap) {
   GObj* far = Build(kRowCircleCenterPoint, {Pt(600, 500), Pt(610, 500)});
   EXPECT_EQ(Crossing(far, curve, 0)->defined, 0);  // rectangles apart
   GObj* inside = Build(kRowCircleCenterPoint, {Pt(100, 150), Pt(110, 150)});
-  EXPECT_EQ(CountGeneralIntersections(inside, curve), 0);
+  EXPECT_EQ(CountGeneralIntersections(*sketch, inside, curve), 0);
   EXPECT_EQ(Crossing(inside, curve, 0)->defined, 0);
   // Touching: the refinement meets a singular system.
   GObj* touching = Build(kRowCircleCenterPoint, {Pt(100, 120), Pt(150, 120)});

@@ -323,7 +323,7 @@ TEST_F(TickLabelTest, TemplatesAreReadOnceAndFreedWithTheAxis) {
   EXPECT_NE(A(x).labelTemplates[2].part1, nullptr);
   EXPECT_EQ(A(x).labelTemplates[4].part1, nullptr);
   const int32_t freed = text.freedTrees;
-  GObj::Destroy(x, true, true);
+  GObj::Destroy(*sketch, x, true, true);
   EXPECT_EQ(text.freedTrees, freed + kTickLabelTemplateCount);
 }
 

@@ -88,8 +88,8 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
   Hide(s.yAxis);
   Hide(s.origin);
   GObj* other = Pt(10, 10);
-  SelectObject(other);
-  SelectObject(s.xAxis);  // hidden objects leave the selection when shown
+  SelectObject(*sketch, other);
+  SelectObject(*sketch, s.xAxis);  // hidden objects leave the selection when shown
 
   // Without creation the winner is answered as it stands.
   EXPECT_EQ(Find(0, 0), s.system);

@@ -185,7 +185,7 @@ TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
 
 TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  GObj::SetHiddenState(s.system, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, s.system, kHiddenByUser, false);
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(flashSteps, 0);  // square to rectangular looks alike
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridPolar, 0), 1);

@@ -69,7 +69,7 @@ class FullRecomputeIdentityTest : public testing::ConstructionFixture {
   }
 
   std::vector<ObjectImage> Images() {
-    EnsureScreenGeometry();
+    EnsureScreenGeometry(*sketch);
     std::vector<ObjectImage> out;
     for (GObj* obj : ListOrder()) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(obj);

@@ -84,7 +84,7 @@ class LocusTest : public ConstructionFixture {
     for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
       if (IsLocus(o)) loci.push_back(o);
     }
-    for (auto it = loci.rbegin(); it != loci.rend(); ++it) GObj::Destroy(*it, true, true);
+    for (auto it = loci.rbegin(); it != loci.rend(); ++it) GObj::Destroy(*sketch, *it, true, true);
     ConstructionFixture::TearDown();
   }
   EnginePreferences& Prefs() { return services.document.preferences; }
@@ -237,7 +237,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   EXPECT_EQ(l->sampleStride, 32);
   EXPECT_EQ(l->endpointMarks, 1);
   EXPECT_EQ(l->showAsPoints, 0);
-  EXPECT_EQ(GObj::GetLayer(obj), 5);
+  EXPECT_EQ(GObj::GetLayer(*sketch, obj), 5);
   EXPECT_EQ(obj->genus, 37);
   EXPECT_EQ(obj->color, 0x0000CCu);
   EXPECT_NE(l->samples, nullptr);
@@ -271,7 +271,7 @@ TEST_F(LocusTest, AFamilyOfObjectsIsLighterThanItsMemberAndTakesItsLines) {
   EXPECT_EQ(l->endpointMarks, 0);
   EXPECT_EQ(l->sampleCount, 8 * 500 / 16);
   EXPECT_EQ(l->sampleStride, 40);
-  EXPECT_EQ(GObj::GetLayer(obj), 2);  // circles paint in 5, their families in 2
+  EXPECT_EQ(GObj::GetLayer(*sketch, obj), 2);  // circles paint in 5, their families in 2
 }
 
 TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
@@ -301,7 +301,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
     const Locus* l = AsLocus(obj);
     EXPECT_EQ(l->sampleCount, k.count);
     EXPECT_EQ(l->sampleStride, k.stride);
-    EXPECT_EQ(GObj::GetLayer(obj), k.layer);
+    EXPECT_EQ(GObj::GetLayer(*sketch, obj), k.layer);
     EXPECT_EQ(l->perSampleColor, k.perSampleColor);
   }
   // A polygon's family style leaves out what only a polygon carries.
@@ -337,7 +337,7 @@ TEST_F(LocusTest, StoredCountsAreClampedAndTheLowerBoundWins) {
     GObj* obj = LocusWithBlock(path, p, k.traced, block);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(AsLocus(obj)->sampleCount, k.expected) << k.stored << " max " << k.maximum;
-    GObj::Destroy(obj, true, true);
+    GObj::Destroy(*sketch, obj, true, true);
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(LocusTest, AStoredBlockIsKeptAndShowAsPointsPaintsBelowThePoints) {
   EXPECT_EQ(l->domainMode, kDomainBounded);
   EXPECT_EQ(l->sampleCount, 64);
   EXPECT_EQ(l->endpointMarks, 0);
-  EXPECT_EQ(GObj::GetLayer(obj), 10);
+  EXPECT_EQ(GObj::GetLayer(*sketch, obj), 10);
 
   // A tool refreshes the domain from the path and takes the default count.
   sketch->creationContext = kCreateTool;
@@ -521,7 +521,7 @@ TEST_F(PlotTest, DefaultDomainsByFormFollowTheView) {
     EXPECT_EQ(l->domainMode, kDomainUnbounded);
     EXPECT_EQ(l->sampleCount, 750);
     EXPECT_EQ(obj->color, 0x00AA00u);
-    EXPECT_EQ(GObj::GetLayer(obj), 5);
+    EXPECT_EQ(GObj::GetLayer(*sketch, obj), 5);
   }
   // theta = f(r) with the origin right of the view: half the view's width.
   sketch->visibleRect = ShortRect{-1000, 0, -200, 600};
@@ -550,7 +550,7 @@ TEST_F(PlotTest, AStoredDomainStaysExceptForAToolPlotThatIsNotPolar) {
   GObj* stored = Plot(kFormYOfX, &block);
   EXPECT_DOUBLE_EQ(AsLocus(stored)->domainMax, 3.0);
   EXPECT_EQ(AsLocus(stored)->sampleCount, 100);
-  EXPECT_EQ(GObj::GetLayer(stored), 10);
+  EXPECT_EQ(GObj::GetLayer(*sketch, stored), 10);
   EXPECT_EQ(GetClass(kClassLocus)->GetStyleAttributes(*sketch, stored), 19u);
 
   sketch->creationContext = kCreateTool;
@@ -899,7 +899,7 @@ TEST_F(LocusOfLocusTest, EachMemberKeepsAPrivateCopyReusedWhileItsSizeStays) {
   const Locus* f = AsLocus(family);
   EXPECT_EQ(f->traceKind, GetTraceKind(5));
   EXPECT_EQ(f->sampleStride, sizeof(LocusTraceSample));
-  EXPECT_EQ(GObj::GetLayer(family), GObj::GetLayer(inner));
+  EXPECT_EQ(GObj::GetLayer(*sketch, family), GObj::GetLayer(*sketch, inner));
   const LocusTraceSample first = Member(0);
   ASSERT_EQ(first.defined, 1);
   ASSERT_NE(first.samples, nullptr);
@@ -926,7 +926,7 @@ TEST_F(LocusOfLocusTest, EachMemberKeepsAPrivateCopyReusedWhileItsSizeStays) {
   inner->defined = 0;
   GObj::Recompute(*sketch, family, nullptr, false);
   EXPECT_EQ(Member(0).defined, 0);
-  GObj::Destroy(family, true, true);  // LeakSanitizer: every copy freed
+  GObj::Destroy(*sketch, family, true, true);  // LeakSanitizer: every copy freed
 }
 
 TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFamilysLook) {

@@ -295,7 +295,7 @@ TEST_F(PictureTest, DestroyReleasesTheImage) {
   const int32_t id = PictureStore::Intern(FakePictureImages::Solid(3, 3, 0xFF000000), false);
   PictureStore::AddRef(id);
   Picture* p = Free(3, 3, id);
-  GObj::Destroy(p, true, true);
+  GObj::Destroy(*sketch, p, true, true);
   EXPECT_EQ(PictureStore::RefCount(id), 1);
 }
 

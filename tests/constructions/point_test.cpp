@@ -618,6 +618,23 @@ TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
   EXPECT_NEAR(Pos(lower).y, 4, 1e-12);
 }
 
+// The point class confirms the reuse in the sketch being built, also when
+// another sketch is the current one (a document in the background).
+TEST_F(PointDedupTest, AnIntersectionAtAnExistingPointIsReusedInASketchThatIsNotCurrent) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(CurrentSketch(), other);
+  GObj* p = Pt(*other, 3, -4);
+  GObj* a = Build(*other, kRowCircleCenterPoint, {Pt(*other, 0, 0), p});
+  GObj* b = Build(*other, kRowCircleCenterPoint, {Pt(*other, 6, 0), p});
+  uint16_t status = 0;
+  GObj* upper = CreateObjectWithDefaults(*other, kRowIntersectCircles1, Block(*other, {a, b}), 0,
+                                         nullptr, 0, true, false, &status);
+  EXPECT_EQ(upper, p);
+  EXPECT_TRUE(status & kCreateReused);
+  DestroySketch(other);
+}
+
 TEST_F(PointTest, TooFewParentsLeaveThePointUndefined) {
   GObj* p = Pt(0, 0);
   for (EvaluateFn fn : {&EvaluateMidpoint, &EvaluateIntersectStraights, &EvaluateIntersectCircles,

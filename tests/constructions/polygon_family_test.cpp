@@ -55,19 +55,19 @@ TEST_F(PolygonFamilyTest, BoundariesCrossStraightsCirclesAndArcs) {
   EXPECT_EQ(first, segment);  // the path that crosses segments goes first
   EXPECT_EQ(second, square);
   // Along the open segment: left edge first.
-  EXPECT_EQ(CountGeneralIntersections(segment, square), 2);
+  EXPECT_EQ(CountGeneralIntersections(*sketch, segment, square), 2);
   ExpectAt(Crossing(segment, square, 0), 100, 150);
   ExpectAt(Crossing(segment, square, 1), 200, 150);
   // A circle is closed: along the boundary, the right edge (u 0.25..0.5)
   // before the bottom one.
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
-  EXPECT_EQ(CountGeneralIntersections(circle, square), 2);
+  EXPECT_EQ(CountGeneralIntersections(*sketch, circle, square), 2);
   ExpectAt(Crossing(circle, square, 0), 200, 150);
   ExpectAt(Crossing(circle, square, 1), 150, 200);
   // An arc crosses only within its range: the upper quarter about the
   // bottom-right corner reaches the right edge.
   GObj* arc = Build(kRowArcCenterPoints, {Pt(200, 200), Pt(250, 200), Pt(200, 150)});
-  EXPECT_EQ(CountGeneralIntersections(arc, square), 1);
+  EXPECT_EQ(CountGeneralIntersections(*sketch, arc, square), 1);
   ExpectAt(Crossing(arc, square, 0), 200, 150);
   // Two boundaries, or a boundary and nothing it can sample against, are
   // not a pair.

@@ -92,7 +92,7 @@ TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
     EXPECT_EQ(segment->screenRect, before[3].screenRect);
     // ... until a reader asks; then everything is as if written at once.
     ShortRect bounds;
-    AddScreenBounds(segment, &bounds);
+    AddScreenBounds(*sketch, segment, &bounds);
     EXPECT_FALSE(sketch->awaitingScreenGeometry);
     EXPECT_EQ(Images(), expected) << x << ", " << y;
 
@@ -115,8 +115,8 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
     Point::MoveTo(*sketch, a, 1, nullptr, false, 10.25, 20.5);
     ImmediateImages();
   };
-  reread([&] { EnsureScreenGeometry(); });
-  reread([&] { HitTestObjectAt(ScreenPoint{0, 0}, segment); });
+  reread([&] { EnsureScreenGeometry(*sketch); });
+  reread([&] { HitTestObjectAt(*sketch, ScreenPoint{0, 0}, segment); });
   reread([&] { GetClass(kClassStraight)->HitTest(*sketch, ScreenPoint{0, 0}, segment); });
   reread([&] { GetClass(kClassCircle)->HitTestRect(*sketch, &sketch->canvas, circle); });
   reread([&] { InvalidateObject(*sketch, b); });
@@ -168,7 +168,7 @@ TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
   Point::MoveTo(*sketch, o, 1, nullptr, false, 150, 400);
   Point::MoveTo(*sketch, r, 1, nullptr, false, 150, 410);
   RecomputeAll(false);
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(*sketch);
   EXPECT_FALSE(meet->defined);
   EXPECT_EQ(meet->screenRect, last);
   EXPECT_EQ(round->screenRect, (ShortRect{140, 390, 160, 410}));

@@ -67,7 +67,7 @@ class TickMarkEditTest : public ConstructionFixture {
 TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneStep) {
   SetDefaultTickMarkSpec(TickMarkSpec{0, 3, 2, 0});
   GObj* other = Pt(500, 500);
-  SelectObject(other);
+  SelectObject(*sketch, other);
   GObj* t = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(GObj::IsLinked(t));

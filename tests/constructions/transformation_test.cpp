@@ -453,7 +453,7 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
   EXPECT_TRUE(IsMarked(*sketch, kSlotArmA));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   // Destroying the vertex empties the whole group.
-  GObj::Destroy(vertex, true, true);
+  GObj::Destroy(*sketch, vertex, true, true);
   for (int32_t s = kSlotAngle3; s <= kSlotArmA; ++s) {
     EXPECT_EQ(Slot(s).object, kNoObject) << s;
     EXPECT_EQ(Slot(s).state, 0) << s;
@@ -496,7 +496,7 @@ TEST_F(MarkSlotTest, BitMarksCountTheirObjects) {
   SetMark(*sketch, 30, b, nullptr, false);
   EXPECT_EQ(a->objectFlags & 0x20u, 0x20u);
   EXPECT_EQ(BitMarkCount(*sketch, 30), 2);
-  GObj::Destroy(b, true, true);
+  GObj::Destroy(*sketch, b, true, true);
   EXPECT_EQ(BitMarkCount(*sketch, 30), 1);
   ClearMark(*sketch, 30);
   EXPECT_EQ(BitMarkCount(*sketch, 30), 0);

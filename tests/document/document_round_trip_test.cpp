@@ -227,7 +227,8 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     ObjectSpec spec;
     spec.classIndex = kClassArc;
     spec.genus = kGenusArc;
-    GObj* free = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* free =
+        CreateConstrainedObject(page, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(free, nullptr);
     Arc* k = AsArc(free);
     k->cx = 400;
@@ -641,21 +642,21 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     ASSERT_EQ(page.heap.AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;
     std::copy(record, record + 4, page.heap.GetBlockData(params, &count));
-    GObj* on = CreateObjectWithDefaults(kRowPointOnPath, Block({triangle}), 0, nullptr, params,
-                                        true, false, nullptr);
+    GObj* on = CreateObjectWithDefaults(page, kRowPointOnPath, Block({triangle}), 0, nullptr,
+                                        params, true, false, nullptr);
     ASSERT_NE(on, nullptr);
     Eval(on);
 
     AngleMarkerSpec marker{2, 1};
-    GObj* mark = CreateObjectWithDefaults(kRowMarkAngleCw, Block({q, p, r}), 0, &marker, 0, true,
-                                          false, nullptr);
+    GObj* mark = CreateObjectWithDefaults(page, kRowMarkAngleCw, Block({q, p, r}), 0, &marker, 0,
+                                          true, false, nullptr);
     ASSERT_NE(mark, nullptr);
     Eval(mark);
     GObj* side = Build(kRowSegment, {p, q});
     for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
       TickMarkSpec copy = spec;
-      GObj* tick =
-          CreateObjectWithDefaults(kRowTickMark, Block({side}), 0, &copy, 0, true, false, nullptr);
+      GObj* tick = CreateObjectWithDefaults(page, kRowTickMark, Block({side}), 0, &copy, 0, true,
+                                            false, nullptr);
       ASSERT_NE(tick, nullptr);
       Eval(tick);
     }
@@ -665,7 +666,8 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     free.row = kRowFree;
     free.classIndex = kClassPolygon;
     free.genus = 48;
-    GObj* loose = CreateConstrainedObject(free, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* loose =
+        CreateConstrainedObject(page, free, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(loose, nullptr);
     std::vector<uint8_t> state(4 + 16 * 4);
     le::Put32(state.data(), 4);
@@ -711,7 +713,8 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
       AxisSpec spec{horizontal, trig};
-      GObj* obj = CreateObjectWithDefaults(row, Block(parents), 0, &spec, 0, true, false, nullptr);
+      GObj* obj =
+          CreateObjectWithDefaults(page, row, Block(parents), 0, &spec, 0, true, false, nullptr);
       ASSERT_NE(obj, nullptr);
       Eval(obj);
       ASSERT_EQ(obj->defined, 1);

@@ -80,6 +80,7 @@ class LegacyReaderTest : public DocumentFixture {
     LoadResult result;
     SketchDocumentPtr document;
     std::vector<GObj*> objects;
+    Sketch* page = nullptr;  // the first page's sketch, which holds the objects
     Sketch* previous = nullptr;
     bool current = false;
 
@@ -88,6 +89,7 @@ class LegacyReaderTest : public DocumentFixture {
         : result(std::move(other.result)),
           document(std::move(other.document)),
           objects(std::move(other.objects)),
+          page(other.page),
           previous(other.previous),
           current(std::exchange(other.current, false)) {}
     ~Opened() {
@@ -99,6 +101,7 @@ class LegacyReaderTest : public DocumentFixture {
     o.document = NewDocument();
     o.result = Load(bytes, o.document.get());
     Sketch* page = PageSketch(o.document, 0);
+    o.page = page;
     if (page != nullptr) {
       SetCurrentSketch(page, &o.previous);
       o.current = true;
@@ -156,8 +159,8 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   EXPECT_EQ(o.objects[2]->lineWidth, 2);
   EXPECT_EQ(o.objects[2]->lineStyle, 2);
   EXPECT_EQ(o.objects[2]->color, 0xFF0000u);  // index 5: blue
-  EXPECT_EQ(ParentAt(o.objects[2], 0), o.objects[0]);
-  EXPECT_EQ(ParentAt(o.objects[2], 1), o.objects[1]);
+  EXPECT_EQ(ParentAt(*o.page, o.objects[2], 0), o.objects[0]);
+  EXPECT_EQ(ParentAt(*o.page, o.objects[2], 1), o.objects[1]);
 
   EXPECT_EQ(o.objects[3]->row, kRowCircleCenterPoint);
   EXPECT_EQ(o.objects[3]->traced, 1);
@@ -531,7 +534,7 @@ TEST_F(LegacyReaderTest, AFreeValueTextBecomesACalculationOfItsCode) {
     ASSERT_EQ(o.objects.size(), 2u);
     GObj* k = o.objects[1];
     EXPECT_EQ(k->classIndex, kClassCalculation);
-    EXPECT_EQ(ParentAt(k, 0), o.objects[0]);
+    EXPECT_EQ(ParentAt(*o.page, k, 0), o.objects[0]);
     const Calculation* c = AsCalculation(k);
     ASSERT_EQ(c->source.count, 3);
     EXPECT_EQ(c->source.tokens[0], 2);
@@ -678,9 +681,9 @@ TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
     EXPECT_EQ(made->classIndex, kClassLocus);
     EXPECT_EQ(made->row, kRowLocus);
     EXPECT_EQ(made->color, 0x0000FFu);
-    EXPECT_EQ(ParentAt(made, 0), o.objects[5]);
-    EXPECT_EQ(ParentAt(made, 1), o.objects[2]);
-    EXPECT_EQ(ParentAt(made, 2), o.objects[3]);
+    EXPECT_EQ(ParentAt(*o.page, made, 0), o.objects[5]);
+    EXPECT_EQ(ParentAt(*o.page, made, 1), o.objects[2]);
+    EXPECT_EQ(ParentAt(*o.page, made, 2), o.objects[3]);
     EXPECT_EQ(made->defined, 1);
   }
 }
@@ -854,7 +857,7 @@ TEST_F(LegacyHookedReaderTest, ButtonsTakeTheirKindFromTheValueAndTheirCaptionFr
     EXPECT_EQ(b->storedTop, 40);
     ASSERT_NE(o.objects[1]->label.text, nullptr);
     EXPECT_EQ(std::u16string(o.objects[1]->label.text), u"Show A");
-    EXPECT_EQ(ParentAt(o.objects[1], 0), o.objects[0]);
+    EXPECT_EQ(ParentAt(*o.page, o.objects[1], 0), o.objects[0]);
   }
 }
 

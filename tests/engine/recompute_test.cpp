@@ -419,7 +419,7 @@ class ResultCacheTest : public EngineFixture {
       ++g_cache.created;
       return new int(7);
     };
-    callbacks.update = [](int32_t, GObj* const*, void*) { ++g_cache.updated; };
+    callbacks.update = [](const Sketch&, int32_t, GObj* const*, void*) { ++g_cache.updated; };
     callbacks.free = [](void* data) {
       ++g_cache.freed;
       delete static_cast<int*>(data);
@@ -433,17 +433,17 @@ TEST_F(ResultCacheTest, UpdatesOnlyWhenAMemberWasRecomputed) {
   GObj* b = FreePoint();
   GObj::Recompute(*sketch, a, nullptr, false);  // recomputed before the entry exists
   GObj* key[] = {a, b};
-  void* data = ResultCache::Get(2, key);
+  void* data = ResultCache::Get(*sketch, 2, key);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(g_cache.created, 1);
   EXPECT_EQ(g_cache.updated, 1);  // the snapshot starts at zero
-  EXPECT_EQ(ResultCache::Get(2, key), data);
+  EXPECT_EQ(ResultCache::Get(*sketch, 2, key), data);
   EXPECT_EQ(g_cache.updated, 1);
   GObj::Recompute(*sketch, b, nullptr, false);
-  EXPECT_EQ(ResultCache::Get(2, key), data);
+  EXPECT_EQ(ResultCache::Get(*sketch, 2, key), data);
   EXPECT_EQ(g_cache.updated, 2);
   GObj* reversed[] = {b, a};
-  EXPECT_NE(ResultCache::Get(2, reversed), data);  // order matters
+  EXPECT_NE(ResultCache::Get(*sketch, 2, reversed), data);  // order matters
   EXPECT_EQ(g_cache.created, 2);
 }
 
@@ -453,8 +453,8 @@ TEST_F(ResultCacheTest, DestroyingAMemberFreesItsEntries) {
   GObj* c = FreePoint();
   GObj* ab[] = {a, b};
   GObj* bc[] = {b, c};
-  ResultCache::Get(2, ab);
-  ResultCache::Get(2, bc);
+  ResultCache::Get(*sketch, 2, ab);
+  ResultCache::Get(*sketch, 2, bc);
   GObj::Destroy(*sketch, b, true, true);
   EXPECT_EQ(g_cache.freed, 2);
   EXPECT_EQ(a->attachments, nullptr);

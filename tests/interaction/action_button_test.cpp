@@ -360,8 +360,8 @@ class ButtonSheetTest : public ActionButtonTest {
 TEST_F(ButtonSheetTest, ACancelledSheetTakesTheButtonAwayAndKeepsTheSelection) {
   GObj* p = Pt(1, 1);
   GObj* q = Pt(2, 2);
-  SelectObject(p);
-  SelectObject(q);
+  SelectObject(*sketch, p);
+  SelectObject(*sketch, q);
   const int32_t before = ObjectCount();
   sheet.cancel = true;
   EXPECT_EQ(Ask(kButtonHide, {p, q}), nullptr);
@@ -375,7 +375,7 @@ TEST_F(ButtonSheetTest, ACancelledSheetTakesTheButtonAwayAndKeepsTheSelection) {
 
 TEST_F(ButtonSheetTest, AnAcceptedSheetLeavesTheButtonSelectedAloneWithOneStep) {
   GObj* p = Pt(1, 1);
-  SelectObject(p);
+  SelectObject(*sketch, p);
   ActionButton* b = Ask(kButtonShow, {p});
   ASSERT_NE(b, nullptr);
   EXPECT_TRUE(IsSelected(b));
@@ -415,7 +415,7 @@ TEST_F(ActionButtonTest, HideShowPageSetsTheKindOrTogglesByTheTargets) {
   EXPECT_EQ(b->type, kButtonHide);
   EXPECT_EQ(b->flags, kHideShowAnimate);
   // Toggling again: the kind follows the targets (all hidden: show).
-  GObj::SetHidden(p, kHiddenByUser, false);
+  GObj::SetHidden(*sketch, p, kHiddenByUser, false);
   page.showChoice = 2;
   page.selectAfterShow = true;
   StoreActionButtonPage(*sketch, b, page);
@@ -493,7 +493,7 @@ TEST_F(ActionButtonTest, ToggleHideShowFollowsTheTargets) {
   EXPECT_EQ(p->hidden, kShown);
   EXPECT_EQ(b->type, kButtonHide);
   // One target hidden by other means: the button still hides.
-  GObj::SetHidden(p, kHiddenByUser, false);
+  GObj::SetHidden(*sketch, p, kHiddenByUser, false);
   EXPECT_EQ(b->type, kButtonHide);
 }
 
@@ -540,7 +540,7 @@ class HideShowFlashTest : public ActionButtonTest {
 
 TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
   GObj* p = Pt(10, 10);
-  GObj::SetHidden(p, kHiddenByUser, false);
+  GObj::SetHidden(*sketch, p, kHiddenByUser, false);
   ActionButton* b = Fading(kButtonShow, p);
   ASSERT_EQ(PerformButtonAction(*sketch, b, nullptr), kStatusOk);
   ASSERT_FALSE(FlashSteps().empty());
@@ -638,8 +638,8 @@ class OlderButtonTest : public ActionButtonTest {
     for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
     ButtonCreation record;
     record.type = kButtonAnimate;
-    GObj* obj = CreateObjectWithDefaults(kRowActionButton, parents, 0, &record, params, true, false,
-                                         nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowActionButton, parents, 0, &record, params,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return AsButton(obj);
   }
@@ -657,7 +657,8 @@ TEST_F(ActionButtonTest, AButtonAToolBuildsGoesWhereNewObjectsGo) {
     record.type = kButtonScroll;
     record.left = 9000;
     record.top = 9000;
-    GObj* obj = CreateObjectWithDefaults(kRowActionButton, 0, 0, &record, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, kRowActionButton, 0, 0, &record, 0, true, false, nullptr);
     sketch->creationContext = kCreateOrdinary;
     EXPECT_NE(obj, nullptr);
     return obj != nullptr ? obj->screenRect.left : int16_t{-1};
@@ -915,7 +916,7 @@ TEST_F(ActionButtonTest, ShortcutPrefersTheExactCase) {
   EXPECT_NE(p->hidden, kShown);
   ActionButton* lower = Make(kButtonHide, {q});
   SetButtonShortcutKey(u'a', lower);
-  GObj::SetHidden(p, kShown, false);
+  GObj::SetHidden(*sketch, p, kShown, false);
   EXPECT_TRUE(PerformShortcutKey(*sketch, u'a'));
   EXPECT_NE(q->hidden, kShown);
   EXPECT_EQ(p->hidden, kShown);

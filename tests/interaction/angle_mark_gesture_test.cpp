@@ -87,14 +87,14 @@ class AngleMarkTest : public InteractionFixture {
   }
   std::vector<GObj*> ListObjects() {
     std::vector<GObj*> out;
-    for (int32_t i = 0; i < CreationListCount(list); ++i) {
-      out.push_back(CreationListItem(i, &list, nullptr));
+    for (int32_t i = 0; i < CreationListCount(*sketch, list); ++i) {
+      out.push_back(CreationListItem(*sketch, i, &list, nullptr));
     }
     return out;
   }
-  static std::set<GObj*> ParentsOf(GObj* obj) {
+  std::set<GObj*> ParentsOf(GObj* obj) const {
     std::set<GObj*> out;
-    for (int32_t i = 0; i < ParentCount(obj); ++i) out.insert(ParentAt(obj, i));
+    for (int32_t i = 0; i < ParentCount(*sketch, obj); ++i) out.insert(ParentAt(*sketch, obj, i));
     return out;
   }
   static void ExpectAt(const GObj* point, double x, double y) {
@@ -177,8 +177,8 @@ TEST_F(AngleMarkTest, AVertexMarkFollowsThePointerAndWidensBeyond120) {
   GObj* marker = Create();
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->row, kRowMarkMinorAngle);
-  EXPECT_EQ(ParentAt(marker, 1), a);
-  EXPECT_EQ(CreationListCount(list), 1);  // only the marker is new
+  EXPECT_EQ(ParentAt(*sketch, marker, 1), a);
+  EXPECT_EQ(CreationListCount(*sketch, list), 1);  // only the marker is new
 }
 
 // The marks a crossing gesture makes, from the press on line 1 right of the
@@ -215,7 +215,7 @@ TEST_F(AngleMarkTest, ACrossingWithNoPointsMakesTheCrossingTwoRayPointsAndTheMar
                                                             {300, 300 + 2.5 * radius}}));
   EXPECT_EQ(made[3], marker);
   EXPECT_EQ(marker->row, kRowMarkMinorAngle);
-  EXPECT_EQ(ParentAt(marker, 1), crossing);
+  EXPECT_EQ(ParentAt(*sketch, marker, 1), crossing);
   EXPECT_EQ(ParentsOf(marker), (std::set<GObj*>{made[0], made[1], made[2]}));
   // The crossing press draws the marker with its direction tick; the
   // default for later markers is left as it was.
@@ -254,13 +254,13 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   sketch->heap.Free(&more);
 
   // Segments that do not meet leave the list as it was.
-  const int32_t before = CreationListCount(list);
+  const int32_t before = CreationListCount(*sketch, list);
   GObj* apart = Segment(Pt(100, 100), Pt(200, 100));
   GObj* short_ = Segment(Pt(300, 0), Pt(300, 50));
   EXPECT_EQ(FindOrCreateAngleOfStraights(*sketch, apart, short_, &list, &first, &vertex, &second),
             0);
   EXPECT_EQ(first, nullptr);
-  EXPECT_EQ(CreationListCount(list), before);
+  EXPECT_EQ(CreationListCount(*sketch, list), before);
 }
 
 TEST_F(AngleMarkTest, BackOverAPointOfThePressedLineMarksItsStraightAngle) {
@@ -278,14 +278,14 @@ TEST_F(AngleMarkTest, BackOverAPointOfThePressedLineMarksItsStraightAngle) {
   GObj* marker = Create();
   ASSERT_NE(marker, nullptr);
   EXPECT_TRUE(marker->row == kRowMarkAngleCcw || marker->row == kRowMarkAngleCw) << marker->row;
-  EXPECT_EQ(ParentAt(marker, 1), on);
+  EXPECT_EQ(ParentAt(*sketch, marker, 1), on);
   // Behind the vertex the nearer defining point is reused; ahead a new
   // point is made.
   std::set<GObj*> parents = ParentsOf(marker);
   EXPECT_TRUE(parents.count(b));
-  EXPECT_EQ(CreationListCount(list), 2);
+  EXPECT_EQ(CreationListCount(*sketch, list), 2);
   // A point beyond the pointer (outside 0.1..0.9 of the way) is no vertex.
-  TruncateCreationList(0, &list);
+  TruncateCreationList(*sketch, 0, &list);
   Begin(line1, P(500, 300));
   ASSERT_NE(gesture, nullptr);
   Step(450, 340);
@@ -309,7 +309,7 @@ TEST_F(AngleMarkTest, TakenAroundTheCrossingToTheFarSideTheReflexAngleIsMarked) 
   EXPECT_EQ(marker->row, kRowMarkMajorAngle);
   EXPECT_NEAR(std::fabs(AsAngleMarker(marker)->sweep), 3 * kQuarter, 1e-9);
   // Straight onto line 2 above, without going round: the quarter angle.
-  TruncateCreationList(0, &list);
+  TruncateCreationList(*sketch, 0, &list);
   Begin(line1, P(350, 300));
   ASSERT_NE(gesture, nullptr);
   Step(350, 270);
@@ -320,7 +320,7 @@ TEST_F(AngleMarkTest, TakenAroundTheCrossingToTheFarSideTheReflexAngleIsMarked) 
 TEST_F(AngleMarkTest, AHiddenPointOnTheRayIsShownForTheBatchAndHiddenAgainOnRollback) {
   CrossingLines();
   GObj* hidden = OnPath(line1, 3);  // (400, 300), ahead of the crossing
-  GObj::SetHiddenState(hidden, 1, false);
+  GObj::SetHiddenState(*sketch, hidden, 1, false);
   Begin(line1, P(350, 300));
   ASSERT_NE(gesture, nullptr);
   Step(330, 330);
@@ -331,15 +331,15 @@ TEST_F(AngleMarkTest, AHiddenPointOnTheRayIsShownForTheBatchAndHiddenAgainOnRoll
   EXPECT_EQ(hidden->hidden, 0);
   uint32_t flags = 0;
   bool listed = false;
-  for (int32_t i = 0; i < CreationListCount(list); ++i) {
-    if (CreationListItem(i, &list, &flags) == hidden) {
+  for (int32_t i = 0; i < CreationListCount(*sketch, list); ++i) {
+    if (CreationListItem(*sketch, i, &list, &flags) == hidden) {
       listed = true;
       EXPECT_EQ(flags, kShownForList);
     }
   }
   EXPECT_TRUE(listed);
   const ObjRef markerRef = marker->self;
-  TruncateCreationList(0, &list);
+  TruncateCreationList(*sketch, 0, &list);
   EXPECT_EQ(hidden->hidden, 1);
   EXPECT_EQ(sketch->At(markerRef), nullptr);
   // The sketch list holds exactly what was there before.
@@ -384,12 +384,12 @@ TEST_F(AngleMarkTest, ThePreviewIsPaintedOnlyWhileAMarkShows) {
   Begin(a, P(200, 200));
   ASSERT_NE(gesture, nullptr);
   EXPECT_EQ(PaintOverlayList(), &gesture->overlay);
-  PaintOverlays(everything, &dc);
+  PaintOverlays(sketch, everything, &dc);
   EXPECT_TRUE(PaintedArcs().empty());
   ASSERT_EQ(Step(230, 170), 1);
-  PaintOverlays(ShortRect{600, 500, 700, 560}, &dc);  // away from the mark
+  PaintOverlays(sketch, ShortRect{600, 500, 700, 560}, &dc);  // away from the mark
   EXPECT_TRUE(PaintedArcs().empty());
-  PaintOverlays(everything, &dc);
+  PaintOverlays(sketch, everything, &dc);
   ASSERT_EQ(PaintedArcs().size(), 1u);
   const AngleArcRequest arc = PaintedArcs()[0];
   EXPECT_EQ(arc.radius, radius);
@@ -402,14 +402,14 @@ TEST_F(AngleMarkTest, ThePreviewIsPaintedOnlyWhileAMarkShows) {
   // Wide: the faint extension arc as well.
   PaintedArcs().clear();
   Step(200 + 78, 200 - 104);
-  PaintOverlays(everything, &dc);
+  PaintOverlays(sketch, everything, &dc);
   ASSERT_EQ(PaintedArcs().size(), 2u);
   EXPECT_FALSE(PaintedArcs()[1].hasColour);
   EXPECT_EQ(PaintedArcs()[1].penWidth, 0.5);
   // Back over the point: nothing.
   PaintedArcs().clear();
   EXPECT_EQ(Step(201, 201), 0);
-  PaintOverlays(everything, &dc);
+  PaintOverlays(sketch, everything, &dc);
   EXPECT_TRUE(PaintedArcs().empty());
   sketch->dirty = ShortRect::Empty();
   FreeAngleMarkGesture(gesture);

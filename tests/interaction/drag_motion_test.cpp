@@ -186,7 +186,7 @@ TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning
   DragRequest request;
   EXPECT_EQ(BeginDragMotion(*sketch, request), kStatusCannotPlanDrag);
   // A corrupt sketch: the vertex is made a dependent of its own midpoint.
-  ASSERT_EQ(GObj::SetParents(a, Block({mid})), 1);
+  ASSERT_EQ(GObj::SetParents(*sketch, a, Block({mid})), 1);
   EXPECT_EQ(Begin(a, At(100, 100)), kStatusCannotPlanDrag);
   EXPECT_FALSE(IsDragActive());
   EXPECT_EQ(AdvanceDrag(*sketch).IsEmpty(), true);

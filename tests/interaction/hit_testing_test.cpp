@@ -32,11 +32,11 @@ TEST_F(HitTestingTest, RepeatedClicksCycleThroughStackedPoints) {
   GObj* upper = Pt(101, 100);
   GObj* hit = HitTestSketch(sketch, At(100, 100), nullptr, false, nullptr, nullptr);
   ASSERT_EQ(hit, upper);
-  SelectObject(hit);
+  SelectObject(*sketch, hit);
   hit = HitTestSketch(sketch, At(100, 100), nullptr, false, nullptr, nullptr);
   EXPECT_EQ(hit, lower);
-  ClearSelection();
-  SelectObject(hit);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, hit);
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), nullptr, false, nullptr, nullptr), upper);
 }
 
@@ -49,14 +49,14 @@ TEST_F(HitTestingTest, TheSelectedObjectOfTheHitLayerIsReportedWithTheResult) {
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), &selected, false, nullptr, nullptr), upper);
   EXPECT_EQ(selected, nullptr);
   // The selected object lies below the result: the walk goes on to it.
-  SelectObject(elsewhere);
-  SelectObject(lower);
+  SelectObject(*sketch, elsewhere);
+  SelectObject(*sketch, lower);
   sketch->lastSelectedInLayer.fill(kNoObject);
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), &selected, false, nullptr, nullptr), upper);
   EXPECT_EQ(selected, lower);
   // A selection that is not under the point gives no selected hit.
-  ClearSelection();
-  SelectObject(elsewhere);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, elsewhere);
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), &selected, false, nullptr, nullptr), upper);
   EXPECT_EQ(selected, nullptr);
 }

@@ -166,14 +166,14 @@ TEST_F(MotionBarStateTest, TargetsAndSpeedsOfTheSketch) {
   EXPECT_EQ(all.speedText, u"1.0…2.0");
   // Choosing b from the target menu selects it: the bar then speaks of b's
   // motion alone.
-  ClearSelection();
-  SelectObject(b);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, b);
   MotionBarState one = ComputeMotionBarState(ReadMotionBarInputs(sketch));
   EXPECT_EQ(one.target, MotionTarget::kSelection);
   EXPECT_EQ(one.speedText, u"2.0");
   SetMotionSpeed(*sketch, true, 0.5, false);
   EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs(sketch)).speedText, u"0.50");
-  ClearSelection();
+  ClearSelection(*sketch);
   EXPECT_EQ(ComputeMotionBarState(ReadMotionBarInputs(sketch)).speedText, u"0.50…1.0");
 }
 

@@ -182,7 +182,7 @@ TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) 
   Tick();
   EXPECT_NE(mid->traceState, 0);  // on the update list
   NotifyObjectGone(mid);
-  GObj::Destroy(mid, true, true);
+  GObj::Destroy(*sketch, mid, true, true);
   Tick();  // must not touch the destroyed midpoint (a sanitizer build checks)
   Tick();
   EXPECT_EQ(CountRunningMotions(*sketch), 1);
@@ -214,12 +214,12 @@ TEST_F(MotionListTest, StopWithSelectionStopsOnlyTheSelectionsMotions) {
   GObj* free = Pt(5, 5);
   Start(NewMotion(*sketch, kPathMotion, onCircle, circle, kEndWrap, 3.0));
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0));
-  SelectObject(onCircle);
+  SelectObject(*sketch, onCircle);
   DoMotionCommand(sketch, 1);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(FirstMotion(*sketch)->target, free->self);
   EXPECT_EQ(NextMotion(FirstMotion(*sketch)), nullptr);
-  ClearSelection();
+  ClearSelection(*sketch);
   DoMotionCommand(sketch, 1);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_TRUE(IsSelected(free));  // stopping everything selects what moved
@@ -229,8 +229,8 @@ TEST_F(MotionListTest, AnimateCommandAnimatesTheSelection) {
   GObj* circle = Circle(100, 100, 30);
   GObj* onCircle = OnCircle(circle, 0.0);
   GObj* free = Pt(300, 300);
-  SelectObject(onCircle);
-  SelectObject(free);
+  SelectObject(*sketch, onCircle);
+  SelectObject(*sketch, free);
   DoMotionCommand(sketch, 0);
   int32_t paths = 0, wanders = 0;
   for (RunningMotion* r = FirstMotion(*sketch); r != nullptr; r = NextMotion(r)) {

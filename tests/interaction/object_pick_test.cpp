@@ -277,7 +277,7 @@ TEST_F(ObjectPickTest, ACandidateLeavingTheSketchIsForgotten) {
   log.accept[0] = {a};
   Begin();
   ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
-  GObj::UnlinkFromSketch(a);
+  GObj::UnlinkFromSketch(*sketch, a);
   EXPECT_EQ(ObjectPickCandidate(), nullptr);
   EXPECT_FALSE(Lit(a));
   EXPECT_EQ(ClearObjectPickCandidate(), 0);

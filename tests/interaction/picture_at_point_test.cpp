@@ -38,7 +38,8 @@ class PictureAtPointTest : public InteractionFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     Picture* p = AsPicture(obj);
     p->imageId = PictureStore::Intern(FakePictureImages::Solid(w, h, 0xFF336699), false);
@@ -110,10 +111,10 @@ TEST_F(PictureAtPointTest, WithoutAPointTheOnlySelectedObjectIsAsked) {
   GObj* object = nullptr;
   GObj* source = nullptr;
   EXPECT_FALSE(Find(nullptr, &object, &source));
-  SelectObject(p);
+  SelectObject(*sketch, p);
   ASSERT_TRUE(Find(nullptr, &object, &source));
   EXPECT_EQ(source, p);
-  SelectObject(other);
+  SelectObject(*sketch, other);
   EXPECT_FALSE(Find(nullptr, &object, &source));
 }
 

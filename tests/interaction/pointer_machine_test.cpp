@@ -209,7 +209,7 @@ TEST_F(PointerMachineTest, ClicksOnAStackCycleAndAClickOnTheSelectedPointKeepsIt
   EXPECT_TRUE(IsSelected(upper));
 
   GObj* alone = Pt(300, 300);
-  ClearSelection();
+  ClearSelection(*sketch);
   Click(ScreenAt(300, 300));
   Click(ScreenAt(300, 300));
   EXPECT_TRUE(IsSelected(alone));

@@ -101,8 +101,8 @@ class KeyboardTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   static void ExpectAt(const GObj* obj, double x, double y) {
     EXPECT_NEAR(AsPoint(obj)->x, x, 1e-9);
@@ -168,7 +168,7 @@ TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
   EXPECT_EQ(sketch->At(sketch->selectionHead), a);
   host.editorOpen = true;
-  ClearSelection();
+  ClearSelection(*sketch);
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
   EXPECT_EQ(sketch->selectionHead, kNoObject);
 }
@@ -328,8 +328,8 @@ class StackingTest : public fakes::EngineFixture {
     EngineFixture::TearDown();
   }
   void SelectOnly(std::initializer_list<GObj*> objects) {
-    ClearSelection();
-    for (GObj* obj : objects) SelectObject(obj);
+    ClearSelection(*sketch);
+    for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* Text(int16_t left, int16_t top, int16_t height) {
     GObj* obj = fakes::CreateFreeObject(kClassCaption, 17);

@@ -81,8 +81,8 @@ class SoundFunctionTest : public ValueFixture {
     objectSpec.row = kFunctionRow;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj =
-        CreateConstrainedObject(objectSpec, &spec, 0, 0, nullptr, true, false, nullptr, false);
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
+                                        nullptr, false);
     EXPECT_NE(obj, nullptr) << source;
     if (obj != nullptr) Eval(obj);
     return obj;

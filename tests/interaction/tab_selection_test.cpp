@@ -41,8 +41,8 @@ class TabSelectionTest : public InteractionFixture {
     return out;
   }
   void SelectOnly(GObj* obj) {
-    ClearSelection();
-    SelectObject(obj);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, obj);
   }
   // An object of the genus with the screen rectangle, for the scores.
   static GObj* Box(int32_t genus, int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -83,9 +83,9 @@ TEST_F(TabSelectionTest, WithoutSelectionTheFirstCategoryWithACandidateWins) {
   EXPECT_EQ(Selection(), std::vector<GObj*>{corner});
 
   // Only the segment is selectable: it is chosen.
-  ClearSelection();
+  ClearSelection(*sketch);
   for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
-    if (o->classIndex == kClassPoint) GObj::SetHiddenState(o, kHiddenByUser, false);
+    if (o->classIndex == kClassPoint) GObj::SetHiddenState(*sketch, o, kHiddenByUser, false);
   }
   ASSERT_TRUE(SelectNextByTab(*sketch, false));
   ASSERT_EQ(Selection().size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(TabSelectionTest, TabWalksPointsNearestNextAndWraps) {
   GObj* c = Pt(60, 10);
   GObj* off = Pt(1000, 10);  // outside the view
   GObj* hidden = Pt(20, 10);
-  GObj::SetHiddenState(hidden, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* undefined = Pt(15, 12);
   undefined->defined = 0;
   (void)off;

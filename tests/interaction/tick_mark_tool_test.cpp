@@ -80,7 +80,7 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   Click(150, 102);
   const std::vector<GObj*> marks = Marks();
   ASSERT_EQ(marks.size(), 1u);
-  EXPECT_EQ(ParentAt(marks[0], 0), segment);
+  EXPECT_EQ(ParentAt(*sketch, marks[0], 0), segment);
   EXPECT_DOUBLE_EQ(AsTickMark(marks[0])->data.position, 0.25);
   EXPECT_TRUE(IsSelected(marks[0]));
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -142,7 +142,7 @@ TEST_F(TickMarkToolTest, AnInteriorTakesMarksOnItsBoundaryOnly) {
   Click(198, 150);
   const std::vector<GObj*> marks = Marks();
   ASSERT_EQ(marks.size(), 1u);
-  EXPECT_EQ(ParentAt(marks[0], 0), square);
+  EXPECT_EQ(ParentAt(*sketch, marks[0], 0), square);
   EXPECT_DOUBLE_EQ(AsTickMark(marks[0])->data.position, 0.375);
 }
 
@@ -194,9 +194,9 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   EXPECT_EQ(made.vertex, b);
   EXPECT_EQ(made.secondFar, c);
   ASSERT_NE(made.marker, nullptr);
-  EXPECT_EQ(ParentAt(made.marker, 0), a);
-  EXPECT_EQ(ParentAt(made.marker, 1), b);
-  EXPECT_EQ(ParentAt(made.marker, 2), c);
+  EXPECT_EQ(ParentAt(*sketch, made.marker, 0), a);
+  EXPECT_EQ(ParentAt(*sketch, made.marker, 1), b);
+  EXPECT_EQ(ParentAt(*sketch, made.marker, 2), c);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{a, b, c}));
   EXPECT_EQ(ListOrder().size(), before + 1);
   ASSERT_EQ(StepUndoRedo(true), kStatusOk);
@@ -217,7 +217,7 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   GObj* first = Segment(a, b);
   // A second segment from a point of its own at b's place.
   GObj* second = Segment(Pt(200, 100), c);
-  GObj::SetHiddenState(c, kHiddenByUser, false);
+  GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const size_t before = ListOrder().size();
   ObjectPairResult made;
   ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made));
@@ -244,7 +244,7 @@ TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
   EXPECT_EQ(made.vertex, q);  // the point lying there
   ASSERT_NE(made.firstFar, nullptr);
   EXPECT_EQ(made.firstFar->row, kRowPointOnPath);
-  EXPECT_EQ(ParentAt(made.firstFar, 0), image);
+  EXPECT_EQ(ParentAt(*sketch, made.firstFar, 0), image);
   EXPECT_NEAR(Pos(made.firstFar).x, 100, 1e-9);
   EXPECT_NEAR(Pos(made.firstFar).y, 150, 1e-9);
   EXPECT_EQ(ListOrder().size(), before + 2);

@@ -60,13 +60,14 @@ class AxisDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
-    GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->lineStyle = 2;
     GObj::Recompute(obj, nullptr, false);
     // Only the axis shows.
-    for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(p, 1, false);
+    for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(*sketch, p, 1, false);
     return obj;
   }
   static Axis& A(GObj* obj) { return *AsAxis(obj); }
@@ -232,9 +233,9 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
   CoordSystemSpec spec{kGridPolar, kGridLines};
   GObj* system =
-      CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+      CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
   ASSERT_NE(system, nullptr);
-  GObj::SetHiddenState(system, 1, false);
+  GObj::SetHiddenState(*sketch, system, 1, false);
   RecomputeAll(false);
   AxisTickRange r;
   TickRange(sketch, 0, x, &r, 240);

@@ -139,7 +139,7 @@ TEST_F(BoxDrawingTest, PlainTextDrawsNoFrame) {
 TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop) {
   g_coverBox = true;
   GObj* obj = Text(kClassCaption, 104);
-  SelectObject(obj);
+  SelectObject(*sketch, obj);
   const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
   const QColor tint = ToQColor(target.context.highlightOnBackground);
   EXPECT_EQ(BoxAt(image, 39, 45), QColor(Qt::black));   // ink frame, one pixel out
@@ -169,7 +169,7 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     target.image.fill(Qt::white);
     GObj* obj = Text(c.classIndex, c.row);
     obj->draggable = c.draggable;
-    SelectObject(obj);
+    SelectObject(*sketch, obj);
     const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
     // The square spans right − 4 .. right and bottom − 4 .. bottom.
     const bool inside = BoxAt(image, 97, 57) == QColor(Qt::black);
@@ -178,7 +178,7 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     EXPECT_EQ(inside, c.square) << c.classIndex << " row " << c.row << " drag " << c.draggable;
     EXPECT_TRUE(corner);  // the ink frame's corner in any case
     EXPECT_FALSE(outside);
-    DeselectObject(obj);
+    DeselectObject(*sketch, obj);
   }
 }
 

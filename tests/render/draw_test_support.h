@@ -50,10 +50,11 @@ struct PaintTarget {
     return Paint(area);
   }
   const QImage& Paint(const ShortRect& area) {
-    // PaintSketch paints the current sketch.
-    context.sketch = CurrentSketch();
+    // The current sketch is painted.
+    Sketch* painted = CurrentSketch();
+    context.sketch = painted;
     context.BeginPaint(&area, nullptr);
-    PaintSketch(&context, &area, kPaintScreen, nullptr);
+    if (painted != nullptr) PaintSketch(*painted, &context, &area, kPaintScreen, nullptr);
     context.EndPaint();
     dc.Finish();
     return image;
@@ -87,7 +88,7 @@ class SketchScene : public ::testing::Test {
   GObj* Make(int32_t row, std::initializer_list<GObj*> parents, ColorRef colour = 0) {
     HeapHandle block = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, row, block, 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj == nullptr) return nullptr;
     obj->color = colour;

@@ -94,7 +94,7 @@ TEST_F(Golden, SelectedSegmentCircleAndDisc) {
   GObj* rim = Vertex(210, 110, kGoldenRed);
   GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kGoldenRed);
   GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
-  for (GObj* obj : {segment, p, circle, disc}) SelectObject(obj);
+  for (GObj* obj : {segment, p, circle, disc}) SelectObject(*sketch, obj);
   GoldenCompareWithReference(PaintScene(), "selected_segment");
 }
 
@@ -105,8 +105,8 @@ TEST_F(Golden, FadedObjectShownAgain) {
   GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
   GObj* segment = Make(kRowSegment, {centre, rim}, kGoldenBlack);
   segment->lineWidth = 2;
-  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 1, false);
-  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(obj, 0, false);
+  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(*sketch, obj, 1, false);
+  for (GObj* obj : {disc, segment}) GObj::SetHiddenState(*sketch, obj, 0, false);
   // Half-way through a flash.
   for (GObj* obj : {disc, segment, circle}) obj->displayFlags = kDisplayFlashing;
   SetFadeLevel(10);
@@ -130,7 +130,7 @@ TEST_F(Golden, ArcSectorAndSelectedArcSegment) {
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
   ASSERT_EQ(straight->defined, 1);
-  SelectObject(segment);
+  SelectObject(*sketch, segment);
   GoldenCompareWithReference(PaintScene(), "arc_sector_segment");
 }
 
@@ -154,7 +154,7 @@ TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
   GObj* d = Vertex(40, 150);
   GObj* quad = Make(kRowPolygon, {a, b, c, d}, kOrange);
   quad->styleFlags |= 1;  // outlined
-  SelectObject(quad);
+  SelectObject(*sketch, quad);
   GObj* e = Vertex(160, 40, kGoldenRed);
   GObj* f = Vertex(225, 70, kGoldenRed);
   GObj* g = Vertex(180, 165, kGoldenRed);
@@ -181,7 +181,7 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
   GObj* hollow = Make(kRowTickMark, {diagonal}, kGoldenBlue);
   AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
-  SelectObject(hollow);
+  SelectObject(*sketch, hollow);
   // A right angle at v (squares) and the angle at up (two arcs with a tick).
   GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kGoldenRed);
   AsAngleMarker(square)->arcCount = 2;

@@ -249,7 +249,8 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
-    GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -263,10 +264,11 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
-    GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false,
+                                         nullptr);
     EXPECT_NE(obj, nullptr);
     obj->color = Rgb(0, 0, 0);
-    for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(hide, 1, false);
+    for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(*sketch, hide, 1, false);
     RecomputeAll(false);
     EXPECT_EQ(obj->defined, 1);
     return obj;

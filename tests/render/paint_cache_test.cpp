@@ -143,7 +143,7 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
       const ShortRect clip{area.left, area.top, area.right, area.bottom};
       target.context.BeginPaint(&area, &clip);
       target.context.culling = cull && target.context.culling;
-      PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+      PaintSketch(*sketch, &target.context, &area, kPaintScreen, nullptr);
       target.context.EndPaint();
       target.dc.Finish();
       return target.image;
@@ -172,9 +172,9 @@ class Bands : public PaintCache {
     Make(kRowCircleCenterPoint, {a, mid}, kCacheGreen)->lineWidth = 2;
     FreePoint(118, 120, kCacheGreen)->pointStyle = 3;
     GObj* hidden = FreePoint(130, 100);
-    GObj::SetHiddenState(hidden, 1, false);
-    SelectObject(b);
-    SelectObject(line);
+    GObj::SetHiddenState(*sketch, hidden, 1, false);
+    SelectObject(*sketch, b);
+    SelectObject(*sketch, line);
     for (GObj* p : {a, b, c, mid}) p->pointStyle = 2;
     RecomputeAll(false);
   }
@@ -183,7 +183,7 @@ class Bands : public PaintCache {
   PaintSplit Plan() {
     PaintSplit plan;
     for (GObj* obj : {c, bc, ca, circle, disc, line}) plan.MarkLive(obj);
-    plan.Plan();
+    plan.Plan(*sketch);
     return plan;
   }
   void MoveC(double dx, double dy) {
@@ -199,6 +199,7 @@ class Bands : public PaintCache {
     BandCache cache;
     cache.Split() = plan;
     BandCache::Key key;
+    key.sketch = sketch;
     key.width = kW;
     key.height = kH;
     key.clipRect = target.context.clipRect;
@@ -211,7 +212,7 @@ class Bands : public PaintCache {
     target.context.bands = &cache;
     target.context.fillBackground = false;
     target.context.BeginPaint(&area, &clip);
-    PaintSketchLive(&target.context, &area, cache.Split());
+    PaintSketchLive(*sketch, &target.context, &area, cache.Split());
     target.context.EndPaint();
     target.context.fillBackground = true;
     target.context.bands = nullptr;
@@ -224,7 +225,7 @@ class Bands : public PaintCache {
     target.Paint(ShortRect{0, 0, kW, kH});
     const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.BeginPaint(&area, &clip);
-    PaintSketch(&target.context, &area, kPaintScreen, nullptr);
+    PaintSketch(*sketch, &target.context, &area, kPaintScreen, nullptr);
     target.context.EndPaint();
     target.dc.Finish();
     return target.image;
@@ -264,12 +265,41 @@ TEST_F(Bands, ALivePassOverTheBandsMatchesAPlainPaint) {
   }
 }
 
+// A view's bands show its own sketch, whichever sketch is current.
+TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
+  Build();
+  const auto drawnTiles = [&] {
+    PaintTarget target(kW, kH);
+    BandCache cache;
+    cache.Split() = Plan();
+    BandCache::Key key;
+    key.sketch = sketch;
+    key.width = kW;
+    key.height = kH;
+    EXPECT_TRUE(cache.Build(*key.sketch, &target.context, ShortRect{0, 0, kW, kH},
+                            ShortRect::FromEdges(0, 0, kW, kH), key));
+    int drawn = 0;
+    for (int band = 1; band < cache.BandCount(); ++band) drawn += cache.DrawnTileCount(band);
+    return drawn;
+  };
+  const int own = drawnTiles();
+  ASSERT_GT(own, 0);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  const int behind = drawnTiles();
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  EXPECT_EQ(behind, own);
+}
+
 TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   Build();
   PaintTarget target(kW, kH);
   BandCache cache;
   cache.Split() = Plan();
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = 0;
   EXPECT_FALSE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
                            ShortRect::FromEdges(0, 0, kW, kH), key));
@@ -303,6 +333,7 @@ TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
   BandCache cache;
   cache.Split() = Plan();
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = kW;
   key.height = kH;
   ASSERT_TRUE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
@@ -337,6 +368,7 @@ TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
   Build();
   PaintTarget target(kW, kH);
   BandCache::Key key;
+  key.sketch = sketch;
   key.width = kW;
   key.height = kH;
   const ShortRect whole{0, 0, kW, kH};

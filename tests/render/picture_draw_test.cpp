@@ -210,7 +210,7 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
   for (const Case& c : cases) {
     GObj* obj = Picture(c.row);
     obj->draggable = c.draggable;
-    if (c.select) SelectObject(obj);
+    if (c.select) SelectObject(*sketch, obj);
     const QImage& image = DrawWith(&PictureDrawing::DrawSelection, obj);
     // A handle's white face shows inside the highlight ring at its centre;
     // without a handle the corner is covered by the 3.5-wide outline.
@@ -223,7 +223,7 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
     }
     // The selection outline itself is drawn in every case.
     EXPECT_EQ(PictureDrawAt(image, 80, 40), QColor(0, 0, 255)) << c.row;
-    if (c.select) DeselectObject(obj);
+    if (c.select) DeselectObject(*sketch, obj);
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
 // corner, the smaller's 1.75 to 5.25.
 TEST_F(PictureDrawTest, HandleUnderThePointerIsLarger) {
   GObj* obj = Picture();
-  SelectObject(obj);
+  SelectObject(*sketch, obj);
   for (int hover : {0, 4}) {
     g_view.hoverHandle = hover;
     const QImage& image = DrawWith(&PictureDrawing::DrawSelection, obj);
@@ -251,7 +251,7 @@ TEST_F(PictureDrawTest, HandleUnderThePointerIsLarger) {
 TEST_F(PictureDrawTest, SelectionDrawsNoImage) {
   g_view.imageId = 2;
   GObj* obj = Picture();
-  SelectObject(obj);
+  SelectObject(*sketch, obj);
   DrawWith(&PictureDrawing::DrawSelection, obj);
   EXPECT_TRUE(Images().empty());
 }

@@ -169,7 +169,8 @@ TEST_F(PictureScaledTest, OutputDrawingMovesThePictureAndPutsItBack) {
   ObjectSpec spec;
   spec.classIndex = kClassPicture;
   spec.genus = kGenusPicture;
-  GObj* obj = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* obj =
+      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(obj, nullptr);
   Picture* p = AsPicture(obj);
   Picture::SetPlacementFromRect(30, 40, 50, 50, p);

@@ -71,7 +71,8 @@ class TableDrawingTest : public testing::SketchScene {
     spec.row = row;
     spec.classIndex = kClassTable;
     spec.color = 0x0000FF;  // red
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);
     // Made without the values it shows, the table came out on the free
     // row; it stands for a table of its row.
@@ -137,7 +138,7 @@ TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
     ASSERT_EQ(TableCalls().size(), 6u);
     EXPECT_FLOAT_EQ(TableCalls()[2].opacity, 1.0f);
     EXPECT_FLOAT_EQ(TableCalls()[4].opacity, c.faded ? 0.5f : 1.0f) << c.row << " " << c.follows;
-    GObj::Destroy(table, true, true);
+    GObj::Destroy(*sketch, table, true, true);
     table = nullptr;
   }
 }
@@ -173,7 +174,7 @@ TEST_F(TableDrawingTest, FrameFollowsTheTableEdges) {
 // outside (to right + 3, bottom + 3) and two pixels inside.
 TEST_F(TableDrawingTest, SelectedTableHasAnOuterAndAnInnerHighlightFrame) {
   MakeTable(1, 105, 0);
-  SelectObject(table);
+  SelectObject(*sketch, table);
   testing::PaintTarget target(200, 150);
   const QImage& image = target.PaintAll();
   const ShortRect r = table->screenRect;
@@ -190,7 +191,7 @@ TEST_F(TableDrawingTest, SelectedTableHasAnOuterAndAnInnerHighlightFrame) {
   EXPECT_EQ(image.pixelColor(r.left - 1, midY), QColor(Qt::white));
   // The red frame of the table is drawn too.
   EXPECT_GT(image.pixelColor(r.left, midY).red(), 200);
-  DeselectObject(table);
+  DeselectObject(*sketch, table);
 }
 
 TEST_F(TableDrawingTest, EmphasizedTableDrawsInTheMarkColourAndKeepsItsOwn) {

@@ -63,7 +63,8 @@ class TableOutputTest : public testing::SketchScene {
     spec.row = 105;
     spec.classIndex = kClassTable;
     spec.color = 0x0000FF;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+    GObj* obj =
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);
     table = AsTable(obj);
     cells.assign(3 * 2, TableCell{nullptr, 0});

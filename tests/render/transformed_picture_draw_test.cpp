@@ -36,7 +36,7 @@ class TransformedPictureDrawing : public testing::SketchScene {
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
     GObj* picture =
-        CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     picture->defined = 1;
     GObj* driver = FreePoint(0, 0);
     LocusBlock block;
@@ -45,8 +45,8 @@ class TransformedPictureDrawing : public testing::SketchScene {
     for (GObj* p : {driver, picture, driver, driver}) {
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
     }
-    GObj* obj =
-        CreateObjectWithDefaults(kRowTransformPicture, parents, 0, &block, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowTransformPicture, parents, 0, &block, 0, true,
+                                         false, nullptr);
     EXPECT_NE(obj, nullptr);
     PictureCell* cells = TransformedPicture::Cells(obj);
     EXPECT_NE(cells, nullptr);

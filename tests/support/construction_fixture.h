@@ -52,10 +52,6 @@ class ConstructionFixture : public fakes::EngineFixture {
         &ClassAccess::readValue, nullptr);
   }
 
-  // The helpers without a sketch make their objects in the current one:
-  // tests of other libraries switch it and build through them.
-  Sketch& Here() { return *CurrentSketch(); }
-
   // A linked, defined free point.
   GObj* Pt(double x, double y) { return Pt(Here(), x, y); }
   // The same in another sketch.

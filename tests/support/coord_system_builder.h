@@ -11,9 +11,11 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
+#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/path_class.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "placed_point.h"
 
@@ -28,28 +30,35 @@ struct BuiltSystem {
   GObj* system = nullptr;
 };
 
+// The systems are built in the current sketch.
+inline Sketch& BuildingSketch() {
+  return *CurrentSketch();
+}
+
 inline HeapHandle HandleBlock(std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
   for (GObj* obj : objects) {
-    EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    EXPECT_EQ(BuildingSketch().heap.AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
   }
   return h;
 }
 
 inline HeapHandle DoubleBlock(double value) {
+  SketchHeap& heap = BuildingSketch().heap;
   HeapHandle h = 0;
-  EXPECT_EQ(CurrentHeap().AllocCounted(2, &h, 2), 1);
+  EXPECT_EQ(heap.AllocCounted(2, &h, 2), 1);
   uint32_t count = 0;
-  StoreParameterDouble(CurrentHeap().GetBlockData(h, &count), value);
+  StoreParameterDouble(heap.GetBlockData(h, &count), value);
   return h;
 }
 
 inline GObj* MakeRow(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = kShown,
                      void* init = nullptr, HeapHandle params = 0) {
-  GObj* obj = CreateObjectWithDefaults(row, HandleBlock(parents), hidden, init, params, true, false,
-                                       nullptr);
+  Sketch& sketch = BuildingSketch();
+  GObj* obj = CreateObjectWithDefaults(sketch, row, HandleBlock(parents), hidden, init, params,
+                                       true, false, nullptr);
   EXPECT_NE(obj, nullptr) << "row " << row;
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 

@@ -83,7 +83,7 @@ class ViewScene : public ::testing::Test {
   QColor Background() const { return ToQColor(view->Context()->background); }
 
   GObj* FreePoint(double x, double y) {
-    GObj* obj = fakes::CreatePlacedPoint(x, y);
+    GObj* obj = fakes::CreatePlacedPoint(*sketch, x, y);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) obj->color = 0;
     return obj;

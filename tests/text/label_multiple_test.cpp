@@ -72,8 +72,8 @@ class LabelMultipleTest : public ValueFixture {
   }
   // Selected one after the other: the first is the first selected.
   void SelectInOrder(const std::vector<GObj*>& objects) {
-    ClearSelection();
-    for (GObj* o : objects) SelectObject(o);
+    ClearSelection(*sketch);
+    for (GObj* o : objects) SelectObject(*sketch, o);
   }
   static std::string Plain(TextNode* node) {
     Tree owned(node);

@@ -95,8 +95,8 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     HeapHandle parents = 0;
     for (GObj* p : v) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
     if (c.closed) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
-    GObj* polygon =
-        CreateObjectWithDefaults(kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* polygon = CreateObjectWithDefaults(*sketch, kRowPolygon, parents, 0, nullptr, 0, true,
+                                             false, nullptr);
     ASSERT_NE(polygon, nullptr);
     polygon->label.level = c.polygonLevel;
     polygon->defined = 1;

@@ -55,7 +55,8 @@ class AxisGolden : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, trig ? 1 : 0};
-    GObj* obj = CreateObjectWithDefaults(kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->color = kAxisColour;
@@ -63,7 +64,7 @@ class AxisGolden : public testing::SketchScene {
     obj->lineWidth = 1;
     obj->textStyle = testing_text::BlackStyle(12);
     axis::SetLabelStyle(obj, obj);
-    for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(p, 1, false);
+    for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(*sketch, p, 1, false);
     GObj::Recompute(obj, nullptr, false);
     return obj;
   }
@@ -76,7 +77,8 @@ class AxisGolden : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
-    GObj* obj = CreateObjectWithDefaults(kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false,
+                                         nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->color = kGridColour;

@@ -48,7 +48,8 @@ class PictureNodeTest : public LayoutFixture {
     ObjectSpec spec;
     spec.classIndex = kClassPicture;
     spec.genus = kGenusPicture;
-    picture = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+    picture =
+        CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);
     AsPicture(picture)->imageId = PictureStore::Intern({image, 40, 20}, false);
   }

@@ -49,7 +49,7 @@ class PopupLinks : public testing::ValueFixture {
     Set(25, 0, u"<T'点击对象'>");
     Set(25, 1, u"<T'再点击'>");
     for (int32_t e = 2; e <= 8; ++e) Set(25, e, u"entry " + std::u16string(1, u'0' + e));
-    EnsureScreenGeometry();
+    EnsureScreenGeometry(*sketch);
   }
   void TearDown() override {
     CloseHotSpotPopups(true);
@@ -163,7 +163,7 @@ TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
 }
 
 TEST_F(PopupLinks, ClickingTheHiddenMarkShowsTheObjectAsOneUndoStep) {
-  GObj::SetHidden(a, 1, false);
+  GObj::SetHidden(*sketch, a, 1, false);
   Click(ab, At(ab));
   InfoPopup* p = FirstInfoPopup();
   ASSERT_NE(p, nullptr);
@@ -240,7 +240,7 @@ TEST_F(PopupLinks, APopupGoesWithItsObjectAndAMovedPointLosesItsTail) {
   EXPECT_TRUE(p->tracking);
   EXPECT_EQ(p->tail.x, At(a).x);
   Drag(a, 400, 400, {a, ab});
-  EnsureScreenGeometry();
+  EnsureScreenGeometry(*sketch);
   TrackPopupAnchors();
   EXPECT_FALSE(p->tracking);
   NotifyObjectGone(a);

@@ -39,8 +39,8 @@ class AxisTextTest : public testing::ValueFixture {
   GObj* NewAxis(bool horizontal, double unit) {
     AxisSpec spec{horizontal ? 1 : 0, 0};
     GObj* unitPoint = horizontal ? Pt(100 + unit, 300) : Pt(100, 300 - unit);
-    GObj* obj = CreateObjectWithDefaults(kRowAxis, Block({Pt(100, 300), unitPoint}), 0, &spec, 0,
-                                         true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowAxis, Block({Pt(100, 300), unitPoint}), 0,
+                                         &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) Eval(obj);
     return obj;

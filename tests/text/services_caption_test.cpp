@@ -342,7 +342,8 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   ObjectSpec spec;
   spec.classIndex = kClassPicture;
   spec.genus = kGenusPicture;
-  GObj* picture = CreateConstrainedObject(spec, &init, 0, 0, nullptr, true, false, nullptr, false);
+  GObj* picture =
+      CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(picture, nullptr);
   AsPicture(picture)->imageId = PictureStore::Intern({image, 40, 20}, false);
   Picture::SetPlacementFromRect(0, 0, 40, 20, AsPicture(picture));
@@ -469,7 +470,7 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   ASSERT_NE(text, nullptr);
   const ShortRect box = text->screenRect;
   EXPECT_FALSE(HitTestWidthHandle(text, ScreenPoint{box.right, box.bottom}));  // not selected
-  SelectObject(text);
+  SelectObject(*sketch, text);
   ASSERT_TRUE(ShowsWidthHandle(text));
   EXPECT_EQ(HitDragHandle(*sketch, text, ScreenPoint{box.right, box.bottom}, nullptr), 32);
   EXPECT_FALSE(
@@ -528,7 +529,7 @@ TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
   const ScreenPoint onSecond{static_cast<int16_t>(box.right - 10),
                              static_cast<int16_t>(box.bottom - 4)};
   EXPECT_EQ(HitTestCaption(*sketch, onSecond, text), 1);
-  SelectObject(text);
+  SelectObject(*sketch, text);
   EXPECT_EQ(HitTestCaption(*sketch, beside, text), 1);
   EXPECT_EQ(
       HitTestCaption(*sketch, ScreenPoint{static_cast<int16_t>(box.right + 1), box.top}, text), 0);
@@ -537,8 +538,8 @@ TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
 TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {
   GObj* p = Pt(200, 100);
   GObj* words = Caption(u"hello");
-  SelectObject(p);
-  SelectObject(words);
+  SelectObject(*sketch, p);
+  SelectObject(*sketch, words);
   MergeTextToPointCommand(sketch);
   GObj* merged = sketch->At(sketch->selectionHead);
   ASSERT_NE(merged, nullptr);
@@ -577,8 +578,8 @@ TEST_F(CaptionTest, TwoPlainTextsAtOneTopShareABaseline) {
 TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards) {
   GObj* a = Named(Pt(10, 10), u"A");
   LabelSvc().ShowLabel(CurrentSketch(), a, false, nullptr, false);
-  GObj::SetHiddenState(a, kHiddenByUser, false);
-  SelectObject(a);
+  GObj::SetHiddenState(*sketch, a, kHiddenByUser, false);
+  SelectObject(*sketch, a);
   StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint

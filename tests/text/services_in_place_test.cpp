@@ -294,7 +294,7 @@ TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   editor->SelectAll();
   TextClipboardTexts cut;
   ASSERT_TRUE(editor->CutSelection(&cut));
-  GObj::Destroy(a, true, true);
+  GObj::Destroy(*sketch, a, true, true);
   ASSERT_GT(editor->PasteTemplateText(cut.templateText, true), 0);
   Type(u"!");
   EndInPlaceTextEdit(true);

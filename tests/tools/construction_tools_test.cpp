@@ -33,9 +33,9 @@ namespace {
 
 class ConstructionToolsTest : public ToolFixture {};
 
-double SegmentAngleDegrees(const GObj* segment) {
-  const GObj* a = ParentAt(segment, 0);
-  const GObj* b = ParentAt(segment, 1);
+double SegmentAngleDegrees(const Sketch& sketch, const GObj* segment) {
+  const GObj* a = ParentAt(sketch, segment, 0);
+  const GObj* b = ParentAt(sketch, segment, 1);
   return std::atan2(AsPoint(b)->y - AsPoint(a)->y, AsPoint(b)->x - AsPoint(a)->x) * 180.0 /
          3.1415926535898;
 }
@@ -77,14 +77,14 @@ TEST_F(ConstructionToolsTest, ShiftHoldsTheSecondPointToMultiplesOfFifteenDegree
   Click(100, 100);
   Click(231, 147, kShift);  // about 19.7 degrees
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  const double angle = SegmentAngleDegrees(OfClass(kClassStraight)[0]);
+  const double angle = SegmentAngleDegrees(*sketch, OfClass(kClassStraight)[0]);
   EXPECT_NEAR(std::remainder(angle, 15.0), 0.0, 1e-9) << angle;
   EXPECT_NEAR(angle, 15.0, 1e-9);
 
   // Without Shift the point lands where the pointer is.
   Click(100, 300);
   Click(231, 347);
-  EXPECT_NEAR(SegmentAngleDegrees(OfClass(kClassStraight)[1]),
+  EXPECT_NEAR(SegmentAngleDegrees(*sketch, OfClass(kClassStraight)[1]),
               std::atan2(47.0, 131.0) * 180.0 / 3.1415926535898, 1e-9);
 }
 

@@ -42,8 +42,8 @@ class CustomToolApplicationTest : public ToolFixture {
     GObj* segment = OfClass(kClassStraight)[0];
     HeapHandle parents = 0;
     ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
-    GObj* midpoint =
-        CreateObjectWithDefaults(kRowMidpoint, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* midpoint = CreateObjectWithDefaults(*sketch, kRowMidpoint, parents, 0, nullptr, 0, true,
+                                              false, nullptr);
     ASSERT_NE(midpoint, nullptr);
     GObj::Recompute(*sketch, midpoint, nullptr, true);
     ClearSelection(*sketch);

@@ -246,12 +246,12 @@ TEST_F(AnalyticTextTest, AnAngleUnitChangeRebuildsOnlyTextsThatShowTheUnit) {
 TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
   GObj* p = At(1, 2);
   GObj* shown = Analytic(kRowCoordinates, p);
-  GObj::SetHidden(shown, kHiddenByUser, false);
+  GObj::SetHidden(*sketch, shown, kHiddenByUser, false);
   MoveTo(p, 3, 4);
   Eval(shown);
   EXPECT_EQ(AsCaption(shown)->stale & 1, 1);
   EXPECT_EQ(Shown(shown), "A: (1.00, 2.00)") << "nothing computed while hidden";
-  GObj::SetHidden(shown, kShown, false);
+  GObj::SetHidden(*sketch, shown, kShown, false);
   EXPECT_EQ(AsCaption(shown)->stale, 0);
   EXPECT_EQ(Shown(shown), "A: (3.00, 4.00)");
 
@@ -262,14 +262,14 @@ TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
   Eval(hidden);
   EXPECT_EQ(Root(hidden), nullptr);
   EXPECT_EQ(AsCaption(hidden)->stale, 1);
-  GObj::SetHidden(hidden, kShown, false);
+  GObj::SetHidden(*sketch, hidden, kShown, false);
   EXPECT_EQ(Shown(hidden), "A: (3.00, 4.00)");
 }
 
 TEST_F(AnalyticTextTest, InsideNestedIterationsAHiddenTextNeitherComputesNorWaits) {
   GObj* p = At(1, 2);
   GObj* t = Analytic(kRowCoordinates, p);
-  GObj::SetHidden(t, kHiddenByUser, false);
+  GObj::SetHidden(*sketch, t, kHiddenByUser, false);
   SetIterationDepth(2);
   MoveTo(p, 3, 4);
   Eval(t);
@@ -323,7 +323,7 @@ TEST_F(AnalyticTextTest, DestroyingTheTextFreesItsTree) {
   auto* root = reinterpret_cast<testing::FakeNode*>(Root(t));
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->children.size(), 5u) << "the five circle forms";
-  GObj::Destroy(t, true, true);
+  GObj::Destroy(*sketch, t, true, true);
   EXPECT_TRUE(root->freed);
   for (testing::FakeNode* piece : root->children) EXPECT_TRUE(piece->freed);
 }

@@ -135,7 +135,7 @@ TEST_F(CalculationTest, ShadowCopiesShareTheExpression) {
   EXPECT_EQ(AsCalculation(shadow)->expression.tokens, AsCalculation(c)->expression.tokens);
   EXPECT_EQ(AsValueObject(shadow)->displayMode, kDisplayValueOnly);
   EXPECT_EQ(AsValueObject(shadow)->labelNode, nullptr);
-  GObj::Destroy(shadow, false, true);
+  GObj::Destroy(*sketch, shadow, false, true);
   EXPECT_DOUBLE_EQ(ValueOf(c), 10.0);
   Eval(c);
   EXPECT_DOUBLE_EQ(ValueOf(c), 10.0);  // its arrays survived the shadow

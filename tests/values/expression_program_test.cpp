@@ -327,7 +327,7 @@ TEST_F(ProgramTest, TheCacheHoldsOneReferenceUntilTheObjectChangesOrGoes) {
   EXPECT_EQ(third->refCount, 1);
 
   // Destroying the object releases its cache; the caller's reference stays.
-  GObj::Destroy(f, false, true);
+  GObj::Destroy(*sketch, f, false, true);
   EXPECT_EQ(fourth->refCount, 1);
 }
 
@@ -343,7 +343,7 @@ TEST_F(ProgramTest, ShadowCopiesKeepTheirOwnCache) {
     EXPECT_NE(own.program, original.program);
     EXPECT_EQ(own->refCount, 2);
   }
-  GObj::Destroy(shadow, false, true);
+  GObj::Destroy(*sketch, shadow, false, true);
   EXPECT_EQ(original->refCount, 2);
   EXPECT_EQ(AsCalculation(f)->program, original.program);
 }

@@ -100,7 +100,7 @@ TEST_F(LocusCreatedTest, AFamilyOfLociCopiesEachMembersSamples) {
       EXPECT_NE(first.x, firstX);
     }
   }
-  GObj::Destroy(family, true, true);  // LeakSanitizer: the copies go with it
+  GObj::Destroy(*sketch, family, true, true);  // LeakSanitizer: the copies go with it
 }
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   Locus* square = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -3, 3, 200);
   Locus* line = MakePlot(kRowFunctionPlot, {Function("x + 2"), s.system}, -3, 3, 150);
   ASSERT_TRUE(SameSampledFunction(square, line));
-  ASSERT_EQ(CountGeneralIntersections(square, line), 2);
+  ASSERT_EQ(CountGeneralIntersections(*sketch, square, line), 2);
   PointD p{};
   ASSERT_TRUE(SolveGeneralIntersection(*sketch, square, line, 0, &p));
   EXPECT_NEAR(p.x, 370, 1e-6);  // x = -1

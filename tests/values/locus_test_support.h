@@ -95,8 +95,8 @@ class LocusFixture : public ValueFixture {
     spec.row = row;
     spec.classIndex = kClassLocus;
     spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, Block(parents), 0, nullptr, true, false,
-                                        nullptr, false);
+    GObj* obj = CreateConstrainedObject(Here(), spec, nullptr, Block(parents), 0, nullptr, true,
+                                        false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     Locus* l = AsLocus(obj);
@@ -125,8 +125,9 @@ class LocusFixture : public ValueFixture {
     objectSpec.row = kRowFunction;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(objectSpec, &spec, parents.size() ? Block(parents) : 0, 0,
-                                        nullptr, true, false, nullptr, false);
+    GObj* obj =
+        CreateConstrainedObject(Here(), objectSpec, &spec, parents.size() ? Block(parents) : 0, 0,
+                                nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr) << source;
     if (obj != nullptr) Eval(obj);
     return obj;
@@ -145,8 +146,8 @@ class LocusFixture : public ValueFixture {
     spec.row = row;
     spec.classIndex = kClassLocus;
     spec.genus = row == kRowFunctionPlot ? kGenusFunctionPlot : 76;
-    GObj* obj = CreateConstrainedObject(spec, nullptr, Block(parents), 0, nullptr, true, false,
-                                        nullptr, false);
+    GObj* obj = CreateConstrainedObject(Here(), spec, nullptr, Block(parents), 0, nullptr, true,
+                                        false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     Locus* l = AsLocus(obj);

@@ -180,7 +180,7 @@ TEST_F(ParameterTest, SteppingMergesUndoStepsWithin750Milliseconds) {
   EXPECT_EQ(view.undoTexts.size(), 3u);
   EXPECT_EQ(view.types.front(), 5);
   GObj* other = Parameter(7);
-  SelectObject(other);
+  SelectObject(*sketch, other);
   g_now += 800;
   StepSelectedParameters(sketch, 1);
   EXPECT_EQ(view.undoTexts.back(), 127);

@@ -336,7 +336,7 @@ TEST_F(ParameterTrackerTest, ParameterDestroyedMidGesture) {
   ParamStepper* t = Hit(p, P(120, 106));
   Event(t, 2, P(120, 106));
   Event(t, 3, P(120, 40));
-  GObj::Destroy(p, false, true);
+  GObj::Destroy(*sketch, p, false, true);
   EXPECT_GE(view.ended, 1);
   Run(200);  // ticks after the parameter went: nothing touches it
   EXPECT_EQ(Event(t, 9, P(120, 106)), 0);

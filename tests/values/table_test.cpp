@@ -113,7 +113,7 @@ TEST_F(TableGridTest, DestroyFreesEveryCellText) {
   Table* t = NewTable({Value(u"1"), Value(u"2")});
   Eval(t);
   TableAppendRow(*sketch, t);
-  GObj::Destroy(t, true, true);
+  GObj::Destroy(*sketch, t, true, true);
   EXPECT_EQ(texts.Live(), before + 2);  // the two parents' own texts
 }
 

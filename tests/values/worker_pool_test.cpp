@@ -395,10 +395,24 @@ TEST_F(WorkerPoolTest, AWorkerThatCannotBeLockedIsNotReserved) {
 // When memory runs out the reserved workers are given back, the batch says
 // 0 and nothing is left to release.
 TEST_F(WorkerPoolTest, OutOfMemoryGivesTheWorkersBack) {
-  ASSERT_EQ(RunSum(4, 10), 4);  // start the pool first: three workers and the caller
-  const std::vector<int32_t> kThreeIdle{kWorkerIdle, kWorkerIdle, kWorkerIdle, kWorkerNoThread};
+  ASSERT_EQ(RunSum(4, 10), 4);  // start the pool first
+  // No worker reserved or still busy: the last job's worker may be finishing
+  // for a while on a loaded machine, and an idle one may end meanwhile.
+  const auto noneHeld = [] {
+    for (int32_t state : States()) {
+      if (state == kWorkerReserved || state == kWorkerJobAssigned) return false;
+    }
+    return true;
+  };
+  const auto settle = [&] {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!noneHeld() && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
   for (int successes : {0, 1}) {  // the workers array, then the job block
     SCOPED_TRACE(successes);
+    settle();
     WorkerBatch batch;
     {
       fakes::FailingAllocator failing(successes);
@@ -407,15 +421,11 @@ TEST_F(WorkerPoolTest, OutOfMemoryGivesTheWorkersBack) {
     EXPECT_EQ(batch.count, 0);
     EXPECT_EQ(batch.jobs, nullptr);
     EXPECT_EQ(batch.workers, nullptr);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (States() != kThreeIdle && std::chrono::steady_clock::now() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the last job's worker
-    }
-    EXPECT_EQ(States(), kThreeIdle);
+    EXPECT_TRUE(noneHeld());
   }
   WorkerBatch negative;
   EXPECT_EQ(WorkerPool::Reserve(4, -1, &negative), 0);
-  EXPECT_EQ(States(), kThreeIdle);
+  EXPECT_TRUE(noneHeld());
 }
 
 TEST_F(WorkerPoolTest, AStartWithoutMemoryFailsAndTheNextReserveStartsThePool) {

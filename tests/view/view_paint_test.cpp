@@ -130,7 +130,7 @@ TEST_F(ViewUpdate, NothingIsPaintedWhileOutputDrawingRunsOrNothingIsDirty) {
   RequestViewUpdate(sketch, true);  // nothing dirty
   EXPECT_EQ(view->RepaintCount(), before);
 
-  AddDirtyRect(ShortRect{10, 10, 50, 50});
+  AddDirtyRect(*sketch, ShortRect{10, 10, 50, 50});
   CurrentOutputState().active = 1;
   RequestViewUpdate(sketch, true);
   CurrentOutputState().active = 0;
@@ -156,7 +156,7 @@ TEST_F(ViewUpdate, DirtyAreaOutsideTheWindowPaintsNothing) {
   OpenView();
   Screen();
   const int before = view->RepaintCount();
-  AddDirtyRect(ShortRect{2000, 2000, 2100, 2100});
+  AddDirtyRect(*sketch, ShortRect{2000, 2000, 2100, 2100});
   RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->RepaintCount(), before);
   EXPECT_TRUE(view->PendingInvalid().IsEmpty());

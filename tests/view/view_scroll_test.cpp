@@ -143,7 +143,7 @@ TEST_F(ViewScroll, ExposedStripsRepaintInOneOrTwoUpdates) {
 TEST_F(ViewScroll, RangeFollowsTheSketchExtentByDefault) {
   ProgramModules().Service<ViewHost>().Install(nullptr);
   GObj* far = FreePoint(900, 700);
-  AddDirtyRect(nullptr);
+  AddDirtyRect(*sketch, nullptr);
   RequestViewUpdate(sketch, true);  // the paint gathers the new extent
   view->UpdateScrollAndOrigin();
   EXPECT_GE(V()->maximum() + kViewHeight, far->screenRect.bottom);

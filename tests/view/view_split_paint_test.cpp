@@ -150,9 +150,9 @@ class SplitPaint : public ViewScene {
 
 TEST_F(SplitPaint, DragFramesPaintThroughBandsAndMatchAFullRepaint) {
   BuildScene();
-  SelectObject(still[0]);  // selected looks below and above the layers
-  SelectObject(still[5]);
-  SelectObject(moving[1]);
+  SelectObject(*sketch, still[0]);  // selected looks below and above the layers
+  SelectObject(*sketch, still[5]);
+  SelectObject(*sketch, moving[1]);
   Open();
   BeginDrag();
   DragTo(210, 160);
@@ -193,10 +193,10 @@ TEST_F(SplitPaint, AStillObjectHiddenOrShownDuringTheDragIsPaintedRight) {
   DragTo(220, 165);
   ASSERT_TRUE(view->SplitPaintActive());
   // A still object crossing the moving ones is hidden between two frames.
-  GObj::SetHiddenState(still[1], 1, false);
+  GObj::SetHiddenState(*sketch, still[1], 1, false);
   DragTo(230, 170);
   ExpectTwinPicture("hidden");
-  GObj::SetHiddenState(still[1], 0, false);
+  GObj::SetHiddenState(*sketch, still[1], 0, false);
   DragTo(240, 160);
   DragTo(250, 150);
   ExpectTwinPicture("shown again");
@@ -211,14 +211,14 @@ TEST_F(SplitPaint, AStillObjectSelectedOrMovedToAnotherLayerDuringTheDrag) {
   DragTo(210, 160);
   DragTo(220, 165);
   ASSERT_TRUE(view->SplitPaintActive());
-  SelectObject(still[3]);
-  InvalidateObject(still[3]);
+  SelectObject(*sketch, still[3]);
+  InvalidateObject(*sketch, still[3]);
   DragTo(230, 170);
   ExpectTwinPicture("selected");
   // The still segment moves to the interiors' layer, below everything.
   GObj* segment = still[0];
   InvalidateObject(*sketch, segment);
-  GObj::RemoveFromLayerRing(segment);
+  GObj::RemoveFromLayerRing(*sketch, segment);
   const ObjRef head = sketch->layerRings[1];
   GObj* first = sketch->At(head);
   ASSERT_NE(first, nullptr);
@@ -240,7 +240,7 @@ TEST_F(SplitPaint, AMovingObjectThatBecomesUndefinedOrHiddenIsPaintedRight) {
   DragTo(210, 160);
   DragTo(220, 165);
   ASSERT_TRUE(view->SplitPaintActive());
-  GObj::SetHiddenState(moving[2], 1, false);  // the circle
+  GObj::SetHiddenState(*sketch, moving[2], 1, false);  // the circle
   DragTo(230, 170);
   ExpectTwinPicture("moving circle hidden");
   // Dragged onto e: the segment and the circle degenerate.
@@ -360,8 +360,8 @@ namespace {
 // this thread gives, frame after frame of a drag and after it.
 TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
   BuildScene();
-  SelectObject(still[0]);
-  SelectObject(moving[1]);
+  SelectObject(*sketch, still[0]);
+  SelectObject(*sketch, moving[1]);
   Open();
   view->SetSplitPaintThreshold(-1);
   for (SketchView* v : {view.get(), twin.get()}) v->SetThreadedPaintThreshold(0);
@@ -386,8 +386,8 @@ TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
 // plain threaded repaints show.
 TEST_F(SplitPaint, BandsMadeOnThreadsServeTheDragFromItsFirstFrame) {
   BuildScene();
-  SelectObject(still[0]);
-  SelectObject(moving[1]);
+  SelectObject(*sketch, still[0]);
+  SelectObject(*sketch, moving[1]);
   Open();
   for (SketchView* v : {view.get(), twin.get()}) v->SetThreadedPaintThreshold(0);
   view->SetPaintBands(kPaintBands, 4);

@@ -6,17 +6,12 @@
 namespace vel::fakes {
 
 GObj* EngineFixture::FreePoint(double x, double y) {
-  GObj* obj = CreateFreeObject(kClassPoint, 4);
-  if (obj != nullptr) {
-    AsPoint(obj)->x = x;
-    AsPoint(obj)->y = y;
-  }
-  return obj;
+  return FreePoint(Here(), x, y);
 }
 
 GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
                           uint16_t* status) {
-  return CreateObjectWithDefaults(row, Block(parents), hidden, nullptr, 0, true, false, status);
+  return Make(Here(), row, parents, hidden, status);
 }
 
 GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {

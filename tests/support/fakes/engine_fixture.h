@@ -46,15 +46,12 @@ class EngineFixture : public ::testing::Test {
     ConstraintTable() = savedConstraints;
   }
 
-  // A heap block of the objects' handles, in order. This form, FreePoint
-  // and Make without a sketch work on the current one: tests of other
-  // libraries switch it to build in a second sketch.
-  HeapHandle Block(std::initializer_list<GObj*> objects) {
-    HeapHandle h = 0;
-    for (GObj* obj : objects)
-      EXPECT_EQ(CurrentHeap().AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
-    return h;
-  }
+  // The current sketch. Block, FreePoint and Make without a sketch build
+  // in it: tests of other libraries switch it to build in a second sketch.
+  static Sketch& Here() { return *CurrentSketch(); }
+
+  // A heap block of the objects' handles, in order.
+  HeapHandle Block(std::initializer_list<GObj*> objects) { return Block(Here(), objects); }
   // The same block in another sketch's heap.
   static HeapHandle Block(Sketch& in, std::initializer_list<GObj*> objects) {
     HeapHandle h = 0;
