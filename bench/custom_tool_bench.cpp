@@ -75,7 +75,7 @@ Sketch* MakeTool(Sketch& sketch) {
   {
     // Labelling still works on the current sketch.
     ScopedCurrentSketch in(tool);
-    SetLabelByUser(given, u"O", false);
+    SetLabelByUser(tool, given, u"O", false);
   }
   SetUsesLabel(given, true);
   SortGivensFirst(tool);
@@ -101,7 +101,7 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
     target->canvas = ShortRect{0, 0, 1600, 1000};
     target->visibleRect = target->canvas;
     GObj* o = FreePoint(*target, 800, 500);
-    SetLabelByUser(o, u"O", false);
+    SetLabelByUser(target, o, u"O", false);
     for (int32_t i = 0; i < n; ++i) FreePoint(*target, 10 + (i * 37) % 1500, 10 + (i * 53) % 950);
     for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
       if (ref != o->self) SelectObject(*target, target->At(ref));

@@ -191,7 +191,7 @@ class DragScene {
     vel::SetDragTarget(vel::PointD{press_.x + offset, press_.y + offset / 2}, false);
     vel::AdvanceDrag(*sketch_);
     const qint64 stepped = timer.nsecsElapsed();
-    vel::RequestViewUpdate(true);
+    vel::RequestViewUpdate(sketch_, true);
     dragNs_ += stepped;
     paintNs_ += timer.nsecsElapsed() - stepped;
     ++frames_;

@@ -125,7 +125,7 @@ struct BenchWorld {
     source.kind = kExprYOfX;
     SetExpressionSourceTokens(&source, body, 5);
     HeapHandle none = 0;
-    ParseExpression(nullptr, &none, &source, 0, &functionBody, nullptr);
+    ParseExpression(sketch, nullptr, &none, &source, 0, &functionBody, nullptr);
     FreeExpressionSource(&source);
     objects.body = &functionBody;
     ProgramModules().Service<ExpressionObjects>().Install(&objects);
@@ -156,7 +156,8 @@ void BM_ParseExpression(benchmark::State& state) {
     std::memcpy(source.tokens, c.tokens.data(), c.tokens.size() * sizeof(uint16_t));
     Expression e;
     HeapHandle list = 0;
-    benchmark::DoNotOptimize(ParseExpression(nullptr, &list, &source, world.parents, &e, nullptr));
+    benchmark::DoNotOptimize(
+        ParseExpression(world.sketch, nullptr, &list, &source, world.parents, &e, nullptr));
     FreeExpression(&e);
     world.sketch->heap.Free(&list);
   }
@@ -187,7 +188,7 @@ void BM_EvaluateExpression(benchmark::State& state) {
   SetExpressionSourceTokens(&source, c.tokens.data(), static_cast<int32_t>(c.tokens.size()));
   Expression e;
   HeapHandle list = 0;
-  if (ParseExpression(nullptr, &list, &source, world.parents, &e, nullptr) != 0) {
+  if (ParseExpression(world.sketch, nullptr, &list, &source, world.parents, &e, nullptr) != 0) {
     state.SkipWithError("parse failed");
   }
   uint32_t count = 0;
@@ -197,9 +198,10 @@ void BM_EvaluateExpression(benchmark::State& state) {
   double x = 0.75;
   // A calculation's pool entry 0 is a real constant, not a variable.
   const double* variable = IsFunctionKind(c.kind) ? &x : nullptr;
+  const Sketch& sketch = *world.sketch;
   for (auto _ : state) {
     double value = 0.0;
-    benchmark::DoNotOptimize(EvaluateExpression(e, entries, variable, &value));
+    benchmark::DoNotOptimize(EvaluateExpression(sketch, e, entries, variable, &value));
     benchmark::DoNotOptimize(value);
     x += 1e-9;
   }

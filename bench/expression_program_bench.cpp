@@ -38,7 +38,7 @@ constexpr int32_t kRowFunction = 85;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   CalculationSpec spec;
-  ValueDisplaySpec::Init(kMeasureCalculation, &spec);
+  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   spec.kind = kExprYOfX;
   ObjectSpec objectSpec;
@@ -106,13 +106,14 @@ void PerValue(benchmark::State& state) {
 // The scalar evaluator, one call per value.
 void BM_Scalar(benchmark::State& state) {
   GObj* f = ByIndex(state.range(0));
+  const Sketch& sketch = *TheFunctions().sketch;
   state.SetLabel(kNames[state.range(0)]);
   double sum = 0.0;
   for (auto _ : state) {
     double x = -5.0;
     for (int32_t i = 0; i < kValuesPerIteration; ++i) {
       double v = 0.0;
-      if (Calculation::EvaluateAt(f, &v, &x)) sum += v;
+      if (Calculation::EvaluateAt(sketch, f, &v, &x)) sum += v;
       x += 0.01;
     }
     benchmark::DoNotOptimize(sum);
@@ -125,7 +126,7 @@ BENCHMARK(BM_Scalar)->DenseRange(0, 3);
 void BM_Compiled(benchmark::State& state) {
   GObj* f = ByIndex(state.range(0));
   state.SetLabel(kNames[state.range(0)]);
-  ExpressionProgram* program = Calculation::GetProgram(f, nullptr);
+  ExpressionProgram* program = Calculation::GetProgram(*TheFunctions().sketch, f, nullptr);
   std::vector<double> out(kValuesPerIteration);
   std::vector<int32_t> defined(kValuesPerIteration);
   const double startStep[] = {-5.0, 0.01};
@@ -164,7 +165,8 @@ void RunSampleJob(void* record) {
 }
 
 void BM_SampleMillion(benchmark::State& state) {
-  ExpressionProgram* program = Calculation::GetProgram(TheFunctions().trigonometry, nullptr);
+  ExpressionProgram* program =
+      Calculation::GetProgram(*TheFunctions().sketch, TheFunctions().trigonometry, nullptr);
   std::vector<double> values(kSamples);
   std::vector<int32_t> defined(kSamples);
   const double start = -50.0;

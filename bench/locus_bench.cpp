@@ -62,7 +62,7 @@ GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, vo
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
   CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(kMeasureCalculation, &spec) ||
+  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec) ||
       !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
     return nullptr;
   }
@@ -86,7 +86,7 @@ GObj* NewPlot(Sketch& sketch, GObj* function, GObj* system, double min, double m
   Locus* l = AsLocus(obj);
   l->domainMin = min;
   l->domainMax = max;
-  if (!LocusSetSampleCount(obj, count)) return nullptr;
+  if (!LocusSetSampleCount(sketch, obj, count)) return nullptr;
   return obj;
 }
 
@@ -193,8 +193,9 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
     chain.push_back(at);
   }
   // Made as the Locus command makes it.
-  GObj* locus = CreateLocus(circle, false, at, driver, nullptr);
-  if (locus == nullptr || !LocusSetSampleCount(locus, static_cast<int32_t>(state.range(0)))) {
+  GObj* locus = CreateLocus(sketch, circle, false, at, driver, nullptr);
+  if (locus == nullptr ||
+      !LocusSetSampleCount(sketch, locus, static_cast<int32_t>(state.range(0)))) {
     state.SkipWithError("no locus");
     return;
   }

@@ -99,8 +99,8 @@ void BM_DragUnitPoint(benchmark::State& state) {
   double dx = 0.5;
   for (auto _ : state) {
     dx = -dx;
-    vel::Point::MoveTo(grabbed, 1, nullptr, false, vel::AsPoint(grabbed)->x + dx,
-                       vel::AsPoint(grabbed)->y);
+    vel::Point::MoveTo(*sketch.bench.sketch, grabbed, 1, nullptr, false,
+                       vel::AsPoint(grabbed)->x + dx, vel::AsPoint(grabbed)->y);
     vel::RecomputeMarkedObjects(*sketch.bench.sketch, order);
   }
   vel::FreeMemory(plan);

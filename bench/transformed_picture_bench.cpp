@@ -79,9 +79,9 @@ void BM_TransformedPicture(benchmark::State& state) {
                                 {at, bench::FreePoint(*sketch, 900 + 10 * i, 50 + 7 * i)});
     at = bench::Make(*sketch, kRowMidpoint, {segment});
   }
-  GObj* locus = CreateLocus(picture, true, at, driver, nullptr);
+  GObj* locus = CreateLocus(*sketch, picture, true, at, driver, nullptr);
   const auto cells = static_cast<int32_t>(state.range(0));
-  if (locus == nullptr || !LocusSetSampleCount(locus, cells)) {
+  if (locus == nullptr || !LocusSetSampleCount(*sketch, locus, cells)) {
     state.SkipWithError("no transformed picture");
     return;
   }

@@ -47,7 +47,7 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 
 GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
   CalculationSpec spec;
-  ValueDisplaySpec::Init(kMeasureCalculation, &spec);
+  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   ObjectSpec objectSpec;
   objectSpec.row = kRowCalculation;
@@ -82,7 +82,7 @@ void BM_RecomputeValues(benchmark::State& state) {
   double x = 0;
   for (auto _ : state) {
     x += 1;
-    Point::MoveTo(driver, 1, nullptr, false, x, 3);
+    Point::MoveTo(*sketch, driver, 1, nullptr, false, x, 3);
     RecomputeAll(*sketch);
   }
   state.counters["objects"] = made;

@@ -208,7 +208,7 @@ void Rewrite(Sketch& sketch, const Expression& parsed, HeapHandle list, bool der
       const uint32_t* items = sketch.heap.GetBlockData(againList, &count);
       double value = 0.0;
       const double x = 0.75;
-      EvaluateExpression(again, std::span<const uint32_t>(items, count), &x, &value);
+      EvaluateExpression(sketch, again, std::span<const uint32_t>(items, count), &x, &value);
     }
     FreeExpression(&again);
     sketch.heap.Free(&againList);

@@ -186,8 +186,8 @@ void Exercise(ExpressionSource* source) {
 
   double value = 0.0;
   const double x = 0.5;
-  EvaluateExpression(e, entries, nullptr, &value);
-  EvaluateExpression(e, entries, &x, &value);
+  EvaluateExpression(sketch, e, entries, nullptr, &value);
+  EvaluateExpression(sketch, e, entries, &x, &value);
   const UnitPowers variableUnits{0, 1, 0};
   InferExpressionUnits(&sketch, &e, list, &variableUnits);
 
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint32_t> entries(items, items + count);
     double value = 0.0;
     const double x = -0.25;
-    EvaluateExpression(e, entries, &x, &value);
+    EvaluateExpression(*world.sketch, e, entries, &x, &value);
     InferExpressionUnits(world.sketch, &e, world.parents, nullptr);
     ExpressionStackDepth(e);
     if (e.tokenCount > 0) ExpressionSpan(e.tokens, e.tokenCount - 1);
