@@ -77,7 +77,7 @@ GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
     }
   }
   GObj* obj = CreateObjectWithDefaults(row, block, 0, nullptr, 0, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
   return obj;
 }
 
@@ -164,7 +164,7 @@ HeapHandle Parents(std::initializer_list<GObj*> parents) {
 GObj* Made(int32_t row, HeapHandle parents, int32_t hidden, void* spec, HeapHandle params) {
   if (parents == 0) return nullptr;
   GObj* obj = CreateObjectWithDefaults(row, parents, hidden, spec, params, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
   return obj;
 }
 

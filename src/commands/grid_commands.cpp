@@ -163,12 +163,12 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   GObj* system =
       FindDefaultCoordSystem(*sketch, form, x, y, true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
-  coord::SetGridForm(system, false, y, form, x);
+  coord::SetGridForm(*sketch, system, false, y, form, x);
   const bool trigOn = argument == kToggleTrigAxes ? !trigWasOn : trigWasOn;
   if (trigOn && sketch->defaults.angleUnit != kAngleUnitRadians &&
       EngineMessageBox(false, kMessageRadiansForTrigAxes, 0)) {
     sketch->defaults.angleUnit = kAngleUnitRadians;
-    RecomputeAll(true);
+    RecomputeAll(*sketch);
   }
 }
 

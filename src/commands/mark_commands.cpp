@@ -76,7 +76,7 @@ bool EndsGroup(int32_t slot) {
 
 }  // namespace
 
-bool SelectAngleOfTwoStraights(const Sketch& sketch) {
+bool SelectAngleOfTwoStraights(Sketch& sketch) {
   const std::vector<GObj*> selected = SelectedObjects(sketch);
   std::vector<GObj*> straights;
   size_t others = 0;
@@ -94,13 +94,13 @@ bool SelectAngleOfTwoStraights(const Sketch& sketch) {
   const AngleOfStraightsFinder find =
       ProgramModules().Hooks<AngleOfStraightsFinderHook>().Get().find;
   if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB) &&
-      (find == nullptr || !find(straights[0], straights[1], &sideA, &vertex, &sideB))) {
+      (find == nullptr || !find(sketch, straights[0], straights[1], &sideA, &vertex, &sideB))) {
     return false;
   }
-  ClearSelection();
-  SelectObject(sideA);
-  SelectObject(vertex);
-  SelectObject(sideB);
+  ClearSelection(sketch);
+  SelectObject(sketch, sideA);
+  SelectObject(sketch, vertex);
+  SelectObject(sketch, sideB);
   return true;
 }
 

@@ -51,7 +51,7 @@ std::u16string OwnLabel(const GObj* obj) {
 
 // Undo: the new objects (kind 1), those shown again (8) and those reused
 // (26), as one step named by the tool.
-void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedStep>& steps,
+void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& steps,
                                const std::u16string& text) {
   GObj* chains[3] = {nullptr, nullptr, nullptr};
   int32_t counts[3] = {0, 0, 0};
@@ -97,7 +97,7 @@ void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedSt
     if (chains[1] != nullptr) WriteChainRecord(sketch, chains[1], kUndoShown, &write, counts[1]);
     if (chains[2] != nullptr) WriteChainRecord(sketch, chains[2], kUndoReselect, &write, counts[2]);
     UndoRecord::Close(record, write);
-    PushUndoRecord(record, false);
+    PushUndoRecord(sketch, record, false);
   }
   if (chains[0] != nullptr) MarkCoincidentObjects(chains[0]);
 }

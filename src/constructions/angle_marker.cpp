@@ -389,7 +389,7 @@ void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t 
   m->arcCount = std::clamp(arcCount, 1, kMaxArcCount);
   m->flags = flags & 1;
   SetDefaultMarkerSpec(m->arcCount, m->flags);
-  GObj::RecomputeDependents(marker);
+  GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);
 }
 

@@ -67,13 +67,13 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count);
 int32_t DefaultLocusSampleCount(const GObj* traced);
 // SetSampleCount: reallocates the samples and recomputes; false (nothing
 // changed) when the buffer cannot be had.
-bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
-bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCount(Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCountClamped(Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
-bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
+bool LocusScaleSampleCount(Sketch& sketch, GObj* locus, bool up);
 // For callers that do not pass their sketch yet.
 inline bool LocusSetSampleCount(GObj* locus, int32_t count) {
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   return sketch != nullptr && LocusSetSampleCount(*sketch, locus, count);
 }
 

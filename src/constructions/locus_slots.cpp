@@ -273,7 +273,7 @@ Status StoreBlock(GObj* obj, const LocusBlock& b) {
   l->distanceDomain = b.distanceDomain;
   l->blockReserved = b.blockReserved;
   // The class slot names no sketch: a live locus is the current sketch's.
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   if (sketch == nullptr) return kStatusMissingBlock;
   return LocusSetSampleCountClamped(*sketch, obj, b.sampleCount) ? kStatusOk : kStatusOutOfMemory;
 }

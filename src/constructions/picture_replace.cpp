@@ -48,8 +48,8 @@ void Write(uint8_t* p, const Replacement& r) {
 
 }  // namespace
 
-void PropagateImageToDerived(Picture* source, int32_t oldId) {
-  GObj** dependents = CollectDependentsArray(source);
+void PropagateImageToDerived(Sketch& sketch, Picture* source, int32_t oldId) {
+  GObj** dependents = CollectDependentsArray(sketch, source);
   if (dependents == nullptr) return;
   for (GObj** d = dependents; *d != nullptr; ++d) {
     if (!IsPicture(*d) || IsSourcePicture(*d)) continue;
@@ -63,20 +63,20 @@ void PropagateImageToDerived(Picture* source, int32_t oldId) {
     copy->pixelHeight = source->pixelHeight;
     copy->color = source->color;
   }
-  RecomputeObjectArray(dependents);
+  RecomputeObjectArray(sketch, dependents);
   FreeMemory(dependents);
 }
 
 namespace {
 
 // Swaps the picture's image with the record's; running it again undoes it.
-int32_t Swap(const Sketch& sketch, Replacement* r) {
+int32_t Swap(Sketch& sketch, Replacement* r) {
   GObj* obj = sketch.At(r->picture);
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   const PictureEntry* shown = PictureStore::Get(r->id);
   if (shown == nullptr) return kStatusMissingBlock;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   ++p->imageVersion;
   const int32_t oldId = p->imageId;
   std::swap(p->imageId, r->id);
@@ -92,9 +92,9 @@ int32_t Swap(const Sketch& sketch, Replacement* r) {
   p->pixelWidth = static_cast<int16_t>(shown->width);
   p->pixelHeight = static_cast<int16_t>(shown->height);
   Picture::RecomputeCorners(p);
-  PropagateImageToDerived(p, oldId);
-  GObj::RecomputeAndInvalidate(obj);
-  if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+  PropagateImageToDerived(sketch, p, oldId);
+  GObj::RecomputeAndInvalidate(sketch, obj);
+  if (obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   return kStatusOk;
 }
 
@@ -142,7 +142,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   descriptor.nameId = kReplaceImageName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(sketch, descriptor, 0, 4 + kPayloadBytes, &write);
   if (record == nullptr) {
     PictureStore::Release(id);
     return false;
@@ -150,7 +150,12 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   le::Put32(write, UndoHeaderWord(kUndoPictureImageKind, kPayloadBytes));
   Write(write + 4, r);
   UndoRecord::Close(record, write + 4 + kPayloadBytes);
-  PushUndoRecord(record, true);
+  // Without a sketch there is no history to keep (or perform) the step.
+  if (sketch != nullptr) {
+    PushUndoRecord(*sketch, record, true);
+  } else {
+    UndoRecord::Free(record);
+  }
   return true;
 }
 

@@ -511,8 +511,8 @@ struct Built {
   }
 };
 
-Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
-                          int32_t classIndex, int32_t row, const ClassData* data);
+Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
+                          GObj* obj, int32_t classIndex, int32_t row, const ClassData* data);
 
 Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
                          int32_t classIndex, int32_t genus, int32_t row, ClassData* data,
@@ -532,11 +532,13 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     row = kRowCalculation;
     classIndex = kClassCalculation;
     std::vector<uint16_t> tokens;
-    status = TranslateLegacyCalculation(data->codes.data(), data->codes.size(), context, &b.parents,
-                                        &tokens);
+    status = TranslateLegacyCalculation(sketch, data->codes.data(), data->codes.size(), context,
+                                        &b.parents, &tokens);
     if (status != kStatusOk) return status;
     if (tokens.empty()) tokens.push_back(0);
-    if (!ValueDisplaySpec::Init(kMeasureCalculation, &b.calculation)) return kStatusOutOfMemory;
+    if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &b.calculation)) {
+      return kStatusOutOfMemory;
+    }
     b.hasCalculation = true;
     b.calculation.kind = kExprCalculation;
     if (!b.calculation.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
@@ -600,7 +602,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
 
   HeapHandle parentBlock = ParentBlock(sketch, b.parents, &status);
   if (IsFailure(status)) return status;
-  if (row != kRowFree && CheckParentGenusTemplate(parentBlock, row) == 0) {
+  if (row != kRowFree && CheckParentGenusTemplate(sketch, parentBlock, row) == 0) {
     sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
@@ -647,14 +649,14 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     sketch.heap.Free(&parentBlock);
     if (b.parents.size() < 3) return kStatusUnknownCode;
     uint16_t created = 0;
-    obj = CreateLocus(b.parents[1], false, b.parents[0], b.parents[2], &created);
+    obj = CreateLocus(sketch, b.parents[1], false, b.parents[0], b.parents[2], &created);
     if (obj == nullptr) return kStatusUnknownCode;
     obj->hidden = spec.hidden;
     obj->traced = spec.traced;
     obj->lineWidth = spec.lineWidth;
     obj->lineStyle = spec.lineStyle;
     obj->color = spec.color;
-    return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+    return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
   }
 
   void* init = nullptr;
@@ -728,13 +730,13 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (obj == nullptr) return kStatusUnknownCode;
   obj->color = spec.color;
   obj->genus = genus;
-  return FinishLegacyObject(context, index, r, obj, classIndex, row, data);
+  return FinishLegacyObject(sketch, context, index, r, obj, classIndex, row, data);
 }
 
 // What every object read gets once it exists: its text style, its place,
 // a recompute, the legacy opacity and its entry in the table.
-Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t* r, GObj* obj,
-                          int32_t classIndex, int32_t row, const ClassData* data) {
+Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
+                          GObj* obj, int32_t classIndex, int32_t row, const ClassData* data) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
     obj->textStyle = RecordTextStyle(r, *context);
@@ -746,11 +748,11 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
       x = Finite(data->first);
       y = Finite(data->second);
     }
-    Point::MoveTo(obj, 1, nullptr, false, x, y);
-    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(obj);
+    Point::MoveTo(sketch, obj, 1, nullptr, false, x, y);
+    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(sketch, obj);
   }
   if (row == kRowFree) obj->defined = 1;
-  GObj::Recompute(obj, nullptr, false);
+  GObj::Recompute(sketch, obj, nullptr, false);
   if (r[legacy_record::kFlags] & legacy_flags::kLabelPlaceRead) {
     // A circle's label: the direction of the two numbers round the circle,
     // and their offsets.
@@ -765,7 +767,7 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
     // No label place was stored: the class places the label, in the
     // little-endian form once the fonts are known.
     if (context->bigEndian) {
-      LabelSvc().RefreshLabel(CurrentSketch(), obj);
+      LabelSvc().RefreshLabel(&sketch, obj);
     } else {
       context->labelsToPlace.push_back(index);
     }
@@ -773,7 +775,7 @@ Status FinishLegacyObject(LegacyContext* context, uint32_t index, const uint8_t*
   // Only interiors (the layer that paints with opacity) were see-through in
   // the older programs; points, lines and the rest stay opaque.
   if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture &&
-      GObj::GetLayer(obj) == kInteriorLayer) {
+      GObj::GetLayer(sketch, obj) == kInteriorLayer) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
   if (classIndex == kClassCoordSystem) context->coordSystem = obj;
@@ -948,8 +950,9 @@ Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext
   }
 }
 
-Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyContext* context,
-                                  std::vector<GObj*>* parents, std::vector<uint16_t>* tokens) {
+Status TranslateLegacyCalculation(Sketch& sketch, const uint16_t* codes, size_t count,
+                                  LegacyContext* context, std::vector<GObj*>* parents,
+                                  std::vector<uint16_t>* tokens) {
   auto reference = [&](GObj* obj) {
     auto at = std::find(parents->begin(), parents->end(), obj);
     if (at == parents->end()) at = parents->insert(parents->end(), obj);
@@ -991,7 +994,7 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
       const double x = floatAt(i + 1);
       i += 2;
       if (!std::isfinite(x)) return kStatusUnknownCode;
-      GObj* parameter = CreateParameterWithValue(x);
+      GObj* parameter = CreateParameterWithValue(sketch, x);
       if (parameter == nullptr) return kStatusOutOfMemory;
       reference(parameter);
     } else if (code == legacy_code::kAngleUnit && i + 1 < count) {
@@ -1007,7 +1010,7 @@ Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyCon
   return kStatusOk;
 }
 
-Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
+Status FinishLegacyFonts(Sketch& sketch, StreamHandle stream, LegacyContext* context) {
   std::vector<std::pair<uint16_t, int16_t>> fonts;
   Status status = kStatusOk;
   for (;;) {
@@ -1048,7 +1051,7 @@ Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
   }
   for (const uint32_t i : context->labelsToPlace) {
     if (i < context->objects.size() && context->objects[i] != nullptr) {
-      LabelSvc().RefreshLabel(CurrentSketch(), context->objects[i]);
+      LabelSvc().RefreshLabel(&sketch, context->objects[i]);
     }
   }
   return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;
@@ -1080,12 +1083,12 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
     status = WorstStatus(status, s);
     if (stop) break;
   }
-  if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(stream, &context));
+  if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(sketch, stream, &context));
   if (context.coordSystem != nullptr) {
     // Snapping to the system's grid comes from the header.
     sketch.snapToGrid = context.coordFlag != 0 ? 1 : 0;
     // The file's system is the one the graph commands and snapping use.
-    SetMark(kSlotCoordSystem, context.coordSystem, nullptr, false);
+    SetMark(sketch, kSlotCoordSystem, context.coordSystem, nullptr, false);
   }
   return status;
 }

@@ -74,11 +74,13 @@ Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext
 // Old calculation codes to expression tokens; references to objects become
 // parents (appended to *parents when new), values that are no objects new
 // parameters. 12 for a code without a token.
-Status TranslateLegacyCalculation(const uint16_t* codes, size_t count, LegacyContext* context,
-                                  std::vector<GObj*>* parents, std::vector<uint16_t>* tokens);
+Status TranslateLegacyCalculation(Sketch& sketch, const uint16_t* codes, size_t count,
+                                  LegacyContext* context, std::vector<GObj*>* parents,
+                                  std::vector<uint16_t>* tokens);
 
-// The chunks after the objects (little-endian form): the font table.
-Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context);
+// The chunks after the objects (little-endian form): the font table; the
+// labels left to place are placed in the sketch read.
+Status FinishLegacyFonts(Sketch& sketch, StreamHandle stream, LegacyContext* context);
 
 // The whole file (the stream at its first byte) into the sketch, which is
 // the current one; the progress record, when given, is polled with the

@@ -553,7 +553,7 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
           // in-slot flag); an object that is no coordinate system is not.
           if (index >= 1 && index < run->tables.objects.size() &&
               run->tables.objects[index] != nullptr) {
-            SetMark(kSlotCoordSystem, run->tables.objects[index], nullptr, false);
+            SetMark(*run->sketch, kSlotCoordSystem, run->tables.objects[index], nullptr, false);
           }
         }
         break;

@@ -152,7 +152,7 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
   if (!moved) return;
   InvalidateObject(preview);
   Point::MoveTo(preview, 1, nullptr, false, at.x, at.y);
-  GObj::RecomputeDependents(preview);
+  GObj::RecomputeDependents(*s.sketch, preview);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
-  if (flags == kCreatedForList) GObj::Recompute(point, nullptr, false);
+  if (flags == kCreatedForList) GObj::Recompute(sketch, point, nullptr, false);
   return AddToCreationList(sketch, list, &point, flags) != 0 ? point : nullptr;
 }
 
@@ -111,13 +111,13 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
     return 0;
   }
   if (CreationListCount(list) > 0) {
-    CommitCreationList(&list);
+    CommitCreationList(sketch, &list);
   } else {
     sketch.heap.Free(&list);
   }
-  ClearSelection();
+  ClearSelection(sketch);
   for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) {
-    if (obj->hidden == kShown && obj->defined != 0) SelectObject(obj);
+    if (obj->hidden == kShown && obj->defined != 0) SelectObject(sketch, obj);
   }
   if (out != nullptr) *out = made;
   return 1;

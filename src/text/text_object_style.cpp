@@ -96,7 +96,7 @@ void SetObjectTextStyle(int32_t sizeStep, GObj* obj, const TextStyle& style) {
     if (const auto update = LabelHooks().updatePosition) update(obj);
   }
   if (obj->row == kRowTextOnPoint) {
-    GObj::RecomputeDependents(obj);
+    if (Sketch* sketch = CurrentSketch()) GObj::RecomputeDependents(*sketch, obj);
   } else {
     InvalidateObject(obj);
   }

@@ -36,17 +36,17 @@ int32_t ToggleCallback(Sketch& sketch, void* data, int32_t message, void* /*out*
 
 }  // namespace
 
-void Function::ToggleNotation(const Sketch& sketch, GObj* function) {
+void Function::ToggleNotation(Sketch& sketch, GObj* function) {
   if (!IsFunctionObject(function)) return;
   Calculation* c = AsCalculation(function);
   c->notationFlag = c->notationFlag != 0 ? 0 : 1;
   if (function->givenIndex == -1) {
     ValueObject::ClearLabelParts(function);
-    InvalidateObject(function);
+    InvalidateObject(sketch, function);
     ++function->recomputeCount;
-    GObj::Recompute(function, nullptr, false);
+    GObj::Recompute(sketch, function, nullptr, false);
     ValueObject::RefreshValueText(sketch, function);
-    InvalidateObject(function);
+    InvalidateObject(sketch, function);
   }
   uint32_t n = 0;
   const uint32_t* items = sketch.heap.GetBlockData(function->dependents, &n);

@@ -9,7 +9,7 @@ struct Sketch;
 
 struct Function {
   // Flips the notation of the function and of the derivatives of it.
-  static void ToggleNotation(const Sketch& sketch, GObj* function);
+  static void ToggleNotation(Sketch& sketch, GObj* function);
   // The same as an undo step; false when the step cannot be recorded.
   // The function is the sketch's, the current one.
   static bool RecordNotationToggle(Sketch& sketch, GObj* function);

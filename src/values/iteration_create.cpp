@@ -285,7 +285,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     // failure rolls every one of them back.
     if (CommitCreationList(sketch, &list) == nullptr) return IterationResult{};
   } else {
-    for (GObj* obj : made) GObj::RecomputeAndInvalidate(obj);
+    for (GObj* obj : made) GObj::RecomputeAndInvalidate(sketch, obj);
   }
   result.rule = rule;
   return result;

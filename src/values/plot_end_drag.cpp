@@ -69,23 +69,23 @@ int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle) 
   return 0;
 }
 
-bool PlotRecordDomainUndo(GObj* plot) {
+bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot) {
   if (plot == nullptr || plot->classIndex != kClassLocus) return false;
   UndoDescriptor descriptor;
   descriptor.nameId = kDomainStepName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record =
-      UndoRecord::Create(descriptor, 0, static_cast<int32_t>(kPlotDomainUndoBytes), &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0,
+                                          static_cast<int32_t>(kPlotDomainUndoBytes), &write);
   if (record == nullptr) return false;
   const Locus* l = AsLocus(plot);
   WritePlotDomainUndo(&write, PlotDomainUndo{plot->self, l->domainMin, l->domainMax});
   UndoRecord::Close(record, write);
-  PushUndoRecord(record, false);
+  PushUndoRecord(sketch, record, false);
   return true;
 }
 
-bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press) {
+bool PlotBeginEndpointDrag(Sketch& sketch, GObj* plot, ScreenPoint press) {
   if (g_drag != nullptr) PlotEndEndpointDrag();
   ScreenPoint handle{};
   const int32_t which = PlotHitTestEndpoint(press, plot, &handle);
@@ -112,12 +112,13 @@ bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press) 
   auto* drag = static_cast<PlotEndDrag*>(AllocWithReserve(sizeof(PlotEndDrag), kAllocZero));
   if (drag == nullptr) return false;
   drag = new (drag) PlotEndDrag;
-  drag->dependents = CollectDependentsArray(plot);
-  if (drag->dependents == nullptr || !PlotRecordDomainUndo(plot)) {
+  drag->dependents = CollectDependentsArray(sketch, plot);
+  if (drag->dependents == nullptr || !PlotRecordDomainUndo(sketch, plot)) {
     FreeMemory(drag->dependents);
     FreeMemory(drag);
     return false;
   }
+  drag->sketch = &sketch;
   drag->plot = plot;
   drag->domainMin = l->domainMin;
   drag->domainMax = l->domainMax;
@@ -163,7 +164,7 @@ void PlotDragEndpoint(ScreenPoint pointer) {
   l->domainMax = high;
   for (GObj** at = drag->dependents; *at != nullptr; ++at) {
     InvalidateObject(*at);
-    GObj::Recompute(*at, nullptr, true);
+    GObj::Recompute(*drag->sketch, *at, nullptr, true);
     InvalidateObject(*at);
   }
 }

@@ -15,6 +15,7 @@ struct Sketch;
 
 // The state of the drag in progress.
 struct PlotEndDrag {
+  Sketch* sketch = nullptr;  // the plot's
   GObj* plot = nullptr;
   double domainMin = 0.0;  // when the drag began
   double domainMax = 0.0;
@@ -33,10 +34,10 @@ int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle);
 // Starts dragging the handle under the press; false when there is none or
 // the end's direction cannot be found (or memory runs out). The sketch is
 // the plot's, and the current one.
-bool PlotBeginEndpointDrag(const Sketch& sketch, GObj* plot, ScreenPoint press);
+bool PlotBeginEndpointDrag(Sketch& sketch, GObj* plot, ScreenPoint press);
 // For callers that do not pass their sketch yet.
 inline bool PlotBeginEndpointDrag(GObj* plot, ScreenPoint press) {
-  const Sketch* sketch = CurrentSketch();
+  Sketch* sketch = CurrentSketch();
   return sketch != nullptr && PlotBeginEndpointDrag(*sketch, plot, press);
 }
 // Moves the dragged end by the pointer's distance from the handle.
@@ -46,6 +47,6 @@ void PlotEndEndpointDrag();
 const PlotEndDrag* CurrentPlotEndDrag();
 // Pushes a step that puts the plot's current domain back; false when
 // memory runs out.
-bool PlotRecordDomainUndo(GObj* plot);
+bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot);
 
 }  // namespace vel

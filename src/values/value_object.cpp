@@ -521,7 +521,7 @@ void ValueObject::SetDisplayMode(GObj* obj, int32_t mode) {
   ClearLabelParts(v);
   if (v->givenIndex == -1) {
     InvalidateObject(v);
-    GObj::Recompute(v, nullptr, true);
+    if (Sketch* sketch = CurrentSketch()) GObj::Recompute(*sketch, v, nullptr, true);
     InvalidateObject(v);
   }
   LabelSvc().PropagateNameChange(CurrentSketch(), v);
@@ -681,7 +681,9 @@ TextNode* BuildLabelPart(GObj* obj, int32_t kind) {
       return wrapped;
     }
     default:
-      if (v->refreshPending) GObj::Recompute(v, nullptr, false);
+      if (Sketch* sketch = CurrentSketch(); v->refreshPending && sketch != nullptr) {
+        GObj::Recompute(*sketch, v, nullptr, false);
+      }
       return v->labelNode;
   }
 }

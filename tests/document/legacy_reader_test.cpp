@@ -571,8 +571,9 @@ TEST_F(LegacyReaderTest, OldCalculationCodesBecomeTokens) {
                                        legacy_code::kPi};
   std::vector<GObj*> parents;
   std::vector<uint16_t> tokens;
-  ASSERT_EQ(TranslateLegacyCalculation(codes.data(), codes.size(), &context, &parents, &tokens),
-            kStatusOk);
+  ASSERT_EQ(
+      TranslateLegacyCalculation(*sketch, codes.data(), codes.size(), &context, &parents, &tokens),
+      kStatusOk);
   const std::vector<uint16_t> expected = {FunctionToken(kFnSqrt),
                                           0,
                                           kTokenDecimalPoint,
@@ -603,8 +604,9 @@ TEST_F(LegacyReaderTest, OldCalculationCodesBecomeTokens) {
        {std::vector<uint16_t>{0xABCD}, std::vector<uint16_t>{legacy_code::kObjectRef, 1},
         std::vector<uint16_t>{legacy_code::kNumber, 1}}) {
     tokens.clear();
-    EXPECT_EQ(TranslateLegacyCalculation(bad.data(), bad.size(), &context, &parents, &tokens),
-              kStatusUnknownCode);
+    EXPECT_EQ(
+        TranslateLegacyCalculation(*sketch, bad.data(), bad.size(), &context, &parents, &tokens),
+        kStatusUnknownCode);
   }
 }
 

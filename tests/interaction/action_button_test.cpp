@@ -381,9 +381,9 @@ TEST_F(ButtonSheetTest, AnAcceptedSheetLeavesTheButtonSelectedAloneWithOneStep) 
   EXPECT_TRUE(IsSelected(b));
   EXPECT_FALSE(IsSelected(p));
   ASSERT_NE(sketch->undoCurrent, nullptr);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(b));
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_TRUE(GObj::IsLinked(b));
 }
 
@@ -555,9 +555,9 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
   EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
   EXPECT_EQ(FlashLevel(), 0);
   // One history step, which hides the object again.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_NE(p->hidden, kShown);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(p->hidden, kShown);
 }
 
@@ -570,7 +570,7 @@ TEST_F(HideShowFlashTest, HiddenObjectsVanishIntoTheHighlight) {
   EXPECT_GT(FlashSteps().back().level, FlashSteps().front().level);
   for (const FlashStep& step : FlashSteps()) EXPECT_TRUE(step.shown);
   EXPECT_NE(p->hidden, kShown);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(p->hidden, kShown);
 }
 

@@ -24,7 +24,7 @@ class ParameterMotionTest : public ValueFixture, public MotionHarness {
 GObj* MakeParameter(double value, int32_t mode, bool once) {
   GObj* parameter = CreateParameterWithValue(value);
   if (parameter == nullptr) return nullptr;
-  GObj::Recompute(parameter, nullptr, false);
+  GObj::Recompute(*CurrentSketch(), parameter, nullptr, false);
   Parameter::SetMotionSettings(parameter, mode, 0.0, 10.0, 2.0, 1.0, 1.0, once ? 1 : 0);
   return parameter;
 }

@@ -49,7 +49,7 @@ inline GObj* MakeRow(int32_t row, std::initializer_list<GObj*> parents, int32_t 
   GObj* obj = CreateObjectWithDefaults(row, HandleBlock(parents), hidden, init, params, true, false,
                                        nullptr);
   EXPECT_NE(obj, nullptr) << "row " << row;
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
   return obj;
 }
 
