@@ -199,9 +199,10 @@ void BM_EvaluateExpression(benchmark::State& state) {
   double x = 0.75;
   // A calculation's pool entry 0 is a real constant, not a variable.
   const double* variable = IsFunctionKind(c.kind) ? &x : nullptr;
+  const Sketch& sketch = *world.sketch;
   for (auto _ : state) {
     double value = 0.0;
-    benchmark::DoNotOptimize(EvaluateExpression(*world.sketch, e, entries, variable, &value));
+    benchmark::DoNotOptimize(EvaluateExpression(sketch, e, entries, variable, &value));
     benchmark::DoNotOptimize(value);
     x += 1e-9;
   }

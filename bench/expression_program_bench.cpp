@@ -106,13 +106,14 @@ void PerValue(benchmark::State& state) {
 // The scalar evaluator, one call per value.
 void BM_Scalar(benchmark::State& state) {
   GObj* f = ByIndex(state.range(0));
+  const Sketch& sketch = *TheFunctions().sketch;
   state.SetLabel(kNames[state.range(0)]);
   double sum = 0.0;
   for (auto _ : state) {
     double x = -5.0;
     for (int32_t i = 0; i < kValuesPerIteration; ++i) {
       double v = 0.0;
-      if (Calculation::EvaluateAt(*TheFunctions().sketch, f, &v, &x)) sum += v;
+      if (Calculation::EvaluateAt(sketch, f, &v, &x)) sum += v;
       x += 0.01;
     }
     benchmark::DoNotOptimize(sum);

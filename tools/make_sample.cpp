@@ -79,7 +79,7 @@ GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
   }
   GObj* obj =
       CreateObjectWithDefaults(*CurrentSketch(), row, block, 0, nullptr, 0, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
   return obj;
 }
 
@@ -167,7 +167,7 @@ GObj* Made(int32_t row, HeapHandle parents, int32_t hidden, void* spec, HeapHand
   if (parents == 0) return nullptr;
   GObj* obj = CreateObjectWithDefaults(*CurrentSketch(), row, parents, hidden, spec, params, true,
                                        false, nullptr);
-  if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
   return obj;
 }
 

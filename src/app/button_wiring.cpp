@@ -110,16 +110,17 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     ViewHostSvc().ApplySketchScroll(&sketch);
   }
   void RequestViewUpdate(Sketch& sketch) override { vel::RequestViewUpdate(&sketch, false); }
-  int32_t PageIndexOfId(uint16_t id) override {
-    SketchDocument* document = CurrentSketchDocument();
+  int32_t PageIndexOfId(Sketch& sketch, uint16_t id) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
     int32_t index = -1;
     if (document == nullptr || SketchDocument::FindPageById(document, id, &index) == nullptr) {
       return -1;
     }
     return index;
   }
-  Status FollowPageLink(int32_t index, int32_t buttonId) override {
-    return vel::FollowPageLink(index, buttonId);
+  Status FollowPageLink(Sketch& sketch, int32_t index, int32_t buttonId) override {
+    return vel::FollowPageLink(sketch.page != nullptr ? sketch.page->document : nullptr, index,
+                               buttonId);
   }
   Status OpenLink(const std::u16string& address) override {
     return vel::OpenLink(CurrentLinkEnvironment(), QString(),

@@ -368,7 +368,7 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
   const bool checked = TextKindChecked(change.kind);
   std::u16string text;
   if (change.textChanged) {
-    text = ComposeMenuItemText(change.text, change.kind);
+    text = ComposeMenuItemText(CommandHostSvc().ActiveDocumentSketch(), change.text, change.kind);
     if (!text.empty()) text = builder_.AppendShortcutText(id, text);
   }
   MenuHandle menu = kNoMenu;

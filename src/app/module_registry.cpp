@@ -77,6 +77,7 @@
 #include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/redefine.h"
+#include "engine/sketch.h"
 #include "engine/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
@@ -177,13 +178,14 @@ void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
 
 // The Mark Angle command's straights that cross away from their defining
 // points: the crossing and a point on each, found or made as one step.
-bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** second) {
+bool FindAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, GObj** first, GObj** vertex,
+                          GObj** second) {
   HeapHandle list = 0;
-  if (FindOrCreateAngleOfStraights(a, b, &list, first, vertex, second) == 0) {
-    CurrentHeap().Free(&list);
+  if (FindOrCreateAngleOfStraights(sketch, a, b, &list, first, vertex, second) == 0) {
+    sketch.heap.Free(&list);
     return false;
   }
-  CommitCreationList(&list);
+  CommitCreationList(sketch, &list);
   return true;
 }
 

@@ -458,7 +458,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
     }
     if (yes) {
       sketch.defaults.angleUnit = 0;
-      RecomputeAll(true);
+      RecomputeAll(sketch);
     } else {
       g_refusedRadians = true;
       variableAngle = false;
@@ -626,7 +626,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
       FreeExpression(&parsed);
       if (sketch.defaults.angleUnit != unitBefore) {
         sketch.defaults.angleUnit = unitBefore;
-        RecomputeAll(true);
+        RecomputeAll(sketch);
       }
       return fail();
     }

@@ -40,7 +40,7 @@ int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied);
 
 // Deletes the sketch's selected objects and everything that depends on
 // them, as one undoable step; false when nothing is selected.
-bool DeleteSelectedObjects(const Sketch& sketch);
+bool DeleteSelectedObjects(Sketch& sketch);
 // For callers that do not pass their sketch yet.
 bool DeleteSelectedObjects();
 

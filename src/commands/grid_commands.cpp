@@ -168,7 +168,7 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   if (trigOn && sketch->defaults.angleUnit != kAngleUnitRadians &&
       EngineMessageBox(false, kMessageRadiansForTrigAxes, 0)) {
     sketch->defaults.angleUnit = kAngleUnitRadians;
-    RecomputeAll(true);
+    RecomputeAll(*sketch);
   }
 }
 

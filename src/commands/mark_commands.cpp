@@ -94,7 +94,7 @@ bool SelectAngleOfTwoStraights(Sketch& sketch) {
   const AngleOfStraightsFinder find =
       ProgramModules().Hooks<AngleOfStraightsFinderHook>().Get().find;
   if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB) &&
-      (find == nullptr || !find(straights[0], straights[1], &sideA, &vertex, &sideB))) {
+      (find == nullptr || !find(sketch, straights[0], straights[1], &sideA, &vertex, &sideB))) {
     return false;
   }
   ClearSelection(sketch);

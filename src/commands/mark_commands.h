@@ -28,8 +28,8 @@ bool SelectAngleOfTwoStraights(Sketch& sketch);
 // Finds or makes the crossing of two straights and one point on each, as
 // one undo step; false when they do not meet or nothing could be made.
 // The pointer library installs it; without one such straights mark nothing.
-using AngleOfStraightsFinder = bool (*)(GObj* a, GObj* b, GObj** first, GObj** vertex,
-                                        GObj** second);
+using AngleOfStraightsFinder = bool (*)(Sketch& sketch, GObj* a, GObj* b, GObj** first,
+                                        GObj** vertex, GObj** second);
 struct AngleOfStraightsFinderHook {
   AngleOfStraightsFinder find = nullptr;
 };

@@ -122,7 +122,7 @@ bool TextKindChecked(int32_t kind) {
   return kind == 3 || kind == 10;
 }
 
-std::u16string ComposeMenuItemText(int32_t textIndex, int32_t kind) {
+std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int32_t kind) {
   const char16_t* templateText = ListStringText(kCommandTextList, textIndex);
   if (templateText == nullptr) return {};
   const SelectionCensus& census = CurrentCensus();
@@ -136,8 +136,8 @@ std::u16string ComposeMenuItemText(int32_t textIndex, int32_t kind) {
     case kTextKindUndoStep: {
       std::array<char16_t, kTextLimit + 1> out{};
       const int32_t which = textIndex == kUndoTextIndex ? kUndoMenuItem : kUndoMenuItem + 1;
-      const int32_t length =
-          GetUndoMenuText(out.data(), static_cast<int32_t>(out.size()), which, templateText);
+      const int32_t length = GetUndoMenuText(sketch, out.data(), static_cast<int32_t>(out.size()),
+                                             which, templateText);
       return std::u16string(out.data(), static_cast<size_t>(std::max(length, 0)));
     }
     case 6:

@@ -97,7 +97,7 @@ void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& s
     if (chains[1] != nullptr) WriteChainRecord(sketch, chains[1], kUndoShown, &write, counts[1]);
     if (chains[2] != nullptr) WriteChainRecord(sketch, chains[2], kUndoReselect, &write, counts[2]);
     UndoRecord::Close(record, write);
-    PushUndoRecord(record, false);
+    PushUndoRecord(sketch, record, false);
   }
   if (chains[0] != nullptr) MarkCoincidentObjects(sketch, chains[0]);
 }

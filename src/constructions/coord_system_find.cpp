@@ -115,7 +115,7 @@ void ShowWithAxes(Sketch& sketch, GObj* system) {
   }
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoShown;
-  RecordObjectChainUndo(descriptor, true, head);
+  RecordObjectChainUndo(sketch, descriptor, true, head);
   ClearSelection(sketch);
   // The list is newest first: select the oldest first to keep the order.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {

@@ -133,17 +133,17 @@ CoordSystemUndo ReadUndo(const uint8_t* p) {
 }
 
 // Pushes the step and performs it at once; false when it cannot be made.
-bool RecordFormChange(const CoordSystemUndo& undo, int32_t kind) {
+bool RecordFormChange(Sketch& sketch, const CoordSystemUndo& undo, int32_t kind) {
   UndoDescriptor descriptor;
   descriptor.nameId = static_cast<uint16_t>(kind);
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kUndoPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, 4 + kUndoPayloadBytes, &write);
   if (record == nullptr) return false;
   le::Put32(write, UndoHeaderWord(static_cast<uint8_t>(kind), kUndoPayloadBytes));
   WriteUndo(write + 4, undo);
   UndoRecord::Close(record, write + 4 + kUndoPayloadBytes);
-  PushUndoRecord(record, true);
+  PushUndoRecord(sketch, record, true);
   return true;
 }
 
@@ -171,7 +171,7 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   if (point->row != oldRow) ++sketch.structureStamp;
   if (point->row == kRowUnitPointSquare || point->row == kRowUnitPointSquare2) {
     // It follows the other unit again.
-    GObj::Recompute(point, nullptr, false);
+    GObj::Recompute(sketch, point, nullptr, false);
   } else {
     Point::MoveTo(sketch, point, 1, nullptr, false, target.x, target.y);
   }
@@ -180,7 +180,7 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
     SelectObject(sketch, point);
     undo->reselect = 0;
   }
-  GObj::RecomputeDependents(point);
+  GObj::RecomputeDependents(sketch, point);
 }
 
 // Both axes' trig flags; true when one changed.
@@ -246,7 +246,7 @@ int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32
   undo.trigX = trigX;
   undo.trigY = trigY;
   const int32_t kind = form == cs->gridForm ? kUndoGridTrigOnly : kUndoGridPolar + form;
-  return RecordFormChange(undo, kind) ? 1 : 0;
+  return RecordFormChange(sketch, undo, kind) ? 1 : 0;
 }
 
 void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
@@ -268,7 +268,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   const bool trigChanged = SwapTrigFlags(sketch, obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
     for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
   // A hidden grid shows for a moment what its new form looks like.
   const bool polarChanged = (oldForm == kGridPolar) != (cs->gridForm == kGridPolar);
@@ -307,7 +307,7 @@ int32_t ChangeTrigScale(Sketch& sketch, GObj* axisObj, int32_t trig) {
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = sketch.At(static_cast<ObjRef>(
         sketch.heap.GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
-    if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(dependent);
+    if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(sketch, dependent);
   }
   return 1;
 }

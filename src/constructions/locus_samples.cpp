@@ -47,9 +47,9 @@ bool LocusSetSampleCount(Sketch& sketch, GObj* obj, int32_t count) {
   l->samples = fresh;
   l->sampleCount = count;
   if (SomeDependentReadsSamples(sketch, obj)) {
-    GObj::RecomputeDependents(obj);
+    GObj::RecomputeDependents(sketch, obj);
   } else {
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
   InvalidateObject(sketch, obj);
   return true;

@@ -38,8 +38,8 @@ GObj* StepTowardsSource(GObj* obj) {
 
 // Every dependent whose step back leads to the source, or to one that took
 // the colour, takes the source's colour.
-void PropagatePictureColor(GObj* source) {
-  GObj** dependents = CollectDependentsArray(source);
+void PropagatePictureColor(Sketch& sketch, GObj* source) {
+  GObj** dependents = CollectDependentsArray(sketch, source);
   if (dependents == nullptr) return;
   std::vector<GObj*> carried{source};
   // In list order parents come first, so one pass carries the colour down.
@@ -85,7 +85,7 @@ bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
   return true;
 }
 
-bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
+bool RecolorSourcePicture(Sketch& sketch, GObj* obj, uint32_t colorRef) {
   GObj* found = FindSourcePicture(obj);
   const PictureImageServices& services = ImageServices();
   if (found == nullptr || services.recoloured == nullptr) return false;
@@ -102,20 +102,20 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
     return false;
   }
   const int32_t oldId = p->imageId;
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, p);
+  InvalidateObject(sketch, p);
   if (id == oldId) {
     // Already in that colour: the intern's extra reference goes back.
     PictureStore::Release(id);
   } else {
     p->imageId = id;
     ++p->imageVersion;
-    PropagateImageToDerived(p, oldId);
+    PropagateImageToDerived(sketch, p, oldId);
     PictureStore::Release(oldId);
   }
   p->color = colorRef;
-  PropagatePictureColor(p);
-  GObj::RecomputeDependents(p);
-  GObj::RecomputeAndInvalidate(p);
+  PropagatePictureColor(sketch, p);
+  GObj::RecomputeDependents(sketch, p);
+  GObj::RecomputeAndInvalidate(sketch, p);
   return true;
 }
 
@@ -143,13 +143,13 @@ int32_t SwapRecolor(Sketch& sketch, RecolorStep* step) {
   if (step->otherId != shown) {
     p->imageId = step->otherId;
     ++p->imageVersion;
-    PropagateImageToDerived(p, shown);
+    PropagateImageToDerived(sketch, p, shown);
     step->otherId = shown;
   }
   std::swap(p->color, step->otherColor);
-  PropagatePictureColor(p);
-  GObj::RecomputeDependents(p);
-  GObj::RecomputeAndInvalidate(p);
+  PropagatePictureColor(sketch, p);
+  GObj::RecomputeDependents(sketch, p);
+  GObj::RecomputeAndInvalidate(sketch, p);
   return kStatusOk;
 }
 
@@ -185,7 +185,7 @@ bool RecolorPictureCommand(Sketch& sketch, GObj* obj, uint32_t colorRef) {
   step->otherColor = p->color;
   // The step keeps the old image alive for the way back.
   PictureStore::AddRef(step->otherId);
-  if (!RecolorSourcePicture(obj, colorRef)) {
+  if (!RecolorSourcePicture(sketch, obj, colorRef)) {
     PictureStore::Release(step->otherId);
     FreeMemory(step);
     return false;

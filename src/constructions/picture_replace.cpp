@@ -48,8 +48,8 @@ void Write(uint8_t* p, const Replacement& r) {
 
 }  // namespace
 
-void PropagateImageToDerived(Picture* source, int32_t oldId) {
-  GObj** dependents = CollectDependentsArray(source);
+void PropagateImageToDerived(Sketch& sketch, Picture* source, int32_t oldId) {
+  GObj** dependents = CollectDependentsArray(sketch, source);
   if (dependents == nullptr) return;
   for (GObj** d = dependents; *d != nullptr; ++d) {
     if (!IsPicture(*d) || IsSourcePicture(*d)) continue;
@@ -63,7 +63,7 @@ void PropagateImageToDerived(Picture* source, int32_t oldId) {
     copy->pixelHeight = source->pixelHeight;
     copy->color = source->color;
   }
-  RecomputeObjectArray(dependents);
+  RecomputeObjectArray(sketch, dependents);
   FreeMemory(dependents);
 }
 
@@ -92,8 +92,8 @@ int32_t Swap(Sketch& sketch, Replacement* r) {
   p->pixelWidth = static_cast<int16_t>(shown->width);
   p->pixelHeight = static_cast<int16_t>(shown->height);
   Picture::RecomputeCorners(p);
-  PropagateImageToDerived(p, oldId);
-  GObj::RecomputeAndInvalidate(obj);
+  PropagateImageToDerived(sketch, p, oldId);
+  GObj::RecomputeAndInvalidate(sketch, obj);
   if (obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   return kStatusOk;
 }
@@ -144,7 +144,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   descriptor.nameId = kReplaceImageName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(sketch, descriptor, 0, 4 + kPayloadBytes, &write);
   if (record == nullptr) {
     PictureStore::Release(id);
     return false;
@@ -152,7 +152,12 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   le::Put32(write, UndoHeaderWord(kUndoPictureImageKind, kPayloadBytes));
   Write(write + 4, r);
   UndoRecord::Close(record, write + 4 + kPayloadBytes);
-  PushUndoRecord(record, true);
+  // Without a sketch there is no history to keep (or perform) the step.
+  if (sketch != nullptr) {
+    PushUndoRecord(*sketch, record, true);
+  } else {
+    UndoRecord::Free(record);
+  }
   return true;
 }
 

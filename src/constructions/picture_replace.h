@@ -23,7 +23,7 @@ struct Picture;
 // Derived pictures (transformed copies) among the source's dependents that
 // showed oldId show the source's image, with its colour; they are
 // recomputed.
-void PropagateImageToDerived(Picture* source, int32_t oldId);
+void PropagateImageToDerived(Sketch& sketch, Picture* source, int32_t oldId);
 
 void InstallPictureReplacement();
 

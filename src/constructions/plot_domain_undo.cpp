@@ -42,12 +42,12 @@ int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record) {
   std::swap(plot->domainMin, record->domainMin);
   std::swap(plot->domainMax, record->domainMax);
   GObj* obj = plot;
-  GObj** objects = CollectDependentsArray(obj);
+  GObj** objects = CollectDependentsArray(sketch, obj);
   if (objects != nullptr) {
-    RecomputeObjectArray(objects);
+    RecomputeObjectArray(sketch, objects);
     FreeMemory(objects);
   } else {
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
   return kStatusOk;
 }

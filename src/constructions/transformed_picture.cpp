@@ -199,8 +199,8 @@ bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t 
     return false;
   }
   InvalidateObject(sketch, obj);
-  GObj::RecomputeAndInvalidate(obj);
-  GObj::RecomputeDependents(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
+  GObj::RecomputeDependents(sketch, obj);
   // No history step: the document is changed until it is saved again.
   if (sketch.undoSavedMark == sketch.undoCurrent) {
     sketch.undoSavedMark = UnreachableSavedMark();

@@ -752,7 +752,7 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
     if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(sketch, obj);
   }
   if (row == kRowFree) obj->defined = 1;
-  GObj::Recompute(obj, nullptr, false);
+  GObj::Recompute(sketch, obj, nullptr, false);
   if (r[legacy_record::kFlags] & legacy_flags::kLabelPlaceRead) {
     // A circle's label: the direction of the two numbers round the circle,
     // and their offsets.
@@ -767,7 +767,7 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
     // No label place was stored: the class places the label, in the
     // little-endian form once the fonts are known.
     if (context->bigEndian) {
-      LabelSvc().RefreshLabel(CurrentSketch(), obj);
+      LabelSvc().RefreshLabel(&sketch, obj);
     } else {
       context->labelsToPlace.push_back(index);
     }
@@ -775,7 +775,7 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
   // Only interiors (the layer that paints with opacity) were see-through in
   // the older programs; points, lines and the rest stay opaque.
   if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture &&
-      GObj::GetLayer(CurrentSketchOrEmpty(), obj) == kInteriorLayer) {
+      GObj::GetLayer(sketch, obj) == kInteriorLayer) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
   if (classIndex == kClassCoordSystem) context->coordSystem = obj;
@@ -1010,7 +1010,7 @@ Status TranslateLegacyCalculation(Sketch& sketch, const uint16_t* codes, size_t 
   return kStatusOk;
 }
 
-Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
+Status FinishLegacyFonts(Sketch& sketch, StreamHandle stream, LegacyContext* context) {
   std::vector<std::pair<uint16_t, int16_t>> fonts;
   Status status = kStatusOk;
   for (;;) {
@@ -1051,7 +1051,7 @@ Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context) {
   }
   for (const uint32_t i : context->labelsToPlace) {
     if (i < context->objects.size() && context->objects[i] != nullptr) {
-      LabelSvc().RefreshLabel(CurrentSketch(), context->objects[i]);
+      LabelSvc().RefreshLabel(&sketch, context->objects[i]);
     }
   }
   return IsFailure(status) ? kStatusObjectsDropped : kStatusOk;
@@ -1083,7 +1083,7 @@ Status ReadLegacySketch(Sketch& sketch, StreamHandle stream, SketchRunInfo* info
     status = WorstStatus(status, s);
     if (stop) break;
   }
-  if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(stream, &context));
+  if (!context.bigEndian) status = WorstStatus(status, FinishLegacyFonts(sketch, stream, &context));
   if (context.coordSystem != nullptr) {
     // Snapping to the system's grid comes from the header.
     sketch.snapToGrid = context.coordFlag != 0 ? 1 : 0;

@@ -78,8 +78,9 @@ Status TranslateLegacyCalculation(Sketch& sketch, const uint16_t* codes, size_t 
                                   LegacyContext* context, std::vector<GObj*>* parents,
                                   std::vector<uint16_t>* tokens);
 
-// The chunks after the objects (little-endian form): the font table.
-Status FinishLegacyFonts(StreamHandle stream, LegacyContext* context);
+// The chunks after the objects (little-endian form): the font table; the
+// labels left to place are placed in the sketch read.
+Status FinishLegacyFonts(Sketch& sketch, StreamHandle stream, LegacyContext* context);
 
 // The whole file (the stream at its first byte) into the sketch, which is
 // the current one; the progress record, when given, is polled with the

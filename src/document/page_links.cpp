@@ -27,10 +27,6 @@ GObj* FindButton(const Sketch& sketch, int32_t buttonId) {
 
 }  // namespace
 
-Status FollowPageLink(int32_t index, int32_t buttonId) {
-  return FollowPageLink(CurrentSketchDocument(), index, buttonId);
-}
-
 Status FollowPageLink(SketchDocument* document, int32_t index, int32_t buttonId) {
   if (document == nullptr || PageAt(document, index) == nullptr) return kStatusPageLinkLost;
   SketchDocument::ShowPage(document, index);

@@ -17,7 +17,5 @@ struct SketchDocument;
 // sketch). 400 without a document or for an index outside its pages
 // (nothing changes then); 402 when the page has no such button.
 Status FollowPageLink(SketchDocument* document, int32_t index, int32_t buttonId);
-// For callers that do not pass their document yet: the current sketch's.
-Status FollowPageLink(int32_t index, int32_t buttonId);
 
 }  // namespace vel

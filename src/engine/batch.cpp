@@ -6,7 +6,6 @@
 #include "engine/class_table.h"
 #include "engine/creation_list.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
@@ -207,26 +206,6 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
   }
   UndoRecord::Close(record, write);
   PushUndoRecord(sketch, record, false);
-  return obj;
-}
-
-// The forms for callers that do not pass their sketch yet: the current one.
-
-GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
-                        BatchRollback rollback, void* data, int32_t undoTextCode) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  return CreateObjectBatch(*sketch, selectNew, hideParents, count, generator, rollback, data,
-                           undoTextCode);
-}
-
-GObj* CommitCreationList(HeapHandle* list) {
-  if (Sketch* sketch = CurrentSketch()) return CommitCreationList(*sketch, list);
-  return nullptr;
-}
-
-GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked) {
-  if (Sketch* sketch = CurrentSketch()) return RecordCreateUndo(*sketch, status, obj, linked);
   return obj;
 }
 

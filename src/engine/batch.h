@@ -26,11 +26,6 @@ GObj* CommitCreationList(Sketch& sketch, HeapHandle* list);
 // Records the creation of a single object; null after destroying it when
 // no record can be made.
 GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked);
-// For callers that do not pass their sketch yet: the current one.
-GObj* CreateObjectBatch(bool selectNew, bool hideParents, int32_t count, BatchGenerator generator,
-                        BatchRollback rollback, void* data, int32_t undoTextCode);
-GObj* CommitCreationList(HeapHandle* list);
-GObj* RecordCreateUndo(uint16_t status, GObj* obj, bool linked);
 // Undo text code of a genus: genus × 2 − 2, plus 1 for the plural.
 inline int32_t UndoTextCode(int32_t genus, bool plural) {
   return genus * 2 - 2 + (plural ? 1 : 0);

@@ -165,16 +165,9 @@ struct GObj : ObjectSpec {
   static void Recompute(Sketch& sketch, GObj* obj, ShortRect* bounds, bool updateLabel);
   static void RecomputeAndInvalidate(Sketch& sketch, GObj* obj);
   static void RecomputeDependents(Sketch& sketch, GObj* obj);
-  // For callers that do not pass their sketch yet: the current one.
-  static void Recompute(GObj* obj, ShortRect* bounds, bool updateLabel);
-  static void RecomputeAndInvalidate(GObj* obj);
-  static void RecomputeDependents(GObj* obj);
   // 0 for a defined object; else the explanation (256 characters) and 1.
   static int32_t GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* text,
                                   int32_t* parentFlag, GObj** parent);
-  // For callers that do not pass their sketch yet: the current one.
-  static int32_t GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
-                                  GObj** parent);
 
   // Construction identity (dedup.cpp).
   static int32_t SameConstruction(const Sketch& sketch, const GObj* a, const GObj* b);

@@ -258,52 +258,6 @@ void ReverseUpdateChain(Sketch& sketch, GObj** head) {
   *head = reversed;
 }
 
-// The forms for callers that do not pass their sketch yet.
-
-void GObj::Recompute(GObj* obj, ShortRect* bounds, bool updateLabel) {
-  if (Sketch* sketch = CurrentSketch()) Recompute(*sketch, obj, bounds, updateLabel);
-}
-void GObj::RecomputeAndInvalidate(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeAndInvalidate(*sketch, obj);
-}
-void GObj::RecomputeDependents(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeDependents(*sketch, obj);
-}
-int32_t CollectDependents(GObj** head, bool single) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CollectDependents(*sketch, head, single) : 0;
-}
-GObj** CollectDependentsArray(GObj* obj) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CollectDependentsArray(*sketch, obj) : nullptr;
-}
-void RecomputeObjectArray(GObj* const* objects) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeObjectArray(*sketch, objects);
-}
-void RecomputeAll(bool /*includeOldBounds*/) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeAll(*sketch);
-}
-void RecomputeMarkedObjects(const MarkedObject* entries) {
-  if (Sketch* sketch = CurrentSketch()) RecomputeMarkedObjects(*sketch, entries);
-}
-int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
-                             HeapHandle* out) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    *out = 0;
-    if (count) *count = 0;
-    return extra == 0 ? 1 : 0;
-  }
-  return BuildObjectListBlock(*sketch, extra, fromSelection, chain, count, out);
-}
-GObj* SelectionToUpdateChain() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SelectionToUpdateChain(*sketch) : nullptr;
-}
-void ReverseUpdateChain(GObj** head) {
-  if (Sketch* sketch = CurrentSketch()) ReverseUpdateChain(*sketch, head);
-}
-
 int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* text,
                                int32_t* parentFlag, GObj** parent) {
   if (parentFlag) *parentFlag = 0;
@@ -331,11 +285,6 @@ int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* 
   }
   if (text != nullptr) CommandSvc().LoadListString(kUndefinedList, sentence, text, 256);
   return 1;
-}
-
-int32_t GObj::GetUndefinedText(const GObj* obj, char16_t* text, int32_t* parentFlag,
-                               GObj** parent) {
-  return GetUndefinedText(CurrentSketchOrEmpty(), obj, text, parentFlag, parent);
 }
 
 }  // namespace vel

@@ -43,16 +43,4 @@ void RunPendingUpdates(Sketch* sketch);
 GObj* BlockToUpdateChain(Sketch& sketch, HeapHandle block);
 void ReverseUpdateChain(Sketch& sketch, GObj** head);
 
-// For callers that do not pass their sketch yet: the current one (with
-// none, nothing is collected or recomputed).
-int32_t CollectDependents(GObj** head, bool single);
-GObj** CollectDependentsArray(GObj* obj);
-void RecomputeObjectArray(GObj* const* objects);
-void RecomputeAll(bool includeOldBounds);
-void RecomputeMarkedObjects(const MarkedObject* entries);
-int32_t BuildObjectListBlock(int32_t extra, bool fromSelection, GObj* chain, int32_t* count,
-                             HeapHandle* out);
-GObj* SelectionToUpdateChain();
-void ReverseUpdateChain(GObj** head);
-
 }  // namespace vel

@@ -163,7 +163,6 @@ void ProcessMergeEntry(Sketch& sketch, MergeWork& work, size_t index) {
     SaveParentList(sketch, work, dependent);
   }
   const GObjClass* cls = GetClass(merged->classIndex);
-  // For callers that do not pass their sketch yet.
   if (survivor != nullptr && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
       cls->NeedsLabelUpdate(sketch, merged) != 0 && merged->label.level > 1 &&
       survivor->label.level <= 1 && GetUndoHooks().generateLabel != nullptr) {

@@ -445,18 +445,8 @@ int32_t RestoreToOwnPlaces(Sketch& sketch, std::vector<GObj*>* objects) {
   return kStatusOk;
 }
 
-int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
-  return RestoreToOwnPlaces(*sketch, objects);
-}
-
 void UnlinkForUndo(Sketch& sketch, GObj* obj) {
   UnlinkSparing(sketch, obj, nullptr);
-}
-
-void UnlinkForUndo(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) UnlinkForUndo(*sketch, obj);
 }
 
 int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
@@ -511,12 +501,6 @@ int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
     return kStatusMalformed;
   }
   return kStatusOk;
-}
-
-int32_t StepUndoRedo(bool undo) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusMissingBlock;
-  return StepUndoRedo(*sketch, undo);
 }
 
 int32_t StepUndoRedo(Sketch& sketch, bool undo) {

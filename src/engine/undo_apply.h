@@ -16,9 +16,6 @@ struct UndoRecord;
 // stays; the sub-records before it stay applied). The sketch need not be
 // the current one.
 int32_t StepUndoRedo(Sketch& sketch, bool undo);
-// For callers that do not pass their sketch yet: the current one (101
-// without one).
-int32_t StepUndoRedo(bool undo);
 
 // Applies one record's sub-records in order on the sketch whose history
 // holds it; 0 or the first failure.
@@ -36,9 +33,6 @@ void UnlinkForUndo(Sketch& sketch, GObj* obj);
 // the end of the list, behind its parents. 0, or the first failure of
 // RestoreAfterRelink.
 int32_t RestoreToOwnPlaces(Sketch& sketch, std::vector<GObj*>* objects);
-// For callers that do not pass their sketch yet: the current one.
-void UnlinkForUndo(GObj* obj);
-int32_t RestoreToOwnPlaces(std::vector<GObj*>* objects);
 
 // Brings one object the history had taken out back after `after`
 // (kUnlinked: at the tail) and registers it with its parents again; 100

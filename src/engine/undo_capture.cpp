@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/reserve_alloc.h"
 #include "engine/services/label_services.h"
 #include "engine/short_rect.h"
@@ -217,8 +216,6 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
 
 }  // namespace
 
-UndoStepCapture::UndoStepCapture() : UndoStepCapture(CurrentSketch()) {}
-
 UndoStepCapture::UndoStepCapture(Sketch* sketch) {
   if (g_capture.depth++ > 0) return;
   g_capture.Clear();
@@ -265,11 +262,6 @@ bool PushLooksStep(Sketch& sketch, const char16_t* name) {
   UndoRecord::Close(record, write);
   PushUndoRecord(sketch, record, false);
   return true;
-}
-
-bool PushLooksStep(const char16_t* name) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && PushLooksStep(*sketch, name);
 }
 
 void ForgetUndoCaptureOf(const Sketch* sketch) {

@@ -15,11 +15,10 @@ namespace vel {
 struct Sketch;
 
 // Opened around a command, a tool's construction or another user action
-// on a sketch (by default the current one). Captures nest: only the
-// outermost one keeps and compares the looks.
+// on a sketch. Captures nest: only the outermost one keeps and compares the
+// looks.
 class UndoStepCapture {
  public:
-  UndoStepCapture();
   explicit UndoStepCapture(Sketch* sketch);
   ~UndoStepCapture();
   UndoStepCapture(const UndoStepCapture&) = delete;
@@ -31,8 +30,6 @@ class UndoStepCapture {
 // fill when it closes. False when no capture is open on that sketch or
 // memory runs out.
 bool PushLooksStep(Sketch& sketch, const char16_t* name);
-// For callers that do not pass their sketch yet: the current one.
-bool PushLooksStep(const char16_t* name);
 
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);

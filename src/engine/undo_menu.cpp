@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch.h"
 #include "engine/string_list_ids.h"
@@ -83,11 +82,6 @@ constexpr std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames{{
     u"反射",           u"恒等",         u"粘贴",           u"改变",         u"对齐",
     u"创建标记",       u"更改标记",     u"更改坐标系样式", u"更改函数符号",
 }};
-
-int32_t GetUndoMenuText(char16_t* out, int32_t capacity, int32_t which,
-                        const char16_t* templateText) {
-  return GetUndoMenuText(CurrentSketch(), out, capacity, which, templateText);
-}
 
 int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText) {

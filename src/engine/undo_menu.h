@@ -24,8 +24,5 @@ extern const std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames;
 // returns its length.
 int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText);
-// For callers that do not pass their sketch yet: the current one.
-int32_t GetUndoMenuText(char16_t* out, int32_t capacity, int32_t which,
-                        const char16_t* templateText);
 
 }  // namespace vel

@@ -124,11 +124,6 @@ bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** u
   return true;
 }
 
-UndoRecord* UndoRecord::Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
-                               uint8_t** write) {
-  return Create(CurrentSketch(), descriptor, slots, payload, write);
-}
-
 UndoRecord* UndoRecord::Create(const Sketch* sketch, const UndoDescriptor& descriptor,
                                int32_t slots, int32_t payload, uint8_t** write) {
   if (slots < 0 || payload < 0 || slots > (1 << 22) || payload > (1 << 24)) return nullptr;
@@ -256,15 +251,6 @@ void PushUndoRecord(Sketch& sketch, UndoRecord* record, bool perform) {
   NoteUndoPositionChanged(&sketch, before);
 }
 
-void PushUndoRecord(UndoRecord* record, bool perform) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    UndoRecord::Free(record);
-    return;
-  }
-  PushUndoRecord(*sketch, record, perform);
-}
-
 int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, bool perform,
                               GObj* chain) {
   int32_t count = 0;
@@ -284,13 +270,6 @@ int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, 
   return 0;
 }
 
-int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain) {
-  // Without a sketch there is no history to keep the step.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return 0;
-  return RecordObjectChainUndo(*sketch, descriptor, perform, chain);
-}
-
 int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* obj,
                                bool perform) {
   if (obj == nullptr) return 101;
@@ -301,17 +280,6 @@ int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor,
   const int32_t result = RecordObjectChainUndo(sketch, d, perform, obj);
   obj->nextInChain = saved;
   return result;
-}
-
-int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return obj == nullptr ? 101 : 0;
-  return RecordSingleObjectUndo(*sketch, descriptor, obj, perform);
-}
-
-uint32_t FreeHistory() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? FreeHistory(*sketch) : 0;
 }
 
 uint32_t FreeHistory(Sketch& sketch) {

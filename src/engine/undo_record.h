@@ -71,9 +71,6 @@ struct UndoRecord {
   // without a sketch). Null when memory runs out.
   static UndoRecord* Create(const Sketch* sketch, const UndoDescriptor& descriptor, int32_t slots,
                             int32_t payload, uint8_t** write);
-  // For callers that do not pass their sketch yet.
-  static UndoRecord* Create(const UndoDescriptor& descriptor, int32_t slots, int32_t payload,
-                            uint8_t** write);
   // Writes the end mark at the caller's final write position.
   static void Close(UndoRecord* record, uint8_t* write);
   static void Free(UndoRecord* record);
@@ -98,19 +95,12 @@ int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, 
                               GObj* chain);
 int32_t RecordSingleObjectUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* obj,
                                bool perform);
-// For callers that do not pass their sketch yet: the current sketch (a
-// record pushed without one is freed).
-void PushUndoRecord(UndoRecord* record, bool perform);
-int32_t RecordObjectChainUndo(const UndoDescriptor& descriptor, bool perform, GObj* chain);
-int32_t RecordSingleObjectUndo(const UndoDescriptor& descriptor, GObj* obj, bool perform);
 void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed);
 // The saved-state mark of a sketch whose saved step was dropped: it matches
 // no record, so the sketch stays modified until the next save.
 UndoRecord* UnreachableSavedMark();
 // Frees every step of the sketch (the sketch is going away).
 uint32_t FreeHistory(Sketch& sketch);
-// For callers that do not pass their sketch yet: the current one.
-uint32_t FreeHistory();
 
 // Steps the history (StepUndoRedo unless a test replaces it); null puts
 // StepUndoRedo back.

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/sketch.h"
 #include "engine/status.h"
@@ -35,18 +34,8 @@ int32_t StateSize(Sketch& sketch, GObj* obj) {
 
 }  // namespace
 
-int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
-                            const std::vector<GObj*>& valueObjects) {
-  // Without a sketch there is no history to keep the step.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kStatusOk;
-  return RecordStateSwapUndo(*sketch, descriptor, chain, kind, valueObjects);
-}
-
 int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
                             uint8_t kind, const std::vector<GObj*>& valueObjects) {
-  // The class state slots read their objects from the current sketch.
-  ScopedCurrentSketch current(&sketch);
   // The values to keep, read through the hook of the library that owns them.
   std::vector<std::pair<GObj*, double>> values;
   const UndoHooks& hooks = GetUndoHooks();

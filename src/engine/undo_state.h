@@ -18,8 +18,5 @@ namespace vel {
 // pushed then).
 int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
                             uint8_t kind, const std::vector<GObj*>& valueObjects = {});
-// For callers that do not pass their sketch yet: the current one.
-int32_t RecordStateSwapUndo(const UndoDescriptor& descriptor, GObj* chain, uint8_t kind,
-                            const std::vector<GObj*>& valueObjects = {});
 
 }  // namespace vel

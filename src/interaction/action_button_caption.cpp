@@ -77,7 +77,7 @@ std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t 
       text = ButtonCaptionWord(6);
       break;
     case kButtonPageLink: {
-      const int32_t index = env.PageIndexOfId(static_cast<uint16_t>(b->state));
+      const int32_t index = env.PageIndexOfId(sketch, static_cast<uint16_t>(b->state));
       const std::u16string name = index >= 0 ? env.PageName(index) : u"";
       text = name.empty() ? ButtonCaptionWord(7) : Fill(ButtonCaptionWord(8), name, u"");
       break;

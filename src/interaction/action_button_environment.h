@@ -55,10 +55,12 @@ class ButtonEnvironment {
   virtual void RequestViewUpdate(Sketch& /*sketch*/) {}
   virtual void EraseTraces() {}
 
-  // Pages of the current document: -1 for an unknown id.
-  virtual int32_t PageIndexOfId(uint16_t /*id*/) { return -1; }
+  // Pages of the sketch's document: -1 for an unknown id.
+  virtual int32_t PageIndexOfId(Sketch& /*sketch*/, uint16_t /*id*/) { return -1; }
   // 0, or 402 when the button was not found there; 400 when the page is gone.
-  virtual Status FollowPageLink(int32_t /*index*/, int32_t /*buttonId*/) { return 400; }
+  virtual Status FollowPageLink(Sketch& /*sketch*/, int32_t /*index*/, int32_t /*buttonId*/) {
+    return 400;
+  }
   virtual Status OpenLink(const std::u16string& /*address*/) { return 403; }
 
   // Sound: creates the player of one or two functions; 0 or 100/434.

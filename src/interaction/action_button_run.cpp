@@ -180,9 +180,9 @@ Status PerformPageLink(Sketch& sketch, ActionButton* b, ActionButton* runner) {
     const std::vector<GObj*> actions = ButtonTargets(sketch, runner);
     if (!Sequential(runner) || actions.empty() || actions.back() != b) return kLinkNotLast;
   }
-  const int32_t index = ButtonEnv().PageIndexOfId(static_cast<uint16_t>(b->state));
+  const int32_t index = ButtonEnv().PageIndexOfId(sketch, static_cast<uint16_t>(b->state));
   if (index < 0) return kPageMissing;
-  const Status s = ButtonEnv().FollowPageLink(index, b->word2);
+  const Status s = ButtonEnv().FollowPageLink(sketch, index, b->word2);
   return s == kButtonNotOnPage ? kStatusOk : s;
 }
 

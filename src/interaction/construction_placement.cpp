@@ -153,7 +153,7 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
   if (!moved) return;
   InvalidateObject(*s.sketch, preview);
   Point::MoveTo(*s.sketch, preview, 1, nullptr, false, at.x, at.y);
-  GObj::RecomputeDependents(preview);
+  GObj::RecomputeDependents(*s.sketch, preview);
 }
 
 }  // namespace

@@ -660,7 +660,7 @@ int32_t PlaceGivenPoint(Sketch& sketch) {
   }
   GObj* point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
   if (point == nullptr) return status;
-  if (newPoint) GObj::Recompute(point, nullptr, true);
+  if (newPoint) GObj::Recompute(sketch, point, nullptr, true);
   s.entries.push_back(WorkEntry{point->self, entryFlags});
   InvalidateObject(sketch, point);
   if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
@@ -744,7 +744,7 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
     int32_t status = kStatusOk;
     point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
     if (point == nullptr) return status;
-    if (newPoint) GObj::Recompute(point, nullptr, true);
+    if (newPoint) GObj::Recompute(sketch, point, nullptr, true);
     s.entries.push_back(WorkEntry{point->self, entryFlags});
   }
   InvalidateObject(sketch, point);

@@ -415,7 +415,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     ++obj->recomputeCount;
   }
   AlignToNeighbour(sketch);
-  RecomputeMarkedObjects(g_drag.order);
+  RecomputeMarkedObjects(sketch, g_drag.order);
   ++sketch.changeCounter;
   g_drag.firstCapture = false;
   UnionRect(&changed, DragOrderBounds(sketch));

@@ -136,7 +136,7 @@ void TranslatePlan(Sketch& sketch, const MovePlanEntry* plan, const MarkedObject
     if ((e->flags & kPlanFree) == 0) continue;
     if (GObj* obj = sketch.At(e->object)) TranslateObject(sketch, obj, dx, dy);
   }
-  if (order != nullptr) RecomputeMarkedObjects(order);
+  if (order != nullptr) RecomputeMarkedObjects(sketch, order);
 }
 
 // ---- Path motion ----
@@ -331,7 +331,7 @@ void WriteUnitLength(Sketch& sketch, GObj* target, double u) {
   if (!UnitLengthSlot(sketch, target, &items)) return;
   StoreParameterDouble(items, u);
   ++target->recomputeCount;
-  GObj::Recompute(target, nullptr, false);
+  GObj::Recompute(sketch, target, nullptr, false);
 }
 
 void UnitConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_t, double speed) {

@@ -141,7 +141,9 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       char16_t text[256];
       int32_t parentFlag = 0;
       GObj* parent = nullptr;
-      if (GObj::GetUndefinedText(obj, text, &parentFlag, &parent) == 0) return std::u16string();
+      if (GObj::GetUndefinedText(CurrentSketchOrEmpty(), obj, text, &parentFlag, &parent) == 0) {
+        return std::u16string();
+      }
       text[255] = 0;
       // The explanation's own caret fields name the object and its parents.
       char16_t expanded[512];

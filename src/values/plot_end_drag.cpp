@@ -76,8 +76,8 @@ bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot) {
   descriptor.nameId = kDomainStepName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record =
-      UndoRecord::Create(descriptor, 0, static_cast<int32_t>(kPlotDomainUndoBytes), &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0,
+                                          static_cast<int32_t>(kPlotDomainUndoBytes), &write);
   if (record == nullptr) return false;
   const Locus* l = AsLocus(plot);
   WritePlotDomainUndo(&write, PlotDomainUndo{plot->self, l->domainMin, l->domainMax});

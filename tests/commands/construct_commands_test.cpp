@@ -190,7 +190,7 @@ class ConstructCommandsTest : public ValueFixture {
     objectSpec.genus = kGenusScalarValue;
     GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
-    if (obj != nullptr) GObj::Recompute(obj, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(Here(), obj, nullptr, false);
     return obj;
   }
 

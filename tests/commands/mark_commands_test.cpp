@@ -159,13 +159,16 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
 
 TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   static GObj* found[3];
+  static Sketch* asked = nullptr;
   found[0] = Pt(200, 0);
   found[1] = Pt(50, 0);
   found[2] = Pt(50, 200);
   GObj* first = Seg(Pt(0, 0), Pt(300, 0));
   GObj* second = Seg(Pt(50, -100), Pt(50, 300));
   ProgramModules().Hooks<AngleOfStraightsFinderHook>().Replace(
-      &AngleOfStraightsFinderHook::find, +[](GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+      &AngleOfStraightsFinderHook::find,
+      +[](Sketch& in, GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+        asked = &in;
         *a = found[0];
         *v = found[1];
         *b = found[2];
@@ -173,6 +176,7 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
       });
   SelectInOrder({first, second});
   ApplyMarkToSelection(sketch, 10);
+  EXPECT_EQ(asked, sketch);  // the finder works in the command's sketch
   ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.
@@ -187,7 +191,7 @@ TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   GObj* p = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, &status);
   ASSERT_NE(p, nullptr);
   Point::MoveTo(*sketch, p, 1, nullptr, false, 40, 40);
-  ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
+  ASSERT_NE(RecordCreateUndo(*sketch, status, p, true), nullptr);
   SelectInOrder({p});
   ApplyMarkToSelection(sketch, kSlotCentre);
   ASSERT_EQ(MarkedSlotObject(*sketch, kSlotCentre), p);

@@ -584,7 +584,7 @@ TEST_F(GeneralIntersectionTest, CrossingsFollowTheirPaths) {
     AsPoint(centre)->y = y;
     AsPoint(rim)->x = x + 50;
     AsPoint(rim)->y = y;
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
   };
   place(600, 500);
   EXPECT_EQ(p->defined, 0);

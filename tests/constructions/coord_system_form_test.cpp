@@ -55,7 +55,7 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
 
   // Now the y unit is the user's: drag it and the y scale follows.
   Point::MoveTo(*sketch, s.yUnit, 1, nullptr, false, 100, 40);
-  GObj::RecomputeDependents(s.yUnit);
+  GObj::RecomputeDependents(*sketch, s.yUnit);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -93,7 +93,7 @@ TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVis
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
   // The y unit point keeps its own distance again when the x unit moves.
   Point::MoveTo(*sketch, s.xUnit, 1, nullptr, false, 150, 100);
-  GObj::RecomputeDependents(s.xUnit);
+  GObj::RecomputeDependents(*sketch, s.xUnit);
   ExpectAt(s.yUnit, 100, 40);
   EXPECT_DOUBLE_EQ(C(s.system).unitX, 50);
 }

@@ -52,7 +52,7 @@ TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
 
   // A rectangular grid follows its own y unit.
   Point::MoveTo(*sketch, s.yUnit, 1, nullptr, false, 200, 240);
-  GObj::RecomputeDependents(s.yUnit);
+  GObj::RecomputeDependents(*sketch, s.yUnit);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
 
   // The vertical axis named first: units still go by each axis's flag.
@@ -387,7 +387,7 @@ TEST_F(CoordSystemTest, TheMarkedSystemRefreshesTheGridCommandsWhenItsDefinedSta
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(12)"));
   services.log.clear();
-  GObj::RecomputeDependents(s.xUnit);  // still undefined: nothing to tell
+  GObj::RecomputeDependents(*sketch, s.xUnit);  // still undefined: nothing to tell
   EXPECT_FALSE(services.Called("MarkCommandClassDirty(12)"));
 }
 

@@ -100,9 +100,9 @@ TEST_F(FullRecomputeIdentityTest, MatchesTheListWalkBitForBit) {
     // Something else first, so that nothing of the walk's results survives
     // into the comparison by accident.
     PlaceFreePoints(variant + 5);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     PlaceFreePoints(variant);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     const std::vector<ObjectImage> planned = Images();
     ASSERT_EQ(planned.size(), walked.size());
     int32_t undefined = 0;
@@ -125,7 +125,7 @@ TEST_F(FullRecomputeIdentityTest, MatchesTheListWalkBitForBit) {
 TEST_F(FullRecomputeIdentityTest, GeneratedSketchGeometryIsUnchanged) {
   BuildGeneratedSketch(60);
   PlaceFreePoints(1);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const ObjectImage& image : Images()) {
     auto mix = [&hash](const uint8_t* bytes, size_t n) {

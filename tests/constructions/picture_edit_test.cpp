@@ -585,7 +585,7 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   ASSERT_EQ(AsPicture(copy)->imageId, old);
 
   // Through the copy, in blue (0x00BBGGRR).
-  ASSERT_TRUE(RecolorSourcePicture(copy, 0x00FF0000));
+  ASSERT_TRUE(RecolorSourcePicture(*sketch, copy, 0x00FF0000));
   EXPECT_NE(p->imageId, old);
   EXPECT_EQ(PictureStore::Get(old), nullptr);
   EXPECT_EQ(AsPicture(copy)->imageId, p->imageId);
@@ -600,9 +600,9 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   PictureStore::Release(empty->imageId);
   empty->imageId = 0;
   empty->color = 7;
-  EXPECT_FALSE(RecolorSourcePicture(empty, 0xFF));
+  EXPECT_FALSE(RecolorSourcePicture(*sketch, empty, 0xFF));
   EXPECT_EQ(empty->color, 7u);
-  EXPECT_FALSE(RecolorSourcePicture(Pt(1, 1), 0xFF));
+  EXPECT_FALSE(RecolorSourcePicture(*sketch, Pt(1, 1), 0xFF));
 }
 
 TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopies) {

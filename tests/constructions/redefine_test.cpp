@@ -375,7 +375,7 @@ TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
   EXPECT_FALSE(GObj::IsLinked(q));
   const ObjRef merged = q->self;
   // Leaving the undo side destroys the merged point.
-  FreeHistory();
+  FreeHistory(*sketch);
   EXPECT_EQ(sketch->At(merged), nullptr);
   EXPECT_TRUE(GObj::IsLinked(segment));
   EXPECT_EQ(ParentAt(*sketch, segment, 0), p);

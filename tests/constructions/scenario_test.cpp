@@ -54,9 +54,9 @@ class ScenarioTest : public testing::ConstructionFixture {
     ASSERT_NE(movers, nullptr);
     UndoDescriptor descriptor;
     descriptor.nameId = 22;  // "平移"
-    ASSERT_EQ(RecordStateSwapUndo(descriptor, movers, kUndoMotionSwap), kStatusOk);
+    ASSERT_EQ(RecordStateSwapUndo(*sketch, descriptor, movers, kUndoMotionSwap), kStatusOk);
     Point::MoveTo(*sketch, point, 1, nullptr, false, x, y);
-    RecomputeMarkedObjects(order);
+    RecomputeMarkedObjects(*sketch, order);
     FreeMemory(plan);
     FreeMemory(order);
   }

@@ -86,7 +86,7 @@ TEST_F(ScreenGeometryTest, ReadersFindWhatAnImmediateUpdateWrites) {
     ASSERT_EQ(Images(), before);
 
     Point::MoveTo(*sketch, a, 1, nullptr, false, x, y);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     EXPECT_TRUE(sketch->awaitingScreenGeometry);
     // The segment's screen copies still show where it was ...
     EXPECT_EQ(segment->screenRect, before[3].screenRect);
@@ -106,7 +106,7 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   const std::vector<ScreenImage> before = Images();
   auto reread = [&](auto read) {
     Point::MoveTo(*sketch, a, 1, nullptr, false, 200, 300);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     read();
     EXPECT_FALSE(sketch->awaitingScreenGeometry);
     const std::vector<ScreenImage> lazily = Images();
@@ -128,7 +128,7 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
 TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNowAre) {
   BuildScene();
   Point::MoveTo(*sketch, a, 1, nullptr, false, 200, 300);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   ASSERT_TRUE(sketch->awaitingScreenGeometry);
   // On the moved segment (200, 300)-(310.75, 140.5), far from where it was.
   const ScreenPoint onSegment{255, 220};
@@ -167,7 +167,7 @@ TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
   // The circle moves off the line: the crossing is gone.
   Point::MoveTo(*sketch, o, 1, nullptr, false, 150, 400);
   Point::MoveTo(*sketch, r, 1, nullptr, false, 150, 410);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   EnsureScreenGeometry(*sketch);
   EXPECT_FALSE(meet->defined);
   EXPECT_EQ(meet->screenRect, last);
@@ -177,13 +177,13 @@ TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
 TEST_F(ScreenGeometryTest, ADragAfterAFullRecomputeRepaintsOldAndNewBounds) {
   BuildScene();
   const ShortRect oldSegment = segment->screenRect;
-  RecomputeAll(false);  // copies now wait for a reader
+  RecomputeAll(*sketch);  // copies now wait for a reader
   sketch->dirty = ShortRect::Empty();
   // A drag frame: the grabbed point moves, its dependents recompute with
   // their old and new bounds gathered.
   Point::MoveTo(*sketch, b, 1, nullptr, false, 500, 20);
   MarkedObject order[] = {{segment, 1}, {nullptr, 0}};
-  RecomputeMarkedObjects(order);
+  RecomputeMarkedObjects(*sketch, order);
   ShortRect covered = oldSegment;
   UnionRect(&covered, segment->screenRect);
   EXPECT_NE(segment->screenRect, oldSegment);
@@ -195,7 +195,7 @@ TEST_F(ScreenGeometryTest, ADragAfterAFullRecomputeRepaintsOldAndNewBounds) {
 TEST_F(ScreenGeometryTest, AFullRecomputeDirtiesTheWholeCanvas) {
   BuildScene();
   sketch->dirty = ShortRect::Empty();
-  RecomputeAll(true);
+  RecomputeAll(*sketch);
   EXPECT_EQ(sketch->dirty, kFullCanvas);
 }
 

@@ -53,9 +53,9 @@ class TickMarkEditTest : public ConstructionFixture {
     }
     return n;
   }
-  static std::u16string UndoName() {
+  std::u16string UndoName() const {
     char16_t text[256] = {};
-    GetUndoMenuText(text, 256, kUndoMenuItem, u"^A");
+    GetUndoMenuText(sketch, text, 256, kUndoMenuItem, u"^A");
     return text;
   }
   static std::u16string StepName(int32_t item) { return kUndoStepNames[static_cast<size_t>(item)]; }

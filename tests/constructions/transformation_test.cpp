@@ -440,7 +440,7 @@ TEST_F(MarkSlotTest, GroupsFollowTheirMembersThroughUndoAndDestruction) {
   GObj* armB = Pt(0, 10);
   GObj* armA = Pt(10, 0);
   GObj* vertex = Pt(0, 0);
-  ASSERT_NE(RecordCreateUndo(0, vertex, true), nullptr);  // the vertex was made by a step
+  ASSERT_NE(RecordCreateUndo(*sketch, 0, vertex, true), nullptr);  // the vertex was made by a step
   SetMark(*sketch, kSlotArmB, armB, nullptr, false);
   SetMark(*sketch, kSlotVertex, vertex, nullptr, false);
   SetMark(*sketch, kSlotArmA, armA, nullptr, false);

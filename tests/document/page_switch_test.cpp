@@ -130,8 +130,6 @@ using PageLink = EngineDocumentFixture;
 TEST_F(PageLink, NeedsADocument) {
   MakeDocument(2);
   EXPECT_EQ(FollowPageLink(nullptr, 0, 0), kStatusPageLinkLost);
-  // Without a document passed: the current sketch's, and none is current.
-  EXPECT_EQ(FollowPageLink(0, 0), kStatusPageLinkLost);
 }
 
 TEST_F(PageLink, IndexOutsideThePagesChangesNothing) {

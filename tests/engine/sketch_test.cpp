@@ -140,7 +140,6 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
 
 TEST_F(SketchTest, ActivationRefreshesCommandsAndArmsTheFrameTimer) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
   SketchStartFrameTimer(s);
   s->frameTimer.period = 500;
   s->frameTimer.due = 123456;
@@ -260,7 +259,6 @@ TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
 
 TEST_F(SketchTest, AnyVisibleObject) {
   Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
   EXPECT_EQ(AnyVisibleObject(*s), 0);
   GObj* a = AllocObjectStorage(*s, kClassPoint);
   s->firstObject = s->lastObject = a->self;

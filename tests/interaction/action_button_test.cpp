@@ -71,6 +71,18 @@ class RecordingEnvironment : public ButtonEnvironment {
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
   void RunFrameTick(Sketch&) override { ++ticks; }
+  // Every page id names the page at pageIndex (none: -1); the sketches
+  // the page questions were asked about.
+  int32_t PageIndexOfId(Sketch& sketch, uint16_t) override {
+    pagesAsked.push_back(&sketch);
+    return pageIndex;
+  }
+  Status FollowPageLink(Sketch& sketch, int32_t, int32_t) override {
+    pagesAsked.push_back(&sketch);
+    return kStatusOk;
+  }
+  int32_t pageIndex = -1;
+  std::vector<Sketch*> pagesAsked;
 };
 
 class CaptionList : public CommandServices {
@@ -381,9 +393,9 @@ TEST_F(ButtonSheetTest, AnAcceptedSheetLeavesTheButtonSelectedAloneWithOneStep) 
   EXPECT_TRUE(IsSelected(b));
   EXPECT_FALSE(IsSelected(p));
   ASSERT_NE(sketch->undoCurrent, nullptr);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(b));
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_TRUE(GObj::IsLinked(b));
 }
 
@@ -555,9 +567,9 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
   EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
   EXPECT_EQ(FlashLevel(), 0);
   // One history step, which hides the object again.
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_NE(p->hidden, kShown);
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(p->hidden, kShown);
 }
 
@@ -570,7 +582,7 @@ TEST_F(HideShowFlashTest, HiddenObjectsVanishIntoTheHighlight) {
   EXPECT_GT(FlashSteps().back().level, FlashSteps().front().level);
   for (const FlashStep& step : FlashSteps()) EXPECT_TRUE(step.shown);
   EXPECT_NE(p->hidden, kShown);
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(p->hidden, kShown);
 }
 
@@ -842,6 +854,25 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
   ReleaseButtonRun(*other, m2);
   EXPECT_FALSE(IsButtonRunning(s));
   EXPECT_EQ(PollActionButtons(other), 0);
+  DestroySketch(other);
+}
+
+// A page link follows the pages of the document its own sketch belongs to,
+// not the current sketch's.
+TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ActionButton* link = nullptr;
+  {
+    ScopedCurrentSketch making(other);
+    makeIn = other;
+    link = Make(kButtonPageLink, {}, false);
+    makeIn = nullptr;
+  }
+  ASSERT_EQ(CurrentSketch(), sketch);
+  env.pageIndex = 0;
+  env.pagesAsked.clear();
+  ASSERT_EQ(PerformButtonAction(*other, link, nullptr), kStatusOk);
+  EXPECT_EQ(env.pagesAsked, (std::vector<Sketch*>{other, other}));
   DestroySketch(other);
 }
 

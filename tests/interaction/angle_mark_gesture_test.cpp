@@ -454,9 +454,9 @@ TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   Machine().OnPointerUp(sketch, 0, P(300, 350));
   EXPECT_EQ(CountObjects(), before + 4);
   EXPECT_EQ(PaintOverlayList(), nullptr);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(CountObjects(), before + 4);
 }
 
@@ -469,7 +469,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   Machine().OnPointerUp(sketch, 0, P(350, 300));
   EXPECT_EQ(CountObjects(), before + 1);
   EXPECT_EQ(PaintOverlayList(), nullptr);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
   // A cancel in the middle of a shown mark.
   Machine().OnPointerDown(sketch, 0, P(350, 300));
@@ -480,7 +480,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   EXPECT_EQ(Machine().State(), kPointerIdle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(CountObjects(), before);
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
   // Over a marker: a click adds an arc.
   GObj* a = Pt(500, 500);
   GObj* marker = Build(kRowMarkMinorAngle, {Pt(560, 500), a, Pt(500, 440)});
@@ -507,7 +507,7 @@ TEST_F(MarkerToolTest, AVertexPressFollowsAtOnce) {
   Machine().OnPointerMove(sketch, 0, P(230, 170));
   Machine().OnPointerUp(sketch, 0, P(230, 170));
   EXPECT_EQ(CountObjects(), before + 1);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(CountObjects(), before);
 }
 

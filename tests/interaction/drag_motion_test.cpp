@@ -103,12 +103,12 @@ TEST_F(DragMotionTest, DraggingAVertexMovesItsSidesAndMidpointAndUndoRestoresThe
   EXPECT_FALSE(IsDragActive());
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(7)"));
 
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsPoint(a)->x, 100.0);
   EXPECT_EQ(AsPoint(a)->y, 100.0);
   EXPECT_EQ(AsPoint(mid)->x, 150.0);
   EXPECT_EQ(AsPoint(mid)->y, 100.0);
-  ASSERT_EQ(StepUndoRedo(false), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   ExpectAt(a, 110, 90);
   ExpectAt(mid, 155, 95);
 }
@@ -179,7 +179,7 @@ TEST_F(DragMotionTest, RotateAndDilateNeedACentre) {
     EXPECT_FALSE(IsDragActive());
   }
   // Nothing was pushed: undo has nothing to take back.
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning) {
@@ -190,7 +190,7 @@ TEST_F(DragMotionTest, ADragThatCannotBePlannedReports138AndLeavesNothingRunning
   EXPECT_EQ(Begin(a, At(100, 100)), kStatusCannotPlanDrag);
   EXPECT_FALSE(IsDragActive());
   EXPECT_EQ(AdvanceDrag(*sketch).IsEmpty(), true);
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
@@ -224,7 +224,7 @@ TEST_F(DragMotionTest, DraggedPointsSnapToTheMarkedGridWhileTheSketchSnaps) {
   ExpectAt(a, 180, 140);
   EndDragMotion();
   // The drag is one step: undo puts the point back where it started.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ExpectAt(a, 133, 127);
 }
 

@@ -24,7 +24,7 @@ class ParameterMotionTest : public ValueFixture, public MotionHarness {
 GObj* MakeParameter(Sketch& sketch, double value, int32_t mode, bool once) {
   GObj* parameter = CreateParameterWithValue(sketch, value);
   if (parameter == nullptr) return nullptr;
-  GObj::Recompute(parameter, nullptr, false);
+  GObj::Recompute(sketch, parameter, nullptr, false);
   Parameter::SetMotionSettings(&sketch, parameter, mode, 0.0, 10.0, 2.0, 1.0, 1.0, once ? 1 : 0);
   return parameter;
 }

@@ -248,7 +248,7 @@ TEST_F(KeyboardTest, AnArrowTapMovesTheSelectionOnePixel) {
   EXPECT_FALSE(IsDragActive());
   ExpectAt(p, 101, 100);
   // One history step takes the whole nudge back.
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ExpectAt(p, 100, 100);
 }
 

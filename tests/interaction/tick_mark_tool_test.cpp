@@ -83,7 +83,7 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   EXPECT_EQ(ParentAt(*sketch, marks[0], 0), segment);
   EXPECT_DOUBLE_EQ(AsTickMark(marks[0])->data.position, 0.25);
   EXPECT_TRUE(IsSelected(marks[0]));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_TRUE(Marks().empty());
   // Over empty space the tool waits for free ink, which adds no mark.
   Machine().OnPointerMove(sketch, 0, At(400, 400));
@@ -100,7 +100,7 @@ TEST_F(TickMarkToolTest, APressHeldPastHalfASecondOnAPathAddsNothing) {
   g_tickNow += 600;
   Machine().OnPointerUp(sketch, 0, At(150, 100));
   EXPECT_TRUE(Marks().empty());
-  EXPECT_NE(StepUndoRedo(true), kStatusOk);
+  EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
@@ -127,9 +127,9 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   Machine().OnPointerUp(sketch, 0, At(260, 90));
   EXPECT_DOUBLE_EQ(AsTickMark(mark)->data.position, 0.8);
   EXPECT_EQ(AsTickMark(mark)->data.count, 3);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_DOUBLE_EQ(AsTickMark(mark)->data.position, 0.5);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsTickMark(mark)->data.count, 2);
 }
 
@@ -199,7 +199,7 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   EXPECT_EQ(ParentAt(*sketch, made.marker, 2), c);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{a, b, c}));
   EXPECT_EQ(ListOrder().size(), before + 1);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder().size(), before);
 
   // A ray shares only its start; lines share nothing.
@@ -227,7 +227,7 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   EXPECT_EQ(made.secondFar, c);
   EXPECT_EQ(c->hidden, kShown);
   EXPECT_EQ(ListOrder().size(), before);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(c->hidden, kHiddenByUser);
 }
 
@@ -248,7 +248,7 @@ TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
   EXPECT_NEAR(Pos(made.firstFar).x, 100, 1e-9);
   EXPECT_NEAR(Pos(made.firstFar).y, 150, 1e-9);
   EXPECT_EQ(ListOrder().size(), before + 2);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder().size(), before);
 }
 

@@ -65,7 +65,7 @@ class AxisDrawingTest : public testing::SketchScene {
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->lineStyle = 2;
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     // Only the axis shows.
     for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(*sketch, p, 1, false);
     return obj;
@@ -236,7 +236,7 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
       CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
   ASSERT_NE(system, nullptr);
   GObj::SetHiddenState(*sketch, system, 1, false);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   AxisTickRange r;
   TickRange(sketch, 0, x, &r, 240);
   EXPECT_TRUE(r.polarOnly);
@@ -272,7 +272,7 @@ TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
 
 TEST_F(AxisDrawingTest, AnAxisTracedWhileMovingLeavesAPlainLine) {
   GObj* axis = MakeAxis(120, 90, 20, true);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   QImage overlay = testing::MakeImage(240, 180);
   auto graphics = Graphics::FromImage(&overlay);
   ASSERT_NE(graphics, nullptr);

@@ -94,7 +94,7 @@ class SketchScene : public ::testing::Test {
     obj->color = colour;
     // The do-nothing preferences give dotted lines; sketches start solid.
     obj->lineStyle = 2;
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
 

@@ -55,7 +55,7 @@ class Golden : public testing::SketchScene {
     return p;
   }
   const QImage& PaintScene() {
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     return target.PaintAll();
   }
   PaintTarget target{kGoldenWidth, kGoldenHeight};

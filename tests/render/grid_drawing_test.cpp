@@ -269,7 +269,7 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     EXPECT_NE(obj, nullptr);
     obj->color = Rgb(0, 0, 0);
     for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(*sketch, hide, 1, false);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     EXPECT_EQ(obj->defined, 1);
     return obj;
   }

@@ -135,7 +135,7 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
     circle->lineWidth = 3;
     if (k % 3 == 0) Make(kCacheRowPerpendicular, {a, Make(kCacheRowLine, {a, b})});
   }
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   for (const ShortRect& area :
        {ShortRect{100, 60, 140, 90}, ShortRect{0, 0, 30, 30}, ShortRect{250, 150, 400, 220}}) {
     auto paint = [&](bool cull) {
@@ -176,7 +176,7 @@ class Bands : public PaintCache {
     SelectObject(*sketch, b);
     SelectObject(*sketch, line);
     for (GObj* p : {a, b, c, mid}) p->pointStyle = 2;
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
   }
   // Dragging c: c, its sides, the circle through it, its interior and the
   // line through it move; the rest stays.
@@ -190,7 +190,7 @@ class Bands : public PaintCache {
     AsPoint(c)->x += dx;
     AsPoint(c)->y += dy;
     Point::UpdateScreenPosition(c);
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
   }
   // The whole image painted plainly (the picture before), then the area
   // painted by the live pass over bands made for the whole image.

@@ -187,7 +187,7 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
   TraceSampleWriter write = circles->beginWriting(circle, kTraceForLocus, &rings.scratch, 6);
   for (int32_t i = 0; i < 6; ++i) {
     Point::MoveTo(*sketch, centre, 1, nullptr, false, 140 + 12 * i, 100 + 6 * i);
-    GObj::Recompute(circle, nullptr, false);
+    GObj::Recompute(*sketch, circle, nullptr, false);
     write(circle, rings.Next(), &rings.scratch);
   }
   auto ringLocus = ShapesGoldenMakeLocus(kShapesGoldenRed);

@@ -65,7 +65,7 @@ class AxisGolden : public testing::SketchScene {
     obj->textStyle = testing_text::BlackStyle(12);
     axis::SetLabelStyle(obj, obj);
     for (GObj* p : {origin, unitPoint}) GObj::SetHiddenState(*sketch, p, 1, false);
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
   // Two axes through (ox, oy) with the unit in pixels, and the system of
@@ -83,12 +83,12 @@ class AxisGolden : public testing::SketchScene {
     if (obj == nullptr) return nullptr;
     obj->color = kGridColour;
     obj->pointStyle = 1;
-    GObj::Recompute(obj, nullptr, false);
+    GObj::Recompute(*sketch, obj, nullptr, false);
     EXPECT_EQ(obj->defined, 1);
     return obj;
   }
   const QImage& Paint(testing::PaintTarget* target) {
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
     return target->PaintAll();
   }
   void Compare(const QImage& painted, const char* name) {

@@ -175,9 +175,9 @@ TEST_F(PopupLinks, ClickingTheHiddenMarkShowsTheObjectAsOneUndoStep) {
   EXPECT_EQ(a->hidden, 0);
   // The mark has gone from the text with the object's hidden state.
   EXPECT_EQ(LinkOf(p, kPopupLinkToggleHidden, a), -1);
-  EXPECT_EQ(StepUndoRedo(true), 0);
+  EXPECT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(a->hidden, 1);
-  EXPECT_EQ(StepUndoRedo(false), 0);
+  EXPECT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(a->hidden, 0);
 }
 

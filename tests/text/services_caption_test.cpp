@@ -449,7 +449,7 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   EXPECT_EQ(text->screenRect.left, left + 7);
   EXPECT_EQ(text->row, kRowCaptionWithReferences);
 
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Plain(text), "plain");
   EXPECT_EQ(text->row, kRowFreeCaption);
   EXPECT_EQ(text->genus, kGenusCaption);
@@ -457,7 +457,7 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   EXPECT_EQ(CaptionReferenceCount(*sketch, text), 0);
   EXPECT_EQ(text->screenRect.left, left);
 
-  ASSERT_EQ(StepUndoRedo(false), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   Eval(text);
   EXPECT_EQ(Plain(text), "length of A");
   EXPECT_EQ(ParentCount(*sketch, text), 1);
@@ -479,7 +479,7 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
   EXPECT_EQ(CurrentWrapWidth(text), 10);
   EndWidthDrag();
-  ASSERT_EQ(StepUndoRedo(true), 0);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(CurrentWrapWidth(text), 200);
   EXPECT_EQ(text->screenRect.left, box.left);
 }

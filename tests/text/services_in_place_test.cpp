@@ -114,7 +114,7 @@ TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
     if (commit) {
       EXPECT_EQ(Plain(obj), "abcd");
       EXPECT_EQ(HistoryLength(sketch), steps + 1);
-      ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+      ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
       EXPECT_EQ(Plain(obj), "ab");
     } else {
       EXPECT_EQ(Plain(obj), "ab");
@@ -239,7 +239,7 @@ TEST_F(InPlaceTest, AnEmptiedCaptionIsDeletedAsAnUndoableStep) {
   InPlaceTextEdit::Command(kEditBackspace, false);
   EndInPlaceTextEdit(true);
   EXPECT_FALSE(GObj::IsLinked(obj));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ASSERT_EQ(sketch->At(ref), obj);
   EXPECT_TRUE(GObj::IsLinked(obj));
   EXPECT_EQ(Plain(obj), "ab");
@@ -264,7 +264,7 @@ TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
   EXPECT_EQ(Plain(obj), "hi");
   EXPECT_EQ(HistoryLength(sketch), steps + 1);
   EXPECT_TRUE(IsSelected(obj));
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(obj));
 }
 
@@ -446,9 +446,9 @@ TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
   // The point's creation and the caption's edit: two steps, undone in turn.
   EXPECT_EQ(HistoryLength(sketch), steps + 2);
   const ObjRef point = made->self;
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(CaptionReferenceCount(*sketch, obj), 0);
-  ASSERT_EQ(StepUndoRedo(true), kStatusOk);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_TRUE(sketch->At(point) == nullptr || !GObj::IsLinked(sketch->At(point)));
   EXPECT_EQ(beeps, 0);
 }

@@ -5,6 +5,7 @@
 
 #include "derivative_test_support.h"
 #include "engine/constants.h"
+#include "engine/engine_context.h"
 #include "engine/message_table.h"
 #include "engine/modules.h"
 #include "engine/selection.h"
@@ -616,6 +617,29 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   // Undo takes both new objects away.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_FALSE(GObj::IsLinked(second[0]));
+}
+
+// The command derives the selection of the sketch it is given, whichever
+// sketch is current.
+TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
+  GObj* f = Function("x^3");
+  ASSERT_NE(f, nullptr);
+  ClearSelection(*sketch);
+  SelectObject(*sketch, f);
+  const ObjRef last = LastObject();
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  {
+    ScopedCurrentSketch current(other);
+    EXPECT_EQ(DerivativeCommand(sketch), 0);
+  }
+  DestroySketch(other);
+  std::vector<GObj*> made;
+  for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
+    if (at->self > last && at->row == kRowDerivative) made.push_back(at);
+  }
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(ParentAt(*sketch, made[0], 0), f);
 }
 
 TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {

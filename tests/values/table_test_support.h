@@ -148,7 +148,7 @@ class TableFixture : public fakes::EngineFixture {
     EXPECT_NE(obj, nullptr);
     return obj == nullptr ? nullptr : AsTable(obj);
   }
-  void Eval(Table* t) { GObj::Recompute(t, nullptr, false); }
+  void Eval(Table* t) { GObj::Recompute(*sketch, t, nullptr, false); }
   std::u16string Cell(const Table* t, int32_t row, int32_t column) {
     const TableCell* cell = TableCellAt(t, row, column);
     return cell == nullptr ? u"<none>" : CellTexts::Text(cell->text);

@@ -112,7 +112,7 @@ TEST_F(ViewUpdate, MovingAVertexRepaintsItsSidesAndMidpoints) {
   OpenView();
   const QColor paper = Background();
   MovePoint(a, 60, 160, true);
-  RecomputeAll(true);
+  RecomputeAll(*sketch);
   RequestViewUpdate(sketch, true);
   const QImage screen = Screen();
   EXPECT_TRUE(InkNear(screen, 60, 160, paper));

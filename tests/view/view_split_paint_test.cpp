@@ -62,7 +62,7 @@ class SplitPaint : public ViewScene {
     moving[1]->lineWidth = 3;
     for (GObj* obj : moving) obj->opacity = obj->classIndex == kClassCircleInterior ? 0.5f : 1.0f;
     still[2]->opacity = 0.4f;
-    RecomputeAll(false);
+    RecomputeAll(*sketch);
   }
   GObj* Colour(GObj* obj, ColorRef colour) {
     obj->color = colour;
@@ -174,11 +174,11 @@ TEST_F(SplitPaint, WithoutADragTheSecondChangeOfTheSameObjectsMakesTheBands) {
   BuildScene();
   Open();
   MovePoint(d, 205, 150, true);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   RequestViewUpdate(sketch, true);
   EXPECT_FALSE(view->SplitPaintActive()) << "one changed repaint is no motion yet";
   MovePoint(d, 210, 155, true);
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   RequestViewUpdate(sketch, true);
   EXPECT_TRUE(view->SplitPaintActive());
   ExpectTwinPicture("second change");
@@ -314,7 +314,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
     GObj* q = FreePoint(30 + (k * 41) % 350, 10 + (k * 29) % 270);
     Colour(Make(kRowSegment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
   }
-  RecomputeAll(false);
+  RecomputeAll(*sketch);
   view = std::make_unique<SketchView>(sketch);
   view->SetPiecewiseThreshold(100);
   view->resize(kViewWidth + 40, kViewHeight + 40);
