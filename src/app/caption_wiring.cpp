@@ -49,7 +49,7 @@ int32_t TextOrRowSplitMergeState(Sketch* sketch, int32_t row, uint16_t parameter
 
 void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {
   if (variant == kSplitTextFromPoint) {
-    if (GObj* text = OnlySelectedTextOnPoint(sketch)) ReleaseCaptionFromPoint(text);
+    if (GObj* text = OnlySelectedTextOnPoint(sketch)) ReleaseCaptionFromPoint(*sketch, text);
     return;
   }
   if (g_split != nullptr) g_split(sketch, variant);

@@ -209,7 +209,7 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
     if (obj->defined == 0 || obj->hidden != 0 || obj->unpickable != 0 || IsSelected(obj)) continue;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->HitTest == nullptr) continue;
-    const int32_t own = GObj::GetEffectiveGenus(obj);
+    const int32_t own = GObj::GetEffectiveGenus(*sketch, obj);
     if (GenusIsA(own, genus) == 0) continue;
     if (genus == kGenusLines && GenusIsA(own, kGenusAxes) != 0) continue;
     SelectObject(*sketch, obj);

@@ -117,10 +117,11 @@ namespace {
 
 // A drag step reaches the pre-image of a transformed object through the
 // inverse transformation.
-bool MapDragThroughTransformation(GObj* image, const MotionState& in, MotionState* out) {
+bool MapDragThroughTransformation(const Sketch& sketch, GObj* image, const MotionState& in,
+                                  MotionState* out) {
   if (image == nullptr || GetTransformation(TransformRowOf(image->row)) == nullptr) return false;
   Transformation::Motion motion{in.dx, in.dy, in.sine, in.cosine, in.factor, in.cx, in.cy};
-  if (!Transformation::MapMotionState(image, &motion, in.mode)) return false;
+  if (!Transformation::MapMotionState(sketch, image, &motion, in.mode)) return false;
   *out = in;
   out->dx = motion.dx;
   out->dy = motion.dy;
@@ -140,8 +141,8 @@ bool AxisTickLabelUnder(GObj* obj, ScreenPoint point) {
 }
 
 // Rotate and dilate drags turn about the marked centre.
-bool MarkedDragCentre(int32_t mode, PointD* centre) {
-  GObj* point = FindOrMarkCenter(mode == kDragRotate ? 1 : 2);
+bool MarkedDragCentre(Sketch& sketch, int32_t mode, PointD* centre) {
+  GObj* point = FindOrMarkCenter(sketch, mode == kDragRotate ? 1 : 2);
   if (point == nullptr) return false;
   *centre = PointD{AsPoint(point)->x, AsPoint(point)->y};
   return true;
@@ -176,13 +177,14 @@ void PaintAngleArc(DrawContext* dc, const AngleArcRequest& arc) {
 
 // The Mark Angle command's straights that cross away from their defining
 // points: the crossing and a point on each, found or made as one step.
-bool FindAngleOfStraights(GObj* a, GObj* b, GObj** first, GObj** vertex, GObj** second) {
+bool FindAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, GObj** first, GObj** vertex,
+                          GObj** second) {
   HeapHandle list = 0;
-  if (FindOrCreateAngleOfStraights(a, b, &list, first, vertex, second) == 0) {
-    CurrentHeap().Free(&list);
+  if (FindOrCreateAngleOfStraights(sketch, a, b, &list, first, vertex, second) == 0) {
+    sketch.heap.Free(&list);
     return false;
   }
-  CommitCreationList(&list);
+  CommitCreationList(sketch, &list);
   return true;
 }
 
@@ -238,8 +240,8 @@ ConstructionStatusToBar g_constructionStatus;
 // snap to.
 class CoordSystemGridSnap : public ConstructionGridSnap {
  public:
-  bool NearestGridPoint(PointD point, PointD* grid) override {
-    const GObj* system = SnappingCoordSystem();
+  bool NearestGridPoint(const Sketch& sketch, PointD point, PointD* grid) override {
+    const GObj* system = SnappingCoordSystem(sketch);
     if (system == nullptr) return false;
     *grid = point;
     coord::SnapToGrid(system, grid);

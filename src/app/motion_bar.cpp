@@ -99,15 +99,15 @@ constexpr int32_t kNameRoom = 256;
 
 // The genus name and the object's name: a placeholder label ("#1") is
 // raised to the name the object shows when its label is shown.
-QString GenusAndName(GObj* obj) {
+QString GenusAndName(Sketch* sketch, GObj* obj) {
   char16_t text[kNameRoom] = {};
-  FormatGenusAndLabel(text, kNameRoom, obj, 0, kLabelDerived, true);
+  FormatGenusAndLabel(sketch, text, kNameRoom, obj, 0, kLabelDerived, true);
   return QString::fromUtf16(text).trimmed();
 }
 
 // The selection's description: one object by genus and label, several by
 // their common genus in the plural.
-QString SelectionNames(const Sketch* sketch) {
+QString SelectionNames(Sketch* sketch) {
   if (sketch == nullptr) return {};
   std::vector<GObj*> selected;
   for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr && selected.size() < 100000;
@@ -115,7 +115,7 @@ QString SelectionNames(const Sketch* sketch) {
     selected.push_back(o);
   }
   if (selected.empty()) return {};
-  if (selected.size() == 1) return GenusAndName(selected.front());
+  if (selected.size() == 1) return GenusAndName(sketch, selected.front());
   int32_t genus = selected.front()->genus;
   for (const GObj* o : selected) {
     if (o->genus != genus) genus = 1;  // objects of several kinds
@@ -123,8 +123,8 @@ QString SelectionNames(const Sketch* sketch) {
   return ToQString(GetGenusName(genus, true, 0));
 }
 
-QString ObjectItemText(GObj* obj) {
-  return GenusAndName(obj).left(kMenuItemChars);
+QString ObjectItemText(Sketch* sketch, GObj* obj) {
+  return GenusAndName(sketch, obj).left(kMenuItemChars);
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ void MotionBar::OpenTargetMenu(int chooseIndex) {
   title->setEnabled(false);
   menu.addSeparator();
   for (size_t i = 0; i < driven.size(); ++i) {
-    QAction* item = menu.addAction(ObjectItemText(driven[i]));
+    QAction* item = menu.addAction(ObjectItemText(sketch, driven[i]));
     item->setData(kMotionBarFirstTargetItem + static_cast<int>(i));
   }
   connect(&menu, &QMenu::hovered, this, [this, sketch, &driven](QAction* action) {

@@ -26,12 +26,12 @@ bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef) {
   return drawing != nullptr && RecolorPictureCommand(*sketch, drawing, colorRef);
 }
 
-bool ShowSelectionProperties(const Sketch* sketch, QWidget* parent) {
+bool ShowSelectionProperties(Sketch* sketch, QWidget* parent) {
   if (sketch == nullptr) return false;
   GObj* only = sketch->At(sketch->selectionHead);
   if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return false;
   if (!HasDistortionPage(only)) return false;
-  RunDistortionPage(only, parent);
+  RunDistortionPage(*sketch, only, parent);
   return true;
 }
 

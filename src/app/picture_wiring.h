@@ -26,7 +26,7 @@ bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef);
 
 // The Properties command: the page of a selected transformed picture;
 // false when the selection has none (the caller beeps).
-bool ShowSelectionProperties(const Sketch* sketch, QWidget* parent);
+bool ShowSelectionProperties(Sketch* sketch, QWidget* parent);
 
 void InstallPictureWiring(Modules& modules);
 

@@ -239,7 +239,7 @@ class ScriptViewBridge : public ScriptViewSource,
     for (ObjRef ref = sketch->selectionHead; ref != kNoObject && ref != kUnlinked;) {
       GObj* obj = sketch->At(ref);
       if (obj == nullptr) break;
-      genera.push_back(GObj::GetEffectiveGenus(obj));
+      genera.push_back(GObj::GetEffectiveGenus(*sketch, obj));
       ref = obj->nextSelected;
     }
     std::reverse(genera.begin(), genera.end());

@@ -14,13 +14,13 @@ namespace {
 
 class TableDoubleClick : public ObjectDoubleClickHandler {
  public:
-  bool DoubleClickObject(Sketch& /*sketch*/, GObj* obj, int32_t /*tool*/, int32_t flags) override {
+  bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t /*tool*/, int32_t flags) override {
     if (obj == nullptr || !IsTable(obj) || obj->row != kRowTable) return false;
     Table* table = AsTable(obj);
-    if (!TableMayRecord(table, 1)) return true;
+    if (!TableMayRecord(sketch, table, 1)) return true;
     if ((flags & kPointerConstrain) == 0) {
-      AddTableEntry(table);
-    } else if (table->shownRows < 4 || RemoveTableEntries(table) == 0) {
+      AddTableEntry(sketch, table);
+    } else if (table->shownRows < 4 || RemoveTableEntries(sketch, table) == 0) {
       QApplication::beep();
     }
     return true;

@@ -67,9 +67,9 @@ bool IsFunctionGenus(const GObj* obj) {
   return GenusIsA(obj->genus, kGenusFunction) != 0 || IsFunctionObject(obj);
 }
 
-std::u16string Proposed(int32_t labelClass) {
+std::u16string Proposed(const Sketch& sketch, int32_t labelClass) {
   const LabelProposer propose = ProgramModules().Hooks<LabelProposerHook>().Get().propose;
-  return propose != nullptr ? propose(labelClass) : std::u16string();
+  return propose != nullptr ? propose(sketch, labelClass) : std::u16string();
 }
 
 // The label counters are put back when the command does not create.
@@ -81,10 +81,10 @@ struct SavedCounters {
 };
 
 // The label text the calculator shows as the object's name.
-std::u16string NameOf(GObj* obj) {
+std::u16string NameOf(Sketch& sketch, GObj* obj) {
   std::array<char16_t, kNameRoom + 1> text{};
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kNameLabelLevel,
-                                                    text.data(), kNameRoom + 1);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(&sketch, obj, kNameLabelLevel, text.data(), kNameRoom + 1);
   return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, kNameRoom)));
 }
 
@@ -178,7 +178,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     if (c->object == nullptr) return nullptr;
     // The function is called as the calculator named it, should its
     // automatic label have moved on meanwhile.
-    if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
+    if (c->kind != kExprCalculation && !c->name.empty() && NameOf(sketch, c->object) != c->name) {
       LabelSvc().SetLabelByUser(&sketch, c->object, c->name.c_str(),
                                 static_cast<int32_t>(c->name.size()));
     }
@@ -238,12 +238,12 @@ void RunTimersWhileTracking() {
 // tokens. False when cancelled or failed.
 bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
                      std::u16string* name, CalculationSpec* spec) {
-  *proposed = Proposed(kParameterLabelClass);
+  *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
   if (EditParameterDialog(&result, nullptr, kGenusParameter, proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
-      !ValueDisplaySpec::Init(kMeasureCalculation, spec)) {
+      !ValueDisplaySpec::Init(&sketch, kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
     return false;
   }
@@ -259,12 +259,14 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
 }
 
 // A typed name other than the proposal becomes the new parameter's label.
-void FinishNewParameter(GObj* obj, const std::u16string& name, const std::u16string& proposed) {
+void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
+                        const std::u16string& proposed) {
   if (!name.empty() && name != proposed) {
-    LabelSvc().SetLabelByUser(CurrentSketch(), obj, name.c_str(),
-                              static_cast<int32_t>(name.size()));
+    LabelSvc().SetLabelByUser(&sketch, obj, name.c_str(), static_cast<int32_t>(name.size()));
   }
-  if (Calculation::IsParameter(obj)) Parameter::UpdateGenusAndDisplay(obj, -1, true, false);
+  if (Calculation::IsParameter(obj)) {
+    Parameter::UpdateGenusAndDisplay(&sketch, obj, -1, true, false);
+  }
 }
 
 // The new parameter of flag 8: its dialog, then a one-object batch.
@@ -283,7 +285,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
     saved.Restore();
     return 0;
   }
-  FinishNewParameter(obj, name, proposed);
+  FinishNewParameter(sketch, obj, name, proposed);
   return 1;
 }
 
@@ -424,7 +426,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
   CalculationSpec::Release(&spec);
   if (obj == nullptr) return 0;
-  FinishNewParameter(obj, name, proposed);
+  FinishNewParameter(sketch, obj, name, proposed);
   SelectObject(sketch, obj);
   obj->objectFlags |= kCalcMadeFlag | kCalcCandidateFlag;
   uint32_t n = 0;
@@ -455,7 +457,7 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
     }
     if (yes) {
       sketch.defaults.angleUnit = 0;
-      RecomputeAll(true);
+      RecomputeAll(sketch);
     } else {
       g_refusedRadians = true;
       variableAngle = false;
@@ -537,12 +539,12 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     if (!CopyWithRoom(c->source, &source)) return 0;
     kind = c->source.kind;
     if (IsFunctionObject(edited)) notation = c->notationFlag;
-    if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(edited);
+    if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(sketch, edited);
   } else if ((flags & kCalcParameter) != 0) {
     return NewParameterCommand(sketch, saved);
   } else {
     if ((flags & kCalcFunction) != 0) {
-      name = Proposed(kFunctionLabelClass);
+      name = Proposed(sketch, kFunctionLabelClass);
       GObj* system = FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, false, nullptr, false,
                                             nullptr, nullptr);
       kind = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar ? kExprROfTheta
@@ -598,7 +600,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   source.kind = kind;
   HeapHandle newParents = 0;
   Expression parsed;
-  if (ParseExpression(nullptr, &newParents, &source, parents, &parsed, nullptr) != kParseOk) {
+  if (ParseExpression(&sketch, nullptr, &newParents, &source, parents, &parsed, nullptr) !=
+      kParseOk) {
     return fail();
   }
   sketch.heap.Free(&parents);
@@ -622,7 +625,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
       FreeExpression(&parsed);
       if (sketch.defaults.angleUnit != unitBefore) {
         sketch.defaults.angleUnit = unitBefore;
-        RecomputeAll(true);
+        RecomputeAll(sketch);
       }
       return fail();
     }
@@ -643,15 +646,17 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     definition.notationFlag = notation;
     parents = 0;
     source = ExpressionSource{};
-    const int32_t status = RecordCalcEditUndo(edited, &definition);
-    if (Calculation::IsParameter(edited)) Parameter::UpdateGenusAndDisplay(edited, -1, false, true);
+    const int32_t status = RecordCalcEditUndo(sketch, edited, &definition);
+    if (Calculation::IsParameter(edited)) {
+      Parameter::UpdateGenusAndDisplay(&sketch, edited, -1, false, true);
+    }
     FinishMadeObjects(sketch, true);
     return status == 0 ? 1 : 0;
   }
 
   // A new calculation or function, with its plot, in one step.
-  if (!ValueDisplaySpec::Init(kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter,
-                              &spec)) {
+  if (!ValueDisplaySpec::Init(
+          &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, &spec)) {
     FreeExpression(&parsed);
     return fail();
   }
@@ -681,7 +686,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   sketch.heap.Free(&creation.parents);
   if (last == nullptr || creation.object == nullptr) return fail();
   if (Calculation::IsParameter(creation.object)) {
-    Parameter::UpdateGenusAndDisplay(creation.object, -1, true, false);
+    Parameter::UpdateGenusAndDisplay(&sketch, creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
   CalculationSpec::Release(&spec);

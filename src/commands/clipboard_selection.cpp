@@ -43,7 +43,7 @@ int32_t MapByShift(const double* source, double* destination, int32_t count, voi
   return 1;
 }
 
-void RecordPasteUndo(const std::vector<GObj*>& made) {
+void RecordPasteUndo(Sketch& sketch, const std::vector<GObj*>& made) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   for (GObj* obj : made) {
@@ -58,7 +58,7 @@ void RecordPasteUndo(const std::vector<GObj*>& made) {
   if (head == nullptr) return;
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoCreated;
-  RecordObjectChainUndo(descriptor, false, head);
+  RecordObjectChainUndo(sketch, descriptor, false, head);
   for (GObj* obj : made) obj->nextInChain = kNoObject;
 }
 
@@ -91,11 +91,6 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
     y = (view.top + view.bottom - height) / 2;
   }
   return ScreenPoint{ShortRect::Saturate(x), ShortRect::Saturate(y)};
-}
-
-int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PlacePastedObjects(*sketch, pasted, copied) : 101;
 }
 
 int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copied) {
@@ -143,7 +138,7 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
     }
     return result;
   }
-  RecordPasteUndo(made);
+  RecordPasteUndo(sketch, made);
   MarkCommandClassDirty(kRefreshDocument);
   MarkCommandClassDirty(kRefreshSketch);
   ClearSelection(sketch);
@@ -157,23 +152,18 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
   return 0;
 }
 
-bool DeleteSelectedObjects() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && DeleteSelectedObjects(*sketch);
-}
-
-bool DeleteSelectedObjects(const Sketch& sketch) {
+bool DeleteSelectedObjects(Sketch& sketch) {
   if (sketch.selectionHead <= 0) return false;
-  GObj* head = SelectionToUpdateChain();
+  GObj* head = SelectionToUpdateChain(sketch);
   if (head == nullptr) return false;
   // The dependents go too, and are listed before their parents so that
   // undoing brings each back after what it hangs on.
-  CollectDependents(&head, false);
+  CollectDependents(sketch, &head, false);
   if (head == nullptr) return false;
-  ReverseUpdateChain(&head);
+  ReverseUpdateChain(sketch, &head);
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoDeleted;
-  const int32_t result = RecordObjectChainUndo(descriptor, true, head);
+  const int32_t result = RecordObjectChainUndo(sketch, descriptor, true, head);
   MarkCommandClassDirty(kRefreshDocument);
   MarkCommandClassDirty(kRefreshSketch);
   return result == 0;

@@ -301,8 +301,8 @@ class RecipeRun {
       ranges[1] = std::fabs(ranges[1]);
     }
     GObj* system =
-        FindDefaultCoordSystem(request.form, request.trigX, request.trigY, true, nullptr, false,
-                               fit ? &ranges[0] : nullptr, fit ? &ranges[1] : nullptr);
+        FindDefaultCoordSystem(sketch_, request.form, request.trigX, request.trigY, true, nullptr,
+                               false, fit ? &ranges[0] : nullptr, fit ? &ranges[1] : nullptr);
     if (system == nullptr) return false;
     list_.push_back(system->self);
     return true;

@@ -123,12 +123,13 @@ PointD VisibleCentre(const Sketch& sketch) {
   return PointD{(area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0};
 }
 
-GObj* MakeOrigin(const Sketch& sketch, uint32_t* flags) {
+GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   uint16_t status = 0;
-  GObj* origin = CreateObjectWithDefaults(kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* origin =
+      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
-  Point::MoveTo(origin, 1, nullptr, false, centre.x, centre.y);
+  Point::MoveTo(sketch, origin, 1, nullptr, false, centre.x, centre.y);
   origin->genus = kGenusOriginPoint;
   *flags = kCreatedForList;
   return origin;
@@ -139,7 +140,7 @@ GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
   GObj* system =
       MakeStep(*r->sketch, kRowCoordSystem, {r->xAxis, r->yAxis}, kShown, &spec, 0, flags);
   if (system == nullptr) return nullptr;
-  SetMark(kSlotCoordSystem, system, nullptr, false);
+  SetMark(*r->sketch, kSlotCoordSystem, system, nullptr, false);
   char16_t name[kLabelBufferSize];
   for (GObj* axis : {r->xAxis, r->yAxis}) {
     TemplateFieldSvc().GetLabelText(r->sketch, axis, kAxisLabelLevel, name, kLabelBufferSize);
@@ -278,12 +279,9 @@ int32_t StepsToMake(const CreationRecord& r) {
   return count;
 }
 
-GObj* CreateForFinder(int32_t trigX, int32_t form, int32_t trigY, const double* xExtent,
-                      const double* yExtent) {
-  // The finder creates on the current sketch.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return nullptr;
-  return CreateCoordinateSystem(*sketch, trigX, form, trigY, 0, false, true, xExtent, yExtent);
+GObj* CreateForFinder(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
+                      const double* xExtent, const double* yExtent) {
+  return CreateCoordinateSystem(sketch, trigX, form, trigY, 0, false, true, xExtent, yExtent);
 }
 
 void AddToChain(GObj* obj, std::vector<GObj*>* chain) {

@@ -136,7 +136,7 @@ class CustomToolScript : public ToolScript {
 
 }  // namespace
 
-std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* tool) {
+std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch& sketch, Sketch* tool) {
   if (tool == nullptr || tool->tool.GivenCount() <= 0 ||
       tool->tool.GivenCount() >= kMaxToolGivens) {
     return nullptr;

@@ -14,6 +14,6 @@ struct Sketch;
 // Null when the tool has no given for the user, or when automatic givens
 // are missing from the sketch (the missing-givens dialog has then said
 // which).
-std::unique_ptr<ToolScript> MakeCustomToolScript(const Sketch& sketch, Sketch* tool);
+std::unique_ptr<ToolScript> MakeCustomToolScript(Sketch& sketch, Sketch* tool);
 
 }  // namespace vel

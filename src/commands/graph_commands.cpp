@@ -58,8 +58,8 @@ constexpr int32_t kShowHideCommandClass = 12;
 double g_domainLow = 0.0;
 double g_domainHigh = 1.0;
 
-GObj* MarkedSystem() {
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+GObj* MarkedSystem(const Sketch& sketch) {
+  GObj* system = MarkedSlotObject(sketch, kSlotCoordSystem);
   return IsCoordSystem(system) && system->defined ? system : nullptr;
 }
 
@@ -116,7 +116,7 @@ GObj* CurveCreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
 }  // namespace
 
 int32_t GridCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
-  const GObj* system = sketch != nullptr ? MarkedSystem() : nullptr;
+  const GObj* system = sketch != nullptr ? MarkedSystem(*sketch) : nullptr;
   const bool shown = system != nullptr && system->hidden == kShown;
   const bool whole = CommandAlternateMode() != 0;
   if (whole) {
@@ -136,7 +136,7 @@ void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument) {
       FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, false, nullptr, false, nullptr, nullptr);
   if (existing != nullptr) {
     const int32_t question =
-        AxesVisible(existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
+        AxesVisible(*sketch, existing) ? kMessageHaveVisibleSystem : kMessageHaveHiddenSystem;
     if (!EngineMessageBox(false, question, 0)) {
       if (existing->hidden != kShown) SetGridShown(*sketch, existing, true);
       ViewSvc().RequestViewUpdate(0);
@@ -156,14 +156,14 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
   const bool hide = (argument & kGridShownNow) != 0;
   const bool whole = (argument & kWholeSystem) != 0;
-  GObj* system = MarkedSystem();
+  GObj* system = MarkedSystem(*sketch);
   if (system == nullptr) {
     system =
         FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
     if (system == nullptr) return;
     // What the finder found or made shows already; a grid hidden between
     // shown axes still has to be shown.
-    if (!hide && AxesVisible(system) && (whole || system->hidden == kShown)) {
+    if (!hide && AxesVisible(*sketch, system) && (whole || system->hidden == kShown)) {
       CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
       return;
     }

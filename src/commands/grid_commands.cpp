@@ -51,8 +51,8 @@ constexpr int32_t kDocumentCommandClass = 4;
 // The saved pair of a grid-points step: system, grid style, hidden value.
 constexpr int32_t kGridPointsBytes = 12;
 
-GObj* MarkedSystem() {
-  GObj* system = MarkedSlotObject(kSlotCoordSystem);
+GObj* MarkedSystem(const Sketch& sketch) {
+  GObj* system = MarkedSlotObject(sketch, kSlotCoordSystem);
   return IsCoordSystem(system) && system->defined ? system : nullptr;
 }
 
@@ -112,7 +112,7 @@ void NewTrigFlags(const CoordSystem* cs, int32_t argument, int32_t form, int32_t
 int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState* out) {
   const int32_t record = GetCommandRowRecord(row);
   const bool present = sketch != nullptr;
-  GObj* system = present ? MarkedSystem() : nullptr;
+  GObj* system = present ? MarkedSystem(*sketch) : nullptr;
   const CoordSystem* cs = system != nullptr ? AsCoordSystem(system) : nullptr;
   if (record >= kRecordPolarGrid && record <= kRecordRectangularGrid) {
     const int32_t form = record - kRecordPolarGrid;
@@ -121,15 +121,15 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
     if (cs->gridForm == form) out->kind = kKindChecked;
     int32_t x = 0;
     int32_t y = 0;
-    coord::TrigAxes(&x, &y, system);
-    return coord::SetGridForm(system, true, y, form, x);
+    coord::TrigAxes(*sketch, &x, &y, system);
+    return coord::SetGridForm(*sketch, system, true, y, form, x);
   }
   if (record == kRecordTrigAxes) {
     const bool polar = cs != nullptr && cs->gridForm == kGridPolar;
     Set(out, polar ? kTextTrigAxesPolar : kTextTrigAxes, 0, kActionGridForm, kToggleTrigAxes);
     int32_t x = 0;
     int32_t y = 0;
-    if (cs != nullptr && coord::TrigAxes(&x, &y, system)) out->kind = kKindChecked;
+    if (cs != nullptr && coord::TrigAxes(*sketch, &x, &y, system)) out->kind = kKindChecked;
     return present ? 1 : 0;
   }
   if (record == kRecordGridPoints) {
@@ -143,7 +143,7 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
 int32_t SnapPointsCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   const bool snaps = sketch != nullptr && sketch->snapToGrid != 0;
   Set(out, kTextSnapPoints, snaps ? kKindChecked : 0, kActionSnapPoints, 0);
-  return sketch != nullptr && MarkedSystem() != nullptr ? 1 : 0;
+  return sketch != nullptr && MarkedSystem(*sketch) != nullptr ? 1 : 0;
 }
 
 void SetGridFormCommand(Sketch* sketch, int32_t argument) {
@@ -152,9 +152,9 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   int32_t x = 0;
   int32_t y = 0;
   bool trigWasOn = false;
-  if (GObj* marked = MarkedSystem()) {
+  if (GObj* marked = MarkedSystem(*sketch)) {
     const CoordSystem* cs = AsCoordSystem(marked);
-    trigWasOn = coord::TrigAxes(&x, &y, marked);
+    trigWasOn = coord::TrigAxes(*sketch, &x, &y, marked);
     if (argument == kToggleTrigAxes) form = cs->gridForm;
     NewTrigFlags(cs, argument, form, &x, &y);
   } else if (argument == kToggleTrigAxes) {
@@ -163,12 +163,12 @@ void SetGridFormCommand(Sketch* sketch, int32_t argument) {
   GObj* system =
       FindDefaultCoordSystem(*sketch, form, x, y, true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
-  coord::SetGridForm(system, false, y, form, x);
+  coord::SetGridForm(*sketch, system, false, y, form, x);
   const bool trigOn = argument == kToggleTrigAxes ? !trigWasOn : trigWasOn;
   if (trigOn && sketch->defaults.angleUnit != kAngleUnitRadians &&
       EngineMessageBox(false, kMessageRadiansForTrigAxes, 0)) {
     sketch->defaults.angleUnit = kAngleUnitRadians;
-    RecomputeAll(true);
+    RecomputeAll(*sketch);
   }
 }
 

@@ -180,7 +180,7 @@ int32_t IterateGrid::MarkCandidates() {
 }
 
 void IterateGrid::Free() {
-  if (GObj* rule = At(preview)) DestroyIteration(rule);
+  if (GObj* rule = At(preview)) DestroyIteration(*sketch, rule);
   preview = kNoObject;
   candidates.clear();
   preImages.clear();
@@ -230,7 +230,7 @@ void IterateGrid::PickAccept(GObj* obj) {
 }
 
 bool IterateGrid::RebuildPreview(bool final) {
-  if (GObj* old = At(preview)) DestroyIteration(old);
+  if (GObj* old = At(preview)) DestroyIteration(*sketch, old);
   preview = kNoObject;
   previewPointImages = previewNonPointImages = previewValueImages = previewTable = false;
 
@@ -497,7 +497,7 @@ GObj* IterateGrid::Finish(bool iterate) {
       }
     }
   } else {
-    if (GObj* old = At(preview)) DestroyIteration(old);
+    if (GObj* old = At(preview)) DestroyIteration(*sketch, old);
     preview = kNoObject;
     ClearSelection(*sketch);
     for (ObjRef ref : preImages) {

@@ -77,7 +77,7 @@ void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
     LabelSvc().LabelMultipleDialogApply(sketch);
   } else {
     GObj* obj = selected.front();
-    if (ClassDrawsLabel(obj) && !LabelSvc().IsLabelShown(sketch, obj)) {
+    if (ClassDrawsLabel(*sketch, obj) && !LabelSvc().IsLabelShown(sketch, obj)) {
       LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
       ViewSvc().RequestViewUpdate(0);
     }
@@ -91,7 +91,7 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   const bool show = argument != 0;
   std::vector<GObj*> changing;
   for (GObj* obj : SelectedObjects(*sketch)) {
-    if (ClassDrawsLabel(obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
+    if (ClassDrawsLabel(*sketch, obj) && (obj->label.shown != 0) != show) changing.push_back(obj);
   }
   if (changing.empty()) return;
   // The labels' change is a step of its own; the command's capture fills it.

@@ -47,7 +47,7 @@ SelectedMarks Survey(const Sketch& sketch) {
 
 void SetMarkerStyleCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
-  TickMark::SetStyleOfSelection(argument);
+  TickMark::SetStyleOfSelection(sketch, argument);
 }
 
 }  // namespace

@@ -9,15 +9,17 @@
 
 namespace vel {
 
+struct Sketch;
+
 // Text kinds with a meaning of their own besides placeholders.
 inline constexpr int32_t kTextKindUndoStep = 5;
 inline constexpr int32_t kTextKindArcInterior = 13;
 inline constexpr int32_t kTextKindTransformSection = 15;
 
 // The item text for a state's text index and kind, read from the summary
-// of the current sketch's selection; empty when the index has no text.
+// of the sketch's selection (null: none); empty when the index has no text.
 // The shortcut label is not part of it.
-std::u16string ComposeMenuItemText(int32_t textIndex, int32_t kind);
+std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int32_t kind);
 
 // Kinds 3 and 10 show the item checked.
 bool TextKindChecked(int32_t kind);

@@ -143,10 +143,12 @@ HeapHandle Parents(Sketch& sketch, std::initializer_list<GObj*> objects) {
 }
 
 // A shown, defined horizontal axis of the coordinate system.
-GObj* ShownXAxis(GObj* system) {
+GObj* ShownXAxis(const Sketch& sketch, GObj* system) {
   GObj* horizontal = nullptr;
   GObj* vertical = nullptr;
-  if (!IsCoordSystem(system) || !coord::AxesOf(system, &horizontal, &vertical)) return nullptr;
+  if (!IsCoordSystem(system) || !coord::AxesOf(sketch, system, &horizontal, &vertical)) {
+    return nullptr;
+  }
   if (!IsAxis(horizontal) || AsAxis(horizontal)->horizontal != 1) return nullptr;
   return horizontal->defined && horizontal->hidden == kShown ? horizontal : nullptr;
 }
@@ -174,7 +176,7 @@ bool AskForAxes() {
 // of the current system, else (with a visible path to pick) none; false
 // when there is nothing to plot on and the user declined new axes.
 bool FindDefaultPath(Sketch& sketch, PlotValueRecord* record) {
-  if (GObj* axis = ShownXAxis(CurrentSystem(sketch))) {
+  if (GObj* axis = ShownXAxis(sketch, CurrentSystem(sketch))) {
     record->path = axis->self;
     return true;
   }
@@ -182,7 +184,7 @@ bool FindDefaultPath(Sketch& sketch, PlotValueRecord* record) {
   if (!AskForAxes()) return false;
   GObj* system =
       FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr, nullptr);
-  if (GObj* axis = ShownXAxis(system)) {
+  if (GObj* axis = ShownXAxis(sketch, system)) {
     record->path = axis->self;
     return true;
   }

@@ -51,7 +51,7 @@ std::u16string OwnLabel(const GObj* obj) {
 
 // Undo: the new objects (kind 1), those shown again (8) and those reused
 // (26), as one step named by the tool.
-void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedStep>& steps,
+void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& steps,
                                const std::u16string& text) {
   GObj* chains[3] = {nullptr, nullptr, nullptr};
   int32_t counts[3] = {0, 0, 0};
@@ -97,9 +97,9 @@ void RecordToolApplicationUndo(const Sketch& sketch, const std::vector<AppliedSt
     if (chains[1] != nullptr) WriteChainRecord(sketch, chains[1], kUndoShown, &write, counts[1]);
     if (chains[2] != nullptr) WriteChainRecord(sketch, chains[2], kUndoReselect, &write, counts[2]);
     UndoRecord::Close(record, write);
-    PushUndoRecord(record, false);
+    PushUndoRecord(sketch, record, false);
   }
-  if (chains[0] != nullptr) MarkCoincidentObjects(chains[0]);
+  if (chains[0] != nullptr) MarkCoincidentObjects(sketch, chains[0]);
 }
 
 }  // namespace
@@ -159,15 +159,6 @@ int32_t MatchSelection(const Sketch& sketch, Sketch* tool, ToolMatch* match) {
   return static_cast<int32_t>(match->extra.size()) + 1;
 }
 
-int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    *match = ToolMatch{};
-    return 0;
-  }
-  return MatchSelection(*sketch, tool, match);
-}
-
 GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus) {
   if (given == nullptr || given->label.level < 3) return nullptr;
   const std::u16string label = OwnLabel(given);
@@ -190,8 +181,7 @@ GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus) 
   return best;
 }
 
-int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t* missing,
-                        bool stop) {
+int32_t AutoMatchGivens(Sketch& target, ToolInstantiation* record, int32_t* missing, bool stop) {
   *missing = 0;
   Sketch* tool = record->source;
   if (tool == nullptr) return 0;
@@ -219,12 +209,12 @@ int32_t AutoMatchGivens(const Sketch& target, ToolInstantiation* record, int32_t
   for (int32_t j : coordSystems) {
     const int32_t step = GivenStep(tool, j);
     bool created = false;
-    GObj* system = FindDefaultCoordSystem(0, 0, 0, true, &created, true, nullptr, nullptr);
+    GObj* system = FindDefaultCoordSystem(target, 0, 0, 0, true, &created, true, nullptr, nullptr);
     if (system == nullptr) {
       ++*missing;
       continue;
     }
-    SetMark(kSlotCoordSystem, system, nullptr, false);
+    SetMark(target, kSlotCoordSystem, system, nullptr, false);
     record->mapping[static_cast<size_t>(step)] = StepMapping{system->self, kStepReused, 0};
     ++mapped;
   }
@@ -243,19 +233,6 @@ int32_t ShowMissingToolGivens(Sketch* tool, const ToolInstantiation& record) {
     }
   }
   return ShowMissingGivens(view, matches);
-}
-
-int32_t ApplyToolToSelection(Sketch* tool) {
-  return ApplyToolToSelection(tool, nullptr);
-}
-
-int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    if (applied != nullptr) applied->clear();
-    return 101;
-  }
-  return ApplyToolToSelection(*sketch, tool, applied);
 }
 
 int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedStep>* applied) {
@@ -325,7 +302,7 @@ int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedSt
       if (m.flags != kStepReused) {
         ShortRect bounds = ShortRect::Empty();
         GObj::Recompute(sketch, obj, &bounds, true);
-        AddDirtyRect(bounds);
+        AddDirtyRect(sketch, bounds);
       }
       if ((m.flags & kStepReused) == 0) fresh.push_back(obj);
       all.push_back(AppliedStep{obj->self, m.flags});

@@ -407,7 +407,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (fresh && labelArg != nullptr && mode == kToolModeApply && copy.labelText.size() >= 2 &&
       copy.labelText[0] == u'=') {
     std::u16string formula = copy.labelText.substr(1, kFormulaRoom);
-    SetLabelByUser(obj, ExpandGivenReferences(target, formula, *record), false);
+    SetLabelByUser(&target, obj, ExpandGivenReferences(target, formula, *record), false);
     if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
       ValueObject::SetDisplayMode(obj, kDisplayValueOnly);
     }
@@ -556,7 +556,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   }
   if (obj == nullptr) return 100;
   obj->defined = 0;
-  if (!labelText.empty()) SetLabelByUser(obj, labelText, false);
+  if (!labelText.empty()) SetLabelByUser(&target, obj, labelText, false);
   if (given < static_cast<int32_t>(record->mapping.size())) {
     record->mapping[static_cast<size_t>(given)] = StepMapping{obj->self, 0, 0};
   }
@@ -564,7 +564,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   return 0;
 }
 
-std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string& formula,
+std::u16string ExpandGivenReferences(Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record) {
   std::u16string result;
   size_t i = 0;
@@ -586,7 +586,7 @@ std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string&
           const StepMapping* m =
               MappingAt(record, GivenStepOf(record, static_cast<int32_t>(n - 1)));
           GObj* obj = m != nullptr ? target.At(m->object) : nullptr;
-          result += obj != nullptr ? GetLabelText(obj, 3) : std::u16string(u"?");
+          result += obj != nullptr ? GetLabelText(&target, obj, 3) : std::u16string(u"?");
           i = close + 1;
           if (result.size() >= kFormulaRoom) break;
           continue;

@@ -62,7 +62,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
 // with each reference replaced by the label of the object of given n
 // ("?" without one). Out-of-range, empty or non-decimal references stay as
 // written; at most 255 characters.
-std::u16string ExpandGivenReferences(const Sketch& target, const std::u16string& formula,
+std::u16string ExpandGivenReferences(Sketch& target, const std::u16string& formula,
                                      const ToolInstantiation& record);
 
 // What the text library does for the objects the steps create; a hook left

@@ -706,10 +706,9 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
 void InstallTransformCommands(Modules& modules) {
   InstallCommandAction(modules, kActionTransform, &TransformCommand);
   modules.Hooks<MarkSlotListeners>().Set(
-      &MarkSlotListeners::dialogMark, +[](int32_t slot, bool marked) {
-        if (Sketch* sketch = CurrentSketch();
-            sketch != nullptr && sketch->transformDialog.fields[0].flags != 0) {
-          SyncTransformDialogMark(&sketch->transformDialog, slot, marked);
+      &MarkSlotListeners::dialogMark, +[](Sketch& sketch, int32_t slot, bool marked) {
+        if (sketch.transformDialog.fields[0].flags != 0) {
+          SyncTransformDialogMark(&sketch.transformDialog, slot, marked);
         }
       });
 }

@@ -140,10 +140,10 @@ bool AxesVisible(const Sketch& sketch, const GObj* system);
 // For callers that do not pass their sketch yet.
 bool AxesVisible(const GObj* system);
 
-// Builds a coordinate system of the form fitted to the optional ranges and
-// marks it; installed by the Graph commands
+// Builds a coordinate system of the form in the sketch, fitted to the
+// optional ranges, and marks it; installed by the Graph commands
 // (Modules::Hooks<CoordSystemCreatorHook>). Null until then.
-using CoordSystemCreator = GObj* (*)(int32_t trigX, int32_t form, int32_t trigY,
+using CoordSystemCreator = GObj* (*)(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
                                      const double* xRange, const double* yRange);
 struct CoordSystemCreatorHook {
   CoordSystemCreator create = nullptr;

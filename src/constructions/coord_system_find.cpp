@@ -165,7 +165,7 @@ GObj* FindDefaultCoordSystem(Sketch& sketch, int32_t form, int32_t trigX, int32_
   }
   const CoordSystemCreator creator = ProgramModules().Hooks<CoordSystemCreatorHook>().Get().create;
   if (!create || creator == nullptr) return nullptr;
-  GObj* made = creator(trigX, form, trigY, xRange, yRange);
+  GObj* made = creator(sketch, trigX, form, trigY, xRange, yRange);
   if (!IsCoordSystem(made)) return nullptr;
   SetMark(sketch, kSlotCoordSystem, made, nullptr, false);
   if (created != nullptr) *created = true;

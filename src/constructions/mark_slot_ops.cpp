@@ -99,9 +99,9 @@ void RecomputeInSlotBit(const MarkSlots& slots, GObj* obj) {
   }
 }
 
-void TellDialog(int32_t slot, bool marked) {
+void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
   if (slot >= 2 && slot <= 23 && Listeners().dialogMark != nullptr) {
-    Listeners().dialogMark(slot, marked);
+    Listeners().dialogMark(sketch, slot, marked);
   }
 }
 
@@ -218,7 +218,7 @@ int32_t SetMark(Sketch& sketch, int32_t slot, GObj* obj, GObj* source, bool anno
     ClearMarkFamily(sketch, slot);
   }
   if (announce) AnnounceMarkGroup(sketch, slot, source);
-  TellDialog(slot, IsMarked(sketch, slot));
+  TellDialog(sketch, slot, IsMarked(sketch, slot));
   return 1;
 }
 
@@ -226,7 +226,7 @@ void UpdateMarkGroup(Sketch& sketch, int32_t slot) {
   MarkSlots* slots = &sketch.markSlots;
   if (!InTable(slot)) return;
   if (IsOneSlotGroup(slot)) {
-    TellDialog(slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
+    TellDialog(sketch, slot, (*slots)[static_cast<size_t>(slot)].state == kSlotComplete);
     return;
   }
   int32_t header = 0;
@@ -249,7 +249,7 @@ void UpdateMarkGroup(Sketch& sketch, int32_t slot) {
   if (state == kSlotEmpty) {
     for (int32_t i = header + 1; i <= last; ++i) ClearMarkSlot(sketch, i, nullptr);
   }
-  TellDialog(header, state == kSlotComplete);
+  TellDialog(sketch, header, state == kSlotComplete);
 }
 
 void ClearMarkFamily(Sketch& sketch, int32_t slot) {
@@ -285,7 +285,7 @@ void ClearMark(Sketch& sketch, int32_t slot) {
   }
   if (!InTable(slot)) return;
   ClearMarkSlot(sketch, slot, nullptr);
-  TellDialog(slot, false);
+  TellDialog(sketch, slot, false);
 }
 
 bool IsMarked(const Sketch& sketch, int32_t slot) {

@@ -68,8 +68,9 @@ extern const std::array<MarkSlotDesc, kMarkSlotTableCount> kMarkSlotTable;
 // What marking tells the modules above it (Modules::Hooks<MarkSlotListeners>,
 // each module setting its own field). Each is optional.
 struct MarkSlotListeners {
-  // The transform dialog's state learns that slot (2..23) is or is not marked.
-  void (*dialogMark)(int32_t slot, bool marked) = nullptr;
+  // The transform dialog's state of the sketch learns that slot (2..23) is
+  // or is not marked.
+  void (*dialogMark)(Sketch& sketch, int32_t slot, bool marked) = nullptr;
   // A brief highlight of what was just marked (up to three objects).
   void (*showFeedback)(int32_t slot, GObj* const* objects, int32_t count) = nullptr;
   // Bit mark 30 of an object: whether the step list of a custom tool being

@@ -34,14 +34,15 @@ bool HasDistortionPage(const GObj* object) {
   return IsLocus(object) && object->row == kRowTransformPicture;
 }
 
-DistortionPage::DistortionPage(GObj* object, QWidget* parent) : QDialog(parent), object_(object) {
+DistortionPage::DistortionPage(Sketch& sketch, GObj* object, QWidget* parent)
+    : QDialog(parent), sketch_(sketch), object_(object) {
   setWindowTitle(QStringLiteral("属性"));
   levels_ = new QComboBox(this);
   levels_->setObjectName(QStringLiteral("DistortionLevels"));
   for (int32_t i = 0; i < kToleranceLevels; ++i) {
     levels_->addItem(LevelListText(kLevelList, kFirstLevelItem + i, kLevelNames[i]));
   }
-  levels_->setCurrentIndex(TransformedPicture::GetToleranceLevel(object_));
+  levels_->setCurrentIndex(TransformedPicture::GetToleranceLevel(sketch_, object_));
   auto* label = new QLabel(QStringLiteral("允许失真度(&A)："), this);
   label->setBuddy(levels_);
   auto* form = new QFormLayout;
@@ -55,12 +56,12 @@ DistortionPage::DistortionPage(GObj* object, QWidget* parent) : QDialog(parent),
 }
 
 bool DistortionPage::Store() {
-  return TransformedPicture::ApplyToleranceLevel(object_, levels_->currentIndex());
+  return TransformedPicture::ApplyToleranceLevel(sketch_, object_, levels_->currentIndex());
 }
 
-bool RunDistortionPage(GObj* object, QWidget* parent) {
+bool RunDistortionPage(Sketch& sketch, GObj* object, QWidget* parent) {
   if (!HasDistortionPage(object)) return false;
-  DistortionPage page(object, parent);
+  DistortionPage page(sketch, object, parent);
   return page.exec() == QDialog::Accepted && page.Store();
 }
 

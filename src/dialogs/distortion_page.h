@@ -10,19 +10,22 @@ class QComboBox;
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 class DistortionPage : public QDialog {
   Q_OBJECT
 
  public:
-  // Shows the object's level; the object must be a transformed picture.
-  explicit DistortionPage(GObj* object, QWidget* parent = nullptr);
+  // Shows the object's level; the object must be a transformed picture of
+  // the sketch.
+  DistortionPage(Sketch& sketch, GObj* object, QWidget* parent = nullptr);
 
   QComboBox* Levels() const { return levels_; }
   // Stores the chosen level; true when the object changed.
   bool Store();
 
  private:
+  Sketch& sketch_;
   GObj* object_;
   QComboBox* levels_ = nullptr;
 };
@@ -30,6 +33,6 @@ class DistortionPage : public QDialog {
 // Whether the object has this page.
 bool HasDistortionPage(const GObj* object);
 // Runs the page modally; true when the object changed.
-bool RunDistortionPage(GObj* object, QWidget* parent);
+bool RunDistortionPage(Sketch& sketch, GObj* object, QWidget* parent);
 
 }  // namespace vel

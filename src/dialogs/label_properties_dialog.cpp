@@ -37,7 +37,7 @@ bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
 
 }  // namespace
 
-LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
+LabelPropertiesDialog::LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget* parent)
     : VelDialog(parent), obj_(obj) {
   SetTitle(QStringLiteral("标签"));
   setWindowTitle(QStringLiteral("标签"));
@@ -60,8 +60,8 @@ LabelPropertiesDialog::LabelPropertiesDialog(GObj* obj, QWidget* parent)
   layout->addLayout(row);
   shown_ = new QCheckBox(QStringLiteral("显示标签(&S)"), this);
   SetControlId(shown_, kLabelPageShownId);
-  shown_->setChecked(IsLabelShown(obj_));
-  shown_->setVisible(ClassDrawsLabel(obj_));
+  shown_->setChecked(IsLabelShown(&sketch, obj_));
+  shown_->setVisible(ClassDrawsLabel(sketch, obj_));
   layout->addWidget(shown_);
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
   SetControlId(useLabel_, kLabelPageUseLabelId);
@@ -93,7 +93,7 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     step();
     SetLabelByUser(&sketch, obj_, text, true);
   }
-  const bool keeps = ClassDrawsLabel(obj_);
+  const bool keeps = ClassDrawsLabel(sketch, obj_);
   if (keeps && show != IsLabelShown(&sketch, obj_)) {
     step();
     ShowLabel(&sketch, obj_, show, nullptr, true);
@@ -119,7 +119,7 @@ DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {
 bool RunLabelProperties(Sketch* sketch, GObj* obj) {
   if (obj == nullptr || sketch == nullptr) return false;
   const uint32_t serial = obj->serial;
-  LabelPropertiesDialog dialog(obj, VelDialog::MainWindow());
+  LabelPropertiesDialog dialog(*sketch, obj, VelDialog::MainWindow());
   if (dialog.RunModal() != VelDialog::kResultOk) return true;
   if (!StillThere(*sketch, obj, serial)) return false;
   // The current sketch may have changed while the dialog ran; a label's

@@ -26,7 +26,8 @@ class LabelPropertiesDialog : public VelDialog {
   Q_OBJECT
 
  public:
-  explicit LabelPropertiesDialog(GObj* obj, QWidget* parent = nullptr);
+  // The page of an object of the sketch.
+  LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget* parent = nullptr);
 
   QLineEdit* TextField() const { return text_; }
   QCheckBox* ShownBox() const { return shown_; }

@@ -199,7 +199,7 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
   if (sketch.creationContext == kCreateTool) {
-    const ScreenPoint at = ChooseNewObjectPosition(kClassActionButton);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassActionButton);
     b->storedLeft = at.x;
     b->storedTop = at.y;
   }
@@ -403,7 +403,7 @@ bool HitTestButtonFace(const GObj* obj, ScreenPoint p) {
          p.y <= t + b->faceBottom;
 }
 
-void SetButtonPressed(GObj* obj, bool on) {
+void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
   if (AsButton(obj) == nullptr) return;
   const uint8_t before = obj->displayFlags;
   if (on) {
@@ -411,7 +411,7 @@ void SetButtonPressed(GObj* obj, bool on) {
   } else {
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
   }
-  if (before != obj->displayFlags) InvalidateObject(obj);
+  if (before != obj->displayFlags) InvalidateObject(sketch, obj);
 }
 
 void InstallActionButtonClass() {
@@ -431,7 +431,9 @@ void InstallActionButtonClass() {
   MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
   ProgramModules().Hooks<RowParentGenusHooks>().Set(
       &RowParentGenusHooks::actionButton,
-      +[](const GObj* obj, int32_t parent) { return ButtonTargetGenusAt(obj, parent); });
+      +[](const Sketch& sketch, const GObj* obj, int32_t parent) {
+        return ButtonTargetGenusAt(sketch, obj, parent);
+      });
 }
 
 }  // namespace vel

@@ -193,8 +193,8 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
     const PointD at = MarkPointPosition(p);
     double m = 0.0;
     if (!LiesOnStraight(s, at, &m) || !beyond(m)) continue;
-    const int32_t rank[3] = {IncidentByConstruction(owner, p) ? 1 : 0, p->hidden == 0 ? 1 : 0,
-                             LabelSvc().IsLabelShown(&sketch, p) ? 1 : 0};
+    const int32_t rank[3] = {IncidentByConstruction(sketch, owner, p) ? 1 : 0,
+                             p->hidden == 0 ? 1 : 0, LabelSvc().IsLabelShown(&sketch, p) ? 1 : 0};
     const double distance = std::fabs(m - tr);
     bool better = best == nullptr;
     bool decided = better;
@@ -220,7 +220,7 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
 
   // An image of a point on the pre-image of the straight.
   GObj* vertex = request.vertex;
-  if (vertex != nullptr && GObj::SameConstruction(owner, vertex)) {
+  if (vertex != nullptr && GObj::SameConstruction(sketch, owner, vertex)) {
     GObj* sourceStraight = ParentAt(sketch, owner, 0);
     GObj* sourceVertex = ParentAt(sketch, vertex, 0);
     StraightView source;
@@ -261,7 +261,7 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
 
 GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, bool searchOnly) {
   if (a == nullptr || b == nullptr) return nullptr;
-  if (GObj::SameConstruction(a, b)) {
+  if (GObj::SameConstruction(sketch, a, b)) {
     GObj* source =
         FindOrCreateVertex(sketch, ParentAt(sketch, a, 0), ParentAt(sketch, b, 0), list, true);
     if (source != nullptr) {
@@ -291,7 +291,7 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
     FreeAngleMarkGesture(g);
     return 0;
   }
-  const int32_t start = CreationListCount(*list);
+  const int32_t start = CreationListCount(sketch, *list);
   const int32_t reversed = g->reversed;
   const bool crossing = g->pressedStraight != kNoObject;
   if (!g->showing) {
@@ -386,7 +386,7 @@ int32_t FindOrCreateAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, HeapHandl
   if (a == nullptr || b == nullptr || a == b || list == nullptr) {
     return 0;
   }
-  const int32_t start = CreationListCount(*list);
+  const int32_t start = CreationListCount(sketch, *list);
   GObj* v = FindOrCreateVertex(sketch, a, b, list, false);
   AngleRay rayA;
   AngleRay rayB;

@@ -156,7 +156,8 @@ bool StraightAngleAt(Sketch& sketch, GObj* straight, AngleMarkGesture* g, double
   GObj* best = nullptr;
   double bestR = 0.0;
   for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
-    if (!IsGesturePoint(p) || !IsShownObject(p) || !IncidentByConstruction(straight, p)) continue;
+    if (!IsGesturePoint(p) || !IsShownObject(p) || !IncidentByConstruction(sketch, straight, p))
+      continue;
     double m = 0.0;
     if (!LiesOnStraight(s, GesturePointPosition(p), &m)) continue;
     const double r = (m - g->pressParameter) / (t - g->pressParameter);

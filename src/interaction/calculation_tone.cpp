@@ -16,13 +16,13 @@ class CalculationTone final : public ToneFunction {
   CalculationTone(Sketch* sketch, ObjRef function) : sketch_(sketch), function_(function) {}
 
   bool Sample(double start, double step, int32_t count, double* values, int32_t* defined) override {
-    // The program is compiled by the values library, which reads the
-    // function's parents in the current sketch.
+    // The program's compiler still reads the angle and distance units of
+    // the current sketch.
     ScopedCurrentSketch scope(sketch_);
     GObj* obj = Function();
     if (obj == nullptr || !obj->defined) return false;
     int32_t undefined = 0;
-    ExpressionProgram* program = Calculation::GetProgram(obj, &undefined);
+    ExpressionProgram* program = Calculation::GetProgram(*sketch_, obj, &undefined);
     if (program == nullptr) return false;
     const double inputs[2] = {start, step};
     ExpressionProgram::EvaluateVector(program, count, inputs, 1, values, defined);

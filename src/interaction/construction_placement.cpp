@@ -48,6 +48,7 @@ enum StatusTemplate : int32_t {
 };
 
 struct HitContext {
+  const Sketch* sketch;
   int32_t phase;
   int32_t genus;
   bool buildsGiven;  // a custom tool's given may be built from points
@@ -62,7 +63,7 @@ bool IsPlacementPoint(const GObj* obj) {
 // custom tool's object given takes only objects of its genus.
 bool ConstructionCandidate(GObj* obj, ScreenPoint /*point*/, void* datum) {
   const auto* context = static_cast<const HitContext*>(datum);
-  const int32_t genus = GObj::GetEffectiveGenus(obj);
+  const int32_t genus = GObj::GetEffectiveGenus(*context->sketch, obj);
   if (context->phase == kPhaseMatchObject) {
     if (GenusIsA(genus, context->genus)) return true;
     if (!context->buildsGiven) return false;
@@ -79,12 +80,12 @@ void SetPlacementEmphasis(Sketch& sketch, ObjRef ref, bool on) {
   } else {
     obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
     // The next hit test looks below it first.
-    const int32_t layer = GObj::GetLayer(obj);
+    const int32_t layer = GObj::GetLayer(sketch, obj);
     if (layer >= 0 && layer < kLayerCount) {
       sketch.lastSelectedInLayer[static_cast<size_t>(layer)] = obj->self;
     }
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
 }
 
 int32_t StatusTemplateFor(const ConstructionToolState& s) {
@@ -148,11 +149,12 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
   const Point* p = AsPoint(preview);
   const int32_t hidden = hide ? kHiddenUnderNewObject : kShown;
   const bool moved = p->x != at.x || p->y != at.y;
-  if (preview->hidden != hidden) GObj::SetHiddenState(preview, hidden, false);
+  Sketch& sketch = *s.sketch;
+  if (preview->hidden != hidden) GObj::SetHiddenState(sketch, preview, hidden, false);
   if (!moved) return;
-  InvalidateObject(preview);
-  Point::MoveTo(preview, 1, nullptr, false, at.x, at.y);
-  GObj::RecomputeDependents(preview);
+  InvalidateObject(sketch, preview);
+  Point::MoveTo(sketch, preview, 1, nullptr, false, at.x, at.y);
+  GObj::RecomputeDependents(sketch, preview);
 }
 
 }  // namespace
@@ -189,7 +191,7 @@ void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
   const bool buildsGiven = s.phase == kPhaseMatchObject && s.givenScript != nullptr;
   if (s.phase != kPhaseMatchObject || buildsGiven) {
     PointD grid;
-    if (GridSnap().NearestGridPoint(at, &grid) && std::fabs(grid.x - at.x) <= kGridCatch &&
+    if (GridSnap().NearestGridPoint(sketch, at, &grid) && std::fabs(grid.x - at.x) <= kGridCatch &&
         std::fabs(grid.y - at.y) <= kGridCatch) {
       at = grid;
     }
@@ -197,7 +199,7 @@ void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
   const ScreenPoint probe{static_cast<int16_t>(std::lround(at.x)),
                           static_cast<int16_t>(std::lround(at.y))};
 
-  HitContext context{s.phase, s.givenGenus, buildsGiven};
+  HitContext context{&sketch, s.phase, s.givenGenus, buildsGiven};
   HitFilter filter;
   filter.postCheck = &ConstructionCandidate;
   filter.datum = &context;
@@ -209,7 +211,8 @@ void TrackConstructionTool(Sketch& sketch, ScreenPoint point, bool shift) {
   ObjRef first = kNoObject;
   ObjRef second = kNoObject;
   PointD where = at;
-  const bool matches = hit != nullptr && GenusIsA(GObj::GetEffectiveGenus(hit), s.givenGenus);
+  const bool matches =
+      hit != nullptr && GenusIsA(GObj::GetEffectiveGenus(sketch, hit), s.givenGenus);
   if (s.phase == kPhaseMatchObject && (matches || !buildsGiven)) {
     placement = hit != nullptr ? kPlaceExistingPoint : kPlaceNothingYet;
     first = hit != nullptr ? hit->self : kNoObject;

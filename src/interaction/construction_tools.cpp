@@ -223,9 +223,9 @@ bool PreviewUnderConstruction(const Sketch& sketch, const GObj* obj) {
 // Objects of the working list that go away behind the tool's back.
 class WorkingListWatch : public ObjectGoneSubscriber {
  public:
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& sketch, GObj* obj) override {
     ConstructionToolState& s = ToolState();
-    if (!s.running || ownDestroy > 0 || s.sketch != CurrentSketch()) return;
+    if (!s.running || ownDestroy > 0 || s.sketch != &sketch) return;
     for (WorkEntry& e : s.entries) {
       if (e.object == obj->self) {
         e.object = kNoObject;
@@ -437,11 +437,13 @@ int32_t CreatePreview(int32_t phase) {
   ConstructionToolState& s = ToolState();
   s.phase = phase;
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(kRowFree, 0, kHiddenUnderNewObject, nullptr, 0, true,
-                                         false, &status);
+  if (s.sketch == nullptr) return kStatusOutOfMemory;
+  Sketch& sketch = *s.sketch;
+  GObj* point = CreateObjectWithDefaults(sketch, kRowFree, 0, kHiddenUnderNewObject, nullptr, 0,
+                                         true, false, &status);
   if (point == nullptr) return kStatusOutOfMemory;
   const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
-  Point::MoveTo(point, 1, nullptr, false, at.x, at.y);
+  Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   s.preview = point->self;
   s.entries.push_back(WorkEntry{point->self, kEntryPreview});
   // Steps the preview completes are built at once and follow it.
@@ -660,9 +662,9 @@ int32_t PlaceGivenPoint(Sketch& sketch) {
   }
   GObj* point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
   if (point == nullptr) return status;
-  if (newPoint) GObj::Recompute(point, nullptr, true);
+  if (newPoint) GObj::Recompute(sketch, point, nullptr, true);
   s.entries.push_back(WorkEntry{point->self, entryFlags});
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   s.givenPoints.push_back(point->self);
   const Point* placed = AsPoint(point);
@@ -718,7 +720,7 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
   // of the given's kind under the pointer is matched as it is.
   if (s.tool == kToolAppliedCustom && s.phase == kPhaseMatchObject && s.givenScript != nullptr &&
       !(placement == kPlaceExistingPoint && target != nullptr &&
-        GenusIsA(GObj::GetEffectiveGenus(target), s.givenGenus))) {
+        GenusIsA(GObj::GetEffectiveGenus(sketch, target), s.givenGenus))) {
     return PlaceGivenPoint(sketch);
   }
 
@@ -744,10 +746,10 @@ int32_t PlaceConstructionGiven(Sketch& sketch) {
     int32_t status = kStatusOk;
     point = MakePlacedPoint(sketch, placement, target, second, &entryFlags, &newPoint, &status);
     if (point == nullptr) return status;
-    if (newPoint) GObj::Recompute(point, nullptr, true);
+    if (newPoint) GObj::Recompute(sketch, point, nullptr, true);
     s.entries.push_back(WorkEntry{point->self, entryFlags});
   }
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   if (newPoint) LabelSvc().AutoShowPointLabel(&sketch, point);
   return AcceptGiven(point, stepsBuilt);
 }

@@ -25,7 +25,9 @@ class ConstructionGridSnap {
  public:
   virtual ~ConstructionGridSnap() = default;
   // True with *grid set when the sketch snaps to a grid.
-  virtual bool NearestGridPoint(PointD /*point*/, PointD* /*grid*/) { return false; }
+  virtual bool NearestGridPoint(const Sketch& /*sketch*/, PointD /*point*/, PointD* /*grid*/) {
+    return false;
+  }
 };
 
 // The status-bar text that says what a click will do (a service of the

@@ -201,13 +201,13 @@ MotionState DragDisplacement() {
 
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
-void ConstrainAngle(GObj* obj) {
+void ConstrainAngle(Sketch& sketch, GObj* obj) {
   if (obj->classIndex != kClassPoint || obj->row != kRowFree || obj->defined == 0) return;
-  GObj* other = Point::FindOtherEndpoint(obj);
+  GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
   PointD p{AsPoint(obj)->x, AsPoint(obj)->y};
   if (SnapAngle15(&p, PointD{AsPoint(other)->x, AsPoint(other)->y}) == 0) return;
-  Point::MoveTo(obj, 1, nullptr, false, p.x, p.y);
+  Point::MoveTo(sketch, obj, 1, nullptr, false, p.x, p.y);
 }
 
 void AlignToNeighbour(Sketch& sketch) {
@@ -220,10 +220,11 @@ void AlignToNeighbour(Sketch& sketch) {
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
   const auto textBaseline = GetDragMotionHooks().textBaseline;
-  const bool texts =
-      textBaseline != nullptr && GenusIsA(GObj::GetEffectiveGenus(pressed), kDragGenusText) &&
-      GenusIsA(GObj::GetEffectiveGenus(neighbour), kDragGenusText) &&
-      textBaseline(neighbour, &neighbourBaseline) && textBaseline(pressed, &ownBaseline);
+  const bool texts = textBaseline != nullptr &&
+                     GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), kDragGenusText) &&
+                     GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), kDragGenusText) &&
+                     textBaseline(neighbour, &neighbourBaseline) &&
+                     textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
@@ -245,10 +246,10 @@ void AlignToNeighbour(Sketch& sketch) {
   }
 }
 
-ShortRect DragOrderBounds() {
+ShortRect DragOrderBounds(Sketch& sketch) {
   ShortRect bounds;
   for (const MarkedObject* m = g_drag.order; m != nullptr && m->object != nullptr; ++m) {
-    AddScreenBounds(m->object, &bounds);
+    AddScreenBounds(sketch, m->object, &bounds);
   }
   return bounds;
 }
@@ -346,7 +347,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   } else if (request.mode == kDragRotate || request.mode == kDragDilate) {
     g_drag.mode = request.mode;
     const auto findCenter = GetDragMotionHooks().findCenter;
-    if (findCenter == nullptr || !findCenter(request.mode, &g_drag.centre)) {
+    if (findCenter == nullptr || !findCenter(sketch, request.mode, &g_drag.centre)) {
       FreeDrag();
       return kStatusFailure;
     }
@@ -378,7 +379,7 @@ void SetDragTarget(PointD target, bool constrain) {
 ShortRect AdvanceDrag(Sketch& sketch) {
   ShortRect changed;
   if (!g_drag.active || g_drag.sketch != &sketch) return changed;
-  changed = DragOrderBounds();
+  changed = DragOrderBounds(sketch);
   const MotionState own = DragDisplacement();
   // Read once per frame: the loop runs for every moved object.
   const DragMotionHooks hooks = GetDragMotionHooks();
@@ -391,14 +392,14 @@ ShortRect AdvanceDrag(Sketch& sketch) {
       GObj* transformation = sketch.At(leader.object);
       MotionState mapped;
       if (e->differentGroup != 0 && hooks.mapMotionState != nullptr && transformation &&
-          hooks.mapMotionState(transformation, state, &mapped)) {
+          hooks.mapMotionState(sketch, transformation, state, &mapped)) {
         state = mapped;
       }
     }
     WriteState(e, state);
     GObj* obj = sketch.At(e->object);
     if (obj == nullptr || !Moves(*e)) continue;
-    InvalidateObject(obj);
+    InvalidateObject(sketch, obj);
     const int32_t used = TransferOne(sketch, obj, g_drag.states.data() + cursor,
                                      static_cast<int32_t>(g_drag.states.size() - cursor), false);
     if (used > 0) cursor += static_cast<size_t>(used);
@@ -410,15 +411,15 @@ ShortRect AdvanceDrag(Sketch& sketch) {
         hooks.snapToGrid != nullptr) {
       hooks.snapToGrid(obj);
     }
-    if (g_drag.constrain) ConstrainAngle(obj);
+    if (g_drag.constrain) ConstrainAngle(sketch, obj);
     ++obj->recomputeCount;
   }
   AlignToNeighbour(sketch);
-  RecomputeMarkedObjects(g_drag.order);
+  RecomputeMarkedObjects(sketch, g_drag.order);
   ++sketch.changeCounter;
   g_drag.firstCapture = false;
-  UnionRect(&changed, DragOrderBounds());
-  AddDirtyRect(changed);
+  UnionRect(&changed, DragOrderBounds(sketch));
+  AddDirtyRect(sketch, changed);
   return changed;
 }
 

@@ -40,9 +40,10 @@ struct DragMotionHooks {
   // Snaps a point to its coordinate system's grid when the sketch snaps.
   void (*snapToGrid)(GObj* point) = nullptr;
   // Maps a motion state through the transformation that drives a pre-image.
-  bool (*mapMotionState)(GObj* transformation, const MotionState& in, MotionState* out) = nullptr;
-  // The marked centre of rotate and dilate drags.
-  bool (*findCenter)(int32_t mode, PointD* centre) = nullptr;
+  bool (*mapMotionState)(const Sketch& sketch, GObj* transformation, const MotionState& in,
+                         MotionState* out) = nullptr;
+  // The marked centre of rotate and dilate drags in the sketch.
+  bool (*findCenter)(Sketch& sketch, int32_t mode, PointD* centre) = nullptr;
   // The text baseline of a text object, in sketch pixels.
   bool (*textBaseline)(GObj* text, int32_t* baseline) = nullptr;
 };

@@ -48,7 +48,8 @@ bool Eligible(const Sketch& sketch, GObj* obj, ScreenPoint point, const HitFilte
   // Objects of a stepwise tool application are offered only when pickable.
   if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
   if (filter == nullptr) return true;
-  if (filter->genus != 0 && !GenusIsA(GObj::GetEffectiveGenus(obj), filter->genus)) return false;
+  if (filter->genus != 0 && !GenusIsA(GObj::GetEffectiveGenus(sketch, obj), filter->genus))
+    return false;
   return filter->preFilter == nullptr || filter->preFilter(obj, point, filter->datum);
 }
 
@@ -92,7 +93,8 @@ GObj* WalkStart(const Sketch& sketch, int32_t layer) {
   if (head == nullptr || layer == kHeadStartLayer) return head;
   GObj* anchor = sketch.At(sketch.lastSelectedInLayer[static_cast<size_t>(layer)]);
   // A stale anchor (moved to another layer, out of its ring) is not trusted.
-  if (anchor == nullptr || anchor->ringNext == kUnlinked || GObj::GetLayer(anchor) != layer) {
+  if (anchor == nullptr || anchor->ringNext == kUnlinked ||
+      GObj::GetLayer(sketch, anchor) != layer) {
     return head;
   }
   return anchor;
@@ -333,7 +335,8 @@ bool FindPathIntersectionNear(Sketch& sketch, const ShortRect& pickRect, ScreenP
     GObj* head = sketch.At(sketch.layerRings[static_cast<size_t>(layer)]);
     if (head == nullptr) continue;
     GObj* found = WalkBackwards(sketch, head, [&](GObj* other) {
-      if (other == obj || !HitShown(other) || !IsCrossingClass(other) || ClassIsPath(other) == 0) {
+      if (other == obj || !HitShown(other) || !IsCrossingClass(other) ||
+          ClassIsPath(sketch, other) == 0) {
         return false;
       }
       if (!ShortRect::Overlaps(pickRect, other->screenRect) ||

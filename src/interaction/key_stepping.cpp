@@ -42,7 +42,7 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {
-        changed |= KeyboardHostSvc().ChangeTableEntries(obj, up ? 1 : -1);
+        changed |= KeyboardHostSvc().ChangeTableEntries(sketch, obj, up ? 1 : -1);
       }
     }
   }
@@ -54,8 +54,8 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
   return changed;
 }
 
-bool StepIterationsByKey() {
-  return AdjustSelectedIterations(0, 2);
+bool StepIterationsByKey(Sketch& sketch) {
+  return AdjustSelectedIterations(&sketch, 0, 2);
 }
 
 }  // namespace vel

@@ -13,6 +13,6 @@ inline constexpr int kTableMinEntriesForRemoval = 4;
 
 // Whether anything changed.
 bool StepSelectionByKey(Sketch& sketch, bool up);
-bool StepIterationsByKey();
+bool StepIterationsByKey(Sketch& sketch);
 
 }  // namespace vel

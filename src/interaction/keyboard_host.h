@@ -9,6 +9,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // Arrow keys held, as HeldArrowKeys answers them.
 inline constexpr uint32_t kArrowLeft = 1;
@@ -46,9 +47,11 @@ class KeyboardHost {
   virtual void GoToPage(int32_t /*how*/) {}
   // Whether the toolbox's custom tool entry can be selected now.
   virtual bool CanSelectCustomTool() { return false; }
-  // One entry more (+1) or less (-1) in a table of values, as one history
-  // step; false when nothing changed.
-  virtual bool ChangeTableEntries(GObj* /*table*/, int32_t /*delta*/) { return false; }
+  // One entry more (+1) or less (-1) in a table of values of the sketch, as
+  // one step of its history; false when nothing changed.
+  virtual bool ChangeTableEntries(Sketch& /*sketch*/, GObj* /*table*/, int32_t /*delta*/) {
+    return false;
+  }
   // Erases the traces in every view of the current sketch.
   virtual void EraseTraces() {}
 };

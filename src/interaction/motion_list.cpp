@@ -201,7 +201,7 @@ void Collect(SketchMotions* s, std::vector<GObj*>* freshObjects) {
       tail = obj;
     });
   }
-  if (head != nullptr && CollectMarkedObjects(head, &s->order) != 0) {
+  if (head != nullptr && CollectMarkedObjects(sketch, head, &s->order) != 0) {
     for (const MarkedObject* m = s->order; m->object != nullptr; ++m) {
       if (m->object->traceState == 0) m->object->traceState = kParentsMove;
     }
@@ -218,7 +218,7 @@ void EnsureCollected(SketchMotions* s) {
 ShortRect MotionOrderBounds(const SketchMotions& s) {
   ShortRect bounds;
   for (const MarkedObject* m = s.order; m != nullptr && m->object != nullptr; ++m) {
-    AddScreenBounds(m->object, &bounds);
+    AddScreenBounds(*s.sketch, m->object, &bounds);
   }
   return bounds;
 }

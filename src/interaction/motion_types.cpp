@@ -124,7 +124,7 @@ bool PlanInvolves(Sketch& sketch, const MovePlanEntry* plan, const GObj* obj) {
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     GObj* o = sketch.At(e->object);
     if (o == obj) return true;
-    if (o != nullptr && o->row == kRowPointOnPath && ParentAt(o, 0) == obj) return true;
+    if (o != nullptr && o->row == kRowPointOnPath && ParentAt(sketch, o, 0) == obj) return true;
   }
   return false;
 }
@@ -136,7 +136,7 @@ void TranslatePlan(Sketch& sketch, const MovePlanEntry* plan, const MarkedObject
     if ((e->flags & kPlanFree) == 0) continue;
     if (GObj* obj = sketch.At(e->object)) TranslateObject(sketch, obj, dx, dy);
   }
-  if (order != nullptr) RecomputeMarkedObjects(order);
+  if (order != nullptr) RecomputeMarkedObjects(sketch, order);
 }
 
 // ---- Path motion ----
@@ -331,7 +331,7 @@ void WriteUnitLength(Sketch& sketch, GObj* target, double u) {
   if (!UnitLengthSlot(sketch, target, &items)) return;
   StoreParameterDouble(items, u);
   ++target->recomputeCount;
-  GObj::Recompute(target, nullptr, false);
+  GObj::Recompute(sketch, target, nullptr, false);
 }
 
 void UnitConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_t, double speed) {
@@ -473,7 +473,7 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
   GObj* target = sketch.At(r->target);
   if (target == nullptr) return kStatusTargetUndefined;
   if (target->row == kRowPointOnPath) {
-    d.path = ParentAt(target, 0) != nullptr ? ParentAt(target, 0)->self : kNoObject;
+    d.path = ParentAt(sketch, target, 0) != nullptr ? ParentAt(sketch, target, 0)->self : kNoObject;
     d.replan = 1;
   } else if (target->classIndex != kClassCalculation) {
     const ConstraintDesc* row = GetConstraint(target->row);
@@ -508,7 +508,7 @@ bool ApplyMovePosition(Sketch& sketch, RunningMotion* r, GObj* target, PointD to
   MoveMotionData& d = r->move;
   if (target->classIndex == kClassCalculation || d.destinationIsValue) {
     if (!IsParameterObject(target) || !std::isfinite(to.x)) return false;
-    Parameter::SetValue(target, false, to.x / ParameterUnitFactor(sketch, target));
+    Parameter::SetValue(sketch, target, false, to.x / ParameterUnitFactor(sketch, target));
     return true;
   }
   PointD at;
@@ -606,7 +606,8 @@ void ParameterConstruct(Sketch& sketch, RunningMotion* r, GObj*, int32_t, int32_
   if (target == nullptr || !IsParameterObject(target)) return;
   double duration = 1.0, low = 0.0, high = 0.0, step = 0.0;
   int32_t once = 0, mode = 0;
-  Parameter::GetMotionSettings(target, &duration, &low, &high, &step, nullptr, &once, &mode, true);
+  Parameter::GetMotionSettings(&sketch, target, &duration, &low, &high, &step, nullptr, &once,
+                               &mode, true);
   SetUpParameterMotion(sketch, r, mode, once != 0, true, step, duration, low, high);
 }
 
@@ -659,7 +660,7 @@ int32_t ParameterStep(Sketch& sketch, RunningMotion* r) {
   }
   const double f = ParameterUnitFactor(sketch, target);
   if (!std::isfinite(value) || f == 0.0) return 0;
-  Parameter::SetValue(target, false, value / f);
+  Parameter::SetValue(sketch, target, false, value / f);
   if (!std::isfinite(AsValueObject(target)->value)) return 0;
   return running ? 1 : 0;
 }

@@ -47,7 +47,8 @@ GObj* EmphasizeObject(Sketch* sketch, GObj* obj) {
   e.sketch = sketch;
   e.obj = obj;
   e.hiddenBefore = obj->hidden;
-  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(sketch, obj) && ClassDrawsLabel(obj)) {
+  if (obj->label.level >= 3 && !LabelSvc().IsLabelShown(sketch, obj) &&
+      ClassDrawsLabel(*sketch, obj)) {
     LabelSvc().ShowLabel(sketch, obj, true, nullptr, true);
     e.labelShown = true;
   }

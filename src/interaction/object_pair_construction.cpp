@@ -23,11 +23,11 @@ bool IsPointAt(const GObj* obj, PointD at) {
 }
 
 // A hidden point is shown for the batch (hidden again when it rolls back).
-GObj* Reveal(GObj* point, HeapHandle* list) {
+GObj* Reveal(Sketch& sketch, GObj* point, HeapHandle* list) {
   if (point->hidden == kShown) return point;
-  GObj::SetHiddenState(point, kShown, false);
+  GObj::SetHiddenState(sketch, point, kShown, false);
   GObj* entry = point;
-  return AddToCreationList(list, &entry, kShownForList) != 0 ? point : nullptr;
+  return AddToCreationList(sketch, list, &entry, kShownForList) != 0 ? point : nullptr;
 }
 
 // The point at one end of a straight (end 0 its first defining point, 1 its
@@ -39,8 +39,8 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   int32_t chord = 0;
   if (!GObj::GetLineGeometry(straight, &line, &kind, &chord)) return nullptr;
   const PointD at = end == 0 ? PointD{line.x0, line.y0} : PointD{line.x1, line.y1};
-  GObj* parent = ParentAt(straight, end);
-  if (IsPointAt(parent, at)) return Reveal(parent, list);
+  GObj* parent = ParentAt(sketch, straight, end);
+  if (IsPointAt(parent, at)) return Reveal(sketch, parent, list);
   for (GObj* p = sketch.At(sketch.firstObject); p != nullptr; p = sketch.At(p->next)) {
     if (p->hidden == kShown && IsPointAt(p, at)) return p;
   }
@@ -61,7 +61,7 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
                                                          : kCreatedForList;
-  if (flags == kCreatedForList) GObj::Recompute(point, nullptr, false);
+  if (flags == kCreatedForList) GObj::Recompute(sketch, point, nullptr, false);
   return AddToCreationList(sketch, list, &point, flags) != 0 ? point : nullptr;
 }
 
@@ -106,18 +106,18 @@ int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVe
     ok = made.marker != nullptr;
   }
   if (!ok) {
-    TruncateCreationList(0, &list);
+    TruncateCreationList(sketch, 0, &list);
     sketch.heap.Free(&list);
     return 0;
   }
-  if (CreationListCount(list) > 0) {
-    CommitCreationList(&list);
+  if (CreationListCount(sketch, list) > 0) {
+    CommitCreationList(sketch, &list);
   } else {
     sketch.heap.Free(&list);
   }
-  ClearSelection();
+  ClearSelection(sketch);
   for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) {
-    if (obj->hidden == kShown && obj->defined != 0) SelectObject(obj);
+    if (obj->hidden == kShown && obj->defined != 0) SelectObject(sketch, obj);
   }
   if (out != nullptr) *out = made;
   return 1;

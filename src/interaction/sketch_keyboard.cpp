@@ -44,7 +44,7 @@ bool CharAction(Sketch& sketch, char16_t ch) {
     host.EditorInsert(ch);
     return true;
   }
-  if (ch == u'!') return StepIterationsByKey();
+  if (ch == u'!') return StepIterationsByKey(sketch);
   if (ch == u'+' || ch == u'-') return StepSelectionByKey(sketch, ch == u'+');
   return PerformShortcutKey(sketch, ch);
 }

@@ -109,7 +109,7 @@ class GraphCommandTest : public ConstructionFixture {
     for (GObj* obj : objects) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
   }
-  static GObj* Marked() { return MarkedSlotObject(kSlotCoordSystem); }
+  GObj* Marked() const { return MarkedSlotObject(*sketch, kSlotCoordSystem); }
   GObj* MarkedBuilt(BuiltSystem s) {
     EXPECT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
     return s.system;
@@ -183,7 +183,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
   };
   for (const auto& [c, selection] : cases) {
     SCOPED_TRACE(c.name);
-    ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
+    ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
     ClearSelection(*sketch);
     for (GObj* obj : selection) SelectObject(*sketch, obj);
     UpdateSelectionSummary(sketch);
@@ -226,7 +226,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
                              CurrentCensus(), &state),
             0);
   EXPECT_EQ(state.text, 132);
-  ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
+  ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
   UpdateSelectionSummary(sketch);
   EXPECT_NE(EvalStateProgram(sketch, CommandStateProgram(kDefineRecord), -1, kDefineRecord,
                              CurrentCensus(), &state),
@@ -334,7 +334,7 @@ TEST_F(GraphCommandTest, TheDefaultUnitIsTheDistanceUnitRaisedToTenPixels) {
     SCOPED_TRACE(c.pixelsPerUnit);
     services.document.preferences.unitFactors[1] = c.pixelsPerUnit;
     sketch->defaults.lengthUnit = c.lengthUnit;
-    ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
+    ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
     GObj* system =
         CreateCoordinateSystem(*sketch, 0, kGridSquare, 0, 0, false, false, nullptr, nullptr);
     ASSERT_NE(system, nullptr);
@@ -350,7 +350,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
     EXPECT_EQ(obj->hidden, kHiddenByUser);
   }
   EXPECT_EQ(b.yUnit->hidden, kHiddenUnderNewObject);
-  ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
+  ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
 
   const std::set<GObj*> before = Linked();
   shell.answer = false;
@@ -467,7 +467,7 @@ TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   GObj::SetHiddenState(made, kHiddenByUser, false);
   GObj::SetHiddenState(ParentAt(*sketch, made, 0), kHiddenByUser, false);
   GObj::SetHiddenState(b.system, kHiddenByUser, false);
-  ClearMarkSlot(&sketch->markSlots, kSlotCoordSystem, nullptr);
+  ClearMarkSlot(*sketch, kSlotCoordSystem, nullptr);
   ToggleGridCommand(sketch, 0);
   EXPECT_EQ(Marked(), b.system);
   EXPECT_EQ(b.system->hidden, kShown);
@@ -535,7 +535,7 @@ TEST_F(GraphCommandTest, ANewSystemIsFittedToPlottedData) {
     record.firstValue = c.first;
     record.secondValue = c.second;
     GObj* point = CreatePlottedPoint(*fresh, &record);
-    GObj* system = Marked();
+    GObj* system = MarkedSlotObject(*fresh, kSlotCoordSystem);
     ASSERT_NE(point, nullptr);
     ASSERT_TRUE(IsCoordSystem(system));
     EXPECT_EQ(AsCoordSystem(system)->gridForm, c.form);

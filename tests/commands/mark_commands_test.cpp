@@ -12,9 +12,11 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/batch.h"
+#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "engine/undo_apply.h"
 
 namespace vel::testing {
@@ -159,20 +161,31 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
 
 TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   static GObj* found[3];
+  static Sketch* askedIn = nullptr;
+  askedIn = nullptr;
   found[0] = Pt(200, 0);
   found[1] = Pt(50, 0);
   found[2] = Pt(50, 200);
   GObj* first = Seg(Pt(0, 0), Pt(300, 0));
   GObj* second = Seg(Pt(50, -100), Pt(50, 300));
   ProgramModules().Hooks<AngleOfStraightsFinderHook>().Replace(
-      &AngleOfStraightsFinderHook::find, +[](GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+      &AngleOfStraightsFinderHook::find,
+      +[](Sketch& in, GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
+        askedIn = &in;
         *a = found[0];
         *v = found[1];
         *b = found[2];
         return true;
       });
   SelectInOrder({first, second});
-  ApplyMarkToSelection(sketch, 10);
+  // The command works on the sketch it is handed, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    ApplyMarkToSelection(sketch, 10);
+  }
+  DestroySketch(other);
+  EXPECT_EQ(askedIn, sketch);
   ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.
@@ -184,10 +197,10 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
 
 TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   uint16_t status = 0;
-  GObj* p = CreateObjectWithDefaults(kRowFree, 0, 0, nullptr, 0, true, false, &status);
+  GObj* p = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, &status);
   ASSERT_NE(p, nullptr);
-  Point::MoveTo(p, 1, nullptr, false, 40, 40);
-  ASSERT_NE(RecordCreateUndo(status, p, true), nullptr);
+  Point::MoveTo(*sketch, p, 1, nullptr, false, 40, 40);
+  ASSERT_NE(RecordCreateUndo(*sketch, status, p, true), nullptr);
   SelectInOrder({p});
   ApplyMarkToSelection(sketch, kSlotCentre);
   ASSERT_EQ(MarkedSlotObject(*sketch, kSlotCentre), p);

@@ -31,8 +31,8 @@ class MenuItemTextTest : public ConstructionFixture {
   GObj* Seg(double x0, double y0, double x1, double y1) {
     return Build(kRowSegment, {Pt(x0, y0), Pt(x1, y1)});
   }
-  static std::string Text(int32_t index, int32_t kind) {
-    return Utf8(ComposeMenuItemText(index, kind));
+  std::string Text(int32_t index, int32_t kind) const {
+    return Utf8(ComposeMenuItemText(sketch, index, kind));
   }
 };
 
@@ -72,7 +72,7 @@ TEST_F(MenuItemTextTest, PlainKindsKeepTheTextAndUnknownIndexesAreEmpty) {
   Select({});
   EXPECT_EQ(Text(4, 0), "中点(&M)");
   EXPECT_EQ(Text(182, 10), "实线(&S)");
-  EXPECT_TRUE(ComposeMenuItemText(283, 0).empty());
+  EXPECT_TRUE(ComposeMenuItemText(sketch, 283, 0).empty());
   // A placeholder the kind does not fill is never shown raw.
   EXPECT_EQ(Text(261, 0), "在对象上绘制点(&V)…");
   EXPECT_TRUE(TextKindChecked(3));

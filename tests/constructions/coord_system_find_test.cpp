@@ -124,7 +124,8 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
 TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
   creatorCalls = 0;
   ProgramModules().Hooks<CoordSystemCreatorHook>().Install(
-      {[](int32_t trigX, int32_t form, int32_t, const double* xRange, const double*) -> GObj* {
+      {[](Sketch&, int32_t trigX, int32_t form, int32_t, const double* xRange,
+          const double*) -> GObj* {
         ++creatorCalls;
         creatorXRange = xRange != nullptr ? *xRange : -1;
         made = BuildUnitPointSystem(200, 200, 30, 30, form);

@@ -53,7 +53,7 @@ class DragMotionTest : public InteractionFixture {
     EXPECT_NEAR(AsPoint(obj)->y, y, 1e-9);
   }
 
-  static bool CentreAt100(int32_t, PointD* centre) {
+  static bool CentreAt100(Sketch&, int32_t, PointD* centre) {
     *centre = PointD{100, 100};
     return true;
   }

@@ -57,7 +57,7 @@ class FakeKeyboardHost : public KeyboardHost {
   void DeleteSelectionOrText() override { calls.push_back("delete"); }
   void GoToPage(int32_t how) override { calls.push_back("page " + std::to_string(how)); }
   bool CanSelectCustomTool() override { return customTool; }
-  bool ChangeTableEntries(GObj*, int32_t delta) override {
+  bool ChangeTableEntries(Sketch&, GObj*, int32_t delta) override {
     calls.push_back("table " + std::to_string(delta));
     return true;
   }

@@ -91,7 +91,7 @@ TEST_F(ConstructionToolsTest, ShiftHoldsTheSecondPointToMultiplesOfFifteenDegree
 // A square grid of 50 units.
 class FiftyGrid : public ConstructionGridSnap {
  public:
-  bool NearestGridPoint(PointD p, PointD* grid) override {
+  bool NearestGridPoint(const Sketch&, PointD p, PointD* grid) override {
     *grid = PointD{std::round(p.x / 50.0) * 50.0, std::round(p.y / 50.0) * 50.0};
     return true;
   }
