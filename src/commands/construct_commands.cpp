@@ -551,7 +551,9 @@ int32_t ConstructSharedEndpointPoints(Sketch& sketch) {
   }
   if (straights[1] == nullptr) return 0;
   // The construction commits its points as one step and selects them.
-  return ConstructFromSharedEndpoint(straights[0], straights[1], kPairMakesPoints, nullptr) ? 1 : 0;
+  return ConstructFromSharedEndpoint(sketch, straights[0], straights[1], kPairMakesPoints, nullptr)
+             ? 1
+             : 0;
 }
 
 void InstallConstructCommands(Modules& modules) {

@@ -393,7 +393,7 @@ void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t 
   DocumentSvc().MarkSketchModified(&sketch);
 }
 
-bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,
+bool ConstructFromSharedEndpoint(Sketch& sketch, GObj* first, GObj* second, int32_t context,
                                  ObjectPairResult* out) {
   const ObjectPairConstruction construct =
       ProgramModules().Hooks<ObjectPairConstructionHook>().Get().construct;
@@ -417,7 +417,7 @@ bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context,
   const bool firstToVertex = PointsEqual(shared, PointD{a.x1, a.y1});
   const bool secondToVertex = PointsEqual(shared, PointD{b.x1, b.y1});
   ObjectPairResult result;
-  if (construct(context, first, firstToVertex, second, secondToVertex, &result) == 0) {
+  if (construct(sketch, context, first, firstToVertex, second, secondToVertex, &result) == 0) {
     return false;
   }
   if (out != nullptr) *out = result;

@@ -97,9 +97,9 @@ struct ObjectPairResult {
 // makes the points as one undo step (and takes back what it made when a
 // step fails); runsToVertex tells that the shared point is the object's
 // second defining point. Nonzero on success.
-using ObjectPairConstruction = int32_t (*)(int32_t context, GObj* first, bool firstRunsToVertex,
-                                           GObj* second, bool secondRunsToVertex,
-                                           ObjectPairResult* out);
+using ObjectPairConstruction = int32_t (*)(Sketch& sketch, int32_t context, GObj* first,
+                                           bool firstRunsToVertex, GObj* second,
+                                           bool secondRunsToVertex, ObjectPairResult* out);
 // The interaction library installs it
 // (Modules::Hooks<ObjectPairConstructionHook>); without one nothing is built.
 struct ObjectPairConstructionHook {
@@ -108,7 +108,8 @@ struct ObjectPairConstructionHook {
 // Finds the endpoint two rays or segments share (a ray only by its start)
 // and hands the pair to the object-pair construction; false when they
 // share none or the construction fails.
-bool ConstructFromSharedEndpoint(GObj* first, GObj* second, int32_t context, ObjectPairResult* out);
+bool ConstructFromSharedEndpoint(Sketch& sketch, GObj* first, GObj* second, int32_t context,
+                                 ObjectPairResult* out);
 
 void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallAngleMarkerClass(Modules& modules);

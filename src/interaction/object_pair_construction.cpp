@@ -86,12 +86,10 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
 
 }  // namespace
 
-int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVertex, GObj* second,
-                                bool secondRunsToVertex, ObjectPairResult* out) {
-  // A hook of the constructions', which do not pass their sketch yet.
-  Sketch* current = CurrentSketch();
-  if (first == nullptr || second == nullptr || current == nullptr) return 0;
-  Sketch& sketch = *current;
+int32_t ConstructFromObjectPair(Sketch& sketch, int32_t context, GObj* first,
+                                bool firstRunsToVertex, GObj* second, bool secondRunsToVertex,
+                                ObjectPairResult* out) {
+  if (first == nullptr || second == nullptr) return 0;
   HeapHandle list = 0;
   ObjectPairResult made;
   made.firstFar = EndPoint(sketch, first, firstRunsToVertex ? 0 : 1, &list);

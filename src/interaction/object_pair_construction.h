@@ -12,8 +12,9 @@ namespace vel {
 
 class Modules;
 
-int32_t ConstructFromObjectPair(int32_t context, GObj* first, bool firstRunsToVertex, GObj* second,
-                                bool secondRunsToVertex, ObjectPairResult* out);
+int32_t ConstructFromObjectPair(Sketch& sketch, int32_t context, GObj* first,
+                                bool firstRunsToVertex, GObj* second, bool secondRunsToVertex,
+                                ObjectPairResult* out);
 
 // Puts it behind ConstructFromSharedEndpoint of the constructions library.
 void InstallObjectPairConstruction(Modules& modules);

@@ -105,14 +105,14 @@ struct RecipeCase {
 // The far points and vertex of two straights that share an endpoint are
 // their defining points here; the real construction lives in the
 // interaction library.
-int32_t PairOfDefiningPoints(int32_t, GObj* first, bool firstToVertex, GObj* second,
+int32_t PairOfDefiningPoints(Sketch& sketch, int32_t, GObj* first, bool firstToVertex, GObj* second,
                              bool secondToVertex, ObjectPairResult* out) {
   ObjectPairResult made;
-  made.firstFar = ParentAt(first, firstToVertex ? 0 : 1);
-  made.vertex = ParentAt(first, firstToVertex ? 1 : 0);
-  made.secondFar = ParentAt(second, secondToVertex ? 0 : 1);
-  ClearSelection();
-  for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) SelectObject(obj);
+  made.firstFar = ParentAt(sketch, first, firstToVertex ? 0 : 1);
+  made.vertex = ParentAt(sketch, first, firstToVertex ? 1 : 0);
+  made.secondFar = ParentAt(sketch, second, secondToVertex ? 0 : 1);
+  ClearSelection(sketch);
+  for (GObj* obj : {made.firstFar, made.vertex, made.secondFar}) SelectObject(sketch, obj);
   if (out != nullptr) *out = made;
   return 1;
 }

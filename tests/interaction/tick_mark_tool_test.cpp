@@ -11,6 +11,7 @@
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
 #include "engine/clock.h"
+#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
@@ -189,7 +190,7 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   GObj* ray = Build(kRowRay, {b, c});
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(segment, ray, kPairMakesMarker, &made));
+  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, segment, ray, kPairMakesMarker, &made));
   EXPECT_EQ(made.firstFar, a);
   EXPECT_EQ(made.vertex, b);
   EXPECT_EQ(made.secondFar, c);
@@ -204,9 +205,9 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
 
   // A ray shares only its start; lines share nothing.
   GObj* other = Build(kRowRay, {Pt(300, 300), b});
-  EXPECT_FALSE(ConstructFromSharedEndpoint(segment, other, kPairMakesPoints, nullptr));
+  EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, other, kPairMakesPoints, nullptr));
   GObj* line = Build(kRowLine, {b, Pt(300, 100)});
-  EXPECT_FALSE(ConstructFromSharedEndpoint(segment, line, kPairMakesPoints, nullptr));
+  EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, line, kPairMakesPoints, nullptr));
   EXPECT_EQ(ListOrder().size(), before + 4);  // only what the test made
 }
 
@@ -220,7 +221,15 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   GObj::SetHiddenState(c, kHiddenByUser, false);
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(first, second, kPairMakesPoints, &made));
+  // The straights' own sketch is worked on, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  bool built = false;
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
+  }
+  DestroySketch(other);
+  ASSERT_TRUE(built);
   EXPECT_EQ(made.vertex, b);  // the first straight's own
   EXPECT_EQ(made.marker, nullptr);
   // c is the second's own defining point: shown again for the batch.
@@ -240,7 +249,7 @@ TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
   GObj* other = Segment(q, Pt(200, 250));
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(image, other, kPairMakesMarker, &made));
+  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, image, other, kPairMakesMarker, &made));
   EXPECT_EQ(made.vertex, q);  // the point lying there
   ASSERT_NE(made.firstFar, nullptr);
   EXPECT_EQ(made.firstFar->row, kRowPointOnPath);
