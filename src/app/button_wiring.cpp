@@ -49,7 +49,7 @@ namespace {
 // The command record of Action Buttons ▸ 链接….
 constexpr int32_t kLinkButtonRecord = 54;
 
-void FitFaceToCaption(ActionButton* b);
+void FitFaceToCaption(Sketch* sketch, ActionButton* b);
 
 class AppButtonEnvironment final : public ButtonEnvironment {
  public:
@@ -132,16 +132,16 @@ class AppButtonEnvironment final : public ButtonEnvironment {
   std::u16string GenusName(int32_t genus, bool plural) override {
     return GetGenusName(genus, plural, 0);
   }
-  void RegenerateCaption(GObj* button) override {
+  void RegenerateCaption(Sketch& sketch, GObj* button) override {
     int32_t level = 6;
-    const std::u16string caption = ActionButtonDefaultCaption(button, 256, &level);
+    const std::u16string caption = ActionButtonDefaultCaption(sketch, button, 256, &level);
     button->label.level = level;
-    SetLabelText(CurrentSketch(), button, caption, true);
-    if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
+    SetLabelText(&sketch, button, caption, true);
+    if (ActionButton* b = AsButton(button)) FitFaceToCaption(&sketch, b);
   }
-  void SetUserCaption(GObj* button, const std::u16string& caption) override {
-    vel::SetLabelByUser(CurrentSketch(), button, caption, true);
-    if (ActionButton* b = AsButton(button)) FitFaceToCaption(b);
+  void SetUserCaption(Sketch& sketch, GObj* button, const std::u16string& caption) override {
+    vel::SetLabelByUser(&sketch, button, caption, true);
+    if (ActionButton* b = AsButton(button)) FitFaceToCaption(&sketch, b);
   }
   void ShowMessage(Status code) override { ShowEngineMessage(code, 0); }
   Status CreateTonePlayer(Sketch& sketch, GObj* first, GObj* second, void** player) override {
@@ -189,7 +189,7 @@ class ButtonNotices final : public FrameTickSubscriber,
                             public SketchNoticeSubscriber {
  public:
   int32_t OnFrameTick(Sketch* sketch) override { return PollActionButtons(sketch); }
-  void OnObjectGone(GObj* obj) override { ReleaseActionButton(obj); }
+  void OnObjectGone(Sketch& sketch, GObj* obj) override { ReleaseActionButton(sketch, obj); }
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
     StopButtonSounds(sketch);
     if (notice == SketchNotice::kDestroying) ForgetButtonSchedule(sketch);
@@ -198,8 +198,8 @@ class ButtonNotices final : public FrameTickSubscriber,
 
 class ButtonPresses final : public ButtonPressHandler {
  public:
-  void SetPressedLook(Sketch& /*sketch*/, GObj* button, bool on) override {
-    SetButtonPressed(button, on);
+  void SetPressedLook(Sketch& sketch, GObj* button, bool on) override {
+    SetButtonPressed(sketch, button, on);
   }
   bool Contains(Sketch& /*sketch*/, GObj* button, ScreenPoint point) override {
     return HitTestButtonFace(button, point);
@@ -257,8 +257,9 @@ void MeasureCaption(GObj* obj, int32_t* width, int32_t* height) {
 }
 
 // Lays the face out around a caption of that size; what changed is drawn
-// again where it was and where it is.
-void FitFace(ActionButton* b, int32_t width, int32_t height) {
+// again where it was and where it is, in the button's sketch (none: nothing
+// is redrawn).
+void FitFace(Sketch* sketch, ActionButton* b, int32_t width, int32_t height) {
   const int16_t right = b->faceRight;
   const int16_t bottom = b->faceBottom;
   const ShortRect before = b->screenRect;
@@ -266,24 +267,26 @@ void FitFace(ActionButton* b, int32_t width, int32_t height) {
   b->labelHeight = static_cast<int16_t>(height);
   LayoutButtonFace(b, width, height);
   if (right == b->faceRight && bottom == b->faceBottom && before == b->screenRect) return;
-  if (Sketch* sketch = CurrentSketch()) {
-    AddDirtyRect(*sketch, before);
-    InvalidateObject(*sketch, b);
-  }
+  if (sketch == nullptr) return;
+  AddDirtyRect(*sketch, before);
+  InvalidateObject(*sketch, b);
 }
 
-void FitFaceToCaption(ActionButton* b) {
+void FitFaceToCaption(Sketch* sketch, ActionButton* b) {
   int32_t width = 0;
   int32_t height = 0;
   if (b->label.level >= 3) MeasureCaption(b, &width, &height);
-  FitFace(b, width, height);
+  FitFace(sketch, b, width, height);
 }
 
 // A button that has no face yet gets one around its caption before it is
-// drawn: drawn first, the face would show at its empty size.
+// drawn: drawn first, the face would show at its empty size. The draw
+// slots are not handed the sketch they draw yet: the current one.
 void LayOutUnlaidFace(GObj* obj) {
   ActionButton* b = AsButton(obj);
-  if (b != nullptr && (b->laidOut == 0 || obj->labelWidth < 0)) FitFaceToCaption(b);
+  if (b != nullptr && (b->laidOut == 0 || obj->labelWidth < 0)) {
+    FitFaceToCaption(CurrentSketch(), b);
+  }
 }
 
 // The caption on the face: the label's text drawn from the top left. A
@@ -297,7 +300,10 @@ void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, Co
   if (b == nullptr || obj->label.level < 3) return;
   const int32_t w = std::clamp(node->width, 0, 30000);
   const int32_t h = std::clamp(node->ascent + node->descent, 0, 30000);
-  if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) FitFace(b, w, h);
+  // As for the face's layout: the current sketch.
+  if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) {
+    FitFace(CurrentSketch(), b, w, h);
+  }
 }
 
 std::vector<GObj*> SelectedOldestFirst(const Sketch& sketch) {
@@ -314,14 +320,14 @@ std::vector<GObj*> SelectedOldestFirst(const Sketch& sketch) {
 }
 
 // Gives a new button its automatic caption and face.
-void FinishNewButton(ActionButton* b) {
+void FinishNewButton(Sketch& sketch, ActionButton* b) {
   if (b == nullptr) return;
   int32_t level = 6;
-  const std::u16string caption = ActionButtonDefaultCaption(b, 256, &level);
+  const std::u16string caption = ActionButtonDefaultCaption(sketch, b, 256, &level);
   b->label.level = level;
-  SetLabelText(CurrentSketch(), b, caption, false);
+  SetLabelText(&sketch, b, caption, false);
   b->label.shown = 1;
-  FitFaceToCaption(b);
+  FitFaceToCaption(&sketch, b);
 }
 
 // The Action Buttons submenu: a button of the argument's kind over the
@@ -363,7 +369,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
     case kButtonSoundTwo:
       // A warning about the function may stop the button being made.
       if (!targets.empty() &&
-          !ConfirmSoundFunction(targets[0], targets.size() > 1 ? targets[1] : nullptr)) {
+          !ConfirmSoundFunction(sketch, targets[0], targets.size() > 1 ? targets[1] : nullptr)) {
         return;
       }
       break;
@@ -373,8 +379,8 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
   if (kind == 11) {
     options.recordUndo = false;
     options.finish = &FinishNewButton;
-    ActionButton* hide = CreateActionButton(kButtonHide, targets, options);
-    ActionButton* show = CreateActionButton(kButtonShow, targets, options);
+    ActionButton* hide = CreateActionButton(sketch, kButtonHide, targets, options);
+    ActionButton* show = CreateActionButton(sketch, kButtonShow, targets, options);
     for (ActionButton* b : {hide, show}) {
       if (b != nullptr) b->flags = static_cast<uint16_t>(b->flags & ~kHideShowToggle);
     }
@@ -391,7 +397,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
   // button away again.
   options.askProperties = true;
   options.finish = &FinishNewButton;
-  ActionButton* b = CreateActionButton(kind, targets, options);
+  ActionButton* b = CreateActionButton(sketch, kind, targets, options);
   if (b == nullptr) return;
   if (b->type == kButtonHide) SyncHideShowButtonMode(*sketch, b);
 }

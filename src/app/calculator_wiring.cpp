@@ -38,10 +38,8 @@ int32_t RunCalculator(CalculatorRequest* request) {
 }
 
 // The label the next object of the class would take, without taking it.
-std::u16string PeekLabel(int32_t labelClass) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return {};
-  LabelCounters counters = sketch->labelCounters;
+std::u16string PeekLabel(const Sketch& sketch, int32_t labelClass) {
+  LabelCounters counters = sketch.labelCounters;
   return NextAutoLabel(&counters, labelClass);
 }
 

@@ -175,10 +175,10 @@ bool OnPointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) 
 // An object whose label the text tool shows and hides with a press: its
 // class draws the label, and its text is not of the kinds the tool leaves
 // alone (4 and 8).
-bool TextToolTogglesLabel(GObj* obj) {
+bool TextToolTogglesLabel(const Sketch& sketch, GObj* obj) {
   const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
   return cls != nullptr && cls->textCategory != 4 && cls->textCategory != 8 &&
-         ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
+         ClassDrawsLabel(sketch, obj);
 }
 
 void RefreshLabelCommands(GObj* obj) {
@@ -195,7 +195,7 @@ class TextTool : public PointerTool {
  public:
   void Press(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, nullptr, nullptr);
-    if (TextToolTogglesLabel(hit)) {
+    if (TextToolTogglesLabel(sketch, hit)) {
       const bool show = hit->label.shown == 0;
       const UndoStepCapture capture(&sketch);
       PushLooksStep(sketch, show ? u"显示标签" : u"隐藏标签");
@@ -213,8 +213,9 @@ class TextTool : public PointerTool {
   bool DoubleClick(Sketch& sketch, int32_t, int32_t, ScreenPoint point) override {
     uint8_t flags = 0;
     GObj* hit = HitTestSketch(&sketch, point, nullptr, true, &flags, nullptr);
-    if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(hit))) return false;
-    if (TextToolTogglesLabel(hit) && hit->label.shown == 0) {
+    if (hit == nullptr || ((flags & kHitLabel) == 0 && !TextToolTogglesLabel(sketch, hit)))
+      return false;
+    if (TextToolTogglesLabel(sketch, hit) && hit->label.shown == 0) {
       ShowLabel(&sketch, hit, true, nullptr, true);
       RefreshLabelCommands(hit);
     }

@@ -36,8 +36,8 @@ std::u16string Escaped(const std::u16string& text) {
 
 // Tracks the menu of the popup at a sketch point in the active view and
 // runs the chosen entry.
-void TrackPopupMenu(InfoPopup* popup, ShortPoint point) {
-  SketchView* view = ActiveSketchView(CurrentSketch());
+void TrackPopupMenu(Sketch& sketch, InfoPopup* popup, ShortPoint point) {
+  SketchView* view = ActiveSketchView(&sketch);
   MenuModel model;
   MenuHandle handle = model.CreateMenu();
   for (const PopupMenuRow& row : PopupMenuRows(popup)) {
@@ -76,10 +76,10 @@ class InfoPopupTool : public InformationToolHandler {
   bool PopupAt(Sketch& /*sketch*/, ScreenPoint point) override {
     return FindPopupAt(point) != nullptr;
   }
-  bool ShowPopupMenuAt(Sketch& /*sketch*/, ScreenPoint point) override {
+  bool ShowPopupMenuAt(Sketch& sketch, ScreenPoint point) override {
     InfoPopup* popup = FindPopupAt(point);
     if (popup == nullptr) return false;
-    TrackPopupMenu(popup, point);
+    TrackPopupMenu(sketch, popup, point);
     return true;
   }
   void Press(Sketch& sketch, GObj* hit, ScreenPoint point, int32_t mode) override {

@@ -14,12 +14,12 @@ namespace {
 // marker ink and width, and the colour the current sketch gives markers.
 class ProgramInkHost final : public InkLayerHost {
  public:
-  MarkerInkSettings Settings() override {
+  MarkerInkSettings Settings(const Sketch* sketch) override {
     MarkerInkSettings settings;
     const Preferences& prefs = AppPreferences();
     settings.inkMode = prefs.markerInk;
     settings.widthIndex = prefs.markerWidth;
-    if (const Sketch* sketch = CurrentSketch()) {
+    if (sketch != nullptr) {
       settings.hasSketchColor = true;
       settings.sketchColor = sketch->defaults.colors[kMarkerColorSlot];
     }

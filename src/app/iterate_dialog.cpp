@@ -234,10 +234,9 @@ class IterateDialog : public VelDialog {
 
 }  // namespace
 
-int32_t RunIterateDialog(IterateGrid* grid) {
-  // The dialog runs inside the Iterate command, whose sketch is current:
-  // the grid's objects are that sketch's.
-  IterateDialog dialog(CurrentSketch(), grid);
+int32_t RunIterateDialog(Sketch& sketch, IterateGrid* grid) {
+  // The grid's objects are those of the sketch the command runs on.
+  IterateDialog dialog(&sketch, grid);
   dialog.setWindowModality(Qt::WindowModal);
   return dialog.RunModal();
 }

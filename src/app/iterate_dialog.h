@@ -7,8 +7,9 @@
 namespace vel {
 
 struct IterateGrid;
+struct Sketch;
 
 // Runs the dialog over the grid: 1 Iterate, 2 Cancel.
-int32_t RunIterateDialog(IterateGrid* grid);
+int32_t RunIterateDialog(Sketch& sketch, IterateGrid* grid);
 
 }  // namespace vel

@@ -71,9 +71,10 @@ class AppKeyboardHost final : public KeyboardHost {
     FlushCommandRefresh();
     const int32_t row = GetCommandRow(record);
     if (row < 0) return false;
-    UpdateCommandRow(CommandHostSvc().ActiveDocumentSketch(), row);
+    Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+    UpdateCommandRow(sketch, row);
     const CommandRow* state = GetCommandRowState(row);
-    return state != nullptr && state->enabled != 0 && CanRunCommand(record);
+    return state != nullptr && state->enabled != 0 && CanRunCommand(sketch, record);
   }
   void DeleteSelectionOrText() override {
     for (int32_t record : {kDeleteCommandRecord, kClearCommandRecord}) {
@@ -122,7 +123,7 @@ class AppKeyboardHost final : public KeyboardHost {
   bool ChangeTableEntries(Sketch& sketch, GObj* table, int32_t delta) override {
     if (table == nullptr || table->classIndex != kClassTable) return false;
     if (delta > 0) return AddTableEntry(sketch, AsTable(table));
-    return RemoveTableEntries(AsTable(table), -delta) > 0;
+    return RemoveTableEntries(sketch, AsTable(table), -delta) > 0;
   }
   void EraseTraces() override {
     for (SketchView* view : ViewsOf(ActiveSketch())) {

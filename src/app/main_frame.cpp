@@ -368,7 +368,7 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
   const bool checked = TextKindChecked(change.kind);
   std::u16string text;
   if (change.textChanged) {
-    text = ComposeMenuItemText(CommandHostSvc().ActiveDocumentSketch(), change.text, change.kind);
+    text = ComposeMenuItemText(change.sketch, change.text, change.kind);
     if (!text.empty()) text = builder_.AppendShortcutText(id, text);
   }
   MenuHandle menu = kNoMenu;
@@ -738,7 +738,7 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   UpdateCommandRow(sketch, row);
   bool ran = false;
   const CommandRow* state = GetCommandRowState(row);
-  if (state != nullptr && state->enabled != 0 && CanRunCommand(record)) {
+  if (state != nullptr && state->enabled != 0 && CanRunCommand(sketch, record)) {
     // The command may close the document it ran on.
     const LiveSketch live(sketch);
     ran = RunCommandRow(sketch, row);

@@ -33,7 +33,9 @@ void FollowSpeedPreference() {
 // The pointer's hints about what a gesture would do go to the status bar.
 class PointerHints final : public StatusHintHandler {
  public:
-  void ShowHint(int32_t index, GObj* obj) override { RequestObjectHint(index, obj); }
+  void ShowHint(Sketch& sketch, int32_t index, GObj* obj) override {
+    RequestObjectHint(sketch, index, obj);
+  }
   void DropHint() override { ClearStatusProvider(false); }
 };
 PointerHints g_pointerHints;

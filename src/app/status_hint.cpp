@@ -108,13 +108,12 @@ std::u16string ComposeObjectHint(const Sketch* sketch, int32_t n, GObj* obj) {
 
 }  // namespace
 
-void RequestObjectHint(int32_t n, GObj* obj) {
+void RequestObjectHint(Sketch& sketch, int32_t n, GObj* obj) {
   if (obj == nullptr || n < kFirstObjectHint || n > kLastObjectHint) {
     RequestStatusHint(n);
     return;
   }
-  // The pointer hints about the sketch it works in, the current one.
-  std::u16string text = ComposeObjectHint(CurrentSketch(), n, obj);
+  std::u16string text = ComposeObjectHint(&sketch, n, obj);
   if (g_hint.provider == &ObjectHintText && g_hint.data == &g_objectHint) {
     ++g_hint.changes;
     if (text == g_objectHint.text) return;

@@ -9,6 +9,7 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 using StatusHintProvider = void (*)(void* data, std::u16string* text);
 using StatusTextSink = void (*)(const std::u16string& text);
@@ -26,7 +27,7 @@ void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
 void RequestStatusHint(int32_t n);
 // The selection hints (entries 38 to 45) with the object under the pointer
 // and the selection filled in; other entries as RequestStatusHint.
-void RequestObjectHint(int32_t n, GObj* obj);
+void RequestObjectHint(Sketch& sketch, int32_t n, GObj* obj);
 void ClearStatusProvider(bool showNow);
 // The current text, produced again when stale; true when it was stale.
 bool GetStatusText(std::u16string* text);

@@ -20,7 +20,7 @@ class TableDoubleClick : public ObjectDoubleClickHandler {
     if (!TableMayRecord(sketch, table, 1)) return true;
     if ((flags & kPointerConstrain) == 0) {
       AddTableEntry(sketch, table);
-    } else if (table->shownRows < 4 || RemoveTableEntries(table) == 0) {
+    } else if (table->shownRows < 4 || RemoveTableEntries(sketch, table) == 0) {
       QApplication::beep();
     }
     return true;

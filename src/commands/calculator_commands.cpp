@@ -67,9 +67,9 @@ bool IsFunctionGenus(const GObj* obj) {
   return GenusIsA(obj->genus, kGenusFunction) != 0 || IsFunctionObject(obj);
 }
 
-std::u16string Proposed(int32_t labelClass) {
+std::u16string Proposed(const Sketch& sketch, int32_t labelClass) {
   const LabelProposer propose = ProgramModules().Hooks<LabelProposerHook>().Get().propose;
-  return propose != nullptr ? propose(labelClass) : std::u16string();
+  return propose != nullptr ? propose(sketch, labelClass) : std::u16string();
 }
 
 // The label counters are put back when the command does not create.
@@ -81,10 +81,10 @@ struct SavedCounters {
 };
 
 // The label text the calculator shows as the object's name.
-std::u16string NameOf(GObj* obj) {
+std::u16string NameOf(Sketch& sketch, GObj* obj) {
   std::array<char16_t, kNameRoom + 1> text{};
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, kNameLabelLevel,
-                                                    text.data(), kNameRoom + 1);
+  const int32_t n =
+      TemplateFieldSvc().GetLabelText(&sketch, obj, kNameLabelLevel, text.data(), kNameRoom + 1);
   return std::u16string(text.data(), static_cast<size_t>(std::clamp(n, 0, kNameRoom)));
 }
 
@@ -178,7 +178,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     if (c->object == nullptr) return nullptr;
     // The function is called as the calculator named it, should its
     // automatic label have moved on meanwhile.
-    if (c->kind != kExprCalculation && !c->name.empty() && NameOf(c->object) != c->name) {
+    if (c->kind != kExprCalculation && !c->name.empty() && NameOf(sketch, c->object) != c->name) {
       LabelSvc().SetLabelByUser(&sketch, c->object, c->name.c_str(),
                                 static_cast<int32_t>(c->name.size()));
     }
@@ -238,7 +238,7 @@ void RunTimersWhileTracking(Sketch& sketch) {
 // tokens. False when cancelled or failed.
 bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
                      std::u16string* name, CalculationSpec* spec) {
-  *proposed = Proposed(kParameterLabelClass);
+  *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
   if (EditParameterDialog(sketch, &result, nullptr, kGenusParameter, proposed->c_str(),
@@ -262,8 +262,7 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
 void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
                         const std::u16string& proposed) {
   if (!name.empty() && name != proposed) {
-    LabelSvc().SetLabelByUser(CurrentSketch(), obj, name.c_str(),
-                              static_cast<int32_t>(name.size()));
+    LabelSvc().SetLabelByUser(&sketch, obj, name.c_str(), static_cast<int32_t>(name.size()));
   }
   if (Calculation::IsParameter(obj)) {
     Parameter::UpdateGenusAndDisplay(sketch, obj, -1, true, false);
@@ -540,12 +539,12 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     if (!CopyWithRoom(c->source, &source)) return 0;
     kind = c->source.kind;
     if (IsFunctionObject(edited)) notation = c->notationFlag;
-    if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(edited);
+    if (IsFunctionObject(edited) || c->displayMode == kDisplayLabel) name = NameOf(sketch, edited);
   } else if ((flags & kCalcParameter) != 0) {
     return NewParameterCommand(sketch, saved);
   } else {
     if ((flags & kCalcFunction) != 0) {
-      name = Proposed(kFunctionLabelClass);
+      name = Proposed(sketch, kFunctionLabelClass);
       GObj* system = FindDefaultCoordSystem(sketch, kGridSquare, 0, 0, false, nullptr, false,
                                             nullptr, nullptr);
       kind = IsCoordSystem(system) && AsCoordSystem(system)->gridForm == kGridPolar ? kExprROfTheta

@@ -69,20 +69,15 @@ struct CalculatorDialogRunnerHook {
   CalculatorDialogRunner run = nullptr;
 };
 
-// The automatic label the next object of the label class would get (the
-// text library answers; empty until it is installed).
-using LabelProposer = std::u16string (*)(int32_t labelClass);
+// The automatic label the next object of the label class would get in the
+// sketch (the text library answers; empty until it is installed).
+using LabelProposer = std::u16string (*)(const Sketch& sketch, int32_t labelClass);
 struct LabelProposerHook {
   LabelProposer propose = nullptr;
 };
 
 // Action 40: 0 failure or cancel, 1 done.
 int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags);
-// For callers that do not pass their sketch yet.
-inline int32_t RunCalculatorCommand(int32_t flags) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? RunCalculatorCommand(*sketch, flags) : 0;
-}
 
 // The parent list handed to the calculator: the selected candidates in the
 // reverse of their selection order, then the edited object's parents in

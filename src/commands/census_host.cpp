@@ -17,17 +17,17 @@ namespace vel {
 // Whether the class draws a label for the object and keeps it with it. The
 // label number is the object's key in its layer ring, not a label: points
 // never get one, whether made here or read from a file.
-bool CensusHost::CanCarryLabel(const GObj* obj) {
-  return ClassDrawsLabel(CurrentSketchOrEmpty(), obj);
+bool CensusHost::CanCarryLabel(const Sketch& sketch, const GObj* obj) {
+  return ClassDrawsLabel(sketch, obj);
 }
 
-bool CensusHost::ClassTakesLabels(const GObj* obj) {
+bool CensusHost::ClassTakesLabels(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) return true;
   // A button's caption is its label: drawn on its face rather than beside
   // it, and edited on its label page like any other.
   if (obj->classIndex == kClassActionButton) return true;
-  return CanCarryLabel(obj);
+  return CanCarryLabel(sketch, obj);
 }
 
 bool CensusHost::LabelShown(const GObj* obj) {

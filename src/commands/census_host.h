@@ -41,8 +41,8 @@ class CensusHost {
   // calculations, which show theirs as their text); whether the object can
   // carry a label and shows it.
   virtual int32_t NextLabelNumber(const Sketch* /*sketch*/) { return 0; }
-  virtual bool ClassTakesLabels(const GObj* obj);
-  virtual bool CanCarryLabel(const GObj* obj);
+  virtual bool ClassTakesLabels(const Sketch& sketch, const GObj* obj);
+  virtual bool CanCarryLabel(const Sketch& sketch, const GObj* obj);
   virtual bool LabelShown(const GObj* obj);
   // The text kind of the object's class: 1..5 for objects that carry text
   // of their own, 0 otherwise.

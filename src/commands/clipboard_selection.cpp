@@ -93,11 +93,6 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
   return ScreenPoint{ShortRect::Saturate(x), ShortRect::Saturate(y)};
 }
 
-int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PlacePastedObjects(*sketch, pasted, copied) : 101;
-}
-
 int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copied) {
   if (pasted == nullptr || pasted == &sketch) return 101;
   const ScreenPoint at = ChoosePastePosition(sketch, copied, g_copyOffset);
@@ -155,11 +150,6 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
   }
   ++sketch.changeCounter;
   return 0;
-}
-
-bool DeleteSelectedObjects() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr && DeleteSelectedObjects(*sketch);
 }
 
 bool DeleteSelectedObjects(Sketch& sketch) {

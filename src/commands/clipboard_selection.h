@@ -35,13 +35,9 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
 // current), moved by the paste position, as one undoable step, and selects
 // them. 0, 100 or the failing step's code.
 int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copied);
-// For callers that do not pass their sketch yet.
-int32_t PlacePastedObjects(Sketch* pasted, const ShortRect& copied);
 
 // Deletes the sketch's selected objects and everything that depends on
 // them, as one undoable step; false when nothing is selected.
 bool DeleteSelectedObjects(Sketch& sketch);
-// For callers that do not pass their sketch yet.
-bool DeleteSelectedObjects();
 
 }  // namespace vel

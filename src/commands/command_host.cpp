@@ -28,11 +28,11 @@ int32_t CommandHost::PointerState() {
   return PointerSvc().PointerState();
 }
 
-void CommandHost::CompletePendingPointerAction() {
+void CommandHost::CompletePendingPointerAction(Sketch* sketch) {
   // A hover tracker ends as when the pointer leaves it; a drag handle's
   // action ends its tracking.
   if (PointerSvc().PointerState() == 5) {
-    PointerSvc().CancelPointerInteraction(CurrentSketch());
+    PointerSvc().CancelPointerInteraction(sketch);
   } else {
     PointerSvc().EndTrackingSession();
   }

@@ -12,6 +12,7 @@ struct Sketch;
 
 // One change of a row's state handed to the menus.
 struct CommandRowChange {
+  Sketch* sketch = nullptr;  // whose state it is (null: none)
   int32_t row = 0;
   int32_t kind = 0;  // text kind of the new state
   int32_t enabled = 0;
@@ -45,9 +46,9 @@ class CommandHost {
   virtual bool ReestablishMemoryReserve();
   // The pointer state of the sketch view (0 idle, 5 a deferred action).
   virtual int32_t PointerState();
-  // Runs the completion of the deferred pointer action and resets the
-  // pointer state.
-  virtual void CompletePendingPointerAction();
+  // Runs the completion of the deferred pointer action on the sketch (null:
+  // none) and resets the pointer state.
+  virtual void CompletePendingPointerAction(Sketch* sketch);
   virtual bool LongOperationBusy() { return false; }
 
   // Menu side of a row change: the custom-transformation section (kind 15),

@@ -61,8 +61,8 @@ const CommandRecord& RecordOf(const CommandRow& row) {
   return kCommandRecords[static_cast<size_t>(row.record)];
 }
 
-void ApplyCommandRowChange(int32_t rowIndex, const CommandRow& row, int32_t kind, int32_t enabled,
-                           int32_t text, int32_t action, bool textChanged) {
+void ApplyCommandRowChange(Sketch* sketch, int32_t rowIndex, const CommandRow& row, int32_t kind,
+                           int32_t enabled, int32_t text, int32_t action, bool textChanged) {
   CommandHost& host = CommandHostSvc();
   if (kind == kTransformSectionKind) {
     host.UpdateTransformSection(enabled);
@@ -70,6 +70,7 @@ void ApplyCommandRowChange(int32_t rowIndex, const CommandRow& row, int32_t kind
     host.UpdateTextFormatBar(enabled);
   } else {
     CommandRowChange change;
+    change.sketch = sketch;
     change.row = rowIndex;
     change.kind = kind;
     change.enabled = enabled;
@@ -83,13 +84,15 @@ void ApplyCommandRowChange(int32_t rowIndex, const CommandRow& row, int32_t kind
 
 // Applies a newly computed state to the menus when it differs from the
 // stored one, then stores it.
-void StoreRowState(int32_t rowIndex, int32_t enabled, const CommandState& state) {
+void StoreRowState(Sketch* sketch, int32_t rowIndex, int32_t enabled, const CommandState& state) {
   CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
   if (state.kind != 0 || row->kind != 0 || state.text != row->text) {
-    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, state.action, true);
+    ApplyCommandRowChange(sketch, rowIndex, *row, state.kind, enabled, state.text, state.action,
+                          true);
   } else if ((enabled != 0) != (row->enabled != 0) || state.action != row->action) {
-    ApplyCommandRowChange(rowIndex, *row, state.kind, enabled, state.text, state.action, false);
+    ApplyCommandRowChange(sketch, rowIndex, *row, state.kind, enabled, state.text, state.action,
+                          false);
   }
   // A change handler may have rebuilt the table; store only into a live row.
   row = UsedRow(rowIndex);
@@ -254,7 +257,7 @@ void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
     state.text = rec.fallbackText;
     state.action = rec.actions[0] != kNoAction ? rec.actions[0] : 0;
   }
-  StoreRowState(rowIndex, enabled, state);
+  StoreRowState(sketch, rowIndex, enabled, state);
 }
 
 void UpdateCommandRowNow(int32_t rowIndex) {
@@ -266,13 +269,13 @@ void UpdateCommandRowNow(int32_t rowIndex) {
   RestoreCommandSketch(previous);
 }
 
-void SetCommandRowState(int32_t row, int32_t enabled, uint16_t text, uint16_t action,
-                        int32_t argument) {
+void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t text,
+                        uint16_t action, int32_t argument) {
   CommandState state;
   state.text = text;
   state.action = action;
   state.argument = argument;
-  StoreRowState(row, enabled, state);
+  StoreRowState(sketch, row, enabled, state);
 }
 
 void MarkCommandClassDirty(int32_t refreshClass) {
@@ -346,7 +349,7 @@ int32_t CommandAlternateMode() {
   return g_alternateMode;
 }
 
-bool CanRunCommand(int32_t record) {
+bool CanRunCommand(Sketch* sketch, int32_t record) {
   const CommandRecord* rec = GetCommandRecord(record);
   if (rec == nullptr) return false;
   CommandHost& host = CommandHostSvc();
@@ -354,7 +357,7 @@ bool CanRunCommand(int32_t record) {
   if (rec->flags & kCommandAlwaysRuns) return true;
   const int32_t pointer = host.PointerState();
   if (pointer == kPointerDeferredAction || pointer == kPointerHandleHover) {
-    host.CompletePendingPointerAction();
+    host.CompletePendingPointerAction(sketch);
   } else if (pointer != 0) {
     return false;
   }
@@ -368,7 +371,7 @@ bool RunCommandRow(Sketch* sketch, int32_t rowIndex) {
   if (!(RecordOf(*row).flags & kCommandKeepsTextEdit)) {
     if (sketch != nullptr && sketch->editor != nullptr) CommandHostSvc().CloseTextEdit(sketch);
   }
-  if (!CanRunCommand(record)) return false;
+  if (!CanRunCommand(sketch, record)) return false;
   // The checks may have run other code; read the row again.
   row = UsedRow(rowIndex);
   if (row == nullptr || row->record != record) return false;

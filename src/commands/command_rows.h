@@ -81,8 +81,9 @@ int32_t CommandClassChainHead(int32_t refreshClass);
 // State updates.
 void UpdateCommandRow(Sketch* sketch, int32_t row);
 void UpdateCommandRowNow(int32_t row);
-void SetCommandRowState(int32_t row, int32_t enabled, uint16_t text, uint16_t action,
-                        int32_t argument);
+// Stores a state computed elsewhere for the sketch (null: none).
+void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t text,
+                        uint16_t action, int32_t argument);
 
 // Dirty classes and the refresh timer.
 void MarkCommandClassDirty(int32_t refreshClass);
@@ -109,7 +110,9 @@ int32_t CommandAlternateMode();
 
 // Running. RunCommandRow runs the row's action on the sketch (null: no
 // document) and answers whether the action was called.
-bool CanRunCommand(int32_t record);
+// CanRunCommand: whether a command may run on the sketch now; a deferred
+// pointer action on it completes first.
+bool CanRunCommand(Sketch* sketch, int32_t record);
 bool RunCommandRow(Sketch* sketch, int32_t row);
 bool CommandRowSelectionTest(int32_t row, bool forSelection, bool forBackground);
 

@@ -40,7 +40,7 @@ void CmdIterate(Sketch* sketch, int32_t mode) {
   grid.dialogOpen = true;
   grid.RebuildPreview(false);
   grid.SyncControls();
-  const int32_t result = run(&grid);
+  const int32_t result = run(*sketch, &grid);
   grid.dialogOpen = false;
   grid.Finish(result == 1);
 }

@@ -13,9 +13,10 @@ class Modules;
 
 struct IterateGrid;
 
-// Runs the dialog over the grid until the user ends it: 1 Iterate, else
-// cancelled. The grid's pick callbacks and commands do the work meanwhile.
-using IterateDialogRunner = int32_t (*)(IterateGrid* grid);
+// Runs the dialog over the grid of the sketch until the user ends it: 1
+// Iterate, else cancelled. The grid's pick callbacks and commands do the
+// work meanwhile.
+using IterateDialogRunner = int32_t (*)(Sketch& sketch, IterateGrid* grid);
 struct IterateDialogRunnerHook {
   IterateDialogRunner run = nullptr;
 };

@@ -96,11 +96,11 @@ GObj* Uncoloured(const Sketch& sketch, GObj* obj) {
 }
 
 // Keeps the row's action and argument; only text and enabled state change.
-void SetRow(int32_t row, bool enabled, uint16_t text) {
+void SetRow(const StateRecord& s, int32_t row, bool enabled, uint16_t text) {
   if (row < 0) return;
   const CommandRow* state = GetCommandRowState(row);
   if (state == nullptr) return;
-  SetCommandRowState(row, enabled ? 1 : 0, text, state->action, state->argument);
+  SetCommandRowState(s.sketch, row, enabled ? 1 : 0, text, state->action, state->argument);
 }
 
 void Stop(StateRecord& s) {
@@ -115,8 +115,8 @@ void Finish(StateRecord& s) {
 
 void Fail(StateRecord& s) {
   s.found = false;
-  SetRow(s.locusRow, false, kTextLocus);
-  if (!s.pointToPoint) SetRow(s.secondRow, false, kTextCustomTransformation);
+  SetRow(s, s.locusRow, false, kTextLocus);
+  if (!s.pointToPoint) SetRow(s, s.secondRow, false, kTextCustomTransformation);
   Finish(s);
 }
 
@@ -159,7 +159,7 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
                     const GObj* path) {
   if (!IsLocus(traced)) return;
   if (AlreadyDriven(*s.sketch, traced, driver, path)) {
-    SetRow(s.locusRow, false, kTextLocus);
+    SetRow(s, s.locusRow, false, kTextLocus);
     return;
   }
   const Locus* l = AsLocus(traced);
@@ -170,7 +170,7 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
     text = l->showAsPoints != 0 ? kTextLocusFamilyOfPoints : kTextCurveFamily;
   }
   if (!IsPoint(driver)) text = static_cast<uint16_t>(text + kTextAsksDomain);
-  SetRow(s.locusRow, true, text);
+  SetRow(s, s.locusRow, true, text);
 }
 
 // The traced candidates that depend on the driver, in order; true on a

@@ -28,22 +28,23 @@ bool IsRayOrSegment(const GObj* obj) {
 
 // The defining points of a ray or segment an angle side can run along: a
 // segment's two ends, a ray's origin (first) and the point it runs through.
-bool DefiningPoints(const GObj* straight, GObj** first, GObj** second) {
-  if (ParentCount(CurrentSketchOrEmpty(), straight) < 2) return false;
-  *first = ParentAt(CurrentSketchOrEmpty(), straight, 0);
-  *second = ParentAt(CurrentSketchOrEmpty(), straight, 1);
+bool DefiningPoints(const Sketch& sketch, const GObj* straight, GObj** first, GObj** second) {
+  if (ParentCount(sketch, straight) < 2) return false;
+  *first = ParentAt(sketch, straight, 0);
+  *second = ParentAt(sketch, straight, 1);
   return *first != nullptr && *second != nullptr && GenusIsA((*first)->genus, kGenusPoint) != 0 &&
          GenusIsA((*second)->genus, kGenusPoint) != 0 && *first != *second;
 }
 
 // The vertex both share and the other point of each; a ray's vertex must
 // be its origin.
-bool CommonVertex(const GObj* a, const GObj* b, GObj** vertex, GObj** sideA, GObj** sideB) {
+bool CommonVertex(const Sketch& sketch, const GObj* a, const GObj* b, GObj** vertex, GObj** sideA,
+                  GObj** sideB) {
   GObj* a0 = nullptr;
   GObj* a1 = nullptr;
   GObj* b0 = nullptr;
   GObj* b1 = nullptr;
-  if (!DefiningPoints(a, &a0, &a1) || !DefiningPoints(b, &b0, &b1)) return false;
+  if (!DefiningPoints(sketch, a, &a0, &a1) || !DefiningPoints(sketch, b, &b0, &b1)) return false;
   const bool aRay = GenusIsA(a->genus, kGenusRay) != 0;
   const bool bRay = GenusIsA(b->genus, kGenusRay) != 0;
   for (int i = 0; i < 2; ++i) {
@@ -93,7 +94,7 @@ bool SelectAngleOfTwoStraights(Sketch& sketch) {
   GObj* sideB = nullptr;
   const AngleOfStraightsFinder find =
       ProgramModules().Hooks<AngleOfStraightsFinderHook>().Get().find;
-  if (!CommonVertex(straights[0], straights[1], &vertex, &sideA, &sideB) &&
+  if (!CommonVertex(sketch, straights[0], straights[1], &vertex, &sideA, &sideB) &&
       (find == nullptr || !find(sketch, straights[0], straights[1], &sideA, &vertex, &sideB))) {
     return false;
   }

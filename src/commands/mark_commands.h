@@ -25,9 +25,10 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind);
 // straights that cross elsewhere go to the finder.
 bool SelectAngleOfTwoStraights(Sketch& sketch);
 
-// Finds or makes the crossing of two straights and one point on each, as
-// one undo step; false when they do not meet or nothing could be made.
-// The pointer library installs it; without one such straights mark nothing.
+// Finds or makes the crossing of two straights of the sketch and one point
+// on each, as one undo step; false when they do not meet or nothing could
+// be made. The pointer library installs it; without one such straights
+// mark nothing.
 using AngleOfStraightsFinder = bool (*)(Sketch& sketch, GObj* a, GObj* b, GObj** first,
                                         GObj** vertex, GObj** second);
 struct AngleOfStraightsFinderHook {

@@ -48,10 +48,11 @@ GenusField SelectionField(const SelectionCensus& census) {
 
 // The genus of the one selected object of a class, and the common genus of
 // the others.
-void ClassAndOthers(int32_t classIndex, GenusField* one, GenusField* others) {
+void ClassAndOthers(const std::vector<GObj*>& selection, int32_t classIndex, GenusField* one,
+                    GenusField* others) {
   std::vector<int32_t> rest;
   bool found = false;
-  for (GObj* obj : SelectedObjects()) {
+  for (GObj* obj : selection) {
     if (!found && obj->classIndex == classIndex) {
       one->genus = obj->genus;
       found = true;
@@ -63,13 +64,12 @@ void ClassAndOthers(int32_t classIndex, GenusField* one, GenusField* others) {
 }
 
 // The parents of the first selected object that are geometric.
-GenusField GeometricParents() {
-  const std::vector<GObj*> selection = SelectedObjects();
+GenusField GeometricParents(const Sketch& sketch, const std::vector<GObj*>& selection) {
   std::vector<int32_t> genera;
   if (!selection.empty()) {
-    const int32_t count = ParentCount(CurrentSketchOrEmpty(), selection.front());
+    const int32_t count = ParentCount(sketch, selection.front());
     for (int32_t i = 0; i < count; ++i) {
-      const GObj* parent = ParentAt(CurrentSketchOrEmpty(), selection.front(), i);
+      const GObj* parent = ParentAt(sketch, selection.front(), i);
       if (parent != nullptr && GenusIsA(parent->genus, kGeometricRoot) != 0) {
         genera.push_back(parent->genus);
       }
@@ -78,9 +78,9 @@ GenusField GeometricParents() {
   return Common(genera);
 }
 
-GenusField NonValues() {
+GenusField NonValues(const std::vector<GObj*>& selection) {
   std::vector<int32_t> genera;
-  for (GObj* obj : SelectedObjects()) {
+  for (GObj* obj : selection) {
     if (GenusIsA(obj->genus, kValueGenus) == 0) genera.push_back(obj->genus);
   }
   return Common(genera);
@@ -126,6 +126,8 @@ std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int3
   const char16_t* templateText = ListStringText(kCommandTextList, textIndex);
   if (templateText == nullptr) return {};
   const SelectionCensus& census = CurrentCensus();
+  const std::vector<GObj*> selection =
+      sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
   switch (kind) {
     case 1:
     case 3:
@@ -141,18 +143,20 @@ std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int3
       return std::u16string(out.data(), static_cast<size_t>(std::max(length, 0)));
     }
     case 6:
-      return Fill(templateText, {SelectionField(census), GeometricParents()});
+      return Fill(templateText,
+                  {SelectionField(census),
+                   sketch != nullptr ? GeometricParents(*sketch, selection) : GenusField{}});
     case 7:
     case 8: {
       GenusField one;
       GenusField others;
-      ClassAndOthers(kind == 7 ? kClassPoint : kClassPicture, &one, &others);
+      ClassAndOthers(selection, kind == 7 ? kClassPoint : kClassPicture, &one, &others);
       return Fill(templateText, {one, others});
     }
     case 9:
       return Fill(templateText, {{kPolygonBase + census.total, false}});
     case 14:
-      return Fill(templateText, {NonValues()});
+      return Fill(templateText, {NonValues(selection)});
     case 16:
       return Fill(templateText, {{kAxisGenus, false}});
     default:

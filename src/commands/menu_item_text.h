@@ -17,9 +17,9 @@ inline constexpr int32_t kTextKindArcInterior = 13;
 inline constexpr int32_t kTextKindTransformSection = 15;
 
 // The item text for a state's text index and kind, read from the summary
-// of the selection and, for the undo items, the sketch's history (none:
-// nothing to undo); empty when the index has no text. The shortcut label
-// is not part of it.
+// of the sketch's selection and, for the undo items, its history (null:
+// none, nothing to undo); empty when the index has no text. The shortcut
+// label is not part of it.
 std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int32_t kind);
 
 // Kinds 3 and 10 show the item checked.

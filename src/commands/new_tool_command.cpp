@@ -47,13 +47,6 @@ std::u16string DefaultToolName(const ToolList* list) {
   }
 }
 
-int32_t CreateToolFromSelection(Sketch** out) {
-  *out = nullptr;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kToolNoTool;
-  return CreateToolFromSelection(*sketch, out);
-}
-
 int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
   *out = nullptr;
   ToolTable table;

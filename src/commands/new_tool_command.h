@@ -56,10 +56,6 @@ struct NewToolShellHooks {
 // The command on the sketch (current; null: none): 0 or the failure's code
 // (shown, except 105).
 int32_t NewToolCommand(Sketch* sketch);
-// For callers that do not pass their sketch yet.
-inline int32_t NewToolCommand() {
-  return NewToolCommand(CurrentSketch());
-}
 // Makes entry i the current custom tool; false when the entry has no tool
 // (message 204) or the toolbox refuses it.
 bool SelectCustomTool(ToolList* list, int32_t i);

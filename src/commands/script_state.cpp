@@ -73,7 +73,7 @@ void ScriptState::ShowToolInScriptView(std::unique_ptr<ScriptTool> tool) {
   }
   view_->Reset(RowCount(), tool_->HasComment() ? tool_->Comment() : DefaultComment());
   UpdateScriptViewTitle(tool_->Identity());
-  TrackSelectionAgainstGivens();
+  TrackSelectionAgainstGivens(nullptr);
 }
 
 void ScriptState::UpdateScriptViewTitle(const void* identity) {
@@ -96,7 +96,7 @@ void ScriptState::SelectScriptStep(int32_t index, bool mayConstruct) {
   if (index < 0) {
     mode_ = kScriptModeIdle;
     chosen_ = -1;
-    TrackSelectionAgainstGivens();
+    TrackSelectionAgainstGivens(nullptr);
   } else {
     mode_ = kScriptModeClicking;
     chosen_ = index;
@@ -210,7 +210,7 @@ bool ScriptState::MoveScriptGiven(GObj* dragged, GObj* target, int32_t* rowCount
   if (rowCount != nullptr) *rowCount = RowCount();
   if (mode_ == kScriptModeIdle) {
     chosen_ = -2;  // forces the prompt to follow the new order
-    TrackSelectionAgainstGivens();
+    TrackSelectionAgainstGivens(nullptr);
   }
   return true;
 }

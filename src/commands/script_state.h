@@ -91,8 +91,8 @@ struct ScriptRowInfo {
 
 class ScriptState {
  public:
-  // The view (none: nothing is drawn) and the selection reader (none: the
-  // current sketch's selection).
+  // The view (none: nothing is drawn) and the selection reader (none: only
+  // a sketch handed to TrackSelectionAgainstGivens is read).
   void SetView(ScriptViewPort* view) { view_ = view; }
   void SetSelectionReader(ScriptSelectionReader* reader) { selection_ = reader; }
 
@@ -102,10 +102,9 @@ class ScriptState {
   bool Shows(const void* identity) const;
   void UpdateScriptViewTitle(const void* identity);
   void SelectScriptStep(int32_t index, bool mayConstruct);
-  // Matches the selection of the sketch (null: none) against the givens.
+  // Matches the selection against the givens: the reader's, else the
+  // sketch's (null: none).
   void TrackSelectionAgainstGivens(const Sketch* sketch);
-  // For callers that do not pass their sketch yet: the current one's.
-  void TrackSelectionAgainstGivens() { TrackSelectionAgainstGivens(CurrentSketch()); }
   // Re-reads the tool after its objects or givens changed.
   void RefreshScriptSteps(GObj* object, bool changed);
 

@@ -120,11 +120,6 @@ std::vector<GObj*> SelectedObjects(const Sketch& sketch) {
   return out;
 }
 
-std::vector<GObj*> SelectedObjects() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? SelectedObjects(*sketch) : std::vector<GObj*>{};
-}
-
 void UpdateSelectionSummary(Sketch* sketch) {
   CensusHost& host = CensusHostSvc();
   SelectionCensus& c = g_census;
@@ -189,10 +184,10 @@ void UpdateSelectionSummary(Sketch* sketch) {
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||
-        host.ClassTakesLabels(obj) ||
+        host.ClassTakesLabels(*sketch, obj) ||
         (obj->classIndex == kClassLocus && host.SamplingMode(obj) == 1);
     if (!takesLabel) allTakeLabels = false;
-    const bool labelable = host.CanCarryLabel(obj);
+    const bool labelable = host.CanCarryLabel(*sketch, obj);
     const bool shown = labelable && host.LabelShown(obj);
     if (labelable) {
       c.SetFlag(kFlagSomeLabelable, true);
@@ -276,9 +271,8 @@ int32_t CensusGeometricGenus(int32_t* count) {
   return g_census.geometricGenus;
 }
 
-int32_t CensusStatusGenus(bool* plural) {
+int32_t CensusStatusGenus(const Sketch* sketch, bool* plural) {
   if (plural != nullptr) *plural = false;
-  const Sketch* sketch = CurrentSketch();
   if (g_census.noSketch || sketch == nullptr || sketch != g_census.sketch ||
       sketch->changeCounter != g_census.changeCounter || g_census.total == 0)
     return 0;

@@ -103,8 +103,6 @@ SelectionCensus& MutableCensus();
 // The selected objects of the sketch in the order of the selection list
 // (most recently selected first).
 std::vector<GObj*> SelectedObjects(const Sketch& sketch);
-// For callers that do not pass their sketch yet.
-std::vector<GObj*> SelectedObjects();
 
 // A free point (free or on a path) and a free parameter.
 bool IsFreePointObject(const GObj* obj);
@@ -114,9 +112,9 @@ bool IsFreeParameterObject(const GObj* obj);
 bool CensusAlternateMode();
 int32_t CensusCommonGenus(int32_t* total);
 int32_t CensusGeometricGenus(int32_t* count);
-// Only while the summary belongs to the current sketch, that sketch is
-// unchanged since and something is selected: the common genus and whether
-// several objects are selected. 0 otherwise.
-int32_t CensusStatusGenus(bool* plural);
+// Only while the summary belongs to the sketch, that sketch is unchanged
+// since and something is selected: the common genus and whether several
+// objects are selected. 0 otherwise.
+int32_t CensusStatusGenus(const Sketch* sketch, bool* plural);
 
 }  // namespace vel

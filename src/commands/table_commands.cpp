@@ -75,19 +75,19 @@ bool CopyLastRows(Table* table, int32_t removed, RowTexts* out) {
   return true;
 }
 
-void RemoveRows(Table* table, int32_t count) {
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
+void RemoveRows(Sketch& sketch, Table* table, int32_t count) {
+  InvalidateObject(sketch, table);
   for (int32_t i = 0; i < count && table->shownRows > 2; ++i) TableRemoveLastRow(table);
   TableUpdateLayout(table);
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
+  InvalidateObject(sketch, table);
 }
 
 // Puts the removed rows back with the saved rows' texts as they were.
-bool RestoreRows(Table* table, int32_t count, const RowTexts& saved) {
+bool RestoreRows(Sketch& sketch, Table* table, int32_t count, const RowTexts& saved) {
   const int32_t wanted = table->shownRows + count;
   if (saved.columns != table->columns || saved.firstRow + saved.rows != wanted) return false;
   if (wanted > table->allocatedRows && !TableResize(table, wanted, table->columns)) return false;
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
+  InvalidateObject(sketch, table);
   table->shownRows = wanted;
   size_t i = 0;
   for (int32_t row = saved.firstRow; row < wanted; ++row) {
@@ -97,7 +97,7 @@ bool RestoreRows(Table* table, int32_t count, const RowTexts& saved) {
     }
   }
   TableUpdateLayout(table);
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, table);
+  InvalidateObject(sketch, table);
   return true;
 }
 
@@ -127,17 +127,17 @@ int32_t RunEntryStep(Sketch& sketch, void* data, int32_t message, void* out) {
   const bool add = (message == kUndoMessageRedo) != step->removal;
   if (add) {
     if (step->removal) {
-      RestoreRows(table, step->count, step->saved);
+      RestoreRows(sketch, table, step->count, step->saved);
     } else {
       TableAppendRow(sketch, table);
     }
   } else {
-    RemoveRows(table, step->removal ? step->count : 1);
+    RemoveRows(sketch, table, step->removal ? step->count : 1);
   }
   return 0;
 }
 
-void RecordEntryStep(Table* table, bool removal, int32_t count, RowTexts saved) {
+void RecordEntryStep(Sketch& sketch, Table* table, bool removal, int32_t count, RowTexts saved) {
   auto* step = new (std::nothrow) EntryStep;
   if (step == nullptr) {
     saved.Free();
@@ -147,16 +147,8 @@ void RecordEntryStep(Table* table, bool removal, int32_t count, RowTexts saved) 
   step->removal = removal;
   step->count = count;
   step->saved = std::move(saved);
-  // The table's commands do not pass their sketch yet: the step goes to the
-  // current one's history. A failed push frees the step through its
-  // discard message.
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    step->saved.Free();
-    delete step;
-    return;
-  }
-  RecordCallbackUndo(*sketch, &RunEntryStep, false, step);
+  // A failed push frees the step through its discard message.
+  RecordCallbackUndo(sketch, &RunEntryStep, false, step);
 }
 
 // Whether the remove command may have become available or unavailable.
@@ -185,11 +177,11 @@ bool AddTableEntry(Sketch& sketch, Table* table) {
     ShowEngineMessage(kOutOfMemoryMessage, 0);
     return false;
   }
-  RecordEntryStep(table, false, 1, RowTexts{});
+  RecordEntryStep(sketch, table, false, 1, RowTexts{});
   return true;
 }
 
-int32_t RemoveTableEntries(Table* table, int32_t count) {
+int32_t RemoveTableEntries(Sketch& sketch, Table* table, int32_t count) {
   // The header and the live row stay; a table that does not follow its
   // values may lose its last entry too.
   const int32_t keep = table->followsValues != 0 ? 3 : 2;
@@ -200,11 +192,11 @@ int32_t RemoveTableEntries(Table* table, int32_t count) {
   const bool undoable = CopyLastRows(table, count, &saved);
   const int32_t pending = table->pendingEntries;
   table->pendingEntries = 0;
-  RemoveRows(table, count);
+  RemoveRows(sketch, table, count);
   table->pendingEntries = pending;
   // The automatic entries start their period again from now.
   if (pending > 0) RestartEntryPeriod(table);
-  if (undoable) RecordEntryStep(table, true, count, std::move(saved));
+  if (undoable) RecordEntryStep(sketch, table, true, count, std::move(saved));
   NoteEntryCountChange(table);
   return count;
 }
@@ -240,8 +232,8 @@ void RestartEntryPeriod(Table* table) {
   TimeAddMilliseconds(&table->nextEntryTime, table->entryInterval);
 }
 
-int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record) {
-  return RemoveTableEntries(table, record.mode == kTableRemoveAll ? table->shownRows : 1);
+int32_t ApplyTableRemoveRecord(Sketch& sketch, Table* table, const TableRemoveRecord& record) {
+  return RemoveTableEntries(sketch, table, record.mode == kTableRemoveAll ? table->shownRows : 1);
 }
 
 void AddTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -271,7 +263,7 @@ void RemoveTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
     answer = DialogSvc().RunTableRemoveDialog(&record);
   }
   table = SelectedTable(*sketch);
-  if (answer == 1 && table != nullptr) ApplyTableRemoveRecord(table, record);
+  if (answer == 1 && table != nullptr) ApplyTableRemoveRecord(*sketch, table, record);
 }
 
 void InstallTableCommands(Modules& modules) {

@@ -26,7 +26,7 @@ inline constexpr int32_t kTableMaxEntries = 25;
 bool AddTableEntry(Sketch& sketch, Table* table);
 // Removes up to `count` entries from the end, as one step of the history;
 // a table that follows its values keeps its live row. The rows removed.
-int32_t RemoveTableEntries(Table* table, int32_t count = 1);
+int32_t RemoveTableEntries(Sketch& sketch, Table* table, int32_t count = 1);
 
 // The add dialog's proposal: the entries still pending (10 when none) and
 // the table's period in seconds.
@@ -37,7 +37,7 @@ bool ApplyTableAddRecord(Sketch& sketch, Table* table, const TableAddRecord& rec
 // period of 0).
 void RestartEntryPeriod(Table* table);
 // The rows removed.
-int32_t ApplyTableRemoveRecord(Table* table, const TableRemoveRecord& record);
+int32_t ApplyTableRemoveRecord(Sketch& sketch, Table* table, const TableRemoveRecord& record);
 
 void AddTableDataCommand(Sketch* sketch, int32_t argument);
 void RemoveTableDataCommand(Sketch* sketch, int32_t argument);

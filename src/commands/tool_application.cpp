@@ -159,15 +159,6 @@ int32_t MatchSelection(const Sketch& sketch, Sketch* tool, ToolMatch* match) {
   return static_cast<int32_t>(match->extra.size()) + 1;
 }
 
-int32_t MatchSelection(Sketch* tool, ToolMatch* match) {
-  const Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    *match = ToolMatch{};
-    return 0;
-  }
-  return MatchSelection(*sketch, tool, match);
-}
-
 GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus) {
   if (given == nullptr || given->label.level < 3) return nullptr;
   const std::u16string label = OwnLabel(given);
@@ -242,19 +233,6 @@ int32_t ShowMissingToolGivens(Sketch* tool, const ToolInstantiation& record) {
     }
   }
   return ShowMissingGivens(view, matches);
-}
-
-int32_t ApplyToolToSelection(Sketch* tool) {
-  return ApplyToolToSelection(tool, nullptr);
-}
-
-int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied) {
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) {
-    if (applied != nullptr) applied->clear();
-    return 101;
-  }
-  return ApplyToolToSelection(*sketch, tool, applied);
 }
 
 int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedStep>* applied) {

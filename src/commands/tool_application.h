@@ -22,8 +22,6 @@ struct ToolMatch {
 // Against the sketch's selection: 0 when it does not fit, else the number
 // of applications + 1.
 int32_t MatchSelection(const Sketch& sketch, Sketch* tool, ToolMatch* match);
-// For callers that do not pass their sketch yet.
-int32_t MatchSelection(Sketch* tool, ToolMatch* match);
 // The object of the sketch whose label equals the given's, of a genus
 // within `genus`; none.
 GObj* FindObjectByLabel(const Sketch& sketch, const GObj* given, int32_t genus);
@@ -47,8 +45,5 @@ struct AppliedStep {
 // Applies the tool to the selection of the sketch, which must be current;
 // applied (may be null) gets the steps made.
 int32_t ApplyToolToSelection(Sketch& sketch, Sketch* tool, std::vector<AppliedStep>* applied);
-// For callers that do not pass their sketch yet.
-int32_t ApplyToolToSelection(Sketch* tool);
-int32_t ApplyToolToSelection(Sketch* tool, std::vector<AppliedStep>* applied);
 
 }  // namespace vel

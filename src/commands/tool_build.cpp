@@ -276,7 +276,7 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
       const bool ownData =
           obj->row == kRowIterate || obj->row == kRowIterateToDepth || obj->row == kRowActionButton;
       const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
-      int32_t genus = ownData ? (byRow != nullptr ? byRow(obj, k) : 0)
+      int32_t genus = ownData ? (byRow != nullptr ? byRow(sketch, obj, k) : 0)
                               : TemplateParentDemand(obj->row, genera.data(), n, k);
       if (k == 0 && desc != nullptr && desc->genus == kGenusPseudoFirst) {
         genus = JoinGenusDemands(genus, demand[static_cast<size_t>(i)], genera[0]);
@@ -440,13 +440,6 @@ bool AnyParentSelected(const Sketch& sketch, GObj* obj) {
 }
 
 }  // namespace
-
-int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* extent) {
-  *tool = nullptr;
-  Sketch* sketch = CurrentSketch();
-  if (sketch == nullptr) return kToolNoTool;
-  return BuildSelectionScript(*sketch, allDependents, tool, extent);
-}
 
 int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, ShortRect* extent) {
   *tool = nullptr;

@@ -53,15 +53,11 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
 // Classifies, builds and names a tool from the selection: 0, 100, 105
 // (name dialog cancelled) or 200.
 int32_t CreateToolFromSelection(Sketch& sketch, Sketch** tool);
-// For callers that do not pass their sketch yet.
-int32_t CreateToolFromSelection(Sketch** tool);
 
 // The tool-shaped copy of the selection: the givens and steps as a tool
 // sketch (free copies with their states) and the extent of the selected
 // objects. allDependents: every dependent of a selected object comes
 // along, else only those not defined at present.
 int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, ShortRect* extent);
-// For callers that do not pass their sketch yet.
-int32_t BuildSelectionScript(bool allDependents, Sketch** tool, ShortRect* extent);
 
 }  // namespace vel

@@ -25,10 +25,6 @@ inline constexpr char16_t kStepDeleteAlert[] =
 // Runs the next step (all: every remaining step); a start steps on the
 // sketch given, which must be the current one.
 void RunToolSteps(Sketch* sketch, bool all);
-// For callers that do not pass their sketch yet.
-inline void RunToolSteps(bool all) {
-  RunToolSteps(CurrentSketch(), all);
-}
 void EndToolStepping(bool keep, bool deselect, bool regenerate);
 bool ToolSteppingActive();
 // The mark-30 listener: whether the object's stepping mark may go.

@@ -111,8 +111,8 @@ int32_t ChangeTrigScale(Sketch& sketch, GObj* axis, int32_t trig);
 // Shown, or hidden while both of its axes are shown.
 bool AxesVisible(const Sketch& sketch, const GObj* system);
 
-// Builds a coordinate system of the form fitted to the optional ranges in
-// the sketch and marks it; installed by the Graph commands
+// Builds a coordinate system of the form in the sketch, fitted to the
+// optional ranges, and marks it; installed by the Graph commands
 // (Modules::Hooks<CoordSystemCreatorHook>). Null until then.
 using CoordSystemCreator = GObj* (*)(Sketch& sketch, int32_t trigX, int32_t form, int32_t trigY,
                                      const double* xRange, const double* yRange);

@@ -64,7 +64,8 @@ QLineEdit* Field(QWidget* owner, uint16_t id) {
 
 }  // namespace
 
-AnimationPage::AnimationPage(GObj* button, QWidget* parent) : QWidget(parent), button_(button) {
+AnimationPage::AnimationPage(Sketch& sketch, GObj* button, QWidget* parent)
+    : QWidget(parent), sketch_(sketch), button_(button) {
   auto* layout = new QVBoxLayout(this);
   targets_ = new QListWidget(this);
   SetControlId(targets_, kTargetList);
@@ -145,8 +146,9 @@ AnimationPage::AnimationPage(GObj* button, QWidget* parent) : QWidget(parent), b
   layout->addWidget(rangeRow_);
   layout->addStretch(1);
 
-  loaded_ = LoadAnimationPage(button_, &data_);
+  loaded_ = LoadAnimationPage(sketch_, button_, &data_);
   if (loaded_) {
+    state_.sketch = &sketch_;
     state_.targets = data_.targets;
     state_.params = &data_.records;
     state_.current = 1;
@@ -253,7 +255,7 @@ void AnimationPage::Changed() {
 void AnimationPage::Store() {
   if (!loaded_) return;
   Save();
-  StoreAnimationPage(button_, data_);
+  StoreAnimationPage(sketch_, button_, data_);
 }
 
 }  // namespace vel

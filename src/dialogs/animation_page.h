@@ -21,7 +21,8 @@ class AnimationPage : public QWidget {
   Q_OBJECT
 
  public:
-  AnimationPage(GObj* button, QWidget* parent);
+  // The page of a button of the sketch.
+  AnimationPage(Sketch& sketch, GObj* button, QWidget* parent);
 
   // False when the button has no targets to animate.
   bool Loaded() const { return loaded_; }
@@ -48,6 +49,7 @@ class AnimationPage : public QWidget {
   void ChooseTarget(int row);
   void Changed();
 
+  Sketch& sketch_;
   GObj* button_;
   AnimationPageData data_;
   MotionPageState state_;

@@ -140,7 +140,7 @@ QWidget* ButtonPropertiesDialog::BuildPage() {
       break;
     }
     case kPropertiesAnimationPage:
-      animation_ = new AnimationPage(button_, pageWidget);
+      animation_ = new AnimationPage(buttonSketch_, button_, pageWidget);
       layout->addWidget(animation_);
       break;
     case kPropertiesLinkPage: {

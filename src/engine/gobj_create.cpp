@@ -164,7 +164,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
     UnlinkFromSketch(sketch, obj);
   } else {
     if (!obj->isShadow && sketch.copyIndex.objects.empty()) {
-      NotifyObjectGone(obj);
+      NotifyObjectGone(sketch, obj);
     }
   }
   if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, 0);

@@ -196,7 +196,7 @@ void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
 void GObj::UnlinkFromSketch(Sketch& sketch, GObj* obj) {
   if (!IsLinked(obj)) return;
   ListenerList::Notify(kObjectEventUnlinked, &obj->listeners, obj);
-  NotifyObjectGone(obj);
+  NotifyObjectGone(sketch, obj);
   ++sketch.changeCounter;
   ++sketch.structureStamp;
   GObj* prev = sketch.At(obj->prev);

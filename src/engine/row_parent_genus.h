@@ -10,12 +10,14 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 inline constexpr int32_t kRowIterate = 16;
 inline constexpr int32_t kRowIterateToDepth = 17;
 
-// The genus parent `parent` of obj must have; 0 asks nothing.
-using RowParentGenusFn = int32_t (*)(const GObj* obj, int32_t parent);
+// The genus parent `parent` of obj (of the sketch) must have; 0 asks
+// nothing.
+using RowParentGenusFn = int32_t (*)(const Sketch& sketch, const GObj* obj, int32_t parent);
 // One function for each row that takes one, set by the row's class.
 struct RowParentGenusHooks {
   RowParentGenusFn iterate = nullptr;         // row 16

@@ -84,11 +84,8 @@ const ActionButton* AsButton(const GObj* obj);
 void InstallActionButtonClass();
 
 // The targets in parent order.
-std::vector<GObj*> ButtonTargets(Sketch& sketch, const GObj* button);
-int32_t ButtonTargetGenusAt(Sketch& sketch, const GObj* button, int32_t index);
-// For callers that do not pass their sketch yet.
-std::vector<GObj*> ButtonTargets(const GObj* button);
-int32_t ButtonTargetGenusAt(const GObj* button, int32_t index);
+std::vector<GObj*> ButtonTargets(const Sketch& sketch, const GObj* button);
+int32_t ButtonTargetGenusAt(const Sketch& sketch, const GObj* button, int32_t index);
 
 // Creation (see CreateActionButton in action_button_create.h for the
 // command's form). Builds a button of the kind over the targets in the
@@ -100,7 +97,7 @@ struct ButtonCreateOptions {
   // when the button stays, becomes the button alone.
   bool askProperties = false;
   // Gives the new button its caption and face before anything shows it.
-  void (*finish)(ActionButton* button) = nullptr;
+  void (*finish)(Sketch& sketch, ActionButton* button) = nullptr;
   // Filled in by the creation's caller for page links: the page count and
   // the current page of the document, and the id of the page to link.
   uint16_t linkedPageId = 0;
@@ -108,9 +105,6 @@ struct ButtonCreateOptions {
   char16_t* webAddress = nullptr;  // owned by the button afterwards
 };
 ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector<GObj*>& targets,
-                                 const ButtonCreateOptions& options);
-// For callers that do not pass their sketch yet.
-ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options);
 // The Properties sheet's page of a button kind (the Object page for kinds
 // without their own).
@@ -120,7 +114,7 @@ int32_t ButtonPropertiesPage(int32_t type);
 // level is below 3).
 void LayoutButtonFace(ActionButton* button, int32_t captionWidth, int32_t captionHeight);
 bool HitTestButtonFace(const GObj* button, ScreenPoint point);
-void SetButtonPressed(GObj* button, bool on);
+void SetButtonPressed(Sketch& sketch, GObj* button, bool on);
 
 // The file form: the class-data record (size when out is null).
 Status WriteButtonRecord(const ActionButton* button, int32_t codePage, bool olderForm,
@@ -130,16 +124,12 @@ Status ReadButtonRecord(const uint8_t* bytes, int32_t size, int32_t codePage, Bu
 // Running.
 // Buttons act in the sketch that holds them.
 Status PerformButtonAction(Sketch& sketch, GObj* button, GObj* runner);
-// For callers that do not pass their sketch yet.
-Status PerformButtonAction(GObj* button, GObj* runner);
 void ClickActionButton(Sketch& sketch, GObj* button);
 bool PerformSelectedButtons(Sketch& sketch);
 bool IsButtonRunning(const GObj* button);
 void AcquireButtonRun(Sketch& sketch, GObj* button);
 void ReleaseButtonRun(Sketch& sketch, GObj* button);
 void ReleaseActionButton(Sketch& sketch, GObj* obj);
-// For callers that do not pass their sketch yet.
-void ReleaseActionButton(GObj* obj);
 void StopSeries(Sketch& sketch, ActionButton* series);
 
 // The timed list of each sketch.
@@ -153,10 +143,8 @@ bool StopButtonSounds(Sketch* sketch);
 void ForgetButtonSchedule(Sketch* sketch);
 
 // Hide/show toggling.
-void SetHideShowButtonMode(int32_t mode, GObj* button);
+void SetHideShowButtonMode(Sketch& sketch, int32_t mode, GObj* button);
 void SyncHideShowButtonMode(Sketch& sketch, GObj* button);
-// For callers that do not pass their sketch yet.
-void SyncHideShowButtonMode(GObj* button);
 void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj);
 
 // Keyboard shortcuts.
@@ -172,8 +160,6 @@ void RemapButtonPageLinks(Sketch* sketch, bool toIndexes, int32_t (*pageIndexOf)
 // it takes (4 or 6), from the button's targets in its sketch.
 std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t size,
                                           int32_t* level);
-// For callers that do not pass their sketch yet.
-std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level);
 // An entry of the button caption list.
 std::u16string ButtonCaptionWord(int32_t entry);
 

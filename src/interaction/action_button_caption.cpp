@@ -118,8 +118,4 @@ std::u16string ActionButtonDefaultCaption(Sketch& sketch, GObj* button, int32_t 
   return text;
 }
 
-std::u16string ActionButtonDefaultCaption(GObj* button, int32_t size, int32_t* level) {
-  return ActionButtonDefaultCaption(CurrentSketchOrEmpty(), button, size, level);
-}
-
 }  // namespace vel

@@ -403,7 +403,7 @@ bool HitTestButtonFace(const GObj* obj, ScreenPoint p) {
          p.y <= t + b->faceBottom;
 }
 
-void SetButtonPressed(GObj* obj, bool on) {
+void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
   if (AsButton(obj) == nullptr) return;
   const uint8_t before = obj->displayFlags;
   if (on) {
@@ -411,8 +411,7 @@ void SetButtonPressed(GObj* obj, bool on) {
   } else {
     obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
   }
-  if (before == obj->displayFlags) return;
-  if (Sketch* sketch = CurrentSketch()) InvalidateObject(*sketch, obj);
+  if (before != obj->displayFlags) InvalidateObject(sketch, obj);
 }
 
 void InstallActionButtonClass() {
@@ -432,7 +431,9 @@ void InstallActionButtonClass() {
   MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
   ProgramModules().Hooks<RowParentGenusHooks>().Set(
       &RowParentGenusHooks::actionButton,
-      +[](const GObj* obj, int32_t parent) { return ButtonTargetGenusAt(obj, parent); });
+      +[](const Sketch& sketch, const GObj* obj, int32_t parent) {
+        return ButtonTargetGenusAt(sketch, obj, parent);
+      });
 }
 
 }  // namespace vel

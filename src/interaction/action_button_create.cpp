@@ -40,7 +40,7 @@ std::vector<ObjRef> SelectedInOrder(const Sketch& sketch) {
 
 // An animate button over objects of one kind is named after them
 // ("动画^A" with the kind's name), as a caption of the user's.
-void NameAnimateButton(ActionButton* b, const std::vector<GObj*>& targets) {
+void NameAnimateButton(Sketch& sketch, ActionButton* b, const std::vector<GObj*>& targets) {
   int32_t genus = 0;
   for (const GObj* t : targets) {
     if (t != nullptr) genus = genus == 0 ? t->genus : CommonGenus(genus, t->genus);
@@ -52,7 +52,7 @@ void NameAnimateButton(ActionButton* b, const std::vector<GObj*>& targets) {
   const size_t at = caption.find(u"^A");
   if (name.empty() || at == std::u16string::npos) return;
   caption.replace(at, 2, name);
-  env.SetUserCaption(b, caption);
+  env.SetUserCaption(sketch, b, caption);
 }
 
 }  // namespace
@@ -126,8 +126,8 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   ActionButton* b = AsButton(obj);
   if (b == nullptr) return nullptr;
   if (b->type == kButtonPageLink) b->state = options.linkedPageId;
-  if (options.finish != nullptr) options.finish(b);
-  if (b->type == kButtonAnimate) NameAnimateButton(b, targets);
+  if (options.finish != nullptr) options.finish(*sketch, b);
+  if (b->type == kButtonAnimate) NameAnimateButton(*sketch, b, targets);
   if (!options.askProperties) return b;
 
   const std::vector<ObjRef> former = SelectedInOrder(*sketch);
@@ -152,11 +152,6 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   ClearSelection(*sketch);
   SelectObject(*sketch, b);
   return b;
-}
-
-ActionButton* CreateActionButton(int32_t type, const std::vector<GObj*>& targets,
-                                 const ButtonCreateOptions& options) {
-  return CreateActionButton(CurrentSketch(), type, targets, options);
 }
 
 int32_t ButtonPropertiesPage(int32_t type) {

@@ -77,10 +77,11 @@ class ButtonEnvironment {
   virtual std::u16string LabelOf(GObj* /*obj*/) { return {}; }
   virtual std::u16string GenusName(int32_t /*genus*/, bool /*plural*/) { return {}; }
   virtual std::u16string PageName(int32_t /*index*/) { return {}; }
-  virtual void RegenerateCaption(GObj* /*button*/) {}
+  virtual void RegenerateCaption(Sketch& /*sketch*/, GObj* /*button*/) {}
   virtual void InvalidateLabel(GObj* /*button*/) {}
   // Sets a caption at the user's level (7).
-  virtual void SetUserCaption(GObj* /*button*/, const std::u16string& /*caption*/) {}
+  virtual void SetUserCaption(Sketch& /*sketch*/, GObj* /*button*/,
+                              const std::u16string& /*caption*/) {}
   // Whether the label level of the object is 3 or more.
   virtual bool HasNamedLabel(GObj* /*obj*/) { return false; }
 

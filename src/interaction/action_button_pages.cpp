@@ -83,9 +83,9 @@ void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage&
     case kButtonShow: {
       b->flags = 0;
       if (page.showChoice == kShowAlways && b->type != kButtonShow) {
-        SetHideShowButtonMode(kButtonShow, b);
+        SetHideShowButtonMode(sketch, kButtonShow, b);
       } else if (page.showChoice == kHideAlways && b->type != kButtonHide) {
-        SetHideShowButtonMode(kButtonHide, b);
+        SetHideShowButtonMode(sketch, kButtonHide, b);
       }
       if (page.showChoice == kToggle) b->flags |= kHideShowToggle;
       if (page.selectAfterShow) b->flags |= kHideShowSelect;

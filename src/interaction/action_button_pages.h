@@ -43,13 +43,6 @@ inline constexpr double kSeriesLongestSeconds = 300.0;
 void LoadActionButtonPage(Sketch& sketch, const GObj* button, ActionButtonPage* page);
 // Writes the page into the button (its kind decides which fields count).
 void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage& page);
-// For callers that do not pass their sketch yet.
-inline void LoadActionButtonPage(const GObj* button, ActionButtonPage* page) {
-  LoadActionButtonPage(CurrentSketchOrEmpty(), button, page);
-}
-inline void StoreActionButtonPage(GObj* button, const ActionButtonPage& page) {
-  StoreActionButtonPage(CurrentSketchOrEmpty(), button, page);
-}
 
 // The animation page of an animate button works on a copy of its motion
 // records, one per target, their units tagged by each target's kind; OK
@@ -63,12 +56,5 @@ bool LoadAnimationPage(Sketch& sketch, GObj* button, AnimationPageData* page);
 // Replaces the button's records; false when the memory for them is
 // lacking (the button keeps its own).
 bool StoreAnimationPage(Sketch& sketch, GObj* button, const AnimationPageData& page);
-// For callers that do not pass their sketch yet.
-inline bool LoadAnimationPage(GObj* button, AnimationPageData* page) {
-  return LoadAnimationPage(CurrentSketchOrEmpty(), button, page);
-}
-inline bool StoreAnimationPage(GObj* button, const AnimationPageData& page) {
-  return StoreAnimationPage(CurrentSketchOrEmpty(), button, page);
-}
 
 }  // namespace vel

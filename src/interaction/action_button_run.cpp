@@ -274,7 +274,7 @@ ButtonEnvironment& ButtonEnv() {
   return ProgramModules().Service<ButtonEnvironment>().Get();
 }
 
-std::vector<GObj*> ButtonTargets(Sketch& sketch, const GObj* button) {
+std::vector<GObj*> ButtonTargets(const Sketch& sketch, const GObj* button) {
   std::vector<GObj*> out;
   if (button == nullptr) return out;
   const int32_t n = ParentCount(sketch, button);
@@ -284,7 +284,7 @@ std::vector<GObj*> ButtonTargets(Sketch& sketch, const GObj* button) {
   return out;
 }
 
-int32_t ButtonTargetGenusAt(Sketch& sketch, const GObj* button, int32_t index) {
+int32_t ButtonTargetGenusAt(const Sketch& sketch, const GObj* button, int32_t index) {
   const ActionButton* b = AsButton(button);
   if (b == nullptr) return 0;
   const GObj* target = ParentAt(sketch, button, index);
@@ -295,16 +295,6 @@ int32_t ButtonTargetGenusAt(Sketch& sketch, const GObj* button, int32_t index) {
     pairIsPoint = moved != nullptr && moved->classIndex == kClassPoint;
   }
   return ButtonTargetGenus(b->type, index, genus, pairIsPoint);
-}
-
-std::vector<GObj*> ButtonTargets(const GObj* button) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ButtonTargets(*sketch, button) : std::vector<GObj*>{};
-}
-
-int32_t ButtonTargetGenusAt(const GObj* button, int32_t index) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? ButtonTargetGenusAt(*sketch, button, index) : 0;
 }
 
 bool IsButtonRunning(const GObj* button) {
@@ -413,9 +403,9 @@ Status PerformButtonAction(Sketch& sketch, GObj* button, GObj* runnerObj) {
 
 void ClickActionButton(Sketch& sketch, GObj* button) {
   if (AsButton(button) == nullptr) return;
-  SetButtonPressed(button, true);
+  SetButtonPressed(sketch, button, true);
   const Status code = PerformButtonAction(sketch, button, nullptr);
-  SetButtonPressed(button, false);
+  SetButtonPressed(sketch, button, false);
   ButtonEnv().RequestViewUpdate(sketch);
   if (code != kStatusOk && code != kMessageSilent) ButtonEnv().ShowMessage(code);
 }
@@ -453,19 +443,6 @@ void ReleaseActionButton(Sketch& sketch, GObj* obj) {
     UnscheduleButton(sketch, b);
   }
   b->runCount = 0;
-}
-
-Status PerformButtonAction(GObj* button, GObj* runner) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? PerformButtonAction(*sketch, button, runner) : kStatusMissingBlock;
-}
-
-void SyncHideShowButtonMode(GObj* button) {
-  if (Sketch* sketch = CurrentSketch()) SyncHideShowButtonMode(*sketch, button);
-}
-
-void ReleaseActionButton(GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) ReleaseActionButton(*sketch, obj);
 }
 
 // The timed list.
@@ -548,14 +525,14 @@ void ForgetButtonSchedule(Sketch* sketch) {
 }
 
 // Hide/show toggling.
-void SetHideShowButtonMode(int32_t mode, GObj* button) {
+void SetHideShowButtonMode(Sketch& sketch, int32_t mode, GObj* button) {
   ActionButton* b = AsButton(button);
   if (b == nullptr || (b->type != kButtonHide && b->type != kButtonShow)) return;
   if (b->type == mode) return;
   const int32_t old = b->type;
   b->type = mode == kButtonShow ? kButtonShow : kButtonHide;
   if (button->label.level <= 6) {
-    ButtonEnv().RegenerateCaption(button);
+    ButtonEnv().RegenerateCaption(sketch, button);
     return;
   }
   std::u16string caption =
@@ -576,7 +553,7 @@ void SetHideShowButtonMode(int32_t mode, GObj* button) {
   }
   if (from.empty()) return;
   ButtonEnv().InvalidateLabel(button);
-  ButtonEnv().SetUserCaption(button, to + caption.substr(from.size()));
+  ButtonEnv().SetUserCaption(sketch, button, to + caption.substr(from.size()));
 }
 
 void SyncHideShowButtonMode(Sketch& sketch, GObj* button) {
@@ -587,7 +564,7 @@ void SyncHideShowButtonMode(Sketch& sketch, GObj* button) {
   const bool allHidden =
       !targets.empty() &&
       std::all_of(targets.begin(), targets.end(), [](GObj* t) { return t->hidden != kShown; });
-  SetHideShowButtonMode(allHidden ? kButtonShow : kButtonHide, b);
+  SetHideShowButtonMode(sketch, allHidden ? kButtonShow : kButtonHide, b);
 }
 
 void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) {
@@ -616,9 +593,9 @@ bool SetButtonShortcutKey(char16_t key, GObj* button) {
 bool PerformShortcutKey(Sketch& sketch, char16_t key) {
   if (key == 0) return false;
   const auto press = [&sketch](GObj* obj) {
-    SetButtonPressed(obj, true);
+    SetButtonPressed(sketch, obj, true);
     PerformButtonAction(sketch, obj, nullptr);
-    SetButtonPressed(obj, false);
+    SetButtonPressed(sketch, obj, false);
   };
   const auto matches = [&](char16_t wanted) {
     std::vector<GObj*> found;

@@ -76,14 +76,6 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* gesture, HeapHandle* l
 // 1 with the three points, or 0 with the list cut back.
 int32_t FindOrCreateAngleOfStraights(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list,
                                      GObj** first, GObj** vertex, GObj** second);
-// For callers that do not pass their sketch yet.
-inline int32_t FindOrCreateAngleOfStraights(GObj* a, GObj* b, HeapHandle* list, GObj** first,
-                                            GObj** vertex, GObj** second) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr
-             ? FindOrCreateAngleOfStraights(*sketch, a, b, list, first, vertex, second)
-             : 0;
-}
 // A click on a marker: one more arc, after 4 back to 1; without Shift the
 // count also becomes the default of new markers.
 void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags);

@@ -149,11 +149,12 @@ void MovePreview(const ConstructionToolState& s, PointD at, bool hide) {
   const Point* p = AsPoint(preview);
   const int32_t hidden = hide ? kHiddenUnderNewObject : kShown;
   const bool moved = p->x != at.x || p->y != at.y;
-  if (preview->hidden != hidden) GObj::SetHiddenState(*s.sketch, preview, hidden, false);
+  Sketch& sketch = *s.sketch;
+  if (preview->hidden != hidden) GObj::SetHiddenState(sketch, preview, hidden, false);
   if (!moved) return;
-  InvalidateObject(*s.sketch, preview);
-  Point::MoveTo(*s.sketch, preview, 1, nullptr, false, at.x, at.y);
-  GObj::RecomputeDependents(*s.sketch, preview);
+  InvalidateObject(sketch, preview);
+  Point::MoveTo(sketch, preview, 1, nullptr, false, at.x, at.y);
+  GObj::RecomputeDependents(sketch, preview);
 }
 
 }  // namespace

@@ -223,9 +223,9 @@ bool PreviewUnderConstruction(const Sketch& sketch, const GObj* obj) {
 // Objects of the working list that go away behind the tool's back.
 class WorkingListWatch : public ObjectGoneSubscriber {
  public:
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& sketch, GObj* obj) override {
     ConstructionToolState& s = ToolState();
-    if (!s.running || ownDestroy > 0 || s.sketch != CurrentSketch()) return;
+    if (!s.running || ownDestroy > 0 || s.sketch != &sketch) return;
     for (WorkEntry& e : s.entries) {
       if (e.object == obj->self) {
         e.object = kNoObject;
@@ -437,11 +437,13 @@ int32_t CreatePreview(int32_t phase) {
   ConstructionToolState& s = ToolState();
   s.phase = phase;
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(*s.sketch, kRowFree, 0, kHiddenUnderNewObject, nullptr, 0,
+  if (s.sketch == nullptr) return kStatusOutOfMemory;
+  Sketch& sketch = *s.sketch;
+  GObj* point = CreateObjectWithDefaults(sketch, kRowFree, 0, kHiddenUnderNewObject, nullptr, 0,
                                          true, false, &status);
   if (point == nullptr) return kStatusOutOfMemory;
   const ScreenPoint at = s.lastTracked.x != kNoTrackedPoint.x ? s.lastTracked : ScreenPoint{0, 0};
-  Point::MoveTo(*s.sketch, point, 1, nullptr, false, at.x, at.y);
+  Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   s.preview = point->self;
   s.entries.push_back(WorkEntry{point->self, kEntryPreview});
   // Steps the preview completes are built at once and follow it.

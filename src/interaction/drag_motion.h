@@ -43,8 +43,7 @@ struct DragMotionHooks {
   // Maps a motion state through the transformation that drives a pre-image.
   bool (*mapMotionState)(const Sketch& sketch, GObj* transformation, const MotionState& in,
                          MotionState* out) = nullptr;
-  // The marked centre of rotate and dilate drags (marked in the sketch when
-  // none is).
+  // The marked centre of rotate and dilate drags in the sketch.
   bool (*findCenter)(Sketch& sketch, int32_t mode, PointD* centre) = nullptr;
   // The text baseline of a text object, in sketch pixels.
   bool (*textBaseline)(GObj* text, int32_t* baseline) = nullptr;

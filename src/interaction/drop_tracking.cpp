@@ -61,7 +61,7 @@ class DropTicker final : public FrameTickSubscriber,
     DropTrackingHitTest(g_drop.point, g_drop.highlight);
     return g_drop.target != nullptr ? 1 : 0;
   }
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& /*sketch*/, GObj* obj) override {
     if (obj == g_drop.lit) {
       g_drop.lit = nullptr;
       g_drop.litByUs = false;

@@ -56,11 +56,6 @@ ShortRect PickRect(ScreenPoint point);
 // hit flags of the result. No sketch: nothing is hit.
 GObj* HitTestSketch(Sketch* sketch, ScreenPoint point, GObj** selected, bool anyObject,
                     uint8_t* flags, const HitFilter* filter);
-// For callers that do not pass their sketch yet.
-inline GObj* HitTestSketch(ScreenPoint point, GObj** selected, bool anyObject, uint8_t* flags,
-                           const HitFilter* filter) {
-  return HitTestSketch(CurrentSketch(), point, selected, anyObject, flags, filter);
-}
 
 // The hit flags of a found object.
 uint8_t ClassifyHit(Sketch& sketch, ScreenPoint point, const ShortRect& pickRect, GObj* obj);

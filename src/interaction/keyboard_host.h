@@ -47,8 +47,8 @@ class KeyboardHost {
   virtual void GoToPage(int32_t /*how*/) {}
   // Whether the toolbox's custom tool entry can be selected now.
   virtual bool CanSelectCustomTool() { return false; }
-  // One entry more (+1) or less (-1) in a table of values, as one history
-  // step; false when nothing changed.
+  // One entry more (+1) or less (-1) in a table of values of the sketch, as
+  // one step of its history; false when nothing changed.
   virtual bool ChangeTableEntries(Sketch& /*sketch*/, GObj* /*table*/, int32_t /*delta*/) {
     return false;
   }

@@ -54,8 +54,8 @@ void PaintMarkerOverlay(PaintOverlay*, const ShortRect& rect, DrawContext* dc) {
   MarkerInkHostSvc().PaintInk(dc, rect, s.strokes, erasing ? &s.state.inkArea : nullptr);
 }
 
-int32_t DefaultMode() {
-  const int32_t ink = MarkerInkHostSvc().Settings().inkMode;
+int32_t DefaultMode(const Sketch* sketch) {
+  const int32_t ink = MarkerInkHostSvc().Settings(sketch).inkMode;
   if (ink == kInkPressureDots) return kInkPressureDots;
   if (ink == kMarkerInkDotsWithWhiteboard && IsBoardConnected()) return kInkPressureDots;
   return kInkSmooth;
@@ -69,7 +69,7 @@ void AddInkDirt(const ShortRect& rect) {
 
 void TakeSettings() {
   MarkerInkState& st = Session().state;
-  const MarkerInkSettings settings = MarkerInkHostSvc().Settings();
+  const MarkerInkSettings settings = MarkerInkHostSvc().Settings(st.sketch);
   const int32_t w = settings.widthIndex == 0 ? 0 : 1;
   st.width = kMarkerWidths[w];
   uint32_t pen = 0;
@@ -250,7 +250,7 @@ void MarkerStrokeState(int32_t kind, bool keepDot, Sketch* sketch) {
       s.state.strokeRect = ShortRect::Empty();
       s.state.inkArea = ShortRect::Empty();
       s.state.pointsAdded = 0;
-      s.state.defaultMode = DefaultMode();
+      s.state.defaultMode = DefaultMode(sketch);
       s.state.mode = s.state.defaultMode;
       s.state.sketch = sketch;
       break;

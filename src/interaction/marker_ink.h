@@ -61,7 +61,8 @@ struct InkStroke {
 class MarkerInkHost {
  public:
   virtual ~MarkerInkHost() = default;
-  virtual MarkerInkSettings Settings() { return {}; }
+  // The settings for strokes in the sketch (null: none).
+  virtual MarkerInkSettings Settings(const Sketch* /*sketch*/) { return {}; }
   // The view's last pointer sample (sketch pixels, pressure); false when
   // there is none.
   virtual bool LastPointerSample(InkPoint* /*point*/) { return false; }

@@ -54,8 +54,8 @@ void CommitMarkerInk() {
   SetActivity(kActivityTracking, false);
 }
 
-void MarkerHint(int32_t index, GObj* obj) {
-  ProgramModules().Service<StatusHintHandler>().Get().ShowHint(index, obj);
+void MarkerHint(Sketch& sketch, int32_t index, GObj* obj) {
+  ProgramModules().Service<StatusHintHandler>().Get().ShowHint(sketch, index, obj);
 }
 
 bool InTracker() {
@@ -126,7 +126,7 @@ class MarkerTool : public PointerTool {
     if (cursor != nullptr) *cursor = kind;
     // The tracker is open everywhere: a press on empty paper draws ink.
     machine.SetPointerState(kPointerTrackerHover);
-    MarkerHint(kind, target);
+    MarkerHint(sketch, kind, target);
   }
 
   void Press(Sketch& sketch, int32_t /*tool*/, int32_t flags, ScreenPoint point) override {
@@ -138,7 +138,7 @@ class MarkerTool : public PointerTool {
     GObj* target = sketch.At(target_);
     if (target == nullptr || erasing_) {
       mode_ = Mode::kStroke;
-      Show(erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
+      Show(sketch, erasing_ ? kMarkerErasing : kMarkerDrawing, nullptr);
       return;
     }
     // Every action but free ink ends the ink session first (as one
@@ -150,12 +150,12 @@ class MarkerTool : public PointerTool {
     }
     if (target->classIndex == kClassAngleMarker) {
       CycleAngleMarkCount(sketch, target, flags);
-      Show(kMarkerOverAngleMarker, target);
+      Show(sketch, kMarkerOverAngleMarker, target);
       mode_ = Mode::kCycled;
       return;
     }
     if (target->classIndex == kClassTickMark) {
-      Show(kMarkerOverTickMark, target);
+      Show(sketch, kMarkerOverTickMark, target);
       Pend(Mode::kPendingTickMark);
       return;
     }
@@ -163,7 +163,7 @@ class MarkerTool : public PointerTool {
     if (QualifyAnglePress(sketch, &point, target, &kind) &&
         BeginAngleMarkGesture(sketch, false, target, &gesture_, point)) {
       SetActivity(kActivityTracking, true);
-      Show(kMarkerAngleGesture, target);
+      Show(sketch, kMarkerAngleGesture, target);
       if (kind == kAnglePressVertex) {
         mode_ = Mode::kFollowing;
         return;
@@ -175,12 +175,12 @@ class MarkerTool : public PointerTool {
       return;
     }
     if (TakesTickMarks(target)) {
-      Show(kMarkerOverPath, target);
+      Show(sketch, kMarkerOverPath, target);
       Pend(Mode::kPendingPath);
       return;
     }
     mode_ = Mode::kStroke;
-    Show(kMarkerDrawing, nullptr);
+    Show(sketch, kMarkerDrawing, nullptr);
   }
 
   void Drag(Sketch& sketch, int32_t /*tool*/, int32_t /*flags*/, ScreenPoint point) override {
@@ -315,9 +315,9 @@ class MarkerTool : public PointerTool {
     TimeAddMilliseconds(&holdDeadline_, kHoldToDragMs);
   }
 
-  static void Show(int32_t kind, GObj* target) {
+  static void Show(Sketch& sketch, int32_t kind, GObj* target) {
     ThePointerMachine().SetCursorKind(kind);
-    MarkerHint(kind, target);
+    MarkerHint(sketch, kind, target);
   }
 
   Mode mode_ = Mode::kNone;

@@ -38,8 +38,8 @@ class Motions final : public MotionServices,
     return sketch != nullptr ? StepRunningMotions(*sketch) : 0;
   }
 
-  void OnObjectGone(GObj* obj) override {
-    if (Sketch* sketch = CurrentSketch()) vel::StopMotionsInvolving(*sketch, obj, true, true);
+  void OnObjectGone(Sketch& sketch, GObj* obj) override {
+    vel::StopMotionsInvolving(sketch, obj, true, true);
   }
 
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {

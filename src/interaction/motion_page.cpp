@@ -53,8 +53,7 @@ TargetKind KindOf(const GObj* obj) {
 
 // The sketch of the button whose page this is.
 Sketch* PageSketch(const MotionPageState& page) {
-  // For pages whose opener does not pass its sketch yet: the current one.
-  return page.sketch != nullptr ? page.sketch : CurrentSketch();
+  return page.sketch;
 }
 
 GObj* Target(const MotionPageState& page, int32_t index) {
@@ -130,15 +129,15 @@ std::u16string Number(double value) {
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-std::u16string GenusAndLabel(GObj* obj) {
+std::u16string GenusAndLabel(Sketch& sketch, GObj* obj) {
   char16_t buffer[256] = {};
-  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, 0, 0, buffer, 256);
+  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, 0, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 
-std::u16string Label(GObj* obj) {
+std::u16string Label(Sketch& sketch, GObj* obj) {
   char16_t buffer[256] = {};
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, 0, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, obj, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
 }
 
@@ -285,13 +284,13 @@ std::u16string DescribeMotionTarget(int32_t index, const MotionPageState& page) 
     const char16_t key = text[++i];
     switch (key) {
       case u'A':
-        out += GenusAndLabel(target);
+        out += GenusAndLabel(sketch, target);
         break;
       case u'a':
-        out += Label(target);
+        out += Label(sketch, target);
         break;
       case u'P':
-        out += GenusAndLabel(ParentAt(sketch, target, 0));
+        out += GenusAndLabel(sketch, ParentAt(sketch, target, 0));
         break;
       case u'p': {
         GObj* path = ParentAt(sketch, target, 0);

@@ -113,7 +113,7 @@ bool PickFilter(GObj* obj, ScreenPoint point, void* datum) {
 
 class PickCleanup : public ObjectGoneSubscriber, public SketchNoticeSubscriber {
  public:
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& /*sketch*/, GObj* obj) override {
     if (obj == g_pick.candidate || obj == g_pick.caption) {
       Unlight();
       g_pick.candidate = nullptr;

@@ -15,9 +15,5 @@ struct Sketch;
 // True with *object and *source set when that object leads to a source
 // picture; false with both null otherwise (and without a sketch).
 bool FindPictureAtPoint(Sketch* sketch, const ScreenPoint* point, GObj** object, GObj** source);
-// For callers that do not pass their sketch yet.
-inline bool FindPictureAtPoint(const ScreenPoint* point, GObj** object, GObj** source) {
-  return FindPictureAtPoint(CurrentSketch(), point, object, source);
-}
 
 }  // namespace vel

@@ -131,7 +131,8 @@ class LabelEditHandler {
 class StatusHintHandler {
  public:
   virtual ~StatusHintHandler() = default;
-  virtual void ShowHint(int32_t /*index*/, GObj* /*obj*/) {}
+  // A hint about an object of the sketch (or none).
+  virtual void ShowHint(Sketch& /*sketch*/, int32_t /*index*/, GObj* /*obj*/) {}
   // Nothing under the pointer: the hint about the last object goes.
   virtual void DropHint() {}
 };

@@ -69,8 +69,8 @@ ScreenPoint Screen(ScreenPoint p) {
   return ScreenPoint{p.x, p.y};
 }
 
-void PointerHint(int32_t index, GObj* obj) {
-  Handler<StatusHintHandler>().ShowHint(index, obj);
+void PointerHint(Sketch& sketch, int32_t index, GObj* obj) {
+  Handler<StatusHintHandler>().ShowHint(sketch, index, obj);
 }
 
 bool SamePoint(ScreenPoint a, ScreenPoint b) {
@@ -210,7 +210,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     savedState_ = state_;
     state_ = kPointerScrolling;
     cursorKind_ = kCursorScrolling;
-    PointerHint(kHintScrolling, nullptr);
+    PointerHint(sketch, kHintScrolling, nullptr);
     ViewSvc().RequestViewUpdate(&sketch, 0);
     return;
   }
@@ -645,7 +645,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     trackerTool_ = settings_.tool;
     PointerTools().For(trackerTool_).Hover(sketch, trackerTool_, flags, current_, &cursorKind_);
   }
-  if (hint >= 0) PointerHint(hint, about);
+  if (hint >= 0) PointerHint(sketch, hint, about);
 }
 
 // --- release ---

@@ -29,10 +29,6 @@ bool UsesTrigonometry(const GObj* function);
 // asks what CheckSoundFunction and the angle unit call for and answers
 // whether the button should be made. The functions are of the sketch.
 bool ConfirmSoundFunction(Sketch* sketch, GObj* first, GObj* second);
-// For callers that do not pass their sketch yet.
-inline bool ConfirmSoundFunction(GObj* first, GObj* second) {
-  return ConfirmSoundFunction(CurrentSketch(), first, second);
-}
 // The radians question is asked once per run; tests start a new run.
 void ResetSoundQuestions();
 

@@ -44,7 +44,7 @@ struct Stacking {
 };
 Stacking g_stacking;
 
-bool Stackable(const GObj* obj) {
+bool Stackable(const Sketch& sketch, const GObj* obj) {
   switch (obj->classIndex) {
     case kClassCaption:
     case kClassMeasurement:
@@ -54,7 +54,7 @@ bool Stackable(const GObj* obj) {
     default:
       return false;
   }
-  if (ParentCount(CurrentSketchOrEmpty(), obj) == 0) return true;
+  if (ParentCount(sketch, obj) == 0) return true;
   const int32_t code = DragBehaviorCode(obj->row, kDragTranslate, 0);
   return code == kDragCodeSelfMoving || code == kDragCodeNoMotion;
 }
@@ -65,7 +65,8 @@ std::vector<GObj*> StackableSelection(const Sketch& sketch) {
   size_t guard = sketch.objects.size();
   for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && guard-- > 0;
        obj = sketch.At(obj->nextSelected)) {
-    if (Stackable(obj) && obj->defined != 0 && !obj->screenRect.IsEmpty()) out.push_back(obj);
+    if (Stackable(sketch, obj) && obj->defined != 0 && !obj->screenRect.IsEmpty())
+      out.push_back(obj);
   }
   std::reverse(out.begin(), out.end());
   return out;

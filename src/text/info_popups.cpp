@@ -334,7 +334,7 @@ class PopupTicks : public FrameTickSubscriber,
   }
   // A popup about an object that leaves the sketch goes with it; a hover
   // that showed it lets it go.
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& /*sketch*/, GObj* obj) override {
     if (obj == nullptr) return;
     if (g_hover.sketch != nullptr && g_hover.sketch->At(g_hover.object) == obj) {
       RestoreHoverObject();

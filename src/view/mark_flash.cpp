@@ -401,7 +401,7 @@ class FlashTicker : public FrameTickSubscriber,
     NextFrame();
     return 1;
   }
-  void OnObjectGone(GObj* obj) override {
+  void OnObjectGone(Sketch& /*sketch*/, GObj* obj) override {
     if (!Running()) return;
     for (GObj*& o : g_flash.objects) {
       if (o == obj) StopMarkFlash();

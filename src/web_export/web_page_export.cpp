@@ -281,12 +281,15 @@ class ObjectWriter {
       return kWebExportUnwritable;
     }
     const int32_t mode = button->type;
-    SetHideShowButtonMode(kButtonHide, obj_);
+    // Both modes' captions come from switching the button there and back;
+    // the button is left as it was.
+    Sketch& sketch = const_cast<Sketch&>(sketch_);
+    SetHideShowButtonMode(sketch, kButtonHide, obj_);
     std::u16string text = LabelOf(sketch_, obj_, kMaxLabelCharacters);
-    SetHideShowButtonMode(kButtonShow, obj_);
+    SetHideShowButtonMode(sketch, kButtonShow, obj_);
     text += u'|';
     text += LabelOf(sketch_, obj_, kMaxLabelCharacters);
-    SetHideShowButtonMode(mode, obj_);
+    SetHideShowButtonMode(sketch, mode, obj_);
     Quoted(text);
     return kStatusOk;
   }

@@ -284,17 +284,17 @@ TEST_F(LongOperationTiming, CommandsWaitForTheOperationToEnd) {
   InstallAppCommandHost(ProgramModules());
   constexpr int32_t kOrdinaryRecord = 22;
   constexpr int32_t kAlwaysRunsRecord = 29;
-  EXPECT_TRUE(CanRunCommand(kOrdinaryRecord));
+  EXPECT_TRUE(CanRunCommand(nullptr, kOrdinaryRecord));
   LongOperation* outer = nullptr;
   LongOperation* inner = nullptr;
   BeginLongOperation(kLongOperationOpening, 0, 1, &outer);
   BeginLongOperation(kLongOperationDeriving, 0, 1, &inner);
-  EXPECT_FALSE(CanRunCommand(kOrdinaryRecord));
-  EXPECT_TRUE(CanRunCommand(kAlwaysRunsRecord));
+  EXPECT_FALSE(CanRunCommand(nullptr, kOrdinaryRecord));
+  EXPECT_TRUE(CanRunCommand(nullptr, kAlwaysRunsRecord));
   EndLongOperation(outer);
-  EXPECT_FALSE(CanRunCommand(kOrdinaryRecord));
+  EXPECT_FALSE(CanRunCommand(nullptr, kOrdinaryRecord));
   EndLongOperation(inner);
-  EXPECT_TRUE(CanRunCommand(kOrdinaryRecord));
+  EXPECT_TRUE(CanRunCommand(nullptr, kOrdinaryRecord));
 }
 
 // The Qt side: a main window, the override cursor, the status bar text and

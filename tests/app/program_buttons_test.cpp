@@ -249,15 +249,11 @@ TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
       EXPECT_TRUE(buttons.empty());
     } else {
       ASSERT_EQ(buttons.size(), 1u);
-      // The button's records are read with its sketch current, as the
-      // program reads them.
+      // The button's records are read in its sketch, as the program reads
+      // them.
       AnimationPageData data;
-      bool loaded = false;
-      {
-        const ScopedCurrentSketch scope(ActiveSketch());
-        loaded = LoadAnimationPage(buttons[0], &data);
-      }
-      ASSERT_TRUE(loaded);
+      ASSERT_NE(ActiveSketch(), nullptr);
+      ASSERT_TRUE(LoadAnimationPage(*ActiveSketch(), buttons[0], &data));
       ASSERT_EQ(data.records.size(), 1u);
       EXPECT_DOUBLE_EQ(UnpackReal32(data.records[0].high), 5.0);
     }

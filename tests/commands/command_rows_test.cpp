@@ -35,8 +35,8 @@ class RecordingHost : public CommandHost {
     return reserveOk;
   }
   int32_t PointerState() override { return pointer; }
-  void CompletePendingPointerAction() override {
-    log.push_back("CompletePointer");
+  void CompletePendingPointerAction(Sketch* on) override {
+    log.push_back(on == sketch ? "CompletePointer" : "CompletePointer elsewhere");
     pointer = 0;
   }
   bool LongOperationBusy() override { return busy; }
@@ -47,11 +47,13 @@ class RecordingHost : public CommandHost {
     log.push_back("TextFormatBar(" + std::to_string(enabled) + ")");
   }
   void ComposeCommandText(const CommandRowChange& c) override {
+    composedFor = c.sketch;
     log.push_back("Compose(" + std::to_string(c.row) + "," + std::to_string(c.text) + "," +
                   std::to_string(c.enabled) + "," + (c.textChanged ? "text" : "enable") + ")");
   }
 
   Sketch* sketch = nullptr;
+  Sketch* composedFor = nullptr;
   bool modified = false;
   bool named = true;
   bool toolbox = false;
@@ -213,7 +215,7 @@ TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
   RemoveCommandRow(5);
   UpdateCommandRow(nullptr, 7);
   UpdateCommandRowNow(-3);
-  SetCommandRowState(9, 1, 2, 3, 4);
+  SetCommandRowState(nullptr, 9, 1, 2, 3, 4);
   EXPECT_FALSE(RunCommandRow(sketch, 0)) << "a free row";
   EXPECT_FALSE(RunCommandRow(sketch, 100));
   EXPECT_FALSE(CommandRowSelectionTest(100, true, true));
@@ -224,8 +226,8 @@ TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
   MarkCommandClassDirty(kRefreshClassCount);
   MarkCommandClassDirty(-1);
   EXPECT_EQ(DirtyCommandClasses(), 0u);
-  EXPECT_FALSE(CanRunCommand(kCommandRecordCount));
-  EXPECT_FALSE(CanRunCommand(-1));
+  EXPECT_FALSE(CanRunCommand(sketch, kCommandRecordCount));
+  EXPECT_FALSE(CanRunCommand(sketch, -1));
 }
 
 TEST_F(CommandRowTest, AddingARowMarksItsClassAndArmsTheTimer) {
@@ -271,17 +273,22 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
   ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
+  g_state.kind = 10;  // a checked item's text is composed on every update
   Sketch* other = CreateSketch(nullptr);
   SetCurrentSketch(other, nullptr);
   for (Sketch* active : {sketch, static_cast<Sketch*>(nullptr)}) {
     host.sketch = active;
     g_stateSketch = other;
+    host.composedFor = other;
     MarkCommandClassDirty(1);
     FlushCommandRefresh();
     EXPECT_EQ(g_stateSketch, active) << "the refresh timer";
+    EXPECT_EQ(host.composedFor, active) << "the menu text of the refresh";
     g_stateSketch = other;
+    host.composedFor = other;
     UpdateCommandRowNow(row);
     EXPECT_EQ(g_stateSketch, active) << "an immediate update";
+    EXPECT_EQ(host.composedFor, active) << "the menu text of the update";
   }
   SetCurrentSketch(nullptr, nullptr);
   DestroySketch(other);
@@ -463,8 +470,8 @@ TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t hide = Add(22);  // Hide Objects
   const int32_t cut = Add(111);  // Cut, flag 0x20
-  SetCommandRowState(hide, 1, 65, 11, 7);
-  SetCommandRowState(cut, 1, 217, 53, 0);
+  SetCommandRowState(nullptr, hide, 1, 65, 11, 7);
+  SetCommandRowState(nullptr, cut, 1, 217, 53, 0);
   host.log.clear();
   EXPECT_TRUE(RunCommandRow(sketch, cut));
   EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve"}));
@@ -481,7 +488,7 @@ TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
   ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t hide = Add(22);
-  SetCommandRowState(hide, 1, 65, 11, 3);
+  SetCommandRowState(nullptr, hide, 1, 65, 11, 3);
   for (int32_t pending : {5, 16}) {
     g_calls.clear();
     host.pointer = pending;
@@ -516,14 +523,14 @@ TEST_F(CommandRowTest, CanRunCommandRefusals) {
     host.reserveOk = c.reserveOk;
     host.pointer = c.pointer;
     host.busy = c.busy;
-    EXPECT_EQ(CanRunCommand(c.record), c.allowed) << c.what;
+    EXPECT_EQ(CanRunCommand(sketch, c.record), c.allowed) << c.what;
   }
 }
 
 TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t hide = Add(22);
-  SetCommandRowState(hide, 1, 65, 11, 0);
+  SetCommandRowState(nullptr, hide, 1, 65, 11, 0);
   EXPECT_FALSE(RunCommandRow(sketch, hide)) << "action slot not filled yet";
   ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
   host.busy = true;
@@ -531,7 +538,7 @@ TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
   EXPECT_TRUE(g_calls.empty());
   host.busy = false;
   const int32_t about = Add(33);
-  SetCommandRowState(about, 1, 87, 22, 33);
+  SetCommandRowState(nullptr, about, 1, 87, 22, 33);
   EXPECT_TRUE(RunCommandRow(sketch, about)) << "NoCommand is always there";
 }
 
@@ -540,18 +547,18 @@ TEST_F(CommandRowTest, ContextMenuMembership) {
   const int32_t hide = Add(22);     // flag 0x02
   const int32_t show = Add(23);     // flag 0x04
   const int32_t animate = Add(28);  // flag 0x08: the state decides
-  SetCommandRowState(hide, 1, 65, 11, 0);
-  SetCommandRowState(show, 1, 66, 12, 0);
-  SetCommandRowState(animate, 1, 80, 18, static_cast<int32_t>(kRowArgBackgroundMenu));
+  SetCommandRowState(nullptr, hide, 1, 65, 11, 0);
+  SetCommandRowState(nullptr, show, 1, 66, 12, 0);
+  SetCommandRowState(nullptr, animate, 1, 80, 18, static_cast<int32_t>(kRowArgBackgroundMenu));
   EXPECT_TRUE(CommandRowSelectionTest(hide, true, false));
   EXPECT_FALSE(CommandRowSelectionTest(hide, false, true));
   EXPECT_FALSE(CommandRowSelectionTest(show, true, false));
   EXPECT_TRUE(CommandRowSelectionTest(show, false, true));
   EXPECT_FALSE(CommandRowSelectionTest(animate, true, false));
   EXPECT_TRUE(CommandRowSelectionTest(animate, false, true));
-  SetCommandRowState(animate, 1, 80, 18, static_cast<int32_t>(kRowArgSelectionMenu));
+  SetCommandRowState(nullptr, animate, 1, 80, 18, static_cast<int32_t>(kRowArgSelectionMenu));
   EXPECT_TRUE(CommandRowSelectionTest(animate, true, false));
-  SetCommandRowState(hide, 0, 64, 11, 0);
+  SetCommandRowState(nullptr, hide, 0, 64, 11, 0);
   EXPECT_FALSE(CommandRowSelectionTest(hide, true, true)) << "disabled rows never appear";
 }
 

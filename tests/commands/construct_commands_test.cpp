@@ -23,6 +23,7 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/batch.h"
+#include "engine/engine_context.h"
 #include "engine/flash.h"
 #include "engine/genus_table.h"
 #include "engine/hide.h"
@@ -433,6 +434,23 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
   const std::set<GObj*> before = Linked();
   ASSERT_NE(RunConstructionRecipe(*sketch, 104, nullptr), nullptr);
   EXPECT_EQ(MadeSince(before).size(), 1u);
+}
+
+TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurrent) {
+  Sketch* other = CreateSketch(nullptr);
+  GObj* system = nullptr;
+  bool created = false;
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    system =
+        FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);
+  }
+  ASSERT_TRUE(IsCoordSystem(system));
+  EXPECT_TRUE(created);
+  EXPECT_EQ(sketch->At(system->self), system);
+  EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), system);
+  EXPECT_EQ(other->firstObject, kNoObject) << "nothing made in the current sketch";
+  DestroySketch(other);
 }
 
 // Opcode 5 fits a new system to the two values, so that the point shows in

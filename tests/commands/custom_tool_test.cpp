@@ -419,12 +419,18 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
       {u"{1}'", u"A'"}, {u"{0}", u"{0}"},   {u"{x}", u"{x}"},  {u"{2}", u"?"},
       {u"{3}", u"{3}"}, {u"{}{1", u"{}{1"}, {u"M{01}", u"MA"}, {u"{99999999999}", u"{99999999999}"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
-        << std::string(c.formula.begin(), c.formula.end());
+  // The labels are read in the sketch handed over, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    for (const Case& c : cases) {
+      EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
+          << std::string(c.formula.begin(), c.formula.end());
+    }
+    const std::u16string longFormula(300, u'x');
+    EXPECT_EQ(ExpandGivenReferences(*sketch, longFormula, record).size(), 255u);
   }
-  const std::u16string longFormula(300, u'x');
-  EXPECT_EQ(ExpandGivenReferences(*sketch, longFormula, record).size(), 255u);
+  DestroySketch(other);
 }
 
 TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
@@ -497,7 +503,7 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   static int32_t asked = 0;
   HookSlot<RowParentGenusHooks>& byRow = ProgramModules().Hooks<RowParentGenusHooks>();
   byRow.Replace(
-      &RowParentGenusHooks::actionButton, +[](const GObj*, int32_t parent) {
+      &RowParentGenusHooks::actionButton, +[](const Sketch&, const GObj*, int32_t parent) {
         asked |= 1 << parent;
         return ButtonTargetGenus(kButtonHide, parent, 14, false);
       });

@@ -75,8 +75,10 @@ class IterateGridTest : public ValueFixture {
     SetMaxIterationImages(1000);
     InstallIterateCommands(ProgramModules());
     current = this;
-    ProgramModules().Hooks<IterateDialogRunnerHook>().Install(
-        {[](IterateGrid* grid) { return current->script(grid); }});
+    ProgramModules().Hooks<IterateDialogRunnerHook>().Install({[](Sketch& in, IterateGrid* grid) {
+      EXPECT_EQ(&in, grid->sketch) << "the dialog runs on the grid's sketch";
+      return current->script(grid);
+    }});
   }
   void TearDown() override {
     ClearSelection(*sketch);

@@ -12,9 +12,11 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/batch.h"
+#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/selection.h"
+#include "engine/sketch.h"
 #include "engine/undo_apply.h"
 
 namespace vel::testing {
@@ -159,7 +161,8 @@ TEST_F(MarkCommandTest, SegmentsWithoutACommonPointMarkNothing) {
 
 TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   static GObj* found[3];
-  static Sketch* asked = nullptr;
+  static Sketch* askedIn = nullptr;
+  askedIn = nullptr;
   found[0] = Pt(200, 0);
   found[1] = Pt(50, 0);
   found[2] = Pt(50, 200);
@@ -168,15 +171,21 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   ProgramModules().Hooks<AngleOfStraightsFinderHook>().Replace(
       &AngleOfStraightsFinderHook::find,
       +[](Sketch& in, GObj*, GObj*, GObj** a, GObj** v, GObj** b) {
-        asked = &in;
+        askedIn = &in;
         *a = found[0];
         *v = found[1];
         *b = found[2];
         return true;
       });
   SelectInOrder({first, second});
-  ApplyMarkToSelection(sketch, 10);
-  EXPECT_EQ(asked, sketch);  // the finder works in the command's sketch
+  // The command works on the sketch it is handed, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    ApplyMarkToSelection(sketch, 10);
+  }
+  DestroySketch(other);
+  EXPECT_EQ(askedIn, sketch);
   ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotVertex), found[1]);
   // The finder's sides take the slots a shared vertex's sides would.

@@ -148,19 +148,19 @@ TEST_F(ScriptStateTest, SelectionTrackingDrivesThePromptAndRowStates) {
   EXPECT_FALSE(buttons);
 
   selection.genera = {kPointRow};
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(nullptr);  // the reader answers
   EXPECT_EQ(state.ChosenGiven(), 1);
   EXPECT_EQ(state.GetScriptRow(2).state, ScriptRowState::kDone);
   EXPECT_EQ(state.GetScriptRow(3).state, ScriptRowState::kPlain);
 
   selection.genera = {kPointRow, kPointRow};
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(nullptr);
   state.GetToolPrompt(&buttons);
   EXPECT_TRUE(buttons);
   EXPECT_EQ(state.GetScriptRow(state.Layout().HeaderRows() + 1).state, ScriptRowState::kNext);
 
   selection.genera = {kPointRow, kPointRow, kPointRow};  // one too many
-  state.TrackSelectionAgainstGivens();
+  state.TrackSelectionAgainstGivens(nullptr);
   EXPECT_EQ(state.ChosenGiven(), -1);
   state.GetToolPrompt(&buttons);
   EXPECT_FALSE(buttons);

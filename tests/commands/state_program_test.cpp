@@ -255,10 +255,10 @@ TEST_F(StateProgramTest, SummaryCountsRollUpAndCommonGenus) {
   EXPECT_EQ(CensusCommonGenus(&total), CommonGenus(seg->genus, p->genus));
   EXPECT_EQ(total, 2);
   bool plural = false;
-  EXPECT_NE(CensusStatusGenus(&plural), 0);
+  EXPECT_NE(CensusStatusGenus(sketch, &plural), 0);
   EXPECT_TRUE(plural);
   ++sketch->changeCounter;  // the summary no longer describes the sketch
-  EXPECT_EQ(CensusStatusGenus(&plural), 0);
+  EXPECT_EQ(CensusStatusGenus(sketch, &plural), 0);
 }
 
 TEST_F(StateProgramTest, AnglesFromSharedEndpointsAndCollinearVertices) {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "commands/table_commands.h"
+#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/selection.h"
 #include "engine/services/dialog_services.h"
+#include "engine/sketch.h"
 #include "engine/undo_apply.h"
 #include "values/table_test_support.h"
 
@@ -112,6 +114,24 @@ TEST_F(TableEntryCommands, CancelAddsNothingAndOneEntryIsAnUndoStep) {
   EXPECT_EQ(t->shownRows, 4);
 }
 
+TEST_F(TableEntryCommands, EntryStepsJoinTheTablesSketchWhateverIsCurrent) {
+  Table* t = TableWithEntries(1);
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    dialogs.addChoice.mode = kTableAddOneEntry;
+    AddTableDataCommand(sketch, 0);
+    dialogs.removeChoice.mode = kTableRemoveAll;
+    RemoveTableDataCommand(sketch, 0);
+    EXPECT_EQ(other->undoCurrent, nullptr) << "no step in the other sketch's history";
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+    EXPECT_EQ(t->shownRows, 5) << "the removal undone";
+    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+    EXPECT_EQ(t->shownRows, 4) << "the addition undone";
+  }
+  DestroySketch(other);
+}
+
 TEST_F(TableEntryCommands, EntriesWhenValuesChangeComeOnePerPeriod) {
   Table* t = TableWithEntries(0, false);
   dialogs.addChoice.mode = kTableAddWhenChanged;
@@ -173,7 +193,7 @@ TEST_F(TableEntryCommands, RemoveAllKeepsTheLiveRowOfATableThatFollowsValues) {
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(t->shownRows, 3);
   // Nothing left to remove: no step.
-  EXPECT_EQ(RemoveTableEntries(t, 1), 0);
+  EXPECT_EQ(RemoveTableEntries(*sketch, t, 1), 0);
 }
 
 TEST_F(TableEntryCommands, RemoveAllFromAFrozenTableLeavesOnlyTheHeaders) {

@@ -8,11 +8,15 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 
 #include "construction_fixture.h"
+#include "dialogs/animation_page.h"
+#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/services/dialog_services.h"
+#include "engine/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 
@@ -33,7 +37,7 @@ class ButtonPropertiesDialogTest : public ConstructionFixture {
     ButtonCreateOptions options;
     options.recordUndo = false;
     options.singlePageDocument = false;
-    ActionButton* b = CreateActionButton(type, targets, options);
+    ActionButton* b = CreateActionButton(sketch, type, targets, options);
     EXPECT_NE(b, nullptr);
     return b;
   }
@@ -92,6 +96,22 @@ TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
 
 // Animate buttons have their page on the sheet too (held by the program's
 // button scenarios); an object that is no button has none here.
+// The animation page reads the targets in the button's sketch, not in the
+// one that happens to be current while the sheet opens.
+TEST_F(ButtonPropertiesDialogTest, TheAnimationPageReadsTheButtonsSketchWhateverIsCurrent) {
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    ButtonPropertiesDialog dialog(*sketch, b, ButtonPropertiesPage(b->type));
+    ASSERT_NE(dialog.Animation(), nullptr);
+    EXPECT_TRUE(dialog.Animation()->Loaded());
+    EXPECT_EQ(dialog.Animation()->Targets()->count(), 1);
+    dialog.reject();
+  }
+  DestroySketch(other);
+}
+
 TEST_F(ButtonPropertiesDialogTest, ObjectsThatAreNoButtonsHaveNoSheetHere) {
   bool cancelled = false;
   EXPECT_FALSE(RunButtonProperties(*sketch, Pt(3, 3), kPropertiesHideShowPage, &cancelled));

@@ -25,7 +25,7 @@ class ButtonRecordTest : public DocumentFixture {
     ButtonCreateOptions options;
     options.recordUndo = false;
     options.singlePageDocument = false;
-    ActionButton* button = CreateActionButton(type, targets, options);
+    ActionButton* button = CreateActionButton(sketch, type, targets, options);
     EXPECT_NE(button, nullptr);
     return button;
   }

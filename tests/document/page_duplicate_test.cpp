@@ -101,7 +101,7 @@ TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
   options.recordUndo = false;
   options.singlePageDocument = false;
   options.linkedPageId = target->id;
-  ActionButton* link = CreateActionButton(kButtonPageLink, {}, options);
+  ActionButton* link = CreateActionButton(sketch, kButtonPageLink, {}, options);
   ASSERT_NE(link, nullptr);
   link->state = target->id;
   ASSERT_EQ(ResolvePageLinkTarget(link, document), target);

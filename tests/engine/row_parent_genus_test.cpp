@@ -4,6 +4,7 @@
 
 #include "engine/genus_table.h"
 #include "engine/modules.h"
+#include "engine/sketch.h"
 
 namespace vel {
 namespace {
@@ -59,14 +60,15 @@ TEST(RowParentGenus, ButtonTargetsFollowTheButtonKind) {
 
 TEST(RowParentGenus, EachRowThatReadsItsOwnDataAsksItsOwnFunction) {
   RowParentGenusHooks hooks;
-  hooks.iterate = [](const GObj*, int32_t) { return 16; };
-  hooks.iterateToDepth = [](const GObj*, int32_t) { return 17; };
-  hooks.actionButton = [](const GObj*, int32_t) { return 70; };
+  hooks.iterate = [](const Sketch&, const GObj*, int32_t) { return 16; };
+  hooks.iterateToDepth = [](const Sketch&, const GObj*, int32_t) { return 17; };
+  hooks.actionButton = [](const Sketch&, const GObj*, int32_t) { return 70; };
   EXPECT_EQ(GetRowParentGenus(kRowActionButton), nullptr);  // nothing installed
   ProgramModules().Hooks<RowParentGenusHooks>().Install(hooks);
+  const Sketch sketch;
   for (int32_t row : {kRowIterate, kRowIterateToDepth, int32_t{kRowActionButton}}) {
     ASSERT_NE(GetRowParentGenus(row), nullptr) << row;
-    EXPECT_EQ(GetRowParentGenus(row)(nullptr, 0), row);
+    EXPECT_EQ(GetRowParentGenus(row)(sketch, nullptr, 0), row);
   }
   for (int32_t row : {-1, 0, 2, 18, 69, 71}) EXPECT_EQ(GetRowParentGenus(row), nullptr) << row;
 }

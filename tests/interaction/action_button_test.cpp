@@ -62,7 +62,7 @@ class RecordingEnvironment : public ButtonEnvironment {
     stopped.push_back(button);
     while (IsButtonRunning(button)) ReleaseButtonRun(sketch, button);
   }
-  void SetUserCaption(GObj*, const std::u16string& caption) override {
+  void SetUserCaption(Sketch&, GObj*, const std::u16string& caption) override {
     captions.push_back(caption);
   }
   std::u16string GenusName(int32_t genus, bool plural) override {
@@ -785,7 +785,7 @@ TEST_F(ActionButtonTest, UserCaptionsKeepAllButTheirHideShowWord) {
     b->label.level = 7;
     b->label.text = text.data();  // not owned: length 0
     env.captions.clear();
-    SetHideShowButtonMode(kButtonShow, b);
+    SetHideShowButtonMode(*sketch, kButtonShow, b);
     EXPECT_EQ(b->type, kButtonShow);
     if (c.expected.empty()) {
       EXPECT_TRUE(env.captions.empty());

@@ -163,7 +163,7 @@ TEST(InkGeometry, BoundsCoverTheCurveAndSevenPixels) {
 
 class RecordingInkHost : public MarkerInkHost {
  public:
-  MarkerInkSettings Settings() override { return settings; }
+  MarkerInkSettings Settings(const Sketch*) override { return settings; }
   bool LastPointerSample(InkPoint* point) override {
     if (!hasSample) return false;
     *point = sample;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/engine_context.h"
+#include "engine/sketch.h"
 #include "engine/undo_record.h"
 #include "motion_fixture.h"
 
@@ -162,12 +164,18 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   GObj* free = Pt(5, 5);
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), button);
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0), button);
-  NotifyObjectGone(circle);
+  // The motions of the object's own sketch stop, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    NotifyObjectGone(*sketch, circle);
+  }
+  DestroySketch(other);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(FirstMotion(*sketch)->target, free->self);
   EXPECT_EQ(NextMotion(FirstMotion(*sketch)), nullptr);
   // The button going away keeps its motions but drops their references.
-  NotifyObjectGone(button);
+  NotifyObjectGone(*sketch, button);
   EXPECT_NE(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(FirstMotion(*sketch)->button, nullptr);
   EXPECT_EQ(Counts().acquired, 2);
@@ -181,7 +189,7 @@ TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) 
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   Tick();
   EXPECT_NE(mid->traceState, 0);  // on the update list
-  NotifyObjectGone(mid);
+  NotifyObjectGone(*sketch, mid);
   GObj::Destroy(*sketch, mid, true, true);
   Tick();  // must not touch the destroyed midpoint (a sanitizer build checks)
   Tick();

@@ -11,6 +11,7 @@
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
 #include "engine/clock.h"
+#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/modules.h"
 #include "engine/reserve_alloc.h"
@@ -220,7 +221,15 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made));
+  // The straights' own sketch is worked on, whatever is current.
+  Sketch* other = CreateSketch(nullptr);
+  bool built = false;
+  {
+    const ScopedCurrentSketch elsewhere(other);
+    built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
+  }
+  DestroySketch(other);
+  ASSERT_TRUE(built);
   EXPECT_EQ(made.vertex, b);  // the first straight's own
   EXPECT_EQ(made.marker, nullptr);
   // c is the second's own defining point: shown again for the batch.

@@ -87,7 +87,7 @@ TEST_F(TouchInputTest, LiftingAFingerWhoseObjectWentFreesOnlyTheRecord) {
   GObj* p = Pt(100, 100);
   ASSERT_NE(TouchContactBegin(sketch, PointD{100, 100}, 3), nullptr);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
-  NotifyObjectGone(p);
+  NotifyObjectGone(*sketch, p);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
   TouchContactEnd(3);
   EXPECT_EQ(ContactCount(), 0);

@@ -243,7 +243,7 @@ TEST_F(PopupLinks, APopupGoesWithItsObjectAndAMovedPointLosesItsTail) {
   EnsureScreenGeometry(*sketch);
   TrackPopupAnchors();
   EXPECT_FALSE(p->tracking);
-  NotifyObjectGone(a);
+  NotifyObjectGone(*sketch, a);
   EXPECT_FALSE(PopupsExist());
 }
 

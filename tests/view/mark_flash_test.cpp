@@ -189,7 +189,7 @@ TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
   OpenView();
   SetMark(*sketch, kSlotCentre, a, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
-  NotifyObjectGone(a);
+  NotifyObjectGone(*sketch, a);
   EXPECT_FALSE(MarkFlashRunning());
   EXPECT_EQ(PaintOverlayList(), nullptr);
   b->hidden = 1;

@@ -230,7 +230,7 @@ TEST_F(WebExportTest, HideButtonKeepsStylesOfTheHiddenObjectItShows) {
   GObj* cd = Seg(c, d);
   ButtonCreateOptions options;
   options.recordUndo = false;
-  ActionButton* button = CreateActionButton(kButtonHide, {ab}, options);
+  ActionButton* button = CreateActionButton(sketch, kButtonHide, {ab}, options);
   ASSERT_NE(button, nullptr);
   Plain(button);
   button->flags = 0;
@@ -362,7 +362,7 @@ TEST_F(WebExportTest, RowsMatchByConditions) {
 
   ButtonCreateOptions options;
   options.recordUndo = false;
-  ActionButton* button = CreateActionButton(kButtonHide, {a}, options);
+  ActionButton* button = CreateActionButton(sketch, kButtonHide, {a}, options);
   ASSERT_NE(button, nullptr);
   const struct {
     int32_t type;

@@ -31,7 +31,7 @@ class FrameTickSubscriber {
 class ObjectGoneSubscriber {
  public:
   virtual ~ObjectGoneSubscriber() = default;
-  virtual void OnObjectGone(GObj* obj) = 0;
+  virtual void OnObjectGone(Sketch& sketch, GObj* obj) = 0;
 };
 
 enum class SketchNotice : int32_t {
@@ -54,7 +54,7 @@ class SketchNoticeSubscriber {
 // The engine's side: every subscriber in order. The frame tick answers
 // nonzero when any subscriber did (all of them run every frame).
 int32_t RunFrameTickSubscribers(Sketch* sketch);
-void NotifyObjectGone(GObj* obj);
+void NotifyObjectGone(Sketch& sketch, GObj* obj);
 void NotifySketch(Sketch* sketch, SketchNotice notice);
 
 }  // namespace vel

@@ -87,9 +87,9 @@ int32_t RunFrameTickSubscribers(Sketch* sketch) {
   return busy;
 }
 
-void NotifyObjectGone(GObj* obj) {
+void NotifyObjectGone(Sketch& sketch, GObj* obj) {
   ProgramModules().Subscribers<ObjectGoneSubscriber>().ForEach(
-      [&](ObjectGoneSubscriber& s) { s.OnObjectGone(obj); });
+      [&](ObjectGoneSubscriber& s) { s.OnObjectGone(sketch, obj); });
 }
 
 void NotifySketch(Sketch* sketch, SketchNotice notice) {

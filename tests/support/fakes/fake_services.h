@@ -143,7 +143,7 @@ class FakeMotions : public MotionServices,
   explicit FakeMotions(CallLog* log) : log_(log) {}
   void SyncMotionActivity(Sketch*) override { log_->push_back("SyncMotionActivity"); }
   int32_t OnFrameTick(Sketch*) override { return motionsBusy; }
-  void OnObjectGone(GObj*) override { log_->push_back("StopMotionsInvolving"); }
+  void OnObjectGone(Sketch&, GObj*) override { log_->push_back("StopMotionsInvolving"); }
   void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopAllMotions"); }
   int32_t motionsBusy = 0;
 
@@ -163,7 +163,7 @@ class FakeButtons : public ActionButtonServices,
     log_->push_back("PollActionButtons");
     return 1;
   }
-  void OnObjectGone(GObj*) override { log_->push_back("ReleaseActionButton"); }
+  void OnObjectGone(Sketch&, GObj*) override { log_->push_back("ReleaseActionButton"); }
   void OnSketchNotice(Sketch*, SketchNotice) override { log_->push_back("StopButtonSounds"); }
 
  private:
