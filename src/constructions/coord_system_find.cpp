@@ -84,7 +84,7 @@ void AddToChain(GObj* obj, GObj** head, GObj** tail) {
 
 // Shows a system and the axes, origin and unit points it is built from, as
 // one step; the selection stays as it was except for what is shown.
-void ShowWithAxes(const Sketch& sketch, GObj* system) {
+void ShowWithAxes(Sketch& sketch, GObj* system) {
   GObj* head = nullptr;
   GObj* tail = nullptr;
   auto add = [&](GObj* obj) {
@@ -98,15 +98,15 @@ void ShowWithAxes(const Sketch& sketch, GObj* system) {
   GObj* h = nullptr;
   GObj* v = nullptr;
   if (coord::AxesOf(sketch, system, &h, &v)) {
-    if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(h, 0));
+    if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(sketch, h, 0));
     for (GObj* a : {h, v}) {
       add(a);
-      if (a->row == kRowAxis) add(ParentAt(a, 1));
+      if (a->row == kRowAxis) add(ParentAt(sketch, a, 1));
     }
   }
   if (head == nullptr) return;
   for (GObj* at = head; at != nullptr; at = sketch.At(at->nextInChain)) {
-    if (IsSelected(at)) DeselectObject(at);
+    if (IsSelected(at)) DeselectObject(sketch, at);
   }
   std::vector<GObj*> selected;
   for (GObj* at = sketch.At(sketch.selectionHead); at != nullptr;
@@ -115,11 +115,11 @@ void ShowWithAxes(const Sketch& sketch, GObj* system) {
   }
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoShown;
-  RecordObjectChainUndo(descriptor, true, head);
-  ClearSelection();
+  RecordObjectChainUndo(sketch, descriptor, true, head);
+  ClearSelection(sketch);
   // The list is newest first: select the oldest first to keep the order.
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    if (GObj::IsLinked(*it)) SelectObject(*it);
+    if (GObj::IsLinked(*it)) SelectObject(sketch, *it);
   }
 }
 

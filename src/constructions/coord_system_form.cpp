@@ -46,9 +46,9 @@ int32_t Flag(int32_t value) {
 }
 
 // The unit point an axis of row 66 runs through.
-GObj* UnitPointOf(const GObj* axis) {
-  if (axis->row != kRowAxis || ParentCount(axis) < 2) return nullptr;
-  GObj* point = ParentAt(axis, 1);
+GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
+  if (axis->row != kRowAxis || ParentCount(sketch, axis) < 2) return nullptr;
+  GObj* point = ParentAt(sketch, axis, 1);
   return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
 }
 
@@ -62,8 +62,9 @@ bool SameParentKind(int32_t row, int32_t target) {
 
 // The vertical unit point redefined as `row`; false when the axis has no
 // unit point that can take that row.
-bool Redefine(const GObj* vertical, int32_t row, int32_t hidden, int32_t reselect, FormPlan* plan) {
-  GObj* point = UnitPointOf(vertical);
+bool Redefine(const Sketch& sketch, const GObj* vertical, int32_t row, int32_t hidden,
+              int32_t reselect, FormPlan* plan) {
+  GObj* point = UnitPointOf(sketch, vertical);
   if (point == nullptr) return false;
   if (point->row == row) return true;
   if (!SameParentKind(point->row, row)) return false;
@@ -74,7 +75,7 @@ bool Redefine(const GObj* vertical, int32_t row, int32_t hidden, int32_t reselec
   return true;
 }
 
-bool PlanForm(const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
+bool PlanForm(const Sketch& sketch, const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
   switch (form) {
     case kGridPolar:
       return true;
@@ -82,18 +83,19 @@ bool PlanForm(const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
       if (h->row == kRowUnitCircleAxis) return true;
       if (h->row == kRowAxis) {
         return v->row == kRowAxis &&
-               Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+               Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
       }
       if (h->row == kRowAxisUnitLength) {
         return v->row == kRowAxis
-                   ? Redefine(v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
-                   : Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+                   ? Redefine(sketch, v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
+                   : Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
       }
       return false;
     case kGridRectangular:
-      if (h->row == kRowAxis) return Redefine(v, kRowUnitPointRect, kShown, 1, plan);
+      if (h->row == kRowAxis) return Redefine(sketch, v, kRowUnitPointRect, kShown, 1, plan);
       if (h->row == kRowAxisUnitLength) {
-        return v->row == kRowAxisUnitLength || Redefine(v, kRowUnitPointRect2, kShown, 1, plan);
+        return v->row == kRowAxisUnitLength ||
+               Redefine(sketch, v, kRowUnitPointRect2, kShown, 1, plan);
       }
       return false;
     default:
@@ -133,17 +135,17 @@ CoordSystemUndo ReadUndo(const uint8_t* p) {
 }
 
 // Pushes the step and performs it at once; false when it cannot be made.
-bool RecordFormChange(const CoordSystemUndo& undo, int32_t kind) {
+bool RecordFormChange(Sketch& sketch, const CoordSystemUndo& undo, int32_t kind) {
   UndoDescriptor descriptor;
   descriptor.nameId = static_cast<uint16_t>(kind);
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kUndoPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, 4 + kUndoPayloadBytes, &write);
   if (record == nullptr) return false;
   le::Put32(write, UndoHeaderWord(static_cast<uint8_t>(kind), kUndoPayloadBytes));
   WriteUndo(write + 4, undo);
   UndoRecord::Close(record, write + 4 + kUndoPayloadBytes);
-  PushUndoRecord(record, true);
+  PushUndoRecord(sketch, record, true);
   return true;
 }
 
@@ -161,26 +163,26 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   undo->unitPosition = PointD{p->x, p->y};
   if (undo->unitHidden != point->hidden) {
     const int32_t old = point->hidden;
-    GObj::SetHiddenState(point, undo->unitHidden, false);
+    GObj::SetHiddenState(sketch, point, undo->unitHidden, false);
     undo->unitHidden = old;
   }
-  InvalidateObject(point);
+  InvalidateObject(sketch, point);
   const int32_t oldRow = point->row;
   point->row = undo->unitRow;
   undo->unitRow = oldRow;
   if (point->row != oldRow) ++sketch.structureStamp;
   if (point->row == kRowUnitPointSquare || point->row == kRowUnitPointSquare2) {
     // It follows the other unit again.
-    GObj::Recompute(point, nullptr, false);
+    GObj::Recompute(sketch, point, nullptr, false);
   } else {
     Point::MoveTo(sketch, point, 1, nullptr, false, target.x, target.y);
   }
   if (undo->reselect != 0) {
-    ClearSelection();
-    SelectObject(point);
+    ClearSelection(sketch);
+    SelectObject(sketch, point);
     undo->reselect = 0;
   }
-  GObj::RecomputeDependents(point);
+  GObj::RecomputeDependents(sketch, point);
 }
 
 // Both axes' trig flags; true when one changed.
@@ -229,7 +231,7 @@ int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32
   const bool changed =
       trigX != Flag(AsAxis(h)->trig) || trigY != Flag(AsAxis(v)->trig) || form != cs->gridForm;
   FormPlan plan;
-  if (form != cs->gridForm && !PlanForm(h, v, form, &plan)) return 0;
+  if (form != cs->gridForm && !PlanForm(sketch, h, v, form, &plan)) return 0;
   if (dryRun || !changed) return 1;
 
   CoordSystemUndo undo;
@@ -246,7 +248,7 @@ int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32
   undo.trigX = trigX;
   undo.trigY = trigY;
   const int32_t kind = form == cs->gridForm ? kUndoGridTrigOnly : kUndoGridPolar + form;
-  return RecordFormChange(undo, kind) ? 1 : 0;
+  return RecordFormChange(sketch, undo, kind) ? 1 : 0;
 }
 
 void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
@@ -260,7 +262,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   bool hiddenChanged = false;
   if (undo->hidden != obj->hidden) {
     const int32_t old = obj->hidden;
-    GObj::SetHiddenState(obj, undo->hidden, false);
+    GObj::SetHiddenState(sketch, obj, undo->hidden, false);
     undo->hidden = old;
     hiddenChanged = true;
   }
@@ -268,16 +270,16 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   const bool trigChanged = SwapTrigFlags(sketch, obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
     for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
   // A hidden grid shows for a moment what its new form looks like.
   const bool polarChanged = (oldForm == kGridPolar) != (cs->gridForm == kGridPolar);
   if (obj->hidden != kShown && !hiddenChanged && polarChanged) {
     const int32_t hidden = obj->hidden;
-    GObj::SetHiddenState(obj, kShown, false);
+    GObj::SetHiddenState(sketch, obj, kShown, false);
     obj->nextInChain = kNoObject;
     FlashObjects(sketch, kFlashShow, obj, 0);
-    GObj::SetHiddenState(obj, hidden, false);
+    GObj::SetHiddenState(sketch, obj, hidden, false);
   }
 }
 
@@ -307,7 +309,7 @@ int32_t ChangeTrigScale(Sketch& sketch, GObj* axisObj, int32_t trig) {
   for (uint32_t i = 0; i < count; ++i) {
     GObj* dependent = sketch.At(static_cast<ObjRef>(
         sketch.heap.GetPointerAt(axisObj->dependents, static_cast<int32_t>(i))));
-    if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(dependent);
+    if (IsCoordSystem(dependent)) GObj::RecomputeAndInvalidate(sketch, dependent);
   }
   return 1;
 }

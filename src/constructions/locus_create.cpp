@@ -162,7 +162,7 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
   GObj* obj =
       CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, params, true, false, status);
   if (obj == nullptr) return nullptr;
-  GObj::RecomputeAndInvalidate(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
   if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {
     LabelSvc().AutoShowPointLabel(&sketch, obj);
   }

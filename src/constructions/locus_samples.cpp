@@ -31,7 +31,7 @@ bool SomeDependentReadsSamples(const Sketch& sketch, const GObj* obj) {
 
 }  // namespace
 
-bool LocusSetSampleCount(const Sketch& sketch, GObj* obj, int32_t count) {
+bool LocusSetSampleCount(Sketch& sketch, GObj* obj, int32_t count) {
   if (!IsLocus(obj) || count <= 0) return false;
   Locus* l = AsLocus(obj);
   if (count == l->sampleCount && l->samples != nullptr) return true;
@@ -43,23 +43,23 @@ bool LocusSetSampleCount(const Sketch& sketch, GObj* obj, int32_t count) {
   uint8_t* fresh = allocate(l->sampleStride, count);
   if (fresh == nullptr) return false;
   if (l->samples != nullptr) release(l->samples, l->sampleStride, l->sampleCount);
-  if (obj->defined) InvalidateObject(obj);
+  if (obj->defined) InvalidateObject(sketch, obj);
   l->samples = fresh;
   l->sampleCount = count;
   if (SomeDependentReadsSamples(sketch, obj)) {
-    GObj::RecomputeDependents(obj);
+    GObj::RecomputeDependents(sketch, obj);
   } else {
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   return true;
 }
 
-bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* obj, int32_t count) {
+bool LocusSetSampleCountClamped(Sketch& sketch, GObj* obj, int32_t count) {
   return LocusSetSampleCount(sketch, obj, ClampLocusSampleCount(obj, count));
 }
 
-bool LocusScaleSampleCount(const Sketch& sketch, GObj* obj, bool up) {
+bool LocusScaleSampleCount(Sketch& sketch, GObj* obj, bool up) {
   if (!IsLocus(obj)) return false;
   const double scaled = AsLocus(obj)->sampleCount * (up ? kScaleUp : kScaleDown);
   const double bounded = scaled < 1.0 ? 1.0 : (scaled > 2147483647.0 ? 2147483647.0 : scaled);

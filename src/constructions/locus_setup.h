@@ -60,10 +60,10 @@ int32_t ClampLocusSampleCount(const GObj* locus, int32_t count);
 int32_t DefaultLocusSampleCount(const GObj* traced);
 // SetSampleCount: reallocates the samples and recomputes; false (nothing
 // changed) when the buffer cannot be had.
-bool LocusSetSampleCount(const Sketch& sketch, GObj* locus, int32_t count);
-bool LocusSetSampleCountClamped(const Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCount(Sketch& sketch, GObj* locus, int32_t count);
+bool LocusSetSampleCountClamped(Sketch& sketch, GObj* locus, int32_t count);
 // The count times 1.33 (up) or 0.75 (down), clamped: the "+" and "-" keys.
-bool LocusScaleSampleCount(const Sketch& sketch, GObj* locus, bool up);
+bool LocusScaleSampleCount(Sketch& sketch, GObj* locus, bool up);
 
 // The default domain of a function plot of a form: [0, 2 pi] for
 // r = f(theta); the visible range in the coordinate system's units when the

@@ -260,7 +260,7 @@ Status ValidateBlock(LocusBlock* b, const TransferEndpoint& dst, Status status) 
 }
 
 // The block into a live locus; a new sample count reallocates its samples.
-Status StoreBlock(const Sketch* sketch, GObj* obj, const LocusBlock& b) {
+Status StoreBlock(Sketch* sketch, GObj* obj, const LocusBlock& b) {
   if (!IsLocus(obj)) return kStatusMissingBlock;
   Locus* l = AsLocus(obj);
   l->domainMin = b.domainMin;

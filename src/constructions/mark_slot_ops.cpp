@@ -117,7 +117,7 @@ bool Visible(const GObj* obj, bool allowHidden) {
 
 // Shows a hidden object (with undo) and marks it with announce.
 GObj* ShowAndMark(Sketch& sketch, int32_t slot, GObj* obj) {
-  if (obj->hidden != kShown) GObj::SetHidden(obj, kShown, true);
+  if (obj->hidden != kShown) GObj::SetHidden(sketch, obj, kShown, true);
   SetMark(sketch, slot, obj, nullptr, true);
   return obj;
 }

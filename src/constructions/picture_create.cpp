@@ -125,7 +125,7 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   }
   // Interning may have handed over an equal stored image: read it back.
   c.image = *PictureStore::Get(id);
-  GObj* obj = CreateObjectBatch(false, false, 1, &Generate, &CreationRollback, &c,
+  GObj* obj = CreateObjectBatch(*sketch, false, false, 1, &Generate, &CreationRollback, &c,
                                 UndoTextCode(c.genus, false));
   if (obj == nullptr || c.made == nullptr) {
     PictureStore::Release(id);
@@ -144,10 +144,10 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   }
   Picture::SetPlacementFromRect(at.x, at.y, at.x + c.image.width, at.y + c.image.height, p);
   p->color = sketch->defaults.colors[kPictureColorSlot];
-  GObj::Recompute(p, nullptr, true);
+  GObj::Recompute(*sketch, p, nullptr, true);
   if (p->defined != 0) {
-    ClearSelection();
-    SelectObject(p);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, p);
   }
   return p;
 }

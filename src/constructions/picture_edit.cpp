@@ -83,7 +83,7 @@ bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
   return true;
 }
 
-bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
+bool RecolorSourcePicture(Sketch& sketch, GObj* obj, uint32_t colorRef) {
   GObj* found = FindSourcePicture(obj);
   const PictureImageServices& services = ImageServices();
   if (found == nullptr || services.recoloured == nullptr) return false;
@@ -100,7 +100,7 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
     return false;
   }
   const int32_t oldId = p->imageId;
-  InvalidateObject(p);
+  InvalidateObject(sketch, p);
   if (id == oldId) {
     // Already in that colour: the intern's extra reference goes back.
     PictureStore::Release(id);
@@ -112,8 +112,8 @@ bool RecolorSourcePicture(GObj* obj, uint32_t colorRef) {
   }
   p->color = colorRef;
   PropagatePictureColor(p);
-  GObj::RecomputeDependents(p);
-  GObj::RecomputeAndInvalidate(p);
+  GObj::RecomputeDependents(sketch, p);
+  GObj::RecomputeAndInvalidate(sketch, p);
   return true;
 }
 
@@ -132,11 +132,11 @@ struct RecolorStep {
 
 // Shows the step's image and colour, keeping the shown ones for the way
 // back; derived pictures follow.
-int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
+int32_t SwapRecolor(Sketch& sketch, RecolorStep* step) {
   GObj* obj = sketch.At(step->picture);
   if (!IsPicture(obj) || PictureStore::Get(step->otherId) == nullptr) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   const int32_t shown = p->imageId;
   if (step->otherId != shown) {
     p->imageId = step->otherId;
@@ -146,8 +146,8 @@ int32_t SwapRecolor(const Sketch& sketch, RecolorStep* step) {
   }
   std::swap(p->color, step->otherColor);
   PropagatePictureColor(p);
-  GObj::RecomputeDependents(p);
-  GObj::RecomputeAndInvalidate(p);
+  GObj::RecomputeDependents(sketch, p);
+  GObj::RecomputeAndInvalidate(sketch, p);
   return kStatusOk;
 }
 
@@ -183,7 +183,7 @@ bool RecolorPictureCommand(Sketch& sketch, GObj* obj, uint32_t colorRef) {
   step->otherColor = p->color;
   // The step keeps the old image alive for the way back.
   PictureStore::AddRef(step->otherId);
-  if (!RecolorSourcePicture(obj, colorRef)) {
+  if (!RecolorSourcePicture(sketch, obj, colorRef)) {
     PictureStore::Release(step->otherId);
     FreeMemory(step);
     return false;

@@ -174,7 +174,7 @@ void RecordStateUndo(const DragContext& c) {
   descriptor.nameId = kResizePictureName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(c.sketch, descriptor, 0, 4 + kPayloadBytes, &write);
   if (record == nullptr) return;
   le::Put32(write, UndoHeaderWord(kUndoPictureStateKind, kPayloadBytes));
   le::Put32(write + 4, static_cast<uint32_t>(c.picture));

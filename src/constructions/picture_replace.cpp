@@ -70,13 +70,13 @@ void PropagateImageToDerived(Picture* source, int32_t oldId) {
 namespace {
 
 // Swaps the picture's image with the record's; running it again undoes it.
-int32_t Swap(const Sketch& sketch, Replacement* r) {
+int32_t Swap(Sketch& sketch, Replacement* r) {
   GObj* obj = sketch.At(r->picture);
   if (!IsPicture(obj)) return kStatusMissingBlock;
   Picture* p = AsPicture(obj);
   const PictureEntry* shown = PictureStore::Get(r->id);
   if (shown == nullptr) return kStatusMissingBlock;
-  InvalidateObject(obj);
+  InvalidateObject(sketch, obj);
   ++p->imageVersion;
   const int32_t oldId = p->imageId;
   std::swap(p->imageId, r->id);
@@ -93,8 +93,8 @@ int32_t Swap(const Sketch& sketch, Replacement* r) {
   p->pixelHeight = static_cast<int16_t>(shown->height);
   Picture::RecomputeCorners(p);
   PropagateImageToDerived(p, oldId);
-  GObj::RecomputeAndInvalidate(obj);
-  if (obj->defined != 0 && obj->hidden == 0) SelectObject(obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
+  if (obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
   return kStatusOk;
 }
 
@@ -115,10 +115,15 @@ void Discard(Sketch& /*sketch*/, const UndoSubRecord& sub, bool /*redoSide*/) {
 }  // namespace
 
 bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t genus) {
+  // Without a sketch there is no picture to change.
+  if (sketch == nullptr) {
+    FreePictureEntry(&image);
+    return false;
+  }
   // On a point the image becomes a new picture attached to it.
   if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
-    ClearSelection();
-    SelectObject(obj);
+    ClearSelection(*sketch);
+    SelectObject(*sketch, obj);
     return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
   }
   if (!IsSourcePicture(obj) || image.handle == nullptr) {
@@ -142,7 +147,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   descriptor.nameId = kReplaceImageName;
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
-  UndoRecord* record = UndoRecord::Create(descriptor, 0, 4 + kPayloadBytes, &write);
+  UndoRecord* record = UndoRecord::Create(sketch, descriptor, 0, 4 + kPayloadBytes, &write);
   if (record == nullptr) {
     PictureStore::Release(id);
     return false;
@@ -150,7 +155,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   le::Put32(write, UndoHeaderWord(kUndoPictureImageKind, kPayloadBytes));
   Write(write + 4, r);
   UndoRecord::Close(record, write + 4 + kPayloadBytes);
-  PushUndoRecord(record, true);
+  PushUndoRecord(*sketch, record, true);
   return true;
 }
 

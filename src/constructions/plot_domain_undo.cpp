@@ -47,7 +47,7 @@ int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record) {
     RecomputeObjectArray(objects);
     FreeMemory(objects);
   } else {
-    GObj::RecomputeAndInvalidate(obj);
+    GObj::RecomputeAndInvalidate(sketch, obj);
   }
   return kStatusOk;
 }

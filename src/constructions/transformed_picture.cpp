@@ -198,9 +198,9 @@ bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t 
   if (level == GetToleranceLevel(sketch, obj) || !SetToleranceLevel(sketch, obj, level)) {
     return false;
   }
-  InvalidateObject(obj);
-  GObj::RecomputeAndInvalidate(obj);
-  GObj::RecomputeDependents(obj);
+  InvalidateObject(sketch, obj);
+  GObj::RecomputeAndInvalidate(sketch, obj);
+  GObj::RecomputeDependents(sketch, obj);
   // No history step: the document is changed until it is saved again.
   if (sketch.undoSavedMark == sketch.undoCurrent) {
     sketch.undoSavedMark = UnreachableSavedMark();

@@ -563,6 +563,27 @@ TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
   EXPECT_EQ(drawing->genus, kGenusDrawing);
 }
 
+// The picture is made, recorded and selected in the sketch it is asked of,
+// whichever sketch is current.
+TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* selectedHere = Pt(10, 10);
+  SelectObject(*sketch, selectedHere);
+  UndoRecord* here = sketch->undoCurrent;
+  UndoRecord* there = other->undoCurrent;
+  GObj* made = CreatePictureObject(other, FakePictureImages::Solid(20, 10, 0xFF000000),
+                                   kGenusPicture, kPictureCornerOnPoint, PointD{30, 40});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(other->At(made->self), made);
+  EXPECT_EQ(other->At(other->selectionHead), made);
+  EXPECT_NE(other->undoCurrent, there);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), selectedHere);
+  EXPECT_EQ(sketch->At(selectedHere->nextSelected), nullptr);
+  EXPECT_EQ(sketch->undoCurrent, here);
+  DestroySketch(other);
+}
+
 TEST_F(PictureEditTest, WithoutASketchTheImageIsFreedAndNothingMade) {
   const ObjRef lastBefore = sketch->lastObject;
   EXPECT_EQ(CreatePictureObject(nullptr, FakePictureImages::Solid(8, 8, 0xFF000000), kGenusPicture,
@@ -585,7 +606,7 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   ASSERT_EQ(AsPicture(copy)->imageId, old);
 
   // Through the copy, in blue (0x00BBGGRR).
-  ASSERT_TRUE(RecolorSourcePicture(copy, 0x00FF0000));
+  ASSERT_TRUE(RecolorSourcePicture(*sketch, copy, 0x00FF0000));
   EXPECT_NE(p->imageId, old);
   EXPECT_EQ(PictureStore::Get(old), nullptr);
   EXPECT_EQ(AsPicture(copy)->imageId, p->imageId);
@@ -600,9 +621,9 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   PictureStore::Release(empty->imageId);
   empty->imageId = 0;
   empty->color = 7;
-  EXPECT_FALSE(RecolorSourcePicture(empty, 0xFF));
+  EXPECT_FALSE(RecolorSourcePicture(*sketch, empty, 0xFF));
   EXPECT_EQ(empty->color, 7u);
-  EXPECT_FALSE(RecolorSourcePicture(Pt(1, 1), 0xFF));
+  EXPECT_FALSE(RecolorSourcePicture(*sketch, Pt(1, 1), 0xFF));
 }
 
 TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopies) {
