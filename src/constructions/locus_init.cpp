@@ -281,7 +281,8 @@ void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, dou
     return;
   }
   if (plot == nullptr || form < kFormYOfX || form > kFormThetaOfR) return;
-  const GObj* system = ParentAt(plot, plot->row == kRowFunctionPlot ? 1 : 2);
+  const GObj* system =
+      sketch != nullptr ? ParentAt(*sketch, plot, plot->row == kRowFunctionPlot ? 1 : 2) : nullptr;
   const ShortRect* visible = VisibleArea(sketch);
   PointD origin{};
   double sx = 0.0;
@@ -328,7 +329,9 @@ int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cur
   for (uint32_t i = 0; i < count; ++i) {
     GObj* plot = sketch.At(static_cast<ObjRef>(
         sketch.heap.GetPointerAt(function->dependents, static_cast<int32_t>(i))));
-    if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(plot, 0) != function) continue;
+    if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(sketch, plot, 0) != function) {
+      continue;
+    }
     ++plots;
     if (size != nullptr) *size += kPlotDomainUndoBytes;
     if (cursor != nullptr && *cursor != nullptr) {

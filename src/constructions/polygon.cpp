@@ -216,7 +216,7 @@ int32_t GenusVertexCount(const Sketch& sketch, const GObj* obj) {
     if (current->row == kRowPolygon) break;
     const ConstraintDesc* desc = GetConstraint(current->row);
     if (desc == nullptr || desc->transformKind == kNoTransformation) break;
-    current = ParentAt(current, 0);
+    current = ParentAt(sketch, current, 0);
   }
   if (current != nullptr && current->row == kRowPolygon) {
     return std::max(sketch.heap.CountDistinctCyclic(current->parents), 1);
