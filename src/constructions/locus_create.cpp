@@ -20,6 +20,7 @@ namespace {
 constexpr double kPictureStartScale = 0.6;
 
 struct DriverWalk {
+  const Sketch* sketch;
   uint32_t stamp;
   const GObj* driver;
   const GObj* path;
@@ -32,7 +33,8 @@ bool SamplesSameDriver(const GObj* obj, const DriverWalk& walk) {
       obj->row != kRowTransformPath) {
     return false;
   }
-  return ParentAt(obj, 2) == walk.driver && (walk.path == nullptr || ParentAt(obj, 1) == walk.path);
+  return ParentAt(*walk.sketch, obj, 2) == walk.driver &&
+         (walk.path == nullptr || ParentAt(*walk.sketch, obj, 1) == walk.path);
 }
 
 int32_t StampDependent(GObj* obj, void* data) {
@@ -82,7 +84,7 @@ int32_t LocusRowFor(const GObj* path, bool mapping) {
 uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* path) {
   const uint32_t stamp = NextStamp(sketch);
   if (driver == nullptr || stamp == 0) return stamp;
-  DriverWalk walk{stamp, driver, path};
+  DriverWalk walk{&sketch, stamp, driver, path};
   WalkDescendants(sketch, driver, &StampDependent, &walk, false);
   return stamp;
 }

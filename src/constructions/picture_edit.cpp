@@ -23,26 +23,26 @@ namespace vel {
 namespace {
 
 // The object one step back towards the source picture, or null.
-GObj* StepTowardsSource(GObj* obj) {
-  if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(obj, 0);
+GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
+  if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(sketch, obj, 0);
   if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
-    return ParentCount(obj) >= 2 ? ParentAt(obj, 1) : nullptr;
+    return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
   if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
-    return ParentAt(obj, 0);
+    return ParentAt(sketch, obj, 0);
   }
   return nullptr;
 }
 
 // Every dependent whose step back leads to the source, or to one that took
 // the colour, takes the source's colour.
-void PropagatePictureColor(GObj* source) {
-  GObj** dependents = CollectDependentsArray(source);
+void PropagatePictureColor(Sketch& sketch, GObj* source) {
+  GObj** dependents = CollectDependentsArray(sketch, source);
   if (dependents == nullptr) return;
   std::vector<GObj*> carried{source};
   // In list order parents come first, so one pass carries the colour down.
   for (GObj** d = dependents; *d != nullptr; ++d) {
-    GObj* step = *d == source ? nullptr : StepTowardsSource(*d);
+    GObj* step = *d == source ? nullptr : StepTowardsSource(sketch, *d);
     if (step == nullptr || std::find(carried.begin(), carried.end(), step) == carried.end()) {
       continue;
     }
@@ -111,7 +111,7 @@ bool RecolorSourcePicture(Sketch& sketch, GObj* obj, uint32_t colorRef) {
     PictureStore::Release(oldId);
   }
   p->color = colorRef;
-  PropagatePictureColor(p);
+  PropagatePictureColor(sketch, p);
   GObj::RecomputeDependents(sketch, p);
   GObj::RecomputeAndInvalidate(sketch, p);
   return true;
@@ -145,7 +145,7 @@ int32_t SwapRecolor(Sketch& sketch, RecolorStep* step) {
     step->otherId = shown;
   }
   std::swap(p->color, step->otherColor);
-  PropagatePictureColor(p);
+  PropagatePictureColor(sketch, p);
   GObj::RecomputeDependents(sketch, p);
   GObj::RecomputeAndInvalidate(sketch, p);
   return kStatusOk;
