@@ -46,9 +46,9 @@ int32_t Flag(int32_t value) {
 }
 
 // The unit point an axis of row 66 runs through.
-GObj* UnitPointOf(const GObj* axis) {
-  if (axis->row != kRowAxis || ParentCount(CurrentSketchOrEmpty(), axis) < 2) return nullptr;
-  GObj* point = ParentAt(CurrentSketchOrEmpty(), axis, 1);
+GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
+  if (axis->row != kRowAxis || ParentCount(sketch, axis) < 2) return nullptr;
+  GObj* point = ParentAt(sketch, axis, 1);
   return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
 }
 
@@ -62,8 +62,9 @@ bool SameParentKind(int32_t row, int32_t target) {
 
 // The vertical unit point redefined as `row`; false when the axis has no
 // unit point that can take that row.
-bool Redefine(const GObj* vertical, int32_t row, int32_t hidden, int32_t reselect, FormPlan* plan) {
-  GObj* point = UnitPointOf(vertical);
+bool Redefine(const Sketch& sketch, const GObj* vertical, int32_t row, int32_t hidden,
+              int32_t reselect, FormPlan* plan) {
+  GObj* point = UnitPointOf(sketch, vertical);
   if (point == nullptr) return false;
   if (point->row == row) return true;
   if (!SameParentKind(point->row, row)) return false;
@@ -74,7 +75,7 @@ bool Redefine(const GObj* vertical, int32_t row, int32_t hidden, int32_t reselec
   return true;
 }
 
-bool PlanForm(const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
+bool PlanForm(const Sketch& sketch, const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
   switch (form) {
     case kGridPolar:
       return true;
@@ -82,18 +83,19 @@ bool PlanForm(const GObj* h, const GObj* v, int32_t form, FormPlan* plan) {
       if (h->row == kRowUnitCircleAxis) return true;
       if (h->row == kRowAxis) {
         return v->row == kRowAxis &&
-               Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+               Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
       }
       if (h->row == kRowAxisUnitLength) {
         return v->row == kRowAxis
-                   ? Redefine(v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
-                   : Redefine(v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+                   ? Redefine(sketch, v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
+                   : Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
       }
       return false;
     case kGridRectangular:
-      if (h->row == kRowAxis) return Redefine(v, kRowUnitPointRect, kShown, 1, plan);
+      if (h->row == kRowAxis) return Redefine(sketch, v, kRowUnitPointRect, kShown, 1, plan);
       if (h->row == kRowAxisUnitLength) {
-        return v->row == kRowAxisUnitLength || Redefine(v, kRowUnitPointRect2, kShown, 1, plan);
+        return v->row == kRowAxisUnitLength ||
+               Redefine(sketch, v, kRowUnitPointRect2, kShown, 1, plan);
       }
       return false;
     default:
@@ -229,7 +231,7 @@ int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32
   const bool changed =
       trigX != Flag(AsAxis(h)->trig) || trigY != Flag(AsAxis(v)->trig) || form != cs->gridForm;
   FormPlan plan;
-  if (form != cs->gridForm && !PlanForm(h, v, form, &plan)) return 0;
+  if (form != cs->gridForm && !PlanForm(sketch, h, v, form, &plan)) return 0;
   if (dryRun || !changed) return 1;
 
   CoordSystemUndo undo;

@@ -329,8 +329,9 @@ int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cur
   for (uint32_t i = 0; i < count; ++i) {
     GObj* plot = sketch.At(static_cast<ObjRef>(
         sketch.heap.GetPointerAt(function->dependents, static_cast<int32_t>(i))));
-    if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(sketch, plot, 0) != function)
+    if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(sketch, plot, 0) != function) {
       continue;
+    }
     ++plots;
     if (size != nullptr) *size += kPlotDomainUndoBytes;
     if (cursor != nullptr && *cursor != nullptr) {

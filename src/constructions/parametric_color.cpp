@@ -181,12 +181,12 @@ int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double
   return p.mode & kColorKindMask;
 }
 
-GObj* GetUncoloredObject(const GObj* obj) {
+GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr || obj->row != kRowDynamicColor) return nullptr;
-  GObj* source = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+  GObj* source = ParentAt(sketch, obj, 0);
   for (int32_t depth = 0; source != nullptr && source->row == kRowDynamicColor; ++depth) {
     if (depth >= kMaxCopyDepth) return nullptr;
-    source = ParentAt(CurrentSketchOrEmpty(), source, 0);
+    source = ParentAt(sketch, source, 0);
   }
   return source;
 }

@@ -70,7 +70,7 @@ int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double
                                    int32_t* cycleMode, double* start);
 // For a row-89 object, the first ancestor through first parents that is not
 // of row 89; otherwise null.
-GObj* GetUncoloredObject(const GObj* obj);
+GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj);
 
 namespace DynamicColor {
 // The evaluator of row 89.

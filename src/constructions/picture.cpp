@@ -214,8 +214,8 @@ void EvaluateCrop(Sketch& sketch, GObj* obj, GObj** parents) {
   Picture::RecomputeCorners(p);
 }
 
-Picture* SourceParentPicture(GObj* obj) {
-  GObj* parent = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+Picture* SourceParentPicture(const Sketch& sketch, GObj* obj) {
+  GObj* parent = ParentAt(sketch, obj, 0);
   return IsPicture(parent) ? AsPicture(parent) : nullptr;
 }
 
@@ -375,7 +375,7 @@ void Picture::EnsureInverse(Picture* picture) {
   picture->inverseStamp = picture->recomputeCount;
 }
 
-int32_t Picture::Init(Sketch&, GObj* obj, void* initData) {
+int32_t Picture::Init(Sketch& sketch, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsPicture(obj)) return 0;
   Picture* p = AsPicture(obj);
@@ -395,7 +395,7 @@ int32_t Picture::Init(Sketch&, GObj* obj, void* initData) {
   if (obj->row == kRowPictureCrop) {
     // A crop owns a private image, rewritten by every evaluation; it starts
     // blank at the source's size (or without one, and undefined).
-    const Picture* parent = SourceParentPicture(obj);
+    const Picture* parent = SourceParentPicture(sketch, obj);
     const PictureEntry* source = parent != nullptr ? PictureStore::Get(parent->imageId) : nullptr;
     if (source != nullptr && ImageServices().blank != nullptr) {
       PictureEntry blank{ImageServices().blank(source->width, source->height), source->width,
@@ -413,7 +413,7 @@ int32_t Picture::Init(Sketch&, GObj* obj, void* initData) {
     }
   } else if (!IsSourcePictureRow(obj->row)) {
     // A picture made by a transformation shows its pre-image's image.
-    if (const Picture* parent = SourceParentPicture(obj)) {
+    if (const Picture* parent = SourceParentPicture(sketch, obj)) {
       p->displayWidth = parent->displayWidth;
       p->displayHeight = parent->displayHeight;
       p->pixelWidth = parent->pixelWidth;
@@ -425,7 +425,7 @@ int32_t Picture::Init(Sketch&, GObj* obj, void* initData) {
       }
     }
   }
-  UpdateAnchoredFlag(p);
+  UpdateAnchoredFlag(sketch, p);
   return 1;
 }
 
@@ -619,20 +619,20 @@ int32_t Picture::GetDefaultColorSlot(const Sketch&, GObj* /*obj*/) {
   return kPictureColorSlot;
 }
 
-void Picture::UpdateAnchoredFlag(Picture* picture) {
+void Picture::UpdateAnchoredFlag(const Sketch& sketch, Picture* picture) {
   const int32_t row = picture->row;
   if (row >= kRowPictureHanging && row <= kRowPictureThreePoints) {
     picture->anchored = 1;
   } else if (row == kRowFree) {
     picture->anchored = 0;
   } else {
-    const Picture* parent = SourceParentPicture(picture);
+    const Picture* parent = SourceParentPicture(sketch, picture);
     picture->anchored = parent != nullptr ? parent->anchored : 0;
   }
 }
 
 void Picture::UpdateAnchoredFlags(const Sketch& sketch, Picture* picture) {
-  UpdateAnchoredFlag(picture);
+  UpdateAnchoredFlag(sketch, picture);
   uint32_t count = 0;
   const uint32_t* dependents = sketch.heap.GetBlockData(picture->dependents, &count);
   for (uint32_t i = 0; dependents != nullptr && i < count; ++i) {

@@ -69,7 +69,7 @@ struct Picture : GObj {
   // that table.
   static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
   // Rows 96-99 are anchored, row 0 not, others follow their first parent.
-  static void UpdateAnchoredFlag(Picture* picture);
+  static void UpdateAnchoredFlag(const Sketch& sketch, Picture* picture);
   // The same, and for the pictures derived from it in the sketch.
   static void UpdateAnchoredFlags(const Sketch& sketch, Picture* picture);
   // Releases the picture's image and shows `id` (whose reference the

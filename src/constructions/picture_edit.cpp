@@ -23,15 +23,13 @@ namespace vel {
 namespace {
 
 // The object one step back towards the source picture, or null.
-GObj* StepTowardsSource(GObj* obj) {
-  if (IsPicture(obj))
-    return IsSourcePicture(obj) ? nullptr : ParentAt(CurrentSketchOrEmpty(), obj, 0);
+GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
+  if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(sketch, obj, 0);
   if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
-    return ParentCount(CurrentSketchOrEmpty(), obj) >= 2 ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
-                                                         : nullptr;
+    return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
   if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
-    return ParentAt(CurrentSketchOrEmpty(), obj, 0);
+    return ParentAt(sketch, obj, 0);
   }
   return nullptr;
 }
@@ -44,7 +42,7 @@ void PropagatePictureColor(Sketch& sketch, GObj* source) {
   std::vector<GObj*> carried{source};
   // In list order parents come first, so one pass carries the colour down.
   for (GObj** d = dependents; *d != nullptr; ++d) {
-    GObj* step = *d == source ? nullptr : StepTowardsSource(*d);
+    GObj* step = *d == source ? nullptr : StepTowardsSource(sketch, *d);
     if (step == nullptr || std::find(carried.begin(), carried.end(), step) == carried.end()) {
       continue;
     }

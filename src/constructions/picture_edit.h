@@ -25,7 +25,8 @@ bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source);
 
 // The source picture of the object shows a copy of its image in the colour
 // (0x00BBGGRR), as do the copies made from it; the picture's colour becomes
-// that colour. False, with the picture unchanged, on any failure.
+// that colour. False, with the picture unchanged, on any failure. The object
+// is the sketch's.
 bool RecolorSourcePicture(Sketch& sketch, GObj* obj, uint32_t colorRef);
 // The colour command on a picture: RecolorSourcePicture as one step of the
 // history, whose undo gives back the old image and colour to the picture

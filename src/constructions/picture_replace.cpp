@@ -115,12 +115,15 @@ void Discard(Sketch& /*sketch*/, const UndoSubRecord& sub, bool /*redoSide*/) {
 }  // namespace
 
 bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t genus) {
+  // Without a sketch there is no picture to change.
+  if (sketch == nullptr) {
+    FreePictureEntry(&image);
+    return false;
+  }
   // On a point the image becomes a new picture attached to it.
   if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
-    if (sketch != nullptr) {
-      ClearSelection(*sketch);
-      SelectObject(*sketch, obj);
-    }
+    ClearSelection(*sketch);
+    SelectObject(*sketch, obj);
     return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
   }
   if (!IsSourcePicture(obj) || image.handle == nullptr) {
@@ -152,12 +155,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
   le::Put32(write, UndoHeaderWord(kUndoPictureImageKind, kPayloadBytes));
   Write(write + 4, r);
   UndoRecord::Close(record, write + 4 + kPayloadBytes);
-  // Without a sketch there is no history to keep (or perform) the step.
-  if (sketch != nullptr) {
-    PushUndoRecord(*sketch, record, true);
-  } else {
-    UndoRecord::Free(record);
-  }
+  PushUndoRecord(*sketch, record, true);
   return true;
 }
 

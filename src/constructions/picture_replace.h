@@ -16,7 +16,8 @@ inline constexpr uint8_t kUndoPictureImageKind = 19;
 // Takes the image. On a point, makes a new picture attached to it. False
 // when nothing changed: the image equals the one shown (the caller beeps),
 // the object is no source picture, or memory runs out.
-// The sketch is the picture's; a new picture is made in it.
+// The sketch is the picture's; a new picture is made in it. Without one the
+// image is freed and nothing changes.
 bool ReplacePictureImage(Sketch* sketch, GObj* picture, PictureEntry image, int32_t genus);
 
 struct Picture;

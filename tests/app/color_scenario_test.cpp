@@ -53,7 +53,7 @@ TEST_F(ColorByValueScenario, DISABLED_AColourByValuePointChangesColourWhenTheVal
   const std::vector<GObj*> copies = ObjectsOfRow(ActiveSketch(), kRowDynamicColor);
   ASSERT_EQ(copies.size(), 1u);
   GObj* copy = copies[0];
-  EXPECT_EQ(GetUncoloredObject(copy), vertex);
+  EXPECT_EQ(GetUncoloredObject(*ActiveSketch(), copy), vertex);
   EXPECT_NE(vertex->hidden, kShown);
   EXPECT_NE(copy->defined, 0);
 

@@ -36,6 +36,29 @@ class GridFormTest : public ConstructionFixture {
   static inline int32_t flashSteps = 0;
 };
 
+// The change, its history step and the selection it makes belong to the
+// sketch of the system, whichever sketch is current.
+TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = sketch->canvas;
+  other->visibleRect = sketch->visibleRect;
+  SetCurrentSketch(other, nullptr);
+  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  SetCurrentSketch(sketch, nullptr);
+  UndoRecord* here = sketch->undoCurrent;
+  UndoRecord* there = other->undoCurrent;
+  ASSERT_EQ(coord::SetGridForm(*other, s.system, false, 0, kGridRectangular, 0), 1);
+  EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
+  EXPECT_EQ(sketch->undoCurrent, here);
+  ASSERT_NE(other->undoCurrent, there);
+  EXPECT_EQ(other->undoCurrent->NameId(), kUndoRectGrid);
+  EXPECT_EQ(other->At(other->selectionHead), s.yUnit);
+  EXPECT_EQ(sketch->selectionHead, kNoObject);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+}
+
 TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAgain) {
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   ASSERT_EQ(s.yUnit->row, kRowUnitPointSquare);

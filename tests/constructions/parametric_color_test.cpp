@@ -242,9 +242,9 @@ TEST_F(ColorCopyTest, SettingsAndTheUncolouredSource) {
   EXPECT_EQ(start, -2.0);
   EXPECT_EQ(end, 3.5);
   EXPECT_EQ(GetParametricColorSettings(*sketch, p, &end, &mode, &start), 0);
-  EXPECT_EQ(GetUncoloredObject(copyOfCopy), p);
-  EXPECT_EQ(GetUncoloredObject(copy), p);
-  EXPECT_EQ(GetUncoloredObject(p), nullptr);
+  EXPECT_EQ(GetUncoloredObject(*sketch, copyOfCopy), p);
+  EXPECT_EQ(GetUncoloredObject(*sketch, copy), p);
+  EXPECT_EQ(GetUncoloredObject(*sketch, p), nullptr);
 }
 
 // The block goes to a document as the row's code word and five words,

@@ -563,6 +563,27 @@ TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
   EXPECT_EQ(drawing->genus, kGenusDrawing);
 }
 
+// The picture is made, recorded and selected in the sketch it is asked of,
+// whichever sketch is current.
+TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  GObj* selectedHere = Pt(10, 10);
+  SelectObject(*sketch, selectedHere);
+  UndoRecord* here = sketch->undoCurrent;
+  UndoRecord* there = other->undoCurrent;
+  GObj* made = CreatePictureObject(other, FakePictureImages::Solid(20, 10, 0xFF000000),
+                                   kGenusPicture, kPictureCornerOnPoint, PointD{30, 40});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(other->At(made->self), made);
+  EXPECT_EQ(other->At(other->selectionHead), made);
+  EXPECT_NE(other->undoCurrent, there);
+  EXPECT_EQ(sketch->At(sketch->selectionHead), selectedHere);
+  EXPECT_EQ(sketch->At(selectedHere->nextSelected), nullptr);
+  EXPECT_EQ(sketch->undoCurrent, here);
+  DestroySketch(other);
+}
+
 TEST_F(PictureEditTest, WithoutASketchTheImageIsFreedAndNothingMade) {
   const ObjRef lastBefore = sketch->lastObject;
   EXPECT_EQ(CreatePictureObject(nullptr, FakePictureImages::Solid(8, 8, 0xFF000000), kGenusPicture,

@@ -269,6 +269,33 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   EXPECT_FALSE(SameSampledFunction(square, elsewhere));
 }
 
+// A crossing with a locus is refined by evaluating the locus in its own
+// sketch, whichever sketch is current.
+TEST_F(LocusPathTest, ALocusOfASketchThatIsNotCurrentIsCrossedInItsOwn) {
+  Locus* locus = CircleLocus();
+  GObj* line = Build(kRowLine, {Pt(300, 210), Pt(500, 210)});
+  GObj* first = line;
+  GObj* second = locus;
+  ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));
+  ASSERT_EQ(second, locus);
+  ASSERT_EQ(CountGeneralIntersections(first, second), 2);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  PointD p[2] = {};
+  const bool solved = SolveGeneralIntersection(*sketch, first, second, 0, &p[0]) &&
+                      SolveGeneralIntersection(*sketch, first, second, 1, &p[1]);
+  SetCurrentSketch(sketch, nullptr);
+  DestroySketch(other);
+  SetCurrentSketch(sketch, nullptr);
+  ASSERT_TRUE(solved);
+  for (const PointD& q : p) {
+    EXPECT_NEAR(q.y, 210, 1e-6);
+    EXPECT_NEAR(std::hypot(q.x - 400, q.y - 200), 50, 1e-6);
+  }
+  EXPECT_GT(std::fabs(p[0].x - p[1].x), 1);
+}
+
 // The path slots work on the sketch they are given. Two sketches hold the
 // same kinds of path at the same handles, in other places and with other
 // stored parameters; with the fixture's sketch current, points on the
