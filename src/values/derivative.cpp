@@ -374,7 +374,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
     ViewSvc().RequestViewUpdate(0);
     if (EngineMessageBox(false, kMessageSwitchToRadians, 0)) {
       sketch->defaults.angleUnit = 0;
-      RecomputeAll(true);
+      RecomputeAll(*sketch);
     } else {
       g_radiansDeclined = true;
     }
@@ -392,7 +392,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   source.tokens = nullptr;
   if (AsCalculation(function)->notationFlag == 0) spec.flags |= kCalcNoNotation;
   uint16_t status = 0;
-  GObj* obj = CreateObjectWithDefaults(kRowDerivative, parents, 0, &spec, 0, true, false, &status);
+  GObj* obj =
+      CreateObjectWithDefaults(*sketch, kRowDerivative, parents, 0, &spec, 0, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList
@@ -405,7 +406,9 @@ int32_t DerivativeCommand(Sketch* sketch) {
   if (sketch == nullptr) return kStatusMalformed;
   HeapHandle selection = 0;
   int32_t count = 0;
-  if (!BuildObjectListBlock(0, true, nullptr, &count, &selection)) return kRewriteFailedMemory;
+  if (!BuildObjectListBlock(*sketch, 0, true, nullptr, &count, &selection)) {
+    return kRewriteFailedMemory;
+  }
   DerivativeBatch batch;
   batch.sketch = sketch;
   uint32_t n = 0;
@@ -419,8 +422,9 @@ int32_t DerivativeCommand(Sketch* sketch) {
   sketch->heap.Free(&selection);
   if (batch.functions.empty()) return kStatusMalformed;
   const auto made = static_cast<int32_t>(batch.functions.size());
-  GObj* result = CreateObjectBatch(true, false, made, &CreateDerivativeObject, &CreationRollback,
-                                   &batch, UndoTextCode(kGenusApproximateDerivative, made > 1));
+  GObj* result =
+      CreateObjectBatch(*sketch, true, false, made, &CreateDerivativeObject, &CreationRollback,
+                        &batch, UndoTextCode(kGenusApproximateDerivative, made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
   RegenerateDerivatives(*sketch, batch.created);
   return 0;

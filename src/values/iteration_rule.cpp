@@ -125,7 +125,7 @@ void RecordStep(Run& run, int32_t level) {
     if (traced == nullptr) continue;
     if (traced->defined) {
       image->anyStepDefined = 1;
-      AddScreenBounds(traced, &image->bounds);
+      AddScreenBounds(*run.sketch, traced, &image->bounds);
       const GObjClass* cls = GetClass(traced->classIndex);
       if (cls != nullptr && cls->usesExtentRect) UnionRect(&image->extentRect, traced->extentRect);
     }

@@ -38,9 +38,9 @@ bool Copyable(const GObj* obj) {
          (desc->rowFlags & kRowLocusClone400000) != 0;
 }
 
-void DestroyCopies(GObj** block, int32_t from, int32_t to) {
+void DestroyCopies(Sketch& sketch, GObj** block, int32_t from, int32_t to) {
   for (int32_t i = from; i < to; ++i) {
-    if (block[i] != nullptr) GObj::Destroy(block[i], false, true);
+    if (block[i] != nullptr) GObj::Destroy(sketch, block[i], false, true);
     block[i] = nullptr;
   }
 }
@@ -111,13 +111,13 @@ GObj** LocusChainClone::CloneChain(Sketch& sketch, GObj* locus) {
   return block;
 }
 
-void LocusChainClone::FreeClonedChain(const Sketch& sketch, GObj** block, GObj* locus) {
+void LocusChainClone::FreeClonedChain(Sketch& sketch, GObj** block, GObj* locus) {
   if (block == nullptr) return;
   const int32_t count =
       locus != nullptr ? static_cast<int32_t>(sketch.heap.GetBlockInfo(locus->parents).count) : 0;
   const int32_t driver = locus != nullptr ? LocusDriverIndex(locus->row) : 0;
   // Destroying a copy frees its parents block with it.
-  DestroyCopies(block, driver, count);
+  DestroyCopies(sketch, block, driver, count);
   FreeMemory(block);
 }
 

@@ -22,7 +22,7 @@ struct LocusChainClone {
   // copies live in the locus' sketch, which must be the current one.
   static GObj** CloneChain(Sketch& sketch, GObj* locus);
   // Destroys the copies (with their parents blocks) and frees the block.
-  static void FreeClonedChain(const Sketch& sketch, GObj** block, GObj* locus);
+  static void FreeClonedChain(Sketch& sketch, GObj** block, GObj* locus);
 };
 
 }  // namespace vel

@@ -27,13 +27,13 @@ TextNode* RunText(const char16_t* text, int32_t length) {
 // value or analytic text, an analytic text through its first parent.
 GObj* HeaderObject(const Sketch& sketch, GObj* parent) {
   if (parent == nullptr) return nullptr;
-  const int32_t genus = GObj::GetEffectiveGenus(parent);
+  const int32_t genus = GObj::GetEffectiveGenus(sketch, parent);
   if (genus == 56) {
     GObj* only = nullptr;
     int32_t found = 0;
     for (int32_t i = 0; i < ParentCount(sketch, parent); ++i) {
       GObj* p = ParentAt(sketch, parent, i);
-      if (p != nullptr && (IsValueObject(p) || GObj::GetEffectiveGenus(p) == 21)) {
+      if (p != nullptr && (IsValueObject(p) || GObj::GetEffectiveGenus(sketch, p) == 21)) {
         only = p;
         ++found;
       }
