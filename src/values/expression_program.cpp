@@ -116,7 +116,10 @@ bool EmitFunction(ProgramBuilder* b, uint16_t index) {
   const int32_t span = b->items.back().span + 1;
   b->items.push_back(ProgramItem{static_cast<uint16_t>(kTokenFunction | index), span});
   if (index == kFnArcsin || index == kFnArccos || index == kFnArctan) {
-    const double factor = AngleFromRadians(1.0, 1);
+    // Out of radians: 180/pi in the degree units, 0 for an unknown one.
+    const double factor = b->angleUnit == 0                        ? 1.0
+                          : b->angleUnit == 1 || b->angleUnit == 2 ? kDegreesPerRadian
+                                                                   : 0.0;
     if (factor != 1.0) {
       PushConstant(b, factor);
       if (!EmitBinary(b, kOpMultiply)) return false;

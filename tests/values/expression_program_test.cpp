@@ -686,5 +686,36 @@ TEST_F(ProgramTest, CompiledProgramsAgreeWithTheScalarEvaluatorBitForBit) {
   }
 }
 
+// A program computes in the units of the sketch it is compiled in, as the
+// scalar evaluator does there, whichever sketch is current.
+TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchWhileAnotherIsCurrent) {
+  sketch->defaults.angleUnit = 1;
+  sketch->defaults.lengthUnit = 1;
+  GObj* inverse = Function("Arcsin(x)");
+  GObj* length = Function("x * 2cm");
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults = sketch->defaults;
+  other->defaults.angleUnit = 0;
+  other->defaults.lengthUnit = 0;
+  const std::vector<double> inputs{0.5};
+  for (GObj* f : {inverse, length}) {
+    SetCurrentSketch(other, nullptr);
+    Held p(Get(f));
+    SetCurrentSketch(sketch, nullptr);
+    ASSERT_NE(p.program, nullptr);
+    std::vector<int32_t> defined;
+    const std::vector<double> out = Run(p.program, inputs, &defined);
+    double scalar = 0.0;
+    ASSERT_TRUE(Calculation::EvaluateAt(*sketch, f, &scalar, &inputs[0]));
+    EXPECT_EQ(defined[0], 1);
+    EXPECT_EQ(out[0], scalar);
+  }
+  DestroySketch(other);
+  double degrees = 0.0;
+  ASSERT_TRUE(Calculation::EvaluateAt(*sketch, inverse, &degrees, &inputs[0]));
+  EXPECT_NEAR(degrees, 30.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace vel::testing

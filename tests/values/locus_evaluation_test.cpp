@@ -335,6 +335,24 @@ TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
 }
 
+// The copies are destroyed in the locus' sketch whichever sketch is current.
+TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchWhileAnotherIsCurrent) {
+  CircleScene s = Circle();
+  Locus* locus = CircleLocus(s, 20);
+  const int32_t live = LiveObjects(sketch);
+  GObj** copies = LocusChainClone::CloneChain(*sketch, locus);
+  ASSERT_NE(copies, nullptr);
+  ASSERT_GT(LiveObjects(sketch), live);
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  SetCurrentSketch(other, nullptr);
+  LocusChainClone::FreeClonedChain(*sketch, copies, locus);
+  SetCurrentSketch(sketch, nullptr);
+  EXPECT_EQ(LiveObjects(other), 0);
+  DestroySketch(other);
+  EXPECT_EQ(LiveObjects(sketch), live);
+}
+
 TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
