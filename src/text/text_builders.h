@@ -212,17 +212,18 @@ struct DescriptionAccess {
 const DescriptionAccess& DescriptionReaders();
 
 // Names of marked objects in the transformation dialogs: the object of a
-// slot when its group is complete (with the genus word for the angle
-// marker of slot 13); null otherwise.
-TextNode* BuildMarkedObjectName(int32_t slot);
+// slot of the sketch when its group is complete (with the genus word for
+// the angle marker of slot 13); null otherwise, and without a sketch.
+TextNode* BuildMarkedObjectName(const Sketch* sketch, int32_t slot);
 // List 17 entry `entry` with keys "1", "2", "3" naming the objects of slots
 // a, b and d (d < 0: none; key "2" with slot b empty is list 17 entry 51 in
 // italics as preferred); null unless every group named is complete.
-TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d);
+TextNode* BuildMarkedObjectsText(const Sketch* sketch, int32_t a, int32_t b, int32_t entry,
+                                 int32_t d);
 // The marked-object fields of the transformation dialogs: 1 centre, 2
 // mirror, 3 angle, 4 ratio, 5 and 6 the distances, 7 "about the centre".
 // Null for other kinds (the dialog's own texts) and when nothing is marked.
-TextNode* BuildMarkedFieldText(int32_t fieldKind);
+TextNode* BuildMarkedFieldText(const Sketch* sketch, int32_t fieldKind);
 
 // An object's label as dialog fields show it (italic as its sketch
 // prefers): a function with its variable, f(t).

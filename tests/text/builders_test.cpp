@@ -771,28 +771,40 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
     Tree owned(node);
     return node != nullptr ? WritePlainTextUtf8(node) : std::string("(null)");
   };
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)") << "nothing marked";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)") << "nothing marked";
   mark(0, a, 3);
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "关于中心" + Narrow(L(a)));
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "关于中心" + Narrow(L(a)));
+  {
+    // The marks are those of the sketch named, whichever sketch is current.
+    Sketch* other = CreateSketch(nullptr);
+    ASSERT_NE(other, nullptr);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(other, &previous);
+    const std::string named = plain(BuildMarkedFieldText(sketch, 7));
+    SetCurrentSketch(previous, nullptr);
+    DestroySketch(other);
+    EXPECT_EQ(named, "关于中心" + Narrow(L(a)));
+  }
   // An angle by three points: the header holds the group's state.
   mark(6, a, 0);
   mark(7, b, 0);
   mark(8, c, 0);
-  EXPECT_EQ(plain(BuildMarkedFieldText(3)), "(null)") << "group not complete";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 3)), "(null)") << "group not complete";
   mark(5, nullptr, 3);
-  Tree angle(BuildMarkedFieldText(3));
+  Tree angle(BuildMarkedFieldText(sketch, 3));
   EXPECT_EQ(Text(angle.get()), u"<H<!D0><T'" + L(c) + u"'><T'" + L(b) + u"'><T'" + L(a) + u"'>>");
   // A ratio of two segments; an empty denominator reads "t".
   GObj* ab = Build(kRowSegment, {a, b});
   mark(15, nullptr, 3);
   mark(17, ab, 0);
-  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
+  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(sketch, 4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
   // A class that knows better decides what is complete.
   DescriptionAccess access;
   access.markGroupComplete = [](int32_t) { return false; };
   ProgramModules().Hooks<DescriptionAccess>().Install(access);
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)");
-  EXPECT_EQ(plain(BuildMarkedFieldText(0)), "(null)") << "the dialog's own texts are not marks";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)");
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 0)), "(null)")
+      << "the dialog's own texts are not marks";
 }
 
 // The dialogs' line about their object: list 17 entry 35 names the
