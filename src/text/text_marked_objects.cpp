@@ -80,7 +80,7 @@ GObj* SlotObject(const Sketch* sketch, int32_t slot) {
 
 struct MarkedKeys {
   SubstitutionContext s;
-  const Sketch* sketch = nullptr;
+  Sketch* sketch = nullptr;
   int32_t slots[3] = {-1, -1, -1};
 };
 
@@ -107,18 +107,17 @@ int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* par
 
 }  // namespace
 
-TextNode* BuildMarkedObjectName(const Sketch* sketch, int32_t slot) {
+TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot) {
   if (!GroupComplete(sketch, slot)) return nullptr;
   GObj* obj = SlotObject(sketch, slot);
   if (obj == nullptr) return nullptr;
   if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
     return ValueObject::NameNode(obj, nullptr);
   }
-  return BuildObjectName(obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
+  return BuildObjectName(*sketch, obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
 }
 
-TextNode* BuildMarkedObjectsText(const Sketch* sketch, int32_t a, int32_t b, int32_t entry,
-                                 int32_t d) {
+TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t entry, int32_t d) {
   if (!GroupComplete(sketch, a)) return nullptr;
   if (SlotObject(sketch, b) != nullptr && !GroupComplete(sketch, b)) return nullptr;
   if (d >= 0 && !GroupComplete(sketch, d)) return nullptr;
@@ -128,6 +127,7 @@ TextNode* BuildMarkedObjectsText(const Sketch* sketch, int32_t a, int32_t b, int
   m.s.parse.substitute = MarkedKey;
   m.s.parse.data = &m;
   m.sketch = sketch;
+  m.s.sketch = sketch;
   m.s.object = SlotObject(sketch, a);
   m.slots[0] = a;
   m.slots[1] = b;
@@ -142,7 +142,7 @@ TextNode* BuildMarkedObjectsText(const Sketch* sketch, int32_t a, int32_t b, int
   return node;
 }
 
-TextNode* BuildMarkedFieldText(const Sketch* sketch, int32_t fieldKind) {
+TextNode* BuildMarkedFieldText(Sketch* sketch, int32_t fieldKind) {
   switch (fieldKind) {
     case 1:
       return BuildMarkedObjectName(sketch, 3);
@@ -179,7 +179,7 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
   const std::u16string variable = BuilderString(kDialogList, kEmptySlotEntry);
-  if (BuildParameterNameText(label.c_str(), variable.c_str(), italic, row, false) == 0) {
+  if (BuildParameterNameText(sketch, label.c_str(), variable.c_str(), italic, row, false) == 0) {
     FreeTextNode(row);
     return nullptr;
   }
@@ -196,7 +196,9 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
                                 ? kFunctionPlotLineEntry
                                 : kObjectLineEntry;
       const std::u16string text = BuilderString(kDialogList, entry);
-      return text.empty() ? nullptr : ParseObjectTemplate(data.object, text.c_str(), false, 0);
+      return text.empty() || data.sketch == nullptr
+                 ? nullptr
+                 : ParseObjectTemplate(*data.sketch, data.object, text.c_str(), false, 0);
     }
     case 9:
       return BuildLabelExampleText(data.sketch, data.label);
