@@ -141,7 +141,9 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
       char16_t text[256];
       int32_t parentFlag = 0;
       GObj* parent = nullptr;
-      if (GObj::GetUndefinedText(obj, text, &parentFlag, &parent) == 0) return std::u16string();
+      if (GObj::GetUndefinedText(sketch, obj, text, &parentFlag, &parent) == 0) {
+        return std::u16string();
+      }
       text[255] = 0;
       // The explanation's own caret fields name the object and its parents.
       char16_t expanded[512];

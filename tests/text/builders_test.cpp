@@ -859,6 +859,13 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
   EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*other, bc, 2, nullptr)).get()),
             "2. 构造线段 " + Narrow(L(bc)) + "：" + pb + "， " + pc);
   EXPECT_EQ(TemplateFieldText(*other, bc, u'y', 0), L(b) + u"， " + L(c));
+  // The explanation of an undefined object finds its undefined parent.
+  services.command.strings.push_back({{12, 2}, u"one parent"});
+  c->defined = 0;
+  bc->defined = 0;
+  EXPECT_EQ(TemplateFieldText(*other, bc, u'#', 0), u"one parent");
+  c->defined = 1;
+  bc->defined = 1;
   EXPECT_EQ(Template(other, bc, u"<H<%1><%2>>"), u"<H<T'" + L(b) + u"'><T'" + L(c) + u"'>>");
   TextReferenceLink* links = nullptr;
   Tree tip(BuildObjectTipText(*other, b, &links, false));
