@@ -83,9 +83,11 @@ class ScriptViewBridge : public ScriptViewSource,
     const ScriptRowInfo info = TheScriptState().GetScriptRow(row);
     ScriptTool* tool = TheScriptState().ShownTool();
     if (tool == nullptr) return nullptr;
-    // The descriptions are built from the tool's objects, whose parents and
-    // values the text builders still read in the current sketch.
-    ScopedCurrentSketch scope(tool->ToolSketch());
+    // The descriptions are built from the tool's objects in its sketch; the
+    // names of value objects and the undefined-object texts among them are
+    // still read in the current one.
+    Sketch* sketch = tool->ToolSketch();
+    ScopedCurrentSketch scope(sketch);
     TextNode* node = nullptr;
     switch (info.row.kind) {
       case ScriptRowKind::kTitle:
@@ -95,14 +97,14 @@ class ScriptViewBridge : public ScriptViewSource,
         break;
       case ScriptRowKind::kGiven:
         if (const char16_t* text = ListStringText(kScriptList, info.row.templateEntry)) {
-          if (info.object != nullptr) {
-            node = ParseDescriptionTemplate(info.object, info.row.number, text, nullptr);
+          if (info.object != nullptr && sketch != nullptr) {
+            node = ParseDescriptionTemplate(*sketch, info.object, info.row.number, text, nullptr);
           }
         }
         break;
       case ScriptRowKind::kStep:
-        if (info.object != nullptr)
-          node = BuildStepDescription(info.object, info.row.number, nullptr);
+        if (info.object != nullptr && sketch != nullptr)
+          node = BuildStepDescription(*sketch, info.object, info.row.number, nullptr);
         break;
       default:
         break;

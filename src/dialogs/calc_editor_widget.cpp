@@ -85,10 +85,11 @@ TextNode* ParseWithKeys(const std::u16string& text,
   return node;
 }
 
-TextNode* FunctionFormText(const std::u16string& name, const std::u16string& variable) {
+TextNode* FunctionFormText(const Sketch* sketch, const std::u16string& name,
+                           const std::u16string& variable) {
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
-  if (BuildParameterNameText(name.c_str(), variable.c_str(), true, row, false) == 0) {
+  if (BuildParameterNameText(sketch, name.c_str(), variable.c_str(), true, row, false) == 0) {
     FreeTextNode(row);
     return nullptr;
   }
@@ -421,12 +422,14 @@ TextNode* CalcEditorWidget::MenuEntryText(const CalcMenuEntry& entry) const {
     case CalcMenuEntry::kSymbol:
       return BuildTokenNode(sketch_, entry.code, editor_.Kind(), editor_.Parents());
     case CalcMenuEntry::kDescription:
-      return entry.object != nullptr ? BuildObjectName(entry.object, nullptr, -1, false) : nullptr;
+      return entry.object != nullptr && sketch_ != nullptr
+                 ? BuildObjectName(*sketch_, entry.object, nullptr, -1, false)
+                 : nullptr;
     case CalcMenuEntry::kTemplate: {
       const std::u16string name = editor_.FunctionName();
       return ParseWithKeys(entry.text, [&](const std::u16string& key) -> TextNode* {
         if (key == u"1") return Run(entry.dependentName, nullptr);
-        if (key == u"0") return FunctionFormText(name, entry.variableName);
+        if (key == u"0") return FunctionFormText(sketch_, name, entry.variableName);
         return nullptr;
       });
     }
@@ -522,7 +525,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
   GetFunctionVariableNames(&variable, editor_.Kind(), nullptr);
   if (preview.expression) {
     struct Names {
-      const Sketch* sketch;
+      Sketch* sketch;
       HeapHandle parents;
     } names{sketch_, editor_.PreviewParents()};
     ExpressionTextContext context;
@@ -531,14 +534,16 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
     context.name = [](void* data, int32_t index) -> TextNode* {
       const auto* names = static_cast<Names*>(data);
       GObj* obj = ParentObject(names->sketch, names->parents, index);
-      return obj != nullptr ? BuildObjectName(obj, nullptr, -1, true) : Run(u"?", nullptr);
+      return obj != nullptr ? BuildObjectName(*names->sketch, obj, nullptr, -1, true)
+                            : Run(u"?", nullptr);
     };
     context.variable = variable;
     BuildCalculationText(editor_.PreviewExpression(),
                          preview.header && hasPrefix ? prefix.c_str() : nullptr,
                          preview.header ? name.c_str() : nullptr, row, context);
   } else if (preview.header) {
-    BuildParameterNameText(hasPrefix ? prefix.c_str() : nullptr, name.c_str(), true, row, true);
+    BuildParameterNameText(sketch_, hasPrefix ? prefix.c_str() : nullptr, name.c_str(), true, row,
+                           true);
   }
   if (preview.value) {
     TextNode* value = ParseWithKeys(

@@ -218,15 +218,18 @@ std::vector<ScreenPoint> AnchorsOf(Sketch* sketch, GObj* obj, ScreenPoint point)
   return anchors;
 }
 
-TextNode* BuildPopupText(GObj* obj, int32_t kind, int32_t mode, TextReferenceLink** links) {
+// The object is read in the popup's sketch; a popup about an object has one.
+TextNode* BuildPopupText(Sketch* sketch, GObj* obj, int32_t kind, int32_t mode,
+                         TextReferenceLink** links) {
+  if (kind != kPopupHelp && sketch == nullptr) return nullptr;
   switch (kind) {
     case kPopupObjectInfo:
-      return BuildObjectInfoText(obj, links, mode != kPopupDescribeParents, true);
+      return BuildObjectInfoText(*sketch, obj, links, mode != kPopupDescribeParents, true);
     case kPopupObjectTip:
-      return BuildObjectTipText(obj, links, true);
+      return BuildObjectTipText(*sketch, obj, links, true);
     case kPopupPairTip:
       // The information sentence followed by the tip, both of the object.
-      return BuildPairTipText(obj, obj, links);
+      return BuildPairTipText(*sketch, obj, obj, links);
     case kPopupHelp:
       return NewTextFromTemplateString(mode, 25);
     default:
@@ -283,7 +286,7 @@ bool RebuildPopupText(InfoPopup* p) {
   if (p->shownForPopup) p->object->hidden = p->hiddenWhenOpened;
   TextReferenceLink* links = nullptr;
   const int32_t mode = p->mode == kPopupClosing ? kPopupDescribeParents : p->mode;
-  TextNode* text = BuildPopupText(p->object, p->kind, mode, &links);
+  TextNode* text = BuildPopupText(p->sketch, p->object, p->kind, mode, &links);
   p->object->hidden = shownState;
   if (text == nullptr) {
     FreeReferenceLinks(&links);
@@ -379,7 +382,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
   p->mode = kind == kPopupHelp ? kPopupDescribeParents : mode;
   p->object = obj;
   p->size = g_sharedSize;
-  p->text = BuildPopupText(obj, kind, mode, &p->links);
+  p->text = BuildPopupText(sketch, obj, kind, mode, &p->links);
   int32_t w = 0;
   int32_t h = 0;
   if (p->text == nullptr || !MeasurePopupText(p, &w, &h)) {

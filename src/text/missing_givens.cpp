@@ -20,7 +20,7 @@ using builders::NewRun;
 // The label node of an object of the sketch, built (and kept on the
 // object, as the label painter does) when it has none yet.
 TextNode* LabelNodeOf(Sketch* sketch, GObj* obj) {
-  if (obj->label.node == nullptr) builders::LabelOf(obj, kNameLevel);  // a label first
+  if (obj->label.node == nullptr) builders::LabelOf(*sketch, obj, kNameLevel);  // a label first
   return EnsureLabelNode(sketch, obj);
 }
 
@@ -106,8 +106,8 @@ TextNode* BuildMissingGivensMessage(const ToolGivens& tool, const std::vector<in
   context.genus = genus;
   const int32_t entry =
       context.missing.size() == 1 ? kMissingOneGivenEntry : kMissingSeveralGivensEntry;
-  // The givens' objects live in the tool's own sketch; their labels are
-  // still built through the current one.
+  // The givens' objects live in the tool's own sketch; the names of value
+  // objects among them are still built through the current one.
   context.sketch = tool.sketch != nullptr ? tool.sketch : CurrentSketch();
   ScopedCurrentSketch current(context.sketch);
   return ParseWithFields(BuilderString(kMissingGivensList, entry), &context);
@@ -170,7 +170,7 @@ TextNode* MissingGivenItem(int32_t n, MissingGivensContext* context) {
     TextNode* label = LabelNodeOf(context->sketch, obj);
     item = label != nullptr ? CloneTextNode(label) : nullptr;
   } else if (context->listKey == u'D') {
-    item = BuildObjectName(obj, nullptr, -1, false);
+    item = BuildObjectName(*context->sketch, obj, nullptr, -1, false);
   }
   if (item == nullptr) return nullptr;
   // Wrapped by the item template, whose empty key receives the item.

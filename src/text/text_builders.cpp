@@ -156,43 +156,38 @@ std::u16string ReadKey(const void* key, int32_t length, int32_t charset) {
   return k;
 }
 
-SketchDefaults CurrentDefaults() {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : SketchDefaults{};
-}
-
-bool ReadParamDouble(const GObj* obj, int32_t offset, double* out) {
+bool ReadParamDouble(const Sketch& sketch, const GObj* obj, int32_t offset, double* out) {
   if (obj == nullptr || obj->params == 0) return false;
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
+  const uint32_t* data = sketch.heap.GetBlockData(obj->params, &words);
   if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 8) return false;
   std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(double));
   return true;
 }
 
-bool ReadParamInt(const GObj* obj, int32_t offset, int32_t* out) {
+bool ReadParamInt(const Sketch& sketch, const GObj* obj, int32_t offset, int32_t* out) {
   if (obj == nullptr || obj->params == 0) return false;
   uint32_t words = 0;
-  const uint32_t* data = CurrentHeap().GetBlockData(obj->params, &words);
+  const uint32_t* data = sketch.heap.GetBlockData(obj->params, &words);
   if (data == nullptr || static_cast<int64_t>(words) * 4 < offset + 4) return false;
   std::memcpy(out, reinterpret_cast<const uint8_t*>(data) + offset, sizeof(int32_t));
   return true;
 }
 
-int32_t ParamWords(const GObj* obj) {
+int32_t ParamWords(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr || obj->params == 0) return 0;
   uint32_t words = 0;
-  CurrentHeap().GetBlockData(obj->params, &words);
+  sketch.heap.GetBlockData(obj->params, &words);
   return static_cast<int32_t>(words);
 }
 
-std::vector<GObj*> Dependents(const GObj* obj) {
+std::vector<GObj*> Dependents(const Sketch& sketch, const GObj* obj) {
   std::vector<GObj*> out;
   if (obj == nullptr || obj->dependents == 0) return out;
   uint32_t count = 0;
-  const uint32_t* items = CurrentHeap().GetBlockData(obj->dependents, &count);
+  const uint32_t* items = sketch.heap.GetBlockData(obj->dependents, &count);
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
-    if (GObj* d = CurrentSketchOrEmpty().At(static_cast<ObjRef>(items[i]))) out.push_back(d);
+    if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) out.push_back(d);
   }
   return out;
 }
@@ -203,19 +198,18 @@ std::u16string FormatPlain(double value) {
   return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
 }
 
-std::u16string LabelOf(GObj* obj, int32_t level) {
+std::u16string LabelOf(Sketch& sketch, GObj* obj, int32_t level) {
   if (obj == nullptr) return std::u16string();
   char16_t buffer[256];
-  const int32_t n = TemplateFieldSvc().GetLabelText(CurrentSketch(), obj, level, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, obj, level, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
-std::u16string GenusAndLabelOf(GObj* obj, int32_t form) {
+std::u16string GenusAndLabelOf(Sketch& sketch, GObj* obj, int32_t form) {
   if (obj == nullptr) return std::u16string();
   char16_t buffer[256];
   // The service reads the genus-name form from its flags argument.
-  const int32_t n =
-      TemplateFieldSvc().FormatGenusAndLabel(CurrentSketch(), obj, form, 0, buffer, 256);
+  const int32_t n = TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, form, 0, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 
@@ -266,18 +260,19 @@ bool StyleIsSet(const TextStyle& style) {
 
 }  // namespace
 
-TextNode* ApplyCurrentTextStyle(TextNode* node) {
+TextNode* ApplyCurrentTextStyle(const Sketch& sketch, TextNode* node) {
   const CurrentTextStyleFn current = ProgramModules().Hooks<CurrentTextStyleSource>().Get().style;
   if (node == nullptr || current == nullptr) return node;
   TextStyle style = current();
   if (!StyleIsSet(style)) return node;
   // The font is the one value texts take by default.
-  style.font = LabelDefaultsOf(CurrentSketch()).textStyles[2].font;
+  style.font = LabelDefaultsOf(&sketch).textStyles[2].font;
   return WrapInStyle(node, style);
 }
 
-TextNode* ParseTemplateWithCurrentStyle(const char16_t* text, GObj* obj, TextNode* parent) {
-  TextNode* node = ApplyCurrentTextStyle(ParseObjectTemplate(obj, text, false, 0));
+TextNode* ParseTemplateWithCurrentStyle(Sketch& sketch, const char16_t* text, GObj* obj,
+                                        TextNode* parent) {
+  TextNode* node = ApplyCurrentTextStyle(sketch, ParseObjectTemplate(sketch, obj, text, false, 0));
   if (node != nullptr && parent != nullptr) Adopt(node, parent);
   return node;
 }
@@ -354,22 +349,21 @@ TextNode* NewTextRunFromString(int32_t entry, int32_t list) {
   return NewRun(BuilderString(list, entry), nullptr);
 }
 
-TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested) {
+TextNode* BuildObjectName(Sketch& sketch, GObj* obj, TextNode* parent, int32_t form, bool nested) {
   if (obj == nullptr) return nullptr;
   if (form >= 0) {
     // The genus word, a blank and the label: plain text.
-    TextNode* run = NewRun(GenusAndLabelOf(obj, form), parent);
+    TextNode* run = NewRun(GenusAndLabelOf(sketch, obj, form), parent);
     return run;
   }
   TextNode* name = nullptr;
   {
     NameNestingScope nesting;
-    name = TextNodeSvc().BuildNameText(CurrentSketchOrEmpty(), obj, nullptr, kNameLevel,
-                                       nested ? 1 : 0);
+    name = TextNodeSvc().BuildNameText(sketch, obj, nullptr, kNameLevel, nested ? 1 : 0);
   }
   if (name == nullptr) {
     // No name service: the label as it reads.
-    name = NewRun(LabelOf(obj, kNameLevel), nullptr);
+    name = NewRun(LabelOf(sketch, obj, kNameLevel), nullptr);
   }
   if (name != nullptr && parent != nullptr) Adopt(name, parent);
   return name;
@@ -409,6 +403,7 @@ namespace {
 
 struct ObjectListData {
   std::vector<std::vector<GObj*>> items;  // one or two objects an item
+  Sketch* sketch;
   TextItemBuilder item;
   void* data;
 };
@@ -417,6 +412,7 @@ bool ObjectListItemBuilder(void* data, int32_t index, TextNode* parent) {
   auto* list = static_cast<ObjectListData*>(data);
   const auto& objects = list->items[static_cast<size_t>(index)];
   ObjectListItem item;
+  item.sketch = list->sketch;
   item.data = list->data;
   for (size_t k = 0; k < objects.size(); ++k) {
     if (k > 0) {
@@ -450,7 +446,7 @@ bool MeasurementNameStandsBare(const GObj* obj) {
 
 bool NameItemBuilder(void* data, int32_t /*index*/, TextNode* parent) {
   auto* item = static_cast<ObjectListItem*>(data);
-  return BuildObjectName(item->object, parent, -1, true) != nullptr;
+  return BuildObjectName(*item->sketch, item->object, parent, -1, true) != nullptr;
 }
 
 namespace {
@@ -458,6 +454,7 @@ namespace {
 struct GroupListData {
   std::vector<std::vector<GObj*>> groups;
   bool braces = false;
+  Sketch* sketch;
   TextItemBuilder item;
   void* data;
 };
@@ -466,7 +463,7 @@ struct GroupListData {
 // are several groups.
 bool GroupItemBuilder(void* data, int32_t index, TextNode* parent) {
   auto* list = static_cast<GroupListData*>(data);
-  ObjectListData inner{{}, list->item, list->data};
+  ObjectListData inner{{}, list->sketch, list->item, list->data};
   for (GObj* o : list->groups[static_cast<size_t>(index)]) inner.items.push_back({o});
   TextNode* nested = BuildTextList(ObjectListItemBuilder, &inner,
                                    static_cast<int32_t>(inner.items.size()), 6, false);
@@ -481,19 +478,19 @@ bool GroupItemBuilder(void* data, int32_t index, TextNode* parent) {
 
 }  // namespace
 
-TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data) {
+TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemBuilder item,
+                              void* data) {
   if (obj == nullptr || item == nullptr) return nullptr;
   std::vector<GObj*> parents;
-  const int32_t count = ParentCount(CurrentSketchOrEmpty(), obj);
+  const int32_t count = ParentCount(sketch, obj);
   // A rule with a depth value: its first parent is not one of its items.
   const int32_t first = obj->row == kRowTable ? 1 : 0;
-  for (int32_t i = first; i < count; ++i)
-    parents.push_back(ParentAt(CurrentSketchOrEmpty(), obj, i));
-  ObjectListData list{{}, item, data};
+  for (int32_t i = first; i < count; ++i) parents.push_back(ParentAt(sketch, obj, i));
+  ObjectListData list{{}, &sketch, item, data};
   int32_t limit = 6;
   const auto n = static_cast<int32_t>(parents.size());
   IterationShape shape;
-  if (kind >= 3 && kind <= 6) ReadIterationShape(obj, &shape);
+  if (kind >= 3 && kind <= 6) ReadIterationShape(sketch, obj, &shape);
   const int32_t c = std::min(shape.preimages, n);
   switch (kind) {
     case 1:
@@ -521,9 +518,9 @@ TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, voi
       for (int32_t i = c; i < n; ++i) list.items.push_back({parents[static_cast<size_t>(i)]});
       break;
     case 6: {
-      GroupListData groups{{}, shape.maps > 1, item, data};
+      GroupListData groups{{}, shape.maps > 1, &sketch, item, data};
       for (int32_t g = 1; g <= shape.maps; ++g) {
-        std::vector<GObj*> group = IterationParents(obj, shape, g);
+        std::vector<GObj*> group = IterationParents(sketch, obj, shape, g);
         if (group.empty()) break;
         groups.groups.push_back(std::move(group));
       }
@@ -531,7 +528,7 @@ TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, voi
                            false);
     }
     case 7:
-      for (GObj* d : Dependents(obj)) list.items.push_back({d});
+      for (GObj* d : Dependents(sketch, obj)) list.items.push_back({d});
       break;
     default:
       return nullptr;
@@ -542,14 +539,14 @@ TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, voi
 
 // ---- names of parameters and functions, calculations ----
 
-int32_t BuildParameterNameText(const char16_t* prefix, const char16_t* name, bool italic,
-                               TextNode* parent, bool withEquals) {
+int32_t BuildParameterNameText(const Sketch* sketch, const char16_t* prefix, const char16_t* name,
+                               bool italic, TextNode* parent, bool withEquals) {
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return 0;
   auto add = [&](const char16_t* text, TextNode* under) {
     TextNode* run = NewRun(text != nullptr ? std::u16string(text) : std::u16string(), nullptr);
     if (run == nullptr) return false;
-    if (italic) run = ItalicizeIfPreferred(CurrentSketch(), run);
+    if (italic) run = ItalicizeIfPreferred(sketch, run);
     if (run == nullptr) return false;
     AppendTextNode(run, under);
     return true;
@@ -578,7 +575,8 @@ TextNode* BuildCalculationText(const Expression& expression, const char16_t* pre
   if (row == nullptr) return nullptr;
   if (prefix != nullptr || name != nullptr) {
     const char16_t* shown = name != nullptr ? name : prefix;
-    if (BuildParameterNameText(name != nullptr ? prefix : nullptr, shown, true, row, true) == 0) {
+    if (BuildParameterNameText(context.sketch, name != nullptr ? prefix : nullptr, shown, true, row,
+                               true) == 0) {
       FreeTextNode(row);
       return nullptr;
     }
@@ -716,68 +714,74 @@ bool AllDigits(const std::u16string& k, size_t from) {
   return true;
 }
 
-TextNode* VariableLetter(const char16_t* letter) {
-  return ItalicizeIfPreferred(CurrentSketch(), NewRun(letter, nullptr));
+TextNode* VariableLetter(const Sketch& sketch, const char16_t* letter) {
+  return ItalicizeIfPreferred(&sketch, NewRun(letter, nullptr));
 }
 
 // Variable pairs (independent, dependent) by function kind.
 constexpr const char16_t* kPairLetters[4][2] = {
     {u"x", u"y"}, {u"y", u"x"}, {u"θ", u"r"}, {u"r", u"θ"}};
 
-GObj* AxisOf(GObj* system, bool x) {
+GObj* AxisOf(const Sketch& sketch, GObj* system, bool x) {
   GObj* axes[2] = {nullptr, nullptr};
   int32_t found = 0;
-  for (int32_t i = 0; i < ParentCount(CurrentSketchOrEmpty(), system) && found < 2; ++i) {
-    GObj* p = ParentAt(CurrentSketchOrEmpty(), system, i);
+  for (int32_t i = 0; i < ParentCount(sketch, system) && found < 2; ++i) {
+    GObj* p = ParentAt(sketch, system, i);
     if (p != nullptr && p->classIndex == kClassAxis) axes[found++] = p;
   }
   // The first axis parent is the x axis of its system.
   return x ? axes[0] : axes[1];
 }
 
-int32_t AxisKey(GObj* obj, bool x, TextNode** out) {
+int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
   if (obj->givenIndex >= 0) {
-    *out = VariableLetter(x ? u"x" : u"y");
+    *out = VariableLetter(sketch, x ? u"x" : u"y");
     return *out != nullptr ? 0 : 2;
   }
   if (obj->row != kRowCoordinateSystem && obj->classIndex != kClassCoordSystem) return 3;
-  GObj* axis = AxisOf(obj, x);
+  GObj* axis = AxisOf(sketch, obj, x);
   if (axis == nullptr) return 3;
-  *out = BuildObjectName(axis, nullptr, -1, true);
+  *out = BuildObjectName(sketch, axis, nullptr, -1, true);
   return *out != nullptr ? 0 : 2;
 }
 
-int32_t VariableKey(GObj* obj, bool dependent, TextNode** out) {
+int32_t VariableKey(const Sketch& sketch, GObj* obj, bool dependent, TextNode** out) {
   int32_t kind = -1;
   if (obj->classIndex == kClassCalculation && IsFunctionObject(obj)) {
     kind = AsCalculation(obj)->source.kind;
   } else if (GenusIsA(obj->genus, kGenusFunction)) {
     kind = obj->classIndex == kClassCalculation ? AsCalculation(obj)->source.kind : 0;
   } else if (GenusIsA(obj->genus, kGenusFunctionPlot)) {
-    GObj* function = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+    GObj* function = ParentAt(sketch, obj, 0);
     kind = function != nullptr && IsFunctionObject(function) ? AsCalculation(function)->source.kind
                                                              : 0;
   } else {
     return 3;
   }
   kind = std::clamp(kind, 0, 3);
-  *out = VariableLetter(kPairLetters[kind][dependent ? 1 : 0]);
+  *out = VariableLetter(sketch, kPairLetters[kind][dependent ? 1 : 0]);
   return *out != nullptr ? 0 : 2;
 }
 
+// What an expression key's name callbacks read.
+struct ReferenceNames {
+  Sketch* sketch;
+  GObj* obj;
+};
+
 TextNode* NameOfReference(void* data, int32_t parentIndex) {
-  auto* obj = static_cast<GObj*>(data);
-  GObj* referenced = ParentAt(CurrentSketchOrEmpty(), obj, parentIndex);
+  auto* names = static_cast<ReferenceNames*>(data);
+  GObj* referenced = ParentAt(*names->sketch, names->obj, parentIndex);
   if (referenced == nullptr) return nullptr;
-  return BuildObjectName(referenced, nullptr, -1, true);
+  return BuildObjectName(*names->sketch, referenced, nullptr, -1, true);
 }
 
 bool PlainMeasurementName(void* data, int32_t parentIndex) {
-  return MeasurementNameStandsBare(
-      ParentAt(CurrentSketchOrEmpty(), static_cast<GObj*>(data), parentIndex));
+  auto* names = static_cast<ReferenceNames*>(data);
+  return MeasurementNameStandsBare(ParentAt(*names->sketch, names->obj, parentIndex));
 }
 
-int32_t ExpressionKey(GObj* obj, TextNode** out) {
+int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
   if (obj->classIndex != kClassCalculation) {
     *out = NewRun(u"Err", nullptr);
     return *out != nullptr ? 0 : 2;
@@ -787,11 +791,12 @@ int32_t ExpressionKey(GObj* obj, TextNode** out) {
     *out = NewRun(u"Err", nullptr);
     return *out != nullptr ? 0 : 2;
   }
+  ReferenceNames names{&sketch, obj};
   ExpressionTextContext context;
-  context.sketch = CurrentSketch();
+  context.sketch = &sketch;
   context.name = NameOfReference;
   context.plainName = PlainMeasurementName;
-  context.data = obj;
+  context.data = &names;
   // A function's variable names its variable tokens.
   if (c->source.kind != kExprCalculation) {
     context.variable = BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32);
@@ -800,16 +805,16 @@ int32_t ExpressionKey(GObj* obj, TextNode** out) {
   return *out != nullptr ? 0 : 2;
 }
 
-int32_t FunctionNameKey(GObj* obj, TextNode** out) {
+int32_t FunctionNameKey(Sketch& sketch, GObj* obj, TextNode** out) {
   if (obj->classIndex != kClassCalculation) return 3;
   const Calculation* c = AsCalculation(obj);
-  const std::u16string label = LabelOf(obj, 2);
+  const std::u16string label = LabelOf(sketch, obj, 2);
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return 2;
   const bool function = c->source.kind != kExprCalculation;
   const std::u16string variable =
       function ? BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32) : std::u16string();
-  if (BuildParameterNameText(function ? label.c_str() : nullptr,
+  if (BuildParameterNameText(&sketch, function ? label.c_str() : nullptr,
                              function ? variable.c_str() : label.c_str(), function, row,
                              false) == 0) {
     FreeTextNode(row);
@@ -819,10 +824,11 @@ int32_t FunctionNameKey(GObj* obj, TextNode** out) {
   return 0;
 }
 
-int32_t AngleKey(GObj* obj, TextNode** out) {
+int32_t AngleKey(const Sketch& sketch, GObj* obj, TextNode** out) {
   double value = 0.0;
   int32_t unit = 0;
-  if (ParamWords(obj) < 8 || !ReadParamDouble(obj, 16, &value) || !ReadParamInt(obj, 24, &unit)) {
+  if (ParamWords(sketch, obj) < 8 || !ReadParamDouble(sketch, obj, 16, &value) ||
+      !ReadParamInt(sketch, obj, 24, &unit)) {
     return 3;
   }
   *out = NewRun(FormatPlain(value) + BuilderString(7, std::clamp(unit, 0, 2) + 13), nullptr);
@@ -831,14 +837,15 @@ int32_t AngleKey(GObj* obj, TextNode** out) {
 
 }  // namespace
 
-int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextNode** out) {
+int32_t BuildObjectKeyNode(Sketch& sketch, GObj* obj, const char16_t* key, int32_t length,
+                           TextNode** out) {
   *out = nullptr;
   if (obj == nullptr || key == nullptr || length <= 0) return 3;
   const std::u16string k(key, static_cast<size_t>(length));
-  if (k == u"TA") return AngleKey(obj, out);
+  if (k == u"TA") return AngleKey(sketch, obj, out);
   if (k.size() == 2 && k[0] == u'@' && k[1] >= u'1' && k[1] <= u'7') {
     ObjectListItem item;
-    TextNode* list = BuildObjectListText(obj, k[1] - u'0', NameItemBuilder, &item);
+    TextNode* list = BuildObjectListText(sketch, obj, k[1] - u'0', NameItemBuilder, &item);
     if (list == nullptr) return 2;
     *out = list;
     return 0;
@@ -862,30 +869,28 @@ int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextN
   GObj* selected = nullptr;
   for (char16_t d : digits) {
     const int32_t n = d - u'0';
-    GObj* target = n == 0 ? obj
-                          : (n <= ParentCount(CurrentSketchOrEmpty(), obj)
-                                 ? ParentAt(CurrentSketchOrEmpty(), obj, n - 1)
-                                 : nullptr);
+    GObj* target =
+        n == 0 ? obj : (n <= ParentCount(sketch, obj) ? ParentAt(sketch, obj, n - 1) : nullptr);
     if (target == nullptr) return 3;
     selected = target;
   }
   switch (prefix) {
     case 0:
-      *out = BuildObjectName(selected, nullptr, -1, NameNestingDepth() > 0);
+      *out = BuildObjectName(sketch, selected, nullptr, -1, NameNestingDepth() > 0);
       return *out != nullptr ? 0 : 2;
     case u'L':
-      *out = BuildObjectName(selected, nullptr, std::max(form, 0), false);
+      *out = BuildObjectName(sketch, selected, nullptr, std::max(form, 0), false);
       return *out != nullptr ? 0 : 2;
     case u'X':
     case u'Y':
-      return AxisKey(selected, prefix == u'X', out);
+      return AxisKey(sketch, selected, prefix == u'X', out);
     case u'd':
     case u'r':
-      return VariableKey(selected, prefix == u'r', out);
+      return VariableKey(sketch, selected, prefix == u'r', out);
     case u'+':
-      return ExpressionKey(selected, out);
+      return ExpressionKey(sketch, selected, out);
     case u'N':
-      return FunctionNameKey(selected, out);
+      return FunctionNameKey(sketch, selected, out);
     default:
       return 3;
   }
@@ -897,15 +902,17 @@ int32_t SubstituteObjectKey(TextNode** out, const void* key, int32_t length, Tex
   auto* s = static_cast<SubstitutionContext*>(context->data);
   const std::u16string k = ReadKey(key, length, context->charset);
   if (k.empty()) return 3;
+  // Object keys name objects of a sketch; a parse that has none fails them.
+  if (s->sketch == nullptr) return 2;
   int32_t r = 3;
   TextNode* node = nullptr;
   if ((k[0] == u'R' || k[0] == u'I') && k.size() >= 4) {
     r = ParseNestedKey(k.substr(1), &node, context);
     if (r == 0 && k[0] == u'R') node = NormalizeText(node, nullptr);
-    if (r == 0 && k[0] == u'I') node = ItalicizeIfPreferred(CurrentSketch(), node);
+    if (r == 0 && k[0] == u'I') node = ItalicizeIfPreferred(s->sketch, node);
     if (r == 0 && node == nullptr) r = 2;
   } else {
-    r = BuildObjectKeyNode(s->object, k.data(), static_cast<int32_t>(k.size()), &node);
+    r = BuildObjectKeyNode(*s->sketch, s->object, k.data(), static_cast<int32_t>(k.size()), &node);
   }
   if (r != 0) return r;
   if (parent != nullptr) Adopt(node, parent);
@@ -913,11 +920,13 @@ int32_t SubstituteObjectKey(TextNode** out, const void* key, int32_t length, Tex
   return 0;
 }
 
-TextNode* ParseObjectTemplate(GObj* obj, const char16_t* text, bool description, int32_t step) {
+TextNode* ParseObjectTemplate(Sketch& sketch, GObj* obj, const char16_t* text, bool description,
+                              int32_t step) {
   if (text == nullptr) return nullptr;
   SubstitutionContext s;
   s.parse.substitute = description ? SubstituteDescriptionKey : SubstituteObjectKey;
   s.parse.data = &s;
+  s.sketch = &sketch;
   s.object = obj;
   s.step = step;
   TextNode* node = nullptr;

@@ -45,6 +45,8 @@ using TextItemBuilder = bool (*)(void* data, int32_t index, TextNode* parent);
 // at the record).
 struct SubstitutionContext {
   TemplateParseContext parse;
+  // The sketch the object keys are read in (the object's).
+  Sketch* sketch = nullptr;
   GObj* object = nullptr;
   // Description templates: the step number (0 none) and the object's own
   // name made by "%&" and taken by "%$".
@@ -70,16 +72,20 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
                         TemplateParseContext* context);
 
 // Parses a UTF-16 template with the object keys (and the description keys
-// when `description`), the object as subject. Null on failure.
-TextNode* ParseObjectTemplate(GObj* obj, const char16_t* text, bool description, int32_t step);
+// when `description`), the object of the sketch as subject. Null on
+// failure.
+TextNode* ParseObjectTemplate(Sketch& sketch, GObj* obj, const char16_t* text, bool description,
+                              int32_t step);
 
-// The name of an object (its label generated when it has none); with a
-// genus form >= 0 the genus word in that form, a blank and its label.
-TextNode* BuildObjectName(GObj* obj, TextNode* parent, int32_t form, bool nested);
+// The name of an object of the sketch (its label generated when it has
+// none); with a genus form >= 0 the genus word in that form, a blank and
+// its label.
+TextNode* BuildObjectName(Sketch& sketch, GObj* obj, TextNode* parent, int32_t form, bool nested);
 
 // Key "%<digits>" etc. on behalf of a caller that owns the parse: the key
 // of an object template answered without a parent (the engine's seam).
-int32_t BuildObjectKeyNode(GObj* obj, const char16_t* key, int32_t length, TextNode** out);
+int32_t BuildObjectKeyNode(Sketch& sketch, GObj* obj, const char16_t* key, int32_t length,
+                           TextNode** out);
 
 // Units of a value with the given powers in the sketch's units (a new
 // sketch's when null); appended under the parent when one is given; null
@@ -113,9 +119,10 @@ TextNode* BuildExpressionText(const Expression& expression, TextNode* parent,
                               const ExpressionTextContext& context);
 
 // f(x) from "f" and "x"; the name alone without a prefix; " = " after it
-// with `withEquals`. 1 on success.
-int32_t BuildParameterNameText(const char16_t* prefix, const char16_t* name, bool italic,
-                               TextNode* parent, bool withEquals);
+// with `withEquals`; italic as the sketch prefers (a new sketch's when
+// null) with `italic`. 1 on success.
+int32_t BuildParameterNameText(const Sketch* sketch, const char16_t* prefix, const char16_t* name,
+                               bool italic, TextNode* parent, bool withEquals);
 // The expression, after "name = " when a name is given.
 TextNode* BuildCalculationText(const Expression& expression, const char16_t* prefix,
                                const char16_t* name, TextNode* parent,
@@ -129,13 +136,16 @@ TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t
 // The object's parents or dependents as a list (kinds 1 to 7), each item by
 // the builder (the item's object comes as the index's object: see
 // ObjectListItem); null for an unknown kind.
-TextNode* BuildObjectListText(GObj* obj, int32_t kind, TextItemBuilder item, void* data);
+TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemBuilder item,
+                              void* data);
 
 // The step sentence of the script view, the definition of a function.
-int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps);
-TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text, TextNode* parent);
-TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent);
-TextNode* BuildFunctionDefinitionText(GObj* obj);
+// The objects are read in the sketch they belong to.
+int32_t GetDescriptionTemplateId(const Sketch& sketch, GObj* obj, bool forSteps);
+TextNode* ParseDescriptionTemplate(Sketch& sketch, GObj* obj, int32_t step, const char16_t* text,
+                                   TextNode* parent);
+TextNode* BuildStepDescription(Sketch& sketch, GObj* obj, int32_t step, TextNode* parent);
+TextNode* BuildFunctionDefinitionText(Sketch& sketch, GObj* obj);
 
 // Caret fields of plain sentences.
 struct CaretFieldContext {
@@ -147,19 +157,20 @@ struct CaretFieldContext {
 };
 // The field text (capacity 0: its length only); at most capacity - 1
 // characters and a terminator.
-int32_t FormatTemplateField(GObj* obj, char16_t letter, int32_t form,
+int32_t FormatTemplateField(Sketch& sketch, GObj* obj, char16_t letter, int32_t form,
                             const CaretFieldContext* context, int32_t capacity, char16_t* out);
-std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form);
+std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int32_t form);
 // A list entry expanded with the object's caret fields.
-std::u16string BuildTemplateText(int32_t list, int32_t entry, GObj* obj);
+std::u16string BuildTemplateText(Sketch& sketch, int32_t list, int32_t entry, GObj* obj);
 
 // The relation sentence of the information tool with links to the objects
 // it names; null on failure (the links it made are gone again).
-TextNode* BuildObjectInfoText(GObj* obj, TextReferenceLink** links, bool describe, bool hiddenMark);
+TextNode* BuildObjectInfoText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool describe,
+                              bool hiddenMark);
 // The tip about the object's dependents, after the information sentence
 // when `withInfo`.
-TextNode* BuildObjectTipText(GObj* obj, TextReferenceLink** links, bool withInfo);
-TextNode* BuildPairTipText(GObj* first, GObj* second, TextReferenceLink** links);
+TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool withInfo);
+TextNode* BuildPairTipText(Sketch& sketch, GObj* first, GObj* second, TextReferenceLink** links);
 
 // Small operations.
 TextNode* NewTextFromTemplateString(int32_t entry, int32_t list);
@@ -174,12 +185,14 @@ struct CurrentTextStyleSource {
   CurrentTextStyleFn style = nullptr;
 };
 // Wraps the node in a style node with the format bar's attributes when any
-// is set (its font is the one of value texts' default style); the node
-// itself otherwise, null when memory runs out (the node is then freed).
-TextNode* ApplyCurrentTextStyle(TextNode* node);
-// A UTF-16 template parsed with the object keys of `obj` (may be null),
-// styled as above and appended under the parent when given.
-TextNode* ParseTemplateWithCurrentStyle(const char16_t* text, GObj* obj, TextNode* parent);
+// is set (its font is the one of the sketch's value texts' default style);
+// the node itself otherwise, null when memory runs out (the node is then
+// freed).
+TextNode* ApplyCurrentTextStyle(const Sketch& sketch, TextNode* node);
+// A UTF-16 template parsed with the object keys of `obj` (may be null) in
+// the sketch, styled as above and appended under the parent when given.
+TextNode* ParseTemplateWithCurrentStyle(Sketch& sketch, const char16_t* text, GObj* obj,
+                                        TextNode* parent);
 
 // A symbol code as 8-bit export text: its long name from list 20 when
 // asked, its text from list 26, else its character, in the code page of
@@ -212,17 +225,17 @@ struct DescriptionAccess {
 const DescriptionAccess& DescriptionReaders();
 
 // Names of marked objects in the transformation dialogs: the object of a
-// slot when its group is complete (with the genus word for the angle
-// marker of slot 13); null otherwise.
-TextNode* BuildMarkedObjectName(int32_t slot);
+// slot of the sketch when its group is complete (with the genus word for
+// the angle marker of slot 13); null otherwise, and without a sketch.
+TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot);
 // List 17 entry `entry` with keys "1", "2", "3" naming the objects of slots
 // a, b and d (d < 0: none; key "2" with slot b empty is list 17 entry 51 in
 // italics as preferred); null unless every group named is complete.
-TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d);
+TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t entry, int32_t d);
 // The marked-object fields of the transformation dialogs: 1 centre, 2
 // mirror, 3 angle, 4 ratio, 5 and 6 the distances, 7 "about the centre".
 // Null for other kinds (the dialog's own texts) and when nothing is marked.
-TextNode* BuildMarkedFieldText(int32_t fieldKind);
+TextNode* BuildMarkedFieldText(Sketch* sketch, int32_t fieldKind);
 
 // An object's label as dialog fields show it (italic as its sketch
 // prefers): a function with its variable, f(t).

@@ -10,14 +10,16 @@
 namespace vel {
 
 struct GObj;
+struct Sketch;
 
 // The label level names are built at.
 inline constexpr int32_t kNameLevel = 3;
 
 // What an object-list item builder receives as its data: the object of the
-// item and the list's own data.
+// item, the sketch it belongs to and the list's own data.
 struct ObjectListItem {
   GObj* object = nullptr;
+  Sketch* sketch = nullptr;
   void* data = nullptr;
 };
 // Item builder naming the item's object.
@@ -37,9 +39,10 @@ struct IterationShape {
   int32_t maps = 1;
   int32_t first = 0;
 };
-bool ReadIterationShape(const GObj* obj, IterationShape* out);
+bool ReadIterationShape(const Sketch& sketch, const GObj* obj, IterationShape* out);
 // The pre-images (group 0) or the images under map `group` (1, 2, ...).
-std::vector<GObj*> IterationParents(const GObj* obj, const IterationShape& shape, int32_t group);
+std::vector<GObj*> IterationParents(const Sketch& sketch, const GObj* obj,
+                                    const IterationShape& shape, int32_t group);
 
 namespace builders {
 
@@ -48,14 +51,14 @@ TextNode* NewEmpty(TextNode* parent);
 // Moves the node under the parent unless it is there already.
 void Adopt(TextNode* node, TextNode* parent);
 std::u16string ReadKey(const void* key, int32_t length, int32_t charset);
-SketchDefaults CurrentDefaults();
-bool ReadParamDouble(const GObj* obj, int32_t offset, double* out);
-bool ReadParamInt(const GObj* obj, int32_t offset, int32_t* out);
-int32_t ParamWords(const GObj* obj);
-std::vector<GObj*> Dependents(const GObj* obj);
+// Object facts read in the object's sketch.
+bool ReadParamDouble(const Sketch& sketch, const GObj* obj, int32_t offset, double* out);
+bool ReadParamInt(const Sketch& sketch, const GObj* obj, int32_t offset, int32_t* out);
+int32_t ParamWords(const Sketch& sketch, const GObj* obj);
+std::vector<GObj*> Dependents(const Sketch& sketch, const GObj* obj);
 std::u16string FormatPlain(double value);
-std::u16string LabelOf(GObj* obj, int32_t level);
-std::u16string GenusAndLabelOf(GObj* obj, int32_t form);
+std::u16string LabelOf(Sketch& sketch, GObj* obj, int32_t level);
+std::u16string GenusAndLabelOf(Sketch& sketch, GObj* obj, int32_t form);
 std::u16string GenusNameOf(int32_t genus, int32_t form, int32_t variant);
 TextNode* WrapInStyle(TextNode* node, const TextStyle& style);
 

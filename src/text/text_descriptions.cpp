@@ -43,10 +43,9 @@ std::u16string JoinLimited(const std::vector<std::u16string>& items) {
   return out;
 }
 
-std::vector<GObj*> Parents(GObj* obj) {
+std::vector<GObj*> Parents(const Sketch& sketch, GObj* obj) {
   std::vector<GObj*> out;
-  for (int32_t i = 0; i < ParentCount(CurrentSketchOrEmpty(), obj); ++i)
-    out.push_back(ParentAt(CurrentSketchOrEmpty(), obj, i));
+  for (int32_t i = 0; i < ParentCount(sketch, obj); ++i) out.push_back(ParentAt(sketch, obj, i));
   return out;
 }
 
@@ -59,18 +58,19 @@ int32_t CommonGenusOf(const std::vector<GObj*>& objects) {
   return genus < 0 ? 0 : genus;
 }
 
-std::u16string NumberWithUnit(const GObj* obj, int32_t offset, int32_t unitOffset, bool angle) {
+std::u16string NumberWithUnit(const Sketch& sketch, const GObj* obj, int32_t offset,
+                              int32_t unitOffset, bool angle) {
   double value = 0.0;
   int32_t unit = 0;
-  if (!ReadParamDouble(obj, offset, &value)) return std::u16string();
-  if (unitOffset >= 0 && !ReadParamInt(obj, unitOffset, &unit)) return FormatPlain(value);
+  if (!ReadParamDouble(sketch, obj, offset, &value)) return std::u16string();
+  if (unitOffset >= 0 && !ReadParamInt(sketch, obj, unitOffset, &unit)) return FormatPlain(value);
   std::u16string text = FormatPlain(value);
   if (unitOffset >= 0) text += BuilderString(7, std::clamp(unit, 0, 2) + (angle ? 13 : 10));
   return text;
 }
 
 // A bound in the sketch's angle or length unit, with the unit's name.
-std::u16string BoundText(const GObj* obj, bool upper) {
+std::u16string BoundText(const Sketch& sketch, const GObj* obj, bool upper) {
   double lower = 0.0;
   double high = 0.0;
   bool angle = false;
@@ -80,7 +80,7 @@ std::u16string BoundText(const GObj* obj, bool upper) {
     return std::u16string();
   }
   double value = upper ? high : lower;
-  const SketchDefaults d = CurrentDefaults();
+  const SketchDefaults& d = sketch.defaults;
   if (angle) {
     const int32_t unit = std::clamp(d.angleUnit, 0, 2);
     if (unit != 0) value *= kDegreesPerRadian;
@@ -95,20 +95,20 @@ std::u16string BoundText(const GObj* obj, bool upper) {
   return FormatPlain(value);
 }
 
-std::vector<std::u16string> LabelsOf(const std::vector<GObj*>& objects) {
+std::vector<std::u16string> LabelsOf(Sketch& sketch, const std::vector<GObj*>& objects) {
   std::vector<std::u16string> labels;
-  for (GObj* o : objects) labels.push_back(LabelOf(o, 1));
+  for (GObj* o : objects) labels.push_back(LabelOf(sketch, o, 1));
   return labels;
 }
 
 }  // namespace
 
-bool ReadIterationShape(const GObj* obj, IterationShape* out) {
+bool ReadIterationShape(const Sketch& sketch, const GObj* obj, IterationShape* out) {
   *out = IterationShape{};
   if (obj == nullptr) return false;
   // The rule with a depth value has it as its first parent.
   out->first = obj->row == kRowTable ? 1 : 0;
-  const int32_t items = ParentCount(CurrentSketchOrEmpty(), obj) - out->first;
+  const int32_t items = ParentCount(sketch, obj) - out->first;
   const DescriptionAccess& access = DescriptionReaders();
   if (access.iteration != nullptr &&
       access.iteration(obj, &out->depth, &out->preimages, &out->maps)) {
@@ -121,19 +121,20 @@ bool ReadIterationShape(const GObj* obj, IterationShape* out) {
   return false;
 }
 
-std::vector<GObj*> IterationParents(const GObj* obj, const IterationShape& shape, int32_t group) {
+std::vector<GObj*> IterationParents(const Sketch& sketch, const GObj* obj,
+                                    const IterationShape& shape, int32_t group) {
   std::vector<GObj*> out;
   const int32_t start = shape.first + group * shape.preimages;
   for (int32_t i = 0; i < shape.preimages; ++i) {
-    if (start + i >= ParentCount(CurrentSketchOrEmpty(), obj)) break;
-    out.push_back(ParentAt(CurrentSketchOrEmpty(), obj, start + i));
+    if (start + i >= ParentCount(sketch, obj)) break;
+    out.push_back(ParentAt(sketch, obj, start + i));
   }
   return out;
 }
 
-std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
+std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int32_t form) {
   if (obj == nullptr) return std::u16string();
-  const std::vector<GObj*> parents = Parents(obj);
+  const std::vector<GObj*> parents = Parents(sketch, obj);
   const auto parentCount = static_cast<int32_t>(parents.size());
   double value = 0.0;
   switch (letter) {
@@ -141,21 +142,22 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       char16_t text[256];
       int32_t parentFlag = 0;
       GObj* parent = nullptr;
-      if (GObj::GetUndefinedText(CurrentSketchOrEmpty(), obj, text, &parentFlag, &parent) == 0) {
+      if (GObj::GetUndefinedText(sketch, obj, text, &parentFlag, &parent) == 0) {
         return std::u16string();
       }
       text[255] = 0;
       // The explanation's own caret fields name the object and its parents.
       char16_t expanded[512];
       struct Data {
+        Sketch* sketch;
         GObj* obj;
-      } data{obj};
+      } data{&sketch, obj};
       const int32_t n = ExpandCaretTemplate(
           [](int32_t field, int32_t subIndex, void* context, int32_t capacity,
              char16_t* out) -> int32_t {
-            GObj* o = static_cast<Data*>(context)->obj;
-            const std::u16string s =
-                TemplateFieldText(o, static_cast<char16_t>(u'A' + field), subIndex);
+            const auto* d = static_cast<Data*>(context);
+            const std::u16string s = TemplateFieldText(
+                *d->sketch, d->obj, static_cast<char16_t>(u'A' + field), subIndex);
             if (out != nullptr && capacity > 0) {
               const auto k = std::min(static_cast<int32_t>(s.size()), capacity - 1);
               std::copy_n(s.data(), k, out);
@@ -179,34 +181,35 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       return phrases.substr(start, end == std::u16string::npos ? end : end - start);
     }
     case u'0':
-      return ReadParamDouble(obj, 12, &value) ? FormatPlain(value) : std::u16string();
+      return ReadParamDouble(sketch, obj, 12, &value) ? FormatPlain(value) : std::u16string();
     case u'1':
-      return NumberWithUnit(obj, 8, 16, false);
+      return NumberWithUnit(sketch, obj, 8, 16, false);
     case u'2':
-      return NumberWithUnit(obj, 40, 48, false);
+      return NumberWithUnit(sketch, obj, 40, 48, false);
     case u'3':
-      return NumberWithUnit(obj, 32, 16, false);
+      return NumberWithUnit(sketch, obj, 32, 16, false);
     case u'4':
-      return NumberWithUnit(obj, 16, 24, true);
+      return NumberWithUnit(sketch, obj, 16, 24, true);
     case u'5':
     case u'Q':
-      if (!ReadParamDouble(obj, letter == u'5' ? 8 : 0, &value)) return std::u16string();
+      if (!ReadParamDouble(sketch, obj, letter == u'5' ? 8 : 0, &value)) return std::u16string();
       return FormatPlain(value) + BuilderString(7, 13);
     case u'6':
     case u'7':
-      return ReadParamDouble(obj, letter == u'6' ? 0 : 8, &value) ? FormatPlain(value)
-                                                                  : std::u16string();
+      return ReadParamDouble(sketch, obj, letter == u'6' ? 0 : 8, &value) ? FormatPlain(value)
+                                                                          : std::u16string();
     case u'8':
-      return ReadParamDouble(obj, 0, &value) ? FormatPlain(value * 100) : std::u16string();
+      return ReadParamDouble(sketch, obj, 0, &value) ? FormatPlain(value * 100) : std::u16string();
     case u'9':
-      return ReadParamDouble(obj, 4, &value) ? FormatPlain(value) : std::u16string();
+      return ReadParamDouble(sketch, obj, 4, &value) ? FormatPlain(value) : std::u16string();
     case u'T':
       return u"{...}";
     case u'v': {
       std::vector<std::u16string> pairs;
       for (int32_t i = 0; i + 1 < parentCount; i += 2) {
-        pairs.push_back(LabelOf(parents[static_cast<size_t>(i)], 1) + BuilderString(18, 14) +
-                        LabelOf(parents[static_cast<size_t>(i + 1)], 1));
+        pairs.push_back(LabelOf(sketch, parents[static_cast<size_t>(i)], 1) +
+                        BuilderString(18, 14) +
+                        LabelOf(sketch, parents[static_cast<size_t>(i + 1)], 1));
       }
       return JoinLimited(pairs);
     }
@@ -217,7 +220,7 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
         every.push_back(parents[static_cast<size_t>(i)]);
       }
       std::vector<std::u16string> labels;
-      for (GObj* p : every) labels.push_back(LabelOf(p, 1));
+      for (GObj* p : every) labels.push_back(LabelOf(sketch, p, 1));
       return GenusNameOf(CommonGenusOf(every), 0, every.size() > 1 ? 1 : 0) + u" " +
              JoinLimited(labels);
     }
@@ -231,7 +234,7 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
       return GenusNameOf(CommonGenusOf(parents), 0, parentCount > 1 ? 1 : 0);
     case u'y': {
       std::vector<std::u16string> labels;
-      for (GObj* p : parents) labels.push_back(LabelOf(p, 1));
+      for (GObj* p : parents) labels.push_back(LabelOf(sketch, p, 1));
       return JoinLimited(labels);
     }
     case u'Z': {
@@ -243,34 +246,36 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
     case u':':
     case u';': {
       IterationShape shape;
-      if (!ReadIterationShape(obj, &shape)) return std::u16string();
+      if (!ReadIterationShape(sketch, obj, &shape)) return std::u16string();
       return FormatPlain(letter == u':' ? shape.maps : shape.depth);
     }
     case u'I':
     case u'i': {
       IterationShape shape;
-      ReadIterationShape(obj, &shape);
-      return JoinLimited(LabelsOf(IterationParents(obj, shape, letter == u'I' ? 0 : 1)));
+      ReadIterationShape(sketch, obj, &shape);
+      return JoinLimited(
+          LabelsOf(sketch, IterationParents(sketch, obj, shape, letter == u'I' ? 0 : 1)));
     }
     case u'V': {
       IterationShape shape;
-      ReadIterationShape(obj, &shape);
-      const std::vector<GObj*> from = IterationParents(obj, shape, 0);
-      const std::vector<GObj*> to = IterationParents(obj, shape, 1);
+      ReadIterationShape(sketch, obj, &shape);
+      const std::vector<GObj*> from = IterationParents(sketch, obj, shape, 0);
+      const std::vector<GObj*> to = IterationParents(sketch, obj, shape, 1);
       std::vector<std::u16string> pairs;
       for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
-        pairs.push_back(LabelOf(from[i], 1) + BuilderString(18, 14) + LabelOf(to[i], 1));
+        pairs.push_back(LabelOf(sketch, from[i], 1) + BuilderString(18, 14) +
+                        LabelOf(sketch, to[i], 1));
       }
       return JoinLimited(pairs);
     }
     case u't': {
       IterationShape shape;
-      ReadIterationShape(obj, &shape);
-      return GenusNameOf(CommonGenusOf(IterationParents(obj, shape, 0)), 0, 0);
+      ReadIterationShape(sketch, obj, &shape);
+      return GenusNameOf(CommonGenusOf(IterationParents(sketch, obj, shape, 0)), 0, 0);
     }
     case u'U':
     case u'u':
-      return BoundText(obj, letter == u'U');
+      return BoundText(sketch, obj, letter == u'U');
     case u'r':
       return BuilderString(3, 51);
     case u'z':
@@ -279,23 +284,24 @@ std::u16string TemplateFieldText(GObj* obj, char16_t letter, int32_t form) {
     default:
       break;
   }
-  if (letter == u'A') return GenusAndLabelOf(obj, form);
-  if (letter == u'a') return LabelOf(obj, 1);
+  if (letter == u'A') return GenusAndLabelOf(sketch, obj, form);
+  if (letter == u'a') return LabelOf(sketch, obj, 1);
   if (letter >= u'B' && letter <= u'S') {
     const int32_t i = letter - u'A';
-    return i <= parentCount ? GenusAndLabelOf(parents[static_cast<size_t>(i - 1)], form)
+    return i <= parentCount ? GenusAndLabelOf(sketch, parents[static_cast<size_t>(i - 1)], form)
                             : std::u16string();
   }
   if (letter >= u'b' && letter <= u'q') {
     const int32_t i = letter - u'a';
-    return i <= parentCount ? LabelOf(parents[static_cast<size_t>(i - 1)], 1) : std::u16string();
+    return i <= parentCount ? LabelOf(sketch, parents[static_cast<size_t>(i - 1)], 1)
+                            : std::u16string();
   }
   return std::u16string();
 }
 
-int32_t FormatTemplateField(GObj* obj, char16_t letter, int32_t form,
+int32_t FormatTemplateField(Sketch& sketch, GObj* obj, char16_t letter, int32_t form,
                             const CaretFieldContext* /*context*/, int32_t capacity, char16_t* out) {
-  const std::u16string text = TemplateFieldText(obj, letter, form);
+  const std::u16string text = TemplateFieldText(sketch, obj, letter, form);
   if (capacity <= 0 || out == nullptr) return static_cast<int32_t>(text.size());
   const auto n = std::min(static_cast<int32_t>(text.size()), capacity - 1);
   std::copy_n(text.data(), n, out);
@@ -303,16 +309,21 @@ int32_t FormatTemplateField(GObj* obj, char16_t letter, int32_t form,
   return n;
 }
 
-std::u16string BuildTemplateText(int32_t list, int32_t entry, GObj* obj) {
+std::u16string BuildTemplateText(Sketch& sketch, int32_t list, int32_t entry, GObj* obj) {
   const std::u16string text = BuilderString(list, entry);
+  struct Fields {
+    Sketch* sketch;
+    GObj* obj;
+  } fields{&sketch, obj};
   auto field = [](int32_t f, int32_t subIndex, void* context, int32_t capacity,
                   char16_t* out) -> int32_t {
-    return FormatTemplateField(static_cast<GObj*>(context), static_cast<char16_t>(u'A' + f),
-                               subIndex, nullptr, capacity, out);
+    const auto* d = static_cast<Fields*>(context);
+    return FormatTemplateField(*d->sketch, d->obj, static_cast<char16_t>(u'A' + f), subIndex,
+                               nullptr, capacity, out);
   };
-  const int32_t n = ExpandCaretTemplate(field, obj, text.c_str(), -1, false, 0, nullptr);
+  const int32_t n = ExpandCaretTemplate(field, &fields, text.c_str(), -1, false, 0, nullptr);
   std::u16string out(static_cast<size_t>(n) + 10, u'\0');
-  const int32_t written = ExpandCaretTemplate(field, obj, text.c_str(), -1, false,
+  const int32_t written = ExpandCaretTemplate(field, &fields, text.c_str(), -1, false,
                                               static_cast<int32_t>(out.size()), out.data());
   out.resize(static_cast<size_t>(std::clamp(written, 0, static_cast<int32_t>(out.size()))));
   return out;
@@ -320,19 +331,19 @@ std::u16string BuildTemplateText(int32_t list, int32_t entry, GObj* obj) {
 
 // ---- description template choice ----
 
-int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
+int32_t GetDescriptionTemplateId(const Sketch& sketch, GObj* obj, bool forSteps) {
   if (obj == nullptr) return 0;
   const ConstraintDesc* row = GetConstraint(obj->row);
   const int32_t index = row != nullptr ? row->relationText : 0;
   if (index < 151) return index;
-  const int32_t c = ParentCount(CurrentSketchOrEmpty(), obj);
+  const int32_t c = ParentCount(sketch, obj);
   switch (index) {
     case 152:
       return c == 3 ? 57 : 56;
     case 153: {
       if (c == 4) return 53;
       if (c == 3) return 52;
-      GObj* p = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+      GObj* p = ParentAt(sketch, obj, 0);
       return p != nullptr && p->classIndex == kClassArc ? 109 : 111;
     }
     case 154:
@@ -363,14 +374,14 @@ int32_t GetDescriptionTemplateId(GObj* obj, bool forSteps) {
     }
     case 159: {
       IterationShape shape;
-      ReadIterationShape(obj, &shape);
+      ReadIterationShape(sketch, obj, &shape);
       if (shape.depth == 1) return obj->row == kRowTable ? 15 : 14;
       return obj->row == kRowTable ? 17 : 16;
     }
     case 160: {
       if (c == 2) return 101;
       int32_t first = 0;
-      ReadParamInt(obj, 0, &first);
+      ReadParamInt(sketch, obj, 0, &first);
       return (first & 0xFFFF) < u'0' + 16 ? 102 : 103;
     }
     case 161:
@@ -446,7 +457,8 @@ int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length
       if (k.size() < 2) return 3;
       int32_t form = 0;
       if (k.size() >= 4 && k[2] == TemplateListSeparator()) form = k[3] - u'a';
-      node = NewRun(TemplateFieldText(s->object, k[1], form), nullptr);
+      if (s->sketch == nullptr) return 2;
+      node = NewRun(TemplateFieldText(*s->sketch, s->object, k[1], form), nullptr);
       break;
     }
     default:
@@ -464,15 +476,15 @@ int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length
   return 0;
 }
 
-TextNode* ParseDescriptionTemplate(GObj* obj, int32_t step, const char16_t* text,
+TextNode* ParseDescriptionTemplate(Sketch& sketch, GObj* obj, int32_t step, const char16_t* text,
                                    TextNode* parent) {
   NameNestingScope nesting;
-  TextNode* node = ParseObjectTemplate(obj, text, true, step);
+  TextNode* node = ParseObjectTemplate(sketch, obj, text, true, step);
   if (node != nullptr && parent != nullptr) AppendTextNode(node, parent);
   return node;
 }
 
-TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
+TextNode* BuildStepDescription(Sketch& sketch, GObj* obj, int32_t step, TextNode* parent) {
   // A row's own step sentence when the catalogue has one; otherwise the
   // step names what it constructs (kind and name) and the objects it is
   // constructed from, then its hidden mark: "2. 构造中点 C：AB".
@@ -480,14 +492,13 @@ TextNode* BuildStepDescription(GObj* obj, int32_t step, TextNode* parent) {
   static constexpr char16_t kStepAlone[] = u"<H<%#><T'构造'><%2xL0><%*>>";
   // Entries from 151 on are the script view's own texts, never a step's.
   constexpr int32_t kFirstScriptText = 151;
-  const int32_t id = GetDescriptionTemplateId(obj, true);
+  const int32_t id = GetDescriptionTemplateId(sketch, obj, true);
   std::u16string text = id < kFirstScriptText ? BuilderString(13, id) : std::u16string();
-  if (text.empty())
-    text = ParentCount(CurrentSketchOrEmpty(), obj) > 0 ? kStepFromParents : kStepAlone;
-  return ParseDescriptionTemplate(obj, step, text.c_str(), parent);
+  if (text.empty()) text = ParentCount(sketch, obj) > 0 ? kStepFromParents : kStepAlone;
+  return ParseDescriptionTemplate(sketch, obj, step, text.c_str(), parent);
 }
 
-TextNode* BuildFunctionDefinitionText(GObj* obj) {
+TextNode* BuildFunctionDefinitionText(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   std::u16string text;
   if (GenusIsA(obj->genus, kGenusValue) && !IsFunctionObject(obj)) {
@@ -500,7 +511,7 @@ TextNode* BuildFunctionDefinitionText(GObj* obj) {
   } else {
     text = BuilderString(14, 41);
   }
-  return ParseObjectTemplate(obj, text.c_str(), false, 0);
+  return ParseObjectTemplate(sketch, obj, text.c_str(), false, 0);
 }
 
 // ---- information sentences ----
@@ -508,6 +519,7 @@ TextNode* BuildFunctionDefinitionText(GObj* obj) {
 namespace {
 
 struct InfoBuild {
+  Sketch* sketch = nullptr;
   GObj* subject = nullptr;
   bool describe = false;
   bool hiddenMark = false;
@@ -548,10 +560,11 @@ bool AppendInfoName(InfoBuild& b, GObj* obj, bool withGenus, int32_t form, TextN
   const bool hiddenBefore = b.links != nullptr && AlreadyLinked(*b.links, obj);
   TextNode* name = nullptr;
   if (obj->label.level > 1) {
-    name = withGenus ? BuildObjectName(obj, nullptr, std::max(form, 0), true)
-                     : BuildObjectName(obj, nullptr, -1, true);
+    name = withGenus ? BuildObjectName(*b.sketch, obj, nullptr, std::max(form, 0), true)
+                     : BuildObjectName(*b.sketch, obj, nullptr, -1, true);
   } else {
-    name = NewRun(withGenus ? GenusAndLabelOf(obj, form) : LabelOf(obj, 1), nullptr);
+    name = NewRun(withGenus ? GenusAndLabelOf(*b.sketch, obj, form) : LabelOf(*b.sketch, obj, 1),
+                  nullptr);
   }
   if (name == nullptr) return false;
   if (subject) {
@@ -576,7 +589,7 @@ bool LinkedNameItem(void* data, int32_t /*index*/, TextNode* parent) {
 }
 
 bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, TextNode* row) {
-  const int32_t parentCount = ParentCount(CurrentSketchOrEmpty(), obj);
+  const int32_t parentCount = ParentCount(*b.sketch, obj);
   if (letter == u'A' || letter == u'a') {
     return AppendInfoName(b, obj, letter == u'A', form, row);
   }
@@ -584,7 +597,7 @@ bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, Tex
     const bool upper = letter <= u'H';
     const int32_t i = letter - (upper ? u'A' : u'a');
     if (i > parentCount) return NewEmpty(row) != nullptr;
-    return AppendInfoName(b, ParentAt(CurrentSketchOrEmpty(), obj, i - 1), upper, form, row);
+    return AppendInfoName(b, ParentAt(*b.sketch, obj, i - 1), upper, form, row);
   }
   int32_t listKind = 0;
   switch (letter) {
@@ -609,12 +622,12 @@ bool AppendCaretCode(InfoBuild& b, GObj* obj, char16_t letter, int32_t form, Tex
       break;
   }
   if (listKind != 0) {
-    TextNode* list = BuildObjectListText(obj, listKind, LinkedNameItem, &b);
+    TextNode* list = BuildObjectListText(*b.sketch, obj, listKind, LinkedNameItem, &b);
     if (list == nullptr) return false;
     AppendTextNode(list, row);
     return true;
   }
-  const std::u16string text = TemplateFieldText(obj, letter, form);
+  const std::u16string text = TemplateFieldText(*b.sketch, obj, letter, form);
   if (text.empty()) return NewEmpty(row) != nullptr;
   TextNode* run = NewRun(text, nullptr);
   if (run == nullptr) return false;
@@ -683,12 +696,12 @@ TextNode* SentenceRow(InfoBuild& b, GObj* obj, const std::u16string& text) {
 
 }  // namespace
 
-TextNode* BuildObjectInfoText(GObj* obj, TextReferenceLink** links, bool describe,
+TextNode* BuildObjectInfoText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool describe,
                               bool hiddenMark) {
   if (obj == nullptr) return nullptr;
-  const std::u16string text = BuilderString(11, GetDescriptionTemplateId(obj, false));
+  const std::u16string text = BuilderString(11, GetDescriptionTemplateId(sketch, obj, false));
   if (text.empty()) return nullptr;
-  InfoBuild b{obj, describe, hiddenMark, links};
+  InfoBuild b{&sketch, obj, describe, hiddenMark, links};
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
   TextNode* row = SentenceRow(b, obj, text);
   if (row == nullptr) DropNewLinks(links, mark);
@@ -743,7 +756,7 @@ int32_t TipKey(TextNode** out, const void* key, int32_t length, TextNode* parent
       node = NewRun(FormatPlain(static_cast<double>(t->dependents.size())), nullptr);
       break;
     case u'0':
-      node = BuildObjectInfoText(obj, t->b.links, t->b.describe, t->b.hiddenMark);
+      node = BuildObjectInfoText(*t->b.sketch, obj, t->b.links, t->b.describe, t->b.hiddenMark);
       if (node == nullptr) node = NewEmpty(nullptr);
       break;
     default:
@@ -757,15 +770,16 @@ int32_t TipKey(TextNode** out, const void* key, int32_t length, TextNode* parent
 
 }  // namespace
 
-TextNode* BuildObjectTipText(GObj* obj, TextReferenceLink** links, bool withInfo) {
+TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool withInfo) {
   if (obj == nullptr) return nullptr;
   TipContext t;
   t.s.parse.substitute = TipKey;
   t.s.parse.data = &t;
+  t.s.sketch = &sketch;
   t.s.object = obj;
-  t.b = InfoBuild{obj, true, false, links};
+  t.b = InfoBuild{&sketch, obj, true, false, links};
   t.withInfo = withInfo;
-  t.dependents = Dependents(obj);
+  t.dependents = Dependents(sketch, obj);
   const int32_t entry = t.dependents.empty() ? 9 : t.dependents.size() == 1 ? 10 : 11;
   const std::u16string text = BuilderString(25, entry);
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
@@ -780,12 +794,12 @@ TextNode* BuildObjectTipText(GObj* obj, TextReferenceLink** links, bool withInfo
   return node;
 }
 
-TextNode* BuildPairTipText(GObj* first, GObj* second, TextReferenceLink** links) {
+TextNode* BuildPairTipText(Sketch& sketch, GObj* first, GObj* second, TextReferenceLink** links) {
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
-  TextNode* info = BuildObjectInfoText(first, links, true, false);
-  TextNode* tip = BuildObjectTipText(second, links, false);
+  TextNode* info = BuildObjectInfoText(sketch, first, links, true, false);
+  TextNode* tip = BuildObjectTipText(sketch, second, links, false);
   if (info == nullptr || tip == nullptr) {
     FreeTextNode(info);
     FreeTextNode(tip);

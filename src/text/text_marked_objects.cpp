@@ -3,7 +3,6 @@
 // and the distances.
 #include <string>
 
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/mark_slots.h"
@@ -61,28 +60,27 @@ int32_t GroupHeader(int32_t slot) {
   }
 }
 
-const MarkSlot* SlotRecord(int32_t slot) {
-  const Sketch* sketch = CurrentSketch();
+const MarkSlot* SlotRecord(const Sketch* sketch, int32_t slot) {
   if (sketch == nullptr || slot < 0 || slot >= kMarkSlotCount) return nullptr;
   return &sketch->markSlots[static_cast<size_t>(slot)];
 }
 
-bool GroupComplete(int32_t slot) {
+bool GroupComplete(const Sketch* sketch, int32_t slot) {
   const DescriptionAccess& access = DescriptionReaders();
   if (access.markGroupComplete != nullptr) return access.markGroupComplete(slot);
-  const MarkSlot* header = SlotRecord(GroupHeader(slot));
+  const MarkSlot* header = SlotRecord(sketch, GroupHeader(slot));
   return header != nullptr && header->state == kStateComplete;
 }
 
-GObj* SlotObject(int32_t slot) {
-  const MarkSlot* record = SlotRecord(slot);
-  return record != nullptr && record->object != 0
-             ? CurrentSketchOrEmpty().At(static_cast<ObjRef>(record->object))
-             : nullptr;
+GObj* SlotObject(const Sketch* sketch, int32_t slot) {
+  const MarkSlot* record = SlotRecord(sketch, slot);
+  return record != nullptr && record->object != 0 ? sketch->At(static_cast<ObjRef>(record->object))
+                                                  : nullptr;
 }
 
 struct MarkedKeys {
   SubstitutionContext s;
+  Sketch* sketch = nullptr;
   int32_t slots[3] = {-1, -1, -1};
 };
 
@@ -96,11 +94,10 @@ int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* par
   }
   const int32_t slot = m->slots[k[0] - u'1'];
   TextNode* node = nullptr;
-  if (k[0] == u'2' && SlotObject(slot) == nullptr) {
-    node =
-        ItalicizeIfPreferred(CurrentSketch(), NewTextRunFromString(kEmptySlotEntry, kDialogList));
+  if (k[0] == u'2' && SlotObject(m->sketch, slot) == nullptr) {
+    node = ItalicizeIfPreferred(m->sketch, NewTextRunFromString(kEmptySlotEntry, kDialogList));
   } else {
-    node = BuildMarkedObjectName(slot);
+    node = BuildMarkedObjectName(m->sketch, slot);
   }
   if (node == nullptr) return 2;
   if (parent != nullptr) Adopt(node, parent);
@@ -110,26 +107,28 @@ int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* par
 
 }  // namespace
 
-TextNode* BuildMarkedObjectName(int32_t slot) {
-  if (!GroupComplete(slot)) return nullptr;
-  GObj* obj = SlotObject(slot);
+TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot) {
+  if (!GroupComplete(sketch, slot)) return nullptr;
+  GObj* obj = SlotObject(sketch, slot);
   if (obj == nullptr) return nullptr;
   if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
     return ValueObject::NameNode(CurrentSketchOrEmpty(), obj, nullptr);
   }
-  return BuildObjectName(obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
+  return BuildObjectName(*sketch, obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
 }
 
-TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d) {
-  if (!GroupComplete(a)) return nullptr;
-  if (SlotObject(b) != nullptr && !GroupComplete(b)) return nullptr;
-  if (d >= 0 && !GroupComplete(d)) return nullptr;
+TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t entry, int32_t d) {
+  if (!GroupComplete(sketch, a)) return nullptr;
+  if (SlotObject(sketch, b) != nullptr && !GroupComplete(sketch, b)) return nullptr;
+  if (d >= 0 && !GroupComplete(sketch, d)) return nullptr;
   const std::u16string text = BuilderString(kDialogList, entry);
   if (text.empty()) return nullptr;
   MarkedKeys m;
   m.s.parse.substitute = MarkedKey;
   m.s.parse.data = &m;
-  m.s.object = SlotObject(a);
+  m.sketch = sketch;
+  m.s.sketch = sketch;
+  m.s.object = SlotObject(sketch, a);
   m.slots[0] = a;
   m.slots[1] = b;
   m.slots[2] = d;
@@ -143,26 +142,27 @@ TextNode* BuildMarkedObjectsText(int32_t a, int32_t b, int32_t entry, int32_t d)
   return node;
 }
 
-TextNode* BuildMarkedFieldText(int32_t fieldKind) {
+TextNode* BuildMarkedFieldText(Sketch* sketch, int32_t fieldKind) {
   switch (fieldKind) {
     case 1:
-      return BuildMarkedObjectName(3);
+      return BuildMarkedObjectName(sketch, 3);
     case 2:
-      return BuildMarkedObjectName(4);
+      return BuildMarkedObjectName(sketch, 4);
     case 3:
-      if (GroupComplete(12)) return BuildMarkedObjectName(12);
-      if (GroupComplete(13)) return BuildMarkedObjectName(13);
-      return BuildMarkedObjectsText(8, 7, kThreePointAngleEntry, 6);
+      if (GroupComplete(sketch, 12)) return BuildMarkedObjectName(sketch, 12);
+      if (GroupComplete(sketch, 13)) return BuildMarkedObjectName(sketch, 13);
+      return BuildMarkedObjectsText(sketch, 8, 7, kThreePointAngleEntry, 6);
     case 4:
-      if (GroupComplete(14)) return BuildMarkedObjectName(14);
-      if (GroupComplete(17)) return BuildMarkedObjectsText(17, 16, kSegmentRatioEntry, -1);
-      return BuildMarkedObjectsText(21, 20, kThreePointRatioEntry, 19);
+      if (GroupComplete(sketch, 14)) return BuildMarkedObjectName(sketch, 14);
+      if (GroupComplete(sketch, 17))
+        return BuildMarkedObjectsText(sketch, 17, 16, kSegmentRatioEntry, -1);
+      return BuildMarkedObjectsText(sketch, 21, 20, kThreePointRatioEntry, 19);
     case 5:
-      return BuildMarkedObjectName(22);
+      return BuildMarkedObjectName(sketch, 22);
     case 6:
-      return BuildMarkedObjectName(23);
+      return BuildMarkedObjectName(sketch, 23);
     case 7:
-      return BuildMarkedObjectsText(0, -1, kAboutCentreEntry, -1);
+      return BuildMarkedObjectsText(sketch, 0, -1, kAboutCentreEntry, -1);
     default:
       return nullptr;
   }
@@ -179,7 +179,7 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
   const std::u16string variable = BuilderString(kDialogList, kEmptySlotEntry);
-  if (BuildParameterNameText(label.c_str(), variable.c_str(), italic, row, false) == 0) {
+  if (BuildParameterNameText(sketch, label.c_str(), variable.c_str(), italic, row, false) == 0) {
     FreeTextNode(row);
     return nullptr;
   }
@@ -196,7 +196,9 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
                                 ? kFunctionPlotLineEntry
                                 : kObjectLineEntry;
       const std::u16string text = BuilderString(kDialogList, entry);
-      return text.empty() ? nullptr : ParseObjectTemplate(data.object, text.c_str(), false, 0);
+      return text.empty() || data.sketch == nullptr
+                 ? nullptr
+                 : ParseObjectTemplate(*data.sketch, data.object, text.c_str(), false, 0);
     }
     case 9:
       return BuildLabelExampleText(data.sketch, data.label);
@@ -209,7 +211,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
     case 13:
       return MakeObjectLabelText(data.sketch, data.object);
     default:
-      return BuildMarkedFieldText(fieldKind);
+      return BuildMarkedFieldText(data.sketch, fieldKind);
   }
 }
 

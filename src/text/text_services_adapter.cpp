@@ -344,14 +344,14 @@ class TextLibraryServices : public TextNodeServices {
   }
   // "R<...>" and "I<...>" are read by the caller's own parse (its keys
   // apply inside them); every other key is an object key.
-  int32_t SubstituteObjectKey(Sketch& /*sketch*/, GObj* context, const char16_t* key,
-                              int32_t length, TextNode** out) override {
+  int32_t SubstituteObjectKey(Sketch& sketch, GObj* context, const char16_t* key, int32_t length,
+                              TextNode** out) override {
     if (out == nullptr) return kTemplateSyntax;
     *out = nullptr;
     if (key != nullptr && length >= 4 && (key[0] == u'R' || key[0] == u'I') && key[1] == u'<') {
       return kTemplateOk;
     }
-    return BuildObjectKeyNode(context, key, length, out);
+    return BuildObjectKeyNode(sketch, context, key, length, out);
   }
   TextNode* BuildUnitText(Sketch& sketch, int32_t anglePower, int32_t lengthPower,
                           TextNode* parent) override {

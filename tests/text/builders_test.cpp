@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/genus_table.h"
 #include "engine/mark_slots.h"
 #include "engine/modules.h"
 #include "engine/services/template_field_services.h"
@@ -87,14 +88,19 @@ class BuilderTest : public testing::ValueFixture {
   std::u16string Text(TextNode* node) { return node != nullptr ? Write(node) : u"(null)"; }
   std::u16string Key(GObj* obj, const std::u16string& key) {
     TextNode* out = nullptr;
-    const int32_t r = BuildObjectKeyNode(obj, key.data(), static_cast<int32_t>(key.size()), &out);
+    const int32_t r =
+        BuildObjectKeyNode(*sketch, obj, key.data(), static_cast<int32_t>(key.size()), &out);
     Tree owned(out);
     if (r != 0) return u"#" + Utf16(std::to_string(r));
     return Text(out);
   }
   std::u16string Template(GObj* obj, const char16_t* text, bool description = false,
                           int32_t step = 0) {
-    Tree node(ParseObjectTemplate(obj, text, description, step));
+    return Template(sketch, obj, text, description, step);
+  }
+  std::u16string Template(Sketch* in, GObj* obj, const char16_t* text, bool description = false,
+                          int32_t step = 0) {
+    Tree node(ParseObjectTemplate(*in, obj, text, description, step));
     return Text(node.get());
   }
   FakeNames names;
@@ -184,42 +190,46 @@ TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
   const std::string pa = Narrow(L(a));
   const std::string pb = Narrow(L(b));
   const std::string s = Narrow(L(ab));
-  EXPECT_EQ(WritePlainTextUtf8(
-                Tree(ParseObjectTemplate(ab, u"<H<%[R<H<%1><T'-'><%2>>]>>", false, 0)).get()),
-            pa + "-" + pb);
+  EXPECT_EQ(
+      WritePlainTextUtf8(
+          Tree(ParseObjectTemplate(*sketch, ab, u"<H<%[R<H<%1><T'-'><%2>>]>>", false, 0)).get()),
+      pa + "-" + pb);
   sketch->defaults.italicLabels = 1;
-  Tree italic(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
+  Tree italic(ParseObjectTemplate(*sketch, ab, u"<%[I<%1>]>", false, 0));
   ASSERT_NE(italic, nullptr);
   EXPECT_EQ(italic->type, kTextStyleNode);
   EXPECT_EQ(AsStyleNode(italic.get())->style.slant, 2);
   sketch->defaults.italicLabels = 0;
-  Tree plain(ParseObjectTemplate(ab, u"<%[I<%1>]>", false, 0));
+  Tree plain(ParseObjectTemplate(*sketch, ab, u"<%[I<%1>]>", false, 0));
   EXPECT_EQ(plain->type, kTextRun);
   // Step number, the object's own name in bold, the hidden mark.
-  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%=><%*>>", true, 3)).get()),
-            "3. " + s + " ：");
-  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%=><%*>>", true, 0)).get()),
-            s + " ：")
+  EXPECT_EQ(
+      WritePlainTextUtf8(Tree(ParseObjectTemplate(*sketch, ab, u"<H<%=><%*>>", true, 3)).get()),
+      "3. " + s + " ：");
+  EXPECT_EQ(
+      WritePlainTextUtf8(Tree(ParseObjectTemplate(*sketch, ab, u"<H<%=><%*>>", true, 0)).get()),
+      s + " ：")
       << "step 0 prints no number";
   ab->hidden = 1;
-  EXPECT_EQ(WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%&><%*><T'。'>>", true, 2)).get()),
+  EXPECT_EQ(WritePlainTextUtf8(
+                Tree(ParseObjectTemplate(*sketch, ab, u"<H<%&><%*><T'。'>>", true, 2)).get()),
             s + "（隐藏）。");
   ab->hidden = 0;
-  Tree bold(ParseObjectTemplate(ab, u"<%&>", true, 0));
+  Tree bold(ParseObjectTemplate(*sketch, ab, u"<%&>", true, 0));
   ASSERT_NE(bold, nullptr);
   EXPECT_EQ(Write(bold.get()), u"<SW2<T'" + L(ab) + u"'>>");
   // A given matched by its label is quoted in dark red once its level is 3.
   ab->label.level = 3;
   ab->label.word = 1;
-  Tree quoted(ParseObjectTemplate(ab, u"<%&>", true, 0));
+  Tree quoted(ParseObjectTemplate(*sketch, ab, u"<%&>", true, 0));
   EXPECT_EQ(WritePlainTextUtf8(quoted.get()), "\"" + s + "\"");
   ab->label.level = 0;
   ab->label.word = 0;
   // Caret fields inside description keys.
-  EXPECT_EQ(
-      WritePlainTextUtf8(Tree(ParseObjectTemplate(ab, u"<H<%[^a]><T'/'><%[^B]>>", true, 0)).get()),
-      s + "/点 " + pa);
-  EXPECT_EQ(ParseObjectTemplate(ab, u"<%?>", true, 0), nullptr) << "unknown keys fail";
+  EXPECT_EQ(WritePlainTextUtf8(
+                Tree(ParseObjectTemplate(*sketch, ab, u"<H<%[^a]><T'/'><%[^B]>>", true, 0)).get()),
+            s + "/点 " + pa);
+  EXPECT_EQ(ParseObjectTemplate(*sketch, ab, u"<%?>", true, 0), nullptr) << "unknown keys fail";
 }
 
 TEST_F(BuilderTest, CaretFields) {
@@ -249,13 +259,14 @@ TEST_F(BuilderTest, CaretFields) {
       {u'*', u"此数值"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TemplateFieldText(ab, c.letter, 0), c.expected) << static_cast<char>(c.letter);
+    EXPECT_EQ(TemplateFieldText(*sketch, ab, c.letter, 0), c.expected)
+        << static_cast<char>(c.letter);
   }
-  EXPECT_EQ(TemplateFieldText(ab, u'*', 1), u"此按钮");
+  EXPECT_EQ(TemplateFieldText(*sketch, ab, u'*', 1), u"此按钮");
   char16_t small[4];
-  EXPECT_EQ(FormatTemplateField(ab, u'y', 0, nullptr, 0, nullptr),
+  EXPECT_EQ(FormatTemplateField(*sketch, ab, u'y', 0, nullptr, 0, nullptr),
             static_cast<int32_t>((pa + u"， " + pb).size()));
-  EXPECT_EQ(FormatTemplateField(ab, u'y', 0, nullptr, 4, small), 3);
+  EXPECT_EQ(FormatTemplateField(*sketch, ab, u'y', 0, nullptr, 4, small), 3);
   EXPECT_EQ(std::u16string(small), (pa + u"， " + pb).substr(0, 3));
 }
 
@@ -266,8 +277,8 @@ TEST_F(BuilderTest, SixLabelsHaveNoEllipsisSevenHave) {
   GObj* seven = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
   ASSERT_NE(six, nullptr);
   ASSERT_NE(seven, nullptr);
-  const std::u16string y6 = TemplateFieldText(six, u'y', 0);
-  const std::u16string y7 = TemplateFieldText(seven, u'y', 0);
+  const std::u16string y6 = TemplateFieldText(*sketch, six, u'y', 0);
+  const std::u16string y7 = TemplateFieldText(*sketch, seven, u'y', 0);
   EXPECT_EQ(y6.find(u"…"), std::u16string::npos);
   EXPECT_EQ(y7.substr(y7.size() - 1), u"…");
   EXPECT_EQ(y7.find(L(p[6])), std::u16string::npos);
@@ -411,10 +422,10 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   GObj* b = Pt(30, 40);
   GObj* m = Build(kRowSegment, {a, b});
   // The segment's relation text index is used as it is.
-  const int32_t id = GetDescriptionTemplateId(m, false);
+  const int32_t id = GetDescriptionTemplateId(*sketch, m, false);
   set(11, id, u"^a 连接^b 和^c。");
   TextReferenceLink* links = nullptr;
-  Tree text(BuildObjectInfoText(m, &links, true, true));
+  Tree text(BuildObjectInfoText(*sketch, m, &links, true, true));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(WritePlainTextUtf8(text.get()), WritePlainTextUtf8(text.get()));
   const std::string plain = WritePlainTextUtf8(text.get());
@@ -434,7 +445,7 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   FreeReferenceLinks(&links);
   // A hidden parent is marked once.
   a->hidden = 1;
-  Tree marked(BuildObjectInfoText(m, &links, false, true));
+  Tree marked(BuildObjectInfoText(*sketch, m, &links, false, true));
   const std::string withMark = WritePlainTextUtf8(marked.get());
   EXPECT_NE(withMark.find("[ 隐藏]"), std::string::npos) << withMark;
   bool hiddenLink = false;
@@ -444,7 +455,7 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   a->hidden = 0;
   // Without a sentence there is no text and no link.
   set(11, id, u"");
-  EXPECT_EQ(BuildObjectInfoText(m, &links, true, true), nullptr);
+  EXPECT_EQ(BuildObjectInfoText(*sketch, m, &links, true, true), nullptr);
   EXPECT_EQ(links, nullptr);
 }
 
@@ -470,7 +481,7 @@ TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
   std::vector<GObj*> dependents;
   for (int i = 0; i < 8; ++i) dependents.push_back(Build(kRowSegment, {a, Pt(10 * i + 10, 7)}));
   TextReferenceLink* links = nullptr;
-  Tree tip(BuildObjectTipText(a, &links, false));
+  Tree tip(BuildObjectTipText(*sketch, a, &links, false));
   ASSERT_NE(tip, nullptr);
   const std::string plain = WritePlainTextUtf8(tip.get());
   EXPECT_NE(plain.find("有 8个子对象"), std::string::npos) << plain;
@@ -484,7 +495,7 @@ TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
   EXPECT_EQ(count, 7) << "the object and six dependents";
   FreeReferenceLinks(&links);
   GObj* lone = Pt(3, 3);
-  Tree none(BuildObjectTipText(lone, &links, false));
+  Tree none(BuildObjectTipText(*sketch, lone, &links, false));
   EXPECT_NE(WritePlainTextUtf8(none.get()).find("没有子对象。"), std::string::npos);
   FreeReferenceLinks(&links);
 }
@@ -498,20 +509,21 @@ TEST_F(BuilderTest, StepDescriptionsNameTheObjectAndWhatItIsBuiltFrom) {
   const std::string pa = Narrow(L(a));
   const std::string pb = Narrow(L(b));
   const std::string s = Narrow(L(ab));
-  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*sketch, ab, 2, nullptr)).get()),
             "2. 构造线段 " + s + "：" + pa + "， " + pb);
   ab->hidden = 1;
-  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(ab, 2, nullptr)).get()),
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*sketch, ab, 2, nullptr)).get()),
             "2. 构造线段 " + s + "：" + pa + "， " + pb + "（隐藏）");
-  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(a, 1, nullptr)).get()), "1. 构造点 " + pa);
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*sketch, a, 1, nullptr)).get()),
+            "1. 构造点 " + pa);
 }
 
 TEST_F(BuilderTest, ComputedDescriptionTemplates) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
   GObj* seg = Build(kRowSegment, {a, b});
-  EXPECT_LT(GetDescriptionTemplateId(seg, true), 151);
-  EXPECT_EQ(GetDescriptionTemplateId(nullptr, true), 0);
+  EXPECT_LT(GetDescriptionTemplateId(*sketch, seg, true), 151);
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, nullptr, true), 0);
 }
 
 // What the later classes answer, set per test.
@@ -576,7 +588,8 @@ class LaterClassTest : public BuilderTest {
   }
   std::string PlainKey(GObj* obj, const std::u16string& key) {
     TextNode* out = nullptr;
-    const int32_t r = BuildObjectKeyNode(obj, key.data(), static_cast<int32_t>(key.size()), &out);
+    const int32_t r =
+        BuildObjectKeyNode(*sketch, obj, key.data(), static_cast<int32_t>(key.size()), &out);
     Tree owned(out);
     if (r == 0) return WritePlainTextUtf8(out);
     // Appended, not "#" + string: g++ 12 at -O3 warns falsely on the latter.
@@ -609,12 +622,13 @@ TEST_F(LaterClassTest, TranslationStepsFollowTheKindThePolarFlagAndTheParents) {
   for (const Case& k : cases) {
     FakeClassFacts::Get().kind = k.kind;
     FakeClassFacts::Get().polar = k.polar;
-    EXPECT_EQ(GetDescriptionTemplateId(k.obj, true), k.expected)
+    EXPECT_EQ(GetDescriptionTemplateId(*sketch, k.obj, true), k.expected)
         << k.kind << (k.polar ? " polar " : " ") << ParentCount(*sketch, k.obj);
-    EXPECT_EQ(GetDescriptionTemplateId(k.obj, false), k.expected) << "the same for sentences";
+    EXPECT_EQ(GetDescriptionTemplateId(*sketch, k.obj, false), k.expected)
+        << "the same for sentences";
   }
   RemoveDescriptionReaders();
-  EXPECT_EQ(GetDescriptionTemplateId(one, true), 84) << "no class installed";
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, one, true), 84) << "no class installed";
 }
 
 TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
@@ -627,15 +641,15 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
   FakeClassFacts::Get().preimages = 2;
   FakeClassFacts::Get().maps = 2;
   FakeClassFacts::Get().depth = 1;
-  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 14);
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 14);
   FakeClassFacts::Get().depth = 3;
-  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 16);
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 16);
 
   rule->row = kRowRuleWithDepthValue;
   FakeClassFacts::Get().depth = 1;
-  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 15);
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 15);
   FakeClassFacts::Get().depth = 4;
-  EXPECT_EQ(GetDescriptionTemplateId(rule, true), 17);
+  EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 17);
   const auto l = [&](int i) { return L(p[static_cast<size_t>(i)]); };
   struct Case {
     char16_t letter;
@@ -650,7 +664,8 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
       {u't', u"点"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TemplateFieldText(rule, c.letter, 0), c.expected) << static_cast<char>(c.letter);
+    EXPECT_EQ(TemplateFieldText(*sketch, rule, c.letter, 0), c.expected)
+        << static_cast<char>(c.letter);
   }
   const auto n = [&](int i) { return Narrow(l(i)); };
   EXPECT_EQ(PlainKey(rule, u"@4"), n(1) + "， " + n(2));
@@ -671,20 +686,20 @@ TEST_F(LaterClassTest, BoundsAreShownInTheSketchsUnits) {
   FakeClassFacts& f = FakeClassFacts::Get();
   f.lower = 0.5;
   f.upper = 7;
-  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"0.5");
-  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"7");
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'u', 0), u"0.5");
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'U', 0), u"7");
   f.angle = true;
   f.upper = 1.5707963267948966;
-  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"90°");
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'U', 0), u"90°");
   sketch->defaults.angleUnit = 0;
   f.upper = 2.0;
-  EXPECT_EQ(TemplateFieldText(obj, u'U', 0), u"2弧度");
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'U', 0), u"2弧度");
   f.angle = false;
   f.length = true;
   f.lower = 100.0;
-  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"2.54厘米");
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'u', 0), u"2.54厘米");
   RemoveDescriptionReaders();
-  EXPECT_EQ(TemplateFieldText(obj, u'u', 0), u"") << "no class installed";
+  EXPECT_EQ(TemplateFieldText(*sketch, obj, u'u', 0), u"") << "no class installed";
 }
 
 TEST_F(BuilderTest, SymbolCodesAsExportText) {
@@ -733,11 +748,11 @@ TEST_F(BuilderTest, OwnedTextOutlivesItsSource) {
 TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
   GObj* a = Pt(0, 0);
   sketch->defaults.textStyles[2].font = 5;
-  Tree unstyled(ParseTemplateWithCurrentStyle(u"<%0>", a, nullptr));
+  Tree unstyled(ParseTemplateWithCurrentStyle(*sketch, u"<%0>", a, nullptr));
   EXPECT_EQ(Text(unstyled.get()), u"<T'" + L(a) + u"'>") << "no format bar yet";
   HookSlot<CurrentTextStyleSource>& source = ProgramModules().Hooks<CurrentTextStyleSource>();
   source.Install({[] { return TextStyle{}; }});
-  Tree none(ApplyCurrentTextStyle(NewTextRun(nullptr, u"x", 1)));
+  Tree none(ApplyCurrentTextStyle(*sketch, NewTextRun(nullptr, u"x", 1)));
   EXPECT_EQ(none->type, kTextRun) << "nothing set, nothing wrapped";
   // The bar moves to bold.
   source.Replace(
@@ -748,7 +763,7 @@ TEST_F(BuilderTest, TheFormatBarsStyleWrapsNewTexts) {
         return style;
       });
   Tree parent(CreateTextNode(kTextRow, nullptr, 0));
-  TextNode* styled = ParseTemplateWithCurrentStyle(u"<%0>", a, parent.get());
+  TextNode* styled = ParseTemplateWithCurrentStyle(*sketch, u"<%0>", a, parent.get());
   ASSERT_NE(styled, nullptr);
   EXPECT_EQ(styled->parent, parent.get());
   ASSERT_EQ(styled->type, kTextStyleNode);
@@ -771,28 +786,40 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
     Tree owned(node);
     return node != nullptr ? WritePlainTextUtf8(node) : std::string("(null)");
   };
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)") << "nothing marked";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)") << "nothing marked";
   mark(0, a, 3);
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "关于中心" + Narrow(L(a)));
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "关于中心" + Narrow(L(a)));
+  {
+    // The marks are those of the sketch named, whichever sketch is current.
+    Sketch* other = CreateSketch(nullptr);
+    ASSERT_NE(other, nullptr);
+    Sketch* previous = nullptr;
+    SetCurrentSketch(other, &previous);
+    const std::string named = plain(BuildMarkedFieldText(sketch, 7));
+    SetCurrentSketch(previous, nullptr);
+    DestroySketch(other);
+    EXPECT_EQ(named, "关于中心" + Narrow(L(a)));
+  }
   // An angle by three points: the header holds the group's state.
   mark(6, a, 0);
   mark(7, b, 0);
   mark(8, c, 0);
-  EXPECT_EQ(plain(BuildMarkedFieldText(3)), "(null)") << "group not complete";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 3)), "(null)") << "group not complete";
   mark(5, nullptr, 3);
-  Tree angle(BuildMarkedFieldText(3));
+  Tree angle(BuildMarkedFieldText(sketch, 3));
   EXPECT_EQ(Text(angle.get()), u"<H<!D0><T'" + L(c) + u"'><T'" + L(b) + u"'><T'" + L(a) + u"'>>");
   // A ratio of two segments; an empty denominator reads "t".
   GObj* ab = Build(kRowSegment, {a, b});
   mark(15, nullptr, 3);
   mark(17, ab, 0);
-  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
+  EXPECT_EQ(Text(Tree(BuildMarkedFieldText(sketch, 4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
   // A class that knows better decides what is complete.
   DescriptionAccess access;
   access.markGroupComplete = [](int32_t) { return false; };
   ProgramModules().Hooks<DescriptionAccess>().Install(access);
-  EXPECT_EQ(plain(BuildMarkedFieldText(7)), "(null)");
-  EXPECT_EQ(plain(BuildMarkedFieldText(0)), "(null)") << "the dialog's own texts are not marks";
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "(null)");
+  EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 0)), "(null)")
+      << "the dialog's own texts are not marks";
 }
 
 // The dialogs' line about their object: list 17 entry 35 names the
@@ -802,6 +829,7 @@ TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
   GObj* b = Pt(30, 40);
   GObj* ab = Build(kRowSegment, {a, b});
   DialogFieldTextData data;
+  data.sketch = sketch;
   data.object = ab;
   Tree line(BuildDialogFieldText(data, 8));
   ASSERT_TRUE(line);
@@ -810,6 +838,71 @@ TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
   EXPECT_EQ(Text(line.get()).find(L(a)), std::u16string::npos);
   data.object = nullptr;
   EXPECT_EQ(Text(BuildDialogFieldText(data, 8)), u"(null)");
+}
+
+// Texts about objects of a sketch that is not the current one read that
+// sketch: its parents, dependents and parameters, not the current sketch's
+// objects under the same handles.
+TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
+  // The current sketch: points 1 and 2, segment 3 between them.
+  GObj* p = Pt(5, 5);
+  GObj* q = Pt(7, 7);
+  Build(kRowSegment, {p, q});
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  Pt(*other, 0, 0);
+  GObj* b = Pt(*other, 30, 40);
+  GObj* c = Pt(*other, 60, 10);
+  GObj* bc = Build(*other, kRowSegment, {b, c});
+  const std::string pb = Narrow(L(b));
+  const std::string pc = Narrow(L(c));
+  EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*other, bc, 2, nullptr)).get()),
+            "2. 构造线段 " + Narrow(L(bc)) + "：" + pb + "， " + pc);
+  EXPECT_EQ(TemplateFieldText(*other, bc, u'y', 0), L(b) + u"， " + L(c));
+  // The explanation of an undefined object finds its undefined parent.
+  services.command.strings.push_back({{12, 2}, u"one parent"});
+  c->defined = 0;
+  bc->defined = 0;
+  EXPECT_EQ(TemplateFieldText(*other, bc, u'#', 0), u"one parent");
+  c->defined = 1;
+  bc->defined = 1;
+  EXPECT_EQ(Template(other, bc, u"<H<%1><%2>>"), u"<H<T'" + L(b) + u"'><T'" + L(c) + u"'>>");
+  TextReferenceLink* links = nullptr;
+  Tree tip(BuildObjectTipText(*other, b, &links, false));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_NE(WritePlainTextUtf8(tip.get()).find("有一个子对象：" + Narrow(L(bc))), std::string::npos)
+      << WritePlainTextUtf8(tip.get());
+  for (TextReferenceLink* l = links; l != nullptr; l = l->next) {
+    EXPECT_TRUE(l->object == b->self || l->object == bc->self);
+  }
+  FreeReferenceLinks(&links);
+  DestroySketch(other);
+}
+
+// A function's label in a dialog field is italic as the dialog's sketch
+// prefers, whatever the current sketch prefers.
+TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults.italicLabels = 1;
+  // Only the genus makes the field name it as a function, f(t).
+  GObj* f = Pt(*other, 0, 0);
+  f->genus = 54;
+  DialogFieldTextData data;
+  data.sketch = other;
+  data.object = f;
+  for (int32_t current : {0, 1}) {
+    sketch->defaults.italicLabels = current;
+    Tree label(BuildDialogFieldText(data, 12));
+    ASSERT_TRUE(label);
+    const std::u16string text = Text(label.get());
+    EXPECT_NE(text.find(u"<S"), std::u16string::npos) << "current prefers " << current;
+  }
+  other->defaults.italicLabels = 0;
+  sketch->defaults.italicLabels = 1;
+  Tree upright(BuildDialogFieldText(data, 12));
+  EXPECT_EQ(Text(upright.get()).find(u"<S"), std::u16string::npos) << Narrow(Text(upright.get()));
+  DestroySketch(other);
 }
 
 }  // namespace

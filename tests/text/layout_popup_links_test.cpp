@@ -44,8 +44,8 @@ class PopupLinks : public testing::ValueFixture {
     a = Pt(100, 100);
     b = Pt(300, 140);
     ab = Build(kRowSegment, {a, b});
-    Set(11, GetDescriptionTemplateId(ab, false), u"^a 连接^b 和^c。");
-    Set(11, GetDescriptionTemplateId(a, false), u"^a 是自由点。");
+    Set(11, GetDescriptionTemplateId(*sketch, ab, false), u"^a 连接^b 和^c。");
+    Set(11, GetDescriptionTemplateId(*sketch, a, false), u"^a 是自由点。");
     Set(25, 0, u"<T'点击对象'>");
     Set(25, 1, u"<T'再点击'>");
     for (int32_t e = 2; e <= 8; ++e) Set(25, e, u"entry " + std::u16string(1, u'0' + e));
