@@ -112,7 +112,7 @@ TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot) {
   GObj* obj = SlotObject(sketch, slot);
   if (obj == nullptr) return nullptr;
   if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
-    return ValueObject::NameNode(CurrentSketchOrEmpty(), obj, nullptr);
+    return ValueObject::NameNode(*sketch, obj, nullptr);
   }
   return BuildObjectName(*sketch, obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
 }
@@ -204,8 +204,8 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
       return BuildLabelExampleText(data.sketch, data.label);
     case 10:
     case 11:
-      return data.object != nullptr && IsValueObject(data.object)
-                 ? ValueObject::NameNode(CurrentSketchOrEmpty(), data.object, nullptr)
+      return data.sketch != nullptr && data.object != nullptr && IsValueObject(data.object)
+                 ? ValueObject::NameNode(*data.sketch, data.object, nullptr)
                  : nullptr;
     case 12:
     case 13:

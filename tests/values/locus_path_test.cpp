@@ -278,7 +278,7 @@ TEST_F(LocusPathTest, ALocusOfASketchThatIsNotCurrentIsCrossedInItsOwn) {
   GObj* second = locus;
   ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));
   ASSERT_EQ(second, locus);
-  ASSERT_EQ(CountGeneralIntersections(first, second), 2);
+  ASSERT_EQ(CountGeneralIntersections(*sketch, first, second), 2);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   SetCurrentSketch(other, nullptr);
