@@ -219,11 +219,11 @@ bool PlotSamplingContext::PointAt(double t, PointD* point) const {
   return mapping.Map(t, values[0], values[1], std::cos(t), std::sin(t), point);
 }
 
-void RunPlotSamplingJob(void* record) {
-  auto* job = static_cast<PlotSamplingJob*>(record);
-  const PlotSamplingContext& c = *job->context;
-  for (int32_t b = 0; b < job->blockCount; ++b) {
-    const int32_t k0 = (job->firstBlock + b) * c.blockSamples;
+namespace {
+
+void RunBlocks(const PlotSamplingContext& c, PlotSamplingJob* job, int32_t first, int32_t count) {
+  for (int32_t b = 0; b < count; ++b) {
+    const int32_t k0 = (first + b) * c.blockSamples;
     const int32_t m = std::min(c.blockSamples, c.count - k0);
     if (m <= 0) break;
     if (c.second != nullptr) {
@@ -231,6 +231,26 @@ void RunPlotSamplingJob(void* record) {
     } else {
       SampleOneProgramBlock(c, job, k0, m);
     }
+  }
+}
+
+// Blocks a job takes from the shared counter at a time.
+constexpr int32_t kBlocksPerClaim = 4;
+
+}  // namespace
+
+void RunPlotSamplingJob(void* record) {
+  auto* job = static_cast<PlotSamplingJob*>(record);
+  const PlotSamplingContext& c = *job->context;
+  if (c.nextBlock == nullptr) {
+    RunBlocks(c, job, job->firstBlock, job->blockCount);
+    return;
+  }
+  const int32_t blocks = (c.count + c.blockSamples - 1) / c.blockSamples;
+  for (;;) {
+    const int32_t first = c.nextBlock->fetch_add(kBlocksPerClaim, std::memory_order_relaxed);
+    if (first >= blocks) break;
+    RunBlocks(c, job, first, std::min(kBlocksPerClaim, blocks - first));
   }
 }
 
@@ -332,6 +352,10 @@ void FunctionPlot::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
     obj->defined = 0;
     return;
   }
+  // Each sample is written by index and the bounds are a union, so which
+  // job samples a block changes nothing in the result.
+  std::atomic<int32_t> nextBlock{0};
+  if (granted > 1) context.nextBlock = &nextBlock;
   for (int32_t j = 0; j < granted; ++j) {
     auto* job = new (batch.JobRecord(j)) PlotSamplingJob;
     const auto from = static_cast<int32_t>(int64_t{j} * blocks / granted);

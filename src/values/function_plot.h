@@ -5,6 +5,7 @@
 // programs on the worker pool, in blocks of 1024 samples (512 for two
 // functions) that are the same whatever number of workers the pool grants,
 // so the samples never depend on it.
+#include <atomic>
 #include <cstdint>
 
 #include "engine/geometry_types.h"
@@ -59,6 +60,10 @@ struct PlotSamplingContext {
   PlotMapping mapping;
   uint8_t* samples = nullptr;
   int32_t stride = 0;
+  // When set, the jobs take runs of blocks from this counter in turn
+  // instead of their own fixed run, so that a thread slowed by other work
+  // does not hold the whole batch up.
+  std::atomic<int32_t>* nextBlock = nullptr;
 
   // The parameter of sample k: min + k step, the last one exactly max.
   double ParameterAt(int32_t k) const;
