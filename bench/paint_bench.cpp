@@ -27,6 +27,7 @@
 #include "render/class_drawing.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
+#include "render/solid_strokes.h"
 
 namespace {
 
@@ -208,6 +209,44 @@ void BM_StrokeStraightLine(benchmark::State& state) {
   for (auto _ : state) c.painter.drawLine(QPointF(0, 100), QPointF(1600, 900));
 }
 BENCHMARK(BM_StrokeStraightLine)->Arg(1)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// The same run written by the line rasteriser, as the band player does.
+void BM_StrokeStraightDirect(benchmark::State& state) {
+  Canvas c;
+  const double w = static_cast<double>(state.range(0));
+  const vel::PixelTarget target{c.image.bits(), c.image.bytesPerLine(), c.image.rect()};
+  for (auto _ : state) {
+    vel::StrokeLine(target, QPointF(0, 100), QPointF(1600, 900), w / 2, false, 0xff143cc8u);
+  }
+  benchmark::ClobberMemory();
+}
+BENCHMARK(BM_StrokeStraightDirect)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// Both across one band of 64 rows, as the band player meets a line: the
+// pixels stay in the cache. Argument: the line's rise across the band.
+void BM_StrokeBandLine(benchmark::State& state) {
+  QImage band(kWidth, 64, QImage::Format_ARGB32_Premultiplied);
+  band.fill(Qt::white);
+  QPainter painter(&band);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(WidePen(3));
+  const double rise = static_cast<double>(state.range(0));
+  for (auto _ : state) painter.drawLine(QPointF(0, 32 - rise / 2), QPointF(1600, 32 + rise / 2));
+}
+BENCHMARK(BM_StrokeBandLine)->Arg(0)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void BM_StrokeBandLineDirect(benchmark::State& state) {
+  QImage band(kWidth, 64, QImage::Format_ARGB32_Premultiplied);
+  band.fill(Qt::white);
+  const vel::PixelTarget target{band.bits(), band.bytesPerLine(), band.rect()};
+  const double rise = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    vel::StrokeLine(target, QPointF(0, 32 - rise / 2), QPointF(1600, 32 + rise / 2), 1.5, false,
+                    0xff143cc8u);
+  }
+  benchmark::ClobberMemory();
+}
+BENCHMARK(BM_StrokeBandLineDirect)->Arg(0)->Arg(60)->Unit(benchmark::kMicrosecond);
 
 void BM_StrokeStraightAsFilledQuad(benchmark::State& state) {
   Canvas c;

@@ -13,16 +13,23 @@ namespace vel {
 
 namespace {
 
-// Whether a call under the state that strokes a circle can be drawn by the
-// ring rasteriser: an antialiased, solid, unfilled, non-cosmetic pen wider
-// than a pixel, laid over the pixels, moved but not turned or scaled.
-bool RingDrawable(const QPen& pen, const QBrush& brush, const QTransform& transform,
-                  QPainter::RenderHints hints, QPainter::CompositionMode composition) {
-  return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1 &&
-         pen.widthF() < 1000 && pen.brush().style() == Qt::SolidPattern &&
-         brush.style() == Qt::NoBrush && transform.type() <= QTransform::TxTranslate &&
-         hints.testFlag(QPainter::Antialiasing) &&
-         composition == QPainter::CompositionMode_SourceOver;
+// What the direct rasterisers (solid_strokes.h) can draw under a state:
+// an antialiased, solid, non-cosmetic pen wider than a pixel, laid over
+// the pixels, moved but not turned or scaled; unfilled circles; lines and
+// two-point paths with flat or square ends (paths unfilled).
+enum DirectStroke : uint8_t { kDirectRing = 1, kDirectLine = 2, kDirectPathLine = 4 };
+uint8_t DirectStrokes(const QPen& pen, const QBrush& brush, const QTransform& transform,
+                      QPainter::RenderHints hints, QPainter::CompositionMode composition) {
+  const bool pixels = pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1 &&
+                      pen.widthF() < 1000 && pen.brush().style() == Qt::SolidPattern &&
+                      transform.type() <= QTransform::TxTranslate &&
+                      hints.testFlag(QPainter::Antialiasing) &&
+                      composition == QPainter::CompositionMode_SourceOver;
+  if (!pixels) return 0;
+  const bool unfilled = brush.style() == Qt::NoBrush;
+  const bool ends = pen.capStyle() == Qt::FlatCap || pen.capStyle() == Qt::SquareCap;
+  return static_cast<uint8_t>((unfilled ? kDirectRing : 0) | (ends ? kDirectLine : 0) |
+                              (unfilled && ends ? kDirectPathLine : 0));
 }
 
 // A path of its own: a painter caches what it derives from a path in the
@@ -43,6 +50,15 @@ bool RingInReach(const QTransform& transform, const QRectF& rect) {
   const QPointF centre = transform.map(rect.center());
   return std::fabs(centre.x()) < kRingLimit && std::fabs(centre.y()) < kRingLimit &&
          std::fabs(rect.width()) < kRingLimit;
+}
+
+// Whether the line rasteriser takes the line (solid_strokes.h): ends
+// apart and within its reach.
+bool LineInReach(QPointF a, QPointF b) {
+  for (double v : {a.x(), a.y(), b.x(), b.y()}) {
+    if (!(std::fabs(v) < kRingLimit)) return false;
+  }
+  return std::hypot(b.x() - a.x(), b.y() - a.y()) > 1e-9;
 }
 
 // The premultiplied colour of a solid pen painted at the opacity.
@@ -245,9 +261,9 @@ class RecordingEngine : public QPaintEngine {
         recording_->playable_ = false;
       }
       recording_->Room(&recording_->states_, 1);
-      recording_->Room(&recording_->ringDrawable_, 1);
-      recording_->ringDrawable_.push_back(
-          RingDrawable(s.pen, s.brush, s.transform, s.hints, s.composition) ? 1 : 0);
+      recording_->Room(&recording_->directStrokes_, 1);
+      recording_->directStrokes_.push_back(
+          DirectStrokes(s.pen, s.brush, s.transform, s.hints, s.composition));
       recording_->states_.push_back(std::move(s));
     }
     op.state = static_cast<int32_t>(recording_->states_.size()) - 1;
@@ -323,7 +339,7 @@ PaintRecording::~PaintRecording() = default;
 void PaintRecording::Clear() {
   playable_ = true;
   states_.clear();
-  ringDrawable_.clear();
+  directStrokes_.clear();
   ops_.clear();
   points_.clear();
   rects_.clear();
@@ -416,10 +432,10 @@ struct PaintRecording::BandPlayer::Run {
         bandRect(0, 0, band->width(), band->height()),
         clipRect(bandRect),
         shift(QTransform::fromTranslate(0, -bandTop)) {
-    // Circles are written into the pixels straight; the painter writes
-    // its own calls at once, so both keep the calls' order.
-    direct = r.fastCircles_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
-                                band->format() == QImage::Format_RGB32);
+    // Circles and lines are written into the pixels straight; the painter
+    // writes its own calls at once, so both keep the calls' order.
+    direct = r.directOn_ && (band->format() == QImage::Format_ARGB32_Premultiplied ||
+                             band->format() == QImage::Format_RGB32);
     if (direct) {
       pixels.bits = band->bits();
       pixels.stride = band->bytesPerLine();
@@ -455,6 +471,8 @@ struct PaintRecording::BandPlayer::Run {
     clipOn = true;
   }
   void Play(int32_t from, int32_t to);
+  // Writes the call into the pixels when a direct rasteriser takes it.
+  bool DrawDirect(const Op& op);
 
   const PaintRecording& r;
   QPainter p;
@@ -472,6 +490,60 @@ struct PaintRecording::BandPlayer::Run {
   int32_t applied = -1;
   bool transformStale = false;
 };
+
+bool PaintRecording::BandPlayer::Run::DrawDirect(const Op& op) {
+  const uint8_t can = r.directStrokes_[static_cast<size_t>(op.state)];
+  if (can == 0) return false;
+  const State& s = r.states_[static_cast<size_t>(op.state)];
+  const QTransform t = s.transform * shift;
+  pixels.clip = clipOn ? clipRect : bandRect;
+  const double halfWidth = s.pen.widthF() / 2;
+  const bool square = s.pen.capStyle() == Qt::SquareCap;
+  switch (op.kind) {
+    case OpKind::kEllipse:
+      if ((can & kDirectRing) == 0 ||
+          std::fabs(op.rect.width() - op.rect.height()) > 1e-9 * std::fabs(op.rect.width()) ||
+          !RingInReach(t, op.rect)) {
+        return false;
+      }
+      StrokeCircle(pixels, t.map(op.rect.center()), op.rect.width() / 2, halfWidth,
+                   PremultipliedPen(s.pen, s.opacity));
+      return true;
+    case OpKind::kLines: {
+      if ((can & kDirectLine) == 0) return false;
+      const QPointF* ends = points(op);
+      const uint32_t colour = PremultipliedPen(s.pen, s.opacity);
+      // All or none: a line the rasteriser refuses would otherwise be
+      // painted out of order with the others.
+      for (int32_t i = 0; i + 1 < op.count; i += 2) {
+        const QPointF a = op.integer ? QPointF(ends[i].toPoint()) : ends[i];
+        const QPointF b = op.integer ? QPointF(ends[i + 1].toPoint()) : ends[i + 1];
+        if (!LineInReach(t.map(a), t.map(b))) return false;
+      }
+      for (int32_t i = 0; i + 1 < op.count; i += 2) {
+        const QPointF a = op.integer ? QPointF(ends[i].toPoint()) : ends[i];
+        const QPointF b = op.integer ? QPointF(ends[i + 1].toPoint()) : ends[i + 1];
+        StrokeLine(pixels, t.map(a), t.map(b), halfWidth, square, colour);
+      }
+      return true;
+    }
+    case OpKind::kPath: {
+      if ((can & kDirectPathLine) == 0) return false;
+      const QPainterPath& path = r.paths_[static_cast<size_t>(op.extra)];
+      if (path.elementCount() != 2 || !path.elementAt(0).isMoveTo() ||
+          !path.elementAt(1).isLineTo()) {
+        return false;
+      }
+      const QPointF a = t.map(QPointF(path.elementAt(0)));
+      const QPointF b = t.map(QPointF(path.elementAt(1)));
+      if (!LineInReach(a, b)) return false;
+      StrokeLine(pixels, a, b, halfWidth, square, PremultipliedPen(s.pen, s.opacity));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 void PaintRecording::BandPlayer::Run::Play(int32_t from, int32_t to) {
   if (!begun) return;
@@ -507,17 +579,7 @@ void PaintRecording::BandPlayer::Run::Play(int32_t from, int32_t to) {
       continue;
     }
     if (op.rowBottom <= top || op.rowTop >= bottom) continue;
-    if (op.kind == OpKind::kEllipse && direct && (!clipOn || clipIsRect) &&
-        r.ringDrawable_[static_cast<size_t>(op.state)] != 0 &&
-        std::fabs(op.rect.width() - op.rect.height()) <= 1e-9 * std::fabs(op.rect.width()) &&
-        RingInReach(r.states_[static_cast<size_t>(op.state)].transform * shift, op.rect)) {
-      const State& s = r.states_[static_cast<size_t>(op.state)];
-      pixels.clip = clipOn ? clipRect : bandRect;
-      const QTransform t = s.transform * shift;
-      StrokeCircle(pixels, t.map(op.rect.center()), op.rect.width() / 2, s.pen.widthF() / 2,
-                   PremultipliedPen(s.pen, s.opacity));
-      continue;
-    }
+    if (direct && (!clipOn || clipIsRect) && DrawDirect(op)) continue;
     if (op.state != applied) {
       const State& s = r.states_[static_cast<size_t>(op.state)];
       p.setPen(s.pen);

@@ -80,12 +80,12 @@ class PaintRecording : public QPaintDevice {
   void SetListener(Listener* listener) { listener_ = listener; }
   static constexpr int32_t kListenerStep = 512;
 
-  // Plays unfilled circles stroked with a wide solid pen through the ring
-  // rasteriser (solid_strokes.h) instead of the painter's stroker, several
-  // times faster; their edge pixels then differ from painting straight by
-  // antialiasing levels. Off by default.
-  void SetFastCircles(bool on) { fastCircles_ = on; }
-  bool FastCircles() const { return fastCircles_; }
+  // Plays unfilled circles, lines and two-point paths stroked with a wide
+  // solid pen through the direct rasterisers (solid_strokes.h) instead of
+  // the painter's stroker, several times faster; their edge pixels then
+  // differ from painting straight by antialiasing levels. Off by default.
+  void SetDirectStrokes(bool on) { directOn_ = on; }
+  bool DirectStrokes() const { return directOn_; }
 
   QPaintEngine* paintEngine() const override;
 
@@ -163,9 +163,9 @@ class PaintRecording : public QPaintDevice {
   int32_t physicalDpiY_;
   double devicePixelRatio_;
   bool playable_ = true;
-  bool fastCircles_ = false;
+  bool directOn_ = false;
   std::vector<State> states_;
-  std::vector<uint8_t> ringDrawable_;  // per state
+  std::vector<uint8_t> directStrokes_;  // per state: what the rasterisers take
   std::vector<Op> ops_;
   std::vector<QPointF> points_;
   std::vector<QRectF> rects_;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vel {
 namespace {
@@ -54,6 +57,60 @@ class EdgeArea {
   double inverseBig_;
 };
 
+// n pixels blended with the same premultiplied source s.
+inline void BlendRun(uint32_t* d, int n, uint32_t s) {
+  const uint32_t keep = 255 - (s >> 24);
+  if (keep == 0) {
+    std::fill(d, d + n, s);
+    return;
+  }
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each channel as ByteMul rounds it: t = x·keep,
+  // (t + t / 256 + 128) / 256, which stays within 16 bits.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(keep));
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i source = _mm_set1_epi32(static_cast<int32_t>(s));
+  const auto scale = [&](__m128i x) {
+    const __m128i t = _mm_mullo_epi16(x, factor);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i scaled =
+        _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, zero)), scale(_mm_unpackhi_epi8(x, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi32(scaled, source));
+  }
+#endif
+  for (; i < n; ++i) d[i] = s + ByteMul(d[i], keep);
+}
+
+// The source at each coverage 0..255, for colours drawn again and again;
+// a thread keeps the last few.
+class CoveredSources {
+ public:
+  explicit CoveredSources(uint32_t src) : src_(src) {
+    for (uint32_t c = 0; c < 256; ++c) table_[c] = ByteMul(src, c);
+  }
+  uint32_t Src() const { return src_; }
+  uint32_t At(uint32_t coverage) const { return table_[coverage]; }
+
+  static const CoveredSources& For(uint32_t src) {
+    thread_local std::vector<std::unique_ptr<CoveredSources>> kept;
+    for (const auto& k : kept) {
+      if (k->Src() == src) return *k;
+    }
+    if (kept.size() >= 4) kept.erase(kept.begin());
+    kept.push_back(std::make_unique<CoveredSources>(src));
+    return *kept.back();
+  }
+
+ private:
+  uint32_t src_;
+  uint32_t table_[256];
+};
+
 uint32_t* TargetRow(const PixelTarget& t, int y) {
   return reinterpret_cast<uint32_t*>(t.bits + t.stride * y);
 }
@@ -86,11 +143,25 @@ class RingCoverage {
   double HalfWidth() const { return halfWidth_; }
   double Reach() const { return reach_; }
   // d: the distance from the circle, |d| < reach; tangent in 0..1.
-  uint32_t At(double d, double tangent) const {
+  uint32_t At(double d, double tangent) const { return Row(tangent).At(Index(d)); }
+
+  // The coverages for one tangent, by index: a straight band's across it
+  // are a ring's at that tangent.
+  class Coverages {
+   public:
+    Coverages(const uint8_t* row, int span) : row_(row), last_(span - 1) {}
+    uint32_t At(double index) const { return row_[std::clamp(static_cast<int>(index), 0, last_)]; }
+
+   private:
+    const uint8_t* row_;
+    int last_;
+  };
+  Coverages Row(double tangent) const {
     const int a = static_cast<int>(tangent * kAngles + 0.5);
-    const int i = std::clamp(static_cast<int>((d + reach_) * kSteps + 0.5), 0, span_ - 1);
-    return table_[static_cast<size_t>(a * span_ + i)];
+    return Coverages(table_.data() + static_cast<size_t>(a * span_), span_);
   }
+  // The index of distance d.
+  double Index(double d) const { return (d + reach_) * kSteps + 0.5; }
 
   static const RingCoverage& For(double halfWidth) {
     thread_local std::vector<std::unique_ptr<RingCoverage>> kept;
@@ -108,6 +179,46 @@ class RingCoverage {
   int span_;
   std::vector<uint8_t> table_;
 };
+
+// n pixels, each blended with the source at its own coverage: the
+// coverage table's entry at index, index + step, ...
+void BlendCovered(uint32_t* d, int n, const CoveredSources& covered,
+                  const RingCoverage::Coverages& band, double index, double step) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each with its own factor 255 - alpha, rounded
+  // as ByteMul rounds.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi32(255);
+  const auto scale = [&](__m128i x, __m128i factor) {
+    const __m128i t = _mm_mullo_epi16(x, factor);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; i + 4 <= n; i += 4) {
+    const uint32_t s0 = covered.At(band.At(index));
+    const uint32_t s1 = covered.At(band.At(index + step));
+    const uint32_t s2 = covered.At(band.At(index + 2 * step));
+    const uint32_t s3 = covered.At(band.At(index + 3 * step));
+    index += 4 * step;
+    const __m128i source = _mm_set_epi32(static_cast<int32_t>(s3), static_cast<int32_t>(s2),
+                                         static_cast<int32_t>(s1), static_cast<int32_t>(s0));
+    const __m128i keep = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
+    const __m128i keep16 = _mm_packs_epi32(keep, keep);        // k0 k1 k2 k3 k0 k1 k2 k3
+    const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);  // k0 k0 k1 k1 k2 k2 k3 k3
+    const __m128i low = _mm_unpacklo_epi32(pairs, pairs);      // k0 ×4, k1 ×4
+    const __m128i high = _mm_unpackhi_epi32(pairs, pairs);     // k2 ×4, k3 ×4
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i scaled = _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, zero), low),
+                                            scale(_mm_unpackhi_epi8(x, zero), high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi32(scaled, source));
+  }
+#endif
+  for (; i < n; ++i, index += step) {
+    const uint32_t s = covered.At(band.At(index));
+    d[i] = s + ByteMul(d[i], 255 - (s >> 24));
+  }
+}
 
 }  // namespace
 
@@ -169,6 +280,122 @@ void StrokeCircle(const PixelTarget& target, QPointF centre, double radius, doub
       span(cx + innerHalf, cx + outerHalf);
     }
   }
+}
+
+bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidth, bool squareEnds,
+                uint32_t src) {
+  const auto within = [](double v) { return std::fabs(v) < kRingLimit; };
+  if (!(halfWidth > 0) || !within(halfWidth) || !within(a.x()) || !within(a.y()) ||
+      !within(b.x()) || !within(b.y())) {
+    return false;
+  }
+  const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+  if (!(length > 1e-9)) return false;
+  if (target.bits == nullptr || target.clip.isEmpty()) return true;
+  // u along the stroke, n across it; t and d a pixel centre's distances
+  // from a along them.
+  const double ux = (b.x() - a.x()) / length;
+  const double uy = (b.y() - a.y()) / length;
+  const double nx = -uy;
+  const double ny = ux;
+  const double start = squareEnds ? -halfWidth : 0.0;
+  const double end = length + (squareEnds ? halfWidth : 0.0);
+  const EdgeArea across(nx, ny);
+  const EdgeArea along(ux, uy);
+  // The coverage across, as a ring's of the same width whose radius runs
+  // along the normal.
+  const RingCoverage& ring = RingCoverage::For(halfWidth);
+  const double bigger = std::max(std::fabs(nx), std::fabs(ny));
+  const RingCoverage::Coverages band = ring.Row(std::min(std::fabs(nx), std::fabs(ny)) / bigger);
+  // Pixels whose centres lie farther out are not touched; between the
+  // ends' cores only the distance across counts.
+  const double reachAcross = halfWidth + across.Reach();
+  const double reachStart = start - along.Reach();
+  const double reachEnd = end + along.Reach();
+  const double coreStart = start + along.Reach();
+  const double coreEnd = end - along.Reach();
+
+  // The rows the stroke's corners span, widened by the reach.
+  double top = kRingLimit * 4;
+  double bottom = -kRingLimit * 4;
+  for (double t : {reachStart, reachEnd}) {
+    for (double d : {-reachAcross, reachAcross}) {
+      const double y = a.y() + t * uy + d * ny;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  const int firstRow = static_cast<int>(std::max<double>(target.clip.top(), std::floor(top - 0.5)));
+  const int endRow =
+      static_cast<int>(std::min<double>(target.clip.bottom() + 1.0, std::ceil(bottom + 0.5)));
+  const int clipLeft = target.clip.left();
+  const int clipEnd = target.clip.right() + 1;
+  // The columns of a row whose centres give lo < k·x + c < hi.
+  const auto narrow = [](double k, double c, double lo, double hi, double* from, double* to) {
+    if (std::fabs(k) < 1e-12) {
+      if (c <= lo || c >= hi) *to = *from;
+      return;
+    }
+    double x1 = (lo - c) / k;
+    double x2 = (hi - c) / k;
+    if (x1 > x2) std::swap(x1, x2);
+    *from = std::max(*from, x1);
+    *to = std::min(*to, x2);
+  };
+  const double indexStep = nx * RingCoverage::kSteps;
+  const CoveredSources& covered = CoveredSources::For(src);
+  for (int row = firstRow; row < endRow; ++row) {
+    const double dy = row + 0.5 - a.y();
+    // At the pixel centre x + 0.5 of column x: t = ux·(x + 0.5 − ax) + uy·dy.
+    const double tAtZero = (0.5 - a.x()) * ux + dy * uy;
+    const double dAtZero = (0.5 - a.x()) * nx + dy * ny;
+    double from = clipLeft - 1.0;
+    double to = static_cast<double>(clipEnd);
+    narrow(ux, tAtZero, reachStart, reachEnd, &from, &to);
+    narrow(nx, dAtZero, -reachAcross, reachAcross, &from, &to);
+    if (!(to > from)) continue;
+    const int first = std::max(clipLeft, static_cast<int>(std::floor(from)) + 1);
+    const int stop = std::min(clipEnd, static_cast<int>(std::ceil(to)));
+    if (first >= stop) continue;
+    uint32_t* pixels = TargetRow(target, row);
+    double t = tAtZero + first * ux;
+    const double tLast = tAtZero + (stop - 1) * ux;
+    double index = ring.Index(dAtZero + first * nx);
+    if (std::min(t, tLast) >= coreStart && std::max(t, tLast) <= coreEnd) {
+      // Between the ends: the coverage across alone, which changes only
+      // every few pixels (never, along a row), so runs of equal coverage
+      // are blended together.
+      if (std::fabs(indexStep) >= 1) {
+        // Steep enough that the coverage changes at about every pixel.
+        BlendCovered(pixels + first, stop - first, covered, band, index, indexStep);
+        continue;
+      }
+      int col = first;
+      while (col < stop) {
+        const uint32_t c = band.At(index);
+        int run = indexStep == 0 ? stop : col + 1;
+        index += indexStep;
+        while (run < stop && band.At(index) == c) {
+          ++run;
+          index += indexStep;
+        }
+        if (c != 0) BlendRun(pixels + col, run - col, covered.At(c));
+        col = run;
+      }
+      continue;
+    }
+    for (int col = first; col < stop; ++col, t += ux, index += indexStep) {
+      const uint32_t wide = band.At(index);
+      if (wide == 0 || t <= reachStart || t >= reachEnd) continue;
+      if (t >= coreStart && t <= coreEnd) {
+        Blend(pixels + col, src, wide);
+        continue;
+      }
+      const double inside = std::clamp(along(end - t) - along(start - t), 0.0, 1.0);
+      Blend(pixels + col, src, static_cast<uint32_t>(wide * inside + 0.5));
+    }
+  }
+  return true;
 }
 
 }  // namespace vel

@@ -184,7 +184,7 @@ PaintRecording* SketchView::Recording() {
     recording_ = std::make_unique<PaintRecording>(buffer_);
     // Large sketches' circles, stroked by the painter, cost most of a
     // frame; the ring rasteriser draws them within antialiasing levels.
-    recording_->SetFastCircles(true);
+    recording_->SetDirectStrokes(true);
   }
   return recording_.get();
 }

@@ -377,7 +377,7 @@ TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
   straight.Split() = Plan();
   ASSERT_TRUE(straight.Build(*sketch, &target.context, whole, device, key));
   PaintRecording recording(target.image);
-  recording.SetFastCircles(true);
+  recording.SetDirectStrokes(true);
   QThreadPool pool;
   pool.setMaxThreadCount(3);
   BandCache alone;

@@ -262,6 +262,20 @@ void PaintCircles(QPainter& p) {
     p.setOpacity(i % 5 == 0 ? 0.6 : 1);
     const double radius = r(rng);
     p.drawEllipse(QPointF(x(rng), y(rng)), radius, radius);
+    // Lines, and segments drawn as two-point paths, between the circles;
+    // none under the clip, where the painter draws them, since its wide
+    // lines differ by a level between a band and the whole.
+    if (i >= 30) continue;
+    const QPointF a(x(rng), y(rng));
+    const QPointF b(x(rng), y(rng));
+    if (i % 2 == 0) {
+      p.drawLine(QLineF(a, b));
+    } else {
+      QPainterPath segment;
+      segment.moveTo(a);
+      segment.lineTo(b);
+      p.drawPath(segment);
+    }
   }
 }
 
@@ -278,12 +292,12 @@ int WorstChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
-TEST(PaintRecording, FastCirclesPaintTheSameInAnyBandsAndCloseToStraight) {
+TEST(PaintRecording, DirectStrokesPaintTheSameInAnyBandsAndCloseToStraight) {
   const QImage straight = PaintedStraight(PaintCircles);
   const auto recording = Recorded(straight, PaintCircles);
-  recording->SetFastCircles(true);
+  recording->SetDirectStrokes(true);
   const QImage whole = Played(*recording, 1, nullptr);
-  EXPECT_NE(whole, straight) << "the rings come from the rasteriser";
+  EXPECT_NE(whole, straight) << "the rings and lines come from the rasterisers";
   EXPECT_LE(WorstChannelDifference(whole, straight), 110);
   QThreadPool pool;
   pool.setMaxThreadCount(3);
@@ -291,8 +305,8 @@ TEST(PaintRecording, FastCirclesPaintTheSameInAnyBandsAndCloseToStraight) {
     EXPECT_EQ(Played(*recording, bands, nullptr), whole) << bands << " bands";
     EXPECT_EQ(Played(*recording, bands, &pool), whole) << bands << " bands on threads";
   }
-  // The circles drawn under the clip leave the rest alone, as the
-  // painter's do: outside it, only the earlier circles' edges differ.
+  // The strokes drawn under the clip leave the rest alone, as the
+  // painter's do: outside it, only the earlier strokes' edges differ.
   QImage outside = whole;
   QImage outsideStraight = straight;
   for (QImage* image : {&outside, &outsideStraight}) {
@@ -302,9 +316,10 @@ TEST(PaintRecording, FastCirclesPaintTheSameInAnyBandsAndCloseToStraight) {
   EXPECT_LE(WorstChannelDifference(outside, outsideStraight), 110);
 }
 
-// What the rasteriser does not draw is left to the painter: played with
-// fast circles on, such ellipses paint exactly what painting straight does.
-TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
+// What the rasterisers do not draw is left to the painter: played with
+// direct strokes on, such ellipses, lines and paths paint exactly what
+// painting straight does.
+TEST(PaintRecording, DirectStrokesLeaveOtherCallsToThePainter) {
   auto ellipse = [](const std::function<void(QPainter&)>& setUp) {
     return [setUp](QPainter& p) {
       p.fillRect(QRect(0, 0, kRecordingWidth, kRecordingHeight), Qt::white);
@@ -315,6 +330,12 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
       setUp(p);
       p.drawEllipse(QPointF(150.3, 110.6), 60, 60);
       p.drawEllipse(QPointF(20, 30), 45, 45);
+      // A line takes no fill: under a brush it is still the rasteriser's.
+      if (p.brush().style() == Qt::NoBrush) p.drawLine(QLineF(10.2, 170.4, 280.6, 20.1));
+      QPainterPath segment;
+      segment.moveTo(30, 20);
+      segment.lineTo(250.5, 160.25);
+      p.drawPath(segment);
     };
   };
   const std::pair<const char*, std::function<void(QPainter&)>> cases[] = {
@@ -325,6 +346,7 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
          p.setPen(pen);
        }},
       {"filled", [](QPainter& p) { p.setBrush(QColor(0, 200, 0, 100)); }},
+
       {"cosmetic",
        [](QPainter& p) {
          QPen pen = p.pen();
@@ -362,7 +384,7 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
     const auto paint = ellipse(setUp);
     const QImage straight = PaintedStraight(paint);
     const auto recording = Recorded(straight, paint);
-    recording->SetFastCircles(true);
+    recording->SetDirectStrokes(true);
     EXPECT_EQ(Played(*recording, 1, nullptr), straight) << name;
   }
   // An ellipse that is not a circle.
@@ -373,8 +395,34 @@ TEST(PaintRecording, FastCirclesLeaveOtherEllipsesToThePainter) {
   };
   const QImage straight = PaintedStraight(oval);
   const auto recording = Recorded(straight, oval);
-  recording->SetFastCircles(true);
+  recording->SetDirectStrokes(true);
   EXPECT_EQ(Played(*recording, 1, nullptr), straight) << "oval";
+  // Paths of more than one piece (an arrow's head, a corner) have joins;
+  // round ends are left to the painter too.
+  const auto arrow = [](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(StylePen(Qt::black, 3));
+    QPainterPath path;
+    path.moveTo(20, 150);
+    path.lineTo(200, 40);
+    path.moveTo(185, 38);
+    path.lineTo(200, 40);
+    path.lineTo(192, 53);
+    p.drawPath(path);
+    QPainterPath corner;
+    corner.moveTo(30, 30);
+    corner.lineTo(120, 30);
+    corner.lineTo(120, 120);
+    p.drawPath(corner);
+    QPen round = StylePen(Qt::black, 3);
+    round.setCapStyle(Qt::RoundCap);
+    p.setPen(round);
+    p.drawLine(QLineF(40.5, 170.2, 260.3, 100.7));
+  };
+  const QImage arrowStraight = PaintedStraight(arrow);
+  const auto arrowRecording = Recorded(arrowStraight, arrow);
+  arrowRecording->SetDirectStrokes(true);
+  EXPECT_EQ(Played(*arrowRecording, 1, nullptr), arrowStraight) << "arrow";
 }
 
 }  // namespace

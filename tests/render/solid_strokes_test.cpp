@@ -1,6 +1,6 @@
-// The ring rasteriser covers what the painter's stroked ellipse covers, to
-// within antialiasing levels on edge pixels; it writes nothing outside its
-// clip and nothing for degenerate circles.
+// The ring and line rasterisers cover what the painter's stroked ellipse
+// and line cover, to within antialiasing levels on edge pixels; they write
+// nothing outside their clip and nothing for degenerate shapes.
 #include "render/solid_strokes.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +138,91 @@ TEST(SolidStrokes, DegenerateCirclesDrawNothing) {
   QImage image = MakeImage(40, 40, Qt::white);
   StrokeCircle(Over(&image, QRect()), QPointF(20, 20), 8, 1.5, 0xff000000u);
   EXPECT_EQ(image, MakeImage(40, 40, Qt::white)) << "empty clip";
+}
+
+// The painter's picture of the same straight stroke.
+QImage PainterLine(QSize size, QPointF a, QPointF b, double width, bool square) {
+  QImage image = MakeImage(size.width(), size.height());
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(Qt::black);
+  pen.setWidthF(width);
+  pen.setCapStyle(square ? Qt::SquareCap : Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p.setPen(pen);
+  p.drawLine(QLineF(a, b));
+  return image;
+}
+
+TEST(SolidStrokes, LinesMatchThePaintersStrokedLineWithinAntialiasing) {
+  struct Case {
+    QPointF a;
+    QPointF b;
+    double width;
+    bool square;
+  };
+  const Case cases[] = {
+      {{5, 40}, {75, 40}, 3, false},          // along a row, on pixel edges
+      {{5, 40.5}, {75, 40.5}, 3, false},      // along a row, on pixel centres
+      {{40.3, 4}, {40.3, 77}, 3, false},      // down a column
+      {{6, 8}, {74, 70}, 3, false},           // steep and shallow diagonals
+      {{3.7, 60.2}, {78.1, 21.9}, 3, false},  //
+      {{10, 10}, {70, 70}, 2, true},          // square ends
+      {{20.5, 70.25}, {60.75, 12.5}, 5, true},
+      {{30, 40}, {31.5, 40.2}, 3, false},  // shorter than it is wide
+      {{12, 30}, {66, 52}, 1.5, false},
+  };
+  for (const Case& c : cases) {
+    const QImage painter = PainterLine(QSize(82, 82), c.a, c.b, c.width, c.square);
+    QImage ours = MakeImage(82, 82);
+    ASSERT_TRUE(StrokeLine(Over(&ours, ours.rect()), c.a, c.b, c.width / 2, c.square, 0xff000000u));
+    const Ink ink = Compare(ours, painter);
+    EXPECT_LE(ink.worst, 110) << c.a.x() << "," << c.a.y();
+    EXPECT_NEAR(ink.ours, ink.painter, 0.03 * ink.painter + 1) << c.a.x() << "," << c.a.y();
+    const double length = std::hypot(c.b.x() - c.a.x(), c.b.y() - c.a.y());
+    const double area = (length + (c.square ? c.width : 0)) * c.width;
+    EXPECT_NEAR(ink.ours, area, 0.01 * area + 0.5) << c.a.x() << "," << c.a.y();
+  }
+}
+
+TEST(SolidStrokes, LinesBlendAndKeepToTheirClip) {
+  QImage image = MakeImage(60, 60, QColor(0, 0, 200));
+  const QRect clip(10, 15, 25, 20);
+  // Half-opaque red across the whole image; only the clip takes it.
+  ASSERT_TRUE(
+      StrokeLine(Over(&image, clip), QPointF(-20, 25), QPointF(90, 25), 2, false, 0x80800000u));
+  ASSERT_TRUE(
+      StrokeLine(Over(&image, clip), QPointF(22, -30), QPointF(22, 99), 2, false, 0x80800000u));
+  const QColor core = image.pixelColor(15, 24);
+  EXPECT_NEAR(core.red(), 128, 2);
+  EXPECT_NEAR(core.blue(), 100, 2);
+  EXPECT_EQ(core.alpha(), 255);
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      if (image.pixelColor(x, y) == QColor(0, 0, 200)) continue;
+      ASSERT_TRUE(clip.contains(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(image.pixelColor(5, 24), QColor(0, 0, 200));
+}
+
+TEST(SolidStrokes, LinesItCannotDrawAreLeftToTheCaller) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    QPointF a;
+    QPointF b;
+    double halfWidth;
+  };
+  const Case cases[] = {{{20, 20}, {20, 20}, 1.5},   {{20, 20}, {30, 20}, 0},
+                        {{20, 20}, {30, 20}, -1},    {{20, 20}, {30, 20}, nan},
+                        {{nan, 20}, {30, 20}, 1.5},  {{20, 20}, {30, inf}, 1.5},
+                        {{-3e6, 20}, {3e6, 20}, 1.5}};
+  for (const Case& c : cases) {
+    QImage image = MakeImage(40, 40, Qt::white);
+    EXPECT_FALSE(StrokeLine(Over(&image, image.rect()), c.a, c.b, c.halfWidth, false, 0xff000000u));
+    EXPECT_EQ(image, MakeImage(40, 40, Qt::white)) << c.a.x() << " " << c.halfWidth;
+  }
 }
 
 }  // namespace
