@@ -334,10 +334,10 @@ TEST_F(DragMotionTest, ANeighbourFourPixelsAwaySnapsAndFiveDoesNot) {
   GObj* neighbour = Pt(0, 0);
   neighbour->screenRect = ShortRect{100, 100, 200, 120};
   std::vector<GObj*> candidates{neighbour};
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{204, 100, 240, 120}, candidates), neighbour);
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{205, 100, 240, 120}, candidates), nullptr);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{204, 100, 240, 120}, candidates), neighbour);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{205, 100, 240, 120}, candidates), nullptr);
   neighbour->hidden = 1;
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{204, 100, 240, 120}, candidates), nullptr);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{204, 100, 240, 120}, candidates), nullptr);
 }
 
 TEST_F(DragMotionTest, ThePointMapsMoveLengthsAndAnglesWithTheirMode) {
