@@ -12,7 +12,6 @@
 #include "document/page_links.h"
 #include "engine/class_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/gobj_create.h"
 #include "engine/messages.h"
@@ -241,12 +240,12 @@ class ButtonDocumentHooks final : public ForwardingDocumentHooks {
   }
 };
 
-// The caption's size as the face shows it: the label laid out in the
-// button's text style.
-void MeasureCaption(GObj* obj, int32_t* width, int32_t* height) {
+// The caption's size as the face shows it: the label, made in the button's
+// sketch, laid out in the button's text style.
+void MeasureCaption(Sketch* sketch, GObj* obj, int32_t* width, int32_t* height) {
   *width = 0;
   *height = 0;
-  TextNode* node = EnsureLabelNode(CurrentSketch(), obj);
+  TextNode* node = EnsureLabelNode(sketch, obj);
   if (node == nullptr) return;
   TextDrawState state;
   state.style = obj->textStyle;
@@ -275,35 +274,30 @@ void FitFace(Sketch* sketch, ActionButton* b, int32_t width, int32_t height) {
 void FitFaceToCaption(Sketch* sketch, ActionButton* b) {
   int32_t width = 0;
   int32_t height = 0;
-  if (b->label.level >= 3) MeasureCaption(b, &width, &height);
+  if (b->label.level >= 3) MeasureCaption(sketch, b, &width, &height);
   FitFace(sketch, b, width, height);
 }
 
 // A button that has no face yet gets one around its caption before it is
-// drawn: drawn first, the face would show at its empty size. The draw
-// slots are not handed the sketch they draw yet: the current one.
-void LayOutUnlaidFace(GObj* obj) {
+// drawn: drawn first, the face would show at its empty size.
+void LayOutUnlaidFace(Sketch* sketch, GObj* obj) {
   ActionButton* b = AsButton(obj);
-  if (b != nullptr && (b->laidOut == 0 || obj->labelWidth < 0)) {
-    FitFaceToCaption(CurrentSketch(), b);
-  }
+  if (b != nullptr && (b->laidOut == 0 || obj->labelWidth < 0)) FitFaceToCaption(sketch, b);
 }
 
 // The caption on the face: the label's text drawn from the top left. A
 // face that does not fit the caption as drawn is laid out again.
 void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef /*colour*/,
                      float alpha) {
-  TextNode* node = EnsureLabelNode(context != nullptr ? context->sketch : nullptr, obj);
+  Sketch* sketch = context != nullptr ? context->sketch : nullptr;
+  TextNode* node = EnsureLabelNode(sketch, obj);
   if (node == nullptr) return;
   DrawTextNodeAt(context, node, obj->textStyle, x, y + node->ascent, alpha, nullptr);
   ActionButton* b = AsButton(obj);
   if (b == nullptr || obj->label.level < 3) return;
   const int32_t w = std::clamp(node->width, 0, 30000);
   const int32_t h = std::clamp(node->ascent + node->descent, 0, 30000);
-  // As for the face's layout: the current sketch.
-  if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) {
-    FitFace(CurrentSketch(), b, w, h);
-  }
+  if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) FitFace(sketch, b, w, h);
 }
 
 std::vector<GObj*> SelectedOldestFirst(const Sketch& sketch) {

@@ -8,7 +8,6 @@
 
 #include "app/menu_qt.h"
 #include "commands/menu_model.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "interaction/pointer_handlers.h"
@@ -93,10 +92,10 @@ class InfoPopupTool : public InformationToolHandler {
   }
 };
 
-std::vector<ShortRect> AvoidedWindows() {
+std::vector<ShortRect> AvoidedWindows(const Sketch* sketch) {
   QList<QWidget*> windows;
   if (qApp != nullptr) windows = QApplication::topLevelWidgets();
-  return OwnWindowsOverView(ActiveSketchView(CurrentSketch()), windows);
+  return OwnWindowsOverView(ActiveSketchView(sketch), windows);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/screen_geometry.h"
 
 namespace vel {
@@ -30,8 +29,8 @@ bool SnapsByPlacement(const GObj* obj) {
   return cls != nullptr && (cls->placementKind == 0 || cls->placementKind == 1);
 }
 
-ShortRect SnapRect(const GObj* obj) {
-  if (Sketch* sketch = CurrentSketch()) EnsureScreenGeometry(*sketch);
+ShortRect SnapRect(Sketch& sketch, const GObj* obj) {
+  EnsureScreenGeometry(sketch);
   ShortRect rect = obj->screenRect;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (rect.IsEmpty() || cls == nullptr || !SnapsByPlacement(obj)) return rect;
@@ -40,14 +39,15 @@ ShortRect SnapRect(const GObj* obj) {
   return rect;
 }
 
-GObj* FindSnapNeighbour(const ShortRect& dragged, const std::vector<GObj*>& candidates) {
+GObj* FindSnapNeighbour(Sketch& sketch, const ShortRect& dragged,
+                        const std::vector<GObj*>& candidates) {
   ShortRect reach = dragged;
   ShortRect::InsetSaturating(&reach, -kSnapReach, -kSnapReach);
   GObj* best = nullptr;
   int32_t bestExtent = -1;
   for (GObj* obj : candidates) {
     if (obj == nullptr || obj->defined == 0 || obj->hidden != 0) continue;
-    const ShortRect rect = SnapRect(obj);
+    const ShortRect rect = SnapRect(sketch, obj);
     if (!ShortRect::Overlaps(rect, reach)) continue;
     const int32_t extent = std::max(Width(rect), Height(rect));
     if (extent > bestExtent) {

@@ -14,12 +14,14 @@ inline constexpr int32_t kSnapReach = 4;
 
 // Texts, measurements, calculations and tables (0), buttons and pictures (1).
 bool SnapsByPlacement(const GObj* obj);
-// The screen rectangle grown by half the margin of the placement kind.
-ShortRect SnapRect(const GObj* obj);
+// The screen rectangle, in the object's sketch, grown by half the margin of
+// the placement kind.
+ShortRect SnapRect(Sketch& sketch, const GObj* obj);
 
 // The candidate whose snap rectangle meets the dragged one grown by the
 // reach, the largest first (the first found wins ties); null when none.
-GObj* FindSnapNeighbour(const ShortRect& dragged, const std::vector<GObj*>& candidates);
+GObj* FindSnapNeighbour(Sketch& sketch, const ShortRect& dragged,
+                        const std::vector<GObj*>& candidates);
 
 // The offset that puts the dragged rectangle b against the neighbour's a.
 // baselineDelta (or null): the neighbour's baseline minus the dragged

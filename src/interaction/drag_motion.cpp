@@ -213,8 +213,8 @@ void ConstrainAngle(Sketch& sketch, GObj* obj) {
 void AlignToNeighbour(Sketch& sketch) {
   GObj* pressed = g_drag.pressed;
   if (g_drag.snapCandidates.empty() || pressed == nullptr || pressed->defined == 0) return;
-  const ShortRect dragged = SnapRect(pressed);
-  GObj* neighbour = FindSnapNeighbour(dragged, g_drag.snapCandidates);
+  const ShortRect dragged = SnapRect(sketch, pressed);
+  GObj* neighbour = FindSnapNeighbour(sketch, dragged, g_drag.snapCandidates);
   if (neighbour == nullptr) return;
   int32_t baselineDelta = 0;
   int32_t neighbourBaseline = 0;
@@ -228,7 +228,7 @@ void AlignToNeighbour(Sketch& sketch) {
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
-  AlignmentOffset(SnapRect(neighbour), dragged, texts ? &baselineDelta : nullptr, &dx, &dy);
+  AlignmentOffset(SnapRect(sketch, neighbour), dragged, texts ? &baselineDelta : nullptr, &dx, &dy);
   if (dx == 0 && dy == 0) return;
   MotionState shift;
   shift.dx = dx;

@@ -86,7 +86,7 @@ void ButtonDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   Graphics* g = context->CurrentGraphics();
   if (g == nullptr || context->mode != kModeVector) return;
   const ButtonDrawHooks& hooks = ButtonHooks();
-  if (hooks.layOut != nullptr) hooks.layOut(obj);
+  if (hooks.layOut != nullptr) hooks.layOut(context->sketch, obj);
   try {
     const bool emphasized = (obj->displayFlags & kDisplayEmphasized) != 0;
     const ColorRef colour = emphasized ? context->markColour : obj->color;

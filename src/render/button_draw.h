@@ -13,6 +13,7 @@ namespace vel {
 struct DrawContext;
 struct GObj;
 class RenderContext;
+struct Sketch;
 
 struct ButtonDrawHooks {
   // 1 or more while the button's action is on; null counts 0.
@@ -22,8 +23,9 @@ struct ButtonDrawHooks {
   void (*drawLabel)(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
                     float alpha) = nullptr;
   // Lays out the face of a button that has none yet (a copy, a button
-  // read from a file) around its caption, before the face is drawn.
-  void (*layOut)(GObj* obj) = nullptr;
+  // read from a file) around its caption, before the face is drawn; the
+  // sketch is the one being drawn (null: none to redraw in).
+  void (*layOut)(Sketch* sketch, GObj* obj) = nullptr;
 };
 
 struct ButtonDrawing {

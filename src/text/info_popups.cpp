@@ -149,7 +149,7 @@ bool Place(Sketch* sketch, InfoPopup* p, const std::vector<ScreenPoint>& anchors
   PopupPlacementScene scene;
   scene.visible = sketch != nullptr ? sketch->visibleRect : ShortRect{0, 0, 640, 480};
   if (const AvoidedRectsFn avoided = ProgramModules().Hooks<AvoidedRectsHook>().Get().rects) {
-    scene.avoided = avoided();
+    scene.avoided = avoided(sketch);
   }
   for (InfoPopup* q = g_popups; q != nullptr; q = q->nextPopup) {
     if (q != p) scene.popups.push_back(q->rect);

@@ -169,8 +169,9 @@ std::vector<PopupMenuRow> PopupMenuRows(const InfoPopup* popup);
 void RunPopupMenuEntry(InfoPopup* popup, int32_t entry);
 
 // Rectangles balloons keep clear of: the program's own top-level windows
-// over the view, in sketch units (other programs' windows cannot be seen).
-using AvoidedRectsFn = std::vector<ShortRect> (*)();
+// over the view of the sketch whose popups are placed, in sketch units
+// (other programs' windows cannot be seen).
+using AvoidedRectsFn = std::vector<ShortRect> (*)(const Sketch* sketch);
 struct AvoidedRectsHook {
   AvoidedRectsFn rects = nullptr;
 };

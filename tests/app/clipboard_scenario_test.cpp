@@ -199,19 +199,12 @@ TEST_F(ClipboardScenario, CopyAndClearWorkOnTheSketchTheyAreGiven) {
   ASSERT_NE(front, behind);
   ASSERT_TRUE(Objects(front).empty());
   ASSERT_NE(behind->selectionHead, kNoObject);
-  {
-    // As a command would run on it: the engine below reads the current one.
-    ScopedCurrentSketch scope(behind);
-    CopySelection(behind, false);
-  }
+  CopySelection(behind, false);
   ASSERT_TRUE(HasSketchData(ClipBoard()));
   ASSERT_TRUE(Menu({"编辑", "粘贴"}));
   EXPECT_EQ(Objects(front).size(), count);
   EXPECT_EQ(Objects(behind).size(), count);
-  {
-    ScopedCurrentSketch scope(behind);
-    ClearCommand(behind);
-  }
+  ClearCommand(behind);
   EXPECT_TRUE(Objects(behind).empty());
   EXPECT_EQ(Objects(front).size(), count);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

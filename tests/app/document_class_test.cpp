@@ -90,7 +90,6 @@ class DocumentsFixture : public ::testing::Test {
     manager.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     area.reset();
-    SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
 

@@ -40,7 +40,6 @@ class IdleWorkFixture : public ::testing::Test {
   void TearDown() override {
     StopTimer(&task);
     IdleQueueClear();
-    SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
     ResetIdleWorkForTesting();
     ResetExitRequestForTesting();

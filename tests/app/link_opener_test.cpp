@@ -234,7 +234,6 @@ class LinkOpenerTest : public ::testing::Test {
     area.reset();
     ProgramModules().Service<CommandServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
-    SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
 
@@ -747,7 +746,6 @@ class FrameHelpTest : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ProgramModules().Service<CommandServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
-    SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
   MessageRecorder messages;

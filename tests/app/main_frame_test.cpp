@@ -155,7 +155,6 @@ class MainFrameTest : public ::testing::Test {
     ProgramModules().Service<PointerServices>().Install(nullptr);
     ProgramModules().Service<ShellServices>().Install(nullptr);
     ProgramModules().Service<CommandServices>().Install(nullptr);
-    SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
 

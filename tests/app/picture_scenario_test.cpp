@@ -223,7 +223,6 @@ TEST_F(PictureScenario, TheSelectedDrawingIsTheOneOfTheSketchAskedAbout) {
   ASSERT_NE(NewSketch(), nullptr);
   Sketch* front = ActiveSketch();
   ASSERT_NE(front, behind);
-  const ScopedCurrentSketch scope(front);
   EXPECT_EQ(SelectedDrawing(behind), pictures[0]);
   EXPECT_EQ(SelectedDrawing(front), nullptr);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

@@ -45,9 +45,9 @@ class LabelsAndPopups : public ProgramFixture {
     ProgramFixture::TearDown();
   }
   // The label's rectangle, as the view lays it out.
-  static ShortRect PopupLabelRect(GObj* obj) {
+  ShortRect PopupLabelRect(GObj* obj) const {
     ShortRect r;
-    EXPECT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &r));
+    EXPECT_TRUE(LabelSvc().GetLabelRect(ActiveSketch(), obj, &r));
     return r;
   }
   std::vector<GObj*> PopupVertices() { return ObjectsOfRow(ActiveSketch(), kRowFree); }
@@ -55,15 +55,10 @@ class LabelsAndPopups : public ProgramFixture {
   // step, since no click opens a popup yet (see the disabled test below).
   InfoPopup* PopupTipOf(GObj* obj) {
     EXPECT_TRUE(ChooseTool(kToolInformation));
-    InfoPopup* popup = nullptr;
-    {
-      // The popup's description still reads the current sketch.
-      ScopedCurrentSketch scope(ActiveSketch());
-      popup = OpenInfoPopup(
-          ActiveSketch(),
-          ScreenPoint{static_cast<int16_t>(AsPoint(obj)->x), static_cast<int16_t>(AsPoint(obj)->y)},
-          kPopupObjectTip, kPopupDescribeParents, obj);
-    }
+    InfoPopup* popup = OpenInfoPopup(
+        ActiveSketch(),
+        ScreenPoint{static_cast<int16_t>(AsPoint(obj)->x), static_cast<int16_t>(AsPoint(obj)->y)},
+        kPopupObjectTip, kPopupDescribeParents, obj);
     Settle();
     return popup;
   }

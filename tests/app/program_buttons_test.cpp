@@ -21,12 +21,16 @@
 #include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/packed_real.h"
+#include "engine/paint.h"
 #include "engine/row_parent_genus.h"
 #include "engine/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_pages.h"
 #include "interaction/motion_params.h"
 #include "program_fixture.h"
+#include "render/colors.h"
+#include "render/device_context.h"
+#include "render/render_context.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
 
@@ -83,6 +87,37 @@ class ProgramButtons : public ProgramFixture {
     }
     return face;
   }
+  // Pixels of the face's raised grey in a picture of the sketch painted
+  // offscreen the way a view paints its buffer, its own view or not.
+  static int PaintedFacePixels(Sketch& sketch, const ActionButton* b) {
+    const int w = b->screenRect.right + 10;
+    const int h = b->screenRect.bottom + 10;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+      DeviceContext dc(&image);
+      RenderContext context;
+      context.target = TargetKind::kBitmap;
+      context.windowDc = &dc;
+      context.bufferDc = &dc;
+      context.bufferRect = ShortRect::FromEdges(0, 0, w, h);
+      context.clipRect = context.bufferRect;
+      context.SetColorScheme(DeviceColorScheme());
+      context.sketch = &sketch;
+      const ShortRect area = context.bufferRect;
+      context.BeginPaint(&area, nullptr);
+      PaintSketch(sketch, &context, &area, kPaintScreen, nullptr);
+      context.EndPaint();
+      dc.Finish();
+    }
+    int face = 0;
+    for (int y = b->screenRect.top; y < b->screenRect.bottom; ++y) {
+      for (int x = b->screenRect.left; x < b->screenRect.right; ++x) {
+        face += image.rect().contains(x, y) && image.pixelColor(x, y) == QColor(192, 192, 192);
+      }
+    }
+    return face;
+  }
   // The next dialog is confirmed as it opened.
   void ConfirmNextDialog() {
     OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdOk)); });
@@ -126,6 +161,44 @@ TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
   const ActionButton* b = copied[0];
   EXPECT_GT(b->faceRight - b->faceLeft, 20) << "a face as wide as its caption";
   EXPECT_GE(FacePixels(b), original * 9 / 10) << "the copy's face as the original's";
+}
+
+// A page painted while another document is in front (a second window, a
+// picture of the page) lays out the face a button lacks in that page,
+// before the face is drawn: the face shows at its full size at once, and
+// that page, not the one in front, repaints where the face changed.
+TEST_F(ProgramButtons, AFaceLaidOutWhileAnotherDocumentIsInFrontShowsAtItsSize) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* behind = ActiveSketch();
+  const std::vector<GObj*> vertices = ObjectsOfRow(behind, kRowFree);
+  ASSERT_FALSE(vertices.empty());
+  Click(kEmptyPaper);
+  Click(ClientOf(vertices[0]));
+  ConfirmNextDialog();
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "隐藏/显示"}));
+  ASSERT_EQ(Buttons().size(), 1u);
+  ActionButton* b = Buttons()[0];
+  Click(kEmptyPaper);
+  Settle();
+  const int16_t faceWidth = static_cast<int16_t>(b->faceRight - b->faceLeft);
+  const int laidOutPixels = PaintedFacePixels(*behind, b);
+  ASSERT_GT(laidOutPixels, 100);
+
+  ASSERT_NE(NewSketch(), nullptr);
+  Sketch* front = ActiveSketch();
+  ASSERT_NE(front, behind);
+  Settle();
+  // As a button copied or read from a file: no face yet.
+  b->laidOut = 0;
+  b->labelWidth = -1;
+  b->faceRight = static_cast<int16_t>(b->faceLeft + 4);
+  behind->dirty = ShortRect::Empty();
+  front->dirty = ShortRect::Empty();
+  const int pixels = PaintedFacePixels(*behind, b);
+  EXPECT_EQ(b->faceRight - b->faceLeft, faceWidth);
+  EXPECT_EQ(pixels, laidOutPixels) << "the face drawn at its size the first time";
+  EXPECT_FALSE(behind->dirty.IsEmpty());
+  EXPECT_TRUE(front->dirty.IsEmpty());
 }
 
 TEST_F(ProgramButtons, NewButtonsShowInSightApartAndMoveByTheirStrip) {

@@ -199,7 +199,6 @@ void ProgramFixture::TearDown() {
   ResetIdleWorkForTesting();
   FreeCommandRows();
   ResetCommandStateForTesting();
-  SetCurrentSketch(nullptr, nullptr);
   // What constructions and marker strokes hold, and the chosen tool, are
   // the process's: the next test starts without them.
   UninstallConstructionTools();

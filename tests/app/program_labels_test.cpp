@@ -78,7 +78,7 @@ class Labels : public ProgramFixture {
   }
   QPoint LabelCentre(GObj* obj) {
     ShortRect rect;
-    EXPECT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &rect));
+    EXPECT_TRUE(LabelSvc().GetLabelRect(ActiveSketch(), obj, &rect));
     return ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>((rect.left + rect.right) / 2),
                                               static_cast<int16_t>((rect.top + rect.bottom) / 2)});
   }
@@ -212,8 +212,7 @@ TEST_F(Labels, CtrlKPutsTheLabelsOfCirclesAndLinesBesideThem) {
     for (GObj* obj : Objects(ActiveSketch())) {
       if (!LabelShown(obj)) continue;
       ShortRect box;
-      ASSERT_TRUE(LabelSvc().GetLabelRect(CurrentSketch(), obj, &box))
-          << LabelOf(obj).toStdString();
+      ASSERT_TRUE(LabelSvc().GetLabelRect(ActiveSketch(), obj, &box)) << LabelOf(obj).toStdString();
       const double distance = LabelDistanceToObject(obj, box);
       if (distance < 0.0) continue;
       ++paths;

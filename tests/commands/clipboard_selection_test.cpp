@@ -177,8 +177,8 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   EXPECT_EQ(Linked().size(), 3u);
 }
 
-// Deleting works on the sketch it is given: another current sketch keeps
-// its selected object and its history.
+// Deleting works on the sketch it is given: another sketch keeps its
+// selected object and its history.
 TEST_F(ClipboardSelectionTest, DeleteKeepsToItsSketchWhileAnotherIsCurrent) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
@@ -189,10 +189,7 @@ TEST_F(ClipboardSelectionTest, DeleteKeepsToItsSketchWhileAnotherIsCurrent) {
   copies.push_back(other);
   GObj* theirs = Pt(*other, 300, 300);
   SelectObject(*other, theirs);
-  {
-    ScopedCurrentSketch current(other);
-    ASSERT_TRUE(DeleteSelectedObjects(*sketch));
-  }
+  ASSERT_TRUE(DeleteSelectedObjects(*sketch));
   EXPECT_EQ(Linked(), std::vector<GObj*>{b});
   EXPECT_TRUE(GObj::IsLinked(theirs));
   EXPECT_EQ(other->undoCurrent, nullptr);

@@ -97,7 +97,6 @@ class CommandRowTest : public ::testing::Test {
     SetCommandAlternateMode(0);
     FreeCommandRows();
     ResetCommandStateForTesting();
-    SetCurrentSketch(nullptr, nullptr);
     sketch->editor = nullptr;
     sketch->undoCurrent = nullptr;
     sketch->undoRedo = nullptr;
@@ -275,7 +274,6 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
   const int32_t row = Add(1);
   g_state.kind = 10;  // a checked item's text is composed on every update
   Sketch* other = CreateSketch(nullptr);
-  SetCurrentSketch(other, nullptr);
   for (Sketch* active : {sketch, static_cast<Sketch*>(nullptr)}) {
     host.sketch = active;
     g_stateSketch = other;
@@ -290,7 +288,6 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
     EXPECT_EQ(g_stateSketch, active) << "an immediate update";
     EXPECT_EQ(host.composedFor, active) << "the menu text of the update";
   }
-  SetCurrentSketch(nullptr, nullptr);
   DestroySketch(other);
 }
 
@@ -397,7 +394,6 @@ TEST_F(CommandRowTest, StaticAndSketchStates) {
   UpdateCommandRowNow(link);
   EXPECT_NE(GetCommandRowState(link)->enabled, 0);
   EXPECT_EQ(GetCommandRowState(link)->argument, 54);
-  EXPECT_EQ(CurrentSketch(), nullptr) << "the previous sketch is restored";
 }
 
 TEST_F(CommandRowTest, ShiftSwitchesToTheAlternateFormsAfterTheNextRefresh) {

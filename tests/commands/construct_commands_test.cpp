@@ -189,18 +189,18 @@ class ConstructCommandsTest : public ValueFixture {
     objectSpec.row = kFunctionDefinitionRow;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
-    if (obj != nullptr) GObj::Recompute(Here(), obj, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
 
-  static GObj* Bare(int32_t classIndex) {
+  GObj* Bare(int32_t classIndex) {
     ObjectSpec spec;
     spec.row = kRowFree;
     spec.classIndex = classIndex;
     spec.genus = kGenusObject;
-    return CreateConstrainedObject(Here(), spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+    return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);
   }
 
@@ -438,18 +438,14 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
 
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurrent) {
   Sketch* other = CreateSketch(nullptr);
-  GObj* system = nullptr;
   bool created = false;
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    system =
-        FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);
-  }
+  GObj* system =
+      FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, &created, false, nullptr, nullptr);
   ASSERT_TRUE(IsCoordSystem(system));
   EXPECT_TRUE(created);
   EXPECT_EQ(sketch->At(system->self), system);
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), system);
-  EXPECT_EQ(other->firstObject, kNoObject) << "nothing made in the current sketch";
+  EXPECT_EQ(other->firstObject, kNoObject) << "nothing made in the other sketch";
   DestroySketch(other);
 }
 

@@ -322,9 +322,8 @@ class MatchTest : public CustomToolTest {
                        const std::vector<bool>& automatic = {}) {
     Sketch* tool = CreateSketch(nullptr);
     tools.push_back(tool);
-    ScopedCurrentSketch in(tool);
     for (size_t i = 0; i < genera.size(); ++i) {
-      GObj* g = Pt(0, 0);
+      GObj* g = Pt(*tool, 0, 0);
       g->genus = genera[i];
       g->givenIndex = static_cast<int32_t>(i);
       if (i < automatic.size() && automatic[i]) SetUsesLabel(g, true);
@@ -419,17 +418,14 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
       {u"{1}'", u"A'"}, {u"{0}", u"{0}"},   {u"{x}", u"{x}"},  {u"{2}", u"?"},
       {u"{3}", u"{3}"}, {u"{}{1", u"{}{1"}, {u"M{01}", u"MA"}, {u"{99999999999}", u"{99999999999}"},
   };
-  // The labels are read in the sketch handed over, whatever is current.
+  // The labels are read in the sketch handed over, not in another one.
   Sketch* other = CreateSketch(nullptr);
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    for (const Case& c : cases) {
-      EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
-          << std::string(c.formula.begin(), c.formula.end());
-    }
-    const std::u16string longFormula(300, u'x');
-    EXPECT_EQ(ExpandGivenReferences(*sketch, longFormula, record).size(), 255u);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpandGivenReferences(*sketch, c.formula, record), c.expected)
+        << std::string(c.formula.begin(), c.formula.end());
   }
+  const std::u16string longFormula(300, u'x');
+  EXPECT_EQ(ExpandGivenReferences(*sketch, longFormula, record).size(), 255u);
   DestroySketch(other);
 }
 
@@ -443,10 +439,7 @@ TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   ASSERT_NE(tool, nullptr);
   GObj* step = Step(tool, 1);
   SetUsesLabel(step, true);
-  {
-    ScopedCurrentSketch in(tool);
-    SetLabelByUser(tool, step, u"={1}'", false);
-  }
+  SetLabelByUser(tool, step, u"={1}'", false);
   GObj* s = Build(kRowSegment, {Pt(0, 10), Pt(50, 10)});
   SetLabelByUser(sketch, s, u"s", false);
   Select({s});

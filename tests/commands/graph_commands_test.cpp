@@ -548,7 +548,6 @@ TEST_F(GraphCommandTest, ANewSystemIsFittedToPlottedData) {
     fresh->canvas = fresh->visibleRect = ShortRect{0, 0, 800, 600};
     fresh->document = reinterpret_cast<FrameworkDocument*>(this);
     fresh->defaults.angleUnit = 0;
-    SetCurrentSketch(fresh, nullptr);
     PlotPointRecord record;
     record.mode = c.mode;
     record.firstValue = c.first;
@@ -564,7 +563,6 @@ TEST_F(GraphCommandTest, ANewSystemIsFittedToPlottedData) {
     EXPECT_TRUE(ShortRect::ContainsPoint(fresh->visibleRect, static_cast<int32_t>(Pos(point).x),
                                          static_cast<int32_t>(Pos(point).y)));
     fresh->document = nullptr;
-    SetCurrentSketch(sketch, nullptr);
     DestroySketch(fresh);
   }
 }

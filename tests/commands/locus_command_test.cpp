@@ -339,12 +339,7 @@ TEST_F(LocusCommandTest, ASelectionChangeEndsTheComputationAndAskingAgainOnlyAdd
 
 TEST_F(LocusCommandTest, AGoneSketchEndsTheComputation) {
   Sketch* other = CreateSketch(nullptr);
-  GObj* a = nullptr;
-  {
-    // The placed-point helper makes its point in the current sketch.
-    ScopedCurrentSketch current(other);
-    a = fakes::CreatePlacedPoint(1, 1);
-  }
+  GObj* a = fakes::CreatePlacedPoint(*other, 1, 1);
   SelectObject(*other, a);
   LocusCommand::ScheduleState(other, -1, false);
   EXPECT_TRUE(CurrentLocusCommandFinding().computing);

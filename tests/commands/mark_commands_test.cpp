@@ -180,10 +180,7 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
   SelectInOrder({first, second});
   // The command works on the sketch it is handed, whatever is current.
   Sketch* other = CreateSketch(nullptr);
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    ApplyMarkToSelection(sketch, 10);
-  }
+  ApplyMarkToSelection(sketch, 10);
   DestroySketch(other);
   EXPECT_EQ(askedIn, sketch);
   ASSERT_TRUE(IsMarked(*sketch, kSlotAngle3));

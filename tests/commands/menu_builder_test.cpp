@@ -326,7 +326,6 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   int32_t row = CommandRowFromMenuId(static_cast<int32_t>(id));
   ASSERT_EQ(GetCommandRowRecord(row), 25);
   Sketch* sketch = CreateSketch(nullptr);
-  SetCurrentSketch(sketch, nullptr);
   alignas(8) unsigned char history[64] = {};
   sketch->undoCurrent = reinterpret_cast<UndoRecord*>(history);  // only tested for presence
   SetCommandAlternateMode(1);
@@ -336,7 +335,6 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   EXPECT_EQ(state.argument & 0x200, 0x200);
   SetCommandAlternateMode(0);
   sketch->undoCurrent = nullptr;
-  SetCurrentSketch(nullptr, nullptr);
   DestroySketch(sketch);
 }
 

@@ -208,7 +208,6 @@ TEST_F(StateProgramTest, NothingSelected) {
 
 TEST_F(StateProgramTest, NoSketch) {
   Pt(0, 0);
-  SetCurrentSketch(nullptr, nullptr);
   UpdateSelectionSummary(nullptr);
   EXPECT_TRUE(CurrentCensus().noSketch);
   // Every fallback is disabled, except the motion controller's.
@@ -216,7 +215,6 @@ TEST_F(StateProgramTest, NoSketch) {
          {kMidpoint, 4, false, 0, 0, 0},
          {kDotted, 180, false, 0, 0, 0},
          {kMotionController, 203, true, 0, 49, 1}});
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(StateProgramTest, StyleSlotsCheckOnlyASingleValue) {
@@ -333,14 +331,8 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
 TEST_F(StateProgramTest, CrossingsAreCountedInTheSketchAsked) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* a = nullptr;
-  GObj* b = nullptr;
-  {
-    // The fixture's builders make their objects in the current sketch.
-    ScopedCurrentSketch building(other);
-    a = Seg(0, 0, 100, 100);
-    b = Seg(0, 100, 100, 0);
-  }
+  GObj* a = Build(*other, kRowSegment, {Pt(*other, 0, 0), Pt(*other, 100, 100)});
+  GObj* b = Build(*other, kRowSegment, {Pt(*other, 0, 100), Pt(*other, 100, 0)});
   SelectObject(*other, a);
   SelectObject(*other, b);
   EXPECT_EQ(CountSelectedCrossings(other), 1);

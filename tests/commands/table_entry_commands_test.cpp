@@ -117,18 +117,15 @@ TEST_F(TableEntryCommands, CancelAddsNothingAndOneEntryIsAnUndoStep) {
 TEST_F(TableEntryCommands, EntryStepsJoinTheTablesSketchWhateverIsCurrent) {
   Table* t = TableWithEntries(1);
   Sketch* other = CreateSketch(nullptr);
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    dialogs.addChoice.mode = kTableAddOneEntry;
-    AddTableDataCommand(sketch, 0);
-    dialogs.removeChoice.mode = kTableRemoveAll;
-    RemoveTableDataCommand(sketch, 0);
-    EXPECT_EQ(other->undoCurrent, nullptr) << "no step in the other sketch's history";
-    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
-    EXPECT_EQ(t->shownRows, 5) << "the removal undone";
-    ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
-    EXPECT_EQ(t->shownRows, 4) << "the addition undone";
-  }
+  dialogs.addChoice.mode = kTableAddOneEntry;
+  AddTableDataCommand(sketch, 0);
+  dialogs.removeChoice.mode = kTableRemoveAll;
+  RemoveTableDataCommand(sketch, 0);
+  EXPECT_EQ(other->undoCurrent, nullptr) << "no step in the other sketch's history";
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(t->shownRows, 5) << "the removal undone";
+  ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
+  EXPECT_EQ(t->shownRows, 4) << "the addition undone";
   DestroySketch(other);
 }
 

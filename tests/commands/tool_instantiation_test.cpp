@@ -77,7 +77,7 @@ class ToolInstantiationTest : public ValueFixture {
     objectSpec.row = kRowFree;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;
@@ -223,10 +223,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   Select({a, b, ab});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
-  {
-    ScopedCurrentSketch in(tool);
-    SetLabelByUser(tool, Step(tool, 2), u"s", false);
-  }
+  SetLabelByUser(tool, Step(tool, 2), u"s", false);
   SetUsesLabel(Step(tool, 2), true);
   calls = TextCalls{};
   GObj* c = Pt(0, 50);

@@ -171,10 +171,7 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
   const int32_t midpoints = CountRow(kRowMidpoint);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  {
-    ScopedCurrentSketch elsewhere(other);
-    RunToolSteps(sketch, true);
-  }
+  RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(CountRow(kRowSegment), segments + 1);
   EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);

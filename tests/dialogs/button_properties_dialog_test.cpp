@@ -96,13 +96,12 @@ TEST_F(ButtonPropertiesDialogTest, MoveAndSeriesPages) {
 
 // Animate buttons have their page on the sheet too (held by the program's
 // button scenarios); an object that is no button has none here.
-// The animation page reads the targets in the button's sketch, not in the
-// one that happens to be current while the sheet opens.
+// The animation page reads the targets in the button's sketch, not in
+// another open one.
 TEST_F(ButtonPropertiesDialogTest, TheAnimationPageReadsTheButtonsSketchWhateverIsCurrent) {
   ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
   Sketch* other = CreateSketch(nullptr);
   {
-    const ScopedCurrentSketch elsewhere(other);
     ButtonPropertiesDialog dialog(*sketch, b, ButtonPropertiesPage(b->type));
     ASSERT_NE(dialog.Animation(), nullptr);
     EXPECT_TRUE(dialog.Animation()->Loaded());

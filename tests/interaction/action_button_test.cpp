@@ -829,26 +829,22 @@ TEST_F(ActionButtonTest, SequentialSeriesRunsActionsInOrderWaitingForEach) {
   EXPECT_EQ(PollActionButtons(sketch), 0);
 }
 
-// A series runs in the sketch that holds it, whichever sketch is current:
-// its actions, its timed list and its end are that sketch's.
+// A series runs in the sketch that holds it, beside the fixture's: its
+// actions, its timed list and its end are that sketch's.
 TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ActionButton* m1 = nullptr;
   ActionButton* m2 = nullptr;
   ActionButton* s = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    makeIn = other;
-    m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
-    m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
-    s = Series({m1, m2}, kSeriesSequential, 0);
-    makeIn = nullptr;
-  }
-  ASSERT_EQ(CurrentSketch(), sketch);
+  makeIn = other;
+  m1 = Make(kButtonMove, {Pt(*other, 1, 1), Pt(*other, 2, 2)});
+  m2 = Make(kButtonMove, {Pt(*other, 3, 3), Pt(*other, 4, 4)});
+  s = Series({m1, m2}, kSeriesSequential, 0);
+  makeIn = nullptr;
   ASSERT_EQ(PerformButtonAction(*other, s, nullptr), kStatusOk);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1}));
   ReleaseButtonRun(*other, m1);
-  EXPECT_EQ(PollActionButtons(sketch), 0) << "nothing is due in the current sketch";
+  EXPECT_EQ(PollActionButtons(sketch), 0) << "nothing is due in the fixture's sketch";
   PollActionButtons(other);
   EXPECT_EQ(env.started, (std::vector<GObj*>{m1, m2}));
   ReleaseButtonRun(*other, m2);
@@ -858,17 +854,13 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
 }
 
 // A page link follows the pages of the document its own sketch belongs to,
-// not the current sketch's.
+// not the fixture sketch's.
 TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ActionButton* link = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    makeIn = other;
-    link = Make(kButtonPageLink, {}, false);
-    makeIn = nullptr;
-  }
-  ASSERT_EQ(CurrentSketch(), sketch);
+  makeIn = other;
+  link = Make(kButtonPageLink, {}, false);
+  makeIn = nullptr;
   env.pageIndex = 0;
   env.pagesAsked.clear();
   ASSERT_EQ(PerformButtonAction(*other, link, nullptr), kStatusOk);
@@ -968,13 +960,10 @@ TEST_F(ActionButtonTest, PageLinksBecomeIndexesAndComeBack) {
   link->state = 0x8999;
   RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
   EXPECT_EQ(link->flags, 2);
-  // The sketch need not be the current one (a page being read or copied).
+  // Again from cleared flags: the sketch handed over is the one remapped.
   link->state = 0x8003;
   link->flags = 0;
-  {
-    ScopedCurrentSketch none(nullptr);
-    RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
-  }
+  RemapButtonPageLinks(sketch, true, indexOf, idAt, nullptr);
   EXPECT_EQ(link->flags, 2);
 }
 

@@ -98,7 +98,7 @@ class AxisTouchTest : public AxisLabelDragTest, public MotionHarness {
     AxisLabelDragTest::SetUp();
     DropTestValueReader();
     InstallValues(ProgramModules());
-    Begin();
+    Begin(*sketch);
     SetTouchGrabWithoutDrag(true);
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
 #include "engine/modules.h"
+#include "engine/recompute.h"
 #include "engine/undo_apply.h"
 #include "interaction/alignment_snap.h"
 #include "interaction_fixture.h"
@@ -334,10 +335,27 @@ TEST_F(DragMotionTest, ANeighbourFourPixelsAwaySnapsAndFiveDoesNot) {
   GObj* neighbour = Pt(0, 0);
   neighbour->screenRect = ShortRect{100, 100, 200, 120};
   std::vector<GObj*> candidates{neighbour};
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{204, 100, 240, 120}, candidates), neighbour);
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{205, 100, 240, 120}, candidates), nullptr);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{204, 100, 240, 120}, candidates), neighbour);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{205, 100, 240, 120}, candidates), nullptr);
   neighbour->hidden = 1;
-  EXPECT_EQ(FindSnapNeighbour(ShortRect{204, 100, 240, 120}, candidates), nullptr);
+  EXPECT_EQ(FindSnapNeighbour(*sketch, ShortRect{204, 100, 240, 120}, candidates), nullptr);
+}
+
+// A full recompute leaves the screen copies to their first reader: the
+// neighbour is found where its own sketch now has it, in a sketch that is
+// not the fixture's.
+TEST_F(DragMotionTest, ANeighbourIsFoundWhereItsSketchNowShowsIt) {
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->canvas = other->visibleRect = sketch->visibleRect;
+  GObj* neighbour = Pt(*other, 100, 100);
+  ASSERT_NE(neighbour, nullptr);
+  AsPoint(neighbour)->x = 300;
+  RecomputeAll(*other);
+  const std::vector<GObj*> candidates{neighbour};
+  EXPECT_EQ(FindSnapNeighbour(*other, ShortRect{304, 96, 340, 104}, candidates), neighbour);
+  EXPECT_EQ(FindSnapNeighbour(*other, ShortRect{104, 96, 140, 104}, candidates), nullptr);
+  DestroySketch(other);
 }
 
 TEST_F(DragMotionTest, ThePointMapsMoveLengthsAndAnglesWithTheirMode) {

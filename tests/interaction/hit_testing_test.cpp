@@ -142,10 +142,9 @@ TEST_F(HitTestingTest, NoSketchOrNoObjectsHitsNothing) {
   uint8_t flags = 0xff;
   EXPECT_EQ(HitTestSketch(sketch, At(0, 0), nullptr, true, &flags, nullptr), nullptr);
   EXPECT_EQ(flags, 0);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(nullptr, &previous);
-  EXPECT_EQ(HitTestSketch(sketch, At(0, 0), nullptr, true, &flags, nullptr), nullptr);
-  SetCurrentSketch(previous, nullptr);
+  flags = 0xff;
+  EXPECT_EQ(HitTestSketch(nullptr, At(0, 0), nullptr, true, &flags, nullptr), nullptr);
+  EXPECT_EQ(flags, 0);
 }
 
 TEST_F(HitTestingTest, CrossingSegmentsOfferTheirIntersectionNearThePointer) {

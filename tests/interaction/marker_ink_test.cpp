@@ -392,7 +392,7 @@ TEST_F(MarkerInkTest, ACancelledStrokeKeepsNoPoint) {
 
 TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
   Sketch* other = CreateSketch(nullptr);
-  // Drawn in a view of the other sketch while the fixture's is current.
+  // Drawn in a view of the other sketch, not the fixture's.
   drawOn = other;
   sketch->dirty = ShortRect::Empty();
   other->dirty = ShortRect::Empty();
@@ -404,7 +404,6 @@ TEST_F(MarkerInkTest, ASketchThatGoesAwayTakesItsUncommittedInkWithIt) {
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   drawOn = nullptr;
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
   // Nothing may still point at the freed sketch: no overlay paints its ink
   // and a later end of the session offers nothing to commit.
   EXPECT_FALSE(MarkerSessionOpen());

@@ -42,7 +42,9 @@ struct MotionHarness {
   }
   static int64_t ReadClock() { return Now(); }
 
-  static void Begin() {
+  // The motions tick and start in the fixture's sketch.
+  void Begin(Sketch& sketch) {
+    motionSketch = &sketch;
     Now() = 1000;
     SetClockSourceForTesting(2, 1000, &ReadClock);
     SetSpeedUnit(kDefaultSpeedUnit);
@@ -60,15 +62,16 @@ struct MotionHarness {
     SetClockSourceForTesting(2, 1000, nullptr);
   }
   // One frame tick of the motions; the clock moves by ms first.
-  static int32_t Tick(int64_t ms = 33) {
+  int32_t Tick(int64_t ms = 33) const {
     Now() += ms;
-    return StepRunningMotions(*CurrentSketch());
+    return StepRunningMotions(*motionSketch);
   }
-  static RunningMotion* Start(RunningMotion* r, GObj* button = nullptr) {
+  RunningMotion* Start(RunningMotion* r, GObj* button = nullptr) const {
     bool isNew = false;
-    EXPECT_EQ(StartMotion(*CurrentSketch(), button, r, &isNew), kStatusOk);
+    EXPECT_EQ(StartMotion(*motionSketch, button, r, &isNew), kStatusOk);
     return r;
   }
+  Sketch* motionSketch = nullptr;
 };
 
 class MotionFixture : public InteractionFixture, public MotionHarness {
@@ -79,7 +82,7 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
     InstallValues(ProgramModules());
     sketch->defaults.lengthUnit = 0;
     sketch->defaults.angleUnit = 0;
-    Begin();
+    Begin(*sketch);
   }
   void TearDown() override {
     End(sketch);

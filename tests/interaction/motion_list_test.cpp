@@ -117,22 +117,17 @@ TEST_F(MotionListTest, APausedSketchKeepsItsTickAndTouchMotionsStillMove) {
   EXPECT_FALSE(MotionsPaused(*sketch));
 }
 
-// Each sketch keeps its own motions: what is asked of one, whichever is
-// current, neither sees nor stops the other's.
+// Each sketch keeps its own motions: what is asked of one neither sees nor
+// stops the other's.
 TEST_F(MotionListTest, EachSketchAnswersForItsOwnMotions) {
   GObj* here = Pt(200, 200);
   Start(NewMotion(*sketch, kWanderMotion, here, nullptr, 0, 3.0));
   Sketch* other = CreateSketch(nullptr);
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   bool isNew = false;
   ASSERT_EQ(StartMotion(*other, nullptr, NewMotion(*other, kWanderMotion, there, nullptr, 0, 3.0),
                         &isNew),
             kStatusOk);
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(CountRunningMotions(*sketch), 1);
   EXPECT_EQ(CountRunningMotions(*other), 1);
   EXPECT_EQ(FirstMotion(*other)->target, there->self);
@@ -164,12 +159,9 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
   GObj* free = Pt(5, 5);
   Start(NewMotion(*sketch, kPathMotion, p, circle, kEndWrap, 3.0), button);
   Start(NewMotion(*sketch, kWanderMotion, free, nullptr, 0, 3.0), button);
-  // The motions of the object's own sketch stop, whatever is current.
+  // The motions of the object's own sketch stop, not another's.
   Sketch* other = CreateSketch(nullptr);
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    NotifyObjectGone(*sketch, circle);
-  }
+  NotifyObjectGone(*sketch, circle);
   DestroySketch(other);
   ASSERT_NE(FirstMotion(*sketch), nullptr);
   EXPECT_EQ(FirstMotion(*sketch)->target, free->self);

@@ -16,7 +16,7 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    Begin();
+    Begin(*sketch);
     // The page's sentences and words come from string list 17.
     const std::pair<int32_t, const char16_t*> sentences[] = {
         {71, u"^A 自由地在平面上以^s^S^o 运动。"},
@@ -87,18 +87,14 @@ TEST_F(MotionPageTest, ACustomSpeedShowsAThirdAndStoresThreeTimesTheTypedValue) 
   EXPECT_EQ(records[0].flags & kParamsCustomSpeed, 0u);
 }
 
-// The page reads its targets in the sketch it was opened on, whichever
-// sketch is current.
+// The page reads its targets in the sketch it was opened on, not in the
+// fixture's.
 TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* p = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    p = Pt(10, 10);
-  }
+  GObj* p = Pt(*other, 10, 10);
   ASSERT_NE(p, nullptr);
-  ASSERT_EQ(sketch->At(p->self), nullptr) << "the handle names nothing in the current sketch";
+  ASSERT_EQ(sketch->At(p->self), nullptr) << "the handle names nothing in the fixture's sketch";
   MotionPageState page = PageOn(p);
   page.sketch = other;
   ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
@@ -106,7 +102,6 @@ TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
   EXPECT_NE(page.fieldMask & kFieldSpeed, 0u);
   EXPECT_FALSE(DescribeMotionTarget(1, page).empty());
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(MotionPageTest, RangeAndStepRulesOfAParameter) {

@@ -12,7 +12,7 @@ class ParameterMotionTest : public ValueFixture, public MotionHarness {
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.angleUnit = 0;
-    Begin();
+    Begin(*sketch);
   }
   void TearDown() override {
     End(sketch);

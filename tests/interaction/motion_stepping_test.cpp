@@ -283,18 +283,20 @@ TEST_F(MotionSteppingTest, MoveButtonWithEverythingArrivedMovesNothing) {
 
 class MessageShell : public ShellServices {
  public:
+  explicit MessageShell(Sketch& sketch) : sketch_(sketch) {}
   bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t* title) override {
     texts.push_back(std::u16string(title) + u"|" + text);
-    pausedWhileShown = MotionsPaused(*CurrentSketch());
+    pausedWhileShown = MotionsPaused(sketch_);
     return true;
   }
+  Sketch& sketch_;
   std::vector<std::u16string> texts;
   bool pausedWhileShown = false;
 };
 
 TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
   ActivateSketch(sketch);
-  MessageShell shell;
+  MessageShell shell(*sketch);
   fakes::ScopedService<ShellServices> scoped(&shell);
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);

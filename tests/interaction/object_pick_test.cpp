@@ -108,22 +108,17 @@ TEST_F(ObjectPickTest, TheAcceptedObjectUnderThePointerBecomesTheLitCandidate) {
   EXPECT_EQ(log.highlights.size(), 5u);
 }
 
-// The pick works in the sketch it is handed, whichever is current: a
+// The pick works in the sketch it is handed, not the fixture's: a
 // second document's object under the pointer is lit and unlit there.
 TEST_F(ObjectPickTest, ThePickLightsTheObjectOfTheSketchItIsHanded) {
   GObj* here = Pt(100, 100);
   Sketch* other = CreateSketch(nullptr);
   other->visibleRect = sketch->visibleRect;
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   ASSERT_NE(there, here);
   log.accept[0] = {here, there};
   Begin();
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_TRUE(ObjectPickHover(*other, At(100, 100)));
   EXPECT_EQ(ObjectPickCandidate(), there);
   EXPECT_TRUE(Lit(there));
@@ -356,16 +351,12 @@ TEST_F(ObjectPickTest, EmphasisShowsAHiddenObjectAndItsLabelUntilAnotherTakesIt)
 }
 
 // The emphasis lights an object of the sketch it is given and gives the
-// look back there, whichever sketch is current meanwhile.
+// look back there, while another sketch's object is lit meanwhile.
 TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   there->hidden = 1;
   sketch->dirty = ShortRect::Empty();
@@ -376,7 +367,7 @@ TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
   EXPECT_FALSE(other->dirty.IsEmpty());
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   other->dirty = ShortRect::Empty();
-  // Another emphasis, in the current sketch: the first gets its look back
+  // Another emphasis, in the fixture's sketch: the first gets its look back
   // in its own sketch.
   GObj* here = Pt(200, 200);
   EXPECT_EQ(EmphasizeObject(sketch, here), there);
@@ -385,7 +376,6 @@ TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
   EXPECT_FALSE(other->dirty.IsEmpty());
   EmphasizeObject(sketch, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(ObjectPickTest, EmphasisLeavesALookItDidNotSet) {

@@ -333,16 +333,14 @@ TEST_F(PointerMachineTest, ARightPressSelectsStopsActivitiesAndOpensTheContextMe
 }
 
 // The gesture acts on the sketch its events carry (the view's), not on the
-// current one: a right press selects in that sketch and the menu hears of
+// fixture's: a right press selects in that sketch and the menu hears of
 // it; a click and a double click there reach the handlers with it.
 TEST_F(PointerMachineTest, EventsActOnTheSketchTheyCarryNotTheCurrentOne) {
   GObj* here = Pt(100, 100);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
-  SetCurrentSketch(other, nullptr);
-  GObj* there = Pt(100, 100);
-  SetCurrentSketch(sketch, nullptr);
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   ProgramModules().Service<ContextMenuHandler>().Install(&menu);
   ProgramModules().Subscribers<PressHandler>().Add(&first);
@@ -363,13 +361,11 @@ TEST_F(PointerMachineTest, EventsActOnTheSketchTheyCarryNotTheCurrentOne) {
   Machine().OnPointerUp(other, 0, ScreenAt(100, 100));
   EXPECT_EQ(calculator.given, other);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
-  EXPECT_EQ(CurrentSketch(), sketch);
 
   ProgramModules().Subscribers<PressHandler>().Remove(&first);
   ProgramModules().Subscribers<ObjectDoubleClickHandler>().Remove(&calculator);
   Machine().Reset(other);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {

@@ -98,13 +98,10 @@ TEST_F(SoundFunctionTest, CompiledFunctionGivesTheFormulasSamples) {
   std::unique_ptr<ToneFunction> tone(NewCalculationToneFunction(sketch, f));
   ASSERT_NE(tone, nullptr);
   EXPECT_EQ(NewCalculationToneFunction(sketch, Pt(1, 1)), nullptr);
-  // The function's changes are read in its own sketch, whichever is current.
+  // The function's changes are read in its own sketch.
   ++f->recomputeCount;
   const uint32_t changes = f->recomputeCount;
-  {
-    ScopedCurrentSketch none(nullptr);
-    EXPECT_EQ(tone->ChangeCount(), changes);
-  }
+  EXPECT_EQ(tone->ChangeCount(), changes);
 
   class Device final : public AudioDevice {
    public:

@@ -221,13 +221,9 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const size_t before = ListOrder().size();
   ObjectPairResult made;
-  // The straights' own sketch is worked on, whatever is current.
+  // The straights' own sketch is worked on, not another one.
   Sketch* other = CreateSketch(nullptr);
-  bool built = false;
-  {
-    const ScopedCurrentSketch elsewhere(other);
-    built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
-  }
+  const bool built = ConstructFromSharedEndpoint(*sketch, first, second, kPairMakesPoints, &made);
   DestroySketch(other);
   ASSERT_TRUE(built);
   EXPECT_EQ(made.vertex, b);  // the first straight's own

@@ -269,13 +269,11 @@ TEST_F(ToolboxTest, ADefaultThatCannotBeUsedClearsTheSelection) {
 
 TEST_F(ToolboxTest, WithoutASketchEveryToolIsAvailable) {
   InstallBuiltIn();
-  SetCurrentSketch(nullptr, nullptr);
-  ClearEngineContext();
+  ASSERT_EQ(DisplayedSketch(), nullptr);
   Register(kToolCompass);
   tool.refuse = true;
   EXPECT_TRUE(SetCurrentTool(kToolCompass));
   EXPECT_TRUE(toolLog.empty());
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {

@@ -38,15 +38,13 @@ TEST_F(TouchInputTest, AFingerDragsThePointUnderIt) {
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
 }
 
-// A finger on a view of a sketch that is not current grabs in that sketch:
-// the point there is selected and held, the current sketch's selection
-// stays as it was.
+// A finger on a view of a sketch grabs in that sketch: the point there is
+// selected and held, another sketch's selection stays as it was.
 TEST_F(TouchInputTest, AFingerGrabsInTheSketchOfItsViewNotTheCurrentOne) {
   SetTouchGrabWithoutDrag(true);
   GObj* p = Pt(100, 100);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   TouchContact* contact = TouchContactBegin(sketch, PointD{100, 100}, 4);
   ASSERT_NE(contact, nullptr);
   EXPECT_EQ(contact->sketch, sketch);
@@ -54,9 +52,7 @@ TEST_F(TouchInputTest, AFingerGrabsInTheSketchOfItsViewNotTheCurrentOne) {
   EXPECT_EQ(other->selectionHead, kNoObject);
   EXPECT_EQ(TouchContactBegin(nullptr, PointD{100, 100}, 6), nullptr);  // no sketch: nothing
   TouchContactsClear();
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(TouchInputTest, ASecondFingerWithoutADragGrabsNothing) {

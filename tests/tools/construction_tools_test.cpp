@@ -162,8 +162,8 @@ TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
 }
 
-// A preview is under construction in the sketch the tool works on, whichever
-// sketch is current, and in no other.
+// A preview is under construction in the sketch the tool works on, and in
+// no other.
 TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch) {
   UseTool(kToolSegment);
   Click(100, 100);
@@ -173,11 +173,8 @@ TEST_F(ConstructionToolsTest, ThePreviewIsUnderConstructionOnlyInTheToolsSketch)
   ASSERT_NE(preview, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  {
-    ScopedCurrentSketch elsewhere(other);
-    EXPECT_TRUE(IsUnderConstruction(*toolSketch, preview));
-    EXPECT_FALSE(IsUnderConstruction(*other, preview));
-  }
+  EXPECT_TRUE(IsUnderConstruction(*toolSketch, preview));
+  EXPECT_FALSE(IsUnderConstruction(*other, preview));
   DestroySketch(other);
 }
 

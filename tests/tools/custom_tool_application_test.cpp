@@ -134,7 +134,6 @@ TEST_F(CustomToolApplicationTest, AScriptBuildsInTheSketchItIsGiven) {
   const size_t oursBefore = Objects().size();
   std::unique_ptr<ToolScript> script = MakeCustomToolScript(*other, list->ToolAt(0));
   ASSERT_NE(script, nullptr);
-  ASSERT_EQ(CurrentSketch(), sketch);
   std::vector<ToolStepResult> built;
   ASSERT_EQ(script->InstantiateSteps(*other, 1, {a, b}, &built), 0);
   GObj* midpoint = nullptr;

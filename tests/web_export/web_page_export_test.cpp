@@ -308,20 +308,19 @@ TEST_F(WebExportTest, WithoutAViewPositionsAreTheSketchOwn) {
 }
 
 // Exporting another page than the one the user looks at: positions come
-// from the exported sketch's view, its objects are the ones written, their
-// labels are asked in it, and the current sketch stays current.
-TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsCurrent) {
+// from the exported sketch's view, its objects are the ones written, and
+// their labels are asked in it.
+TEST_F(WebExportTest, ExportsItsOwnSketchWhileAnotherIsShown) {
   GObj* a = P(110, 25);
   a->label.shown = 1;
   text.labels[a] = u"A";
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = ShortRect{-500, -500, 100, 100};
-  SetCurrentSketch(other, nullptr);
+  ActivateSketch(other);
   std::string page;
   const Status status = ExportWebPage(sketch, u"x.htm", &page);
-  EXPECT_EQ(CurrentSketch(), other);
-  SetCurrentSketch(sketch, nullptr);
+  ActivateSketch(nullptr);
   DestroySketch(other);
   ASSERT_EQ(status, kWebExportComplete);
   EXPECT_NE(page.find("{1} Point(100,20)"), std::string::npos) << page;
