@@ -30,6 +30,7 @@
 #include "app/child_frame.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
+#include "app/first_paint_probe.h"
 #include "bench_modules.h"
 #include "commands/commands_services.h"
 #include "constructions/circle.h"
@@ -346,6 +347,60 @@ void BM_ProcessStartToDocumentOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProcessStartToDocumentOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Process start to the first painted sketch view (the program reports it on
+// its standard output when asked to), beside the same for an empty Qt main
+// window: argument 0 is vel5 opening the sample document, 1 the empty
+// window. The ratio of the two is the start-up's cost over Qt's own.
+void BM_ProcessStartToFirstPaint(benchmark::State& state) {
+  const bool program = state.range(0) == 0;
+  const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+  const QString runtime = g_home->filePath(QStringLiteral("runtime"));
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  environment.insert(QString::fromLatin1(kFirstPaintProbeVariable), QStringLiteral("1"));
+  for (auto _ : state) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (program) {
+      process.start(QStringLiteral(VEL5_PROGRAM), {sample});
+    } else {
+      process.start(QStringLiteral(EMPTY_WINDOW_PROGRAM), {});
+    }
+    bool painted = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!painted && clock.elapsed() < kPaintTimeoutMs) {
+      if (!process.waitForReadyRead(kPaintTimeoutMs)) break;
+      while (process.canReadLine()) painted |= process.readLine().trimmed() == "first paint";
+    }
+    state.PauseTiming();
+    if (program && process.state() == QProcess::Running) {
+      AskProgram(runtime + QLatin1Char('/') +
+                     QString::fromStdString(ContractSocketName(process.processId())),
+                 "close");
+    }
+    if (!process.waitForFinished(kPaintTimeoutMs)) process.kill();
+    state.ResumeTiming();
+    if (!painted) {
+      state.SkipWithError("no first paint was reported");
+      break;
+    }
+  }
+  state.SetLabel(program ? "vel5 opening triangle.vel" : "empty Qt main window");
+}
+BENCHMARK(BM_ProcessStartToFirstPaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 #endif
 
 }  // namespace

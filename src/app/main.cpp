@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/document_manager.h"
 #include "app/edition.h"
+#include "app/first_paint_probe.h"
 #include "app/main_frame.h"
 #include "app/program_start.h"
 #include "app/quit_signals.h"
@@ -69,6 +70,7 @@ QString ToQString(const std::u16string& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velora"));
+  vel::InstallFirstPaintProbe(&app);
   // Every module of the run plugs into this one set; declared before all
   // that may use it, so that it goes last.
   vel::Modules modules;
