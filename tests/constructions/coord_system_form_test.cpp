@@ -37,12 +37,14 @@ class GridFormTest : public ConstructionFixture {
 };
 
 // The change, its history step and the selection it makes belong to the
-// sketch of the system, whichever sketch is current.
+// sketch of the system, not to the fixture's sketch.
 TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
+  // The coordinate-system builder still makes its objects in the current
+  // sketch.
   SetCurrentSketch(other, nullptr);
   BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
   SetCurrentSketch(sketch, nullptr);
@@ -56,7 +58,6 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   EXPECT_EQ(other->At(other->selectionHead), s.yUnit);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAgain) {

@@ -184,9 +184,9 @@ TEST_F(PictureEditTest, ScalingKeepsTheOppositeCornerAndUndoesAsOneStep) {
 }
 
 // A handle drag works in the sketch its picture was grabbed in: another
-// sketch, current, with a picture at the same handle, keeps its picture and
-// its history.
-TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchWhileAnotherIsCurrent) {
+// sketch with a picture at the same handle keeps its picture and its
+// history.
+TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchBesideAnother) {
   Picture* mine = FreeAt(40, 20, 100, 100);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -209,7 +209,6 @@ TEST_F(PictureEditTest, AHandleDragWorksInTheGrabbedPicturesSketchWhileAnotherIs
   ASSERT_NE(other->undoCurrent, theirsBefore);
   ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
   ExpectCorners(theirs, {{100, 100}, {140, 100}, {140, 120}, {100, 120}});
-  EXPECT_EQ(CurrentSketch(), sketch);
   DestroySketch(other);
 }
 

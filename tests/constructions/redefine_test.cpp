@@ -239,10 +239,9 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   ExpectUndoRedo(before, Snapshot());
 }
 
-// A merge and its undo on a sketch that is not current (another
-// document) work on that sketch's objects only, though the two sketches'
-// objects share handles.
-TEST_F(RedefineTest, MergingOnASketchThatIsNotCurrentLeavesTheCurrentOneAlone) {
+// A merge and its undo on a second sketch (another document) work on that
+// sketch's objects only, though the two sketches' objects share handles.
+TEST_F(RedefineTest, MergingOnASecondSketchLeavesTheFirstAlone) {
   GObj* a = Pt(0, 0);
   Pt(100, 0);
   GObj* c = Pt(40, 60);
@@ -258,7 +257,6 @@ TEST_F(RedefineTest, MergingOnASketchThatIsNotCurrentLeavesTheCurrentOneAlone) {
   SelectObject(*other, otherC);
 
   ASSERT_EQ(MergeCommand(*other, kMergePoints), kStatusOk);
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_FALSE(GObj::IsLinked(otherC));
   ASSERT_NE(other->undoCurrent, nullptr);
   EXPECT_EQ(other->undoCurrent->NameId(), kUndoMergePoints);

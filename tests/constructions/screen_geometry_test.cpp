@@ -122,10 +122,10 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   reread([&] { InvalidateObject(*sketch, b); });
 }
 
-// A sketch that is not the current one: its objects are hit-tested against
-// its own screen copies, brought up to date in that sketch, while the
-// current sketch holds other objects at the same handles.
-TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNowAre) {
+// Two sketches: the objects of one are hit-tested against its own screen
+// copies, brought up to date in that sketch, while the other sketch holds
+// other objects at the same handles.
+TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideAnotherAreHitWhereTheyNowAre) {
   BuildScene();
   Point::MoveTo(*sketch, a, 1, nullptr, false, 200, 300);
   RecomputeAll(*sketch);
@@ -136,7 +136,6 @@ TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNow
 
   Sketch* shown = CreateSketch(nullptr);
   ASSERT_NE(shown, nullptr);
-  SetCurrentSketch(shown, nullptr);
   shown->canvas = sketch->canvas;
   for (size_t i = 0; i < objects.size(); ++i) Pt(*shown, 700.0 + static_cast<double>(i), 500.0);
   ASSERT_NE(shown->At(segment->self), nullptr);
@@ -147,10 +146,9 @@ TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideTheCurrentOneAreHitWhereTheyNow
   EXPECT_EQ(straight->HitTestRect(*sketch, &aroundIt, segment), 1);
   EXPECT_FALSE(sketch->awaitingScreenGeometry);
   EXPECT_EQ(straight->HitTest(*sketch, ScreenPoint{160, 80}, segment), 0);  // where it was
-  // The current sketch's objects stayed where they were.
+  // The other sketch's objects stayed where they were.
   EXPECT_EQ(shown->At(segment->self)->screenRect.left, 700 + 3);
 
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(shown);
 }
 

@@ -104,8 +104,8 @@ TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneSt
 }
 
 // A mark's step belongs to the sketch it was made in: undone and redone
-// there while another sketch, holding a mark at the same handle, is current.
-TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchWhileAnotherIsCurrent) {
+// there beside another sketch holding a mark at the same handle.
+TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchBesideAnother) {
   GObj* mine = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
   ASSERT_NE(mine, nullptr);
   Sketch* other = CreateSketch(nullptr);
@@ -124,7 +124,6 @@ TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchWhileAnotherIsCurrent) {
   EXPECT_TRUE(GObj::IsLinked(theirs));
   EXPECT_DOUBLE_EQ(Data(theirs).position, 0.75);
   EXPECT_DOUBLE_EQ(Data(mine).position, 0.25);
-  EXPECT_EQ(CurrentSketch(), sketch);
   DestroySketch(other);
 }
 

@@ -268,13 +268,13 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
 TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   SketchDocumentPtr document = NewDocument();
   first = AddPageWith(document.get(), [this](Sketch& page) {
-    GObj* value = Calc("0.25", {});
+    GObj* value = Calc(page, "0.25", {});
     GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
                        MakeColorParamsBlock(page, ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
     GObj* hsv =
-        Build(kRowDynamicColor, {Pt(40, 10), value, Calc("1", {}), Calc("0.5", {})},
+        Build(kRowDynamicColor, {Pt(40, 10), value, Calc(page, "1", {}), Calc(page, "0.5", {})},
               MakeColorParamsBlock(page, ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(hsv->defined, 1);
@@ -721,7 +721,7 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     };
     axis(kRowAxis, {origin, Pt(140, 300)}, 1, 0);
     axis(kRowAxis, {origin, Pt(100, 200)}, 0, 1);
-    axis(kRowAxisUnitLength, {origin, Calc("2.5", {})}, 1, 1);
+    axis(kRowAxisUnitLength, {origin, Calc(page, "2.5", {})}, 1, 1);
     axis(kRowUnitCircleAxis, {Build(kRowCircleCenterPoint, {origin, Pt(130, 340)})}, 0, 0);
     // A larger text style: its tick labels switch to m x 10^e sooner.
     GObj* last = page.At(page.lastObject);

@@ -223,8 +223,8 @@ class DocumentFixture : public ValueFixture {
     crossing = Build(kRowIntersectLineCircle1, {line, circle});
     length = Measure(kRowMeasureLength, {segment});
     distance = Measure(kRowMeasureDistance, {a, c});
-    twice = Calc("$0*2", {length});
-    number = Calc("1+2.5", {});
+    twice = Calc(target, "$0*2", {length});
+    number = Calc(target, "1+2.5", {});
     number->screenRect = ShortRect{40, 50, 90, 70};
     Eval(number);
     b->hidden = 1;

@@ -153,7 +153,7 @@ TEST_F(AxisDrawingTest, AnAxisLineFarOffTheViewIsClampedAndDrawsNothingThere) {
   EXPECT_EQ(r.bandHigh, 30000);
   // The steps along the axis are those of the view all the same.
   EXPECT_GT(r.count, 0);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   for (int x = 0; x < 240; x += 7) EXPECT_EQ(Ink(x, 179), 0) << x;
   EXPECT_TRUE(AxisLabels().empty());
 }
@@ -186,7 +186,7 @@ TEST_F(AxisDrawingTest, HorizontalAxisTicksAndLabelsButNoLabelAtTheOrigin) {
   GObj* axis = MakeAxis(120, 90, 20, true);
   axis->color = Rgb(200, 30, 30);
   axis->opacity = 0.5f;
-  target.PaintAll();
+  target.PaintAll(*sketch);
   EXPECT_GT(Ink(30, 90), 0);   // the line
   EXPECT_GT(Ink(120, 87), 0);  // a tick at the origin
   EXPECT_GT(Ink(140, 87), 0);  // every fifth minor step
@@ -211,7 +211,7 @@ TEST_F(AxisDrawingTest, VerticalAxisLabelsOnTheLeftCountingUpward) {
   // Vertical progression at 20 pixels a unit: labels every 10 minor steps
   // (2 units, 40 pixels).
   MakeAxis(120, 90, 20, false);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   EXPECT_GT(Ink(120, 30), 0);  // the line
   EXPECT_GT(Ink(123, 90), 0);  // a tick at the origin
   std::vector<std::u16string> texts;
@@ -240,14 +240,14 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   AxisTickRange r;
   TickRange(sketch, 0, x, &r, 240);
   EXPECT_TRUE(r.polarOnly);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   std::vector<std::u16string> texts;
   for (const AxisLabelCall& c : AxisLabels()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"2", u"4", u"5", u"5"}));
   // In a rectangular system the signs come back.
   AsCoordSystem(system)->gridForm = kGridRectangular;
   AxisLabels().clear();
-  target.PaintAll();
+  target.PaintAll(*sketch);
   texts.clear();
   for (const AxisLabelCall& c : AxisLabels()) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"4", u"2", u"-2", u"-4", u"-5", u"5"}));
@@ -256,7 +256,7 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
 TEST_F(AxisDrawingTest, AnAxisWithoutLabelTemplatesDrawsNothing) {
   text.failParse = true;
   MakeAxis(120, 90, 20, true);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   EXPECT_EQ(InkedPixels(), 0);
   EXPECT_TRUE(AxisLabels().empty());
 }
@@ -265,7 +265,7 @@ TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
   ProgramModules().Hooks<TickLabelPainterHook>().Replace(&TickLabelPainterHook::paint,
                                                          TickLabelPainter{});
   MakeAxis(120, 90, 20, true);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   EXPECT_GT(Ink(140, 87), 0);
   EXPECT_TRUE(AxisLabels().empty());
 }

@@ -189,7 +189,7 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
   (void)caption;
   (void)measurement;
   (void)calculation;
-  target.PaintAll();
+  target.PaintAll(*sketch);
   std::vector<int32_t> classes;
   for (const PainterCall& c : BoxCalls()) classes.push_back(c.classIndex);
   std::sort(classes.begin(), classes.end());

@@ -43,18 +43,16 @@ struct PaintTarget {
     context.clipRect = ShortRect::FromEdges(0, 0, w, h);
     context.SetColorScheme(SketchColorScheme(kWhite, kHighlightBlue));
   }
-  // The whole image painted as a view repaints a damaged area.
-  const QImage& PaintAll() {
+  // The whole image of the sketch painted as a view repaints a damaged area.
+  const QImage& PaintAll(Sketch& painted) {
     const ShortRect area{0, 0, static_cast<int16_t>(image.width()),
                          static_cast<int16_t>(image.height())};
-    return Paint(area);
+    return Paint(painted, area);
   }
-  const QImage& Paint(const ShortRect& area) {
-    // The current sketch is painted.
-    Sketch* painted = CurrentSketch();
-    context.sketch = painted;
+  const QImage& Paint(Sketch& painted, const ShortRect& area) {
+    context.sketch = &painted;
     context.BeginPaint(&area, nullptr);
-    if (painted != nullptr) PaintSketch(*painted, &context, &area, kPaintScreen, nullptr);
+    PaintSketch(painted, &context, &area, kPaintScreen, nullptr);
     context.EndPaint();
     dc.Finish();
     return image;

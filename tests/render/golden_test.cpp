@@ -56,7 +56,7 @@ class Golden : public testing::SketchScene {
   }
   const QImage& PaintScene() {
     RecomputeAll(*sketch);
-    return target.PaintAll();
+    return target.PaintAll(*sketch);
   }
   PaintTarget target{kGoldenWidth, kGoldenHeight};
 };

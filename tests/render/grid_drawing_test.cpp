@@ -291,7 +291,7 @@ TEST_F(CoordSystemDrawingTest, GridInThePenColourAndTheSelectedLookAgainThickInT
   // 40 pixels a unit: grid lines every 40 pixels through (20, 130).
   GObj* system = NewSystem(20, 130, 40, kGridRectangular, kGridLines);
   EXPECT_DOUBLE_EQ(AsCoordSystem(system)->gridX, 40.0);
-  const QImage& plain = target.PaintAll();
+  const QImage& plain = target.PaintAll(*sketch);
   EXPECT_GT(Ink(plain, 60, 20), 60);
   EXPECT_EQ(Ink(plain, 61, 20), 0);
   EXPECT_EQ(Ink(plain, 40, 40), 0);
@@ -316,7 +316,7 @@ TEST_F(CoordSystemDrawingTest, AGridFarAwayDrawsNothingInTheView) {
   // A billion pixels off: the index rectangle stops at 30000 grid units and
   // no line of it reaches the view.
   NewSystem(1e9, -1e9, 40, kGridRectangular, kGridDots);
-  EXPECT_EQ(InkedPixels(target.PaintAll()), 0);
+  EXPECT_EQ(InkedPixels(target.PaintAll(*sketch)), 0);
 }
 
 TEST_F(CoordSystemDrawingTest, PrintedAtTwiceTheScaleAndPutBack) {

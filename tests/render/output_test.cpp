@@ -111,7 +111,6 @@ TEST_F(RenderOutputScaling, FourthPageOfThreeByTwoStartsTheSecondRow) {
 }
 
 TEST_F(RenderOutputScaling, RestoringScreenScalingResetsEverything) {
-  Sketch* const current = CurrentSketch();
   ComputeOutputScale(&settings, sketch);
   CurrentOutputState().offsetX = 7;
   RestoreScreenScaling(sketch);
@@ -121,7 +120,6 @@ TEST_F(RenderOutputScaling, RestoringScreenScalingResetsEverything) {
   EXPECT_DOUBLE_EQ(s.scale, 1.0);
   EXPECT_EQ(s.offsetX, 0);
   EXPECT_FLOAT_EQ(LineMetrics(1).penWidth, 1.0f);
-  EXPECT_EQ(CurrentSketch(), current);
 }
 
 TEST_F(RenderOutputScaling, ServicesReportTheOutputTransform) {

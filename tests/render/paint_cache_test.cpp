@@ -207,7 +207,7 @@ class Bands : public PaintCache {
     EXPECT_TRUE(
         cache.Build(*sketch, &target.context, whole, ShortRect::FromEdges(0, 0, kW, kH), key));
     EXPECT_EQ(cache.BandCount(), plan.BandCount());
-    target.Paint(whole);
+    target.Paint(*sketch, whole);
     const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.bands = &cache;
     target.context.fillBackground = false;
@@ -222,7 +222,7 @@ class Bands : public PaintCache {
   // The whole image painted plainly, then the area painted plainly again.
   QImage PaintPlainArea(const ShortRect& area) {
     PaintTarget target(kW, kH);
-    target.Paint(ShortRect{0, 0, kW, kH});
+    target.Paint(*sketch, ShortRect{0, 0, kW, kH});
     const ShortRect clip{area.left, area.top, area.right, area.bottom};
     target.context.BeginPaint(&area, &clip);
     PaintSketch(*sketch, &target.context, &area, kPaintScreen, nullptr);
@@ -265,7 +265,7 @@ TEST_F(Bands, ALivePassOverTheBandsMatchesAPlainPaint) {
   }
 }
 
-// A view's bands show its own sketch, whichever sketch is current.
+// A view's bands show the sketch of their key, with another sketch open.
 TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
   Build();
   const auto drawnTiles = [&] {
@@ -286,9 +286,7 @@ TEST_F(Bands, BandsPaintTheSketchOfTheirKey) {
   ASSERT_GT(own, 0);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   const int behind = drawnTiles();
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(behind, own);
 }

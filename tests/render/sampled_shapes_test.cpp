@@ -448,10 +448,9 @@ TEST_F(SampledShapes, SelectedCircleAndArcFamiliesAreThinnedButSectorsAreNot) {
   }
 }
 
-// A family drawn for a sketch beside the current one finds its traced
-// object in the sketch the context draws, not in the current sketch, which
-// holds a point at the sector's handle.
-TEST_F(SampledShapes, ASectorFamilyOfASketchBesideTheCurrentOneIsNotThinned) {
+// A family finds its traced object in the sketch the context draws, not in
+// another open sketch, which holds a point at the sector's handle.
+TEST_F(SampledShapes, ASectorFamilyOfASketchBesideAnotherIsNotThinned) {
   GObj* arc = Make(kRowArcCenterPoints, {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
   GObj* sector = Make(kRowSector, {arc});
   const TraceKind* row = GetTraceKind(kTraceKindArc);
@@ -473,8 +472,9 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideTheCurrentOneIsNotThinned) {
 
   Sketch* shown = CreateSketch(nullptr);
   ASSERT_NE(shown, nullptr);
-  SetCurrentSketch(shown, nullptr);
-  while (shown->At(sector->self) == nullptr) FreePoint(5, 5);
+  while (shown->At(sector->self) == nullptr) {
+    ASSERT_NE(fakes::CreatePlacedPoint(*shown, 5, 5), nullptr);
+  }
   ASSERT_EQ(shown->At(sector->self)->classIndex, kClassPoint);
 
   GObjClass* points = MutableClass(kClassPoint);
@@ -490,7 +490,6 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideTheCurrentOneIsNotThinned) {
   });
   points->DrawSelection = savedPoints;
   sectors->DrawSelection = savedSectors;
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(shown);
   EXPECT_EQ(g_asked, 32);
   EXPECT_EQ(g_drawn, 32);

@@ -111,7 +111,7 @@ class TableDrawingTest : public testing::SketchScene {
 TEST_F(TableDrawingTest, CellsAreCentredOnTheirBaselines) {
   MakeTable(1, 105, 2);  // 14 wide
   testing::PaintTarget target(200, 150);
-  target.PaintAll();
+  target.PaintAll(*sketch);
   ASSERT_EQ(TableCalls().size(), 4u);
   // Row 1 starts at top + 2m; text height 12 in a 16 high row.
   const int32_t y1 = 30 + 2;
@@ -134,7 +134,7 @@ TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
     MakeTable(2, c.row, 1);
     table->followsValues = c.follows;
     testing::PaintTarget target(200, 150);
-    target.PaintAll();
+    target.PaintAll(*sketch);
     ASSERT_EQ(TableCalls().size(), 6u);
     EXPECT_FLOAT_EQ(TableCalls()[2].opacity, 1.0f);
     EXPECT_FLOAT_EQ(TableCalls()[4].opacity, c.faded ? 0.5f : 1.0f) << c.row << " " << c.follows;
@@ -146,7 +146,7 @@ TEST_F(TableDrawingTest, LiveRowUnderAFrozenEntryIsFaded) {
 TEST_F(TableDrawingTest, RowsBelowTheClipAreNotDrawn) {
   MakeTable(20, 105, 1);
   testing::PaintTarget target(200, 600);
-  target.Paint(ShortRect::FromEdges(0, 0, 200, 80));
+  target.Paint(*sketch, ShortRect::FromEdges(0, 0, 200, 80));
   // Rows start 17 apart from y = 32; those starting past 80 are skipped.
   EXPECT_LE(TableCalls().size(), 2u * 4u);
   EXPECT_GE(TableCalls().size(), 2u * 2u);
@@ -155,7 +155,7 @@ TEST_F(TableDrawingTest, RowsBelowTheClipAreNotDrawn) {
 TEST_F(TableDrawingTest, FrameFollowsTheTableEdges) {
   MakeTable(1, 105, 0);
   testing::PaintTarget target(200, 150);
-  const QImage& image = target.PaintAll();
+  const QImage& image = target.PaintAll(*sketch);
   const int32_t right = table->screenRect.right;
   const int32_t bottom = table->screenRect.bottom;
   auto red = [&](int x, int y) {
@@ -176,7 +176,7 @@ TEST_F(TableDrawingTest, SelectedTableHasAnOuterAndAnInnerHighlightFrame) {
   MakeTable(1, 105, 0);
   SelectObject(*sketch, table);
   testing::PaintTarget target(200, 150);
-  const QImage& image = target.PaintAll();
+  const QImage& image = target.PaintAll(*sketch);
   const ShortRect r = table->screenRect;
   const QColor blue(0, 0, 255);
   const int midY = (r.top + r.bottom) / 2;
@@ -198,7 +198,7 @@ TEST_F(TableDrawingTest, EmphasizedTableDrawsInTheMarkColourAndKeepsItsOwn) {
   MakeTable(1, 105, 0);
   table->displayFlags = kDisplayEmphasized;
   testing::PaintTarget target(200, 150);
-  const QImage& image = target.PaintAll();
+  const QImage& image = target.PaintAll(*sketch);
   EXPECT_EQ(image.pixelColor(20, 50), ToQColor(target.context.markColour));
   EXPECT_EQ(table->color, 0x0000FFu);
 }

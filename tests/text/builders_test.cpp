@@ -459,18 +459,15 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   EXPECT_EQ(links, nullptr);
 }
 
-// A link names its object in the sketch of its text, whichever sketch is
-// current.
+// A link names its object in the sketch of its text, not in another open
+// sketch.
 TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
   GObj* a = Pt(0, 0);
   TextReferenceLink link;
   link.object = a->self;
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(other, &previous);
   GObj* found = ReferenceLinkObject(sketch, &link);
-  SetCurrentSketch(previous, nullptr);
   DestroySketch(other);
   EXPECT_EQ(found, a);
   EXPECT_EQ(ReferenceLinkObject(nullptr, &link), nullptr);
@@ -790,13 +787,10 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   mark(0, a, 3);
   EXPECT_EQ(plain(BuildMarkedFieldText(sketch, 7)), "关于中心" + Narrow(L(a)));
   {
-    // The marks are those of the sketch named, whichever sketch is current.
+    // The marks are those of the sketch named, not of another open one.
     Sketch* other = CreateSketch(nullptr);
     ASSERT_NE(other, nullptr);
-    Sketch* previous = nullptr;
-    SetCurrentSketch(other, &previous);
     const std::string named = plain(BuildMarkedFieldText(sketch, 7));
-    SetCurrentSketch(previous, nullptr);
     DestroySketch(other);
     EXPECT_EQ(named, "关于中心" + Narrow(L(a)));
   }

@@ -140,19 +140,16 @@ TEST_F(LabelShowTest, APolygonCountsAsShownOnlyWhileEveryVisibleVertexShows) {
 }
 
 // A polygon's vertices are read in its own sketch: with another sketch
-// current, showing its label still shows theirs, and it counts as shown.
-TEST_F(LabelShowTest, APolygonOfASketchThatIsNotCurrentShowsThroughItsVertices) {
+// open, showing its label still shows theirs, and it counts as shown.
+TEST_F(LabelShowTest, APolygonBesideAnotherSketchShowsThroughItsVertices) {
   GObj* a = Point();
   GObj* b = Point();
   GObj* c = Point();
   GObj* polygon = Object(kRowPolygon, {a, b, c});
   Sketch* other = CreateSketch(nullptr);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(other, &previous);
   EXPECT_EQ(PolygonVertexCount(sketch, polygon), 3);
   ShowLabel(sketch, polygon, true, nullptr, false);
   const bool shown = IsLabelShown(sketch, polygon);
-  SetCurrentSketch(previous, nullptr);
   DestroySketch(other);
   EXPECT_NE(a->label.shown, 0);
   EXPECT_NE(c->label.shown, 0);
@@ -199,8 +196,8 @@ TEST_F(LabelShowTest, APointShownAgainIsPlacedAfreshAndKeepsItsStyle) {
   EXPECT_EQ(unplaced->textStyle.size, 17) << "a label never placed takes the default style";
 }
 
-// A label drag keeps to the sketch it began in: moves that arrive while
-// another sketch is current still move that label.
+// A label drag keeps to the sketch it began in: moves that arrive with
+// another sketch open still move that label.
 TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   GObj* p = Point();
   p->screenRect = ShortRect{97, 97, 103, 103};
@@ -212,12 +209,10 @@ TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   BeginLabelDrag(sketch, p, rect.left, rect.top);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   // Towards the point: a label reaches no further out than it starts.
   DragLabelTo(rect.left - 6, rect.top - 4);
   const int16_t movedX = p->label.offsetX;
   const int16_t movedY = p->label.offsetY;
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EndLabelDrag(rect.left - 6, rect.top - 4);
   EXPECT_EQ(movedX - startX, -6);
@@ -225,8 +220,7 @@ TEST_F(LabelShowTest, ALabelDragMovesTheLabelOfTheSketchItBeganIn) {
   EXPECT_FALSE(LabelDragActive());
 }
 
-// A label comes from the counters of the object's own sketch, whichever
-// sketch is current.
+// A label comes from the counters of the object's own sketch.
 TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -235,7 +229,6 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   ASSERT_NE(there, nullptr);
   GObj* here = FreePoint();
   for (GObj* p : {there, here}) p->label.level = -1;
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(GenerateLabel(other, there, kLabelSequence, nullptr, false, false), 0);
   EXPECT_EQ(GenerateLabel(sketch, here, kLabelSequence, nullptr, false, false), 0);
   EXPECT_EQ(LabelTextOf(there), LabelTextOf(here));
@@ -250,9 +243,8 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   DestroySketch(other);
 }
 
-// The genus-and-label text of an object in a sketch that is not current
-// (a tool's) names it from that sketch's counters and leaves the current
-// sketch's alone.
+// The genus-and-label text of an object in another sketch (a tool's) names
+// it from that sketch's counters and leaves the fixture sketch's alone.
 TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -262,7 +254,6 @@ TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
   GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
   ASSERT_NE(there, nullptr);
   for (GObj* p : {first, second, there}) p->label.level = -1;
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(GenerateLabel(sketch, first, kLabelSequence, nullptr, false, false), 0);
   char16_t text[64] = {};
   const int32_t n = FormatGenusAndLabel(other, text, 64, there, 0, kLabelSequence, false);
@@ -271,7 +262,7 @@ TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
   EXPECT_FALSE(LabelTextOf(there).empty());
   EXPECT_EQ(LabelTextOf(there), LabelTextOf(first));
   EXPECT_EQ(written.substr(written.size() - LabelTextOf(there).size()), LabelTextOf(there));
-  // The current sketch's counters did not move: its next label is the
+  // The fixture sketch's counters did not move: its next label is the
   // second one, as in the other sketch.
   GObj* thereNext = fakes::CreateFreeObject(*other, kClassPoint, 4);
   ASSERT_NE(thereNext, nullptr);
@@ -433,8 +424,8 @@ TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
   }
 }
 
-// A point of a sketch that is not the current one shows its label by its
-// own sketch's preference, not the current sketch's.
+// A point of another sketch shows its label by its own sketch's
+// preference, not the fixture sketch's.
 TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference) {
   sketch->defaults.autoLabelPoints = 0;
   services.document.defaults.autoLabelPoints = 0;
@@ -449,7 +440,6 @@ TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference)
   there->label.level = -1;
   GObj* here = Point();
   here->defined = 1;
-  ASSERT_EQ(CurrentSketch(), sketch);
   AutoShowPointLabel(other, there);
   AutoShowPointLabel(sketch, here);
   EXPECT_NE(there->label.shown, 0);
@@ -458,8 +448,8 @@ TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference)
   DestroySketch(other);
 }
 
-// A label's text is set in the italics of the object's own sketch, also
-// while another sketch (with the other preference) is current.
+// A label's text is set in the italics of the object's own sketch, not in
+// those of another sketch with the other preference.
 TEST_F(LabelShowTest, ALabelNodeTakesItsOwnSketchsItalics) {
   GObj* p = Point();
   SetLabelByUser(sketch, p, u"P", false);
@@ -472,14 +462,11 @@ TEST_F(LabelShowTest, ALabelNodeTakesItsOwnSketchsItalics) {
   sketch->defaults.italicLabels = 1;
   const std::u16string slanted = written();
   Sketch* other = CreateSketch(nullptr);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(other, &previous);
   other->defaults.italicLabels = 0;
   const std::u16string slantedElsewhere = written();
   sketch->defaults.italicLabels = 0;
   other->defaults.italicLabels = 1;
   const std::u16string uprightElsewhere = written();
-  SetCurrentSketch(previous, nullptr);
   DestroySketch(other);
   EXPECT_FALSE(slanted.empty());
   EXPECT_EQ(slantedElsewhere, slanted);
@@ -496,12 +483,6 @@ TEST_F(LabelShowTest, LabelPreferencesAreTheSketchsOrTheApplicationsWithoutOne) 
   EXPECT_FALSE(AutoLabelMeasuredOn(sketch));
   EXPECT_TRUE(ItalicLabelsOn(nullptr));
   EXPECT_TRUE(AutoLabelMeasuredOn(nullptr));
-  // A sketch's own preferences whichever is current.
-  Sketch* previous = nullptr;
-  SetCurrentSketch(nullptr, &previous);
-  EXPECT_FALSE(ItalicLabelsOn(sketch));
-  EXPECT_FALSE(AutoLabelMeasuredOn(sketch));
-  SetCurrentSketch(previous, nullptr);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class AxisGolden : public testing::SketchScene {
   }
   const QImage& Paint(testing::PaintTarget* target) {
     RecomputeAll(*sketch);
-    return target->PaintAll();
+    return target->PaintAll(*sketch);
   }
   void Compare(const QImage& painted, const char* name) {
     testing::CompareWithReference(painted, VELORA_TEXT_GOLDEN_DIR, name);

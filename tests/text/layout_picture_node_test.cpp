@@ -38,7 +38,6 @@ class PictureNodeTest : public LayoutFixture {
     InstallConstructions(ProgramModules());
     InstallPictureImages(ProgramModules());
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     ASSERT_TRUE(PictureStore::Create());
     // A red 40 × 20 image.
     std::vector<uint32_t> red(800, 0xFFFF0000);
@@ -55,7 +54,6 @@ class PictureNodeTest : public LayoutFixture {
   }
   void TearDown() override {
     DestroySketch(sketch);
-    SetCurrentSketch(nullptr, nullptr);
     PictureStore::Destroy();
     ClassTable() = savedClasses;
     ConstraintTable() = savedConstraints;
@@ -131,15 +129,14 @@ TEST_F(PictureNodeTest, DrawsTheImageInItsBoxAndCopiesOwnTheirName) {
   EXPECT_EQ(BuildPictureLabel(nullptr, sketch, 17, name.release()), nullptr);
 }
 
-// The node keeps the sketch its picture lives in: a text shown while another
-// sketch is current (another page, a tool's sketch) still finds and draws
-// the picture, and leaves the current sketch as it was.
-TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchWhileAnotherIsCurrent) {
+// The node keeps the sketch its picture lives in: a text shown with another
+// sketch open (another page, a tool's sketch) still finds and draws the
+// picture.
+TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchBesideAnother) {
   Tree node(Inline());
   ASSERT_NE(node, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   ASSERT_EQ(other->At(picture->self), nullptr);
   EXPECT_EQ(InlinePictureObject(node.get()), picture);
   LayoutText(&state, node.get());
@@ -148,8 +145,6 @@ TEST_F(PictureNodeTest, ReadsThePictureInItsOwnSketchWhileAnotherIsCurrent) {
   dc.Finish();
   const int top = state.baseline - node->ascent;
   EXPECT_EQ(image.pixelColor(state.x + node->width / 2, top + 2), QColor(255, 0, 0));
-  EXPECT_EQ(CurrentSketch(), other);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
 }
 

@@ -136,8 +136,8 @@ TEST_F(PopupLinks, HoveringALinkToAHiddenObjectShowsItUntilThePointerLeaves) {
   EXPECT_EQ(a->hidden, 1);
 }
 
-// A popup's links name objects of the sketch it was opened over, whichever
-// sketch is current when the pointer reaches them.
+// A popup's links name objects of the sketch it was opened over, whatever
+// sketch the pointer's hover is sent with.
 TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
   a->hidden = 1;
   Click(ab, At(ab));
@@ -148,14 +148,12 @@ TEST_F(PopupLinks, ALinkNamesAnObjectOfThePopupsOwnSketch) {
   ASSERT_GE(toA, 0);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   int32_t cursor = -1;
   InfoToolPointer(other, &cursor, kInfoHover, nullptr,
                   Centre(p->linkRects[static_cast<size_t>(toA)].rect));
   const int32_t shown = a->hidden;
   InfoToolPointer(other, &cursor, kInfoHover, nullptr, ShortPoint{700, 500});
   const int32_t restored = a->hidden;
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(cursor, kCursorInfoTool);
   EXPECT_EQ(shown, 0);

@@ -3,8 +3,7 @@
 // the number and the lists of labels and names, the template errors, and
 // the dialog seam asked with the active dialog held disabled. The givens
 // live in a tool sketch of their own; labels and names come from fakes
-// that read the objects' own label texts, so they work only while the
-// tool sketch is current.
+// that read the objects' own label texts.
 #include "text/missing_givens.h"
 
 #include <gtest/gtest.h>
@@ -104,21 +103,16 @@ class MissingGivensTest : public testing::ConstructionFixture {
     tool.sketch = CreateSketch(nullptr);
     ASSERT_NE(tool.sketch, nullptr);
     tool.sketch->defaults.italicLabels = 0;
-    ScopedCurrentSketch current(tool.sketch);
     for (const char16_t* label : {u"O", u"A", u"B", u"P", u"Q", u"R"}) {
-      GObj* obj = fakes::CreatePlacedPoint(0, 0);
+      GObj* obj = fakes::CreatePlacedPoint(*tool.sketch, 0, 0);
       ASSERT_NE(obj, nullptr);
       SetLabelText(tool.sketch, obj, label, false);
       objects.push_back(obj);
     }
   }
   void TearDown() override {
-    {
-      ScopedCurrentSketch current(tool.sketch);
-      for (GObj* obj : objects) FreeLabel(obj);
-    }
+    for (GObj* obj : objects) FreeLabel(obj);
     DestroySketch(tool.sketch);
-    SetCurrentSketch(sketch, nullptr);
     LoadGenusNames();
     ConstructionFixture::TearDown();
   }
@@ -150,8 +144,6 @@ TEST_F(MissingGivensTest, OneMissingCoordinateSystemShowsTheSingleTemplate) {
   EXPECT_EQ(dialogs.shown,
             "这个“中垂线”命令虽然是绘台一个坐标系的标记O，但是并不存在此文档中。\r\n\r\n"
             "请在使用此命令之前构造或定义一个坐标系标记。");
-  // The sketch that was current is current again.
-  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 TEST_F(MissingGivensTest, TwoOfDifferentGeneraNameTheirCommonGenusInThePlural) {
@@ -223,7 +215,6 @@ class MissingGivensFieldTest : public MissingGivensTest {
     parse.substitute = MissingGivensField;
     parse.data = &context;
     TextNode* node = nullptr;
-    ScopedCurrentSketch current(tool.sketch);
     const int32_t r =
         ParseTextTemplate(&parse, &node, text.data(), static_cast<int32_t>(text.size()));
     Tree owned(node);
@@ -292,7 +283,6 @@ TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
   context.sketch = tool.sketch;
   context.missing = FindMissingGivens(tool, {});
   context.listKey = u'D';
-  ScopedCurrentSketch current(tool.sketch);
   Tree good(MissingGivenItem(1, &context));
   ASSERT_TRUE(good);
   EXPECT_EQ(WritePlainTextUtf8(good.get()), "name of A");

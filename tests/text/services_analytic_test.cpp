@@ -60,7 +60,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
                   Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
-    LabelSvc().SetLabelByUser(CurrentSketch(), obj, label,
+    LabelSvc().SetLabelByUser(sketch, obj, label,
                               static_cast<int32_t>(std::u16string(label).size()));
     return obj;
   }

@@ -100,7 +100,7 @@ class CaptionTest : public testing::ValueFixture {
     return RecordCaptionEdit(*sketch, caption, row, parents, 0);
   }
   GObj* Named(GObj* obj, const char16_t* label) {
-    LabelSvc().SetLabelByUser(CurrentSketch(), obj, label,
+    LabelSvc().SetLabelByUser(sketch, obj, label,
                               static_cast<int32_t>(std::u16string(label).size()));
     return obj;
   }
@@ -286,7 +286,7 @@ TEST_F(CaptionTest, AtTheOutputScaleTheBoxMovesAndGrowsAndComesBack) {
 
 // The block the pointer rests on is framed: drawing with and without it
 // differs around that block only. The block is found in the sketch the
-// context draws, whichever sketch is current.
+// context draws, with another sketch open.
 TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   GObj* a = Named(Pt(10, 10), u"A");
   GObj* text = Caption(u"", 20, 20);
@@ -322,9 +322,7 @@ TEST_F(CaptionTest, TheSelectedBlockIsFramedUnderTheText) {
   EXPECT_EQ(outside, 0);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   const QImage framedBeside = draw(1);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(framedBeside, framed);
 }
@@ -484,10 +482,9 @@ TEST_F(CaptionTest, TheWidthHandleStopsAtTenPixelsAndItsStepRestoresTheWidth) {
   EXPECT_EQ(text->screenRect.left, box.left);
 }
 
-// The width drag keeps to the sketch it began in: another sketch made
-// current meanwhile (holding an object under the same handle) is not
-// touched.
-TEST_F(CaptionTest, AWidthDragKeepsToItsSketchWhileAnotherIsCurrent) {
+// The width drag keeps to the sketch it began in: another sketch holding
+// an object under the same handle is not touched.
+TEST_F(CaptionTest, AWidthDragKeepsToItsSketchBesideAnother) {
   GObj* text = NarrowWordsCaption();
   ASSERT_NE(text, nullptr);
   const ShortRect box = text->screenRect;
@@ -501,12 +498,10 @@ TEST_F(CaptionTest, AWidthDragKeepsToItsSketchWhileAnotherIsCurrent) {
     ASSERT_NE(stranger, nullptr);
   }
   const ShortRect strangerBox = stranger->screenRect;
-  SetCurrentSketch(other, nullptr);
   DragWidth(ScreenPoint{static_cast<int16_t>(box.left - 50), box.bottom});
   EXPECT_EQ(CurrentWrapWidth(text), 10);
   EndWidthDrag();
   EXPECT_EQ(stranger->screenRect, strangerBox);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_LT(CurrentWrapWidth(text), 200);
 }
@@ -577,14 +572,14 @@ TEST_F(CaptionTest, TwoPlainTextsAtOneTopShareABaseline) {
 
 TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards) {
   GObj* a = Named(Pt(10, 10), u"A");
-  LabelSvc().ShowLabel(CurrentSketch(), a, false, nullptr, false);
+  LabelSvc().ShowLabel(sketch, a, false, nullptr, false);
   GObj::SetHiddenState(*sketch, a, kHiddenByUser, false);
   SelectObject(*sketch, a);
   StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
   EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
-  EXPECT_TRUE(LabelSvc().IsLabelShown(CurrentSketch(), a));
+  EXPECT_TRUE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_FALSE(IsSelected(a));
   std::vector<int32_t> hidden;
   std::vector<bool> lit;
@@ -601,14 +596,14 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   StopReferencePulse();
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
-  EXPECT_FALSE(LabelSvc().IsLabelShown(CurrentSketch(), a));
+  EXPECT_FALSE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_TRUE(IsSelected(a));
   EXPECT_EQ(PulsingObject(), kNoObject);
 }
 
 // The pulse keeps to the sketch it started on: its steps and its end reach
-// the object there while another sketch is current, and a sketch that goes
-// away takes its pulse along.
+// the object there and not the one beside it, and a sketch that goes away
+// takes its pulse along.
 TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
   Sketch* pulsing = CreateSketch(nullptr);
   ASSERT_NE(pulsing, nullptr);
@@ -622,11 +617,9 @@ TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
   StopReferencePulse();
   EXPECT_EQ(target->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
   EXPECT_EQ(beside->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
-  EXPECT_EQ(CurrentSketch(), sketch);
 
   StartReferencePulse(*pulsing, target);
   DestroySketch(pulsing);
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(PulsingObject(), kNoObject);
   EXPECT_EQ(StepReferencePulse(), -1);
   StopReferencePulse();
@@ -642,7 +635,7 @@ TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
 }
 
 // An object the history brings back gets its label from the counters of
-// the sketch the step belongs to, also while another sketch is current.
+// the sketch the step belongs to, not from another sketch's.
 TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
   LabelCounters fresh;
   ResetLabelCounters(&fresh);
@@ -654,15 +647,12 @@ TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
   ResetLabelCounters(&sketch->labelCounters);
   Sketch* other = CreateSketch(nullptr);
   ResetLabelCounters(&other->labelCounters);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(other, &previous);
   ProgramModules().Hooks<UndoHooks>().Get().generateLabel(*sketch, p, kLabelSequence);
-  SetCurrentSketch(previous, nullptr);
   EXPECT_EQ(LabelTextOf(p), first);
   EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, kClassPoint), second)
       << "the step's sketch counted the label";
   EXPECT_EQ(NextAutoLabel(&other->labelCounters, kClassPoint), first)
-      << "the current sketch's counters stay";
+      << "the other sketch's counters stay";
   DestroySketch(other);
 }
 

@@ -124,22 +124,18 @@ TEST_F(InPlaceTest, AnEditCommitsAsOneStepOrIsCancelled) {
 }
 
 // The edit belongs to the sketch it was opened in: with another sketch
-// current (the user turned to another page) it still names its caption,
-// and ending it hands the text to that caption and leaves the other sketch
-// current.
-TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsCurrent) {
+// open (the user turned to another page) it still names its caption, and
+// ending it hands the text to that caption.
+TEST_F(InPlaceTest, TheEditKeepsToItsSketchWhileAnotherIsOpen) {
   GObj* obj = Caption(u"ab");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   EXPECT_EQ(InPlaceTextEdit::EditSketch(), sketch);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   EXPECT_EQ(InPlaceTextEdit::Object(), obj);
   InPlaceTextEdit::Command(kEditTextEnd, false);
   Type(u"cd");
   EndInPlaceTextEdit(true);
-  EXPECT_EQ(CurrentSketch(), other);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(Plain(obj), "abcd");
   EXPECT_EQ(obj->hidden, 0);
@@ -270,7 +266,7 @@ TEST_F(InPlaceTest, ANewCaptionStartsEditingAndLeavesNothingWhenLeftEmpty) {
 
 TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   GObj* a = Pt(200, 200);
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
   GObj* obj = Caption(u"at ");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   InPlaceTextEdit::Command(kEditTextEnd, false);
@@ -279,14 +275,14 @@ TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   EndInPlaceTextEdit(true);
   EXPECT_EQ(obj->row, kRowCaptionWithReferences);
   EXPECT_EQ(Plain(obj), "at A");
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"Q", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"Q", 1);
   Eval(obj);
   EXPECT_EQ(Plain(obj), "at Q");
 }
 
 TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   GObj* a = Pt(200, 200);
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
   GObj* obj = Caption(u"");
   ASSERT_EQ(BeginInPlaceTextEdit(*sketch, obj, false, kEditCaption, 0), 0);
   ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
@@ -483,8 +479,8 @@ TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
 TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
-  LabelSvc().SetLabelByUser(CurrentSketch(), b, u"B", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
+  LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   targets = {distance, a};

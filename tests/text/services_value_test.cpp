@@ -199,8 +199,8 @@ TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
 TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 50);
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
-  LabelSvc().SetLabelByUser(CurrentSketch(), b, u"B", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
+  LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
   GObj* distance = Measure(kRowMeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ValueObject::SetDisplayMode(*sketch, distance, kDisplayDescription);
@@ -221,8 +221,8 @@ TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
 TEST_F(TextServicesTest, ALengthReadsTheSameOnItsFirstBuildAsOnALaterOne) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 50);
-  LabelSvc().SetLabelByUser(CurrentSketch(), a, u"A", 1);
-  LabelSvc().SetLabelByUser(CurrentSketch(), b, u"B", 1);
+  LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
+  LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
   GObj* side = Build(kRowSegment, {a, b});
   ASSERT_NE(side, nullptr);
   ASSERT_LT(side->label.level, 2) << "not yet named by its ends";

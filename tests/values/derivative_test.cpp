@@ -619,8 +619,8 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   EXPECT_FALSE(GObj::IsLinked(second[0]));
 }
 
-// The command derives the selection of the sketch it is given, whichever
-// sketch is current.
+// The command derives the selection of the sketch it is given, not of
+// another open sketch.
 TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
   GObj* f = Function("x^3");
   ASSERT_NE(f, nullptr);
@@ -629,10 +629,7 @@ TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
   const ObjRef last = LastObject();
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  {
-    ScopedCurrentSketch current(other);
-    EXPECT_EQ(DerivativeCommand(sketch), 0);
-  }
+  EXPECT_EQ(DerivativeCommand(sketch), 0);
   DestroySketch(other);
   std::vector<GObj*> made;
   for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {

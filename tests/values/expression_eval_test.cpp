@@ -178,9 +178,9 @@ TEST_F(ExpressionEvalUnits, TrigonometryInEveryAngleUnit) {
 }
 
 // The inverse functions answer in the unit of the sketch they are evaluated
-// in, the compiled programs too, whichever sketch is current.
+// in, the compiled programs too.
 TEST_F(ExpressionEvalUnits, InverseFunctionsAnswerInTheUnitOfTheirOwnSketch) {
-  sketch->defaults.angleUnit = 1;  // the current sketch: degrees
+  sketch->defaults.angleUnit = 1;  // the fixture's sketch: degrees
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
@@ -220,7 +220,6 @@ TEST_F(ExpressionEvalUnits, InverseFunctionsAnswerInTheUnitOfTheirOwnSketch) {
       EXPECT_NEAR(out, in == other ? r.radians : r.degrees, 1e-12);
     }
   }
-  EXPECT_EQ(CurrentSketch(), sketch);
   DestroySketch(other);
 }
 

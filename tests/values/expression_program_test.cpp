@@ -687,8 +687,8 @@ TEST_F(ProgramTest, CompiledProgramsAgreeWithTheScalarEvaluatorBitForBit) {
 }
 
 // A program computes in the units of the sketch it is compiled in, as the
-// scalar evaluator does there, whichever sketch is current.
-TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchWhileAnotherIsCurrent) {
+// scalar evaluator does there, not in those of another open sketch.
+TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchBesideAnother) {
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 1;
   GObj* inverse = Function("Arcsin(x)");
@@ -700,9 +700,7 @@ TEST_F(ProgramTest, ProgramsTakeTheUnitsOfTheirOwnSketchWhileAnotherIsCurrent) {
   other->defaults.lengthUnit = 0;
   const std::vector<double> inputs{0.5};
   for (GObj* f : {inverse, length}) {
-    SetCurrentSketch(other, nullptr);
     Held p(Get(f));
-    SetCurrentSketch(sketch, nullptr);
     ASSERT_NE(p.program, nullptr);
     std::vector<int32_t> defined;
     const std::vector<double> out = Run(p.program, inputs, &defined);

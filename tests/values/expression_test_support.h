@@ -243,7 +243,7 @@ class ExpressionFixture : public fakes::EngineFixture {
   GObj* Object() {
     ObjectSpec spec;
     spec.classIndex = kClassPoint;
-    return GObj::Alloc(Here(), kClassPoint, spec);
+    return GObj::Alloc(*sketch, kClassPoint, spec);
   }
 
   // Parses in building mode against a parent list; code and position out.
@@ -261,7 +261,7 @@ class ExpressionFixture : public fakes::EngineFixture {
 
   std::vector<uint32_t> Entries(HeapHandle list) {
     uint32_t n = 0;
-    const uint32_t* items = CurrentHeap().GetBlockData(list, &n);
+    const uint32_t* items = sketch->heap.GetBlockData(list, &n);
     return items ? std::vector<uint32_t>(items, items + n) : std::vector<uint32_t>();
   }
 

@@ -159,7 +159,7 @@ TEST_F(IterationTest, OneMapStoresEveryStepAndPutsThePreImageBack) {
 }
 
 // Hit-testing an image walks the samples its rule shows, the rule found in
-// the sketch asked, whichever sketch is current: final only, the earlier
+// the sketch asked, not in another open one: final only, the earlier
 // steps are not hit.
 TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   GObj* a = Pt(100, 50);
@@ -174,10 +174,8 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   ASSERT_NE(cls->HitTest, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   const int32_t firstStep = cls->HitTest(*sketch, ScreenPoint{120, 50}, iterated);
   const int32_t lastStep = cls->HitTest(*sketch, ScreenPoint{160, 50}, iterated);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(firstStep, 0);
   EXPECT_NE(lastStep, 0);

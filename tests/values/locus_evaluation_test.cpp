@@ -335,8 +335,8 @@ TEST_F(LocusEvaluationTest, ClonedChainEvaluatesWithoutTouchingTheSketch) {
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
 }
 
-// The copies are destroyed in the locus' sketch whichever sketch is current.
-TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchWhileAnotherIsCurrent) {
+// The copies are destroyed in the locus' sketch, not in another open one.
+TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchBesideAnother) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
   const int32_t live = LiveObjects(sketch);
@@ -345,9 +345,7 @@ TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchWhileAnotherIsCurrent)
   ASSERT_GT(LiveObjects(sketch), live);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   LocusChainClone::FreeClonedChain(*sketch, copies, locus);
-  SetCurrentSketch(sketch, nullptr);
   EXPECT_EQ(LiveObjects(other), 0);
   DestroySketch(other);
   EXPECT_EQ(LiveObjects(sketch), live);

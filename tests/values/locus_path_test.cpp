@@ -270,8 +270,8 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
 }
 
 // A crossing with a locus is refined by evaluating the locus in its own
-// sketch, whichever sketch is current.
-TEST_F(LocusPathTest, ALocusOfASketchThatIsNotCurrentIsCrossedInItsOwn) {
+// sketch, not in another open one.
+TEST_F(LocusPathTest, ALocusBesideAnotherSketchIsCrossedInItsOwn) {
   Locus* locus = CircleLocus();
   GObj* line = Build(kRowLine, {Pt(300, 210), Pt(500, 210)});
   GObj* first = line;
@@ -281,13 +281,10 @@ TEST_F(LocusPathTest, ALocusOfASketchThatIsNotCurrentIsCrossedInItsOwn) {
   ASSERT_EQ(CountGeneralIntersections(*sketch, first, second), 2);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   PointD p[2] = {};
   const bool solved = SolveGeneralIntersection(*sketch, first, second, 0, &p[0]) &&
                       SolveGeneralIntersection(*sketch, first, second, 1, &p[1]);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
   ASSERT_TRUE(solved);
   for (const PointD& q : p) {
     EXPECT_NEAR(q.y, 210, 1e-6);
@@ -310,18 +307,19 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
     GObj* onPlot = nullptr;
   };
   // k scales the geometry and picks the stored parameters.
-  const auto build = [this](double k, double t, double angle, double u) {
+  const auto build = [this](Sketch& in, double k, double t, double angle, double u) {
     Shapes s;
-    s.segment = Build(kRowSegment, {Pt(0, 100 * k), Pt(200 * k, 100 * k)});
-    s.onSegment = Build(kRowPointOnPath, {s.segment}, Params({t}));
-    s.circle = Build(kRowCircleCenterPoint, {Pt(300 * k, 200), Pt(300 * k + 50 * k, 200)});
-    s.onCircle = Build(kRowPointOnPath, {s.circle}, Params({std::cos(angle), std::sin(angle)}));
+    s.segment = Build(in, kRowSegment, {Pt(in, 0, 100 * k), Pt(in, 200 * k, 100 * k)});
+    s.onSegment = Build(in, kRowPointOnPath, {s.segment}, Params({t}));
+    s.circle =
+        Build(in, kRowCircleCenterPoint, {Pt(in, 300 * k, 200), Pt(in, 300 * k + 50 * k, 200)});
+    s.onCircle = Build(in, kRowPointOnPath, {s.circle}, Params({std::cos(angle), std::sin(angle)}));
     BuiltSystem system = System(30 * k);
-    s.plot = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), system.system}, -2, 2, 41);
-    s.onPlot = Build(kRowPointOnPath, {s.plot}, Params({u}));
+    s.plot = MakePlot(in, kRowFunctionPlot, {Function(in, "x ^ 2"), system.system}, -2, 2, 41);
+    s.onPlot = Build(in, kRowPointOnPath, {s.plot}, Params({u}));
     return s;
   };
-  const Shapes here = build(1.0, 0.25, 0.0, 0.25);
+  const Shapes here = build(*sketch, 1.0, 0.25, 0.0, 0.25);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
@@ -329,11 +327,11 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
   other->defaults = sketch->defaults;
   Shapes there;
   {
-    // The fixture's helpers make their objects in the current sketch.
+    // The parameter blocks and the coordinate system are still made in the
+    // current sketch.
     ScopedCurrentSketch building(other);
-    there = build(2.0, 0.75, kHalfPi, 0.75);
+    there = build(*other, 2.0, 0.75, kHalfPi, 0.75);
   }
-  ASSERT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(there.onPlot->self, here.onPlot->self);
   ASSERT_EQ(there.onPlot->params, here.onPlot->params);
 

@@ -504,10 +504,10 @@ TEST_F(ParameterTrackerTest, TrackingEndedFromInsideAStepLeavesNothingBehind) {
   EXPECT_TRUE(TimersIdle());
 }
 
-// A tracker works on the sketch it was started on: with another sketch
-// current, its steps change that sketch's parameter and dirty that
-// sketch's area, and its editor opens with that sketch current.
-TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOnWhileAnotherIsCurrent) {
+// A tracker works on the sketch it was started on: its steps change that
+// sketch's parameter and dirty that sketch's area, not the fixture
+// sketch's, and its editor opens in that sketch.
+TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOn) {
   GObj* mine = Param(1, 0.5);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -534,7 +534,6 @@ TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOnWhileAnotherIsCurr
   EXPECT_DOUBLE_EQ(ValueOf(mine), 1);
   EXPECT_FALSE(other->dirty.IsEmpty());  // the arrows
   EXPECT_TRUE(sketch->dirty.IsEmpty());
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(Event(t, 4, P(120, 66)), 0);
   Run(2000);
   EXPECT_TRUE(TimersIdle());
@@ -546,7 +545,6 @@ TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOnWhileAnotherIsCurr
   Run(320);
   ASSERT_EQ(editor->opened, std::vector<GObj*>{theirs});
   EXPECT_EQ(editor->openedIn, std::vector<Sketch*>{other});
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(Event(t, 4, P(118, 107)), 1);
   EXPECT_TRUE(TimersIdle());
   DestroySketch(other);

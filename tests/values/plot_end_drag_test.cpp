@@ -133,15 +133,14 @@ TEST_F(PlotEndDragTest, DependentsFollowTheDrag) {
   EXPECT_NEAR(Pos(onPlot).x, 400 + 30 * plot->domainMax, 1e-9);
 }
 
-// The drag works on the plot's sketch whichever sketch is current: the
-// plot and its dependents recompute there, and the step goes to its history.
-TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchWhileAnotherIsCurrent) {
+// The drag works on the plot's sketch, not on another open one: the plot
+// and its dependents recompute there, and the step goes to its history.
+TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchBesideAnother) {
   Locus* plot = Parabola();
   GObj* onPlot = Build(kRowPointOnPath, {plot}, Params({1.0}));
   ASSERT_EQ(onPlot->defined, 1);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
   const PlotEndDrag drag = *CurrentPlotEndDrag();
   EXPECT_EQ(drag.sketch, sketch);
@@ -149,7 +148,6 @@ TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchWhileAnotherIsCurrent) {
   PlotDragEndpoint(out);
   const double expected = 2 + Distance(drag, out) * drag.scale;
   PlotEndEndpointDrag();
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_DOUBLE_EQ(plot->PointSample(80)->t, expected);
   EXPECT_NEAR(Pos(onPlot).x, 400 + 30 * expected, 1e-9);

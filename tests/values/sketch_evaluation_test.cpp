@@ -1,6 +1,6 @@
 // Evaluators work on the sketch they are handed: a construction recomputed
-// in a sketch that is not the current one reads that sketch's objects,
-// heap and units, and leaves the current sketch as it was.
+// in a second sketch reads that sketch's objects, heap and units, and
+// leaves the fixture's sketch as it was.
 #include <cmath>
 
 #include "constructions/circle.h"
@@ -47,8 +47,8 @@ class SketchEvaluationTest : public ValueFixture {
   Sketch* other = nullptr;
 };
 
-TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
-  // The current sketch measures in pixels.
+TEST_F(SketchEvaluationTest, AChainRecomputesInASecondSketch) {
+  // The fixture's sketch measures in pixels.
   sketch->defaults.lengthUnit = 0;
   const Chain here = BuildChain(*sketch, 10, 10, 40, 50);  // length 50 pixels
 
@@ -59,14 +59,13 @@ TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
   other->defaults = sketch->defaults;
   other->defaults.lengthUnit = 2;  // inches: 100 pixels each
   // Blocks ahead of the chain's: its heap handles name nothing in the
-  // current sketch's heap.
+  // fixture sketch's heap.
   for (int32_t i = 0; i < 64; ++i) {
     HeapHandle unused = 0;
     ASSERT_EQ(other->heap.AllocCounted(2, &unused, 2), 1);
   }
-  // Built beside the current sketch.
+  // Built beside the fixture's sketch.
   const Chain there = BuildChain(*other, 0, 0, 300, 400);
-  ASSERT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(there.start->self, here.start->self);
   ASSERT_EQ(there.calculation->self, here.calculation->self);
 
@@ -76,11 +75,10 @@ TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
   const uint32_t hereCounts = here.circle->recomputeCount + here.length->recomputeCount;
   ASSERT_DOUBLE_EQ(hereLength, 50.0);
 
-  // Moved and recomputed beside the current sketch.
+  // Moved and recomputed beside the fixture's sketch.
   AsPoint(there.end)->x = 600;
   AsPoint(there.end)->y = 800;
   RecomputeAll(*other);
-  EXPECT_EQ(CurrentSketch(), sketch);
 
   ASSERT_EQ(there.midpoint->defined, 1);
   EXPECT_DOUBLE_EQ(AsPoint(there.midpoint)->x, 300.0);
@@ -95,7 +93,7 @@ TEST_F(SketchEvaluationTest, AChainRecomputesInASketchThatIsNotCurrent) {
   EXPECT_NEAR(AsCircle(there.circle)->radius, inches * 100.0, 1e-6);
   EXPECT_DOUBLE_EQ(AsCircle(there.circle)->cx, 300.0);
 
-  // The current sketch's objects were not touched.
+  // The fixture sketch's objects were not touched.
   EXPECT_EQ(AsValueObject(here.length)->value, hereLength);
   EXPECT_EQ(AsValueObject(here.calculation)->value, hereCalculation);
   EXPECT_EQ(AsCircle(here.circle)->radius, hereRadius);

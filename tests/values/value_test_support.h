@@ -371,7 +371,7 @@ class ValueFixture : public ConstructionFixture {
   // the parents ($0 the first), created and computed; null when Init fails.
   GObj* Calc(std::string_view source, std::initializer_list<GObj*> parents,
              int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
-    return Calc(*CurrentSketch(), source, parents, kind, row);
+    return Calc(*sketch, source, parents, kind, row);
   }
   // The same in another sketch.
   static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,

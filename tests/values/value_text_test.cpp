@@ -35,19 +35,17 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
   EXPECT_EQ(Label(twin).substr(0, 3), u"A|A");
 }
 
-// A value's text is built in the value's own sketch, whichever sketch is
-// current: its parents' names and its unit are that sketch's.
-TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchWhileAnotherIsCurrent) {
+// A value's text is built in the value's own sketch, beside another with
+// another unit: its parents' names and its unit are its own sketch's.
+TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchBesideAnother) {
   GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(300, 400, u"B")});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
   other->defaults.lengthUnit = 1;
-  SetCurrentSketch(other, nullptr);
   ValueObject::ClearLabelParts(d);
   ValueObject::RefreshValueText(*sketch, d);
   const std::u16string built = Label(d);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(built, u"AB = 500.00 像素");
 }

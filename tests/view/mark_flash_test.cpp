@@ -140,9 +140,9 @@ TEST_F(MarkFlashTest, TheAngleOfThreePointsFlashesAnArcAtTheVertex) {
   EXPECT_EQ(view->OffscreenBuffer(), before);
 }
 
-// The flash belongs to the sketch it is given, whichever is current: it
-// paints over that sketch's view and repaints only there.
-TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
+// The flash belongs to the sketch it is given: it paints over that
+// sketch's view and repaints only there, not in another open sketch.
+TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideAnother) {
   BuildTriangle();
   OpenView();
   RequestViewUpdate(sketch, true);
@@ -150,7 +150,6 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->dirty = ShortRect::Empty();
-  SetCurrentSketch(other, nullptr);
   GObj* const marked[1] = {a};
   ShowMarkFeedback(sketch, kSlotCentre, marked, 1);
   ASSERT_TRUE(MarkFlashRunning());
@@ -159,29 +158,23 @@ TEST_F(MarkFlashTest, AFlashShowsInItsOwnSketchBesideTheCurrentOne) {
   RequestViewUpdate(sketch, true);
   EXPECT_NE(view->OffscreenBuffer(), before);
   EXPECT_TRUE(other->dirty.IsEmpty());
-  EXPECT_EQ(CurrentSketch(), other);
   RunOut();
   EXPECT_FALSE(MarkFlashRunning());
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
-// Marking with announce flashes in the sketch that was marked, whichever is
-// current.
-TEST_F(MarkFlashTest, MarkingFlashesInTheMarkedSketchBesideTheCurrentOne) {
+// Marking with announce flashes in the sketch that was marked, not in
+// another open sketch.
+TEST_F(MarkFlashTest, MarkingFlashesInTheMarkedSketchBesideAnother) {
   BuildTriangle();
   OpenView();
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  SetCurrentSketch(other, nullptr);
   SetMark(*sketch, kSlotCentre, a, nullptr, true);
   ASSERT_TRUE(MarkFlashRunning());
   EXPECT_EQ(MarkFlashSketch(), sketch);
   RunOut();
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {

@@ -57,10 +57,8 @@ class PointerFixture : public ViewScene {
     ActivateSketch(sketch);
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
-    SetCurrentSketch(nullptr, nullptr);
   }
   void TearDown() override {
-    SetCurrentSketch(sketch, nullptr);
     ThePointerMachine().Reset(sketch);
     EndDragMotion();
     ProgramModules().Service<ShellServices>().Install(nullptr);
@@ -230,10 +228,8 @@ TEST_F(PointerStateDrag, ADragThatCannotBePlannedShowsItsMessageAndGoesIdle) {
 // --- the rubber band ---
 
 TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
-  SetCurrentSketch(sketch, nullptr);
   GObj* p = FreePoint(340, 250);
   GObj* q = FreePoint(370, 270);
-  SetCurrentSketch(nullptr, nullptr);
   Click(QPoint(60, 60));  // selected before: cleared by a plain band
 
   Press(QPoint(320, 230));
@@ -274,10 +270,8 @@ TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
 // --- scenarios ---
 
 TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUndoes) {
-  SetCurrentSketch(sketch, nullptr);
   // Moved without telling the engine: its pixels show what a repaint touched.
   GObj* witness = FreePoint(350, 40);
-  SetCurrentSketch(nullptr, nullptr);
   view->InvalidateSketchRect(nullptr, true, false);
   const QColor paper = Background();
   const PointD midBefore = At(midAB);

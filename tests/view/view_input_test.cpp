@@ -43,23 +43,19 @@ class RecordingInput : public PointerInput, public SketchKeyInput {
   }
   bool HandleSketchKey(Sketch* s, bool shift, int32_t code) override {
     sketchKeys.emplace_back(shift, code);
-    sketchWasCurrent.push_back(CurrentSketch() == watched);
     given.push_back(s);
     return true;
   }
   void Add(Sketch* s, char kind, int32_t flags, ScreenPoint p) {
     calls.push_back({kind, flags, p.x, p.y});
-    sketchWasCurrent.push_back(CurrentSketch() == watched);
     given.push_back(s);
   }
   std::vector<PointerCall> calls;
-  std::vector<bool> sketchWasCurrent;
   // The sketch each event was sent with.
   std::vector<Sketch*> given;
   std::u16string chars;
   std::vector<int32_t> keys;
   std::vector<std::pair<bool, int32_t>> sketchKeys;
-  Sketch* watched = nullptr;
 };
 
 class WideHost : public ViewHost {
@@ -74,16 +70,10 @@ class ViewInput : public ViewScene {
     ProgramModules().Service<PointerInput>().Install(&input);
     ProgramModules().Service<SketchKeyInput>().Install(&input);
     ProgramModules().Service<ViewHost>().Install(&host);
-    input.watched = sketch;
     BuildTriangle();
     OpenView();
     view->verticalScrollBar()->setValue(40);
     input.calls.clear();
-    SetCurrentSketch(nullptr, nullptr);
-  }
-  void TearDown() override {
-    SetCurrentSketch(sketch, nullptr);
-    ViewScene::TearDown();
   }
   RecordingInput input;
   WideHost host;
@@ -102,9 +92,7 @@ TEST_F(ViewInput, PressesReachThePointerMachineInSketchCoordinates) {
       {'d', 0x10, 5, 45}, {'u', 0, 5, 45},  {'d', 0x127, 7, 48},
   };
   EXPECT_EQ(input.calls, expected);
-  for (bool current : input.sketchWasCurrent) EXPECT_TRUE(current);
   EXPECT_EQ(input.given, std::vector<Sketch*>(expected.size(), sketch));
-  EXPECT_EQ(CurrentSketch(), nullptr);  // the previous sketch is back
   EXPECT_FALSE(view->AltScrolling());
   EXPECT_EQ(view->ReleaseCount(), 3);
   EXPECT_EQ(ActiveSketchView(sketch), view.get());
@@ -164,13 +152,13 @@ TEST_F(ViewInput, TabGoesToTheSketchNotToTheFocusChain) {
   const std::vector<std::pair<bool, int32_t>> expected = {
       {false, kSketchKeyTab}, {true, kSketchKeyTab}, {true, kSketchKeyTab}};
   EXPECT_EQ(input.sketchKeys, expected);
-  for (bool current : input.sketchWasCurrent) EXPECT_TRUE(current);
+  for (Sketch* given : input.given) EXPECT_EQ(given, sketch);
   // Only the Shift key itself went the other way.
   for (int32_t key : input.keys) EXPECT_EQ(key, Qt::Key_Shift);
   EXPECT_TRUE(input.chars.empty());
 }
 
-// Focus makes the view's own sketch the displayed and current one, whatever
+// Focus makes the view's own sketch the displayed one, whatever
 // sketch another view showed before.
 TEST_F(ViewInput, FocusDisplaysTheViewsSketchInPlaceOfAnother) {
   Sketch* other = CreateSketch(nullptr);
@@ -180,7 +168,6 @@ TEST_F(ViewInput, FocusDisplaysTheViewsSketchInPlaceOfAnother) {
   QFocusEvent focusIn(QEvent::FocusIn);
   QApplication::sendEvent(view.get(), &focusIn);
   EXPECT_EQ(DisplayedSketch(), sketch);
-  EXPECT_EQ(CurrentSketch(), sketch);
   // Focus again on the shown sketch activates nothing.
   const uint32_t activations = ActivationCount();
   QApplication::sendEvent(view.get(), &focusIn);

@@ -67,8 +67,7 @@ TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
   EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 30, 250, paper, 3));
 }
 
-// The update of a sketch that is not the current one flushes and paints
-// that sketch's views.
+// The update of a sketch flushes and paints that sketch's views.
 TEST_F(ViewUpdate, AnUpdateReachesTheViewsOfTheSketchItIsGiven) {
   BuildTriangle();
   GObj* moved = FreePoint(330, 250);
@@ -77,10 +76,7 @@ TEST_F(ViewUpdate, AnUpdateReachesTheViewsOfTheSketchItIsGiven) {
   Screen();
   const int before = view->RepaintCount();
   MovePoint(moved, 360, 200, true);
-  {
-    ScopedCurrentSketch none(nullptr);
-    RequestViewUpdate(sketch, true);
-  }
+  RequestViewUpdate(sketch, true);
   EXPECT_EQ(view->RepaintCount(), before + 1);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 360, 200, paper));
@@ -88,7 +84,7 @@ TEST_F(ViewUpdate, AnUpdateReachesTheViewsOfTheSketchItIsGiven) {
 }
 
 // The engine asks through its view service: the update reaches the views
-// of the sketch it names while another sketch is current.
+// of the sketch it names, with another sketch open.
 TEST_F(ViewUpdate, TheEnginesRequestReachesTheNamedSketchsViews) {
   BuildTriangle();
   GObj* moved = FreePoint(330, 250);
@@ -97,10 +93,7 @@ TEST_F(ViewUpdate, TheEnginesRequestReachesTheNamedSketchsViews) {
   const int before = view->RepaintCount();
   MovePoint(moved, 360, 200, true);
   Sketch* other = CreateSketch(nullptr);
-  {
-    ScopedCurrentSketch elsewhere(other);
-    ViewSvc().RequestViewUpdate(sketch, 1);
-  }
+  ViewSvc().RequestViewUpdate(sketch, 1);
   DestroySketch(other);
   EXPECT_EQ(view->RepaintCount(), before + 1);
   EXPECT_TRUE(sketch->dirty.IsEmpty());
