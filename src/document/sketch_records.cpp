@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -681,10 +682,28 @@ Status ReadSketchRecords(ReadRun* run, uint16_t* pageWidth, uint16_t* pageHeight
     }
   }
   run->tables.objectCount = count;
-  // The table grows with the objects actually read, never by the count: a
+  // The table grows with the objects actually read, never beyond the count: a
   // count larger than what the data holds is a run cut short, which ends
   // with the end of the data.
   run->tables.objects.assign(1, nullptr);
+  // Room for the objects at once, as many as the rest of the data can hold
+  // (every object record takes at least its header), so that a large
+  // document's tables are not copied as they grow and a false count
+  // reserves no more than the data could fill.
+  uint32_t position = 0;
+  uint32_t streamLength = 0;
+  if (!IsFailure(StreamTell(stream, &position)) &&
+      !IsFailure(GetStreamLength(stream, &streamLength)) && streamLength > position) {
+    const size_t plausible = std::min<size_t>(count, (streamLength - position) / kRecordHeaderSize);
+    try {
+      run->tables.objects.reserve(plausible + 1);
+      Sketch& sketch = *run->sketch;
+      sketch.objects.reserve(sketch.objects.size() + plausible);
+      sketch.freeSlots.reserve(sketch.objects.capacity());
+    } catch (const std::bad_alloc&) {
+      // Grown one by one instead, as far as memory goes.
+    }
+  }
 
   Status s = ReadSketchRecordRun(run, kPrologue);
   if (IsFailure(s)) return s;
