@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "constructions/install.h"
-#include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
 #include "engine/transfer_context.h"
@@ -23,8 +22,6 @@ struct Setup {
     InstallConstructions(ProgramModules());
     InstallValues(ProgramModules());
     sketch = CreateSketch(nullptr);
-    // A calculation's class data is read into the current sketch's heap.
-    SetCurrentSketch(sketch, nullptr);
   }
   Sketch* sketch;
 };
@@ -51,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The whole class data into a creation record, as a document reader does.
   CalculationSpec spec;
-  TransferContext context;
+  // A calculation's class data is read into its sketch's heap.
+  TransferContext context(*setup.sketch);
   context.source.kind = kEndpointFile;
   context.source.callerWord = size > 0 ? data[0] % 4 : 0;  // format versions 1, 2 and current
   context.source.position = bytes.data();

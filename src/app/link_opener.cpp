@@ -26,6 +26,7 @@
 #include "document/link_path.h"
 #include "document/link_scheme.h"
 #include "document/stream.h"
+#include "engine/engine_context.h"
 #include "engine/messages.h"
 #include "engine/reserve_alloc.h"
 
@@ -177,7 +178,7 @@ Status OpenLinkedDocument(const LinkEnvironment& environment, const QString& doc
   }
   const std::u16string wide = address.toStdU16String();
   StreamHandle stream = kNoStream;
-  const Status code = DownloadLinkTarget(wide.c_str(), &stream);
+  const Status code = DownloadLinkTarget(environment.sketch, wide.c_str(), &stream);
   if (code != kStatusOk) return code;
   const QString name = DownloadName(documentName, wide);
   VelAppDoc* opened = environment.documents->OpenDocumentStream(stream, name);
@@ -202,7 +203,7 @@ Status OpenLinkedCollection(const LinkEnvironment& environment, const QString& a
     }
     fromFile = true;
   } else {
-    const Status code = DownloadLinkTarget(wide.c_str(), &stream);
+    const Status code = DownloadLinkTarget(environment.sketch, wide.c_str(), &stream);
     if (code != kStatusOk) return code;
   }
   DocumentCollection collection;
@@ -312,6 +313,7 @@ LinkEnvironment CurrentLinkEnvironment() {
     environment.documents = frame->Documents();
     environment.document = frame->ActiveDocument();
   }
+  environment.sketch = DisplayedSketch();
   return environment;
 }
 

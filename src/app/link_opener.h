@@ -12,6 +12,7 @@
 
 namespace vel {
 
+struct Sketch;
 class VelAppDoc;
 class VelDocManager;
 
@@ -29,6 +30,7 @@ enum class LinkOrigin {
 struct LinkEnvironment {
   VelDocManager* documents = nullptr;   // null: documents cannot be opened
   const VelAppDoc* document = nullptr;  // the current document, or none
+  Sketch* sketch = nullptr;             // the sketch on screen, whose link is followed
   QString programFolder;                // ends in "/"
   QString helpFolder;                   // a file URL ending in "/"; empty when there is none
 };
@@ -42,7 +44,8 @@ QString GetLinkBaseFolder(const VelAppDoc* document);
 // The help folder beside the program as a file URL, or empty when the
 // folder does not exist.
 QString HelpFolderUrl(const QString& programFolder);
-// The main frame's documents, its active document and the folders.
+// The main frame's documents, its active document, the sketch on screen
+// and the folders.
 LinkEnvironment CurrentLinkEnvironment();
 
 // Opens the link; 0, or the code to report (105 reports nothing: the

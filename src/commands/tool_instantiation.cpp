@@ -95,8 +95,7 @@ bool CaptureClassData(Sketch& source, GObj* obj, CreationBuffer* out) {
                          std::max_align_t[kCreationBytes / sizeof(std::max_align_t)]);
   if (out->storage == nullptr) return false;
   std::memset(static_cast<void*>(out->storage.get()), 0, kCreationBytes);
-  TransferContext measure;
-  measure.sketch = &source;
+  TransferContext measure(source);
   measure.op = kTransferSize;
   measure.source.kind = kEndpointObject;
   measure.source.object = obj->self;
@@ -107,8 +106,7 @@ bool CaptureClassData(Sketch& source, GObj* obj, CreationBuffer* out) {
   if (status >= 20 || status == 13) return false;
   const int32_t size = measure.destination.size;
   if (size <= 0 || static_cast<size_t>(size) > kCreationBytes) return false;
-  TransferContext fill;
-  fill.sketch = &source;
+  TransferContext fill(source);
   fill.op = kTransferCopy;
   fill.source = measure.source;
   fill.destination.kind = kEndpointCreation;
@@ -125,8 +123,7 @@ bool CaptureFreeState(Sketch& source, GObj* obj, std::vector<uint8_t>* out, bool
   *has = false;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return true;
-  TransferContext measure;
-  measure.sketch = &source;
+  TransferContext measure(source);
   measure.op = kTransferSize;
   measure.source.kind = kEndpointObject;
   measure.source.object = obj->self;
@@ -138,8 +135,7 @@ bool CaptureFreeState(Sketch& source, GObj* obj, std::vector<uint8_t>* out, bool
   } catch (const std::bad_alloc&) {
     return false;
   }
-  TransferContext copy;
-  copy.sketch = &source;
+  TransferContext copy(source);
   copy.op = kTransferCopy;
   copy.source = measure.source;
   copy.destination.kind = kEndpointMemory;
@@ -153,8 +149,7 @@ bool CaptureFreeState(Sketch& source, GObj* obj, std::vector<uint8_t>* out, bool
 Status ApplyFreeState(Sketch& target, GObj* obj, std::vector<uint8_t>* state) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return kStatusOk;
-  TransferContext copy;
-  copy.sketch = &target;
+  TransferContext copy(target);
   copy.op = kTransferCopy;
   copy.source.kind = kEndpointMemory;
   copy.source.position = state->data();

@@ -671,10 +671,12 @@ void PutD(uint8_t* p, double v) {
 // Converts the block between the memory form (`memory`, paramWords words)
 // and the document form (`file`, fileBytes); toFile says which is read.
 // The vertical distance of rows 1 and 3 keeps the opposite sign in the
-// legacy form.
-void ConvertTransformationBlock(int32_t transformRow, const TransformationDesc& desc, bool legacy,
-                                bool toFile, uint8_t* memory, uint8_t* file) {
-  const SketchDefaults& defaults = ActiveSketchDefaults();
+// legacy form. Legacy angles and distances read into the units of the
+// sketch the block is read into.
+void ConvertTransformationBlock(const Sketch& sketch, int32_t transformRow,
+                                const TransformationDesc& desc, bool legacy, bool toFile,
+                                uint8_t* memory, uint8_t* file) {
+  const SketchDefaults& defaults = sketch.defaults;
   const bool flippedVertical = transformRow == 1 || transformRow == 3;
   size_t m = 0;
   size_t f = 0;
@@ -815,8 +817,8 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
   // Into the memory form, then out to the destination's form.
   std::vector<uint8_t> memory(static_cast<size_t>(memoryBytes), 0);
   if (fromFile && !toFile) {
-    ConvertTransformationBlock(transformRow, *desc, legacySource, false, memory.data(),
-                               payload.data());
+    ConvertTransformationBlock(*TransferSketch(*context), transformRow, *desc, legacySource, false,
+                               memory.data(), payload.data());
   } else {
     std::memcpy(memory.data(), payload.data(), std::min(memory.size(), payload.size()));
   }
@@ -840,8 +842,8 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
     uint8_t* out = dst.position + 4;
     if (toFile && !fromFile) {
       std::vector<uint8_t> file(static_cast<size_t>(bytes), 0);
-      ConvertTransformationBlock(transformRow, *desc, legacyDestination, true, memory.data(),
-                                 file.data());
+      ConvertTransformationBlock(*TransferSketch(*context), transformRow, *desc, legacyDestination,
+                                 true, memory.data(), file.data());
       std::memcpy(out, file.data(), file.size());
     } else if (fromFile && toFile) {
       std::memcpy(out, payload.data(), payload.size());

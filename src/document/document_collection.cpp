@@ -5,7 +5,6 @@
 
 #include "document/ini_reader.h"
 #include "document/link_scheme.h"
-#include "engine/engine_context.h"
 #include "engine/messages.h"
 #include "engine/services/command_services.h"
 
@@ -183,7 +182,6 @@ Status OpenCollectionItem(const DocumentCollection& collection, size_t index,
 bool OpenSelectedCollectionItems(const DocumentCollection& collection,
                                  const std::vector<int32_t>& selected,
                                  const CollectionLinkOpener& opener) {
-  Sketch* current = CurrentSketch();
   bool all = true;
   for (const int32_t index : selected) {
     if (index < 0 || static_cast<size_t>(index) >= collection.items.size()) continue;
@@ -193,7 +191,6 @@ bool OpenSelectedCollectionItems(const DocumentCollection& collection,
       continue;
     }
     const Status status = OpenCollectionItem(collection, item, opener);
-    SetCurrentSketch(current, nullptr);
     if (status != kStatusOk) {
       all = false;
       if (status != kMessageSilent) ShowEngineMessage(status, 0);

@@ -68,7 +68,6 @@ void AppendPage(SketchDocument* document, PageRecord* page) {
 // Takes the display off a page that is about to leave its document.
 void DetachDisplay(Sketch* sketch) {
   if (sketch == nullptr || sketch != DisplayedSketch()) return;
-  const ScopedCurrentSketch keep(CurrentSketch());
   ActivateSketch(nullptr);
 }
 
@@ -84,18 +83,15 @@ Status NewSketchDocument(FrameworkDocument* owner, SketchDocument** document) {
 
 void FreeSketchDocument(SketchDocument* document) {
   if (document == nullptr) return;
-  const bool engineHeldIt =
-      document == ActiveSketchDocument() || document == CurrentSketchDocument();
+  const bool wasActive = document == ActiveSketchDocument();
   ClearDocumentList(document, kDocumentPages);
   ClearDocumentList(document, kDocumentTools);
   ClearDocumentList(document, kDocumentMenus);
   ClearDocumentList(document, kDocumentReserved);
   delete document;
-  if (engineHeldIt) {
-    // Destroying the pages cleared the context of the pages themselves;
-    // whatever sketch is still current was only borrowed by this document.
-    ActivateSketch(nullptr);
-  }
+  // Destroying the displayed page took it off screen already; the document
+  // was active through that page.
+  if (wasActive) ActivateSketch(nullptr);
 }
 
 Status SketchDocument::AddPage(SketchDocument* document, FrameworkDocument* owner,
@@ -341,11 +337,6 @@ bool PageIdInUse(const SketchDocument* document, int32_t count, const PageRecord
 
 SketchDocument* ActiveSketchDocument() {
   const PageRecord* page = DisplayedPage();
-  return page != nullptr ? page->document : nullptr;
-}
-
-SketchDocument* CurrentSketchDocument() {
-  const PageRecord* page = CurrentPage();
   return page != nullptr ? page->document : nullptr;
 }
 

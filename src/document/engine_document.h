@@ -132,9 +132,8 @@ uint16_t NewPageId(const SketchDocument* document);
 // Whether another of the first count pages has the page's id.
 bool PageIdInUse(const SketchDocument* document, int32_t count, const PageRecord* page);
 
-// The document of the displayed page (the one the user works in), and the
-// document of the engine's current sketch; null when there is none.
+// The document of the displayed page (the one the user works in); null
+// when there is none.
 SketchDocument* ActiveSketchDocument();
-SketchDocument* CurrentSketchDocument();
 
 }  // namespace vel

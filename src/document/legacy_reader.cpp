@@ -25,7 +25,6 @@
 #include "engine/class_table.h"
 #include "engine/constants.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj_create.h"
 #include "engine/little_endian.h"
@@ -1102,7 +1101,6 @@ Status ReadLegacySketchFromStream(StreamHandle stream, uint16_t* pageWidth, uint
   SketchRunInfo* run = info != nullptr ? info : &local;
   Status status = kStatusOk;
   {
-    ScopedCurrentSketch current(sketch);
     sketch->creationContext = kCreateReading;
     status = ReadLegacySketch(*sketch, stream, run, progress);
     sketch->creationContext = kCreateOrdinary;

@@ -26,7 +26,7 @@ Status OpenReceivedBytes(const DownloadResult& result, StreamHandle* stream) {
 
 }  // namespace
 
-Status DownloadLinkTarget(const char16_t* address, StreamHandle* stream) {
+Status DownloadLinkTarget(Sketch* sketch, const char16_t* address, StreamHandle* stream) {
   *stream = kNoStream;
   // Beginning the outermost operation also forgets a cancel of an earlier
   // one, so that it cannot end this download.
@@ -48,7 +48,7 @@ Status DownloadLinkTarget(const char16_t* address, StreamHandle* stream) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kDownloadPollSleepMs));
     // The sketches keep moving meanwhile, at the pace the frame timer
     // would keep.
-    if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(CurrentSketch(), 0);
+    if (RunTimersAdaptive()) ViewSvc().RequestViewUpdate(sketch, 0);
   }
   CancelUrlDownload(job);
   ShellSvc().EndLongOperation(operation);

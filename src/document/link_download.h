@@ -9,6 +9,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 // A cancel by the user; the caller stays silent.
 inline constexpr Status kStatusDownloadCancelled = kMessageSilentCancel;
 inline constexpr int32_t kDownloadConnectTimeoutMs = 5000;
@@ -19,7 +21,8 @@ inline constexpr int32_t kDownloadPollSleepMs = 100;
 
 // 0 with *stream a padded memory stream over the received bytes; 105 when
 // the user cancelled; otherwise the download's error code (404 also for a
-// download that brought no bytes).
-Status DownloadLinkTarget(const char16_t* address, StreamHandle* stream);
+// download that brought no bytes). Meanwhile the views of the sketch whose
+// link is followed (none: null) show what its timers move.
+Status DownloadLinkTarget(Sketch* sketch, const char16_t* address, StreamHandle* stream);
 
 }  // namespace vel

@@ -78,8 +78,7 @@ Status TransferToRecord(const Sketch& sketch, int32_t (*transfer)(TransferContex
   const ScopedFileTextEncoding encoding(format.encoding);
   // A copy out of an object only reads its sketch.
   Sketch* source = const_cast<Sketch*>(&sketch);
-  TransferContext measure;
-  measure.sketch = source;
+  TransferContext measure(*source);
   measure.op = kTransferSize;
   measure.source = ObjectEnd(obj);
   measure.destination = FileEnd(format, nullptr, 0);
@@ -89,8 +88,7 @@ Status TransferToRecord(const Sketch& sketch, int32_t (*transfer)(TransferContex
     return kStatusMalformed;
   }
   out->assign(static_cast<size_t>(measure.destination.size), 0);
-  TransferContext fill;
-  fill.sketch = source;
+  TransferContext fill(*source);
   fill.op = kTransferCopy;
   fill.source = ObjectEnd(obj);
   fill.destination = FileEnd(format, out->data(), static_cast<int32_t>(out->size()));
@@ -284,8 +282,7 @@ Status ReadClassData(Sketch& sketch, const GObjClass* cls, const FormatContext& 
   if (init->storage == nullptr) return kStatusOutOfMemory;
   std::memset(static_cast<void*>(init->storage.get()), 0,
               kCreationUnits * sizeof(std::max_align_t));
-  TransferContext measure;
-  measure.sketch = &sketch;
+  TransferContext measure(sketch);
   measure.op = kTransferSize;
   measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   measure.destination.kind = kEndpointCreation;
@@ -297,8 +294,7 @@ Status ReadClassData(Sketch& sketch, const GObjClass* cls, const FormatContext& 
   if (size <= 0 || static_cast<size_t>(size) > kCreationUnits * sizeof(std::max_align_t)) {
     return kStatusMalformed;
   }
-  TransferContext fill;
-  fill.sketch = &sketch;
+  TransferContext fill(sketch);
   fill.op = kTransferCopy;
   fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   fill.destination.kind = kEndpointCreation;
@@ -318,8 +314,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
   const int32_t row = RowFromFileCode(le::Get16(body));
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr || desc->TransferParams == nullptr) return kStatusUnknownCode;
-  TransferContext measure;
-  measure.sketch = &sketch;
+  TransferContext measure(sketch);
   measure.op = kTransferSize;
   measure.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   measure.destination.kind = kEndpointMemory;
@@ -331,8 +326,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
   const int32_t size = measure.destination.size;
   if (size < 4 || size > static_cast<int32_t>(length) + (1 << 16)) return kStatusMalformed;
   std::vector<uint8_t> memory(static_cast<size_t>(size), 0);
-  TransferContext fill;
-  fill.sketch = &sketch;
+  TransferContext fill(sketch);
   fill.op = kTransferCopy;
   fill.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
   fill.destination.kind = kEndpointMemory;
@@ -762,8 +756,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
       Status s = ReadRecordOf(stream, &tag, &length, &body);
       if (IsFailure(s)) return fail(s);
       stateRead = true;
-      TransferContext read;
-      read.sketch = &sketch;
+      TransferContext read(sketch);
       read.op = kTransferCopy;
       read.source = FileEnd(context, const_cast<uint8_t*>(body), static_cast<int32_t>(length));
       read.destination = ObjectEnd(obj);

@@ -10,7 +10,6 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/messages.h"
 #include "engine/selection.h"
@@ -125,10 +124,6 @@ Status DeletePage(SketchDocument* document, int32_t index) {
     const int32_t next = index + 1 < SketchDocument::PageCount(document) ? index + 1 : index - 1;
     SketchDocument::ShowPage(document, next);
     if (document->currentPage == page) return kStatusFailure;
-  }
-  if (CurrentSketch() == page->sketch) {
-    SetCurrentSketch(document->currentPage != nullptr ? document->currentPage->sketch : nullptr,
-                     nullptr);
   }
   // A page deleted in the dialog lives on until its changes take effect.
   RemoveDocumentEntry(kDocumentPages, document, PageIndexOf(page), !SnapshotHolds(page));
@@ -258,7 +253,6 @@ void RollBackPages(PageSnapshot* snapshot) {
   SketchDocument* document = snapshot->document;
   if (document->currentPage != snapshot->currentPage) {
     SketchDocument::ShowPage(document, -1);
-    SetCurrentSketch(nullptr, nullptr);
   }
   for (int32_t i = SketchDocument::PageCount(document); i-- > 0;) {
     PageRecord* page = document->pages[static_cast<size_t>(i)];

@@ -18,7 +18,6 @@
 #include "document/tagged_record.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
 #include "engine/file_fonts.h"
 #include "engine/gobj.h"
@@ -754,9 +753,6 @@ bool AnyObject(const Sketch* sketch) {
 Status WriteSketchToStream(StreamHandle stream, Sketch* sketch, bool isPage,
                            const FormatContext& format, const SketchRunInfo* infoIn) {
   if (sketch == nullptr) return kStatusMalformed;
-  // Some transfers of the engine (a point on a path naming its path) still
-  // read the current sketch.
-  ScopedCurrentSketch current(sketch);
   FormatContext context = format;
   context.kind = isPage ? kSectionPage : kSectionTool;
   context.recordVersion = format.formatByte <= 1 ? (isPage ? 1 : 0) : 4;
@@ -857,7 +853,6 @@ Status ReadSketchFromStream(StreamHandle stream, const FormatContext& context, b
   if (sketch == nullptr) return kStatusOutOfMemory;
   Status status = kStatusOk;
   {
-    ScopedCurrentSketch current(sketch);
     // Pages are read in context 1, tools in 2: the classes tell them apart
     // (a page's loci take their domains from their paths again).
     sketch->creationContext = isPage ? kCreateReadingSource : kCreateReading;

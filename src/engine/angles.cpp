@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch.h"
 
@@ -101,25 +100,12 @@ double DistanceToPixels(const Sketch& sketch, double value) {
   return value * PixelsPerLengthUnit(sketch.defaults.lengthUnit);
 }
 
-double AngleFromRadians(double value, int32_t directed) {
-  return AngleInUnit(ActiveSketchDefaults().angleUnit, value, directed);
-}
-
-double DistanceToSketchUnits(double value) {
-  return value / PixelsPerLengthUnit(ActiveSketchDefaults().lengthUnit);
-}
-
 double PixelsPerLengthUnit(int32_t unit) {
   const auto& factors = DocumentSvc().Preferences().unitFactors;
   if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
   const double factor = factors[static_cast<size_t>(unit)];
   // A broken preference must not turn every length into infinity or NaN.
   return factor > 0.0 && std::isfinite(factor) ? factor : 1.0;
-}
-
-const SketchDefaults& ActiveSketchDefaults() {
-  const Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? sketch->defaults : DocumentSvc().CurrentSketchDefaults();
 }
 
 double FractionalPart(double x) {

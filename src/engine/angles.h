@@ -25,17 +25,9 @@ double AngleFromRadians(const Sketch& sketch, double value, int32_t directed);
 // Pixels in the sketch's length unit, and back.
 double DistanceToSketchUnits(const Sketch& sketch, double value);
 double DistanceToPixels(const Sketch& sketch, double value);
-// For callers that do not pass their sketch yet: the current one (the
-// application's defaults while there is none).
-double AngleFromRadians(double value, int32_t directed);
-double DistanceToSketchUnits(double value);
 // Pixels per unit of a length unit (0 pixel, 1 centimetre, 2 inch); 1 for
 // pixels, an unknown unit or a broken preference.
 double PixelsPerLengthUnit(int32_t unit);
-// The defaults of the current sketch (the application's while there is
-// none), where its angle and length units are.
-struct SketchDefaults;
-const SketchDefaults& ActiveSketchDefaults();
 
 // x - floor(x), in [0, 1).
 double FractionalPart(double x);

@@ -22,8 +22,8 @@ void MarkCommandStateBits(uint32_t bits) {
   if (!g_refreshTimer.active) StartTimer(&g_refreshTimer, &RefreshTick, kCommandRefreshPriority);
 }
 
-void MarkCommandStateBitsIfDisplayed(uint32_t bits) {
-  if (IsCurrentDisplayed()) MarkCommandStateBits(bits);
+void MarkCommandStateBitsIfDisplayed(const Sketch& sketch, uint32_t bits) {
+  if (&sketch == DisplayedSketch()) MarkCommandStateBits(bits);
 }
 
 uint32_t CommandStateFlags() {

@@ -6,6 +6,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 inline constexpr uint32_t kCommandStateLinked = 0x1000;  // objects linked or hidden
 inline constexpr uint32_t kCommandStateRedrawFlushed = 0x2000;
 inline constexpr uint32_t kCommandStateTextStyles = 0x4000;
@@ -14,8 +16,8 @@ inline constexpr int32_t kCommandRefreshPriority = 20;
 
 // Sets the bits and starts the refresh timer unless all were already set.
 void MarkCommandStateBits(uint32_t bits);
-// The same, but only while the current sketch is displayed.
-void MarkCommandStateBitsIfDisplayed(uint32_t bits);
+// The same, but only for a change in the displayed sketch.
+void MarkCommandStateBitsIfDisplayed(const Sketch& sketch, uint32_t bits);
 uint32_t CommandStateFlags();
 void ClearCommandStateFlags(uint32_t bits);
 bool CommandRefreshTimerRunning();

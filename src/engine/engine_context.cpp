@@ -56,7 +56,6 @@ void SetCurrentSketch(Sketch* sketch, Sketch** previous) {
     g_currentPage = sketch ? sketch->page : nullptr;
     g_displayedFlag = (sketch != nullptr && sketch == g_displayed) ? 1 : 0;
     SetCurrentHeap(sketch ? &sketch->heap : nullptr);
-    RefreshObjectTableView();
   } else if (sketch == nullptr) {
     g_displayedFlag = 0;
   }
@@ -87,7 +86,6 @@ void ClearEngineContext() {
   g_currentPage = nullptr;
   g_displayedFlag = 0;
   SetCurrentHeap(nullptr);
-  RefreshObjectTableView();
 }
 
 }  // namespace vel

@@ -77,9 +77,9 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
     }
   }
 
-  if (sketch->page == CurrentPage()) {
-    ViewSvc().RequestViewUpdate(sketch, sketch == DisplayedSketch() ? 0 : 1);
-  }
+  // Only views that show the sketch repaint: after a subscriber put another
+  // page on screen, the update finds none of them.
+  ViewSvc().RequestViewUpdate(sketch, sketch == DisplayedSketch() ? 0 : 1);
 
   SetCurrentSketch(previous, nullptr);
   return busy;

@@ -173,14 +173,6 @@ struct GObj : ObjectSpec {
   static int32_t SameConstruction(const Sketch& sketch, const GObj* a, const GObj* b);
 };
 
-// The current sketch's object table, kept up to date by the sketch switch
-// and by registration. Nothing reads it any more; it goes with the switch.
-struct ObjectTableView {
-  GObj* const* objects = nullptr;
-  size_t count = 0;
-};
-extern ObjectTableView g_currentObjectTable;
-
 // Parent i of an object (null when it has fewer parents). The count is
 // ParentCount(sketch, obj) (sketch.h).
 GObj* ParentAt(const Sketch& sketch, const GObj* obj, int32_t i);

@@ -190,7 +190,7 @@ void GObj::LinkIntoSketch(Sketch& sketch, GObj* obj, ObjRef after) {
   }
   InsertIntoLayerRing(sketch, obj);
   if (obj->hidden == 1) ++sketch.hiddenCount;
-  MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
+  MarkCommandStateBitsIfDisplayed(sketch, kCommandStateLinked);
 }
 
 void GObj::UnlinkFromSketch(Sketch& sketch, GObj* obj) {

@@ -30,7 +30,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
     obj->hidden = state;
     return;
   }
-  MarkCommandStateBitsIfDisplayed(kCommandStateLinked);
+  MarkCommandStateBitsIfDisplayed(sketch, kCommandStateLinked);
   InvalidateObject(sketch, obj);
   const int32_t old = obj->hidden;
   obj->hidden = state;

@@ -15,7 +15,7 @@ namespace {
 
 void NoteSelectionChange(Sketch* sketch) {
   ++sketch->changeCounter;
-  MarkCommandStateBitsIfDisplayed(kCommandStateSelection);
+  MarkCommandStateBitsIfDisplayed(*sketch, kCommandStateSelection);
 }
 
 // A list longer than the object table has a cycle; walks stop there.

@@ -123,7 +123,6 @@ ObjRef RegisterObject(Sketch& sketch, GObj* obj) {
       }
       ref = static_cast<ObjRef>(sketch.objects.size());
       sketch.objects.push_back(obj);
-      if (&sketch == CurrentSketch()) RefreshObjectTableView();
     }
     obj->self = ref;
     obj->serial = ++sketch.objectSerials;
@@ -144,14 +143,6 @@ void UnregisterObject(Sketch& sketch, GObj* obj) {
     sketch.freeSlots.push_back(obj->self);
   }
   obj->self = kNoObject;
-}
-
-ObjectTableView g_currentObjectTable;
-
-void RefreshObjectTableView() {
-  Sketch* sketch = CurrentSketch();
-  g_currentObjectTable =
-      sketch ? ObjectTableView{sketch->objects.data(), sketch->objects.size()} : ObjectTableView{};
 }
 
 int32_t GetHitRadius() {

@@ -168,9 +168,6 @@ int32_t SketchSetName(Sketch* sketch, const char16_t* text);
 ObjRef RegisterObject(Sketch& sketch, GObj* obj);
 void UnregisterObject(Sketch& sketch, GObj* obj);
 
-// Points the inline object lookup at the current sketch's table.
-void RefreshObjectTableView();
-
 // Pick radius: the preference's base radius, plus 4 under touch input.
 int32_t GetHitRadius();
 // 1 when some object of the sketch is defined and not hidden.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/file_code_maps.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
@@ -61,8 +60,7 @@ uint8_t* ObjectField(GObj* obj, int32_t offset, int32_t size) {
 }
 
 int32_t GenusOfParent0(const TransferContext& context, const GObj* obj) {
-  const Sketch* sketch = TransferSketch(context);
-  const GObj* parent = sketch != nullptr ? ParentAt(*sketch, obj, 0) : nullptr;
+  const GObj* parent = ParentAt(*context.sketch, obj, 0);
   return parent != nullptr ? parent->genus : 0;
 }
 
@@ -90,17 +88,16 @@ Status SwapParamBlock(TransferContext* context, int32_t memorySize) {
 }
 
 Sketch* TransferSketch(const TransferContext& context) {
-  return context.sketch != nullptr ? context.sketch : CurrentSketch();
+  return context.sketch;
 }
 
 SketchHeap& TransferHeap(const TransferContext& context) {
-  return context.sketch != nullptr ? context.sketch->heap : CurrentHeap();
+  return context.sketch->heap;
 }
 
 GObj* EndpointObject(const TransferContext& context, const TransferEndpoint& endpoint) {
   if (endpoint.kind != kEndpointObject) return nullptr;
-  const Sketch* sketch = TransferSketch(context);
-  return sketch != nullptr ? sketch->At(endpoint.object) : nullptr;
+  return context.sketch->At(endpoint.object);
 }
 
 Status TransferObjectState(TransferContext* context, int32_t fieldOffset, int32_t memorySize,

@@ -50,16 +50,18 @@ struct TransferEndpoint {
 };
 
 struct TransferContext {
+  // Every transfer works in a sketch: the one whose objects the object
+  // endpoints name and whose heap holds their blocks.
+  explicit TransferContext(Sketch& in) : sketch(&in) {}
+
   int32_t op = kTransferCopy;
   // Nonzero: after each field, external positions move on by its size and
   // their sizes shrink accordingly.
   int32_t advance = 0;
   TransferEndpoint source;
   TransferEndpoint destination;
-  // The sketch whose objects the object endpoints name and whose heap holds
-  // their blocks. Whoever builds a context sets it; null stands for the
-  // current sketch, for contexts built before they carried theirs.
-  Sketch* sketch = nullptr;
+  // Never null.
+  Sketch* sketch;
 };
 
 // Moves `bytes` bytes of external form. toExternal 1: writes the external
@@ -83,8 +85,7 @@ using ClassBlockConverter = Status (*)(uint8_t* destination, const uint8_t* sour
                                        int32_t toMemory, int32_t fromMemory,
                                        TransferContext* context);
 
-// The sketch a transfer works in (the context's, else the current one) and
-// its heap (the empty heap with neither).
+// The sketch a transfer works in and its heap.
 Sketch* TransferSketch(const TransferContext& context);
 SketchHeap& TransferHeap(const TransferContext& context);
 // The object an endpoint of the context names, in the context's sketch

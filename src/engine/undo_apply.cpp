@@ -294,8 +294,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
     InvalidateObject(sketch, obj);
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls != nullptr && cls->TransferState != nullptr) {
-      TransferContext context;
-      context.sketch = &sketch;
+      TransferContext context(sketch);
       context.op = kTransferSwap;
       context.advance = 1;
       context.source.kind = kEndpointObject;

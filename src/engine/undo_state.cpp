@@ -21,8 +21,7 @@ constexpr int32_t kValueEntryBytes = 12;
 int32_t StateSize(Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
-  TransferContext context;
-  context.sketch = &sketch;
+  TransferContext context(sketch);
   context.op = kTransferSize;
   context.source.kind = kEndpointObject;
   context.source.object = obj->self;
@@ -72,8 +71,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
   for (GObj* obj : objects) {
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || cls->TransferState == nullptr) continue;
-    TransferContext context;
-    context.sketch = &sketch;
+    TransferContext context(sketch);
     context.op = kTransferCopy;
     context.advance = 1;
     context.source.kind = kEndpointObject;

@@ -72,8 +72,7 @@ void WriteState(MovePlanEntry* entry, const MotionState& state) {
 int32_t TransferOne(Sketch& sketch, GObj* obj, uint8_t* at, int32_t room, bool save) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
-  TransferContext context;
-  context.sketch = &sketch;
+  TransferContext context(sketch);
   context.op = kTransferCopy;
   context.advance = 1;
   TransferEndpoint object;
@@ -93,8 +92,7 @@ int32_t TransferOne(Sketch& sketch, GObj* obj, uint8_t* at, int32_t room, bool s
 int32_t StateSize(Sketch& sketch, GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->TransferState == nullptr) return 0;
-  TransferContext context;
-  context.sketch = &sketch;
+  TransferContext context(sketch);
   context.op = kTransferSize;
   context.source.kind = kEndpointObject;
   context.source.object = obj->self;

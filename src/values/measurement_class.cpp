@@ -238,8 +238,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
                                 : kDisplayCustomName;
       if (left >= 0) {
         // The cut text may take fewer bytes: the display record follows it.
-        TransferContext probe;
-        probe.sketch = context->sketch;
+        TransferContext probe(*context->sketch);
         probe.op = kTransferSize;
         probe.source = dst;
         probe.source.kind = kEndpointMemory;
@@ -263,8 +262,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
 
 Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   if (context == nullptr || !IsExternal(context->source)) return kStatusMalformed;
-  TransferContext probe;
-  probe.sketch = context->sketch;
+  TransferContext probe(*context->sketch);
   probe.op = kTransferSize;
   probe.source = context->source;
   probe.destination.kind = kEndpointMemory;

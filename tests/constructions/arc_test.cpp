@@ -315,7 +315,7 @@ TEST_F(ArcTest, MarqueeTests) {
 TEST_F(ArcTest, TransferStateRoundTripsAndChecksTheRecordSize) {
   GObj* arc = Quarter();
   std::vector<uint8_t> record(42);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = arc->self;
   write.destination.kind = kEndpointFile;
@@ -326,7 +326,7 @@ TEST_F(ArcTest, TransferStateRoundTripsAndChecksTheRecordSize) {
   EXPECT_EQ(record[41], 0xff);
 
   GObj* other = Build(kRowArcCenterPoints, {Pt(0, 0), Pt(10, 0), Pt(0, 10)});
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source = write.destination;
   read.destination.kind = kEndpointObject;
   read.destination.object = other->self;
@@ -343,7 +343,7 @@ TEST_F(ArcTest, TransferStateRoundTripsAndChecksTheRecordSize) {
   read.source.size = 50;
   EXPECT_EQ(Arc::TransferState(&read), kStatusLongRecord);
 
-  TransferContext size;
+  TransferContext size(*sketch);
   size.op = kTransferSize;
   size.source = write.source;
   size.destination.kind = kEndpointMemory;

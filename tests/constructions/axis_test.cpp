@@ -237,7 +237,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
     GObj* axis = c.horizontal ? HorizontalAxis(100, 300, 40) : VerticalAxis(100, 300, 40);
     axis::SetTrigScale(c.trig, axis);
     uint8_t record[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    TransferContext size;
+    TransferContext size(*sketch);
     size.op = kTransferSize;
     size.source.kind = kEndpointObject;
     size.source.object = axis->self;
@@ -258,7 +258,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
     }
 
     AxisSpec read{-1, -1};
-    TransferContext in;
+    TransferContext in(*sketch);
     in.source.kind = kEndpointFile;
     in.source.position = record;
     in.source.size = c.bytes;
@@ -276,7 +276,7 @@ TEST_F(AxisTest, DocumentRecordTooShortFails) {
   AxisSpec read;
   uint8_t record[4] = {1, 0, 1, 0};
   for (int32_t size : {0, 1}) {
-    TransferContext in;
+    TransferContext in(*sketch);
     in.source.kind = kEndpointFile;
     in.source.position = record;
     in.source.size = size;
@@ -286,7 +286,7 @@ TEST_F(AxisTest, DocumentRecordTooShortFails) {
   }
   // A record read into a live axis sets its flags.
   GObj* axis = HorizontalAxis(100, 300, 40);
-  TransferContext in;
+  TransferContext in(*sketch);
   in.source.kind = kEndpointFile;
   in.source.position = record;
   in.source.size = 4;

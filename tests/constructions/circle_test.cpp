@@ -143,13 +143,13 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
   file.kind = kEndpointFile;
   file.position = record.data();
   file.size = 24;
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source = object;
   write.destination = file;
   ASSERT_EQ(Circle::TransferState(&write), kStatusOk);
 
   GObj* other = CircleAt(0, 0, 1);
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source = file;
   read.destination = object;
   read.destination.object = other->self;

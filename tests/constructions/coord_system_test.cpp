@@ -276,7 +276,7 @@ TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
 class CoordSystemRecordTest : public CoordSystemTest {
  protected:
   Status Read(const std::vector<uint8_t>& bytes, CoordSystemSpec* spec) {
-    TransferContext c;
+    TransferContext c(*sketch);
     c.op = kTransferCopy;
     c.source.kind = kEndpointFile;
     c.source.position = const_cast<uint8_t*>(bytes.data());
@@ -287,7 +287,7 @@ class CoordSystemRecordTest : public CoordSystemTest {
     return coord::TransferClassData(&c);
   }
   Status Write(GObj* obj, std::vector<uint8_t>* bytes, uint32_t version) {
-    TransferContext size;
+    TransferContext size(*sketch);
     size.op = kTransferSize;
     size.source.kind = kEndpointObject;
     size.source.object = obj->self;
@@ -338,7 +338,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0}));
 
   // Without room the write is refused.
-  TransferContext c;
+  TransferContext c(*sketch);
   c.source.kind = kEndpointObject;
   c.source.object = s.system->self;
   c.destination.kind = kEndpointFile;

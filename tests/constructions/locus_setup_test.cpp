@@ -676,14 +676,14 @@ class LocusRecordTest : public LocusTest {
   static Status Transfer(TransferContext* c) { return GetClass(kClassLocus)->TransferClassData(c); }
   // Writes the object's record for a document version (0 current).
   Status Write(GObj* obj, uint32_t version, std::vector<uint8_t>* out) {
-    TransferContext size;
+    TransferContext size(*sketch);
     size.op = kTransferSize;
     size.source.object = obj->self;
     size.destination.kind = kEndpointFile;
     size.destination.callerWord = version;
     EXPECT_EQ(Transfer(&size), kStatusOk);
     out->assign(static_cast<size_t>(size.destination.size), 0xCC);
-    TransferContext c;
+    TransferContext c(*sketch);
     c.source.object = obj->self;
     c.destination.kind = kEndpointFile;
     c.destination.callerWord = version;
@@ -693,7 +693,7 @@ class LocusRecordTest : public LocusTest {
   }
   // Reads a record into a creation record, as the document reader does.
   Status Read(std::vector<uint8_t> bytes, LocusBlock* out, int32_t kind = kEndpointCreation) {
-    TransferContext c;
+    TransferContext c(*sketch);
     c.source.kind = kEndpointFile;
     c.source.position = bytes.data();
     c.source.size = static_cast<int32_t>(bytes.size());
@@ -811,9 +811,9 @@ TEST_F(LocusRecordTest, BadRecordsGetTheirCodes) {
   EXPECT_EQ(lowered.form, kFormLocus);
 
   // Copied into a file of an older format, what it cannot hold is refused.
-  const auto copyToOlder = [](std::vector<uint8_t> bytes) {
+  const auto copyToOlder = [this](std::vector<uint8_t> bytes) {
     std::vector<uint8_t> out(kLocusOldRecordBytes);
-    TransferContext c;
+    TransferContext c(*sketch);
     c.source.kind = kEndpointFile;
     c.source.position = bytes.data();
     c.source.size = static_cast<int32_t>(bytes.size());
@@ -829,7 +829,7 @@ TEST_F(LocusRecordTest, BadRecordsGetTheirCodes) {
   EXPECT_EQ(copyToOlder(Record(0, 1, 50, 5, 1)), kStatusOk);
 
   // Class data is never swapped.
-  TransferContext swap;
+  TransferContext swap(*sketch);
   swap.op = kTransferSwap;
   EXPECT_EQ(Transfer(&swap), kStatusNoSwap);
 }
@@ -837,7 +837,7 @@ TEST_F(LocusRecordTest, BadRecordsGetTheirCodes) {
 TEST_F(LocusRecordTest, ABlockReadIntoALiveLocusResizesItsSamples) {
   GObj* obj = MakeLocus();
   std::vector<uint8_t> bytes = Record(0, 1, 1000, 4, 1);
-  TransferContext c;
+  TransferContext c(*sketch);
   c.source.kind = kEndpointFile;
   c.source.position = bytes.data();
   c.source.size = static_cast<int32_t>(bytes.size());

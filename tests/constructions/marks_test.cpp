@@ -153,7 +153,7 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   EXPECT_FLOAT_EQ(m->opacity, 0.25f);
 
   std::vector<uint8_t> record(12, 0xaa);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = m->self;
   write.destination.kind = kEndpointFile;
@@ -165,7 +165,7 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   EXPECT_EQ(AngleMarker::TransferClassData(&write), 5);
 
   AngleMarkerSpec read{};
-  TransferContext create;
+  TransferContext create(*sketch);
   create.source.kind = kEndpointFile;
   create.source.position = record.data();
   create.source.size = 12;
@@ -283,7 +283,7 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   GObj* seg = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
   GObj* t = Tick(seg, TickMarkSpec{0.25, 4, 2, 1});
   std::vector<uint8_t> record(16, 0xaa);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = t->self;
   write.destination.kind = kEndpointFile;
@@ -297,7 +297,7 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   EXPECT_EQ(TickMark::TransferClassData(&write), 5);
 
   TickMarkSpec read{};
-  TransferContext create;
+  TransferContext create(*sketch);
   create.source.kind = kEndpointFile;
   create.source.position = record.data();
   create.source.size = 16;

@@ -254,7 +254,7 @@ TEST_F(ColorCopyTest, ParameterBlockRoundTripsThroughAFileRecord) {
   GObj* v = Value(0.5);
   GObj* copy = Copy({p, v}, kColorKindHsv | kCycleBounce, -1.5, 2.25);
   std::vector<uint8_t> record(4 + kColorParamBytes, 0);
-  TransferContext out;
+  TransferContext out(*sketch);
   out.op = kTransferCopy;
   out.source.kind = kEndpointObject;
   out.source.object = copy->self;
@@ -268,7 +268,7 @@ TEST_F(ColorCopyTest, ParameterBlockRoundTripsThroughAFileRecord) {
   EXPECT_EQ(le::GetDouble(record.data() + 16), 2.25);
 
   GObj* other = Copy({Pt(40, 40), v}, kColorKindGrey | kCycleClamp);
-  TransferContext in;
+  TransferContext in(*sketch);
   in.op = kTransferCopy;
   in.source.kind = kEndpointFile;
   in.source.position = record.data();

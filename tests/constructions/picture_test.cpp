@@ -231,7 +231,7 @@ TEST_F(PictureTest, OldDocumentsRepairImplausiblePixelSizes) {
     uint8_t file[16];
     for (int i = 0; i < 4; ++i) le::Put32(file + 4 * i, static_cast<uint32_t>(c.in[i]));
     PictureInitData init;
-    TransferContext context;
+    TransferContext context(*sketch);
     context.source = FileEnd(file, 16, c.version);
     context.destination.kind = kEndpointCreation;
     context.destination.position = reinterpret_cast<uint8_t*>(&init);
@@ -247,7 +247,7 @@ TEST_F(PictureTest, ClassBlockErrorsAndWrites) {
   Picture* p = Free(64, 32);
   p->displayWidth = 128;
   uint8_t file[20] = {};
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = p->self;
   write.destination = FileEnd(file, 16, 0);
@@ -258,7 +258,7 @@ TEST_F(PictureTest, ClassBlockErrorsAndWrites) {
   EXPECT_EQ(Picture::TransferClassData(&write), kStatusNotInVersion);
 
   PictureInitData init;
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source = FileEnd(file, 12, 0);
   read.destination.kind = kEndpointCreation;
   read.destination.position = reinterpret_cast<uint8_t*>(&init);
@@ -273,14 +273,14 @@ TEST_F(PictureTest, PlacementStateTravelsAsFortyEightBytes) {
   Picture* p = Free(10, 10);
   p->placement = Affine2D{2, 0, 5, 0, 3, 7};
   uint8_t file[48];
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = p->self;
   write.destination = FileEnd(file, 48, 0);
   ASSERT_FALSE(IsFailure(Picture::TransferState(&write)));
 
   Picture* q = Free(10, 10);
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source = FileEnd(file, 48, 0);
   read.destination.kind = kEndpointObject;
   read.destination.object = q->self;

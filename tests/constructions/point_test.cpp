@@ -433,8 +433,8 @@ TransferEndpoint BufferEnd(int32_t kind, std::vector<uint8_t>& bytes) {
   e.size = static_cast<int32_t>(bytes.size());
   return e;
 }
-TransferContext Context(int32_t op, TransferEndpoint src, TransferEndpoint dst) {
-  TransferContext c;
+TransferContext Context(Sketch& sketch, int32_t op, TransferEndpoint src, TransferEndpoint dst) {
+  TransferContext c(sketch);
   c.op = op;
   c.source = src;
   c.destination = dst;
@@ -444,24 +444,28 @@ TransferContext Context(int32_t op, TransferEndpoint src, TransferEndpoint dst) 
 TEST_F(PointTest, TransferStateChecksTheRecordAndRefreshesTheScreen) {
   GObj* p = Pt(12.25, -8);
   std::vector<uint8_t> record(16);
-  TransferContext write = Context(kTransferCopy, ObjectEnd(p), BufferEnd(kEndpointFile, record));
+  TransferContext write =
+      Context(*sketch, kTransferCopy, ObjectEnd(p), BufferEnd(kEndpointFile, record));
   ASSERT_EQ(Point::TransferState(&write), kStatusOk);
 
   GObj* q = Pt(0, 0);
-  TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(q));
+  TransferContext read =
+      Context(*sketch, kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(q));
   EXPECT_EQ(Point::TransferState(&read), kStatusOk);
   EXPECT_DOUBLE_EQ(Pos(q).x, 12.25);
   EXPECT_EQ(q->screenRect, (ShortRect{12, -8, 12, -8}));
 
   std::vector<uint8_t> shorter(record.begin(), record.begin() + 15);
   GObj* r = Pt(1, 1);
-  TransferContext bad = Context(kTransferCopy, BufferEnd(kEndpointFile, shorter), ObjectEnd(r));
+  TransferContext bad =
+      Context(*sketch, kTransferCopy, BufferEnd(kEndpointFile, shorter), ObjectEnd(r));
   EXPECT_EQ(Point::TransferState(&bad), kStatusMalformed);
   EXPECT_DOUBLE_EQ(Pos(r).x, 1);  // nothing moved
 
   std::vector<uint8_t> longer = record;
   longer.resize(24, 0xee);
-  TransferContext extra = Context(kTransferCopy, BufferEnd(kEndpointFile, longer), ObjectEnd(r));
+  TransferContext extra =
+      Context(*sketch, kTransferCopy, BufferEnd(kEndpointFile, longer), ObjectEnd(r));
   EXPECT_EQ(Point::TransferState(&extra), kStatusLongRecord);
   EXPECT_DOUBLE_EQ(Pos(r).y, -8);
 
@@ -469,7 +473,8 @@ TEST_F(PointTest, TransferStateChecksTheRecordAndRefreshesTheScreen) {
   std::vector<uint8_t> memory(16);
   const double xy[2] = {300, 400};
   std::memcpy(memory.data(), xy, 16);
-  TransferContext swap = Context(kTransferSwap, ObjectEnd(r), BufferEnd(kEndpointMemory, memory));
+  TransferContext swap =
+      Context(*sketch, kTransferSwap, ObjectEnd(r), BufferEnd(kEndpointMemory, memory));
   EXPECT_EQ(Point::TransferState(&swap), kStatusOk);
   EXPECT_EQ(r->screenRect, (ShortRect{300, 400, 300, 400}));
 }

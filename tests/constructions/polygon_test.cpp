@@ -261,7 +261,7 @@ TEST_F(PolygonTest, TransferStateRoundTripsAndChecksSizes) {
   object.kind = kEndpointObject;
   object.object = tri->self;
 
-  TransferContext size;
+  TransferContext size(*sketch);
   size.op = kTransferSize;
   size.source = object;
   size.destination.kind = kEndpointFile;
@@ -272,7 +272,7 @@ TEST_F(PolygonTest, TransferStateRoundTripsAndChecksSizes) {
   EXPECT_EQ(size.destination.size, 8 + 16 * 3);
 
   std::vector<uint8_t> record(52);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source = object;
   write.destination.kind = kEndpointFile;
   write.destination.position = record.data();
@@ -283,7 +283,7 @@ TEST_F(PolygonTest, TransferStateRoundTripsAndChecksSizes) {
 
   // Read into a square: it becomes a triangle.
   GObj* sq = Square();
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source.kind = kEndpointFile;
   read.source.position = record.data();
   read.source.size = 52;
@@ -308,7 +308,7 @@ TEST_F(PolygonTest, TransferStateRoundTripsAndChecksSizes) {
 
   // Swap with a memory buffer exchanges the coordinates.
   std::vector<uint8_t> buffer(8 + 16 * 3);
-  TransferContext toMemory;
+  TransferContext toMemory(*sketch);
   toMemory.source = object;
   toMemory.destination.kind = kEndpointMemory;
   toMemory.destination.position = buffer.data();

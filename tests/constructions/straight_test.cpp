@@ -195,13 +195,13 @@ TransferEndpoint FileBytesEnd(std::vector<uint8_t>& bytes) {
 TEST_F(StraightTest, TransferStateAndPointMapRefreshTheGeometry) {
   GObj* seg = Make2(kRowSegment, {1, 2}, {3, 4});
   std::vector<uint8_t> record(32);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source = ObjectEndOf(seg);
   write.destination = FileBytesEnd(record);
   ASSERT_EQ(Straight::TransferState(&write), kStatusOk);
 
   GObj* other = Make2(kRowSegment, {100, 100}, {200, 200});
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source = FileBytesEnd(record);
   read.destination = ObjectEndOf(other);
   EXPECT_EQ(Straight::TransferState(&read), kStatusOk);

@@ -274,7 +274,7 @@ TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
 class TransformTransferTest : public TransformationTest {
  protected:
   std::vector<uint8_t> Write(GObj* obj, bool legacy) {
-    TransferContext size;
+    TransferContext size(*sketch);
     size.op = kTransferSize;
     size.source.kind = kEndpointObject;
     size.source.object = obj->self;
@@ -290,7 +290,10 @@ class TransformTransferTest : public TransformationTest {
     return out;
   }
   Status Read(GObj* obj, std::vector<uint8_t> bytes, bool legacy) {
-    TransferContext ctx;
+    return Read(*sketch, obj, std::move(bytes), legacy);
+  }
+  static Status Read(Sketch& in, GObj* obj, std::vector<uint8_t> bytes, bool legacy) {
+    TransferContext ctx(in);
     ctx.op = kTransferCopy;
     ctx.source.kind = kEndpointFile;
     ctx.source.position = bytes.data();
@@ -386,6 +389,49 @@ TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined
   Eval(image);
   EXPECT_TRUE(image->defined);
   EXPECT_NEAR(Pos(image).y, -10.0, 1e-12);
+}
+
+// An older document's angles and distances take the units of the sketch
+// they are read into, not those of another sketch that is open.
+TEST_F(TransformTransferTest, LegacyBlocksTakeTheUnitsOfTheSketchTheyAreReadInto) {
+  sketch->defaults.angleUnit = 1;
+  sketch->defaults.lengthUnit = 0;
+  Sketch* other = CreateSketch(nullptr);
+  ASSERT_NE(other, nullptr);
+  other->defaults.angleUnit = 0;
+  other->defaults.lengthUnit = 2;
+  GObj* p = Pt(*other, 10, 0);
+  GObj* rotated = Build(*other, kRowRotateFixed, {p, Pt(*other, 0, 0)},
+                        Words(*other, AngleBlockBytes(1.0, 1.0, 1)));
+  GObj* moved = Build(*other, kRowTranslateRectFixed, {p}, Words(*other, [] {
+    std::vector<uint8_t> b = DistanceBytes(1.0, 1.0, 0);
+    const std::vector<uint8_t> dy = DistanceBytes(1.0, 1.0, 0);
+    b.insert(b.end(), dy.begin(), dy.end());
+    return b;
+  }()));
+  ASSERT_NE(rotated, nullptr);
+  ASSERT_NE(moved, nullptr);
+
+  // Sine -1, cosine 0: a quarter turn.
+  std::vector<uint8_t> angle(4 + 16, 0);
+  le::Put32(angle.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
+  le::Put64(angle.data() + 4, std::bit_cast<uint64_t>(-1.0));
+  ASSERT_EQ(Read(*other, rotated, angle, true), kStatusOk);
+  AngleBlock a;
+  std::memcpy(static_cast<void*>(&a), other->heap.GetBlockData(rotated->params, nullptr), sizeof a);
+  EXPECT_DOUBLE_EQ(a.angle, kHalfPi);
+  EXPECT_EQ(a.unit, 0);
+
+  // 96 legacy units across: one inch.
+  std::vector<uint8_t> shift(4 + 16, 0);
+  le::Put32(shift.data(), static_cast<uint32_t>(FileCodeFromRow(kRowTranslateRectFixed)));
+  le::Put64(shift.data() + 4, std::bit_cast<uint64_t>(96.0));
+  ASSERT_EQ(Read(*other, moved, shift, true), kStatusOk);
+  DistanceBlock d;
+  std::memcpy(static_cast<void*>(&d), other->heap.GetBlockData(moved->params, nullptr), sizeof d);
+  EXPECT_EQ(d.unit, 2);
+  EXPECT_DOUBLE_EQ(d.value, 1.0);
+  DestroySketch(other);
 }
 
 // --- mark slots -------------------------------------------------------------

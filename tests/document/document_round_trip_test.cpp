@@ -673,7 +673,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     le::Put32(state.data(), 4);
     const double xy[8] = {300, 300, 400, 310, 390, 420.125, 290, 400};
     for (int i = 0; i < 8; ++i) le::PutDouble(state.data() + 4 + 8 * i, xy[i]);
-    TransferContext set;
+    TransferContext set(page);
     set.source.kind = kEndpointFile;
     set.source.position = state.data();
     set.source.size = static_cast<int32_t>(state.size());

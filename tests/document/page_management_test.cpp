@@ -128,7 +128,7 @@ TEST_F(PageManagement, DeletingTheCurrentPageShowsItsNeighbourFirst) {
     Display(p[static_cast<size_t>(c.deleted)]);
     ASSERT_EQ(DeletePage(d, c.deleted), kStatusOk) << c.deleted;
     EXPECT_EQ(d->currentPage, p[static_cast<size_t>(c.shownAfter)]) << c.deleted;
-    EXPECT_EQ(CurrentSketch(), d->currentPage->sketch);
+    EXPECT_EQ(DisplayedSketch(), d->currentPage->sketch);
     EXPECT_EQ(SketchDocument::PageCount(d), 2);
   }
   SketchDocument* single = MakeDocument(1);

@@ -14,6 +14,7 @@
 #include "engine/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch.h"
 #include "engine/timers.h"
 #include "local_http_server.h"
 
@@ -68,8 +69,13 @@ class UpdateRecorder : public ViewServices {
  public:
   UpdateRecorder() { ProgramModules().Service<ViewServices>().Install(this); }
   ~UpdateRecorder() override { ProgramModules().Service<ViewServices>().Install(nullptr); }
-  void RequestViewUpdate(Sketch* /*sketch*/, int32_t /*paintNow*/) override { ++updates; }
+  void RequestViewUpdate(Sketch* sketch, int32_t /*paintNow*/) override {
+    ++updates;
+    if (sketch != asked) ++othersAsked;
+  }
   int updates = 0;
+  Sketch* asked = nullptr;  // the sketch the updates should name
+  int othersAsked = 0;
 };
 
 class UrlDownloadTest : public ::testing::Test {
@@ -108,10 +114,10 @@ class UrlDownloadTest : public ::testing::Test {
     return result;
   }
 
-  Status Download(const std::string& url, std::string* content) {
+  Status Download(const std::string& url, std::string* content, Sketch* linked = nullptr) {
     StreamHandle stream = kNoStream;
     const std::u16string address = WidenText(url);
-    const Status code = DownloadLinkTarget(address.c_str(), &stream);
+    const Status code = DownloadLinkTarget(linked, address.c_str(), &stream);
     if (code == kStatusOk) {
       uint32_t length = 0;
       EXPECT_EQ(GetStreamLength(stream, &length), kStatusOk);
@@ -268,7 +274,7 @@ TEST_F(UrlDownloadTest, AddressesAreEncodedBeforeTheyGoOut) {
   std::string content;
   const std::u16string address = WidenText(server.Url("/")) + u"a b/课件.vel";
   StreamHandle stream = kNoStream;
-  ASSERT_EQ(DownloadLinkTarget(address.c_str(), &stream), kStatusOk);
+  ASSERT_EQ(DownloadLinkTarget(nullptr, address.c_str(), &stream), kStatusOk);
   CloseMemoryStream(stream);
   const std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -282,17 +288,22 @@ int32_t CountTick(TimerTask* /*task*/, int32_t /*finishing*/) {
   return 1;
 }
 
+// The views that repaint meanwhile are those of the sketch whose link is
+// followed.
 TEST_F(UrlDownloadTest, TheEngineTimersRunWhileTheDownloadWaits) {
   UpdateRecorder views;
+  Sketch linked;
+  views.asked = &linked;
   TimerTask task;
   g_ticks = 0;
   StartTimedTask(&task, &CountTick, 0, 20);
   server.SetReply({200, "x", "", 400, false});
   std::string content;
-  EXPECT_EQ(Download(server.Url("/a.vel"), &content), kStatusOk);
+  EXPECT_EQ(Download(server.Url("/a.vel"), &content, &linked), kStatusOk);
   StopTimer(&task);
   EXPECT_GE(g_ticks, 2);
   EXPECT_GE(views.updates, 2);
+  EXPECT_EQ(views.othersAsked, 0);
 }
 
 TEST(UrlDownloadCodes, TransferErrorsMapToMessages) {

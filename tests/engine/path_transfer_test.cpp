@@ -12,7 +12,6 @@ namespace vel {
 namespace {
 
 using testing_transfer::BufferEnd;
-using testing_transfer::Context;
 using testing_transfer::GetDouble;
 using testing_transfer::ObjectEnd;
 using testing_transfer::PutWord;

@@ -101,6 +101,20 @@ TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
   EXPECT_TRUE(CommandRefreshTimerRunning());
 }
 
+// A selection change in a sketch behind the displayed one leaves the menus
+// alone, even right after the displayed one was put on screen.
+TEST_F(SelectionTest, ChangesBesideTheDisplayedSketchMarkNoCommandState) {
+  GObj* a = Make(kClassPoint, "a");
+  Sketch* shown = CreateSketch(nullptr);
+  ASSERT_NE(shown, nullptr);
+  ActivateSketch(shown);
+  ResetCommandStateForTesting();
+  SelectObject(*sketch, a);
+  EXPECT_EQ(CommandStateFlags(), 0u);
+  EXPECT_FALSE(CommandRefreshTimerRunning());
+  DestroySketch(shown);
+}
+
 TEST_F(SelectionTest, SelectionListCyclesDoNotHang) {
   GObj* a = Make(kClassPoint, "a");
   GObj* b = Make(kClassPoint, "b");

@@ -1,12 +1,11 @@
 #pragma once
-// A current sketch and helpers for building transfer contexts in tests.
+// A sketch and helpers for building transfer contexts in tests.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/object_storage.h"
 #include "engine/sketch.h"
@@ -32,8 +31,9 @@ inline TransferEndpoint BufferEnd(int32_t kind, std::vector<uint8_t>& bytes, uin
   return e;
 }
 
-inline TransferContext Context(int32_t op, TransferEndpoint source, TransferEndpoint destination) {
-  TransferContext c;
+inline TransferContext ContextIn(Sketch& sketch, int32_t op, TransferEndpoint source,
+                                 TransferEndpoint destination) {
+  TransferContext c(sketch);
   c.op = op;
   c.source = source;
   c.destination = destination;
@@ -67,11 +67,13 @@ inline double GetDouble(const std::vector<uint8_t>& b, size_t at) {
 
 class SketchFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
-  }
+  void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
+
+  // A context in the fixture's sketch.
+  TransferContext Context(int32_t op, TransferEndpoint source, TransferEndpoint destination) {
+    return ContextIn(*sketch, op, source, destination);
+  }
 
   GObj* Make(int32_t classIndex, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
     return Make(*sketch, classIndex, row, genus, parent0);

@@ -14,7 +14,7 @@ namespace vel {
 namespace {
 
 using testing_transfer::BufferEnd;
-using testing_transfer::Context;
+using testing_transfer::ContextIn;
 using testing_transfer::GetDouble;
 using testing_transfer::ObjectEnd;
 using testing_transfer::PutDouble;
@@ -109,9 +109,9 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
 }
 
 // A context names its sketch: its object endpoints and blocks are read and
-// written there, whichever sketch is current. The current one holds other
-// objects under the same handles.
-TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideTheCurrentOne) {
+// written there. The fixture's sketch holds other objects under the same
+// handles.
+TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
   GObj* hereParent = Make(kClassPoint, 0, 4);
   GObj* herePoint = Make(kClassPoint, kRowPointOnPath, 10, hereParent);
   SetDoubles(herePoint, {7.0, 8.0});
@@ -127,25 +127,22 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideTheCurrentOne) {
   GObj* copy = Make(*other, kClassPoint, kRowPointOnPath, 10, circle);
   ASSERT_EQ(point->self, herePoint->self);
   ASSERT_EQ(copy->self, hereCopy->self);
-  ASSERT_EQ(CurrentSketch(), sketch);
 
   TransferEndpoint probe;
   probe.kind = kEndpointFile;
-  TransferContext size = Context(kTransferSize, ObjectEnd(point), probe);
-  size.sketch = other;
+  TransferContext size = ContextIn(*other, kTransferSize, ObjectEnd(point), probe);
   ASSERT_EQ(TransferPointParams(&size), kStatusOk);
   ASSERT_EQ(size.destination.size, 20);
   std::vector<uint8_t> record(20, 0);
   TransferContext write =
-      Context(kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, record));
-  write.sketch = other;
+      ContextIn(*other, kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, record));
   ASSERT_EQ(TransferPointParams(&write), kStatusOk);
   EXPECT_EQ(Word(record, 0), (static_cast<uint32_t>(kCircleCode) << 16) | 15u);
   EXPECT_EQ(GetDouble(record, 4), 0.375);
   EXPECT_EQ(GetDouble(record, 12), -2.5);
 
-  TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
-  read.sketch = other;
+  TransferContext read =
+      ContextIn(*other, kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
   uint32_t count = 0;
   const uint32_t* items = other->heap.GetBlockData(copy->params, &count);

@@ -9,7 +9,6 @@ namespace vel {
 namespace {
 
 using testing_transfer::BufferEnd;
-using testing_transfer::Context;
 using testing_transfer::GetDouble;
 using testing_transfer::ObjectEnd;
 using testing_transfer::PutDouble;
@@ -414,8 +413,10 @@ TEST(TransferRecords, CheckTransferSizeActsOnFileSourcesOnly) {
       {kEndpointFile, 20, 16, 0, kStatusLongRecord}, {kEndpointFile, 20, 0, 0, kStatusOk},
       {kEndpointFile, -5, 16, 1, kStatusMalformed},  {kEndpointMemory, 2, 16, 0, kStatusOk},
   };
+  // The size check looks at the source only: a sketch without objects.
+  Sketch sketch;
   for (const Case& c : cases) {
-    TransferContext ctx;
+    TransferContext ctx(sketch);
     ctx.source.kind = c.kind;
     ctx.source.size = c.size;
     Status status = kStatusOk;
@@ -423,7 +424,7 @@ TEST(TransferRecords, CheckTransferSizeActsOnFileSourcesOnly) {
     EXPECT_EQ(status, c.status) << c.size;
   }
   // The status only ever rises.
-  TransferContext ctx;
+  TransferContext ctx(sketch);
   ctx.source.kind = kEndpointFile;
   ctx.source.size = 20;
   Status status = kStatusOutOfMemory;

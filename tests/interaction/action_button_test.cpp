@@ -208,7 +208,7 @@ TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
   ASSERT_EQ(WriteButtonRecord(b, kUtf16, false, &record), kStatusOk);
   for (const uint32_t clipboard : {1u, 0u}) {
     alignas(ButtonCreation) uint8_t storage[sizeof(ButtonCreation)];
-    TransferContext context;
+    TransferContext context(*sketch);
     context.op = kTransferCopy;
     context.source.kind = kEndpointFile;
     context.source.position = record.data();
@@ -609,8 +609,8 @@ TEST_F(HideShowFlashTest, NoFlashWithoutTheFlagOrInsideASimultaneousSeries) {
 
 // The parameter block an object's row writes for a document of a version
 // (0 the current one): the payload after the code word, or the status.
-Status WriteParams(GObj* obj, uint32_t version, std::vector<uint8_t>* payload) {
-  TransferContext measure;
+Status WriteParams(Sketch& sketch, GObj* obj, uint32_t version, std::vector<uint8_t>* payload) {
+  TransferContext measure(sketch);
   measure.op = kTransferSize;
   measure.source.kind = kEndpointObject;
   measure.source.object = obj->self;
@@ -721,14 +721,14 @@ TEST_F(OlderButtonTest, OlderDocumentsGetOneWordPerPointTargetAndReadItBack) {
   uint32_t* w = sketch->heap.GetBlockData(b->params, nullptr);
   w[1] = PackReal32(3.9);
   std::vector<uint8_t> payload;
-  ASSERT_EQ(WriteParams(b, 3, &payload), kStatusOk);
+  ASSERT_EQ(WriteParams(*sketch, b, 3, &payload), kStatusOk);
   EXPECT_EQ(Words(payload), (std::vector<uint32_t>{0x10000001u, 0xA0000000u}));
   ActionButton* reread = AnimateWithWords({p, q}, Words(payload));
   ASSERT_NE(reread, nullptr);
   EXPECT_EQ(UnpackReal32(Block(reread)[1]), 3.0);
   // Versions 4 on, and the current one, keep the records as they are.
   for (uint32_t version : {4u, 0u}) {
-    ASSERT_EQ(WriteParams(b, version, &payload), kStatusOk);
+    ASSERT_EQ(WriteParams(*sketch, b, version, &payload), kStatusOk);
     EXPECT_EQ(Words(payload), Block(b)) << version;
   }
 }
@@ -739,8 +739,8 @@ TEST_F(OlderButtonTest, OlderDocumentsRefuseAnAnimateButtonOfOtherTargets) {
   ActionButton* b = AnimateWithWords({p, segment}, {0, 0});
   ASSERT_NE(b, nullptr);
   std::vector<uint8_t> payload;
-  EXPECT_EQ(WriteParams(b, 3, &payload), kStatusNotInVersion);
-  EXPECT_EQ(WriteParams(b, 4, &payload), kStatusOk);
+  EXPECT_EQ(WriteParams(*sketch, b, 3, &payload), kStatusNotInVersion);
+  EXPECT_EQ(WriteParams(*sketch, b, 4, &payload), kStatusOk);
 }
 
 TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {

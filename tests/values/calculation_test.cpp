@@ -227,13 +227,13 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   ASSERT_NE(p, nullptr);
   AsCalculation(p)->editableInPlace = 1;
   Parameter::SetMotionSettings(sketch, p, 1, -3, 7, 0.5, 2, 0.25, 0);
-  TransferContext size;
+  TransferContext size(*sketch);
   size.op = kTransferSize;
   size.source.object = p->self;
   size.destination.kind = kEndpointFile;
   ASSERT_EQ(Calculation::TransferClassData(&size), 0);
   std::vector<uint8_t> bytes(static_cast<size_t>(size.destination.size));
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.object = p->self;
   write.destination.kind = kEndpointFile;
   write.destination.position = bytes.data();
@@ -241,7 +241,7 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   ASSERT_EQ(Calculation::TransferClassData(&write), 0);
 
   CalculationSpec spec;
-  TransferContext read;
+  TransferContext read(*sketch);
   read.source.kind = kEndpointFile;
   read.source.position = bytes.data();
   read.source.size = static_cast<int32_t>(bytes.size());

@@ -111,7 +111,7 @@ bool HalfPlusOne(const GObj*, double x, double* value) {
 TEST_F(ProgramTest, CompilationFoldsConstantsRemovesIdentitiesAndBuildsInUnits) {
   GObj* d = Distance(3, 4);
   const std::string toRadians = Number(AngleToRadians(1, 1.0));
-  const std::string toDegrees = Number(AngleFromRadians(1.0, 1));
+  const std::string toDegrees = Number(AngleFromRadians(*sketch, 1.0, 1));
   struct Case {
     const char* source;
     int32_t angleUnit;

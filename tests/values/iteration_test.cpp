@@ -321,7 +321,7 @@ TEST_F(IterationTest, TheFileRecordKeepsItsFieldsAndReadsTheOldDepth) {
   const GObjClass* cls = GetClass(kClassIterationRule);
   uint8_t record[kIterationRecordBytes];
   std::memset(record, 0xee, sizeof record);
-  TransferContext write;
+  TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
   write.source.object = made.rule->self;
   write.destination.kind = kEndpointFile;
@@ -352,7 +352,7 @@ TEST_F(IterationTest, TheFileRecordKeepsItsFieldsAndReadsTheOldDepth) {
     in[8] = static_cast<uint8_t>(c.maps);
     std::memcpy(in + 16, &c.depth, 4);
     IterationBlock block;
-    TransferContext read;
+    TransferContext read(*sketch);
     read.source.kind = kEndpointFile;
     read.source.position = in;
     read.source.size = sizeof in;

@@ -393,7 +393,7 @@ TEST_F(TableRecordTest, ToolCopyWritesAtMostTheHeaderRows) {
   Eval(t);
   TableAppendRow(*sketch, t);
   std::vector<uint8_t> bytes(4096);
-  TransferContext context;
+  TransferContext context(*sketch);
   context.source.kind = kEndpointObject;
   context.source.object = t->self;
   context.destination.kind = kEndpointMemory;

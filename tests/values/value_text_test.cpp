@@ -140,14 +140,14 @@ TEST_F(ValueTextTest, LiveReferencePartsOfValueLabels) {
 class ValueTextRecordTest : public ValueTextTest {
  protected:
   std::vector<uint8_t> Write(GObj* obj, uint32_t version = 0) {
-    TransferContext size;
+    TransferContext size(*sketch);
     size.op = kTransferSize;
     size.source.object = obj->self;
     size.destination.kind = kEndpointFile;
     size.destination.callerWord = version;
     EXPECT_EQ(Measurement::TransferClassData(&size), 0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size.destination.size), 0xcd);
-    TransferContext write;
+    TransferContext write(*sketch);
     write.source.object = obj->self;
     write.destination.kind = kEndpointFile;
     write.destination.callerWord = version;
@@ -157,7 +157,7 @@ class ValueTextRecordTest : public ValueTextTest {
     return bytes;
   }
   Status Read(std::vector<uint8_t>& bytes, ValueDisplaySpec* spec, uint32_t version = 0) {
-    TransferContext read;
+    TransferContext read(*sketch);
     read.source.kind = kEndpointFile;
     read.source.callerWord = version;
     read.source.position = bytes.data();
@@ -235,7 +235,7 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
     legacy[4] = static_cast<uint8_t>(c.description);
     legacy[6] = 9;  // precision
     std::vector<uint8_t> memory(file.size());
-    TransferContext convert;
+    TransferContext convert(*sketch);
     convert.source.kind = kEndpointFile;
     convert.source.callerWord = 1;
     convert.source.position = file.data();
