@@ -136,9 +136,9 @@ double AngleMarker::OuterRadius(const GObj* obj) {
   return m->arcCount < 2 ? m->firstRadius : m->firstRadius + (m->arcCount - 1) * m->spacing;
 }
 
-GObj* AngleMarker::Vertex(const GObj* obj) {
+GObj* AngleMarker::Vertex(const Sketch& sketch, const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassAngleMarker && IsMarkerRow(obj->row)
-             ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
+             ? ParentAt(sketch, obj, 1)
              : nullptr;
 }
 

@@ -257,7 +257,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     if (CaptionReferenceCount(sketch, obj) > 0) RefreshNames(sketch, obj);
     ShiftBox(obj, shift);
     obj->hidden = e.savedHidden;
-    caption::ResetLayout(obj);
+    caption::ResetLayout(sketch, obj);
     UndoDescriptor descriptor;
     descriptor.nameId = kUndoCreated;
     RecordSingleObjectUndo(sketch, descriptor, obj, false);

@@ -106,10 +106,9 @@ TextNode* BuildMissingGivensMessage(const ToolGivens& tool, const std::vector<in
   context.genus = genus;
   const int32_t entry =
       context.missing.size() == 1 ? kMissingOneGivenEntry : kMissingSeveralGivensEntry;
-  // The givens' objects live in the tool's own sketch; the names of value
-  // objects among them are still built through the current one.
-  context.sketch = tool.sketch != nullptr ? tool.sketch : CurrentSketch();
-  ScopedCurrentSketch current(context.sketch);
+  // The givens' objects live in the tool's own sketch (without one, no
+  // given can be listed).
+  context.sketch = tool.sketch;
   return ParseWithFields(BuilderString(kMissingGivensList, entry), &context);
 }
 

@@ -451,10 +451,10 @@ bool IsIteratedImage(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassIteratedImage;
 }
 
-bool HasIterationTerminal(const GObj* obj) {
+bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
   if (!IsIteratedImage(obj)) return false;
-  const GObj* traced = ParentAt(CurrentSketchOrEmpty(), obj, 0);
-  const GObj* rule = ParentAt(CurrentSketchOrEmpty(), obj, 1);
+  const GObj* traced = ParentAt(sketch, obj, 0);
+  const GObj* rule = ParentAt(sketch, obj, 1);
   // Only a single map records the last iterate of a point.
   return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
          AsIterationRule(rule)->mapCount == 1;
