@@ -9,7 +9,6 @@
 #include "constructions/style_metrics.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"

@@ -15,7 +15,6 @@
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"

@@ -13,7 +13,6 @@
 #include "constructions/picture_store.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"

@@ -11,7 +11,6 @@
 #include "constructions/picture.h"
 #include "constructions/trace_kind.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/path_class.h"
 #include "engine/screen_tests.h"
 #include "engine/services/command_services.h"

@@ -12,7 +12,6 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
 #include "engine/services/text_node_services.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/services/dialog_services.h"

@@ -6,7 +6,6 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/services/document_services.h"

@@ -10,7 +10,6 @@
 
 #include "engine/class_table.h"
 #include "engine/draw_context.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/label_services.h"

@@ -12,7 +12,6 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"

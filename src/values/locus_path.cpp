@@ -8,7 +8,6 @@
 
 #include "constructions/locus.h"
 #include "engine/angles.h"
-#include "engine/engine_context.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
 #include "engine/modules.h"
