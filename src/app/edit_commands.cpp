@@ -242,7 +242,7 @@ int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*
   // current sketch.
   ScopedCurrentSketch scope(sketch);
   GObj* single = SingleSelected(*sketch);
-  if (single != nullptr && FindSourcePicture(single) != nullptr) {
+  if (single != nullptr && FindSourcePicture(*sketch, single) != nullptr) {
     out->argument |= kPasteReplace;
     out->text = drawing ? kTextReplaceDrawing : kTextReplacePicture;
   }

@@ -49,8 +49,8 @@ bool CensusHost::BelongsToCoordSystem(const Sketch& sketch, const GObj* obj) {
   return FindCoordinateSystem(sketch, const_cast<GObj*>(obj)) != nullptr;
 }
 
-bool CensusHost::IsIterationImageOfFlaggedPoint(const GObj* obj) {
-  return HasIterationTerminal(obj);
+bool CensusHost::IsIterationImageOfFlaggedPoint(const Sketch& sketch, const GObj* obj) {
+  return HasIterationTerminal(sketch, obj);
 }
 
 int32_t CensusHost::TableEntryCount(const GObj* obj) {

@@ -61,7 +61,7 @@ class CensusHost {
 
   // Iterations and tables.
   // An iterated image of a point whose rule keeps its last iterate.
-  virtual bool IsIterationImageOfFlaggedPoint(const GObj* obj);
+  virtual bool IsIterationImageOfFlaggedPoint(const Sketch& sketch, const GObj* obj);
   // An iteration rule in the sketch's selection; with deepOnly one of depth
   // above 1.
   virtual bool SelectionHasIteration(const Sketch* sketch, bool deepOnly);

@@ -122,7 +122,7 @@ bool TextKindChecked(int32_t kind) {
   return kind == 3 || kind == 10;
 }
 
-std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int32_t kind) {
+std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind) {
   const char16_t* templateText = ListStringText(kCommandTextList, textIndex);
   if (templateText == nullptr) return {};
   const SelectionCensus& census = CurrentCensus();

@@ -20,7 +20,7 @@ inline constexpr int32_t kTextKindTransformSection = 15;
 // of the sketch's selection and, for the undo items, its history (null:
 // none, nothing to undo); empty when the index has no text. The shortcut
 // label is not part of it.
-std::u16string ComposeMenuItemText(const Sketch* sketch, int32_t textIndex, int32_t kind);
+std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind);
 
 // Kinds 3 and 10 show the item checked.
 bool TextKindChecked(int32_t kind);

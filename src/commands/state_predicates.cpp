@@ -304,7 +304,7 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
     case 13:
       result = !selection.empty();
       for (const GObj* obj : selection)
-        if (!host.IsIterationImageOfFlaggedPoint(obj)) result = false;
+        if (sketch == nullptr || !host.IsIterationImageOfFlaggedPoint(*sketch, obj)) result = false;
       break;
     case 14:
       result = host.SelectionHasIteration(sketch, record == kRecordDecreaseIterations);

@@ -242,6 +242,7 @@ TextNode* LoadPiece(int32_t form, Build* build) {
   TextTemplateContext context;
   context.substitute = &TemplateField;
   context.data = build;
+  context.sketch = build->sketch;
   TextNode* piece = nullptr;
   const int32_t code = TextNodeSvc().ParseTextTemplate(context, &piece, text.c_str());
   if (code >= 2 || piece == nullptr) {

@@ -9,7 +9,6 @@
 #include "constructions/style_metrics.h"
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/line_geometry.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
@@ -136,9 +135,9 @@ double AngleMarker::OuterRadius(const GObj* obj) {
   return m->arcCount < 2 ? m->firstRadius : m->firstRadius + (m->arcCount - 1) * m->spacing;
 }
 
-GObj* AngleMarker::Vertex(const GObj* obj) {
+GObj* AngleMarker::Vertex(const Sketch& sketch, const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassAngleMarker && IsMarkerRow(obj->row)
-             ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
+             ? ParentAt(sketch, obj, 1)
              : nullptr;
 }
 

@@ -48,8 +48,8 @@ struct AngleMarker : GObj {
   static int32_t GetAnchorPoint(Sketch& sketch, GObj* obj, int32_t outside, ScreenPoint* out);
   // The radius of the outermost mark.
   static double OuterRadius(const GObj* obj);
-  // The second parent of a marker row, else null.
-  static GObj* Vertex(const GObj* obj);
+  // The second parent of a marker row in the sketch, else null.
+  static GObj* Vertex(const Sketch& sketch, const GObj* obj);
   // Whether a measurement's label of the marked angle needs the angle sign;
   // *startsWithSign tells a label that already carries one.
   static bool LabelNeedsAngleSign(const GObj* obj, bool* startsWithSign);

@@ -15,7 +15,6 @@
 #include "engine/angles.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
 #include "engine/path_class.h"
@@ -271,7 +270,8 @@ Status TransferClassData(TransferContext* context) {
     GObj* obj = EndpointObject(*context, dst);
     if (!HasAxisLayout(obj)) return kStatusMissingBlock;
     AsAxis(obj)->horizontal = data.horizontal;
-    SetTrigScale(data.trig, obj);
+    // The object was found in the transfer's sketch.
+    SetTrigScale(*TransferSketch(*context), data.trig, obj);
   } else if (dst.kind == kEndpointCreation) {
     if (dst.position == nullptr) return kStatusMalformed;
     std::memcpy(dst.position, &data, sizeof data);
@@ -360,30 +360,30 @@ void SetLabelStyle(GObj* obj, const GObj* source) {
   Recompute(obj);
 }
 
-void ApplyLabelStyle(GObj* obj) {
+void ApplyLabelStyle(Sketch& sketch, GObj* obj) {
   if (!HasAxisLayout(obj)) return;
   SetLabelStyle(obj, obj);
   // The axis's own name is laid out again with the new style.
   obj->labelWidth = -1;
-  LabelSvc().RefreshLabel(CurrentSketch(), obj);
+  LabelSvc().RefreshLabel(&sketch, obj);
 }
 
-bool SetTrigScale(int32_t trig, GObj* obj) {
+bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj) {
   if (!HasAxisLayout(obj)) return false;
   Axis* a = AsAxis(obj);
   const int32_t flag = trig != 0 ? 1 : 0;
   if (a->trig == flag) return false;
   a->trig = flag;
   Recompute(obj);
-  if (Sketch* sketch = CurrentSketch()) AddDirtyRect(*sketch, obj->screenRect);
+  AddDirtyRect(sketch, obj->screenRect);
   CommandSvc().MarkCommandClassDirty(kTrigCommandClass);
   return true;
 }
 
-bool UnitPoint(const GObj* obj, GObj** point) {
+bool UnitPoint(const Sketch& sketch, const GObj* obj, GObj** point) {
   if (point != nullptr) *point = nullptr;
   if (!HasAxisLayout(obj) || obj->row != kRowAxis) return false;
-  GObj* unit = ParentAt(CurrentSketchOrEmpty(), obj, 1);
+  GObj* unit = ParentAt(sketch, obj, 1);
   if (unit == nullptr) return false;
   switch (unit->row) {
     case kRowUnitPointX:

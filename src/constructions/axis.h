@@ -120,13 +120,16 @@ void EnsureTicksCurrent(GObj* obj);
 void ChooseTickSpacing(GObj* obj);
 void LayoutLabels(GObj* obj);
 void SetLabelStyle(GObj* obj, const GObj* source);
-void ApplyLabelStyle(GObj* obj);
-// The class's ResetLayout slot: the label style follows from the axis alone.
-inline void ResetLayout(Sketch&, GObj* obj) {
-  ApplyLabelStyle(obj);
+// The axis's own style for its labels, its name laid out again in its
+// sketch (the routine of text category 5).
+void ApplyLabelStyle(Sketch& sketch, GObj* obj);
+// The class's ResetLayout slot.
+inline void ResetLayout(Sketch& sketch, GObj* obj) {
+  ApplyLabelStyle(sketch, obj);
 }
-// Stores the flag and recomputes; true when it changed.
-bool SetTrigScale(int32_t trig, GObj* obj);
+// Stores the flag and recomputes, the axis repainted in its sketch; true
+// when it changed.
+bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj);
 
 // Builds the ten label templates when they are missing; false when a
 // template does not parse (then the axis has no labels).
@@ -145,7 +148,7 @@ int32_t NearestTick(const Sketch& sketch, GObj* obj, double* offset, PointD poin
 bool HitTestTickLabel(const Sketch& sketch, double* value, GObj* obj, PointD point);
 
 // The unit point of an axis of row 66 whose second parent is a unit point.
-bool UnitPoint(const GObj* obj, GObj** point);
+bool UnitPoint(const Sketch& sketch, const GObj* obj, GObj** point);
 // Every coordinate system among its dependents is polar (and there is one).
 bool IsPolarOnly(const Sketch& sketch, const GObj* obj);
 

@@ -51,16 +51,16 @@ void Destroy(Sketch& sketch, GObj* obj) {
   sketch.heap.Free(&c->references);
 }
 
-void ResetLayout(GObj* obj) {
+void ResetLayout(Sketch& sketch, GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   if (AsCaption(obj)->text.root != nullptr)
     TextNodeSvc().MarkTextNodeDirty(AsCaption(obj)->text.root);
   if (obj->givenIndex != -1) return;
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(obj);
+  if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(sketch, obj);
 }
 
-void Layout(GObj* obj) {
+void Layout(Sketch&, GObj* obj) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   int32_t width = 0;

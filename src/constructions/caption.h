@@ -19,15 +19,12 @@ int32_t Init(Sketch& sketch, GObj* obj, void* record);
 // Frees the text tree, the refilled nodes and the reference table.
 void Destroy(Sketch& sketch, GObj* obj);
 // Marks the tree for layout and, unless the object stands as a tool's
-// given, lays it out again by its text category's routine.
-void ResetLayout(GObj* obj);
-// The class slot form; the layout follows from the caption alone.
-inline void ResetLayout(Sketch&, GObj* obj) {
-  ResetLayout(obj);
-}
+// given, lays it out again by its text category's routine (the class's
+// ResetLayout slot).
+void ResetLayout(Sketch& sketch, GObj* obj);
 // The routine of text category 1: lays the text out in its style and sets
 // the box's right and bottom from its size and the text margins.
-void Layout(GObj* obj);
+void Layout(Sketch& sketch, GObj* obj);
 // Installs a new text tree, freeing the previous one and the nodes that
 // pointed into it.
 void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes);

@@ -186,15 +186,15 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
 }
 
 // Both axes' trig flags; true when one changed.
-bool SwapTrigFlags(const Sketch& sketch, GObj* system, CoordSystemUndo* undo) {
+bool SwapTrigFlags(Sketch& sketch, GObj* system, CoordSystemUndo* undo) {
   GObj* h = nullptr;
   GObj* v = nullptr;
   if (!coord::AxesOf(sketch, system, &h, &v)) return false;
   bool changed = false;
   const int32_t oldX = Flag(AsAxis(h)->trig);
   const int32_t oldY = Flag(AsAxis(v)->trig);
-  if (Flag(undo->trigX) != oldX) changed |= axis::SetTrigScale(Flag(undo->trigX), h);
-  if (Flag(undo->trigY) != oldY) changed |= axis::SetTrigScale(Flag(undo->trigY), v);
+  if (Flag(undo->trigX) != oldX) changed |= axis::SetTrigScale(sketch, Flag(undo->trigX), h);
+  if (Flag(undo->trigY) != oldY) changed |= axis::SetTrigScale(sketch, Flag(undo->trigY), v);
   undo->trigX = oldX;
   undo->trigY = oldY;
   return changed;
@@ -303,7 +303,7 @@ int32_t ChangeTrigScale(Sketch& sketch, GObj* axisObj, int32_t trig) {
       return 1;
     }
   }
-  axis::SetTrigScale(trig, axisObj);
+  axis::SetTrigScale(sketch, trig, axisObj);
   uint32_t count = 0;
   sketch.heap.GetBlockData(axisObj->dependents, &count);
   for (uint32_t i = 0; i < count; ++i) {

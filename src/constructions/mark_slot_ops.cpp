@@ -397,7 +397,7 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
       result = MarkedSlotObject(sketch, kSlotRatioA);
       break;
     case kSlotAngleMarker:
-      result = AngleMarker::Vertex(obj);
+      result = AngleMarker::Vertex(sketch, obj);
       break;
     case kSlotCoordSystem:
       result = CoordSystemOrigin(sketch, obj, allowHidden);

@@ -13,7 +13,6 @@
 #include "constructions/picture_store.h"
 #include "engine/constraint_table.h"
 #include "engine/construction_hooks.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
@@ -641,17 +640,16 @@ void Picture::UpdateAnchoredFlags(const Sketch& sketch, Picture* picture) {
   }
 }
 
-GObj* FindSourcePicture(GObj* obj) {
+GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
   // Each step moves to a parent, so the walk ends within the sketch's size.
   for (int32_t guard = 0; obj != nullptr && guard < 1 << 20; ++guard) {
     if (obj->classIndex == kClassPicture) {
       if (IsSourcePictureRow(obj->row)) return obj;
-      obj = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+      obj = ParentAt(sketch, obj, 0);
     } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
-      obj = ParentCount(CurrentSketchOrEmpty(), obj) >= 2 ? ParentAt(CurrentSketchOrEmpty(), obj, 1)
-                                                          : nullptr;
+      obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
     } else if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
-      obj = ParentAt(CurrentSketchOrEmpty(), obj, 0);
+      obj = ParentAt(sketch, obj, 0);
     } else {
       return nullptr;
     }

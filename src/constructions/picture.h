@@ -100,8 +100,8 @@ bool IsSourcePictureRow(int32_t row);
 bool IsSourcePicture(const GObj* obj);
 // Pixel sizes 1..5000 are plausible; old documents are repaired otherwise.
 bool IsBadPictureDimension(int32_t value);
-// The source picture an object leads back to, or null.
-GObj* FindSourcePicture(GObj* obj);
+// The source picture an object of the sketch leads back to, or null.
+GObj* FindSourcePicture(const Sketch& sketch, GObj* obj);
 
 void InstallPictureClass(Modules& modules);
 

@@ -65,10 +65,10 @@ void ShareImageOf(const Picture* picture, Picture* other) {
   Picture::SetImage(other, id);
 }
 
-bool IsPictureOrPointFilter(const GObj* obj) {
+bool IsPictureOrPointFilter(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
   if (obj->classIndex == kClassPoint) return true;
-  return FindSourcePicture(const_cast<GObj*>(obj)) != nullptr;
+  return FindSourcePicture(sketch, const_cast<GObj*>(obj)) != nullptr;
 }
 
 bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
@@ -76,7 +76,7 @@ bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
   *source = nullptr;
   GObj* only = sketch.At(sketch.selectionHead);
   if (only == nullptr || sketch.At(only->nextSelected) != nullptr) return false;
-  GObj* found = FindSourcePicture(only);
+  GObj* found = FindSourcePicture(sketch, only);
   if (found == nullptr) return false;
   *object = only;
   *source = found;
@@ -84,7 +84,7 @@ bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source) {
 }
 
 bool RecolorSourcePicture(Sketch& sketch, GObj* obj, uint32_t colorRef) {
-  GObj* found = FindSourcePicture(obj);
+  GObj* found = FindSourcePicture(sketch, obj);
   const PictureImageServices& services = ImageServices();
   if (found == nullptr || services.recoloured == nullptr) return false;
   Picture* p = AsPicture(found);
@@ -173,7 +173,7 @@ int32_t RunRecolorStep(Sketch& sketch, void* userData, int32_t message, void* ou
 }  // namespace
 
 bool RecolorPictureCommand(Sketch& sketch, GObj* obj, uint32_t colorRef) {
-  GObj* found = FindSourcePicture(obj);
+  GObj* found = FindSourcePicture(sketch, obj);
   if (found == nullptr || AsPicture(found)->imageId == 0) return false;
   Picture* p = AsPicture(found);
   auto* step = static_cast<RecolorStep*>(AllocWithReserve(sizeof(RecolorStep), kAllocZero));

@@ -17,8 +17,8 @@ int32_t IsDerivedPictureRow(int32_t row);
 // or none when the picture has none.
 void ShareImageOf(const Picture* picture, Picture* other);
 
-// Points and objects that lead to a source picture.
-bool IsPictureOrPointFilter(const GObj* obj);
+// Points and objects of the sketch that lead to a source picture.
+bool IsPictureOrPointFilter(const Sketch& sketch, const GObj* obj);
 // The only selected object and its source picture; false when the
 // selection is not exactly one object leading to a picture.
 bool FindSelectedPicture(const Sketch& sketch, GObj** object, GObj** source);

@@ -11,7 +11,6 @@
 #include "constructions/picture.h"
 #include "constructions/trace_kind.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/path_class.h"
 #include "engine/screen_tests.h"
 #include "engine/services/command_services.h"
@@ -163,9 +162,10 @@ bool TransformedPicture::GridFor(int32_t width, int32_t height, int32_t samples,
   return true;
 }
 
-bool TransformedPicture::GridSize(const GObj* obj, int32_t* columns, int32_t* rows) {
+bool TransformedPicture::GridSize(const Sketch& sketch, const GObj* obj, int32_t* columns,
+                                  int32_t* rows) {
   if (!IsTransformedPicture(obj) || !obj->defined) return false;
-  const GObj* source = ParentAt(CurrentSketchOrEmpty(), obj, 1);
+  const GObj* source = ParentAt(sketch, obj, 1);
   if (!IsPicture(source) || !source->defined) return false;
   const Picture* p = AsPicture(source);
   return GridFor(p->pixelWidth, p->pixelHeight, AsLocus(obj)->sampleCount, columns, rows);
@@ -236,12 +236,12 @@ const PictureCell* TransformedPicture::Cells(const GObj* obj) {
   return Cells(const_cast<GObj*>(obj));
 }
 
-void TransformedPicture::DrawWireframe(const GObj* obj, PolylineSink sink, void* feeder,
-                                       int32_t detail) {
+void TransformedPicture::DrawWireframe(const Sketch& sketch, const GObj* obj, PolylineSink sink,
+                                       void* feeder, int32_t detail) {
   int32_t columns = 0;
   int32_t rows = 0;
   const PictureCell* cells = Cells(obj);
-  if (sink == nullptr || cells == nullptr || !GridSize(obj, &columns, &rows)) return;
+  if (sink == nullptr || cells == nullptr || !GridSize(sketch, obj, &columns, &rows)) return;
   if (int64_t{columns} * rows > CellCount(obj)) return;
   FeedLines(cells, columns, rows, false, detail, sink, feeder);
   FeedLines(cells, columns, rows, true, detail, sink, feeder);

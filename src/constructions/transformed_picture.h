@@ -54,8 +54,9 @@ struct TransformedPicture {
   // counts below 1.
   static bool GridFor(int32_t width, int32_t height, int32_t samples, int32_t* columns,
                       int32_t* rows);
-  // The object's grid; false when it or its source picture is undefined.
-  static bool GridSize(const GObj* obj, int32_t* columns, int32_t* rows);
+  // The object's grid, its source picture read in the sketch; false when
+  // it or its source picture is undefined.
+  static bool GridSize(const Sketch& sketch, const GObj* obj, int32_t* columns, int32_t* rows);
 
   // The tolerance of the parameter block (0.6 when there is none) and its
   // four offered levels: 0 (0.001), 1 (0.25), 2 (0.6), 3 (0, no test).
@@ -73,7 +74,8 @@ struct TransformedPicture {
 
   // Row and column lines along the cells; with `detail` also the quarter
   // and middle lines. Invalid cells break the lines.
-  static void DrawWireframe(const GObj* obj, PolylineSink sink, void* feeder, int32_t detail);
+  static void DrawWireframe(const Sketch& sketch, const GObj* obj, PolylineSink sink, void* feeder,
+                            int32_t detail);
 
   // Over `count` cells, 64 at a time, skipping chunks whose box misses.
   static int32_t HitTestCellsPoint(const PictureCell* cells, int32_t count, ScreenPoint point);

@@ -163,13 +163,13 @@ const PathSamplingInfo* SamplingInfoOf(const GObj* path) {
   return row != nullptr && row->GetSamplingInfo != nullptr ? row->GetSamplingInfo() : nullptr;
 }
 
-bool SameSampledFunction(const GObj* a, const GObj* b) {
+bool SameSampledFunction(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr) return false;
   const SameSampledFunctionFn same = ProgramModules().Hooks<SampledFunctionRoutines>().Get().same;
-  return same != nullptr && same(a, b);
+  return same != nullptr && same(sketch, a, b);
 }
 
-bool OrderGeneralIntersectionPair(GObj** first, GObj** second) {
+bool OrderGeneralIntersectionPair(const Sketch& sketch, GObj** first, GObj** second) {
   if (first == nullptr || second == nullptr || *first == nullptr || *second == nullptr) {
     return false;
   }
@@ -182,7 +182,7 @@ bool OrderGeneralIntersectionPair(GObj** first, GObj** second) {
   if (!keep) std::swap(a, b);
   bool eligible;
   if (IsSampledCurve(b) && IsAnalyticOrSampled(a)) {
-    eligible = !IsSampledCurve(a) || SameSampledFunction(a, b);
+    eligible = !IsSampledCurve(a) || SameSampledFunction(sketch, a, b);
   } else {
     // Any other pair of paths: one intersects segments, the other samples
     // itself as segments (polygon boundaries).
@@ -205,7 +205,7 @@ void ComputeGeneralIntersections(const Sketch& sketch, GObj* first, GObj* second
   if (!aSegments && !bSegments) {
     const SampledCurveCrossingsFn crossings =
         ProgramModules().Hooks<SampledFunctionRoutines>().Get().crossings;
-    if (SameSampledFunction(first, second) && crossings != nullptr) {
+    if (SameSampledFunction(sketch, first, second) && crossings != nullptr) {
       crossings(sketch, first, second, buffer);
     }
   } else if (aSegments && b != nullptr && b->sampleAsSegments != nullptr) {
@@ -313,7 +313,7 @@ bool SolveGeneralIntersection(Sketch& sketch, GObj* first, GObj* second, int32_t
   FreshScreenRect(sketch, first);
   FreshScreenRect(sketch, second);
   if (!ShortRect::Overlaps(first->screenRect, second->screenRect)) return false;
-  if (IsSampledCurve(first) && !SameSampledFunction(first, second)) return false;
+  if (IsSampledCurve(first) && !SameSampledFunction(sketch, first, second)) return false;
   PairSide a{&sketch, first, SamplingInfoOf(first), 0, {}};
   PairSide b{&sketch, second, SamplingInfoOf(second), 0, {}};
   if (a.ops == nullptr || b.ops == nullptr || a.ops->pointAndTangent == nullptr ||

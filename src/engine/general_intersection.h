@@ -87,21 +87,21 @@ struct IntersectionSamples {
 // The intersection operations of a path object, or null.
 const PathSamplingInfo* SamplingInfoOf(const GObj* path);
 
-// Whether two sampled curves are plots of the same function (their crossings
-// are found by the curve routine of the plot class). Answers false until that
-// class installs its test and routine.
-using SameSampledFunctionFn = bool (*)(const GObj* a, const GObj* b);
+// Whether two sampled curves of the sketch are plots of the same function
+// (their crossings are found by the curve routine of the plot class).
+// Answers false until that class installs its test and routine.
+using SameSampledFunctionFn = bool (*)(const Sketch& sketch, const GObj* a, const GObj* b);
 using SampledCurveCrossingsFn = void (*)(const Sketch& sketch, GObj* a, GObj* b,
                                          IntersectionBuffer* buffer);
 struct SampledFunctionRoutines {
   SameSampledFunctionFn same = nullptr;
   SampledCurveCrossingsFn crossings = nullptr;
 };
-bool SameSampledFunction(const GObj* a, const GObj* b);
+bool SameSampledFunction(const Sketch& sketch, const GObj* a, const GObj* b);
 
 // Orders the pair so that the first path can intersect a segment and the
 // second can sample itself as segments; false when the pair is not eligible.
-bool OrderGeneralIntersectionPair(GObj** first, GObj** second);
+bool OrderGeneralIntersectionPair(const Sketch& sketch, GObj** first, GObj** second);
 // The number of the crossing nearest the point (the first of equal
 // distances); false when there is none.
 bool MakeGeneralIntersectionParams(const Sketch& sketch, uint32_t* crossing, GObj* first,

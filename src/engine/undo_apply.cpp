@@ -318,7 +318,7 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
     ++obj->recomputeCount;
     if (cls != nullptr && cls->textCategory >= 1 && cls->textCategory <= 5 &&
         obj->givenIndex == -1) {
-      if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(obj);
+      if (TextLayoutRoutine layout = GetTextLayoutRoutine(cls->textCategory)) layout(sketch, obj);
     }
     obj->nextInChain = kNoObject;
     if (tail == nullptr) {

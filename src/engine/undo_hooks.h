@@ -40,9 +40,9 @@ struct UndoHooks {
 const UndoHooks& GetUndoHooks();
 
 // The text layout routines, one per text category: each lays out an
-// object's text and screen rectangle again. Each category's module sets
-// its own field.
-using TextLayoutRoutine = void (*)(GObj* obj);
+// object's text and screen rectangle again, in the sketch that holds it.
+// Each category's module sets its own field.
+using TextLayoutRoutine = void (*)(Sketch& sketch, GObj* obj);
 struct TextLayoutRoutines {
   TextLayoutRoutine caption = nullptr;  // category 1
   TextLayoutRoutine value = nullptr;    // 2: measurements and calculations

@@ -58,14 +58,12 @@ void NameText(const UndoSubRecord& sub, char16_t* out) {
   out[n] = 0;
 }
 
-void DescribeName(const Sketch& sketch, const UndoSubRecord& sub, char16_t* out) {
+void DescribeName(Sketch& sketch, const UndoSubRecord& sub, char16_t* out) {
   UndoCallback function = nullptr;
   void* userData = nullptr;
   if (!ReadUndoCallback(sub, &function, &userData) || function == nullptr) return;
   UndoStepName name;
-  // The describe message only reads: the routine shares one signature with
-  // undo and redo, which change the sketch.
-  function(const_cast<Sketch&>(sketch), userData, kUndoMessageDescribe, &name);
+  function(sketch, userData, kUndoMessageDescribe, &name);
   if (name.type == 1 && name.item >= 0) {
     CommandSvc().LoadListString(name.list, name.item, out, kFieldCapacity);
   }
@@ -83,7 +81,7 @@ constexpr std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames{{
     u"创建标记",       u"更改标记",     u"更改坐标系样式", u"更改函数符号",
 }};
 
-int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
+int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText) {
   char16_t name[kFieldCapacity] = {};
   char16_t second[kFieldCapacity] = {};

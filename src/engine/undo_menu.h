@@ -20,9 +20,10 @@ extern const std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames;
 
 // Fills the template ("^A" name, "^B" second name, "^C" genus) for the step
 // the item would undo or redo in the sketch; the fields are empty when
-// there is none (or no sketch). The result is cut to 255 characters;
-// returns its length.
-int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
+// there is none (or no sketch). A step named by its callback is asked
+// through the routine that also undoes it, so the sketch is not const.
+// The result is cut to 255 characters; returns its length.
+int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText);
 
 }  // namespace vel

@@ -134,7 +134,7 @@ bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
   GObj* second = other;
   // Pairs without a closed formula (a polygon boundary, a sampled curve)
   // are crossed numerically, near the point.
-  if (OrderGeneralIntersectionPair(&first, &second)) {
+  if (OrderGeneralIntersectionPair(sketch, &first, &second)) {
     const PointD near{static_cast<double>(point.x), static_cast<double>(point.y)};
     uint32_t crossing = 0;
     PointD p;

@@ -392,7 +392,7 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
       GetDragMotionHooks().axisTickLabel != nullptr &&
       GetDragMotionHooks().axisTickLabel(sketch, only, point, &axisData.scale, &axisData.offset)) {
     GObj* unit = nullptr;
-    if (!axis::UnitPoint(only, &unit) || unit == nullptr) return kCodeNoUnitPoint;
+    if (!axis::UnitPoint(sketch, only, &unit) || unit == nullptr) return kCodeNoUnitPoint;
     axisData.axis = only;
     PointD origin;
     int32_t horizontal = 0;

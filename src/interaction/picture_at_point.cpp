@@ -7,8 +7,9 @@
 namespace vel {
 namespace {
 
-bool AcceptPictureOrPoint(GObj* obj, ScreenPoint /*point*/, void* /*datum*/) {
-  return IsPictureOrPointFilter(obj);
+// The filter's datum is the sketch under the pointer.
+bool AcceptPictureOrPoint(GObj* obj, ScreenPoint /*point*/, void* datum) {
+  return IsPictureOrPointFilter(*static_cast<const Sketch*>(datum), obj);
 }
 
 }  // namespace
@@ -20,9 +21,10 @@ bool FindPictureAtPoint(Sketch* sketch, const ScreenPoint* point, GObj** object,
   if (point == nullptr) return FindSelectedPicture(*sketch, object, source);
   HitFilter filter;
   filter.preFilter = &AcceptPictureOrPoint;
+  filter.datum = sketch;
   GObj* hit = HitTestSketch(sketch, *point, nullptr, true, nullptr, &filter);
   if (hit == nullptr || hit->classIndex == kClassPoint) return false;
-  GObj* found = FindSourcePicture(hit);
+  GObj* found = FindSourcePicture(*sketch, hit);
   if (found == nullptr) return false;
   *object = hit;
   *source = found;

@@ -386,7 +386,7 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
     return;
   }
   if ((hitFlags & kHitTickLabel) != 0) {
-    ArmTickLabelPress(hit);
+    ArmTickLabelPress(sketch, hit);
     return;
   }
   // Presses that create an intersection point need the intersection
@@ -395,12 +395,12 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   ArmObjectPress(sketch, hit, selected, hitFlags, Extends(flags));
 }
 
-void PointerStateMachine::ArmTickLabelPress(GObj* axisObj) {
+void PointerStateMachine::ArmTickLabelPress(const Sketch& sketch, GObj* axisObj) {
   // A tick label drags the axis's unit point along the axis, so that the
   // scale follows the label. An axis without one only warns, and explains
   // on the second press in a row.
   GObj* unit = nullptr;
-  if (!axis::UnitPoint(axisObj, &unit) || unit == nullptr) {
+  if (!axis::UnitPoint(sketch, axisObj, &unit) || unit == nullptr) {
     if (previousWarning_ == kWarningNoAxisUnit) {
       ShowEngineMessage(kMessageNoAxisUnit, 0);
     } else {
@@ -631,7 +631,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
       } else {
         hint = selected != nullptr && selected != hit ? kHintReselect : kHintDeselectOfSelection;
       }
-    } else if (GObj* unit = nullptr; IsAxis(hit) && axis::UnitPoint(hit, &unit)) {
+    } else if (GObj* unit = nullptr; IsAxis(hit) && axis::UnitPoint(sketch, hit, &unit)) {
       cursorKind_ = AsAxis(hit)->horizontal != 0 ? kCursorTickLabelX : kCursorTickLabelY;
       hint = kHintTickLabel;
     }

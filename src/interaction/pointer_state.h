@@ -129,7 +129,7 @@ class PointerStateMachine : public PointerInput {
   void ArrowPress(Sketch& sketch, int32_t flags);
   void ArmObjectPress(Sketch& sketch, GObj* pressed, GObj* selectedUnder, uint8_t hitFlags,
                       bool extend);
-  void ArmTickLabelPress(GObj* axisObj);
+  void ArmTickLabelPress(const Sketch& sketch, GObj* axisObj);
   void StartMarquee(Sketch& sketch, int32_t flags);
   void EndMarquee(Sketch* sketch);
   void SecondaryPress(Sketch& sketch, int32_t flags, ScreenPoint point);

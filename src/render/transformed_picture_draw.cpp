@@ -96,6 +96,7 @@ int32_t FeedPolylinePoint(int32_t op, void* data, double x, double y, int32_t hi
 }
 
 void DrawWireframe(RenderContext* context, GObj* obj, bool selection) {
+  if (context->sketch == nullptr) return;
   ObjectDrawScope scope(context, obj);
   try {
     const ColorRef colour = selection && obj->displayFlags != kDisplayEmphasized
@@ -103,7 +104,8 @@ void DrawWireframe(RenderContext* context, GObj* obj, bool selection) {
                                 : context->markColour;
     QPen pen(ArgbToQColor(MakeArgbColor(colour, 1.0)), 2);
     Feeder feeder{context, pen, {}};
-    TransformedPicture::DrawWireframe(obj, &FeedPolylinePoint, &feeder, selection ? 1 : 0);
+    TransformedPicture::DrawWireframe(*context->sketch, obj, &FeedPolylinePoint, &feeder,
+                                      selection ? 1 : 0);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -153,8 +155,9 @@ bool DrawTransformedPictureCells(DrawContext* dc, GObj* obj, bool accelerated) {
   RenderContext* context = AsRenderContext(dc);
   int32_t columns = 0;
   int32_t rows = 0;
-  if (context == nullptr || TransformedPicture::Cells(obj) == nullptr ||
-      !TransformedPicture::GridSize(obj, &columns, &rows) ||
+  if (context == nullptr || context->sketch == nullptr ||
+      TransformedPicture::Cells(obj) == nullptr ||
+      !TransformedPicture::GridSize(*context->sketch, obj, &columns, &rows) ||
       int64_t{columns} * rows > AsLocus(obj)->sampleCount) {
     return false;
   }

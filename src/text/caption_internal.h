@@ -29,7 +29,7 @@ void InstallCaptionUndo();
 // Kind 20: the object's position and wrap width before a width drag.
 bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.
-void SetCaptionWrapWidth(GObj* obj, int32_t width);
+void SetCaptionWrapWidth(Sketch& sketch, GObj* obj, int32_t width);
 // Fits the paragraph to its widest line; how far the box moves.
 int32_t FitCaptionWidth(GObj* obj);
 // The edge class of a laid-out text (selector 1: its left edge).

@@ -103,14 +103,14 @@ int32_t TextEdgeClass(TextNode* text, int32_t selector) {
   return hooks.edgeClass(text, selector != 0);
 }
 
-void SetCaptionWrapWidth(GObj* obj, int32_t width) {
+void SetCaptionWrapWidth(Sketch& sketch, GObj* obj, int32_t width) {
   if (!HasCaptionLayout(obj)) return;
   Caption* c = AsCaption(obj);
   if (c->text.root == nullptr) return;
   TextNode* root = c->text.root;
   if (SetParagraphWrap(&root, 1, width) == 0) return;
   c->text.root = root;
-  caption::ResetLayout(obj);
+  caption::ResetLayout(sketch, obj);
 }
 
 int32_t FitCaptionWidth(GObj* obj) {
@@ -139,7 +139,7 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
   if (obj == nullptr) return nullptr;
   obj->screenRect = ShortRect{Clamp16(x), Clamp16(y), Clamp16(x), Clamp16(y)};
   obj->defined = 1;
-  caption::ResetLayout(obj);
+  caption::ResetLayout(sketch, obj);
   InvalidateObject(sketch, obj);
   return obj;
 }
@@ -341,7 +341,7 @@ void DragWidth(ScreenPoint point) {
   if (!HasCaptionLayout(obj)) return;
   const int32_t width = std::max(10, point.x - obj->screenRect.left - g_widthDrag.grab);
   InvalidateObject(*sketch, obj);
-  SetCaptionWrapWidth(obj, width);
+  SetCaptionWrapWidth(*sketch, obj, width);
   InvalidateObject(*sketch, obj);
 }
 
@@ -354,7 +354,7 @@ void EndWidthDrag() {
   const int32_t delta = FitCaptionWidth(obj);
   obj->screenRect.left = Clamp16(obj->screenRect.left + delta);
   obj->screenRect.right = Clamp16(obj->screenRect.right + delta);
-  caption::ResetLayout(obj);
+  caption::ResetLayout(*sketch, obj);
   InvalidateObject(*sketch, obj);
 }
 

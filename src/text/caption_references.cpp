@@ -12,7 +12,6 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/little_endian.h"
 #include "engine/services/text_node_services.h"
@@ -143,18 +142,14 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
   return CreateTextNode(kTextChoice, nullptr, ReferenceKey(index, kind));
 }
 
-namespace {
-
-// The reference text read in the sketch; without one no caption has
-// references to refresh.
-TextNode* ReferenceTextIn(Sketch* sketch, GObj* target, int32_t kind) {
+TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
   if (target == nullptr) return nullptr;
   if (IsText(target)) {
     Caption* c = AsCaption(target);
     // A referring caption is refreshed before its text is shown elsewhere;
     // one that is being refreshed already is caught by the caller's guard.
-    if (sketch != nullptr && c->refreshing == 0 && CaptionReferenceCount(*sketch, target) > 0) {
-      RefreshReferences(*sketch, target);
+    if (c->refreshing == 0 && CaptionReferenceCount(sketch, target) > 0) {
+      RefreshReferences(sketch, target);
     }
     if (c->text.root == nullptr) return CreateTextNode(kTextRow, nullptr, 0);
     // References inside it are resolved: its choices are not ours.
@@ -166,18 +161,17 @@ TextNode* ReferenceTextIn(Sketch* sketch, GObj* target, int32_t kind) {
     return styled;
   }
   // A picture answers through its label slot: inline, or its name.
-  if (IsPicture(target))
-    return BuildPictureLabelText(CurrentSketchOrEmpty(), target, kind, nullptr);
+  if (IsPicture(target)) return BuildPictureLabelText(sketch, target, kind, nullptr);
   if (kind == kReferenceValue && IsValueObject(target)) {
     const ValueObject* v = AsValueObject(target);
     if (v->labelNode != nullptr) return FlattenTextCopy(v->labelNode, true, false);
   }
-  return sketch != nullptr ? TextNodeSvc().BuildNameText(*sketch, target, nullptr, 3, 0) : nullptr;
+  return TextNodeSvc().BuildNameText(sketch, target, nullptr, 3, 0);
 }
 
-bool BuildReferenceTextIn(Sketch* sketch, GObj* target, TextNode* choice, int32_t kind) {
+bool BuildReferenceText(Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
   if (choice == nullptr || choice->type != kTextChoice) return false;
-  TextNode* text = ReferenceTextIn(sketch, target, kind);
+  TextNode* text = ReferenceTextFor(sketch, target, kind);
   if (text == nullptr) return false;
   while (ChoiceCount(choice) > 0) RemoveChoiceAlternative(1, choice);
   if (AddChoiceAlternative(choice, text) == 0) {
@@ -187,16 +181,6 @@ bool BuildReferenceTextIn(Sketch* sketch, GObj* target, TextNode* choice, int32_
   SetChoiceChosen(choice, 1);
   MarkChoiceDirtyWithChosen(choice);
   return true;
-}
-
-}  // namespace
-
-TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind) {
-  return ReferenceTextIn(&sketch, target, kind);
-}
-
-bool BuildReferenceText(Sketch& sketch, GObj* target, TextNode* choice, int32_t kind) {
-  return BuildReferenceTextIn(&sketch, target, choice, kind);
 }
 
 void RefreshReferences(Sketch& sketch, GObj* obj) {
@@ -231,7 +215,7 @@ void RefreshReferences(Sketch& sketch, GObj* obj) {
       if (IsText(target) && (AsCaption(target)->stale & 1) != 0) cycle = true;
     }
   }
-  if (rebuilt && obj->givenIndex == -1) caption::ResetLayout(obj);
+  if (rebuilt && obj->givenIndex == -1) caption::ResetLayout(sketch, obj);
   c->refreshing = 0;
   c->stale = cycle ? 1 : 0;
 }

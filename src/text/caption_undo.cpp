@@ -120,7 +120,7 @@ void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
   c->nodes = new (std::nothrow) CaptionNodes;
   if (c->nodes != nullptr) CollectReferenceNodes(c->text.root, &c->nodes->choices);
   RefreshNames(sketch, obj);
-  caption::ResetLayout(obj);
+  caption::ResetLayout(sketch, obj);
   GObj::RecomputeDependents(sketch, obj);
   InvalidateObject(sketch, obj);
 }
@@ -160,7 +160,7 @@ int32_t ApplyWidth(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   const int32_t w = obj->screenRect.right - obj->screenRect.left;
   const int32_t h = obj->screenRect.bottom - obj->screenRect.top;
   obj->screenRect = ShortRect{x, y, static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
-  if (width > 0) SetCaptionWrapWidth(obj, width);
+  if (width > 0) SetCaptionWrapWidth(sketch, obj, width);
   InvalidateObject(sketch, obj);
   return kStatusOk;
 }
@@ -240,7 +240,7 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
   if (newParents != 0) InstallCaptionParents(sketch, obj, newParents);
   RebuildReferenceTable(sketch, obj);
   RefreshNames(sketch, obj);
-  caption::ResetLayout(obj);
+  caption::ResetLayout(sketch, obj);
   GObj::RecomputeDependents(sketch, obj);
   InvalidateObject(sketch, obj);
   return true;

@@ -13,7 +13,6 @@
 #include "engine/creation_list.h"
 #include "engine/dirty_rect.h"
 #include "engine/draw_context.h"
-#include "engine/engine_context.h"
 #include "engine/frame_timer.h"
 #include "engine/listener_list.h"
 #include "engine/modules.h"
@@ -257,7 +256,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     if (CaptionReferenceCount(sketch, obj) > 0) RefreshNames(sketch, obj);
     ShiftBox(obj, shift);
     obj->hidden = e.savedHidden;
-    caption::ResetLayout(obj);
+    caption::ResetLayout(sketch, obj);
     UndoDescriptor descriptor;
     descriptor.nameId = kUndoCreated;
     RecordSingleObjectUndo(sketch, descriptor, obj, false);
@@ -441,9 +440,6 @@ void EndInPlaceTextEdit(bool commit) {
   InPlaceState& e = InPlace();
   if (e.editor == nullptr) return;
   Sketch& sketch = *e.sketch;
-  // The value's new text, the update pass and the object's listeners still
-  // reach code that finds the sketch as the current one.
-  ScopedCurrentSketch scope(&sketch);
   CancelReferencePick();
   DropFlyingBoxes();
   // Points made for references: their own step before the caption's, or

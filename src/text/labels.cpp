@@ -371,7 +371,7 @@ bool NamesAngleByItself(const std::u16string& label) {
 }
 
 // The decoration of a name; empty for a bare label.
-std::u16string NameDecoration(const GObj* obj) {
+std::u16string NameDecoration(const Sketch& sketch, const GObj* obj) {
   const int32_t level = obj->label.level;
   const int32_t cls = obj->classIndex;
   if (cls == kClassAngleMarker) {
@@ -379,7 +379,7 @@ std::u16string NameDecoration(const GObj* obj) {
     return {};
   }
   if (level != kLabelDerived) return {};
-  const int32_t genus = GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj);
+  const int32_t genus = GObj::GetEffectiveGenus(sketch, obj);
   if (cls == kClassArc || cls == kClassArcInterior) return u"<SO5<%>>";
   if (cls == kClassStraight) {
     // The most particular genus first: segments and rays are lines too.
@@ -395,15 +395,14 @@ std::u16string NameDecoration(const GObj* obj) {
 
 }  // namespace
 
-std::u16string NameTextTemplate(Sketch* sketch, GObj* obj, int32_t form) {
+std::u16string NameTextTemplate(Sketch& sketch, GObj* obj, int32_t form) {
   if (obj == nullptr) return u"<%>";
-  GenerateLabel(sketch, obj, kLabelDerived, nullptr, true, false);
-  std::u16string decorated = NameDecoration(obj);
+  GenerateLabel(&sketch, obj, kLabelDerived, nullptr, true, false);
+  std::u16string decorated = NameDecoration(sketch, obj);
   const bool plain = decorated.empty();
   if (plain) decorated = u"<%>";
   if (form > 0 || (form == 0 && plain)) {
-    const std::u16string genus =
-        GetGenusName(GObj::GetEffectiveGenus(CurrentSketchOrEmpty(), obj), false, form);
+    const std::u16string genus = GetGenusName(GObj::GetEffectiveGenus(sketch, obj), false, form);
     if (!genus.empty()) {
       std::u16string out = u"<H";
       AppendRunTemplate(&out, genus + u" ");

@@ -119,7 +119,7 @@ TextNode* BuildMarkerLabelNode(Sketch& sketch, GObj* marker, int32_t request, bo
 // circle or triangle sign, an angle sign), with the genus name in front
 // when `form` > 0, or `form` = 0 and no decoration applies; -1 never puts
 // it. The label is raised to a derived name first (in the object's sketch).
-std::u16string NameTextTemplate(Sketch* sketch, GObj* obj, int32_t form);
+std::u16string NameTextTemplate(Sketch& sketch, GObj* obj, int32_t form);
 
 // The label-multiple pattern: hands out the next label and advances.
 std::u16string AdvanceLabelPattern(std::u16string* pattern);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/services/dialog_services.h"
@@ -106,10 +105,9 @@ TextNode* BuildMissingGivensMessage(const ToolGivens& tool, const std::vector<in
   context.genus = genus;
   const int32_t entry =
       context.missing.size() == 1 ? kMissingOneGivenEntry : kMissingSeveralGivensEntry;
-  // The givens' objects live in the tool's own sketch; the names of value
-  // objects among them are still built through the current one.
-  context.sketch = tool.sketch != nullptr ? tool.sketch : CurrentSketch();
-  ScopedCurrentSketch current(context.sketch);
+  // The givens' objects live in the tool's own sketch (without one, no
+  // given can be listed).
+  context.sketch = tool.sketch;
   return ParseWithFields(BuilderString(kMissingGivensList, entry), &context);
 }
 

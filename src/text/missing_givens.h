@@ -25,8 +25,7 @@ inline constexpr int32_t kMissingGivensListLimit = 4;
 // it).
 struct MissingGivensContext {
   const ToolGivens* tool = nullptr;
-  // Where the givens' objects live (the tool's own sketch); it is the
-  // current one while the message is built.
+  // Where the givens' objects live (the tool's own sketch).
   Sketch* sketch = nullptr;
   std::vector<int32_t> missing;  // given indexes, in the tool's order
   int32_t genus = 0;             // common genus of the missing givens

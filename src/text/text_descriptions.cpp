@@ -6,7 +6,6 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/genus_table.h"
 #include "engine/gobj.h"
 #include "engine/services/document_services.h"
@@ -240,7 +239,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
     case u'Z': {
       if (obj->classIndex != kClassCalculation) return std::u16string();
       char16_t text[512];
-      const int32_t n = Calculation::BuildDefinitionText(CurrentSketchOrEmpty(), obj, text, 512);
+      const int32_t n = Calculation::BuildDefinitionText(sketch, obj, text, 512);
       return std::u16string(text, static_cast<size_t>(std::clamp(n, 0, 511)));
     }
     case u':':

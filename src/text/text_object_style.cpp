@@ -33,14 +33,14 @@ void InvalidateLabel(Sketch& sketch, const GObj* obj) {
   if (LabelSvc().GetLabelRect(&sketch, obj, &rect)) AddDirtyRect(sketch, rect);
 }
 
-void LayoutByCategory(int32_t category, GObj* obj) {
+void LayoutByCategory(Sketch& sketch, int32_t category, GObj* obj) {
   if (category == kTextCategoryLabel) {
     if (const auto update = LabelHooks().updateExtent) update(obj);
     return;
   }
   if (category > kTextCategoryAxis) return;
   const TextLayoutRoutine layout = GetTextLayoutRoutine(category);
-  if (layout != nullptr) layout(obj);
+  if (layout != nullptr) layout(sketch, obj);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ void SetObjectTextStyle(Sketch& sketch, int32_t sizeStep, GObj* obj, const TextS
       MarkTextSubtreeDirty(*record.tree);
     }
   }
-  if (!StandsAsGiven(obj)) LayoutByCategory(category, obj);
+  if (!StandsAsGiven(obj)) LayoutByCategory(sketch, category, obj);
   if (category == kTextCategoryLabel || category == kTextCategoryAxis) {
     if (const auto update = LabelHooks().updatePosition) update(obj);
   }
@@ -110,7 +110,7 @@ void RelayoutObjectText(Sketch& sketch, bool invalidate, GObj* obj) {
     if (category != kTextCategoryLabel) InvalidateObject(sketch, obj);
   };
   if (invalidate) repaint();
-  LayoutByCategory(category, obj);
+  LayoutByCategory(sketch, category, obj);
   if (invalidate) repaint();
 }
 

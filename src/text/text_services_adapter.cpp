@@ -10,7 +10,6 @@
 
 #include "engine/class_table.h"
 #include "engine/draw_context.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/label_services.h"
@@ -90,7 +89,7 @@ int32_t SeamSubstitute(TextNode** out, const void* key, int32_t length, TextNode
     }
     // "I<...>": the content in italics when names are set so.
     if (*out != nullptr && k[0] == u'I') {
-      TextNode* italic = vel::ItalicizeIfPreferred(CurrentSketch(), *out);
+      TextNode* italic = vel::ItalicizeIfPreferred(seam->context->sketch, *out);
       if (italic == nullptr) {
         *out = nullptr;
         return kTemplateNoMemory;
@@ -377,7 +376,7 @@ class TextLibraryServices : public TextNodeServices {
       if (name != nullptr) return name;
     }
     const int32_t form = ((flags >> 4) & 0xF) - 1;
-    const std::u16string text = NameTextTemplate(&sketch, obj, form);
+    const std::u16string text = NameTextTemplate(sketch, obj, form);
     TemplateParseContext parse;
     NameParse nameParse{&sketch, obj};
     parse.substitute = NameSubstitute;

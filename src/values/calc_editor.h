@@ -346,8 +346,9 @@ void FreeExpressionBuffers(Expression* expression);
 // appendParenthesis a function's name is followed by "(".
 std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis);
 // The display node of one token of an expression of the kind, references
-// resolved in the sketch's parent list; null when it cannot be built.
-TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents);
+// resolved in the sketch's parent list (naming one may give it its label
+// there); null when it cannot be built.
+TextNode* BuildTokenNode(Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents);
 // The independent and dependent names of a function kind.
 void GetFunctionVariableNames(std::u16string* independent, int32_t kind, std::u16string* dependent);
 // The token class an object is typed with (0x6000 or 0x7000), 0 when its

@@ -125,14 +125,12 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
   }
 }
 
-TextNode* BuildTokenNode(const Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents) {
+TextNode* BuildTokenNode(Sketch* sketch, uint16_t token, int32_t kind, HeapHandle parents) {
   TextNodeServices& svc = TextNodeSvc();
   const uint16_t index = TokenIndex(token);
   // Naming an object may generate its label, which counts in its sketch.
   auto nameOf = [&](GObj* obj) -> TextNode* {
-    return obj != nullptr
-               ? svc.BuildNameText(const_cast<Sketch&>(*sketch), obj, nullptr, kLabelLevelName, 0)
-               : nullptr;
+    return obj != nullptr ? svc.BuildNameText(*sketch, obj, nullptr, kLabelLevelName, 0) : nullptr;
   };
   auto parentObject = [&]() -> GObj* {
     const std::span<const uint32_t> list = Entries(sketch, parents);

@@ -291,6 +291,7 @@ void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents
   ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
   context.data = &scope;
+  context.sketch = &sketch;
   context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
     const auto* in = static_cast<const ValueTextScope*>(data);
     return TextNodeSvc().SubstituteObjectKey(*in->sketch, in->object, key, length, out);

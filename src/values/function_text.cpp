@@ -185,6 +185,7 @@ TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
       ValueTextScope scope{&sketch, obj};
       TextTemplateContext context;
       context.data = &scope;
+      context.sketch = &sketch;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
         const auto* in = static_cast<const ValueTextScope*>(data);
         return TextNodeSvc().SubstituteObjectKey(*in->sketch, in->object, key, length, out);

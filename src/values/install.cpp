@@ -73,7 +73,7 @@ void SetParameterValue(Sketch& sketch, GObj* obj, double value) {
 }
 
 // The text layout of measurements and calculations (text category 2).
-void LayoutValueText(GObj* obj) {
+void LayoutValueText(Sketch&, GObj* obj) {
   if (IsValueObject(obj)) ValueObject::UpdateBounds(obj);
 }
 

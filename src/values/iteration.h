@@ -203,7 +203,7 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
 
 // Whether the object is an iterated image of a point whose rule keeps the
 // last iterate (one map): what a terminal point (row 19) is made from.
-bool HasIterationTerminal(const GObj* obj);
+bool HasIterationTerminal(const Sketch& sketch, const GObj* obj);
 
 // The classes 14 and 15, rows 16 to 19 and the class readers.
 void InstallIteration(Modules& modules);

@@ -12,7 +12,6 @@
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/hide.h"
 #include "engine/little_endian.h"
 #include "engine/modules.h"
@@ -451,10 +450,10 @@ bool IsIteratedImage(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassIteratedImage;
 }
 
-bool HasIterationTerminal(const GObj* obj) {
+bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
   if (!IsIteratedImage(obj)) return false;
-  const GObj* traced = ParentAt(CurrentSketchOrEmpty(), obj, 0);
-  const GObj* rule = ParentAt(CurrentSketchOrEmpty(), obj, 1);
+  const GObj* traced = ParentAt(sketch, obj, 0);
+  const GObj* rule = ParentAt(sketch, obj, 1);
   // Only a single map records the last iterate of a point.
   return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
          AsIterationRule(rule)->mapCount == 1;

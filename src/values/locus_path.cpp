@@ -8,7 +8,6 @@
 
 #include "constructions/locus.h"
 #include "engine/angles.h"
-#include "engine/engine_context.h"
 #include "engine/intersections.h"
 #include "engine/line_geometry.h"
 #include "engine/modules.h"
@@ -524,15 +523,15 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
   return &info;
 }
 
-bool SamePlottedFunctionForm(const GObj* a, const GObj* b) {
+bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr || a->row != kRowFunctionPlot || b->row != kRowFunctionPlot ||
       a->classIndex != kClassLocus || b->classIndex != kClassLocus) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;
-  return ParentAt(CurrentSketchOrEmpty(), a, 1) != nullptr &&
-         ParentAt(CurrentSketchOrEmpty(), a, 1) == ParentAt(CurrentSketchOrEmpty(), b, 1) &&
-         form == AsLocus(b)->form && form <= kFormXOfY;
+  const GObj* system = ParentAt(sketch, a, 1);
+  return system != nullptr && system == ParentAt(sketch, b, 1) && form == AsLocus(b)->form &&
+         form <= kFormXOfY;
 }
 
 void FindSampledPathIntersections(IntersectionSamples* receiver, GObj* a, GObj* b) {

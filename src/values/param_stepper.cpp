@@ -5,7 +5,6 @@
 #include <new>
 
 #include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/services/editor_services.h"
@@ -156,13 +155,7 @@ TimeValue Later(double seconds) {
 void StepParameter(ParamStepper* t, int32_t direction, bool withUndo) {
   if (t->parameter == nullptr || t->sketch == nullptr) return;
   const double multiplier = direction == kStepUp ? 1.0 : -1.0;
-  // The step gets the tracker's sketch; the object keys of the value's
-  // label text (the text library's) still read the current one, so it is
-  // made current for the step.
-  {
-    ScopedCurrentSketch scope(t->sketch);
-    Parameter::StepAndRefresh(*t->sketch, t->parameter, withUndo, multiplier);
-  }
+  Parameter::StepAndRefresh(*t->sketch, t->parameter, withUndo, multiplier);
   RefreshBox(t);
 }
 

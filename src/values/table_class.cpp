@@ -96,7 +96,7 @@ void Destroy(Sketch&, GObj* obj) {
   if (IsTable(obj)) TableFreeCells(AsTable(obj));
 }
 
-void ResetLayout(GObj* obj) {
+void ResetLayout(Sketch&, GObj* obj) {
   if (!IsTable(obj)) return;
   Table* table = AsTable(obj);
   const size_t count = table->cells == nullptr ? 0

@@ -16,12 +16,10 @@ namespace table {
 // record's columns do not match the parents or no grid can be made.
 int32_t Init(Sketch& sketch, GObj* obj, void* record);
 void Destroy(Sketch& sketch, GObj* obj);
-// Every cell measured again at the current metrics, then laid out.
-void ResetLayout(GObj* obj);
-// The class slot form; the layout follows from the table alone.
-inline void ResetLayout(Sketch&, GObj* obj) {
-  ResetLayout(obj);
-}
+// Every cell measured again at the current metrics, then laid out (the
+// class's ResetLayout slot and the routine of text category 4; the layout
+// follows from the table alone).
+void ResetLayout(Sketch& sketch, GObj* obj);
 Status TransferClassData(TransferContext* context);
 }  // namespace table
 

@@ -56,13 +56,13 @@ TextNode* TableValueText(GObj* parent) {
   return shown == nullptr ? nullptr : TextNodeSvc().CloneTextNode(shown);
 }
 
-TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) {
+TextNode* TableColumnHeader(Sketch& sketch, Table* table, int32_t column) {
   const bool trace = table->row == kRowTableTrace;
   if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
   GObj* named = HeaderObject(sketch, parent);
   if (named == nullptr) return nullptr;
-  TextNode* name = TextNodeSvc().BuildNameText(const_cast<Sketch&>(sketch), named, nullptr, 0, 0);
+  TextNode* name = TextNodeSvc().BuildNameText(sketch, named, nullptr, 0, 0);
   if (!trace || name == nullptr) return name;
   // An iteration of a plain 0 or 1 starts its column at n or n+1.
   char16_t plain[4] = {};
@@ -80,7 +80,7 @@ TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column) 
   return group;
 }
 
-bool TableFillHeaders(const Sketch& sketch, Table* table) {
+bool TableFillHeaders(Sketch& sketch, Table* table) {
   if (table->allocatedRows < 2) return false;
   bool changed = false;
   for (int32_t c = 1; c < table->columns; ++c) {

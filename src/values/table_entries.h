@@ -11,10 +11,11 @@ namespace vel {
 // The text a parent shows in a cell: a copy of its value or label text
 // (the caller owns it); null when it has none.
 TextNode* TableValueText(GObj* parent);
-// The header text of a column (the caller owns it); null when none.
-TextNode* TableColumnHeader(const Sketch& sketch, Table* table, int32_t column);
+// The header text of a column (the caller owns it); null when none. Naming
+// the column's object may give it its label in the sketch.
+TextNode* TableColumnHeader(Sketch& sketch, Table* table, int32_t column);
 // Every empty header cell gets its header; true when a measure changed.
-bool TableFillHeaders(const Sketch& sketch, Table* table);
+bool TableFillHeaders(Sketch& sketch, Table* table);
 // Clears the headers and recomputes the table, which rebuilds them.
 void TableRefreshHeaders(Sketch& sketch, GObj* obj);
 

@@ -118,6 +118,7 @@ int32_t ParseWith(Sketch& sketch, ValueObject* v, const char16_t* text, TextNode
   TextTemplateContext context;
   context.substitute = &MeasurementValueText;
   context.data = &scope;
+  context.sketch = &sketch;
   *out = nullptr;
   return TextNodeSvc().ParseTextTemplate(context, out, text);
 }
@@ -217,7 +218,7 @@ int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
     if (run == nullptr) return 2;
-    *out = TextNodeSvc().ItalicizeIfPreferred(CurrentSketch(), run);
+    *out = TextNodeSvc().ItalicizeIfPreferred(&sketch, run);
     return 0;
   }
   TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
@@ -400,16 +401,14 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
   return TextNodeSvc().SubstituteObjectKey(sketch, v, key, length, out);
 }
 
-void ValueObject::RebuildLabel(const Sketch& sketch, GObj* obj) {
-  // The texts the template names may be built on demand in the sketch.
-  Sketch& owner = const_cast<Sketch&>(sketch);
+void ValueObject::RebuildLabel(Sketch& sketch, GObj* obj) {
   const SketchDefaults& d = sketch.defaults;
   ValueObject* v = AsValueObject(obj);
   v->busy = 1;
   EnsureParts(v);
   ClearLabelParts(v);
   TextNode* node = nullptr;
-  const int32_t code = ParseWith(owner, v, u"<H<%N><%1xC>>", &node);
+  const int32_t code = ParseWith(sketch, v, u"<H<%N><%1xC>>", &node);
   if (ParseOk(code) && node != nullptr) {
     if (v->labelNode != nullptr) TextNodeSvc().FreeTextNode(v->labelNode);
     TextNodeSvc().NormalizeTextNode(node, v->labelStyle);
@@ -427,7 +426,7 @@ void ValueObject::RebuildLabel(const Sketch& sketch, GObj* obj) {
   EditorSvc().RefreshEditorOf(v);
 }
 
-void ValueObject::RefreshValueText(const Sketch& sketch, GObj* obj) {
+void ValueObject::RefreshValueText(Sketch& sketch, GObj* obj) {
   const SketchDefaults& d = sketch.defaults;
   ValueObject* v = AsValueObject(obj);
   bool rebuild = LabelPart(v, kLabelPartName) == nullptr;
@@ -655,6 +654,7 @@ TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
         TextNode* node;
       } holder{group};
       context.data = &holder;
+      context.sketch = &sketch;
       context.substitute = [](void* data, const char16_t* key, int32_t length, TextNode** out) {
         if (length == 1 && key[0] == u'A') {
           *out = static_cast<Holder*>(data)->node;

@@ -56,9 +56,10 @@ struct ValueObject : GObj {
 
   static UnitPowers GetUnits(const GObj* obj);
   // In the sketch's units and precisions; the object's parents and the
-  // texts its template names are the sketch's.
-  static void RebuildLabel(const Sketch& sketch, GObj* obj);
-  static void RefreshValueText(const Sketch& sketch, GObj* obj);
+  // texts its template names are the sketch's (naming a parent may give it
+  // its label there).
+  static void RebuildLabel(Sketch& sketch, GObj* obj);
+  static void RefreshValueText(Sketch& sketch, GObj* obj);
   static void UpdateBounds(GObj* obj);
   static void SetDisplayMode(Sketch& sketch, GObj* obj, int32_t mode);
   // The name as other texts show it, appended under the style node.

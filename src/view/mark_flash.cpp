@@ -161,9 +161,9 @@ void SetUpMarkerArc(Flash* f) {
 
 // The point the arc kinds turn about: the angle's vertex (kind 8) or the
 // marker's vertex point (kind 13); null when there is none.
-GObj* ArcVertex(const Flash& f) {
+GObj* ArcVertex(const Sketch& sketch, const Flash& f) {
   if (f.kind == 8) return f.objects[1];
-  return AngleMarker::Vertex(f.objects[0]);
+  return AngleMarker::Vertex(sketch, f.objects[0]);
 }
 
 // The points a third and two thirds along the part of a path that the
@@ -277,7 +277,7 @@ ShortRect FrameExtent(Sketch& sketch, Flash* f) {
         SetUpMarkerArc(f);
       }
       if (!f->valid) return ShortRect::Empty();
-      const GObj* vertex = ArcVertex(*f);
+      const GObj* vertex = ArcVertex(sketch, *f);
       if (vertex == nullptr) return sketch.visibleRect;
       // Out to the arc and the half width of its 4-pixel dashes.
       return Grown(vertex->screenRect, f->radius + 4);
@@ -335,8 +335,9 @@ void PaintFlash(PaintOverlay* overlay, const ShortRect& /*rect*/, DrawContext* d
                               QPoint(lerp(f.segA.x2, f.segB.x2, t), lerp(f.segA.y2, f.segB.y2, t))};
       dc->Polyline(line, 2);
     }
-  } else if (IsArcKind(k) && f.valid && IsPointObject(ArcVertex(f))) {
-    const QPoint v = PointOf(ArcVertex(f));
+  } else if (IsArcKind(k) && f.valid && overlay->sketch != nullptr &&
+             IsPointObject(ArcVertex(*overlay->sketch, f))) {
+    const QPoint v = PointOf(ArcVertex(*overlay->sketch, f));
     for (int32_t j = first; j <= last; ++j) {
       const double theta = f.start + j / steps * (f.end - f.start);
       const double ux = std::cos(theta);

@@ -95,10 +95,9 @@ bool IsHideShowButton(const GObj* obj) {
 }
 
 // The label may be raised to its level first: that changes the sketch.
-std::u16string LabelOf(const Sketch& sketch, GObj* obj, int32_t limit) {
+std::u16string LabelOf(Sketch& sketch, GObj* obj, int32_t limit) {
   char16_t buffer[256];
-  const int32_t n =
-      TemplateFieldSvc().GetLabelText(const_cast<Sketch*>(&sketch), obj, kLabelLevel, buffer, 256);
+  const int32_t n = TemplateFieldSvc().GetLabelText(&sketch, obj, kLabelLevel, buffer, 256);
   int32_t length = std::clamp(n, 0, limit);
   // A character outside the basic plane stays whole or goes whole.
   if (length < n && length > 0 && buffer[length - 1] >= 0xD800 && buffer[length - 1] < 0xDC00) {
@@ -124,8 +123,8 @@ std::u16string FormattedText(GObj* obj) {
 
 class ObjectWriter {
  public:
-  ObjectWriter(const Sketch& sketch, GObj* obj, const ConstructionRow& row,
-               const ExportMarks& marks, bool styles, std::string* out)
+  ObjectWriter(Sketch& sketch, GObj* obj, const ConstructionRow& row, const ExportMarks& marks,
+               bool styles, std::string* out)
       : sketch_(sketch), obj_(obj), row_(row), marks_(marks), styles_(styles), out_(out) {
     uint32_t count = 0;
     params_ = sketch.heap.GetBlockData(obj->params, &count);
@@ -206,7 +205,7 @@ class ObjectWriter {
     ScreenPoint anchor;
     if (!textBox && cls != nullptr && cls->GetAnchorPoint != nullptr &&
         // The anchor may bring the sketch's screen copies up to date.
-        cls->GetAnchorPoint(const_cast<Sketch&>(sketch_), obj_, 0, &anchor) != 0) {
+        cls->GetAnchorPoint(sketch_, obj_, 0, &anchor) != 0) {
       x = anchor.x;
       y = anchor.y;
     }
@@ -283,13 +282,12 @@ class ObjectWriter {
     const int32_t mode = button->type;
     // Both modes' captions come from switching the button there and back;
     // the button is left as it was.
-    Sketch& sketch = const_cast<Sketch&>(sketch_);
-    SetHideShowButtonMode(sketch, kButtonHide, obj_);
+    SetHideShowButtonMode(sketch_, kButtonHide, obj_);
     std::u16string text = LabelOf(sketch_, obj_, kMaxLabelCharacters);
-    SetHideShowButtonMode(sketch, kButtonShow, obj_);
+    SetHideShowButtonMode(sketch_, kButtonShow, obj_);
     text += u'|';
     text += LabelOf(sketch_, obj_, kMaxLabelCharacters);
-    SetHideShowButtonMode(sketch, mode, obj_);
+    SetHideShowButtonMode(sketch_, mode, obj_);
     Quoted(text);
     return kStatusOk;
   }
@@ -488,7 +486,9 @@ class ObjectWriter {
     if (styleItems_ > 0) *out_ += ']';
   }
 
-  const Sketch& sketch_;
+  // Naming an object may give it its label, and anchors refresh screen
+  // copies: the writer changes the sketch it reads.
+  Sketch& sketch_;
   GObj* obj_;
   const ConstructionRow& row_;
   const ExportMarks& marks_;
@@ -547,7 +547,7 @@ bool WritesStyles(const Sketch& sketch, const GObj* obj) {
   return false;
 }
 
-Status ExportObject(const Sketch& sketch, GObj* obj, const ExportMarks& marks, int64_t number,
+Status ExportObject(Sketch& sketch, GObj* obj, const ExportMarks& marks, int64_t number,
                     std::string* out) {
   if (!Exportable(sketch, obj, marks)) return kWebExportPartial;
   const ConstructionRow* row = FindConstructionRow(sketch, obj);
@@ -559,7 +559,7 @@ Status ExportObject(const Sketch& sketch, GObj* obj, const ExportMarks& marks, i
   return status;
 }
 
-Status WriteConstructionWithMarks(const Sketch& sketch, ExportMarks* marks, std::string* text) {
+Status WriteConstructionWithMarks(Sketch& sketch, ExportMarks* marks, std::string* text) {
   Status result = kWebExportComplete;
   int64_t written = 0;
   for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
@@ -580,7 +580,7 @@ Status WriteConstructionWithMarks(const Sketch& sketch, ExportMarks* marks, std:
 
 }  // namespace
 
-Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexported) {
+Status WriteConstruction(Sketch* sketch, std::string* text, int32_t* unexported) {
   if (unexported != nullptr) *unexported = 0;
   if (sketch == nullptr) return kWebExportComplete;
   ExportMarks marks(sketch);

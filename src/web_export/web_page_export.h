@@ -33,6 +33,6 @@ Status ExportWebPage(Sketch* sketch, std::u16string_view fileName, std::string* 
 // The construction text alone (the value of the "Construction" parameter),
 // for the sketch (the current one; null: nothing to write); result as
 // above, without touching the selection.
-Status WriteConstruction(const Sketch* sketch, std::string* text, int32_t* unexported);
+Status WriteConstruction(Sketch* sketch, std::string* text, int32_t* unexported);
 
 }  // namespace vel

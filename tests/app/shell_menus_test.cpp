@@ -111,7 +111,7 @@ class ShellMenus : public ProgramFixture {
   static double X(GObj* p) { return AsPoint(p)->x; }
   static double Y(GObj* p) { return AsPoint(p)->y; }
 
-  static QString UndoText(const Sketch* sketch, int32_t which, const char16_t* templateText) {
+  static QString UndoText(Sketch* sketch, int32_t which, const char16_t* templateText) {
     char16_t text[kUndoMenuTextLimit + 1] = {};
     GetUndoMenuText(sketch, text, kUndoMenuTextLimit + 1, which, templateText);
     return QString::fromUtf16(text);

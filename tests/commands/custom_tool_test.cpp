@@ -33,7 +33,7 @@
 namespace vel {
 // From engine/undo_menu.h, whose string list names clash with the label
 // header's.
-int32_t GetUndoMenuText(const Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
+int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText);
 }  // namespace vel
 

@@ -513,7 +513,7 @@ TEST_F(GeneralIntersectionTest, CrossingsAreNumberedRefinedAndClamped) {
   GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
   GObj* first = curve;
   GObj* second = circle;
-  ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));  // swapped into order
+  ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));  // swapped into order
   EXPECT_EQ(first, circle);
   EXPECT_EQ(second, curve);
   EXPECT_EQ(CountGeneralIntersections(*sketch, circle, curve), 2);
@@ -568,7 +568,7 @@ TEST_F(GeneralIntersectionTest, UndefinedWithoutCrossingsOrOverlap) {
   // Two paths that both only intersect segments are not a pair.
   GObj* a = far;
   GObj* b = inside;
-  EXPECT_FALSE(OrderGeneralIntersectionPair(&a, &b));
+  EXPECT_FALSE(OrderGeneralIntersectionPair(*sketch, &a, &b));
 }
 
 TEST_F(GeneralIntersectionTest, CrossingsFollowTheirPaths) {

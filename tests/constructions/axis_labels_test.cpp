@@ -105,7 +105,7 @@ class TickLabelTest : public AxisLabelTest {
   }
   GObj* TrigAxis(bool horizontal, double unit) {
     GObj* a = horizontal ? HorizontalAxis(100, 300, unit) : VerticalAxis(100, 300, unit);
-    axis::SetTrigScale(1, a);
+    axis::SetTrigScale(*sketch, 1, a);
     axis::EnsureTicksCurrent(a);
     return a;
   }
@@ -167,7 +167,7 @@ TEST_F(TickLabelTest, LabelExtentCoversTheWidestSamples) {
   EXPECT_EQ(y->screenRect.left, 100 - 103);
   // Trig axes also measure the widest fraction, "-(9999p/72)"; the
   // smallest double in pi form ("2.225x10^-308p") is still wider.
-  axis::SetTrigScale(1, y);
+  axis::SetTrigScale(*sketch, 1, y);
   EXPECT_EQ(A(y).labelExtentWidth, 6 * 14);
 }
 

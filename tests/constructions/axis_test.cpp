@@ -130,7 +130,7 @@ TEST_F(AxisTest, TickSpacingFollowsTheProgressions) {
   for (const Case& c : cases) {
     GObj* axis = c.horizontal ? HorizontalAxis(100, 300, c.unit) : VerticalAxis(100, 300, c.unit);
     axis::EnsureTicksCurrent(axis);
-    if (c.trig) axis::SetTrigScale(1, axis), axis::EnsureTicksCurrent(axis);
+    if (c.trig) axis::SetTrigScale(*sketch, 1, axis), axis::EnsureTicksCurrent(axis);
     const Axis& a = A(axis);
     EXPECT_NEAR(a.minorSpacing, c.minor, 1e-9) << c.unit;
     EXPECT_EQ(a.tickPeriod, c.tickPeriod) << c.unit;
@@ -180,7 +180,7 @@ TEST_F(AxisTest, TicksAreChosenAgainAfterEveryRecompute) {
 TEST_F(AxisTest, TickSpacingEndsForEveryUnit) {
   GObj* axis = HorizontalAxis(100, 300, 40);
   for (const bool trig : {false, true}) {
-    axis::SetTrigScale(trig ? 1 : 0, axis);
+    axis::SetTrigScale(*sketch, trig ? 1 : 0, axis);
     for (double u : {0.0, -5.0, kInf, -kInf, kNaN}) {
       A(axis).unitLength = u;
       axis::ChooseTickSpacing(axis);
@@ -235,7 +235,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
   };
   for (const Case& c : cases) {
     GObj* axis = c.horizontal ? HorizontalAxis(100, 300, 40) : VerticalAxis(100, 300, 40);
-    axis::SetTrigScale(c.trig, axis);
+    axis::SetTrigScale(*sketch, c.trig, axis);
     uint8_t record[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     TransferContext size(*sketch);
     size.op = kTransferSize;
@@ -368,16 +368,16 @@ TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {
   GObj* origin = Pt(100, 300);
   GObj* free = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
   GObj* found = origin;
-  EXPECT_FALSE(axis::UnitPoint(free, &found));
+  EXPECT_FALSE(axis::UnitPoint(*sketch, free, &found));
   EXPECT_EQ(found, nullptr);
 
   GObj* unit = Build(kRowUnitPointX, {origin}, Params({40}));
   ASSERT_NE(unit, nullptr);
   GObj* axis = MakeAxis(kRowAxis, {origin, unit}, true);
-  EXPECT_TRUE(axis::UnitPoint(axis, &found));
+  EXPECT_TRUE(axis::UnitPoint(*sketch, axis, &found));
   EXPECT_EQ(found, unit);
   GObj* byLength = MakeAxis(kRowAxisUnitLength, {origin, Value(3)}, true);
-  EXPECT_FALSE(axis::UnitPoint(byLength, &found));
+  EXPECT_FALSE(axis::UnitPoint(*sketch, byLength, &found));
 }
 
 TEST_F(AxisTest, PolarOnlyWhenEveryCoordinateSystemIsPolar) {
@@ -398,17 +398,17 @@ TEST_F(AxisTest, PolarOnlyWhenEveryCoordinateSystemIsPolar) {
 TEST_F(AxisTest, TrigScaleChangesOnlyOnAChange) {
   GObj* axis = HorizontalAxis(100, 300, 40);
   sketch->dirty = ShortRect{};
-  EXPECT_FALSE(axis::SetTrigScale(0, axis));
+  EXPECT_FALSE(axis::SetTrigScale(*sketch, 0, axis));
   EXPECT_TRUE(sketch->dirty.IsEmpty());
   services.log.clear();
-  EXPECT_TRUE(axis::SetTrigScale(5, axis));  // any nonzero flag
+  EXPECT_TRUE(axis::SetTrigScale(*sketch, 5, axis));  // any nonzero flag
   EXPECT_EQ(A(axis).trig, 1);
   EXPECT_FALSE(sketch->dirty.IsEmpty());
   EXPECT_NE(std::find(services.log.begin(), services.log.end(), "MarkCommandClassDirty(11)"),
             services.log.end());
   axis::EnsureTicksCurrent(axis);
   EXPECT_DOUBLE_EQ(A(axis).tickBase, kPi);
-  EXPECT_TRUE(axis::SetTrigScale(0, axis));
+  EXPECT_TRUE(axis::SetTrigScale(*sketch, 0, axis));
   axis::EnsureTicksCurrent(axis);
   EXPECT_DOUBLE_EQ(A(axis).tickBase, 1.0);
 }

@@ -678,8 +678,8 @@ TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
   EXPECT_EQ(object, p);
   EXPECT_EQ(source, p);
   GObj* point = Pt(3, 3);
-  EXPECT_TRUE(IsPictureOrPointFilter(point));
-  EXPECT_TRUE(IsPictureOrPointFilter(p));
+  EXPECT_TRUE(IsPictureOrPointFilter(*sketch, point));
+  EXPECT_TRUE(IsPictureOrPointFilter(*sketch, p));
   SelectObject(*sketch, point);
   EXPECT_FALSE(FindSelectedPicture(*sketch, &object, &source));
 }

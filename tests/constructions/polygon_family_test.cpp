@@ -51,7 +51,7 @@ TEST_F(PolygonFamilyTest, BoundariesCrossStraightsCirclesAndArcs) {
   GObj* segment = Build(kRowSegment, {Pt(50, 150), Pt(250, 150)});
   GObj* first = square;
   GObj* second = segment;
-  ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));
+  ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));
   EXPECT_EQ(first, segment);  // the path that crosses segments goes first
   EXPECT_EQ(second, square);
   // Along the open segment: left edge first.
@@ -74,7 +74,7 @@ TEST_F(PolygonFamilyTest, BoundariesCrossStraightsCirclesAndArcs) {
   GObj* other = Build(kRowPolygon, {Pt(150, 150), Pt(250, 150), Pt(250, 250)});
   GObj* a = square;
   GObj* b = other;
-  EXPECT_FALSE(OrderGeneralIntersectionPair(&a, &b));
+  EXPECT_FALSE(OrderGeneralIntersectionPair(*sketch, &a, &b));
 
   // The crossing follows the square's corner.
   GObj* p = Crossing(segment, square, 1);

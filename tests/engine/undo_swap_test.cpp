@@ -45,9 +45,11 @@ void EvalSwapMidpoint(Sketch&, GObj* obj, GObj** parents) {
 std::map<const GObj*, double> g_values;
 std::vector<GObj*> g_placed;
 std::vector<std::pair<int32_t, GObj*>> g_layouts;
+std::vector<const Sketch*> g_layoutSketches;
 template <int32_t kCategory>
-void RecordLayout(GObj* obj) {
+void RecordLayout(Sketch& sketch, GObj* obj) {
   g_layouts.emplace_back(kCategory, obj);
+  g_layoutSketches.push_back(&sketch);
 }
 
 class UndoSwapTest : public undotest::UndoFixture {
@@ -59,6 +61,7 @@ class UndoSwapTest : public undotest::UndoFixture {
     g_values.clear();
     g_placed.clear();
     g_layouts.clear();
+    g_layoutSketches.clear();
     UndoHooks hooks;
     hooks.getParameterValue = [](Sketch&, const GObj* obj, double* value) {
       auto it = g_values.find(obj);
@@ -153,6 +156,8 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_placed, (std::vector<GObj*>{onPath, given}));
   EXPECT_EQ(g_layouts, (std::vector<std::pair<int32_t, GObj*>>{{2, onPath}}));
+  // Laid out in the sketch whose history was applied.
+  EXPECT_EQ(g_layoutSketches, (std::vector<const Sketch*>{sketch}));
 }
 
 TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {

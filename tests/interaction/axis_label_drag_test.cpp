@@ -141,7 +141,7 @@ TEST_F(AxisTouchTest, AnAxisWithoutAUnitPointGrabsNothing) {
   GObj* origin = Pt(100, 300);
   GObj* x = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
   GObj* unit = nullptr;
-  ASSERT_FALSE(axis::UnitPoint(x, &unit) && unit != nullptr);
+  ASSERT_FALSE(axis::UnitPoint(*sketch, x, &unit) && unit != nullptr);
   EXPECT_EQ(TouchContactBegin(sketch, PointD{299, 312}, 2), nullptr);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);
   EXPECT_FALSE(ActivityRunning(kActivityTouch));

@@ -57,8 +57,9 @@ class TransformedPictureDrawing : public testing::SketchScene {
     obj->screenRect = ShortRect{10, 10, 50, 30};
     return obj;
   }
-  static QImage Draw(GObj* obj, bool accelerated, bool* usedGl = nullptr) {
+  QImage Draw(GObj* obj, bool accelerated, bool* usedGl = nullptr) {
     PaintTarget target(60, 40);
+    target.context.sketch = sketch;
     target.context.BeginPaint(nullptr, nullptr);
     target.context.paintRect = ShortRect{0, 0, 60, 40};
     const bool gl = DrawTransformedPictureCells(&target.context, obj, accelerated);

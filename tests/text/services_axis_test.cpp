@@ -80,7 +80,7 @@ TEST_F(AxisTextTest, TemplatesReadAndLabelsShowTheirNumbers) {
   bool centred = false;
   // Pi over 3 at 100 px per unit: labels every 12 minor steps of pi / 36.
   GObj* y = NewAxis(false, 100);
-  axis::SetTrigScale(1, y);
+  axis::SetTrigScale(*sketch, 1, y);
   const std::string third = Plain(axis::BuildTickLabel(&centred, y, 12, false));
   EXPECT_TRUE(centred);
   EXPECT_NE(third.find("pi"), std::string::npos) << third;

@@ -83,7 +83,7 @@ class CaptionTest : public testing::ValueFixture {
     if (SetParagraphWrap(&root, 1, 200) == 0) return nullptr;
     AsCaption(text)->text.root = root;
     NewTextRun(FindParagraph(root)->firstChild, u"i i i i i i i i i", 17);
-    caption::ResetLayout(text);
+    caption::ResetLayout(*sketch, text);
     return text;
   }
   // Gives the caption the text "prefix" followed by a reference to each
@@ -515,7 +515,7 @@ TEST_F(CaptionTest, AMultiLineCaptionIsHitOnlyOnItsLinesUntilSelected) {
   NewTextRun(paragraph->firstChild, u"i", 1);
   TextNode* second = CreateTextNode(kTextRow, paragraph, 0);
   NewTextRun(second, u"a much longer second line", 25);
-  caption::ResetLayout(text);
+  caption::ResetLayout(*sketch, text);
   const ShortRect box = text->screenRect;
   ASSERT_EQ(CountTextChildren(paragraph), 2);
   // Right of the short first line, inside the box.

@@ -145,6 +145,36 @@ TEST_F(TextServicesTest, SeamKeysAndShownFlags) {
   EXPECT_EQ(unknown, nullptr);
 }
 
+// "I<...>" follows the naming preference of the sketch the template is
+// read for, not of whichever sketch the fixture set up first.
+TEST_F(TextServicesTest, ItalicKeysFollowTheSketchOfTheTemplate) {
+  sketch->defaults.italicLabels = 0;
+  Sketch* italic = CreateSketch(nullptr);
+  ASSERT_NE(italic, nullptr);
+  italic->defaults.italicLabels = 1;
+  struct Case {
+    const Sketch* sketch;
+    std::u16string written;
+  };
+  const Case cases[] = {
+      {sketch, u"<H<T'r'>>"},
+      {italic, u"<H<SS2<T'r'>>>"},
+  };
+  for (const Case& c : cases) {
+    TextTemplateContext context;
+    context.sketch = c.sketch;
+    context.substitute = [](void*, const char16_t*, int32_t, TextNode** out) {
+      *out = nullptr;  // the key's own content
+      return 0;
+    };
+    TextNode* node = nullptr;
+    ASSERT_EQ(TextNodeSvc().ParseTextTemplate(context, &node, u"<H<%'I<T\"r\">'>>"), 0);
+    Tree owned(node);
+    EXPECT_EQ(Write(node), c.written) << (c.sketch == italic ? "italic" : "upright");
+  }
+  DestroySketch(italic);
+}
+
 TEST_F(TextServicesTest, NormalizeKeepsTheRootAndTheChoiceParts) {
   TextNode* node = nullptr;
   TextTemplateContext context;

@@ -428,18 +428,18 @@ TEST_F(IterationTest, OnlyOneMapImagesOfPointsHaveATerminal) {
   GObj* side = Build(kRowSegment, {a, image});
   IterationResult one = Iterate({a, image}, 1, 3);
   ASSERT_NE(one.rule, nullptr);
-  EXPECT_TRUE(HasIterationTerminal(ImageOf(one.rule, image)));
-  EXPECT_FALSE(HasIterationTerminal(ImageOf(one.rule, side)));
-  EXPECT_FALSE(HasIterationTerminal(one.rule));
-  EXPECT_FALSE(HasIterationTerminal(image));
-  EXPECT_FALSE(HasIterationTerminal(nullptr));
+  EXPECT_TRUE(HasIterationTerminal(*sketch, ImageOf(one.rule, image)));
+  EXPECT_FALSE(HasIterationTerminal(*sketch, ImageOf(one.rule, side)));
+  EXPECT_FALSE(HasIterationTerminal(*sketch, one.rule));
+  EXPECT_FALSE(HasIterationTerminal(*sketch, image));
+  EXPECT_FALSE(HasIterationTerminal(*sketch, nullptr));
 
   GObj* b = Pt(0, 0);
   GObj* right = Translate(b, 10, 0);
   GObj* down = Translate(b, 0, 10);
   IterationResult two = Iterate({b, right, down}, 2, 2);
   ASSERT_NE(two.rule, nullptr);
-  EXPECT_FALSE(HasIterationTerminal(ImageOf(two.rule, right)));
+  EXPECT_FALSE(HasIterationTerminal(*sketch, ImageOf(two.rule, right)));
 }
 
 TEST_F(IterationTest, CreationReducesTheChainAndUndoesInOneStep) {

@@ -254,7 +254,7 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   BuiltSystem s = System(30);
   Locus* square = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -3, 3, 200);
   Locus* line = MakePlot(kRowFunctionPlot, {Function("x + 2"), s.system}, -3, 3, 150);
-  ASSERT_TRUE(SameSampledFunction(square, line));
+  ASSERT_TRUE(SameSampledFunction(*sketch, square, line));
   ASSERT_EQ(CountGeneralIntersections(*sketch, square, line), 2);
   PointD p{};
   ASSERT_TRUE(SolveGeneralIntersection(*sketch, square, line, 0, &p));
@@ -266,7 +266,7 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   // Plots of another system, or of another form, are not crossed this way.
   BuiltSystem other = BuildUnitPointSystem(100, 100, 30, 30, kGridSquare);
   Locus* elsewhere = MakePlot(kRowFunctionPlot, {Function("x + 2"), other.system}, -3, 3, 150);
-  EXPECT_FALSE(SameSampledFunction(square, elsewhere));
+  EXPECT_FALSE(SameSampledFunction(*sketch, square, elsewhere));
 }
 
 // A crossing with a locus is refined by evaluating the locus in its own
@@ -276,7 +276,7 @@ TEST_F(LocusPathTest, ALocusBesideAnotherSketchIsCrossedInItsOwn) {
   GObj* line = Build(kRowLine, {Pt(300, 210), Pt(500, 210)});
   GObj* first = line;
   GObj* second = locus;
-  ASSERT_TRUE(OrderGeneralIntersectionPair(&first, &second));
+  ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));
   ASSERT_EQ(second, locus);
   ASSERT_EQ(CountGeneralIntersections(*sketch, first, second), 2);
   Sketch* other = CreateSketch(nullptr);

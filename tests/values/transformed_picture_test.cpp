@@ -182,7 +182,7 @@ TEST_F(TransformedPictureTest, AffineMappingGivesEveryCellInRowOrderedCorners) {
   EXPECT_EQ(l->screenRect, (ShortRect{100, 50, 180, 110}));
   int32_t columns = 0;
   int32_t rows = 0;
-  ASSERT_TRUE(TransformedPicture::GridSize(l, &columns, &rows));
+  ASSERT_TRUE(TransformedPicture::GridSize(*sketch, l, &columns, &rows));
   ASSERT_EQ(columns, 40);
   ASSERT_EQ(rows, 30);
   for (int32_t i = 0; i < 1200; ++i) ASSERT_EQ(CellAt(l, i).valid, 1) << i;
@@ -351,7 +351,7 @@ TEST_F(TransformedPictureTest, WireframeRunsAlongTheEdgesAndBreaksAtInvalidCells
   Locus* l = Halved(picture, Pt(100, 100), 64);  // spans (50, 50)..(66, 66)
   ASSERT_EQ(l->defined, 1);
   Polylines plain;
-  TransformedPicture::DrawWireframe(l, &Collect, &plain, 0);
+  TransformedPicture::DrawWireframe(*sketch, l, &Collect, &plain, 0);
   ASSERT_EQ(plain.lines.size(), 4u);  // top, bottom, left, right
   ASSERT_EQ(plain.lines[0].size(), 9u);
   EXPECT_DOUBLE_EQ(plain.lines[0].front().x, 50);
@@ -359,11 +359,11 @@ TEST_F(TransformedPictureTest, WireframeRunsAlongTheEdgesAndBreaksAtInvalidCells
   EXPECT_DOUBLE_EQ(plain.lines[1].front().y, 66);  // the lower edge
   EXPECT_DOUBLE_EQ(plain.lines[3].front().x, 66);  // the right edge
   Polylines detail;
-  TransformedPicture::DrawWireframe(l, &Collect, &detail, 1);
+  TransformedPicture::DrawWireframe(*sketch, l, &Collect, &detail, 1);
   EXPECT_EQ(detail.lines.size(), 10u);  // edges, middles and quarters both ways
   TransformedPicture::Cells(l)[3].valid = 0;
   Polylines broken;
-  TransformedPicture::DrawWireframe(l, &Collect, &broken, 0);
+  TransformedPicture::DrawWireframe(*sketch, l, &Collect, &broken, 0);
   ASSERT_EQ(broken.lines.size(), 5u);
   EXPECT_EQ(broken.lines[0].size(), 4u);
   EXPECT_EQ(broken.lines[1].size(), 5u);

@@ -20,6 +20,9 @@ struct TextTemplateContext {
   // template order.
   void (*nodeCreated)(void* data, TextNode* node, int32_t type) = nullptr;
   void* data = nullptr;
+  // The sketch whose naming preference sets the italics of "I<...>" keys
+  // (without one, the documents' default preference).
+  const Sketch* sketch = nullptr;
 };
 
 // BuildNameText flags: built inside a value's own name; the genus name in
