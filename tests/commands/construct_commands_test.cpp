@@ -189,18 +189,18 @@ class ConstructCommandsTest : public ValueFixture {
     objectSpec.row = kFunctionDefinitionRow;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
-    if (obj != nullptr) GObj::Recompute(Here(), obj, nullptr, false);
+    if (obj != nullptr) GObj::Recompute(*sketch, obj, nullptr, false);
     return obj;
   }
 
-  static GObj* Bare(int32_t classIndex) {
+  GObj* Bare(int32_t classIndex) {
     ObjectSpec spec;
     spec.row = kRowFree;
     spec.classIndex = classIndex;
     spec.genus = kGenusObject;
-    return CreateConstrainedObject(Here(), spec, nullptr, 0, 0, nullptr, true, false, nullptr,
+    return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);
   }
 

@@ -322,9 +322,8 @@ class MatchTest : public CustomToolTest {
                        const std::vector<bool>& automatic = {}) {
     Sketch* tool = CreateSketch(nullptr);
     tools.push_back(tool);
-    ScopedCurrentSketch in(tool);
     for (size_t i = 0; i < genera.size(); ++i) {
-      GObj* g = Pt(0, 0);
+      GObj* g = Pt(*tool, 0, 0);
       g->genus = genera[i];
       g->givenIndex = static_cast<int32_t>(i);
       if (i < automatic.size() && automatic[i]) SetUsesLabel(g, true);

@@ -77,7 +77,7 @@ class ToolInstantiationTest : public ValueFixture {
     objectSpec.row = kRowFree;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
-    GObj* obj = CreateConstrainedObject(Here(), objectSpec, &spec, 0, 0, nullptr, true, false,
+    GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) Eval(obj);
     return obj;

@@ -292,13 +292,8 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
 TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* first = nullptr;
-  GObj* second = nullptr;
-  {
-    ScopedCurrentSketch building(other);
-    first = Seg(Pt(0, 0), Pt(10, 0));
-    second = Seg(Pt(0, 5), Pt(20, 5));
-  }
+  GObj* first = Build(*other, kRowSegment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
+  GObj* second = Build(*other, kRowSegment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*other);
   s->fields[kTdKind].value.i = kTransformCommandDilate;
   ASSERT_TRUE(TransformPickAccept(*other, first, nullptr, s));

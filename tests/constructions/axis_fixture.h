@@ -189,7 +189,7 @@ class AxisTest : public ConstructionFixture {
   GObj* MakeAxis(int32_t row, std::initializer_list<GObj*> parents, bool horizontal) {
     AxisSpec spec{horizontal ? 1 : 0, 0};
     GObj* obj =
-        CreateObjectWithDefaults(Here(), row, Block(parents), 0, &spec, 0, true, false, nullptr);
+        CreateObjectWithDefaults(*sketch, row, Block(parents), 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;
     if (obj != nullptr) Eval(obj);
     return obj;
@@ -202,7 +202,7 @@ class AxisTest : public ConstructionFixture {
   }
   // A coordinate system of the two axes, only as far as the axes read it.
   GObj* System(GObj* first, GObj* second, int32_t form) {
-    GObj* obj = CreateObjectWithDefaults(Here(), kRowCoordSystem, Block({first, second}), 0,
+    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, Block({first, second}), 0,
                                          nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) AsCoordSystem(obj)->gridForm = form;

@@ -128,7 +128,7 @@ TEST_F(PageManagement, DeletingTheCurrentPageShowsItsNeighbourFirst) {
     Display(p[static_cast<size_t>(c.deleted)]);
     ASSERT_EQ(DeletePage(d, c.deleted), kStatusOk) << c.deleted;
     EXPECT_EQ(d->currentPage, p[static_cast<size_t>(c.shownAfter)]) << c.deleted;
-    EXPECT_EQ(CurrentSketch(), d->currentPage->sketch);
+    EXPECT_EQ(DisplayedSketch(), d->currentPage->sketch);
     EXPECT_EQ(SketchDocument::PageCount(d), 2);
   }
   SketchDocument* single = MakeDocument(1);
@@ -152,10 +152,9 @@ TEST_F(PageManagement, PageLinksResolveByIdAndByButton) {
   toMissingButton->hidden = 1;
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, false, d), 1);
   SelectObject(*a->sketch, toPage);
-  // The page's selection changes, whichever sketch is current meanwhile.
+  // The page's selection changes, not another page's.
   GObj* selectedOnB = AddObject(b, kClassPoint);
   SelectObject(*b->sketch, selectedOnB);
-  ScopedCurrentSketch other(b->sketch);
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, true, d), 1);
   EXPECT_TRUE(IsSelected(toMissingButton));
   EXPECT_FALSE(IsSelected(toPage));

@@ -126,12 +126,8 @@ class GeometryUnits : public ::testing::Test {
   void SetUp() override {
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
-    SetCurrentSketch(sketch, nullptr);
   }
-  void TearDown() override {
-    SetCurrentSketch(nullptr, nullptr);
-    DestroySketch(sketch);
-  }
+  void TearDown() override { DestroySketch(sketch); }
   fakes::FakeServices services;
   Sketch* sketch = nullptr;
 };
@@ -174,7 +170,6 @@ TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideTheCurrentOne) {
   ASSERT_NE(other, nullptr);
   other->defaults.angleUnit = 0;
   other->defaults.lengthUnit = 1;
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(AngleFromRadians(*other, -1.25, 0), -1.25);
   EXPECT_EQ(DistanceToSketchUnits(*other, 200.0), 5.0);
   EXPECT_EQ(DistanceToPixels(*other, 5.0), 200.0);

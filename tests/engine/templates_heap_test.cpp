@@ -26,7 +26,6 @@ class TemplatesHeapTest : public ::testing::Test {
   void SetUp() override {
     sketch_ = CreateSketch(nullptr);
     ASSERT_NE(sketch_, nullptr);
-    SetCurrentSketch(sketch_, &previous_);
     g_heapLines = &lines_;
     SetDiagnosticSink(CaptureHeapLine);
   }
@@ -34,7 +33,6 @@ class TemplatesHeapTest : public ::testing::Test {
     SetDiagnosticSink(nullptr);
     g_heapLines = nullptr;
     for (HeapHandle& h : blocks_) sketch_->heap.Free(&h);
-    SetCurrentSketch(previous_, nullptr);
     DestroySketch(sketch_);  // frees the objects too
   }
 
@@ -56,7 +54,6 @@ class TemplatesHeapTest : public ::testing::Test {
 
   fakes::FakeServices services_;
   Sketch* sketch_ = nullptr;
-  Sketch* previous_ = nullptr;
   std::vector<std::string> lines_;
   std::vector<HeapHandle> blocks_;
 };

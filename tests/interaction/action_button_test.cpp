@@ -839,8 +839,8 @@ TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {
   {
     ScopedCurrentSketch making(other);
     makeIn = other;
-    m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
-    m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
+    m1 = Make(kButtonMove, {Pt(*other, 1, 1), Pt(*other, 2, 2)});
+    m2 = Make(kButtonMove, {Pt(*other, 3, 3), Pt(*other, 4, 4)});
     s = Series({m1, m2}, kSeriesSequential, 0);
     makeIn = nullptr;
   }

@@ -123,11 +123,7 @@ TEST_F(MotionListTest, EachSketchAnswersForItsOwnMotions) {
   GObj* here = Pt(200, 200);
   Start(NewMotion(*sketch, kWanderMotion, here, nullptr, 0, 3.0));
   Sketch* other = CreateSketch(nullptr);
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   bool isNew = false;
   ASSERT_EQ(StartMotion(*other, nullptr, NewMotion(*other, kWanderMotion, there, nullptr, 0, 3.0),
                         &isNew),

@@ -92,11 +92,7 @@ TEST_F(MotionPageTest, ACustomSpeedShowsAThirdAndStoresThreeTimesTheTypedValue) 
 TEST_F(MotionPageTest, APageReadsItsTargetsInItsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* p = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    p = Pt(10, 10);
-  }
+  GObj* p = Pt(*other, 10, 10);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(sketch->At(p->self), nullptr) << "the handle names nothing in the current sketch";
   MotionPageState page = PageOn(p);

@@ -114,11 +114,7 @@ TEST_F(ObjectPickTest, ThePickLightsTheObjectOfTheSketchItIsHanded) {
   GObj* here = Pt(100, 100);
   Sketch* other = CreateSketch(nullptr);
   other->visibleRect = sketch->visibleRect;
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   ASSERT_NE(there, here);
   log.accept[0] = {here, there};
@@ -361,11 +357,7 @@ TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
-  GObj* there = nullptr;
-  {
-    ScopedCurrentSketch making(other);
-    there = Pt(100, 100);
-  }
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   there->hidden = 1;
   sketch->dirty = ShortRect::Empty();

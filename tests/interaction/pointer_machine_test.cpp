@@ -340,9 +340,7 @@ TEST_F(PointerMachineTest, EventsActOnTheSketchTheyCarryNotTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->visibleRect = sketch->visibleRect;
-  SetCurrentSketch(other, nullptr);
-  GObj* there = Pt(100, 100);
-  SetCurrentSketch(sketch, nullptr);
+  GObj* there = Pt(*other, 100, 100);
   ASSERT_NE(there, nullptr);
   ProgramModules().Service<ContextMenuHandler>().Install(&menu);
   ProgramModules().Subscribers<PressHandler>().Add(&first);

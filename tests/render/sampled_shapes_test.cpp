@@ -474,7 +474,7 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideTheCurrentOneIsNotThinned) {
   Sketch* shown = CreateSketch(nullptr);
   ASSERT_NE(shown, nullptr);
   SetCurrentSketch(shown, nullptr);
-  while (shown->At(sector->self) == nullptr) FreePoint(5, 5);
+  while (shown->At(sector->self) == nullptr) fakes::CreatePlacedPoint(*shown, 5, 5);
   ASSERT_EQ(shown->At(sector->self)->classIndex, kClassPoint);
 
   GObjClass* points = MutableClass(kClassPoint);

@@ -106,7 +106,7 @@ class MissingGivensTest : public testing::ConstructionFixture {
     tool.sketch->defaults.italicLabels = 0;
     ScopedCurrentSketch current(tool.sketch);
     for (const char16_t* label : {u"O", u"A", u"B", u"P", u"Q", u"R"}) {
-      GObj* obj = fakes::CreatePlacedPoint(0, 0);
+      GObj* obj = fakes::CreatePlacedPoint(*tool.sketch, 0, 0);
       ASSERT_NE(obj, nullptr);
       SetLabelText(tool.sketch, obj, label, false);
       objects.push_back(obj);

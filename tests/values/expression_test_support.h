@@ -243,7 +243,7 @@ class ExpressionFixture : public fakes::EngineFixture {
   GObj* Object() {
     ObjectSpec spec;
     spec.classIndex = kClassPoint;
-    return GObj::Alloc(Here(), kClassPoint, spec);
+    return GObj::Alloc(*sketch, kClassPoint, spec);
   }
 
   // Parses in building mode against a parent list; code and position out.

@@ -95,7 +95,7 @@ class LocusFixture : public ValueFixture {
     spec.row = row;
     spec.classIndex = kClassLocus;
     spec.genus = genus;
-    GObj* obj = CreateConstrainedObject(Here(), spec, nullptr, Block(parents), 0, nullptr, true,
+    GObj* obj = CreateConstrainedObject(*sketch, spec, nullptr, Block(parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
@@ -116,8 +116,13 @@ class LocusFixture : public ValueFixture {
   // notation of expression_test_support.h.
   GObj* Function(std::string_view source, int32_t kind = kExprYOfX,
                  std::initializer_list<GObj*> parents = {}) {
+    return Function(*sketch, source, kind, parents);
+  }
+  // The same in another sketch.
+  static GObj* Function(Sketch& in, std::string_view source, int32_t kind = kExprYOfX,
+                        std::initializer_list<GObj*> parents = {}) {
     CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
@@ -126,10 +131,10 @@ class LocusFixture : public ValueFixture {
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj =
-        CreateConstrainedObject(Here(), objectSpec, &spec, parents.size() ? Block(parents) : 0, 0,
+        CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
                                 nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr) << source;
-    if (obj != nullptr) Eval(obj);
+    if (obj != nullptr) Eval(in, obj);
     return obj;
   }
 
@@ -137,6 +142,11 @@ class LocusFixture : public ValueFixture {
   // functions and coordinate system, evaluated.
   Locus* MakePlot(int32_t row, std::initializer_list<GObj*> parents, double min, double max,
                   int32_t count, int32_t mode = kDomainUnbounded) {
+    return MakePlot(*sketch, row, parents, min, max, count, mode);
+  }
+  // The same in another sketch.
+  static Locus* MakePlot(Sketch& in, int32_t row, std::initializer_list<GObj*> parents, double min,
+                         double max, int32_t count, int32_t mode = kDomainUnbounded) {
     LocusSetup setup;
     setup.min = min;
     setup.max = max;
@@ -146,7 +156,7 @@ class LocusFixture : public ValueFixture {
     spec.row = row;
     spec.classIndex = kClassLocus;
     spec.genus = row == kRowFunctionPlot ? kGenusFunctionPlot : 76;
-    GObj* obj = CreateConstrainedObject(Here(), spec, nullptr, Block(parents), 0, nullptr, true,
+    GObj* obj = CreateConstrainedObject(in, spec, nullptr, Block(in, parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
@@ -156,13 +166,15 @@ class LocusFixture : public ValueFixture {
     l->domainMode = mode;
     l->endpointMarks = 1;
     PrepareSamples(l, nullptr, count);  // the samples of a traced point
-    Eval(obj);
+    Eval(in, obj);
     return l;
   }
 
   // A system with its origin at (400, 300) and 30 pixels per unit.
-  BuiltSystem System(double unit = 30.0) {
-    return BuildUnitPointSystem(400, 300, unit, unit, kGridSquare);
+  BuiltSystem System(double unit = 30.0) { return System(*sketch, unit); }
+  // The same in another sketch.
+  static BuiltSystem System(Sketch& in, double unit = 30.0) {
+    return BuildUnitPointSystem(in, 400, 300, unit, unit, kGridSquare);
   }
 
   static std::vector<PlotSample> Samples(const Locus* l) {
