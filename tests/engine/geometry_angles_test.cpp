@@ -161,8 +161,8 @@ TEST_F(GeometryUnits, DistanceToSketchUnitsUsesTheApplicationFactors) {
   EXPECT_EQ(DistanceToSketchUnits(*sketch, 192.0), 192.0);
 }
 
-// The units are those of the sketch asked about, not of the current one.
-TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideTheCurrentOne) {
+// The units are those of the sketch asked about, not of another one.
+TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideAnother) {
   services.document.preferences.unitFactors = {1.0, 40.0, 96.0};
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 2;

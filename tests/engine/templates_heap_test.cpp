@@ -70,9 +70,9 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
   EXPECT_TRUE(lines_.empty());
 }
 
-// The parents are looked up in the sketch given; the current one holds
+// The parents are looked up in the sketch given; the fixture's sketch holds
 // objects of other genera under the same handles and its heap other blocks.
-TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideTheCurrentOne) {
+TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   const ObjRef herePoint = MakeObject(kClassPoint, 4);
   const ObjRef hereLine = MakeObject(kClassStraight, 12);
   Sketch* other = CreateSketch(nullptr);
