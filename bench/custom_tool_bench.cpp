@@ -10,7 +10,6 @@
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/path_class.h"
 #include "engine/recompute.h"
@@ -72,11 +71,7 @@ Sketch* MakeTool(Sketch& sketch) {
   if (CreateToolFromSelection(sketch, &tool) != 0) return nullptr;
   // O is matched by its label.
   GObj* given = tool->objects[static_cast<size_t>(tool->tool.givens[0].object)];
-  {
-    // Labelling still works on the current sketch.
-    ScopedCurrentSketch in(tool);
-    SetLabelByUser(tool, given, u"O", false);
-  }
+  SetLabelByUser(tool, given, u"O", false);
   SetUsesLabel(given, true);
   SortGivensFirst(tool);
   return tool;
@@ -95,9 +90,6 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Sketch* target = CreateSketch(nullptr);
-    // Labels and parts of the tool's application still work on the current
-    // sketch.
-    SetCurrentSketch(target, nullptr);
     target->canvas = ShortRect{0, 0, 1600, 1000};
     target->visibleRect = target->canvas;
     GObj* o = FreePoint(*target, 800, 500);
@@ -112,7 +104,6 @@ void BM_ApplyToolToPoints(benchmark::State& state) {
     objects = static_cast<int64_t>(applied.size());
     state.PauseTiming();
     DestroySketch(target);
-    SetCurrentSketch(source.sketch, nullptr);
     state.ResumeTiming();
   }
   state.counters["made"] = static_cast<double>(objects);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
@@ -102,7 +101,6 @@ World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
     w->sketch = CreateSketch(nullptr);
-    SetCurrentSketch(w->sketch, nullptr);
     w->g = NewObject(*w->sketch);
     HeapHandle none = 0;
     w->objects.bodies[w->g] = Parse(*w->sketch, {X, POW, 2, ADD, 3, X}, 0, &none);

@@ -22,7 +22,6 @@
 #include "document/engine_document.h"
 #include "document/stream.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj_create.h"
 #include "engine/reserve_alloc.h"
@@ -172,11 +171,7 @@ void BM_CreateObjectsOnly(benchmark::State& state) {
     SketchDocumentPtr document(raw);
     PageRecord* page = nullptr;
     SketchDocument::AddPage(raw, nullptr, false, &page);
-    // Labels are still numbered in the current sketch.
-    Sketch* previous = nullptr;
-    SetCurrentSketch(page->sketch, &previous);
     bench::FillLargeSketch(*page->sketch, static_cast<int32_t>(state.range(0)));
-    SetCurrentSketch(previous, nullptr);
     return document;
   };
   fill();  // untimed, as for the opens

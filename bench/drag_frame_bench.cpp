@@ -41,7 +41,6 @@
 #include "constructions/point.h"
 #include "document/preferences.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/recompute.h"
@@ -109,7 +108,6 @@ class DragScene {
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     vel::InstallSketchViewServices(vel::ProgramModules());
     sketch_ = vel::CreateSketch(nullptr);
-    vel::SetCurrentSketch(sketch_, nullptr);
     sketch_->canvas = vel::ShortRect{-2000, -2000, 4000, 4000};
     // A chain of g groups holds 10 + 9 (g − 1) objects.
     const int64_t groupsPerChain = std::max<int64_t>((moving - 1) / (kGroupObjects - 1), 1);
@@ -152,7 +150,6 @@ class DragScene {
     view_->resize(view_->size() + (QSize(kWidth, kHeight) - view_->viewport()->size()));
     QCoreApplication::processEvents();
     view_->InitialUpdate();
-    vel::SetCurrentSketch(sketch_, nullptr);
     view_->InvalidateSketchRect(nullptr, true, false);
     view_->FinishPaintNow();
     QCoreApplication::processEvents();
@@ -160,7 +157,6 @@ class DragScene {
   ~DragScene() {
     vel::EndDragMotion();
     view_.reset();
-    vel::SetCurrentSketch(nullptr, nullptr);
     vel::DestroySketch(sketch_);
     vel::ProgramModules().Service<vel::ViewServices>().Install(nullptr);
     vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
@@ -169,7 +165,6 @@ class DragScene {
   DragScene& operator=(const DragScene&) = delete;
 
   bool Begin() {
-    vel::SetCurrentSketch(sketch_, nullptr);
     press_ = vel::PointD{vel::AsPoint(grabbed_)->x, vel::AsPoint(grabbed_)->y};
     // The first chain's free points, linked for the drag.
     for (size_t i = 0; i < carried_.size(); ++i) {

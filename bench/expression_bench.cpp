@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
@@ -112,7 +111,6 @@ class BenchObjects : public ExpressionObjects {
 struct BenchWorld {
   BenchWorld() {
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     for (int i = 0; i < 3; ++i) {
       ObjectSpec spec;
       spec.classIndex = kClassPoint;
@@ -134,7 +132,6 @@ struct BenchWorld {
     ProgramModules().Service<ExpressionObjects>().Install(nullptr);
     FreeExpression(&functionBody);
     sketch->heap.Free(&parents);
-    SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
   }
 

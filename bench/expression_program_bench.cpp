@@ -13,7 +13,6 @@
 #include "constructions/install.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/services/text_node_services.h"
@@ -59,7 +58,6 @@ struct Functions {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallValuesOnce();
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     sketch->defaults.angleUnit = 0;
     // x^2 + 3x - 1
     polynomial = Function(*sketch, {kX, kTokenPower, 2, kTokenAdd, 3, kX, kTokenMinus, 1});

@@ -10,7 +10,6 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/sketch.h"
 #include "engine/sketch_heap.h"
@@ -63,14 +62,13 @@ inline int64_t FillGeneratedSketch(Sketch& sketch, int64_t target, GObj** firstF
   return objects;
 }
 
-// A current sketch on a 1600 x 1000 canvas, destroyed with the value.
+// A sketch on a 1600 x 1000 canvas, destroyed with the value.
 struct BenchSketch {
   Sketch* sketch = nullptr;
 
   BenchSketch() {
     vel::bench::InstallConstructionsOnce();
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 1600, 1000};
     sketch->visibleRect = sketch->canvas;
   }

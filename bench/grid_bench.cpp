@@ -18,7 +18,6 @@
 #include "constructions/point.h"
 #include "document/preferences.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/modules.h"
@@ -92,7 +91,6 @@ struct GridScene {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     sketch = vel::CreateSketch(nullptr);
-    vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     GObj* origin = FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0);
@@ -119,7 +117,6 @@ struct GridScene {
   }
   ~GridScene() {
     vel::DestroySketch(sketch);
-    vel::SetCurrentSketch(nullptr, nullptr);
     vel::ProgramModules().Service<vel::DocumentServices>().Install(nullptr);
   }
 

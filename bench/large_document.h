@@ -54,11 +54,7 @@ inline SketchDocumentPtr MakeLargeDocument(int32_t objects) {
   SketchDocumentPtr document(raw);
   PageRecord* page = nullptr;
   SketchDocument::AddPage(raw, nullptr, false, &page);
-  // Labels are still numbered in the current sketch.
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page->sketch, &previous);
   FillLargeSketch(*page->sketch, objects);
-  SetCurrentSketch(previous, nullptr);
   document->pageWidth = 800;
   document->pageHeight = 600;
   return document;

@@ -16,7 +16,6 @@
 #include "constructions/point.h"
 #include "document/preferences.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/paint.h"
@@ -88,7 +87,6 @@ struct PaintedSketch {
     vel::bench::InstallConstructionsOnce();
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     sketch = vel::CreateSketch(nullptr);
-    vel::SetCurrentSketch(sketch, nullptr);
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     int64_t objects = 0;

@@ -43,7 +43,6 @@
 #include "document/preference_file.h"
 #include "document/stream.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
@@ -157,7 +156,6 @@ class Shell {
     manager_.reset();
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    SetCurrentSketch(nullptr, nullptr);
     ShutdownEngine();
   }
   Shell(const Shell&) = delete;

@@ -9,7 +9,6 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/services/text_node_services.h"
@@ -59,7 +58,6 @@ void BM_TableTimedEntries(benchmark::State& state) {
   vel::bench::InstallConstructionsOnce();
   vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
-  SetCurrentSketch(sketch, nullptr);
   GObj* values[3] = {FreePoint(*sketch, 1, 2), FreePoint(*sketch, 3, 4), FreePoint(*sketch, 5, 6)};
   for (GObj* v : values) v->label.node = text.Make();
   const int32_t entries = static_cast<int32_t>(state.range(0));

@@ -10,7 +10,6 @@
 #include "constructions/point.h"
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/modules.h"
 #include "engine/recompute.h"
@@ -62,7 +61,6 @@ void BM_RecomputeValues(benchmark::State& state) {
   vel::bench::InstallConstructionsOnce();
   vel::bench::InstallValuesOnce();
   Sketch* sketch = CreateSketch(nullptr);
-  SetCurrentSketch(sketch, nullptr);
   GObj* driver = FreePoint(*sketch, 0, 0);
   const std::vector<uint16_t> twice = {kTokenValueRef, kTokenMultiply, 2, kTokenAdd, 1};
   int32_t made = 0;

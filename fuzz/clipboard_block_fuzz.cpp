@@ -12,7 +12,6 @@
 #include "document/clipboard_block.h"
 #include "document/file_string.h"
 #include "document_model.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch.h"
@@ -39,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vel::Sketch* target = vel::CreateSketch(nullptr);
   if (target != nullptr) {
     target->visibleRect = vel::ShortRect{0, 0, 800, 600};
-    {
-      // Placing still selects and records its undo in the current sketch.
-      vel::ScopedCurrentSketch scope(target);
-      vel::PlacePastedObjects(*target, pasted, copied);
-    }
+    vel::PlacePastedObjects(*target, pasted, copied);
     vel::DestroySketch(target);
   }
   vel::DestroySketch(pasted);

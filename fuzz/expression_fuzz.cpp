@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/class_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj.h"
 #include "engine/modules.h"
 #include "engine/sketch.h"
@@ -99,9 +98,6 @@ World& TheWorld() {
   static World* world = [] {
     auto* w = new World;
     w->sketch = CreateSketch(nullptr);
-    // The values library still finds the objects of a parent list through
-    // the current sketch.
-    SetCurrentSketch(w->sketch, nullptr);
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {

@@ -33,7 +33,6 @@
 #include "document/page.h"
 #include "document/preference_file.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/engine_init.h"
 #include "engine/gobj.h"
 #include "engine/gobj_create.h"
@@ -55,10 +54,9 @@ namespace {
 
 using namespace vel;
 
-GObj* FreePoint(double x, double y) {
+GObj* FreePoint(Sketch& sketch, double x, double y) {
   // The sketch defaults give the point the style the program gives its own.
-  GObj* obj =
-      CreateObjectWithDefaults(*CurrentSketch(), kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj = CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
   if (obj == nullptr) return nullptr;
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
@@ -69,38 +67,37 @@ GObj* FreePoint(double x, double y) {
 
 // An object of the row on the parents, created with the sketch defaults
 // and computed; null when a parent is missing or creation fails.
-GObj* Construct(int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Construct(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+        sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
       return nullptr;
     }
   }
-  GObj* obj =
-      CreateObjectWithDefaults(*CurrentSketch(), row, block, 0, nullptr, 0, true, false, nullptr);
-  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
+  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
-bool BuildTriangle() {
-  GObj* a = FreePoint(480, 390);
-  GObj* b = FreePoint(780, 420);
-  GObj* c = FreePoint(620, 150);
-  GObj* ab = Construct(kRowSegment, {a, b});
-  GObj* bc = Construct(kRowSegment, {b, c});
-  GObj* ca = Construct(kRowSegment, {c, a});
+bool BuildTriangle(Sketch& sketch) {
+  GObj* a = FreePoint(sketch, 480, 390);
+  GObj* b = FreePoint(sketch, 780, 420);
+  GObj* c = FreePoint(sketch, 620, 150);
+  GObj* ab = Construct(sketch, kRowSegment, {a, b});
+  GObj* bc = Construct(sketch, kRowSegment, {b, c});
+  GObj* ca = Construct(sketch, kRowSegment, {c, a});
   GObj* built[] = {
       ab,
       bc,
       ca,
-      Construct(kRowMidpoint, {ab}),
-      Construct(kRowMidpoint, {bc}),
-      Construct(kRowMidpoint, {ca}),
-      Construct(kRowCircleCenterPoint, {a, b}),
+      Construct(sketch, kRowMidpoint, {ab}),
+      Construct(sketch, kRowMidpoint, {bc}),
+      Construct(sketch, kRowMidpoint, {ca}),
+      Construct(sketch, kRowCircleCenterPoint, {a, b}),
   };
-  GObj* altitude = Construct(kRowPerpendicular, {c, ab});
-  GObj* foot = Construct(kRowIntersectStraights, {altitude, ab});
+  GObj* altitude = Construct(sketch, kRowPerpendicular, {c, ab});
+  GObj* foot = Construct(sketch, kRowIntersectStraights, {altitude, ab});
   for (GObj* obj : built) {
     if (obj == nullptr) return false;
   }
@@ -108,42 +105,42 @@ bool BuildTriangle() {
 }
 
 // Shows the label of an object with the text its level gives.
-void Label(GObj* obj, int32_t level) {
-  GenerateLabel(CurrentSketch(), obj, level, nullptr, true, false);
+void Label(Sketch& sketch, GObj* obj, int32_t level) {
+  GenerateLabel(&sketch, obj, level, nullptr, true, false);
   obj->label.shown = 1;
 }
 
-bool BuildLabelledTriangle() {
-  GObj* a = FreePoint(300, 420);
-  GObj* b = FreePoint(700, 440);
-  GObj* c = FreePoint(460, 160);
+bool BuildLabelledTriangle(Sketch& sketch) {
+  GObj* a = FreePoint(sketch, 300, 420);
+  GObj* b = FreePoint(sketch, 700, 440);
+  GObj* c = FreePoint(sketch, 460, 160);
   if (a == nullptr || b == nullptr || c == nullptr) return false;
-  GObj* ab = Construct(kRowSegment, {a, b});
-  GObj* bc = Construct(kRowSegment, {b, c});
-  GObj* ca = Construct(kRowSegment, {c, a});
+  GObj* ab = Construct(sketch, kRowSegment, {a, b});
+  GObj* bc = Construct(sketch, kRowSegment, {b, c});
+  GObj* ca = Construct(sketch, kRowSegment, {c, a});
   if (ab == nullptr || bc == nullptr || ca == nullptr) return false;
   // Labelled once the sides exist, so that each label is placed in the
   // widest gap between them. The points take A, B and C from their class's
   // letters.
-  for (GObj* p : {a, b, c}) Label(p, kLabelSequence);
+  for (GObj* p : {a, b, c}) Label(sketch, p, kLabelSequence);
   // Named after its parents (the side AB) while no one renames it.
-  GObj* middle = Construct(kRowMidpoint, {ab});
+  GObj* middle = Construct(sketch, kRowMidpoint, {ab});
   if (middle == nullptr) return false;
-  Label(middle, kLabelDerived);
+  Label(sketch, middle, kLabelDerived);
   // Placed now, with every side present: a label placed while the document
   // opens would see only the objects computed before its own.
-  for (GObj* p : {a, b, c, middle}) UpdateLabelPosition(CurrentSketch(), p);
+  for (GObj* p : {a, b, c, middle}) UpdateLabelPosition(&sketch, p);
   return true;
 }
 
 // A block of doubles, as the parameter blocks of unit and plotted points
 // hold them.
-HeapHandle Doubles(std::initializer_list<double> values) {
+HeapHandle Doubles(Sketch& sketch, std::initializer_list<double> values) {
   HeapHandle block = 0;
   const auto words = static_cast<uint32_t>(2 * values.size());
-  if (!CurrentHeap().AllocCounted(words, &block, words) || block == 0) return 0;
+  if (!sketch.heap.AllocCounted(words, &block, words) || block == 0) return 0;
   uint32_t count = 0;
-  uint32_t* data = CurrentHeap().GetBlockData(block, &count);
+  uint32_t* data = sketch.heap.GetBlockData(block, &count);
   for (double v : values) {
     StoreParameterDouble(data, v);
     data += 2;
@@ -151,66 +148,70 @@ HeapHandle Doubles(std::initializer_list<double> values) {
   return block;
 }
 
-HeapHandle Parents(std::initializer_list<GObj*> parents) {
+HeapHandle Parents(Sketch& sketch, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
-        CurrentHeap().AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
-      CurrentHeap().Free(&block);
+        sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self)) != 1) {
+      sketch.heap.Free(&block);
       return 0;
     }
   }
   return block;
 }
 
-GObj* Made(int32_t row, HeapHandle parents, int32_t hidden, void* spec, HeapHandle params) {
+GObj* Made(Sketch& sketch, int32_t row, HeapHandle parents, int32_t hidden, void* spec,
+           HeapHandle params) {
   if (parents == 0) return nullptr;
-  GObj* obj = CreateObjectWithDefaults(*CurrentSketch(), row, parents, hidden, spec, params, true,
-                                       false, nullptr);
-  if (obj != nullptr) GObj::Recompute(*CurrentSketch(), obj, nullptr, false);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, row, parents, hidden, spec, params, true, false, nullptr);
+  if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
 // The construction the program makes for a new coordinate system: an origin
 // point, the x unit point, the x axis, the hidden y unit point that keeps
 // the grid square, the y axis and the system, which becomes the marked one.
-bool BuildCoordinates() {
+bool BuildCoordinates(Sketch& sketch) {
   constexpr double kUnit = 40.0;
-  GObj* origin = FreePoint(500, 360);
+  GObj* origin = FreePoint(sketch, 500, 360);
   if (origin == nullptr) return false;
   origin->genus = 36;  // an origin point
-  GObj* unitX = Made(kRowUnitPointX, Parents({origin}), 0, nullptr, Doubles({kUnit}));
+  GObj* unitX =
+      Made(sketch, kRowUnitPointX, Parents(sketch, {origin}), 0, nullptr, Doubles(sketch, {kUnit}));
   AxisSpec xSpec{1, 0};
-  GObj* xAxis = Made(kRowAxis, Parents({origin, unitX}), 0, &xSpec, 0);
-  GObj* unitY = Made(kRowUnitPointSquare, Parents({unitX}), 4, nullptr, Doubles({kUnit}));
+  GObj* xAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
+  GObj* unitY = Made(sketch, kRowUnitPointSquare, Parents(sketch, {unitX}), 4, nullptr,
+                     Doubles(sketch, {kUnit}));
   AxisSpec ySpec{0, 0};
-  GObj* yAxis = Made(kRowAxis, Parents({origin, unitY}), 0, &ySpec, 0);
+  GObj* yAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
   CoordSystemSpec gridSpec{kGridSquare, kGridLines};
-  GObj* system = Made(kRowCoordSystem, Parents({xAxis, yAxis}), 0, &gridSpec, 0);
+  GObj* system = Made(sketch, kRowCoordSystem, Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);
   if (system == nullptr || system->defined == 0) return false;
   system->lineStyle = 2;
   system->lineWidth = 0;
-  SetMark(*CurrentSketch(), kSlotCoordSystem, system, nullptr, false);
-  GObj* plotted = Made(kRowPlotFixedXY, Parents({system}), 0, nullptr, Doubles({2.0, 1.0}));
+  SetMark(sketch, kSlotCoordSystem, system, nullptr, false);
+  GObj* plotted = Made(sketch, kRowPlotFixedXY, Parents(sketch, {system}), 0, nullptr,
+                       Doubles(sketch, {2.0, 1.0}));
   return plotted != nullptr && plotted->defined != 0;
 }
 
 // The locus the Construct menu's Locus item makes of a midpoint whose one
 // end rides a circle: a circle of half the radius about the midpoint of the
 // circle's centre and the other end.
-bool BuildLocus() {
-  GObj* centre = FreePoint(400, 380);
-  GObj* through = FreePoint(560, 380);
-  GObj* apex = FreePoint(700, 220);
-  GObj* circle = Construct(kRowCircleCenterPoint, {centre, through});
+bool BuildLocus(Sketch& sketch) {
+  GObj* centre = FreePoint(sketch, 400, 380);
+  GObj* through = FreePoint(sketch, 560, 380);
+  GObj* apex = FreePoint(sketch, 700, 220);
+  GObj* circle = Construct(sketch, kRowCircleCenterPoint, {centre, through});
   if (circle == nullptr) return false;
   constexpr double kStartAngle = 0.9;
-  GObj* rider = Made(kRowPointOnPath, Parents({circle}), 0, nullptr,
-                     Doubles({std::cos(kStartAngle), std::sin(kStartAngle)}));
-  GObj* side = Construct(kRowSegment, {rider, apex});
-  GObj* middle = Construct(kRowMidpoint, {side});
+  GObj* rider = Made(sketch, kRowPointOnPath, Parents(sketch, {circle}), 0, nullptr,
+                     Doubles(sketch, {std::cos(kStartAngle), std::sin(kStartAngle)}));
+  GObj* side = Construct(sketch, kRowSegment, {rider, apex});
+  GObj* middle = Construct(sketch, kRowMidpoint, {side});
   if (middle == nullptr || middle->defined == 0) return false;
-  GObj* locus = CreateLocus(*CurrentSketch(), circle, false, middle, rider, nullptr);
+  GObj* locus = CreateLocus(sketch, circle, false, middle, rider, nullptr);
   return locus != nullptr && locus->defined != 0;
 }
 
@@ -228,12 +229,11 @@ int Run(const std::string& output, int mode) {
   Sketch* sketch = page->sketch;
   sketch->canvas = ShortRect{0, 0, 1000, 720};
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
-  SetCurrentSketch(sketch, nullptr);
   ResetLabelCounters(&sketch->labelCounters);
-  const bool built = mode == 1   ? BuildLabelledTriangle()
-                     : mode == 2 ? BuildCoordinates()
-                     : mode == 3 ? BuildLocus()
-                                 : BuildTriangle();
+  const bool built = mode == 1   ? BuildLabelledTriangle(*sketch)
+                     : mode == 2 ? BuildCoordinates(*sketch)
+                     : mode == 3 ? BuildLocus(*sketch)
+                                 : BuildTriangle(*sketch);
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
     return 1;
@@ -287,7 +287,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int result = Run(argv[argc - 1], mode);
-  SetCurrentSketch(nullptr, nullptr);
   ShutdownEngine();
   std::filesystem::remove_all(folder, error);
   return result;

@@ -209,7 +209,7 @@ TEST_F(CalculatorCommandTest, NewFunctionStartsPolarUnderAPolarGrid) {
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.source->kind, kExprYOfX);
   EXPECT_EQ(seen.caption, 41);
-  BuiltSystem polar = BuildUnitPointSystem(300, 300, 40, 40, kGridPolar);
+  BuiltSystem polar = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridPolar);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, polar.system, nullptr, false), 0);
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction), 1);
   EXPECT_EQ(seen.source->kind, kExprROfTheta);
@@ -221,7 +221,7 @@ TEST_F(CalculatorCommandTest, NewFunctionStartsPolarUnderAPolarGrid) {
 
 TEST_F(CalculatorCommandTest, PlotNewFunctionMakesFunctionAndPlotInOneStep) {
   sketch->defaults.angleUnit = 0;
-  BuiltSystem system = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
+  BuiltSystem system = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, system.system, nullptr, false), 0);
   const std::vector<GObj*> before = Linked();
   Types("x*x");

@@ -363,7 +363,7 @@ TEST_F(GraphCommandTest, TheDefaultUnitIsTheDistanceUnitRaisedToTenPixels) {
 }
 
 TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
-  BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
   SetGridShown(*sketch, b.system, false);
   for (GObj* obj : {b.system, b.xAxis, b.yAxis, b.origin, b.xUnit}) {
     EXPECT_EQ(obj->hidden, kHiddenByUser);
@@ -396,7 +396,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 }
 
 TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
-  BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridRectangular);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridRectangular);
   GObj* other = Pt(100, 100);
   GObj* segment = Build(kRowSegment, {b.origin, other});
   Select({other, b.xAxis});
@@ -434,7 +434,7 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
     uint16_t text;
     int32_t argument;
   };
-  GObj* system = MarkedBuilt(BuildUnitPointSystem(300, 300, 40, 40, kGridSquare));
+  GObj* system = MarkedBuilt(BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare));
   for (const Case& c : {Case{0, true, 135, 1}, Case{0, false, 134, 0}, Case{1, true, 137, 3},
                         Case{1, false, 136, 2}}) {
     SetCommandAlternateMode(c.alternate);
@@ -451,7 +451,7 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
 }
 
 TEST_F(GraphCommandTest, HidingTheGridLeavesTheAxesAndIsOneStep) {
-  BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
   MarkedBuilt(b);
   SelectObject(*sketch, b.system);
   services.log.clear();
@@ -482,7 +482,7 @@ TEST_F(GraphCommandTest, ShowGridWithoutAMarkedSystemRevealsOrBuildsOne) {
   EXPECT_EQ(made->hidden, kShown);
 
   // An unmarked system whose grid alone is hidden gets its grid shown.
-  BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
   GObj::SetHiddenState(*sketch, made, kHiddenByUser, false);
   GObj::SetHiddenState(*sketch, ParentAt(*sketch, made, 0), kHiddenByUser, false);
   GObj::SetHiddenState(*sketch, b.system, kHiddenByUser, false);
@@ -508,7 +508,7 @@ TEST_F(GraphCommandTest, TheTrigToggleFollowsTheGridForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.form) + ": " + std::to_string(c.x) + std::to_string(c.y));
-    BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, c.form);
+    BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, c.form);
     MarkedBuilt(b);
     AsAxis(b.xAxis)->trig = c.x;
     AsAxis(b.yAxis)->trig = c.y;

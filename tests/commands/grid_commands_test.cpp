@@ -93,7 +93,7 @@ TEST_F(GridCommandTest, WithoutAMarkedSystemTheItemsOnlyNeedASketch) {
 }
 
 TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAllow) {
-  GObj* system = Marked(BuildUnitCircleSystem(300, 300, 50, kGridSquare));
+  GObj* system = Marked(BuildUnitCircleSystem(*sketch, 300, 300, 50, kGridSquare));
   CommandState s;
   EXPECT_EQ(State(65, &s), 1);
   EXPECT_FALSE(Checked(s));
@@ -121,7 +121,7 @@ TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAll
 }
 
 TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
-  BuiltSystem b = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   GObj* system = Marked(b);
   GetCommandAction(31)(sketch, 2);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridRectangular);
@@ -134,7 +134,7 @@ TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
 }
 
 TEST_F(GridCommandTest, TrigAxesToggleAndOfferRadians) {
-  GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
+  GObj* system = Marked(BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare));
   GObj* x = ParentAt(*sketch, system, 0);
   GObj* y = ParentAt(*sketch, system, 1);
   sketch->defaults.angleUnit = 1;  // degrees
@@ -170,7 +170,7 @@ TEST_F(GridCommandTest, TrigAxesToggleAndOfferRadians) {
 }
 
 TEST_F(GridCommandTest, GridPointsAreOneStepThatAlsoShowsTheGrid) {
-  GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
+  GObj* system = Marked(BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare));
   GObj::SetHiddenState(*sketch, system, kHiddenByUser, false);
   services.log.clear();
   ToggleGridPointsCommand(sketch, 1);
@@ -206,7 +206,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
   EXPECT_EQ(s.text, 138);
   EXPECT_EQ(s.action, 28);
-  GObj* system = Marked(BuildUnitPointSystem(100, 100, 40, 40, kGridSquare));
+  GObj* system = Marked(BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare));
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 1);
   EXPECT_FALSE(Checked(s));
   services.log.clear();
@@ -223,7 +223,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
 }
 
 TEST_F(GridCommandTest, TheCensusAsksTheClassAboutSystems) {
-  BuiltSystem b = BuildUnitPointSystem(100, 100, 40, 40, kGridPolar);
+  BuiltSystem b = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridPolar);
   CensusHost& host = CensusHostSvc();
   EXPECT_TRUE(host.IsPolarCoordSystem(b.system));
   AsCoordSystem(b.system)->gridForm = kGridSquare;

@@ -175,7 +175,7 @@ TEST_F(LabelCommandTest, TheSelectionTakesLabelsWhenEveryObjectsClassDoes) {
   GObj* b = Pt(10, 0);
   GObj* segment = Build(kRowSegment, {a, b});
   GObj* value = Value(2.0);
-  GObj* plain = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare).system;
+  GObj* plain = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare).system;
   ASSERT_NE(plain, nullptr);
   struct Case {
     std::vector<GObj*> selected;

@@ -172,21 +172,21 @@ TEST_F(LocusCommandTest, APointToPointRelationKeepsTheCustomTransformationItem) 
 
 // Builds a plot whose coordinate system hangs on `origin`, so that the
 // plot moves with it.
-GObj* PlotOn(GObj* origin) {
-  GObj* xUnit = MakeRow(kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(40));
-  GObj* xAxis = MakeAxisOf(kRowAxis, {origin, xUnit}, true);
-  GObj* yUnit =
-      MakeRow(kRowUnitPointSquare, {xUnit}, kHiddenUnderNewObject, nullptr, DoubleBlock(40));
-  GObj* yAxis = MakeAxisOf(kRowAxis, {origin, yUnit}, false);
-  GObj* system = MakeSystemOf(xAxis, yAxis, kGridSquare);
-  GObj* function = fakes::CreateFreeObject(kClassCalculation, 54);
-  return MakeRow(kRowFunctionPlot, {function, system});
+GObj* PlotOn(Sketch& sketch, GObj* origin) {
+  GObj* xUnit = MakeRow(sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(sketch, 40));
+  GObj* xAxis = MakeAxisOf(sketch, kRowAxis, {origin, xUnit}, true);
+  GObj* yUnit = MakeRow(sketch, kRowUnitPointSquare, {xUnit}, kHiddenUnderNewObject, nullptr,
+                        DoubleBlock(sketch, 40));
+  GObj* yAxis = MakeAxisOf(sketch, kRowAxis, {origin, yUnit}, false);
+  GObj* system = MakeSystemOf(sketch, xAxis, yAxis, kGridSquare);
+  GObj* function = fakes::CreateFreeObject(sketch, kClassCalculation, 54);
+  return MakeRow(sketch, kRowFunctionPlot, {function, system});
 }
 
 TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
-  GObj* plot = PlotOn(p);
+  GObj* plot = PlotOn(*sketch, p);
   ASSERT_NE(plot, nullptr);
   Select({p, plot});
   ASSERT_TRUE(CurrentLocusCommandFinding().found);

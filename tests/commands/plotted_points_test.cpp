@@ -87,13 +87,13 @@ class PlotTest : public ConstructionFixture {
     for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* MarkedSystem(int32_t form) {
-    BuiltSystem b = BuildUnitPointSystem(300, 300, 40, 40, form);
+    BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, form);
     EXPECT_NE(SetMark(*sketch, kSlotCoordSystem, b.system, nullptr, false), 0);
     system = b;
     return b.system;
   }
-  static GObj* Function() {
-    GObj* f = fakes::CreateFreeObject(kClassCalculation, kGenusFunction);
+  GObj* Function() {
+    GObj* f = fakes::CreateFreeObject(*sketch, kClassCalculation, kGenusFunction);
     EXPECT_NE(f, nullptr);
     return f;
   }

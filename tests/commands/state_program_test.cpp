@@ -82,8 +82,10 @@ class StateProgramTest : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
 
-  GObj* Seg(double x0, double y0, double x1, double y1) {
-    return Build(kRowSegment, {Pt(x0, y0), Pt(x1, y1)});
+  GObj* Seg(double x0, double y0, double x1, double y1) { return Seg(*sketch, x0, y0, x1, y1); }
+  // The same in another sketch.
+  static GObj* Seg(Sketch& in, double x0, double y0, double x1, double y1) {
+    return Build(in, kRowSegment, {Pt(in, x0, y0), Pt(in, x1, y1)});
   }
   GObj* Circ(double cx, double cy, double r) {
     return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
@@ -331,8 +333,8 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
 TEST_F(StateProgramTest, CrossingsAreCountedInTheSketchAsked) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* a = Build(*other, kRowSegment, {Pt(*other, 0, 0), Pt(*other, 100, 100)});
-  GObj* b = Build(*other, kRowSegment, {Pt(*other, 0, 100), Pt(*other, 100, 0)});
+  GObj* a = Seg(*other, 0, 0, 100, 100);
+  GObj* b = Seg(*other, 0, 100, 100, 0);
   SelectObject(*other, a);
   SelectObject(*other, b);
   EXPECT_EQ(CountSelectedCrossings(other), 1);

@@ -30,7 +30,7 @@ class FindCoordSystemTest : public ConstructionFixture {
 };
 
 TEST_F(FindCoordSystemTest, AnObjectBelongsToTheSystemItsAxesCarry) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   for (GObj* obj : {s.system, s.origin, s.xUnit, s.yUnit, s.xAxis, s.yAxis}) {
     EXPECT_EQ(FindCoordinateSystem(*sketch, obj), s.system);
   }
@@ -39,8 +39,8 @@ TEST_F(FindCoordSystemTest, AnObjectBelongsToTheSystemItsAxesCarry) {
 
   // A second system on the same origin and y axis: those belong to neither.
   GObj* xUnit2 = Pt(170, 100);
-  GObj* xAxis2 = MakeAxisOf(kRowAxis, {s.origin, xUnit2}, true);
-  GObj* second = MakeSystemOf(xAxis2, s.yAxis, kGridRectangular);
+  GObj* xAxis2 = MakeAxisOf(*sketch, kRowAxis, {s.origin, xUnit2}, true);
+  GObj* second = MakeSystemOf(*sketch, xAxis2, s.yAxis, kGridRectangular);
   ASSERT_NE(second, s.system);
   EXPECT_EQ(FindCoordinateSystem(*sketch, s.origin), nullptr);
   EXPECT_EQ(FindCoordinateSystem(*sketch, s.yAxis), nullptr);
@@ -52,9 +52,9 @@ TEST_F(FindCoordSystemTest, TheMarkedSystemComesFirstThenTheBestScore) {
   EXPECT_EQ(Find(0, 0), nullptr);
   EXPECT_EQ(Find(0, 0, true), nullptr);  // nobody makes systems yet
 
-  BuiltSystem hidden = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  BuiltSystem plain = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
-  BuiltSystem trig = BuildUnitPointSystem(500, 300, 40, 40, kGridSquare);
+  BuiltSystem hidden = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
+  BuiltSystem plain = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
+  BuiltSystem trig = BuildUnitPointSystem(*sketch, 500, 300, 40, 40, kGridSquare);
   AsAxis(hidden.xAxis)->trig = 1;
   AsAxis(trig.xAxis)->trig = 1;
   AsAxis(trig.yAxis)->trig = 1;
@@ -82,7 +82,7 @@ TEST_F(FindCoordSystemTest, TheMarkedSystemComesFirstThenTheBestScore) {
 }
 
 TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   Hide(s.system);
   Hide(s.xAxis);
   Hide(s.yAxis);
@@ -124,11 +124,11 @@ TEST_F(FindCoordSystemTest, CreationRevealsAHiddenWinnerAsOneStepAndMarksIt) {
 TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
   creatorCalls = 0;
   ProgramModules().Hooks<CoordSystemCreatorHook>().Install(
-      {[](Sketch&, int32_t trigX, int32_t form, int32_t, const double* xRange,
+      {[](Sketch& in, int32_t trigX, int32_t form, int32_t, const double* xRange,
           const double*) -> GObj* {
         ++creatorCalls;
         creatorXRange = xRange != nullptr ? *xRange : -1;
-        made = BuildUnitPointSystem(200, 200, 30, 30, form);
+        made = BuildUnitPointSystem(in, 200, 200, 30, 30, form);
         AsAxis(made.xAxis)->trig = trigX;
         return made.system;
       }});
@@ -149,8 +149,8 @@ TEST_F(FindCoordSystemTest, WithoutAnySystemTheCreatorMakesOne) {
 }
 
 TEST_F(FindCoordSystemTest, SlotTwentyFourFollowsItsSystemOutOfAndBackIntoTheSketch) {
-  BuiltSystem first = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
-  BuiltSystem second = BuildUnitPointSystem(300, 300, 40, 40, kGridSquare);
+  BuiltSystem first = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
+  BuiltSystem second = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridSquare);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, first.system, nullptr, false), 0);
 
   // The history takes the marked system out: the other one is marked.
@@ -168,7 +168,7 @@ TEST_F(FindCoordSystemTest, SlotTwentyFourFollowsItsSystemOutOfAndBackIntoTheSke
   EXPECT_EQ(MarkedSlotObject(*sketch, kSlotCoordSystem), first.system);
 
   // Alone, the leaving system keeps the slot in waiting.
-  BuiltSystem only = BuildUnitPointSystem(500, 100, 40, 40, kGridSquare);
+  BuiltSystem only = BuildUnitPointSystem(*sketch, 500, 100, 40, 40, kGridSquare);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, only.system, nullptr, false), 0);
   first.system->defined = 0;
   second.system->defined = 0;

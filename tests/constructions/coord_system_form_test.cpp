@@ -46,7 +46,7 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   // The coordinate-system builder still makes its objects in the current
   // sketch.
   SetCurrentSketch(other, nullptr);
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*other, 100, 100, 40, 40, kGridSquare);
   SetCurrentSketch(sketch, nullptr);
   UndoRecord* here = sketch->undoCurrent;
   UndoRecord* there = other->undoCurrent;
@@ -61,7 +61,7 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
 }
 
 TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAgain) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   ASSERT_EQ(s.yUnit->row, kRowUnitPointSquare);
   ASSERT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);
@@ -99,7 +99,7 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
 }
 
 TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVisibility) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 60, kGridRectangular);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 60, kGridRectangular);
   ExpectAt(s.yUnit, 100, 40);
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
   EXPECT_EQ(LastStepName(), kUndoSquareGrid);
@@ -129,13 +129,15 @@ TEST_F(GridFormTest, TheAxesDecideWhichFormsArePossible) {
     int32_t polar, square, rect;
   };
   std::vector<Case> cases;
-  cases.push_back({"unit points", BuildUnitPointSystem(100, 100, 40, 40, kGridSquare), 1, 1, 1});
-  cases.push_back({"unit circle", BuildUnitCircleSystem(300, 300, 50, kGridSquare), 1, 1, 0});
   cases.push_back(
-      {"x length, y unit point", BuildLengthSystem(100, 300, 40, 40, kGridSquare, false), 1, 1, 1});
+      {"unit points", BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare), 1, 1, 1});
+  cases.push_back(
+      {"unit circle", BuildUnitCircleSystem(*sketch, 300, 300, 50, kGridSquare), 1, 1, 0});
+  cases.push_back({"x length, y unit point",
+                   BuildLengthSystem(*sketch, 100, 300, 40, 40, kGridSquare, false), 1, 1, 1});
   // Two unit lengths: no unit point to tie the y unit to the x unit.
-  cases.push_back(
-      {"two lengths", BuildLengthSystem(300, 100, 40, 70, kGridRectangular, true), 1, 0, 1});
+  cases.push_back({"two lengths",
+                   BuildLengthSystem(*sketch, 300, 100, 40, 70, kGridRectangular, true), 1, 0, 1});
   for (Case& c : cases) {
     ASSERT_EQ(c.s.system->defined, 1) << c.name;
     UndoRecord* before = sketch->undoCurrent;
@@ -168,11 +170,12 @@ TEST_F(GridFormTest, TheAxesDecideWhichFormsArePossible) {
 TEST_F(GridFormTest, AUnitPointOfAnotherKindIsNotRedefined) {
   // A y axis through a free point: no unit row fits it.
   GObj* origin = Pt(100, 100);
-  GObj* xUnit = MakeRow(kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(40));
-  GObj* xAxis = MakeAxisOf(kRowAxis, {origin, xUnit}, true);
+  GObj* xUnit =
+      MakeRow(*sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(*sketch, 40));
+  GObj* xAxis = MakeAxisOf(*sketch, kRowAxis, {origin, xUnit}, true);
   GObj* free = Pt(100, 50);
-  GObj* yAxis = MakeAxisOf(kRowAxis, {origin, free}, false);
-  GObj* system = MakeSystemOf(xAxis, yAxis, kGridRectangular);
+  GObj* yAxis = MakeAxisOf(*sketch, kRowAxis, {origin, free}, false);
+  GObj* system = MakeSystemOf(*sketch, xAxis, yAxis, kGridRectangular);
   ASSERT_EQ(system->defined, 1);
   EXPECT_EQ(coord::SetGridForm(*sketch, system, false, 0, kGridSquare, 0), 0);
   EXPECT_EQ(free->row, kRowFree);
@@ -180,7 +183,7 @@ TEST_F(GridFormTest, AUnitPointOfAnotherKindIsNotRedefined) {
 }
 
 TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   UndoRecord* before = sketch->undoCurrent;
   // Nothing to change: nothing recorded.
   EXPECT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
@@ -208,7 +211,7 @@ TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
 }
 
 TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   GObj::SetHiddenState(*sketch, s.system, kHiddenByUser, false);
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(flashSteps, 0);  // square to rectangular looks alike
@@ -223,7 +226,7 @@ TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
 }
 
 TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   EXPECT_EQ(ChangeTrigScale(*sketch, s.yAxis, 0), 0);  // unchanged
   ASSERT_EQ(ChangeTrigScale(*sketch, s.yAxis, 1), 1);
   EXPECT_EQ(LastStepName(), kUndoAxisChange);
@@ -233,8 +236,9 @@ TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 0);
 
   GObj* origin = Pt(400, 400);
-  GObj* unit = MakeRow(kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(30));
-  GObj* lone = MakeAxisOf(kRowAxis, {origin, unit}, true);
+  GObj* unit =
+      MakeRow(*sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(*sketch, 30));
+  GObj* lone = MakeAxisOf(*sketch, kRowAxis, {origin, unit}, true);
   UndoRecord* before = sketch->undoCurrent;
   ASSERT_EQ(ChangeTrigScale(*sketch, lone, 1), 1);
   EXPECT_EQ(AsAxis(lone)->trig, 1);

@@ -40,7 +40,7 @@ class CoordSystemTest : public ConstructionFixture {
 };
 
 TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
-  BuiltSystem s = BuildUnitPointSystem(200, 300, 40, 40, kGridRectangular);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 200, 300, 40, 40, kGridRectangular);
   ASSERT_EQ(s.system->defined, 1);
   EXPECT_DOUBLE_EQ(C(s.system).origin.x, 200);
   EXPECT_DOUBLE_EQ(C(s.system).origin.y, 300);
@@ -56,7 +56,7 @@ TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
 
   // The vertical axis named first: units still go by each axis's flag.
-  GObj* swapped = MakeSystemOf(s.yAxis, s.xAxis, kGridSquare);
+  GObj* swapped = MakeSystemOf(*sketch, s.yAxis, s.xAxis, kGridSquare);
   ASSERT_EQ(swapped->defined, 1);
   EXPECT_DOUBLE_EQ(C(swapped).unitX, 40);
   EXPECT_DOUBLE_EQ(C(swapped).unitY, 60);
@@ -73,7 +73,7 @@ TEST_F(CoordSystemTest, EvaluatorTakesOriginAndUnitsFromTheAxes) {
 }
 
 TEST_F(CoordSystemTest, AGridNeedsAFinitePositiveUnit) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   ASSERT_EQ(s.system->defined, 1);
   GObj* parents[2] = {s.xAxis, s.yAxis};
   for (double unit : {0.0, -5.0, kInf, kNaN}) {
@@ -82,7 +82,7 @@ TEST_F(CoordSystemTest, AGridNeedsAFinitePositiveUnit) {
     EXPECT_EQ(s.system->defined, 0) << unit;
   }
   // A unit circle of infinite radius (as a file may hold one).
-  BuiltSystem circle = BuildUnitCircleSystem(300, 300, 50, kGridPolar);
+  BuiltSystem circle = BuildUnitCircleSystem(*sketch, 300, 300, 50, kGridPolar);
   ASSERT_EQ(circle.system->defined, 1);
   AsCircle(circle.xUnit)->radius = kInf;
   Eval(circle.xAxis);
@@ -92,7 +92,7 @@ TEST_F(CoordSystemTest, AGridNeedsAFinitePositiveUnit) {
 }
 
 TEST_F(CoordSystemTest, SpacingAndHitTestEndForUnusableUnitsAndSpacings) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   CoordSystem& cs = C(s.system);
   for (int32_t form : {kGridPolar, kGridSquare, kGridRectangular}) {
     cs.gridForm = form;
@@ -121,7 +121,7 @@ TEST_F(CoordSystemTest, SpacingAndHitTestEndForUnusableUnitsAndSpacings) {
 }
 
 TEST_F(CoordSystemTest, GridSpacingStepsAlongTheTickProgressions) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   CoordSystem& cs = C(s.system);
   struct Case {
     int32_t form;
@@ -158,7 +158,7 @@ TEST_F(CoordSystemTest, GridSpacingStepsAlongTheTickProgressions) {
 }
 
 TEST_F(CoordSystemTest, SquareAndRectangularGridsAreHitNearTheirCrossings) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridRectangular);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridRectangular);
   CoordSystem& cs = C(s.system);
   cs.gridX = 40;
   cs.gridY = 50;
@@ -179,7 +179,7 @@ TEST_F(CoordSystemTest, SquareAndRectangularGridsAreHitNearTheirCrossings) {
 }
 
 TEST_F(CoordSystemTest, PolarGridsAreHitAtTheirPointsEvery15Degrees) {
-  BuiltSystem s = BuildUnitPointSystem(200, 200, 40, 40, kGridPolar);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 200, 200, 40, 40, kGridPolar);
   CoordSystem& cs = C(s.system);
   cs.gridX = 40;
   cs.gridY = 40;
@@ -210,7 +210,7 @@ TEST_F(CoordSystemTest, PolarGridsAreHitAtTheirPointsEvery15Degrees) {
 }
 
 TEST_F(CoordSystemTest, SnapToGridRoundsToTheNearestGridPoint) {
-  BuiltSystem rect = BuildUnitPointSystem(100, 200, 40, 60, kGridRectangular);
+  BuiltSystem rect = BuildUnitPointSystem(*sketch, 100, 200, 40, 60, kGridRectangular);
   PointD p{100 + 1.49 * 40, 200 - 0.51 * 60};
   coord::SnapToGrid(rect.system, &p);
   EXPECT_DOUBLE_EQ(p.x, 140);
@@ -220,7 +220,7 @@ TEST_F(CoordSystemTest, SnapToGridRoundsToTheNearestGridPoint) {
   EXPECT_DOUBLE_EQ(origin.x, 100);
   EXPECT_DOUBLE_EQ(origin.y, 200);
 
-  BuiltSystem polar = BuildUnitPointSystem(300, 300, 50, 50, kGridPolar);
+  BuiltSystem polar = BuildUnitPointSystem(*sketch, 300, 300, 50, 50, kGridPolar);
   const double pi = 3.1415926535898;
   PointD q{300 + 2.4 * 50 * std::cos(10 * pi / 180), 300 - 2.4 * 50 * std::sin(10 * pi / 180)};
   coord::SnapToGrid(polar.system, &q);
@@ -241,7 +241,7 @@ TEST_F(CoordSystemTest, SnapToGridRoundsToTheNearestGridPoint) {
 }
 
 TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   GObj* p = Pt(147, 63);
   Point::SnapToGrid(*sketch, p);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 147);  // snapping is off
@@ -329,7 +329,7 @@ TEST_F(CoordSystemRecordTest, RecordsReadWithTheirErrorsAndWarnings) {
 }
 
 TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridRectangular);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridRectangular);
   C(s.system).gridStyle = kGridDots;
   std::vector<uint8_t> bytes;
   ASSERT_EQ(Write(s.system, &bytes, 0), kStatusOk);
@@ -350,13 +350,13 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   // Read back into a new system through its creation record.
   CoordSystemSpec spec;
   ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &spec), kStatusOk);
-  GObj* copy = MakeRow(kRowCoordSystem, {s.xAxis, s.yAxis}, kShown, &spec);
+  GObj* copy = MakeRow(*sketch, kRowCoordSystem, {s.xAxis, s.yAxis}, kShown, &spec);
   EXPECT_EQ(C(copy).gridForm, kGridRectangular);
   EXPECT_EQ(C(copy).gridStyle, kGridDots);
 }
 
 TEST_F(CoordSystemTest, InitAndStyleSlots) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   const GObjClass* cls = GetClass(kClassCoordSystem);
   EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 2u);
   C(s.system).gridStyle = kGridDots;
@@ -378,7 +378,7 @@ TEST_F(CoordSystemTest, InitAndStyleSlots) {
 }
 
 TEST_F(CoordSystemTest, TheMarkedSystemRefreshesTheGridCommandsWhenItsDefinedStateChanges) {
-  BuiltSystem s = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   ActivateSketch(sketch);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, s.system, nullptr, false), 0);
   services.log.clear();

@@ -479,13 +479,13 @@ class PlotTest : public LocusTest {
  protected:
   void SetUp() override {
     LocusTest::SetUp();
-    system = BuildUnitPointSystem(400, 300, 50, 50, kGridSquare).system;  // 50 px a unit
+    system = BuildUnitPointSystem(*sketch, 400, 300, 50, 50, kGridSquare).system;  // 50 px a unit
   }
   // A plot of a new function of the form (plots of one function on one
   // system are one construction).
   GObj* Plot(int32_t form, const LocusBlock* block = nullptr, GObj* on = nullptr,
              GObj* fn = nullptr) {
-    function = fn != nullptr ? fn : fakes::CreateFreeObject(kClassCalculation, 54);
+    function = fn != nullptr ? fn : fakes::CreateFreeObject(*sketch, kClassCalculation, 54);
     Forms()[function] = form;
     LocusBlock copy = block != nullptr ? *block : LocusBlock{};
     GObj* obj = CreateObjectWithDefaults(
@@ -564,7 +564,7 @@ TEST_F(PlotTest, AStoredDomainStaysExceptForAToolPlotThatIsNotPolar) {
 
 TEST_F(PlotTest, PlanningDomainResetsWritesOneRecordPerPlotAndChangesNothing) {
   GObj* a = Plot(kFormYOfX);
-  GObj* other = BuildUnitPointSystem(100, 100, 20, 20, kGridSquare).system;
+  GObj* other = BuildUnitPointSystem(*sketch, 100, 100, 20, 20, kGridSquare).system;
   GObj* b = Plot(kFormYOfX, nullptr, other, function);
   Plot(kFormYOfX);  // a plot of another function
   AsLocus(b)->domainMax = 99.0;

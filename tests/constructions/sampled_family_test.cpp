@@ -436,7 +436,7 @@ std::vector<DrawnText>& DrawnTexts() {
 TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   CountedTexts texts;
   fakes::ScopedService<TextNodeServices> scoped(&texts);
-  GObj* text = fakes::CreateFreeObject(kClassCaption, kGenusCaption);
+  GObj* text = fakes::CreateFreeObject(*sketch, kClassCaption, kGenusCaption);
   ASSERT_NE(text, nullptr);
   TextNode* own = texts.Node(0);
   AsCaption(text)->text.root = own;

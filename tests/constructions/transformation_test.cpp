@@ -594,7 +594,7 @@ TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
   ClearMark(*sketch, kSlotCentre);
   ClearMark(*sketch, kSlotAngleMarker);
 
-  const BuiltSystem system = BuildUnitPointSystem(150, 150, 40, 40, kGridSquare);
+  const BuiltSystem system = BuildUnitPointSystem(*sketch, 150, 150, 40, 40, kGridSquare);
   ASSERT_NE(system.system, nullptr);
   ASSERT_EQ(SetMark(*sketch, kSlotCoordSystem, system.system, nullptr, false), 1);
   EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotCoordSystem), system.origin);

@@ -85,7 +85,6 @@ class ClipboardSketchTest : public DocumentFixture {
  protected:
   void TearDown() override {
     for (Sketch* s : made) DestroySketch(s);
-    SetCurrentSketch(sketch, nullptr);
     DocumentFixture::TearDown();
   }
   static GObj* ToolObj(Sketch* tool, ObjRef ref) {
@@ -98,17 +97,15 @@ class ClipboardSketchTest : public DocumentFixture {
   Sketch* SegmentCopy() {
     Sketch* tool = CreateSketch(nullptr);
     made.push_back(tool);
-    SetCurrentSketch(tool, nullptr);
-    GObj* a = Pt(10, 20);
-    GObj* b = Pt(110, 20);
-    GObj* ab = Build(kRowSegment, {a, b});
+    GObj* a = Pt(*tool, 10, 20);
+    GObj* b = Pt(*tool, 110, 20);
+    GObj* ab = Build(*tool, kRowSegment, {a, b});
     SetLabelByUser(tool, a, u"é", false);
     tool->tool.givens = {ToolGiven{a->self, 4, false}, ToolGiven{b->self, 4, false}};
     tool->tool.steps = {a->self, b->self, ab->self};
     for (size_t i = 0; i < tool->tool.steps.size(); ++i) {
       ToolObj(tool, tool->tool.steps[i])->givenIndex = static_cast<int32_t>(i);
     }
-    SetCurrentSketch(sketch, nullptr);
     return tool;
   }
   static std::u16string FirstLabel(Sketch* tool) {

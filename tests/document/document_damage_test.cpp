@@ -17,12 +17,14 @@ class DocumentDamageTest : public DocumentFixture {
     DocumentFixture::SetUp();
     BuildSketch();
     SketchDocument* document = AsDocument();
-    AddPageWith(document, [this] {
-      Pt(1, 2);
-      Pt(3, 4);
-      Pt(5, 6);
+    AddPageWith(document, [](Sketch& page) {
+      Pt(page, 1, 2);
+      Pt(page, 3, 4);
+      Pt(page, 5, 6);
     });
-    AddToolWith(document, [this] { Build(kRowSegment, {Pt(1, 2), Pt(3, 4)}); });
+    AddToolWith(document, [](Sketch& tool) {
+      Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+    });
     Status status = 0;
     bytes = Save(document, 2, &status);
     EXPECT_EQ(status, kStatusOk);

@@ -98,45 +98,39 @@ TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Dump(copy), Dump(sketch));
   DestroySketch(copy);
-  SetCurrentSketch(sketch, nullptr);
 }
 
-// The writer writes the sketch it is given: with another sketch current (or
-// none) the bytes are those written while it is current, and the current
-// sketch is left as it was.
-TEST_F(RoundTripTest, WritingASketchThatIsNotCurrentWritesTheSameBytes) {
+// The writer writes the sketch it is given: another sketch changes nothing
+// in its bytes, and writing that one writes none of the first one's objects.
+TEST_F(RoundTripTest, WritingASketchWritesItsOwnObjects) {
   BuildSketch();
-  auto write = [this] {
+  auto write = [](Sketch* target) {
     void* block = nullptr;
     uint32_t size = 0;
-    EXPECT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
+    EXPECT_EQ(WriteSketchToMemory(target, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
     std::vector<uint8_t> out(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
     FreeMemory(block);
     return out;
   };
-  const std::vector<uint8_t> current = write();
-  ASSERT_FALSE(current.empty());
+  const std::vector<uint8_t> bytes = write(sketch);
+  ASSERT_FALSE(bytes.empty());
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  for (Sketch* meanwhile : {other, static_cast<Sketch*>(nullptr)}) {
-    SetCurrentSketch(meanwhile, nullptr);
-    EXPECT_EQ(write(), current) << (meanwhile != nullptr ? "another sketch" : "no sketch");
-    EXPECT_EQ(CurrentSketch(), meanwhile);
-  }
+  const std::vector<uint8_t> empty = write(other);
+  EXPECT_LT(empty.size(), bytes.size());
+  EXPECT_EQ(write(sketch), bytes);
   EXPECT_EQ(other->firstObject, kNoObject);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
 }
 
-// The reader builds in the sketch it reads into: the sketch current while it
-// runs keeps its heap byte for byte, and the copy's objects find their
-// parents in the copy's own heap.
-TEST_F(RoundTripTest, ReadingASketchLeavesTheCurrentSketchAndItsHeapAlone) {
+// The reader builds in the sketch it reads into: the sketch written keeps
+// its heap byte for byte, and the copy's objects find their parents in the
+// copy's own heap.
+TEST_F(RoundTripTest, ReadingASketchLeavesTheWrittenSketchAndItsHeapAlone) {
   BuildSketch();
   void* block = nullptr;
   uint32_t size = 0;
   ASSERT_EQ(WriteSketchToMemory(sketch, true, GetSaveFormatInfo(2), &block, &size), kStatusOk);
-  ASSERT_EQ(CurrentSketch(), sketch);
   const std::vector<uint8_t> arena(sketch->heap.Arena(),
                                    sketch->heap.Arena() + sketch->heap.ArenaSize());
   Sketch* copy = nullptr;
@@ -144,7 +138,6 @@ TEST_F(RoundTripTest, ReadingASketchLeavesTheCurrentSketchAndItsHeapAlone) {
   EXPECT_EQ(ReadSketchFromMemory(block, size, GetSaveFormatInfo(2), true, &copy, &info), kStatusOk);
   FreeMemory(block);
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(CurrentSketch(), sketch);
   ASSERT_EQ(sketch->heap.ArenaSize(), arena.size());
   EXPECT_TRUE(std::equal(arena.begin(), arena.end(), sketch->heap.Arena()));
 
@@ -181,11 +174,10 @@ TEST_F(RoundTripTest, ReadingASketchLeavesTheCurrentSketchAndItsHeapAlone) {
   }
   EXPECT_GT(withParents, 0u);
   DestroySketch(copy);
-  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
-  BuiltSystem grid = BuildUnitPointSystem(200, 200, 40, 60, kGridRectangular);
+  BuiltSystem grid = BuildUnitPointSystem(*sketch, 200, 200, 40, 60, kGridRectangular);
   AsCoordSystem(grid.system)->gridStyle = kGridDots;
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, grid.system, nullptr, false), 0);
   void* block = nullptr;
@@ -206,7 +198,6 @@ TEST_F(RoundTripTest, TheMarkedCoordinateSystemComesBackMarkedWithItsGrid) {
     EXPECT_NE(marked->objectFlags & kObjectInMarkSlot, 0u);
   }
   DestroySketch(copy);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 TEST_F(RoundTripTest, FileSaveReplacesTheTargetOnlyWhenComplete) {
@@ -357,8 +348,10 @@ TEST_F(DocumentFormatTest, TheBackEndRecordCarriesTheApplicationsChoice) {
 TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
   BuildSketch();
   SketchDocument* document = AsDocument();
-  AddPageWith(document, [] {});
-  AddToolWith(document, [this] { Build(kRowSegment, {Pt(1, 2), Pt(3, 4)}); });
+  AddPageWith(document, [](Sketch&) {});
+  AddToolWith(document, [](Sketch& tool) {
+    Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+  });
   const uint8_t menu[] = {1, 2, 3};
   ASSERT_EQ(SketchDocument::AddMenu(document, menu), kStatusOk);
   SketchSetName(sketch, u"page one");
@@ -429,7 +422,7 @@ TEST_F(DocumentFormatTest, UnknownSectionIsPassedOverAndLaterOnesAreRead) {
 
 TEST_F(DocumentFormatTest, OldToolSectionIsSkippedAndToolsOnlyFilesAreNoDocument) {
   SketchDocumentPtr toolDocument = NewDocument();
-  AddToolWith(toolDocument.get(), [this] { Pt(1, 2); });
+  AddToolWith(toolDocument.get(), [](Sketch& tool) { Pt(tool, 1, 2); });
   Status status = 0;
   const std::vector<uint8_t> toolFile = Save(toolDocument.get(), 2, &status);
   SketchDocumentPtr loaded = NewDocument();
@@ -442,7 +435,7 @@ TEST_F(DocumentFormatTest, OldToolSectionIsSkippedAndToolsOnlyFilesAreNoDocument
   // A page and the same tool section said to be of version 3.
   Pt(5, 5);
   SketchDocument* document = AsDocument();
-  AddToolWith(document, [this] { Pt(1, 2); });
+  AddToolWith(document, [](Sketch& tool) { Pt(tool, 1, 2); });
   std::vector<uint8_t> bytes = Save(document, 2, &status);
   const Record header = WithTag(Records(bytes), kTagSectionHeader).back();
   le::Put16(bytes.data() + header.Body() + 2, 3);
@@ -456,7 +449,7 @@ TEST_F(DocumentFormatTest, OldToolSectionIsSkippedAndToolsOnlyFilesAreNoDocument
 TEST_F(DocumentFormatTest, ToolsAreDroppedWithAWarningWhereNoToolListCanTakeThem) {
   Pt(5, 5);
   SketchDocument* document = AsDocument();
-  AddToolWith(document, [this] { Pt(1, 2); });
+  AddToolWith(document, [](Sketch& tool) { Pt(tool, 1, 2); });
   Status status = 0;
   const std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);

@@ -67,10 +67,10 @@ class DocumentRoundTripTest : public DocumentFixture {
   SketchDocumentPtr BuildDocument() {
     SketchDocumentPtr document = NewDocument();
     first = AddPageWith(document.get(), [this](Sketch& page) { BuildSketch(page); });
-    second = AddPageWith(document.get(), [this](Sketch& page) {
-      Pt(1, 2);
-      Pt(-3.125, 4e6);
-      GObj* hidden = Pt(0.1, 0.2);
+    second = AddPageWith(document.get(), [](Sketch& page) {
+      Pt(page, 1, 2);
+      Pt(page, -3.125, 4e6);
+      GObj* hidden = Pt(page, 0.1, 0.2);
       hidden->hidden = 1;
       SketchSetName(&page, u"page two");
     });
@@ -152,7 +152,7 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
   SketchDocumentPtr document = NewDocument();
   std::vector<GObj*> points;
   first = AddPageWith(document.get(), [&](Sketch& page) {
-    points = {Pt(10, 10), Pt(90, 10), Pt(50, 70)};
+    points = {Pt(page, 10, 10), Pt(page, 90, 10), Pt(page, 50, 70)};
     for (size_t i = 0; i < 3; ++i) {
       const LabelCase& c = cases[i];
       LabelBlock& label = points[i]->label;
@@ -204,24 +204,26 @@ TEST_F(DocumentRoundTripTest, ALabelledTriangleComesBackWithItsLabelsAndCounters
 // back with their geometry and save to the same bytes again.
 TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this](Sketch& page) {
-    GObj* centre = Pt(100, 100);
-    GObj* a = Pt(150, 100);
-    GObj* b = Pt(100, 20);
-    GObj* byCentre = Build(kRowArcCenterPoints, {centre, a, b});
-    GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(300, 100)});
-    Build(kRowArcOnCircle, {circle, a, b});
-    GObj* threePoint = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 50), Pt(100, 0)});
-    Build(kRowArcThreePoints, {Pt(0, 200), Pt(50, 200), Pt(100, 200)});  // straight
+  first = AddPageWith(document.get(), [](Sketch& page) {
+    GObj* centre = Pt(page, 100, 100);
+    GObj* a = Pt(page, 150, 100);
+    GObj* b = Pt(page, 100, 20);
+    GObj* byCentre = Build(page, kRowArcCenterPoints, {centre, a, b});
+    GObj* circle = Build(page, kRowCircleCenterPoint, {centre, Pt(page, 300, 100)});
+    Build(page, kRowArcOnCircle, {circle, a, b});
+    GObj* threePoint =
+        Build(page, kRowArcThreePoints, {Pt(page, 0, 0), Pt(page, 50, 50), Pt(page, 100, 0)});
+    Build(page, kRowArcThreePoints,
+          {Pt(page, 0, 200), Pt(page, 50, 200), Pt(page, 100, 200)});  // straight
     // Opacities the 16-bit field holds exactly.
-    Build(kRowSector, {byCentre})->opacity = 1.0f;
-    GObj* segment = Build(kRowArcSegment, {threePoint});
+    Build(page, kRowSector, {byCentre})->opacity = 1.0f;
+    GObj* segment = Build(page, kRowArcSegment, {threePoint});
     segment->opacity = 0.2f;
     uint32_t count = 0;
     HeapHandle h = 0;
     ASSERT_EQ(page.heap.AllocCounted(2, &h, 2), 1);
     StoreParameterDouble(page.heap.GetBlockData(h, &count), 0.25);
-    GObj* onArc = Build(kRowPointOnPath, {byCentre}, h);
+    GObj* onArc = Build(page, kRowPointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
     ObjectSpec spec;
@@ -267,14 +269,15 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
 // and range, and their colour.
 TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this](Sketch& page) {
+  first = AddPageWith(document.get(), [](Sketch& page) {
     GObj* value = Calc(page, "0.25", {});
-    GObj* grey = Build(kRowDynamicColor, {Pt(10, 10), value},
+    GObj* grey = Build(page, kRowDynamicColor, {Pt(page, 10, 10), value},
                        MakeColorParamsBlock(page, ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
     GObj* hsv =
-        Build(kRowDynamicColor, {Pt(40, 10), value, Calc(page, "1", {}), Calc(page, "0.5", {})},
+        Build(page, kRowDynamicColor,
+              {Pt(page, 40, 10), value, Calc(page, "1", {}), Calc(page, "0.5", {})},
               MakeColorParamsBlock(page, ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
     EXPECT_EQ(hsv->defined, 1);
@@ -290,8 +293,6 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   PageRecord* page = PageAt(loaded.get(), 0);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(Dump(page->sketch), before);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(page->sketch, &previous);
   std::vector<GObj*> copies;
   for (GObj* obj : page->sketch->objects) {
     if (obj != nullptr && obj->row == kRowDynamicColor) copies.push_back(obj);
@@ -308,7 +309,6 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   EXPECT_EQ(start, -1.5);
   EXPECT_EQ(end, 2.5);
   EXPECT_EQ(ParentCount(*page->sketch, copies[1]), 4);
-  SetCurrentSketch(previous, nullptr);
   ASSERT_EQ(SaveDocumentFile(loaded.get(), PathOf("colour2.vel").c_str(), 2), kStatusOk);
   EXPECT_EQ(FileBytes("colour2.vel"), FileBytes("colour.vel"));
 }
@@ -345,7 +345,9 @@ TEST_F(DocumentRoundTripTest, PageIdsThatAreMissingOrTakenAreDrawnAfresh) {
 
 TEST_F(DocumentRoundTripTest, ToolsAreWrittenHeldAndMarkedSavedWithTheDocument) {
   SketchDocumentPtr document = BuildDocument();
-  AddToolWith(document.get(), [this] { Build(kRowSegment, {Pt(1, 2), Pt(3, 4)}); });
+  AddToolWith(document.get(), [](Sketch& tool) {
+    Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+  });
   FakeToolList* list = FakeToolHooks::Of(document.get());
   list->flags[0] = 4;  // changed since the last save
   ASSERT_TRUE(SketchDocument::IsModified(document.get()));
@@ -409,16 +411,14 @@ TEST_F(DocumentRoundTripTest, FailedSaveKeepsTheOldFileAndTheDocumentAsTheyWere)
        })},
   };
   SketchDocumentPtr document = BuildDocument();
-  AddToolWith(document.get(), [this] { Pt(8, 9); });
+  AddToolWith(document.get(), [](Sketch& tool) { Pt(tool, 8, 9); });
   FakeToolList* list = FakeToolHooks::Of(document.get());
   ASSERT_EQ(SaveDocumentFile(document.get(), PathOf("kept.vel").c_str(), 2), kStatusOk);
   const std::vector<uint8_t> old = FileBytes("kept.vel");
   ASSERT_FALSE(old.empty());
 
   // Changes the old file does not have.
-  SetCurrentSketch(second->sketch, nullptr);
-  Pt(50, 60);
-  SetCurrentSketch(sketch, nullptr);
+  Pt(*second->sketch, 50, 60);
   SketchSetName(second->sketch, u"renamed page");
   const uint16_t firstId = first->id;
   for (const Case& c : cases) {
@@ -546,8 +546,8 @@ TEST_F(DocumentRoundTripTest, ASaveThroughASymbolicLinkReplacesTheFileItLeadsTo)
 // them leaves its named temporary, which the next save removes.
 TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWhole) {
   SketchDocumentPtr document = NewDocument();
-  PageRecord* page = AddPageWith(document.get(), [this] {
-    for (int i = 0; i < 3000; ++i) Build(kRowSegment, {Pt(i, 1), Pt(2, i)});
+  PageRecord* page = AddPageWith(document.get(), [](Sketch& page) {
+    for (int i = 0; i < 3000; ++i) Build(page, kRowSegment, {Pt(page, i, 1), Pt(page, 2, i)});
   });
   auto version = [&](const char16_t* name) {
     SketchSetName(page->sketch, name);
@@ -631,34 +631,34 @@ namespace {
 // class data, and save to the same bytes again.
 TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this](Sketch& page) {
-    GObj* p = Pt(100, 100);
-    GObj* q = Pt(220.5, 110);
-    GObj* r = Pt(150, 260.25);
-    GObj* triangle = Build(kRowPolygon, {p, q, r});
+  first = AddPageWith(document.get(), [](Sketch& page) {
+    GObj* p = Pt(page, 100, 100);
+    GObj* q = Pt(page, 220.5, 110);
+    GObj* r = Pt(page, 150, 260.25);
+    GObj* triangle = Build(page, kRowPolygon, {p, q, r});
     uint32_t record[4] = {};
     GetPathClass(kPathPolygon)->EncodeParameter(page, triangle, 0.6, record);
     HeapHandle params = 0;
     ASSERT_EQ(page.heap.AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;
     std::copy(record, record + 4, page.heap.GetBlockData(params, &count));
-    GObj* on = CreateObjectWithDefaults(page, kRowPointOnPath, Block({triangle}), 0, nullptr,
+    GObj* on = CreateObjectWithDefaults(page, kRowPointOnPath, Block(page, {triangle}), 0, nullptr,
                                         params, true, false, nullptr);
     ASSERT_NE(on, nullptr);
-    Eval(on);
+    Eval(page, on);
 
     AngleMarkerSpec marker{2, 1};
-    GObj* mark = CreateObjectWithDefaults(page, kRowMarkAngleCw, Block({q, p, r}), 0, &marker, 0,
-                                          true, false, nullptr);
+    GObj* mark = CreateObjectWithDefaults(page, kRowMarkAngleCw, Block(page, {q, p, r}), 0, &marker,
+                                          0, true, false, nullptr);
     ASSERT_NE(mark, nullptr);
-    Eval(mark);
-    GObj* side = Build(kRowSegment, {p, q});
+    Eval(page, mark);
+    GObj* side = Build(page, kRowSegment, {p, q});
     for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
       TickMarkSpec copy = spec;
-      GObj* tick = CreateObjectWithDefaults(page, kRowTickMark, Block({side}), 0, &copy, 0, true,
-                                            false, nullptr);
+      GObj* tick = CreateObjectWithDefaults(page, kRowTickMark, Block(page, {side}), 0, &copy, 0,
+                                            true, false, nullptr);
       ASSERT_NE(tick, nullptr);
-      Eval(tick);
+      Eval(page, tick);
     }
 
     // A free quadrilateral: its vertices are its state.
@@ -708,21 +708,22 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
 
 TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrigFlag) {
   SketchDocumentPtr document = NewDocument();
-  first = AddPageWith(document.get(), [this](Sketch& page) {
-    GObj* origin = Pt(100, 300);
+  first = AddPageWith(document.get(), [](Sketch& page) {
+    GObj* origin = Pt(page, 100, 300);
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
       AxisSpec spec{horizontal, trig};
-      GObj* obj =
-          CreateObjectWithDefaults(page, row, Block(parents), 0, &spec, 0, true, false, nullptr);
+      GObj* obj = CreateObjectWithDefaults(page, row, Block(page, parents), 0, &spec, 0, true,
+                                           false, nullptr);
       ASSERT_NE(obj, nullptr);
-      Eval(obj);
+      Eval(page, obj);
       ASSERT_EQ(obj->defined, 1);
     };
-    axis(kRowAxis, {origin, Pt(140, 300)}, 1, 0);
-    axis(kRowAxis, {origin, Pt(100, 200)}, 0, 1);
+    axis(kRowAxis, {origin, Pt(page, 140, 300)}, 1, 0);
+    axis(kRowAxis, {origin, Pt(page, 100, 200)}, 0, 1);
     axis(kRowAxisUnitLength, {origin, Calc(page, "2.5", {})}, 1, 1);
-    axis(kRowUnitCircleAxis, {Build(kRowCircleCenterPoint, {origin, Pt(130, 340)})}, 0, 0);
+    axis(kRowUnitCircleAxis, {Build(page, kRowCircleCenterPoint, {origin, Pt(page, 130, 340)})}, 0,
+         0);
     // A larger text style: its tick labels switch to m x 10^e sooner.
     GObj* last = page.At(page.lastObject);
     ASSERT_TRUE(IsAxis(last));

@@ -209,24 +209,24 @@ class DocumentFixture : public ValueFixture {
     ResetExitRequestForTesting();
   }
 
-  // In the target sketch, which is the current one (the fixture's when not
-  // given): free points, a segment, a line, a circle, an intersection, two
-  // measurements, a calculation on one of them and a free calculation.
+  // In the target sketch (the fixture's when not given): free points, a
+  // segment, a line, a circle, an intersection, two measurements, a
+  // calculation on one of them and a free calculation.
   void BuildSketch() { BuildSketch(*sketch); }
   void BuildSketch(Sketch& target) {
-    a = Pt(10, 20);
-    b = Pt(200, 50.25);
-    c = Pt(120.5, 300);
-    segment = Build(kRowSegment, {a, b});
-    line = Build(kRowLine, {b, c});
-    circle = Build(kRowCircleCenterPoint, {a, c});
-    crossing = Build(kRowIntersectLineCircle1, {line, circle});
-    length = Measure(kRowMeasureLength, {segment});
-    distance = Measure(kRowMeasureDistance, {a, c});
+    a = Pt(target, 10, 20);
+    b = Pt(target, 200, 50.25);
+    c = Pt(target, 120.5, 300);
+    segment = Build(target, kRowSegment, {a, b});
+    line = Build(target, kRowLine, {b, c});
+    circle = Build(target, kRowCircleCenterPoint, {a, c});
+    crossing = Build(target, kRowIntersectLineCircle1, {line, circle});
+    length = Measure(target, kRowMeasureLength, {segment});
+    distance = Measure(target, kRowMeasureDistance, {a, c});
     twice = Calc(target, "$0*2", {length});
     number = Calc(target, "1+2.5", {});
     number->screenRect = ShortRect{40, 50, 90, 70};
-    Eval(number);
+    Eval(target, number);
     b->hidden = 1;
     circle->traced = 1;
     segment->color = 0x00336699;
@@ -337,15 +337,6 @@ class DocumentFixture : public ValueFixture {
     return out;
   }
 
-  template <typename Make>
-  static void MakeIn(Sketch& target, Make& make) {
-    if constexpr (std::is_invocable_v<Make&, Sketch&>) {
-      make(target);
-    } else {
-      make();
-    }
-  }
-
   static SketchDocumentPtr NewDocument() {
     SketchDocument* document = nullptr;
     EXPECT_EQ(NewSketchDocument(nullptr, &document), kStatusOk);
@@ -363,10 +354,8 @@ class DocumentFixture : public ValueFixture {
     document->pageHeight = 600;
     return document;
   }
-  // A page of the document with the objects that make() builds in its
-  // sketch (handed to make when it takes one; the builders below work on
-  // the current sketch, which is the page's meanwhile); the fixture's
-  // sketch is current again afterwards.
+  // A page of the document with the objects that make() builds in the
+  // page's sketch, which it is handed.
   template <typename Make>
   PageRecord* AddPageWith(SketchDocument* document, Make make) {
     PageRecord* page = nullptr;
@@ -374,19 +363,15 @@ class DocumentFixture : public ValueFixture {
     page->sketch->defaults = sketch->defaults;
     page->sketch->canvas = sketch->canvas;
     page->sketch->visibleRect = sketch->visibleRect;
-    SetCurrentSketch(page->sketch, nullptr);
-    MakeIn(*page->sketch, make);
-    SetCurrentSketch(sketch, nullptr);
+    make(*page->sketch);
     return page;
   }
-  // A custom tool sketch with the objects make() builds, appended to the
-  // document's tools.
+  // A custom tool sketch with the objects make() builds in it, appended to
+  // the document's tools.
   template <typename Make>
   Sketch* AddToolWith(SketchDocument* document, Make make) {
     Sketch* tool = CreateSketch(nullptr);
-    SetCurrentSketch(tool, nullptr);
-    MakeIn(*tool, make);
-    SetCurrentSketch(sketch, nullptr);
+    make(*tool);
     EXPECT_EQ(SketchDocument::InsertTool(document, tool), kStatusOk);
     return tool;
   }

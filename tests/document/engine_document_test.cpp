@@ -49,8 +49,8 @@ TEST_F(EngineDocument, FirstPageAddedBecomesCurrentWithHighId) {
   EXPECT_EQ(first->sketch->page, first);
   EXPECT_EQ(first->sketch->document, Owner(1));
   EXPECT_EQ(first->document, document);
-  // Adding does not switch the engine's context.
-  EXPECT_EQ(CurrentSketch(), nullptr);
+  // Adding does not display the page.
+  EXPECT_EQ(DisplayedSketch(), nullptr);
 
   PageRecord* second = nullptr;
   ASSERT_EQ(SketchDocument::AddPage(document, Owner(2), false, &second), kStatusOk);
@@ -317,7 +317,6 @@ TEST_F(EngineDocument, RemovingTheDisplayedPageDetachesTheDisplay) {
   ASSERT_TRUE(RemoveDocumentEntry(kDocumentPages, document, 0, true));
   EXPECT_EQ(DisplayedSketch(), nullptr);
   EXPECT_EQ(DisplayedPage(), nullptr);
-  EXPECT_EQ(CurrentSketch(), nullptr);
 }
 
 TEST_F(EngineDocument, RemoveIgnoresBadIndexesAndLists) {
@@ -371,7 +370,6 @@ TEST_F(EngineDocument, FreeingTheActiveDocumentClearsTheEngineContext) {
   FreeSketchDocument(document);
   EXPECT_EQ(first->Count(kSketchEventDestroyed), 1);
   EXPECT_EQ(second->Count(kSketchEventDestroyed), 1);
-  EXPECT_EQ(CurrentSketch(), nullptr);
   EXPECT_EQ(DisplayedSketch(), nullptr);
   EXPECT_EQ(SketchDocument::PageCount(other), 1);
   FreeSketchDocument(nullptr);
@@ -384,7 +382,6 @@ TEST_F(EngineDocument, FreeingABackgroundDocumentLeavesTheDisplayAlone) {
   documents.pop_back();
   FreeSketchDocument(background);
   EXPECT_EQ(DisplayedSketch(), PageAt(shown, 0)->sketch);
-  EXPECT_EQ(CurrentSketch(), PageAt(shown, 0)->sketch);
 }
 
 }  // namespace

@@ -74,27 +74,12 @@ class LegacyReaderTest : public DocumentFixture {
     DocumentFixture::TearDown();
     ProgramModules().Service<TextRecordServices>().Install(nullptr);
   }
-  // A loaded document whose page is the current sketch while it lives, so
-  // that handles name its objects.
+  // A loaded document and the objects of its first page in list order.
   struct Opened {
     LoadResult result;
     SketchDocumentPtr document;
     std::vector<GObj*> objects;
     Sketch* page = nullptr;  // the first page's sketch, which holds the objects
-    Sketch* previous = nullptr;
-    bool current = false;
-
-    Opened() = default;
-    Opened(Opened&& other) noexcept
-        : result(std::move(other.result)),
-          document(std::move(other.document)),
-          objects(std::move(other.objects)),
-          page(other.page),
-          previous(other.previous),
-          current(std::exchange(other.current, false)) {}
-    ~Opened() {
-      if (current) SetCurrentSketch(previous, nullptr);
-    }
   };
   Opened Open(const std::vector<uint8_t>& bytes) {
     Opened o;
@@ -103,8 +88,6 @@ class LegacyReaderTest : public DocumentFixture {
     Sketch* page = PageSketch(o.document, 0);
     o.page = page;
     if (page != nullptr) {
-      SetCurrentSketch(page, &o.previous);
-      o.current = true;
       for (ObjRef ref = page->firstObject; ref > 0;) {
         GObj* obj = page->objects[static_cast<size_t>(ref)];
         o.objects.push_back(obj);

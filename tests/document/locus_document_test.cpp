@@ -16,12 +16,12 @@ constexpr double kTwoPi = 6.2831853071796;
 class LocusDocumentTest : public DocumentFixture {
  protected:
   // The midpoint of a point riding a circle and a fixed point, and its locus.
-  void BuildLocus() {
-    GObj* path = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
-    GObj* driver = Build(kRowPointOnPath, {path}, Params({1.0, 0.0}));
-    GObj* traced = Build(kRowMidpoint, {driver, Pt(0, 0)});
+  static void BuildLocus(Sketch& in) {
+    GObj* path = Build(in, kRowCircleCenterPoint, {Pt(in, 100, 100), Pt(in, 150, 100)});
+    GObj* driver = Build(in, kRowPointOnPath, {path}, Params(in, {1.0, 0.0}));
+    GObj* traced = Build(in, kRowMidpoint, {driver, Pt(in, 0, 0)});
     uint16_t created = 0;
-    ASSERT_NE(CreateLocus(Here(), path, false, traced, driver, &created), nullptr);
+    ASSERT_NE(CreateLocus(in, path, false, traced, driver, &created), nullptr);
   }
   static const Locus* FirstLocus(Sketch* target) {
     for (ObjRef ref = target->firstObject; ref > 0;) {
@@ -34,9 +34,9 @@ class LocusDocumentTest : public DocumentFixture {
 };
 
 TEST_F(LocusDocumentTest, APageLocusTakesItsDomainFromItsPathAgainAndAToolKeepsTheStoredOne) {
-  BuildLocus();
+  BuildLocus(*sketch);
   SketchDocument* document = AsDocument();
-  AddToolWith(document, [this] { BuildLocus(); });
+  AddToolWith(document, [](Sketch& tool) { BuildLocus(tool); });
   Status status = 0;
   std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);

@@ -233,10 +233,10 @@ TEST_F(ObjectRecordTest, EachHeaderFieldIsTakenWhenTheRecordHoldsItWhole) {
 
 TEST_F(ObjectRecordTest, APointOnAPathWhoseBlockNamesNoPathIsDroppedAlone) {
   SketchDocumentPtr document = NewDocument();
-  AddPageWith(document.get(), [this] {
-    GObj* s = Build(kRowSegment, {Pt(0, 0), Pt(10, 0)});
-    Build(kRowPointOnPath, {s}, Params({0.25}));
-    Pt(7, 7);
+  AddPageWith(document.get(), [](Sketch& page) {
+    GObj* s = Build(page, kRowSegment, {Pt(page, 0, 0), Pt(page, 10, 0)});
+    Build(page, kRowPointOnPath, {s}, Params(page, {0.25}));
+    Pt(page, 7, 7);
   });
   Status status = 0;
   std::vector<uint8_t> saved = Save(document.get(), 2, &status);
@@ -269,11 +269,11 @@ TEST_F(ObjectRecordTest, StyleIndexWithoutStyleTableGivesTheDefaultStyle) {
 
 TEST_F(ObjectRecordTest, ObjectsTheOldestFormatCannotHoldAreLeftOutWithTheirDependents) {
   SketchDocumentPtr document = NewDocument();
-  AddPageWith(document.get(), [this] {
-    GObj* held = Pt(1, 1);
+  AddPageWith(document.get(), [](Sketch& page) {
+    GObj* held = Pt(page, 1, 1);
     held->genus = GenusFromFileCode(64);  // a genus the oldest format lacks
-    GObj* other = Pt(2, 2);
-    Build(kRowSegment, {held, other});
+    GObj* other = Pt(page, 2, 2);
+    Build(page, kRowSegment, {held, other});
   });
   Status status = 0;
   const std::vector<uint8_t> old = Save(document.get(), 0, &status);

@@ -33,32 +33,28 @@ TEST_F(PageDuplicateTest, TheCopyHoldsTheSameObjectsAndTitleUnderANewId) {
   EXPECT_NE(copy->id, original->id);
   EXPECT_EQ(Dump(copy->sketch), Dump(original->sketch));
   EXPECT_EQ(document->modified, 1);
-  // The original is still the current sketch and unchanged.
-  EXPECT_EQ(CurrentSketch(), sketch);
 
   EXPECT_EQ(DuplicatePage(document, 7, &copy), kStatusFailure);
   EXPECT_EQ(copy, nullptr);
   EXPECT_EQ(SketchDocument::PageCount(document), 2);
 }
 
-// A page that is not the current sketch is copied from its own sketch: the
-// copy holds its objects, and the current sketch gains nothing.
-TEST_F(PageDuplicateTest, APageThatIsNotCurrentIsCopiedFromItsOwnSketch) {
+// A page other than the first is copied from its own sketch: the copy
+// holds its objects, and the first page's sketch gains nothing.
+TEST_F(PageDuplicateTest, APageIsCopiedFromItsOwnSketch) {
   SketchDocument* document = AsDocument();
-  PageRecord* second = AddPageWith(document, [this](Sketch& page) {
-    Build(kRowSegment, {Pt(5, 6), Pt(70, 80)});
+  PageRecord* second = AddPageWith(document, [](Sketch& page) {
+    Build(page, kRowSegment, {Pt(page, 5, 6), Pt(page, 70, 80)});
     SketchSetName(&page, u"第二页");
   });
-  ASSERT_EQ(CurrentSketch(), sketch);
-  const size_t currentObjects = ObjectCount(sketch);
+  const size_t firstObjects = ObjectCount(sketch);
   PageRecord* copy = nullptr;
   ASSERT_LT(DuplicatePage(document, 1, &copy), kStatusFailure);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->sketch->name, u"第二页");
   EXPECT_EQ(ObjectCount(copy->sketch), 3u);
   EXPECT_EQ(Dump(copy->sketch), Dump(second->sketch));
-  EXPECT_EQ(CurrentSketch(), sketch);
-  EXPECT_EQ(ObjectCount(sketch), currentObjects);
+  EXPECT_EQ(ObjectCount(sketch), firstObjects);
 }
 
 // Page links as the program keeps them: ids in memory, indexes in files.

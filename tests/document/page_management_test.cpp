@@ -152,10 +152,9 @@ TEST_F(PageManagement, PageLinksResolveByIdAndByButton) {
   toMissingButton->hidden = 1;
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, false, d), 1);
   SelectObject(*a->sketch, toPage);
-  // The page's selection changes, whichever sketch is current meanwhile.
+  // The page's selection changes, not another page's.
   GObj* selectedOnB = AddObject(b, kClassPoint);
   SelectObject(*b->sketch, selectedOnB);
-  ScopedCurrentSketch other(b->sketch);
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, true, d), 1);
   EXPECT_TRUE(IsSelected(toMissingButton));
   EXPECT_FALSE(IsSelected(toPage));

@@ -33,10 +33,8 @@ TEST_F(PageSwitch, HidesTheOldPageAndDisplaysTheNewOne) {
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document), 2);
   EXPECT_EQ(DisplayedSketch(), third->sketch);
   EXPECT_EQ(DisplayedPage(), third);
-  // The caller's current sketch comes back.
-  EXPECT_EQ(CurrentSketch(), first->sketch);
-  // The old page stored its visible rectangle while it was current, and
-  // its listeners heard of the switch once.
+  // The old page stored its visible rectangle, and its listeners heard of
+  // the switch once.
   ASSERT_EQ(view.stored, std::vector<Sketch*>{first->sketch});
   EXPECT_EQ(first->sketch->visibleRect, view.rect);
   EXPECT_EQ(third->sketch->visibleRect, ShortRect{});
@@ -74,7 +72,6 @@ TEST_F(PageSwitch, BackgroundDocumentDoesNotTakeTheDisplay) {
   SketchDocument::ShowPage(background, 1);
   EXPECT_EQ(SketchDocument::CurrentPageIndex(background), 1);
   EXPECT_EQ(DisplayedSketch(), PageAt(shown, 0)->sketch);
-  EXPECT_EQ(CurrentSketch(), PageAt(shown, 0)->sketch);
   ASSERT_EQ(hooks.shown.size(), 1u);
   EXPECT_EQ(hooks.shown[0], std::make_pair(Owner(2), 1));
 }
@@ -84,7 +81,6 @@ TEST_F(PageSwitch, WithNoActiveDocumentTheDisplayFollows) {
   ASSERT_EQ(DisplayedSketch(), nullptr);
   SketchDocument::ShowPage(document, 1);
   EXPECT_EQ(DisplayedSketch(), PageAt(document, 1)->sketch);
-  EXPECT_EQ(CurrentSketch(), nullptr);
 }
 
 TEST_F(PageSwitch, NegativeIndexShowsNoPageAndAPageCanBeShownAgain) {
@@ -158,7 +154,6 @@ TEST_F(PageLink, ShowsThePageAndPressesTheButtonThere) {
   EXPECT_EQ(DisplayedSketch(), target->sketch);
   ASSERT_EQ(hooks.performed, std::vector<GObj*>{button});
   EXPECT_EQ(hooks.performedIn, std::vector<Sketch*>{target->sketch});
-  EXPECT_EQ(CurrentSketch(), PageAt(document, 0)->sketch);
 }
 
 TEST_F(PageLink, MissingButtonStillShowsThePage) {

@@ -50,12 +50,12 @@ class ToolDocumentTest : public DocumentFixture {
 
   // A tool: givens C (matched automatically), B and A, and the segment AB.
   Sketch* AddSegmentTool(SketchDocument* document) {
-    return AddToolWith(document, [this](Sketch& made) {
+    return AddToolWith(document, [](Sketch& made) {
       Sketch* tool = &made;
-      GObj* a = Pt(1, 2);
-      GObj* b = Pt(3, 4);
-      GObj* c = Pt(5, 6);
-      GObj* ab = Build(kRowSegment, {a, b});
+      GObj* a = Pt(made, 1, 2);
+      GObj* b = Pt(made, 3, 4);
+      GObj* c = Pt(made, 5, 6);
+      GObj* ab = Build(made, kRowSegment, {a, b});
       SetLabelByUser(tool, a, u"A", false);
       SetLabelByUser(tool, b, u"B", false);
       SetLabelByUser(tool, c, u"C", false);
@@ -76,7 +76,8 @@ class ToolDocumentTest : public DocumentFixture {
 TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
   SketchDocument* document = AsDocument();
   AddSegmentTool(document);
-  AddToolWith(document, [this] { Pt(7, 8); });  // a bare tool: its free object is its given
+  AddToolWith(document,
+              [](Sketch& tool) { Pt(tool, 7, 8); });  // a bare tool: its free object is its given
   ASSERT_NE(document->tools, nullptr);
   ASSERT_EQ(document->tools->Count(), 2);
   Status status = 0;
@@ -118,7 +119,7 @@ TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
 TEST_F(ToolDocumentTest, TheToolSketchsIdAndFlagComeBackAndAreWrittenAgain) {
   SketchDocument* document = AsDocument();
   AddSegmentTool(document);
-  AddToolWith(document, [this] { Pt(7, 8); });
+  AddToolWith(document, [](Sketch& tool) { Pt(tool, 7, 8); });
   Status status = 0;
   std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);
@@ -171,7 +172,7 @@ TEST_F(ToolDocumentTest, AGivenListShortOfTheFreeObjectsIsRefused) {
 TEST_F(ToolDocumentTest, ATooledFileGivesItsToolListAlone) {
   SketchDocument* document = AsDocument();
   AddSegmentTool(document);
-  AddToolWith(document, [this] { Pt(7, 8); });
+  AddToolWith(document, [](Sketch& tool) { Pt(tool, 7, 8); });
   Status status = 0;
   const std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);

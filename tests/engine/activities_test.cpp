@@ -142,46 +142,36 @@ TEST_F(ActivitiesTest, ASecondStopperForOneActivityIsRefused) {
   EXPECT_EQ(first.calls, 1);
 }
 
-// Notes the sketch it is given and the one current while it stops.
+// Notes the sketch it is given.
 class SketchNotingStopper : public ActivityStopper {
  public:
   void StopActivity(Sketch* sketch, int32_t bit) override {
     given = sketch;
-    current = CurrentSketch();
     SetActivity(bit, false);
   }
   Sketch* given = nullptr;
-  Sketch* current = nullptr;
 };
 
-TEST_F(ActivitiesTest, AStopperRunsWithTheActiveSketchCurrent) {
+TEST_F(ActivitiesTest, AStopperIsGivenTheActiveSketch) {
   SketchNotingStopper stopper;
   ASSERT_TRUE(RegisterActivityStopper(ProgramModules(), kActivityTracking, &stopper));
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  ActivateSketch(sketch);  // the fixture's sketch is the active one
-  SetCurrentSketch(other, nullptr);
+  ActivateSketch(sketch);  // the fixture's sketch is the active one, not the other
   SetActivity(kActivityTracking, true);
   StopActivities(0);
   EXPECT_EQ(stopper.given, sketch);
-  EXPECT_EQ(stopper.current, sketch);
-  EXPECT_EQ(CurrentSketch(), other);  // restored afterwards
   EXPECT_FALSE(services.Called("RequestViewUpdate(0)"));
 
   // Without an active sketch the views are asked to update.
   ActivateSketch(nullptr);
-  SetCurrentSketch(other, nullptr);
   SetActivity(kActivityTracking, true);
   services.log.clear();
   StopActivities(0);
   EXPECT_EQ(stopper.given, nullptr);
-  EXPECT_EQ(stopper.current, nullptr);
-  EXPECT_EQ(CurrentSketch(), other);
   EXPECT_EQ(services.Matching("RequestViewUpdate").size(), 1u);
   UnregisterActivityStopper(ProgramModules(), kActivityTracking, &stopper);
-  SetCurrentSketch(nullptr, nullptr);
   DestroySketch(other);
-  SetCurrentSketch(sketch, nullptr);
 }
 
 }  // namespace

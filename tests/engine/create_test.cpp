@@ -265,8 +265,8 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   GObj* trial = Make(kRowSegment, {a, b});
   ASSERT_NE(trial, nullptr);
   const uint32_t size = trial->allocatedSize;
-  GObj::Destroy(*CurrentSketch(), trial, true, true);
-  ObjectArena& arena = CurrentSketch()->objectArena;
+  GObj::Destroy(*sketch, trial, true, true);
+  ObjectArena& arena = sketch->objectArena;
   while (arena.SpareRecords(size) > 0) ASSERT_NE(arena.Allocate(size), nullptr);
   FreeReserves();
   {
@@ -351,12 +351,10 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
   EXPECT_EQ(listed, 2u);
   EXPECT_EQ(other->objects.size() - 1 - other->freeSlots.size(), 2u);
 
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_TRUE(StateOf(*sketch) == before);
   EXPECT_EQ(ab->color, 0x111111u);
   EXPECT_TRUE(IsSelected(ab));
   DestroySketch(other);
-  EXPECT_EQ(CurrentSketch(), sketch);
   EXPECT_TRUE(StateOf(*sketch) == before);
 }
 

@@ -17,10 +17,7 @@ namespace {
 
 class CreationListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
-  }
+  void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
     GObj* p = AllocObjectStorage(*sketch, kClassPoint);

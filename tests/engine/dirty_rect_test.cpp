@@ -54,10 +54,8 @@ TEST_F(PaintDirtyRectTest, FlushHandsThePendingRectangleClippedToTheCanvasOver) 
   Sketch* other = CreateSketch(nullptr);
   sketch->pendingRedraw = ShortRect{-50, 700, 100, 900};
   ActivateSketch(sketch);
-  SetCurrentSketch(other, nullptr);
   log.clear();
   FlushPendingRedraw(sketch);
-  EXPECT_EQ(CurrentSketch(), other);  // switched back
   EXPECT_EQ(sketch->dirty, (ShortRect{0, 700, 100, 799}));
   EXPECT_TRUE(sketch->pendingRedraw.IsEmpty());
   EXPECT_EQ(log, (Log{"DropViewBuffers(null)"}));
@@ -70,7 +68,6 @@ TEST_F(PaintDirtyRectTest, FlushHandsThePendingRectangleClippedToTheCanvasOver) 
   FlushPendingRedraw(other);
   EXPECT_EQ(other->dirty, (ShortRect{1, 1, 2, 2}));
   EXPECT_EQ(CommandStateFlags(), 0u);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
 }
 

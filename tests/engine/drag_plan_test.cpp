@@ -405,7 +405,6 @@ TEST_F(DragPlanTest, ASketchBesideTheCurrentOnePlansOverItsOwnObjects) {
   }
   ExpectMarksCleared();
   DestroySketch(other);
-  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 }  // namespace

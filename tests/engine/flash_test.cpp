@@ -40,7 +40,6 @@ class FlashTest : public ::testing::Test {
     SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
     ProgramModules().Service<ViewServices>().Install(&view);
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(*sketch, kClassPoint));
     objs[0]->nextInChain = objs[1]->self;
     objs[1]->nextInChain = objs[2]->self;
@@ -66,11 +65,9 @@ TEST_F(FlashTest, ModeThreeCountsDownThroughEveryLevelOnAFastMachine) {
   EXPECT_EQ(g_now, 1000 + 20 * 25);  // 0.5 s in 20 steps
 }
 
-TEST_F(FlashTest, RepaintsTheFlashedSketchWhenAnotherIsCurrent) {
+TEST_F(FlashTest, RepaintsTheFlashedSketchNotAnother) {
   Sketch* other = CreateSketch(nullptr);
-  SetCurrentSketch(other, nullptr);
   FlashObjects(*sketch, 3, objs[0], 0);
-  SetCurrentSketch(sketch, nullptr);
   DestroySketch(other);
   EXPECT_EQ(view.sketches, std::vector<Sketch*>(20, sketch));
 }

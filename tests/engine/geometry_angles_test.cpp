@@ -126,12 +126,8 @@ class GeometryUnits : public ::testing::Test {
   void SetUp() override {
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
-    SetCurrentSketch(sketch, nullptr);
   }
-  void TearDown() override {
-    SetCurrentSketch(nullptr, nullptr);
-    DestroySketch(sketch);
-  }
+  void TearDown() override { DestroySketch(sketch); }
   fakes::FakeServices services;
   Sketch* sketch = nullptr;
 };
@@ -165,8 +161,8 @@ TEST_F(GeometryUnits, DistanceToSketchUnitsUsesTheApplicationFactors) {
   EXPECT_EQ(DistanceToSketchUnits(*sketch, 192.0), 192.0);
 }
 
-// The units are those of the sketch asked about, not of the current one.
-TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideTheCurrentOne) {
+// The units are those of the sketch asked about, not of another one.
+TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideAnother) {
   services.document.preferences.unitFactors = {1.0, 40.0, 96.0};
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 2;
@@ -174,7 +170,6 @@ TEST_F(GeometryUnits, UnitsComeFromTheSketchGivenBesideTheCurrentOne) {
   ASSERT_NE(other, nullptr);
   other->defaults.angleUnit = 0;
   other->defaults.lengthUnit = 1;
-  ASSERT_EQ(CurrentSketch(), sketch);
   EXPECT_EQ(AngleFromRadians(*other, -1.25, 0), -1.25);
   EXPECT_EQ(DistanceToSketchUnits(*other, 200.0), 5.0);
   EXPECT_EQ(DistanceToPixels(*other, 5.0), 200.0);

@@ -18,10 +18,7 @@ namespace {
 
 class GObjTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
-  }
+  void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
     GObj* obj = AllocObjectStorage(*sketch, cls);

@@ -55,9 +55,8 @@ TEST_F(OverlayTest, OldestFirstAndOnlyForThePaintedSketch) {
   EXPECT_EQ(PaintOverlayList(), &d.record);
   PaintOverlays(mine, ShortRect{7, 0, 9, 9}, nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a@7", "b@7", "d@7"}));
-  // Whichever sketch is current, another sketch's paint shows its own.
+  // Another sketch's paint shows its own.
   g_calls.clear();
-  ScopedCurrentSketch elsewhere(mine);
   PaintOverlays(theirs, ShortRect{3, 0, 9, 9}, nullptr);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"a@3", "c@3", "d@3"}));
 }

@@ -36,6 +36,7 @@ struct Recorder {
   std::map<const GObj*, int32_t> hitAnswers;
   int32_t needsLabelUpdate = 1;
   ShortRect paintAreaSeen = ShortRect::Empty();
+  const Sketch* painted = nullptr;  // the sketch the fixture paints
 
   std::string Name(const GObj* obj) const {
     auto it = names.find(obj);
@@ -52,7 +53,7 @@ inline Recorder& Rec() {
 }
 
 inline void SlotDraw(DrawContext*, GObj* obj) {
-  Rec().paintAreaSeen = CurrentSketch()->paintArea;
+  Rec().paintAreaSeen = Rec().painted->paintArea;
   Rec().Add("Draw(" + Rec().Name(obj) + ")");
 }
 inline void SlotDrawSelection(DrawContext*, GObj* obj) {
@@ -159,13 +160,12 @@ class PaintFixture : public ::testing::Test {
     ProgramModules().Service<DrawServices>().Install(&draw);
     ResetCommandStateForTesting();
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
+    Rec().painted = sketch;
     sketch->canvas = ShortRect{0, 0, 999, 799};
     sketch->dirty = ShortRect::Empty();
   }
   void TearDown() override {
     DestroySketch(sketch);
-    SetCurrentSketch(nullptr, nullptr);
     ResetCommandStateForTesting();
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<EditorServices>().Install(nullptr);

@@ -186,10 +186,11 @@ class Ticker : public FrameTickSubscriber {
   Ticker(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
   int32_t OnFrameTick(Sketch* sketch) override {
     log_->push_back(name_);
-    EXPECT_EQ(CurrentSketch(), sketch);  // the ticking sketch is current
+    handed.push_back(sketch);
     return framesLeft > 0 ? framesLeft-- : 0;
   }
   int32_t framesLeft = 0;
+  std::vector<Sketch*> handed;  // the sketch of every tick
 
  private:
   std::string name_;
@@ -222,6 +223,9 @@ TEST_F(PlugInPointsTest, TheFrameTimerRunsWhileAnySubscriberHasWork) {
     EXPECT_EQ(ticks[i], "motions");  // every frame, in registration order
     EXPECT_EQ(ticks[i + 1], "caret");
   }
+  // Each tick is handed the sketch whose timer ticks.
+  EXPECT_EQ(motions.handed, std::vector<Sketch*>(4, s));
+  EXPECT_EQ(caret.handed, std::vector<Sketch*>(4, s));
   ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&motions);
   ProgramModules().Subscribers<FrameTickSubscriber>().Remove(&caret);
   DestroySketch(s);

@@ -329,7 +329,6 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   // The two sketches give out the same handles: a lookup in the wrong table
   // would find the first sketch's objects.
   ASSERT_EQ(n->self, m->self);
-  ASSERT_EQ(CurrentSketch(), sketch);
 
   sketch->dirty = ShortRect::Empty();
   other->dirty = ShortRect::Empty();
@@ -374,9 +373,7 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   EXPECT_EQ(CollectDependents(*other, &head, true), 2);
   EXPECT_EQ(head, q);
   EXPECT_EQ(other->At(q->nextInChain), n);
-  EXPECT_EQ(CurrentSketch(), sketch);
   DestroySketch(other);
-  EXPECT_EQ(CurrentSketch(), sketch);
 }
 
 TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {

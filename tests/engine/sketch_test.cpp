@@ -29,7 +29,6 @@ TEST_F(SketchTest, NewSketchStartsClean) {
   services.document.defaults.traceFade = 5;
   Sketch* s = CreateSketch(nullptr);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(CurrentSketch(), nullptr);  // not made current
   EXPECT_EQ(s->dirty, ShortRect::Everything());
   EXPECT_TRUE(s->extent.IsEmpty());
   EXPECT_TRUE(s->pendingRedraw.IsEmpty());
@@ -64,20 +63,17 @@ TEST_F(SketchTest, SwitchingToTheCurrentSketchChangesNothing) {
 TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
   Sketch* a = CreateSketch(nullptr);
   Sketch* b = CreateSketch(nullptr);
-  SetCurrentSketch(a, nullptr);
   HeapHandle list = 0;
-  for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(CurrentHeap().AppendPointer(&list, i), 1);
-  const uint8_t* grown = CurrentHeap().Arena();
-  ASSERT_GT(CurrentHeap().ArenaSize(), kHeapInitialSize);
+  for (uint32_t i = 0; i < 3000; ++i) ASSERT_EQ(a->heap.AppendPointer(&list, i), 1);
+  const uint8_t* grown = a->heap.Arena();
+  ASSERT_GT(a->heap.ArenaSize(), kHeapInitialSize);
 
-  SetCurrentSketch(b, nullptr);
+  EXPECT_EQ(b->heap.ArenaSize(), kHeapInitialSize);
+  HeapHandle other = 0;
+  ASSERT_EQ(b->heap.AppendPointer(&other, 7), 1);
   EXPECT_EQ(a->heap.Arena(), grown);
-  EXPECT_EQ(CurrentHeap().ArenaSize(), kHeapInitialSize);
-  SetCurrentSketch(a, nullptr);
-  EXPECT_EQ(CurrentHeap().Arena(), grown);
-  EXPECT_EQ(CurrentHeap().GetPointerAt(list, 2999), 2999u);
-  SetCurrentSketch(nullptr, nullptr);
-  EXPECT_EQ(CurrentHeap().Arena(), nullptr);
+  EXPECT_EQ(a->heap.GetPointerAt(list, 2999), 2999u);
+  EXPECT_EQ(b->heap.GetPointerAt(other, 0), 7u);
   DestroySketch(a);
   DestroySketch(b);
 }
@@ -86,23 +82,18 @@ TEST_F(SketchTest, DestroyingTheDisplayedSketchLeavesNoneDisplayed) {
   Sketch* s = CreateSketch(nullptr);
   ActivateSketch(s);
   EXPECT_EQ(DisplayedSketch(), s);
-  EXPECT_EQ(IsCurrentDisplayed(), 1);
   DestroySketch(s);
   EXPECT_EQ(DisplayedSketch(), nullptr);
-  EXPECT_EQ(CurrentSketch(), nullptr);
-  EXPECT_EQ(CurrentHeap().Arena(), nullptr);
 }
 
-TEST_F(SketchTest, DestroyingABackgroundSketchRestoresThePreviousOne) {
+TEST_F(SketchTest, DestroyingABackgroundSketchLeavesTheDisplayedOne) {
   Sketch* front = CreateSketch(nullptr);
   Sketch* back = CreateSketch(nullptr);
   ActivateSketch(front);
-  const uint8_t* base = CurrentHeap().Arena();
+  const uint8_t* base = front->heap.Arena();
   DestroySketch(back);
-  EXPECT_EQ(CurrentSketch(), front);
   EXPECT_EQ(DisplayedSketch(), front);
-  EXPECT_EQ(CurrentHeap().Arena(), base);
-  EXPECT_EQ(IsCurrentDisplayed(), 1);
+  EXPECT_EQ(front->heap.Arena(), base);
   DestroySketch(front);
 }
 
@@ -161,11 +152,9 @@ TEST_F(SketchTest, ActivationEndsPointerTrackingOfTheOldDisplayedSketch) {
   Sketch* b = CreateSketch(nullptr);
   ActivateSketch(a);
   services.log.clear();
-  // b need not be current beforehand: activating it makes it so.
   ActivateSketch(b);
   EXPECT_TRUE(services.Called("EndTrackingSession"));
   EXPECT_EQ(DisplayedSketch(), b);
-  EXPECT_EQ(CurrentSketch(), b);
   DestroySketch(a);
   DestroySketch(b);
 }
@@ -203,7 +192,6 @@ TEST_F(SketchTest, AdaptiveDelayClimbsAndFalls) {
 TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
   Sketch* s = CreateSketch(nullptr);
   ActivateSketch(s);
-  SetCurrentSketch(nullptr, nullptr);
   SketchStartFrameTimer(s);
   s->lateMark = 0;  // long past: this frame is late
   services.motions.motionsBusy = 0;
@@ -211,13 +199,11 @@ TEST_F(SketchTest, FrameTickStopsWhenIdleAndReportsLateFrames) {
   EXPECT_EQ(AdaptiveDelay(), 30);
   EXPECT_FALSE(s->frameTimer.active);  // nothing moved: the timer stopped
   EXPECT_TRUE(services.Called("RequestViewUpdate(0)"));
-  EXPECT_EQ(CurrentSketch(), nullptr);  // switched back
 
   services.motions.motionsBusy = 1;
   SketchStartFrameTimer(s);
   RunTimersAdaptive();
   EXPECT_TRUE(s->frameTimer.active);
-  SetCurrentSketch(s, nullptr);
   DestroySketch(s);
 }
 

@@ -26,7 +26,6 @@ class TemplatesHeapTest : public ::testing::Test {
   void SetUp() override {
     sketch_ = CreateSketch(nullptr);
     ASSERT_NE(sketch_, nullptr);
-    SetCurrentSketch(sketch_, &previous_);
     g_heapLines = &lines_;
     SetDiagnosticSink(CaptureHeapLine);
   }
@@ -34,7 +33,6 @@ class TemplatesHeapTest : public ::testing::Test {
     SetDiagnosticSink(nullptr);
     g_heapLines = nullptr;
     for (HeapHandle& h : blocks_) sketch_->heap.Free(&h);
-    SetCurrentSketch(previous_, nullptr);
     DestroySketch(sketch_);  // frees the objects too
   }
 
@@ -56,7 +54,6 @@ class TemplatesHeapTest : public ::testing::Test {
 
   fakes::FakeServices services_;
   Sketch* sketch_ = nullptr;
-  Sketch* previous_ = nullptr;
   std::vector<std::string> lines_;
   std::vector<HeapHandle> blocks_;
 };
@@ -73,9 +70,9 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
   EXPECT_TRUE(lines_.empty());
 }
 
-// The parents are looked up in the sketch given; the current one holds
+// The parents are looked up in the sketch given; the fixture's sketch holds
 // objects of other genera under the same handles and its heap other blocks.
-TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideTheCurrentOne) {
+TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   const ObjRef herePoint = MakeObject(kClassPoint, 4);
   const ObjRef hereLine = MakeObject(kClassStraight, 12);
   Sketch* other = CreateSketch(nullptr);

@@ -63,12 +63,11 @@ TEST_F(UndoCallbackTest, DiscardedStepsTellFromWhichSideTheyLeave) {
   EXPECT_EQ(undoSide.messages, std::vector<int32_t>{kUndoMessageDiscardUndo});
 }
 
-// A step of a sketch that is not the current one hears its own sketch for
-// every message, through undo, redo, naming and discarding.
+// A step of a second sketch hears its own sketch for every message,
+// through undo, redo, naming and discarding.
 TEST_F(UndoCallbackTest, AStepHearsTheSketchWhoseHistoryHoldsIt) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  ASSERT_EQ(CurrentSketch(), sketch);
   CallbackLog otherLog;
   ASSERT_EQ(RecordCallbackUndo(*other, &LoggingCallback, true, &otherLog), 1);
   ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);

@@ -49,12 +49,10 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     other->canvas = sketch->canvas;
     theirs = Build(other, 100);
     ASSERT_EQ(theirs.m->self, mine.m->self);
-    ASSERT_EQ(CurrentSketch(), sketch);
   }
   void TearDown() override {
     SetUndoDeadlineWaitForTesting(nullptr);
     DestroySketch(other);
-    SetCurrentSketch(sketch, nullptr);
     UndoFixture::TearDown();
   }
 
@@ -169,7 +167,6 @@ TEST_F(UndoOtherSketchTest, StepsOnASketchThatIsNotCurrentLeaveTheCurrentOneAlon
     SetUp();
     const SketchState before = StateOf(sketch, mine);
     c.act(*other, theirs);
-    ASSERT_EQ(CurrentSketch(), sketch);
     EXPECT_EQ(StateOf(sketch, mine), before);
     EXPECT_TRUE(GObj::IsLinked(mine.m));
     c.check(*other, theirs);

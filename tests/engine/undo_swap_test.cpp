@@ -181,27 +181,23 @@ TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
   EXPECT_EQ(At(b), (std::pair<double, double>(2, 2)));
 }
 
-// A step is recorded from the states of the sketch it is given, whichever
-// sketch is current: none, or one whose object has the same handle.
-TEST_F(UndoSwapTest, AStepIsRecordedFromItsOwnSketchWhateverIsCurrent) {
+// A step is recorded from the states of the sketch it is given, not from
+// another sketch whose object has the same handle.
+TEST_F(UndoSwapTest, AStepIsRecordedFromItsOwnSketch) {
   GObj* mine = FreePoint(1, 2);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   GObj* theirs = FreePoint(*other, 5, 6);
   ASSERT_EQ(theirs->self, mine->self);
   using P = std::pair<double, double>;
-  for (Sketch* current : {static_cast<Sketch*>(nullptr), sketch}) {
-    SCOPED_TRACE(current == nullptr ? "none current" : "the other current");
-    ScopedCurrentSketch scope(current);
-    ASSERT_EQ(RecordStateSwapUndo(*other, UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone},
-                                  theirs, kUndoMotionSwap),
-              kStatusOk);
-    AsPoint(theirs)->x = 50;
-    AsPoint(theirs)->y = 60;
-    ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
-    EXPECT_EQ(At(theirs), P(5, 6));
-    EXPECT_EQ(At(mine), P(1, 2));
-  }
+  ASSERT_EQ(RecordStateSwapUndo(*other, UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone}, theirs,
+                                kUndoMotionSwap),
+            kStatusOk);
+  AsPoint(theirs)->x = 50;
+  AsPoint(theirs)->y = 60;
+  ASSERT_EQ(StepUndoRedo(*other, true), kStatusOk);
+  EXPECT_EQ(At(theirs), P(5, 6));
+  EXPECT_EQ(At(mine), P(1, 2));
   DestroySketch(other);
 }
 

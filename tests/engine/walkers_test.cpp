@@ -15,10 +15,7 @@ namespace {
 
 class WalkersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
-  }
+  void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(std::initializer_list<GObj*> parents) {
     GObj* obj = AllocObjectStorage(*sketch, kClassPoint);

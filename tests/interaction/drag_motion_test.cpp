@@ -208,7 +208,7 @@ TEST_F(DragMotionTest, GridSnappingPlacesDraggedPoints) {
 
 TEST_F(DragMotionTest, DraggedPointsSnapToTheMarkedGridWhileTheSketchSnaps) {
   ProgramModules().Hooks<DragMotionHooks>().Set(&DragMotionHooks::snapToGrid, &Point::SnapToGrid);
-  BuiltSystem grid = BuildUnitPointSystem(100, 100, 40, 40, kGridSquare);
+  BuiltSystem grid = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   ASSERT_NE(SetMark(*sketch, kSlotCoordSystem, grid.system, nullptr, false), 0);
 
   ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);

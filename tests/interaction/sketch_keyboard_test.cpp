@@ -200,7 +200,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
   ASSERT_NE(second, nullptr);
   Eval(first);
   Eval(second);
-  GObj* table = fakes::CreateFreeObject(kClassTable, kGenusTable);
+  GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
   ASSERT_NE(table, nullptr);
   table->row = kRowTable;
   AsTable(table)->shownRows = 5;
@@ -212,7 +212,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
 }
 
 TEST_F(KeyboardTest, MinusOnATableOfFewerThanFourEntriesOnlyBeeps) {
-  GObj* table = fakes::CreateFreeObject(kClassTable, kGenusTable);
+  GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
   ASSERT_NE(table, nullptr);
   table->row = kRowTable;
   const struct {
@@ -332,7 +332,7 @@ class StackingTest : public fakes::EngineFixture {
     for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* Text(int16_t left, int16_t top, int16_t height) {
-    GObj* obj = fakes::CreateFreeObject(kClassCaption, 17);
+    GObj* obj = fakes::CreateFreeObject(*sketch, kClassCaption, 17);
     obj->screenRect =
         ShortRect{left, top, static_cast<int16_t>(left + 40), static_cast<int16_t>(top + height)};
     return obj;

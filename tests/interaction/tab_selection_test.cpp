@@ -45,8 +45,8 @@ class TabSelectionTest : public InteractionFixture {
     SelectObject(*sketch, obj);
   }
   // An object of the genus with the screen rectangle, for the scores.
-  static GObj* Box(int32_t genus, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    GObj* obj = fakes::CreateFreeObject(kClassCaption, genus);
+  GObj* Box(int32_t genus, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    GObj* obj = fakes::CreateFreeObject(*sketch, kClassCaption, genus);
     obj->screenRect = ShortRect{left, top, right, bottom};
     return obj;
   }

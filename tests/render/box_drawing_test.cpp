@@ -58,7 +58,7 @@ class BoxDrawingTest : public testing::SketchScene {
 
   // A text box from (40, 30) to (100, 60).
   GObj* Text(int32_t classIndex = kClassCaption, int32_t row = kRowFree) {
-    GObj* obj = fakes::CreateFreeObject(classIndex, 19);
+    GObj* obj = fakes::CreateFreeObject(*sketch, classIndex, 19);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
     obj->screenRect = ShortRect::FromEdges(40, 30, 100, 60);

@@ -61,7 +61,7 @@ class ButtonDrawTest : public testing::SketchScene {
 
   // A button from (40, 30) to (120, 60), green strip.
   GObj* Button() {
-    GObj* obj = fakes::CreateFreeObject(kClassActionButton, kGenusObject);
+    GObj* obj = fakes::CreateFreeObject(*sketch, kClassActionButton, kGenusObject);
     EXPECT_NE(obj, nullptr);
     obj->screenRect = ShortRect::FromEdges(40, 30, 120, 60);
     obj->color = Rgb(0, 160, 0);

@@ -77,7 +77,7 @@ class SketchScene : public ::testing::Test {
   }
 
   GObj* FreePoint(double x, double y, ColorRef colour = 0) {
-    GObj* obj = fakes::CreatePlacedPoint(x, y);
+    GObj* obj = fakes::CreatePlacedPoint(*sketch, x, y);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) obj->color = colour;
     return obj;

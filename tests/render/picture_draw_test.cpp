@@ -67,7 +67,7 @@ class PictureDrawTest : public testing::SketchScene {
   }
 
   GObj* Picture(int32_t row = kRowFree) {
-    GObj* obj = fakes::CreateFreeObject(kClassPicture, 62);
+    GObj* obj = fakes::CreateFreeObject(*sketch, kClassPicture, 62);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
     obj->screenRect = ShortRect::FromEdges(36, 36, 124, 84);

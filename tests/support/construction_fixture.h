@@ -1,5 +1,5 @@
 #pragma once
-// A current sketch with the real point, straight and circle classes
+// A sketch with the real point, straight and circle classes
 // installed. The class, constraint and path tables, the engine hooks and the
 // line-record sources are put back after each test (the class readers go
 // with the test's modules).
@@ -53,7 +53,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
 
   // A linked, defined free point.
-  GObj* Pt(double x, double y) { return Pt(Here(), x, y); }
+  GObj* Pt(double x, double y) { return Pt(*sketch, x, y); }
   // The same in another sketch.
   static GObj* Pt(Sketch& in, double x, double y) {
     GObj* obj = fakes::CreatePlacedPoint(in, x, y);
@@ -62,12 +62,14 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
 
   // A parameter block holding the given doubles.
-  HeapHandle Params(std::initializer_list<double> values) {
+  HeapHandle Params(std::initializer_list<double> values) { return Params(*sketch, values); }
+  // The same in another sketch's heap.
+  static HeapHandle Params(Sketch& in, std::initializer_list<double> values) {
     HeapHandle h = 0;
     const auto words = static_cast<uint32_t>(2 * values.size());
-    EXPECT_EQ(Here().heap.AllocCounted(words, &h, words), 1);
+    EXPECT_EQ(in.heap.AllocCounted(words, &h, words), 1);
     uint32_t count = 0;
-    uint32_t* items = Here().heap.GetBlockData(h, &count);
+    uint32_t* items = in.heap.GetBlockData(h, &count);
     int i = 0;
     for (double v : values) StoreParameterDouble(items + 2 * i++, v);
     return h;
@@ -75,7 +77,7 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // An object of the row on the parents, created and evaluated.
   GObj* Build(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
-    return Build(Here(), row, parents, params);
+    return Build(*sketch, row, parents, params);
   }
   // The same in another sketch.
   static GObj* Build(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
@@ -87,12 +89,12 @@ class ConstructionFixture : public fakes::EngineFixture {
     return obj;
   }
 
-  void Eval(GObj* obj) { Eval(Here(), obj); }
+  void Eval(GObj* obj) { Eval(*sketch, obj); }
   static void Eval(Sketch& in, GObj* obj) { GObj::Recompute(in, obj, nullptr, false); }
 
   // Moves a free point and recomputes the given dependents in order.
   void Drag(GObj* point, double x, double y, std::initializer_list<GObj*> dependents) {
-    Point::MoveTo(Here(), point, 1, nullptr, false, x, y);
+    Point::MoveTo(*sketch, point, 1, nullptr, false, x, y);
     for (GObj* d : dependents) Eval(d);
   }
 
@@ -103,7 +105,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     spec.classIndex = kClassCalculation;
     spec.genus = 43;
     GObj* obj =
-        CreateConstrainedObject(Here(), spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
+        CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);
     obj->defined = 1;
     Values()[obj] = v;

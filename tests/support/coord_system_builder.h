@@ -1,8 +1,8 @@
 #pragma once
 // Coordinate systems built the way the Graph commands build them: an origin,
 // a unit point or unit length per axis, two axes and the system on top,
-// each object created through its row and evaluated. Needs the real
-// constructions installed (construction_fixture.h) and a current sketch.
+// each object created through its row and evaluated in the sketch given.
+// Needs the real constructions installed (construction_fixture.h).
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -11,7 +11,6 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/hide.h"
 #include "engine/path_class.h"
@@ -30,21 +29,16 @@ struct BuiltSystem {
   GObj* system = nullptr;
 };
 
-// The systems are built in the current sketch.
-inline Sketch& BuildingSketch() {
-  return *CurrentSketch();
-}
-
-inline HeapHandle HandleBlock(std::initializer_list<GObj*> objects) {
+inline HeapHandle HandleBlock(Sketch& sketch, std::initializer_list<GObj*> objects) {
   HeapHandle h = 0;
   for (GObj* obj : objects) {
-    EXPECT_EQ(BuildingSketch().heap.AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
+    EXPECT_EQ(sketch.heap.AppendPointer(&h, static_cast<uint32_t>(obj->self)), 1);
   }
   return h;
 }
 
-inline HeapHandle DoubleBlock(double value) {
-  SketchHeap& heap = BuildingSketch().heap;
+inline HeapHandle DoubleBlock(Sketch& sketch, double value) {
+  SketchHeap& heap = sketch.heap;
   HeapHandle h = 0;
   EXPECT_EQ(heap.AllocCounted(2, &h, 2), 1);
   uint32_t count = 0;
@@ -52,76 +46,79 @@ inline HeapHandle DoubleBlock(double value) {
   return h;
 }
 
-inline GObj* MakeRow(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = kShown,
-                     void* init = nullptr, HeapHandle params = 0) {
-  Sketch& sketch = BuildingSketch();
-  GObj* obj = CreateObjectWithDefaults(sketch, row, HandleBlock(parents), hidden, init, params,
-                                       true, false, nullptr);
+inline GObj* MakeRow(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+                     int32_t hidden = kShown, void* init = nullptr, HeapHandle params = 0) {
+  GObj* obj = CreateObjectWithDefaults(sketch, row, HandleBlock(sketch, parents), hidden, init,
+                                       params, true, false, nullptr);
   EXPECT_NE(obj, nullptr) << "row " << row;
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
-inline GObj* MakeAxisOf(int32_t row, std::initializer_list<GObj*> parents, bool horizontal) {
+inline GObj* MakeAxisOf(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+                        bool horizontal) {
   AxisSpec spec{horizontal ? 1 : 0, 0};
-  return MakeRow(row, parents, kShown, &spec);
+  return MakeRow(sketch, row, parents, kShown, &spec);
 }
 
-inline GObj* MakeSystemOf(GObj* first, GObj* second, int32_t form, int32_t style = kGridLines) {
+inline GObj* MakeSystemOf(Sketch& sketch, GObj* first, GObj* second, int32_t form,
+                          int32_t style = kGridLines) {
   CoordSystemSpec spec{form, style};
-  return MakeRow(kRowCoordSystem, {first, second}, kShown, &spec);
+  return MakeRow(sketch, kRowCoordSystem, {first, second}, kShown, &spec);
 }
 
 // Origin and unit points: x unit of row 60; y unit of row 62 (square and
 // polar, hidden) or 63 (rectangular, shown) on the x unit point.
-inline BuiltSystem BuildUnitPointSystem(double ox, double oy, double ux, double uy, int32_t form) {
+inline BuiltSystem BuildUnitPointSystem(Sketch& sketch, double ox, double oy, double ux, double uy,
+                                        int32_t form) {
   BuiltSystem s;
-  s.origin = fakes::CreatePlacedPoint(ox, oy);
-  s.xUnit = MakeRow(kRowUnitPointX, {s.origin}, kShown, nullptr, DoubleBlock(ux));
-  s.xAxis = MakeAxisOf(kRowAxis, {s.origin, s.xUnit}, true);
+  s.origin = fakes::CreatePlacedPoint(sketch, ox, oy);
+  s.xUnit = MakeRow(sketch, kRowUnitPointX, {s.origin}, kShown, nullptr, DoubleBlock(sketch, ux));
+  s.xAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.xUnit}, true);
   const bool rect = form == kGridRectangular;
-  s.yUnit = MakeRow(rect ? kRowUnitPointRect : kRowUnitPointSquare, {s.xUnit},
-                    rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(uy));
-  s.yAxis = MakeAxisOf(kRowAxis, {s.origin, s.yUnit}, false);
-  s.system = MakeSystemOf(s.xAxis, s.yAxis, form);
+  s.yUnit = MakeRow(sketch, rect ? kRowUnitPointRect : kRowUnitPointSquare, {s.xUnit},
+                    rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
+  s.yAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.yUnit}, false);
+  s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
 }
 
 // The x axis from a segment's length; the y axis through a unit point of
 // row 64 or 65 on the x axis, or (yLength) from a second segment.
-inline BuiltSystem BuildLengthSystem(double ox, double oy, double ux, double uy, int32_t form,
-                                     bool yLength) {
+inline BuiltSystem BuildLengthSystem(Sketch& sketch, double ox, double oy, double ux, double uy,
+                                     int32_t form, bool yLength) {
   BuiltSystem s;
-  s.origin = fakes::CreatePlacedPoint(ox, oy);
-  GObj* a = fakes::CreatePlacedPoint(0, 500);
-  GObj* b = fakes::CreatePlacedPoint(ux, 500);
-  s.xUnit = MakeRow(2, {a, b});  // a segment
-  s.xAxis = MakeAxisOf(kRowAxisUnitLength, {s.origin, s.xUnit}, true);
+  s.origin = fakes::CreatePlacedPoint(sketch, ox, oy);
+  GObj* a = fakes::CreatePlacedPoint(sketch, 0, 500);
+  GObj* b = fakes::CreatePlacedPoint(sketch, ux, 500);
+  s.xUnit = MakeRow(sketch, 2, {a, b});  // a segment
+  s.xAxis = MakeAxisOf(sketch, kRowAxisUnitLength, {s.origin, s.xUnit}, true);
   if (yLength) {
-    GObj* c = fakes::CreatePlacedPoint(0, 550);
-    GObj* d = fakes::CreatePlacedPoint(uy, 550);
-    s.yUnit = MakeRow(2, {c, d});
-    s.yAxis = MakeAxisOf(kRowAxisUnitLength, {s.origin, s.yUnit}, false);
+    GObj* c = fakes::CreatePlacedPoint(sketch, 0, 550);
+    GObj* d = fakes::CreatePlacedPoint(sketch, uy, 550);
+    s.yUnit = MakeRow(sketch, 2, {c, d});
+    s.yAxis = MakeAxisOf(sketch, kRowAxisUnitLength, {s.origin, s.yUnit}, false);
   } else {
     const bool rect = form == kGridRectangular;
-    s.yUnit = MakeRow(rect ? kRowUnitPointRect2 : kRowUnitPointSquare2, {s.xAxis},
-                      rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(uy));
-    s.yAxis = MakeAxisOf(kRowAxis, {s.origin, s.yUnit}, false);
+    s.yUnit = MakeRow(sketch, rect ? kRowUnitPointRect2 : kRowUnitPointSquare2, {s.xAxis},
+                      rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
+    s.yAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.yUnit}, false);
   }
-  s.system = MakeSystemOf(s.xAxis, s.yAxis, form);
+  s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
 }
 
 // Both axes on a circle (centre and radius).
-inline BuiltSystem BuildUnitCircleSystem(double cx, double cy, double radius, int32_t form) {
+inline BuiltSystem BuildUnitCircleSystem(Sketch& sketch, double cx, double cy, double radius,
+                                         int32_t form) {
   BuiltSystem s;
-  s.origin = fakes::CreatePlacedPoint(cx, cy);
-  GObj* rim = fakes::CreatePlacedPoint(cx + radius, cy);
-  s.xUnit = MakeRow(3, {s.origin, rim});  // circle by centre and point
+  s.origin = fakes::CreatePlacedPoint(sketch, cx, cy);
+  GObj* rim = fakes::CreatePlacedPoint(sketch, cx + radius, cy);
+  s.xUnit = MakeRow(sketch, 3, {s.origin, rim});  // circle by centre and point
   s.yUnit = s.xUnit;
-  s.xAxis = MakeAxisOf(kRowUnitCircleAxis, {s.xUnit}, true);
-  s.yAxis = MakeAxisOf(kRowUnitCircleAxis, {s.xUnit}, false);
-  s.system = MakeSystemOf(s.xAxis, s.yAxis, form);
+  s.xAxis = MakeAxisOf(sketch, kRowUnitCircleAxis, {s.xUnit}, true);
+  s.yAxis = MakeAxisOf(sketch, kRowUnitCircleAxis, {s.xUnit}, false);
+  s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
 }
 

@@ -2,7 +2,6 @@
 
 #include "engine/class_table.h"
 #include "engine/constraint_table.h"
-#include "engine/engine_context.h"
 #include "engine/gobj_create.h"
 #include "engine/sketch.h"
 
@@ -17,11 +16,6 @@ GObj* CreateFreeObject(Sketch& sketch, int32_t classIndex, int32_t genus) {
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   if (obj != nullptr) obj->defined = 1;
   return obj;
-}
-
-GObj* CreateFreeObject(int32_t classIndex, int32_t genus) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreateFreeObject(*sketch, classIndex, genus) : nullptr;
 }
 
 }  // namespace vel::fakes

@@ -17,10 +17,5 @@ inline GObj* CreatePlacedPoint(Sketch& sketch, double x, double y) {
   Point::UpdateScreenPosition(obj);
   return obj;
 }
-// The same in the current sketch.
-inline GObj* CreatePlacedPoint(double x, double y) {
-  Sketch* sketch = CurrentSketch();
-  return sketch != nullptr ? CreatePlacedPoint(*sketch, x, y) : nullptr;
-}
 
 }  // namespace vel::fakes

@@ -44,9 +44,9 @@ class AnalyticServicesTest : public testing::ValueFixture {
   // Origin (300, 300), 20 pixels a unit (10 vertically when rectangular);
   // the axes name themselves.
   GObj* MakeSystem(int32_t form) {
-    GObj* made =
-        testing::BuildUnitPointSystem(300, 300, 20, form == kGridRectangular ? 10 : 20, form)
-            .system;
+    GObj* made = testing::BuildUnitPointSystem(*sketch, 300, 300, 20,
+                                               form == kGridRectangular ? 10 : 20, form)
+                     .system;
     EXPECT_NE(made, nullptr);
     return made;
   }

@@ -31,7 +31,7 @@ class AnalyticTextTest : public testing::ValueFixture {
 
   // A coordinate system as the Graph commands build it, its axes named.
   GObj* MakeSystem(double ox, double oy, double ux, double uy, int32_t form) {
-    const testing::BuiltSystem built = testing::BuildUnitPointSystem(ox, oy, ux, uy, form);
+    const testing::BuiltSystem built = testing::BuildUnitPointSystem(*sketch, ox, oy, ux, uy, form);
     EXPECT_NE(built.system, nullptr);
     EXPECT_EQ(built.system->defined, 1);
     text.labels[built.xAxis] = u"x";

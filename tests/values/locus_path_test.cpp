@@ -264,7 +264,7 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   EXPECT_NEAR(p.x, 460, 1e-6);  // x = 2
   EXPECT_NEAR(p.y, 180, 1e-6);
   // Plots of another system, or of another form, are not crossed this way.
-  BuiltSystem other = BuildUnitPointSystem(100, 100, 30, 30, kGridSquare);
+  BuiltSystem other = BuildUnitPointSystem(*sketch, 100, 100, 30, 30, kGridSquare);
   Locus* elsewhere = MakePlot(kRowFunctionPlot, {Function("x + 2"), other.system}, -3, 3, 150);
   EXPECT_FALSE(SameSampledFunction(*sketch, square, elsewhere));
 }
@@ -307,16 +307,17 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
     GObj* onPlot = nullptr;
   };
   // k scales the geometry and picks the stored parameters.
-  const auto build = [this](Sketch& in, double k, double t, double angle, double u) {
+  const auto build = [](Sketch& in, double k, double t, double angle, double u) {
     Shapes s;
     s.segment = Build(in, kRowSegment, {Pt(in, 0, 100 * k), Pt(in, 200 * k, 100 * k)});
-    s.onSegment = Build(in, kRowPointOnPath, {s.segment}, Params({t}));
+    s.onSegment = Build(in, kRowPointOnPath, {s.segment}, Params(in, {t}));
     s.circle =
         Build(in, kRowCircleCenterPoint, {Pt(in, 300 * k, 200), Pt(in, 300 * k + 50 * k, 200)});
-    s.onCircle = Build(in, kRowPointOnPath, {s.circle}, Params({std::cos(angle), std::sin(angle)}));
-    BuiltSystem system = System(30 * k);
+    s.onCircle =
+        Build(in, kRowPointOnPath, {s.circle}, Params(in, {std::cos(angle), std::sin(angle)}));
+    BuiltSystem system = System(in, 30 * k);
     s.plot = MakePlot(in, kRowFunctionPlot, {Function(in, "x ^ 2"), system.system}, -2, 2, 41);
-    s.onPlot = Build(in, kRowPointOnPath, {s.plot}, Params({u}));
+    s.onPlot = Build(in, kRowPointOnPath, {s.plot}, Params(in, {u}));
     return s;
   };
   const Shapes here = build(*sketch, 1.0, 0.25, 0.0, 0.25);
@@ -325,13 +326,7 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
   other->defaults = sketch->defaults;
-  Shapes there;
-  {
-    // The parameter blocks and the coordinate system are still made in the
-    // current sketch.
-    ScopedCurrentSketch building(other);
-    there = build(*other, 2.0, 0.75, kHalfPi, 0.75);
-  }
+  const Shapes there = build(*other, 2.0, 0.75, kHalfPi, 0.75);
   ASSERT_EQ(there.onPlot->self, here.onPlot->self);
   ASSERT_EQ(there.onPlot->params, here.onPlot->params);
 

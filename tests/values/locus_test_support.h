@@ -171,8 +171,10 @@ class LocusFixture : public ValueFixture {
   }
 
   // A system with its origin at (400, 300) and 30 pixels per unit.
-  BuiltSystem System(double unit = 30.0) {
-    return BuildUnitPointSystem(400, 300, unit, unit, kGridSquare);
+  BuiltSystem System(double unit = 30.0) { return System(*sketch, unit); }
+  // The same in another sketch.
+  static BuiltSystem System(Sketch& in, double unit = 30.0) {
+    return BuildUnitPointSystem(in, 400, 300, unit, unit, kGridSquare);
   }
 
   static std::vector<PlotSample> Samples(const Locus* l) {

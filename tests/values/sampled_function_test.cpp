@@ -139,7 +139,7 @@ class HeightFunctionTest : public ValueFixture {
     FakePicture::calls = 0;
     FakePicture::count = 512;
     FakePicture::fail = false;
-    built = BuildUnitPointSystem(40, 300, 20, 20, kGridSquare);
+    built = BuildUnitPointSystem(*sketch, 40, 300, 20, 20, kGridSquare);
     picture = Pt(5, 5);
   }
   GObj* HeightFunction() {

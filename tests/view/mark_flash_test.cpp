@@ -273,7 +273,7 @@ TEST_F(MarkFlashTest, AMarkedMirrorFlashesAlongTheStretchTheViewShows) {
 // A marked coordinate system flashes boxes about its origin, out to a unit
 // each way, not about its screen rectangle (the whole plane).
 TEST_F(MarkFlashTest, AMarkedCoordinateSystemFlashesAboutItsOrigin) {
-  const BuiltSystem built = BuildUnitPointSystem(200, 150, 40, 40, kGridSquare);
+  const BuiltSystem built = BuildUnitPointSystem(*sketch, 200, 150, 40, 40, kGridSquare);
   ASSERT_NE(built.system, nullptr);
   OpenView();
   RequestViewUpdate(sketch, true);

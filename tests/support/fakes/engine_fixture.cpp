@@ -6,12 +6,12 @@
 namespace vel::fakes {
 
 GObj* EngineFixture::FreePoint(double x, double y) {
-  return FreePoint(Here(), x, y);
+  return FreePoint(*sketch, x, y);
 }
 
 GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
                           uint16_t* status) {
-  return Make(Here(), row, parents, hidden, status);
+  return Make(*sketch, row, parents, hidden, status);
 }
 
 GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {

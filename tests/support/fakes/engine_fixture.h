@@ -1,5 +1,5 @@
 #pragma once
-// A current sketch with recording services, and a test point class with
+// A sketch with recording services, and a test point class with
 // coordinates, for tests of creation, recompute and batches. The class and
 // constraint tables are restored after every test.
 #include <gtest/gtest.h>
@@ -46,12 +46,9 @@ class EngineFixture : public ::testing::Test {
     ConstraintTable() = savedConstraints;
   }
 
-  // The current sketch. Block, FreePoint and Make without a sketch build
-  // in it: tests of other libraries switch it to build in a second sketch.
-  static Sketch& Here() { return *CurrentSketch(); }
-
-  // A heap block of the objects' handles, in order.
-  HeapHandle Block(std::initializer_list<GObj*> objects) { return Block(Here(), objects); }
+  // A heap block of the objects' handles, in order, in the fixture's sketch
+  // (Block, FreePoint and Make without a sketch build there).
+  HeapHandle Block(std::initializer_list<GObj*> objects) { return Block(*sketch, objects); }
   // The same block in another sketch's heap.
   static HeapHandle Block(Sketch& in, std::initializer_list<GObj*> objects) {
     HeapHandle h = 0;
@@ -64,7 +61,7 @@ class EngineFixture : public ::testing::Test {
   // An object of a row on the given parents, linked, created with defaults.
   GObj* Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
              uint16_t* status = nullptr);
-  // The same in a sketch that need not be the current one.
+  // The same in another sketch.
   static GObj* FreePoint(Sketch& in, double x, double y);
   static GObj* Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
                     int32_t hidden = 0, uint16_t* status = nullptr);
