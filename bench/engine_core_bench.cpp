@@ -23,21 +23,6 @@ void BM_HeapAppendAndFree(benchmark::State& state) {
 }
 BENCHMARK(BM_HeapAppendAndFree)->Arg(8)->Arg(64)->Arg(1024);
 
-void BM_SketchSwitch(benchmark::State& state) {
-  vel::Sketch* a = vel::CreateSketch(nullptr);
-  vel::Sketch* b = vel::CreateSketch(nullptr);
-  for (auto _ : state) {
-    vel::Sketch* previous = nullptr;
-    vel::SetCurrentSketch(a, &previous);
-    vel::SetCurrentSketch(b, nullptr);
-    vel::SetCurrentSketch(previous, nullptr);
-  }
-  vel::SetCurrentSketch(nullptr, nullptr);
-  vel::DestroySketch(a);
-  vel::DestroySketch(b);
-}
-BENCHMARK(BM_SketchSwitch);
-
 void BM_TimerPassWithIdleTasks(benchmark::State& state) {
   std::vector<vel::TimerTask> tasks(static_cast<size_t>(state.range(0)));
   for (size_t i = 0; i < tasks.size(); ++i) {

@@ -64,7 +64,6 @@ template <typename Fn>
 auto InActiveSketch(Fn fn, decltype(fn(std::declval<Sketch&>())) otherwise) {
   Sketch* sketch = ActiveSketch();
   if (sketch == nullptr) return otherwise;
-  const ScopedCurrentSketch scope(sketch);
   const LiveSketch live(sketch);
   auto result = fn(*sketch);
   RequestViewUpdate(live.Get(), false);

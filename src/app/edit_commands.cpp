@@ -127,9 +127,6 @@ void ResetPasteAnchors(Sketch* copiedFrom) {
 
 void CopySelection(Sketch* sketch, bool cut) {
   if (sketch == nullptr) return;
-  // Collecting what goes with the selection (to copy it, or to delete it
-  // for a cut) still reads the current sketch.
-  ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
     TextEditor& editor = *InPlaceTextEdit::Editor();
     const bool done =
@@ -184,8 +181,6 @@ void CopySelection(Sketch* sketch, bool cut) {
 
 void ClearCommand(Sketch* sketch) {
   if (sketch == nullptr) return;
-  // Deleting collects the selection's dependents in the current sketch.
-  ScopedCurrentSketch scope(sketch);
   if (EditorOpenIn(sketch)) {
     InPlaceTextEdit::Editor()->DeleteSelection();
     InPlaceTextEdit::ScrollCaretIntoView();
@@ -238,9 +233,6 @@ int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*
   const int32_t code = GetClipboardPictureGenus(data);
   const bool drawing = code != 0 && IsDrawingGenus(PictureGenusFromCode(code));
   out->text = drawing ? kTextPasteDrawing : kTextPastePicture;
-  // A derived picture reaches its source through parents read in the
-  // current sketch.
-  ScopedCurrentSketch scope(sketch);
   GObj* single = SingleSelected(*sketch);
   if (single != nullptr && FindSourcePicture(*sketch, single) != nullptr) {
     out->argument |= kPasteReplace;
@@ -251,9 +243,6 @@ int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*
 
 void PasteCommand(Sketch* sketch, int32_t argument) {
   if (sketch == nullptr) return;
-  // The picture to replace is found through parents read in the current
-  // sketch, and the document reader of the pasted block reads it too.
-  ScopedCurrentSketch scope(sketch);
   const QMimeData* data = SystemClipboardData();
   if (EditorOpenIn(sketch)) {
     if (!PasteFromClipboard(*InPlaceTextEdit::Editor(), TextBoard())) {

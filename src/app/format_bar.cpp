@@ -72,19 +72,16 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   });
   connect(bold_, &QAction::triggered, this, [this] {
     Sketch* sketch = BarSketch();
-    const ScopedCurrentSketch scope(sketch);
     ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::weight);
     Update();
   });
   connect(italic_, &QAction::triggered, this, [this] {
     Sketch* sketch = BarSketch();
-    const ScopedCurrentSketch scope(sketch);
     ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::slant);
     Update();
   });
   connect(underline_, &QAction::triggered, this, [this] {
     Sketch* sketch = BarSketch();
-    const ScopedCurrentSketch scope(sketch);
     ToggleTextStyleAttribute(sketch, kAttributeOn, &TextStyle::underline);
     Update();
   });
@@ -104,9 +101,6 @@ void FormatBarControls::FillFonts() {
 
 void FormatBarControls::Update() {
   Sketch* sketch = BarSketch();
-  // A derived picture reaches its source through parents read in the
-  // current sketch.
-  const ScopedCurrentSketch scope(sketch);
   updating_ = true;
   TextStyle style;
   const bool enabled = GetCurrentTextStyle(sketch, &style);
@@ -142,7 +136,6 @@ void FormatBarControls::Update() {
 
 void FormatBarControls::ApplyFont(int index) {
   Sketch* sketch = BarSketch();
-  const ScopedCurrentSketch scope(sketch);
   const int32_t entry = font_->itemData(index).toInt();
   if (entry < 1) {
     Update();
@@ -157,7 +150,6 @@ void FormatBarControls::ApplyFont(int index) {
 
 bool FormatBarControls::ApplySizeEntry() {
   Sketch* sketch = BarSketch();
-  const ScopedCurrentSketch scope(sketch);
   bool ok = false;
   const int points = size_->currentText().trimmed().toInt(&ok);
   if (!ok || points < kFormatBarMinSize || points > kFormatBarMaxSize) {
@@ -173,7 +165,6 @@ bool FormatBarControls::ApplySizeEntry() {
 
 void FormatBarControls::PickColor() {
   Sketch* sketch = BarSketch();
-  const ScopedCurrentSketch scope(sketch);
   // A selected drawing takes the colour into its pixels.
   if (GObj* drawing = SelectedDrawing(sketch); drawing != nullptr) {
     const std::optional<uint32_t> chosen = vel::PickColor(drawing->color);

@@ -127,9 +127,6 @@ bool RunIdleWork(bool fullWork) {
   if (g_inIdleWork) return true;
   g_inIdleWork = true;
   Sketch* active = ActiveSketch();
-  // Timer tasks of several modules still find their sketch as the current
-  // one.
-  const ScopedCurrentSketch scope(active);
   SyncAlternateMenus();
   bool more = false;
   if (g_ready) {
@@ -162,10 +159,6 @@ bool PumpServiceTimers(bool fullWork) {
 bool OnIdle(int32_t /*idleCount*/) {
   Sketch* active = ActiveSketch();
   if (active != nullptr) {
-    // Qt also calls in from the loop of a modal dialog that a command
-    // opened: the command's sketch must still be current when it resumes.
-    // The queue's callbacks carry no sketch and still read the current one.
-    const ScopedCurrentSketch scope(active);
     IdleQueueRunFirst();
   }
   if (g_exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {

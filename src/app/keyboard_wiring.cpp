@@ -80,8 +80,6 @@ class AppKeyboardHost final : public KeyboardHost {
     for (int32_t record : {kDeleteCommandRecord, kClearCommandRecord}) {
       if (CanRunCommandRow(record)) {
         Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-        // The commands' actions still read the current sketch.
-        const ScopedCurrentSketch scope(sketch);
         const LiveSketch live(sketch);
         RunCommandRow(sketch, GetCommandRow(record));
         RequestViewUpdate(live.Get(), false);

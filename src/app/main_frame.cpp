@@ -352,9 +352,6 @@ bool MainFrame::ApplyColorSwatch(int32_t index) {
                         (static_cast<uint32_t>(color.blue()) << 16);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active == nullptr) return false;
-  // The recolouring's undo step and the source picture's parents are
-  // found in the current sketch.
-  ScopedCurrentSketch scope(active);
   return RecolorSelectedDrawing(active, colorRef);
 }
 
@@ -697,8 +694,6 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
     editor = ActiveTextEditor(sketch);
     if (editor == nullptr) return true;
   }
-  // The editor's commands still reach the engine through the current sketch.
-  ScopedCurrentSketch scope(sketch);
   RunSymbolBarCommand(*editor, id, shift, chosen);
   RequestViewUpdate(sketch, false);
   return true;
@@ -707,9 +702,6 @@ bool MainFrame::HandleSymbolBarCommand(uint32_t id) {
 void MainFrame::ExecuteRow(int32_t row) {
   FlushCommandRefresh();
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  // The activities' stoppers and the commands' actions still read the
-  // current sketch.
-  ScopedCurrentSketch scope(sketch);
   StopActivities(kKeepDuringMenus);
   // The state is computed now: a bar or document may have changed since
   // the last refresh, and the action's argument follows the state.
@@ -732,8 +724,6 @@ bool MainFrame::RunCommandRecord(int32_t record) {
   // the last refresh (an application key right after a click) must count.
   FlushCommandRefresh();
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  // As in ExecuteRow: stoppers and actions still read the current sketch.
-  ScopedCurrentSketch scope(sketch);
   StopActivities(kKeepDuringMenus);
   UpdateCommandRow(sketch, row);
   bool ran = false;
@@ -773,9 +763,6 @@ void MainFrame::OnInitMenu(bool shift) {
   StopActivities(kKeepDuringMenus);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active != nullptr) {
-    // A derived picture finds its source through parents read in the
-    // current sketch.
-    ScopedCurrentSketch scope(active);
     SetCommandAlternateMode(shift ? 1 : 0);
     ApplyShiftForms(menuBar(), shift);
     FlushCommandRefresh();
@@ -862,8 +849,6 @@ void MainFrame::OnClipboardChanged() {
 void MainFrame::OnActivateApp(bool active) {
   if (active) return;
   StopActivities(kKeepDuringMenus);
-  // The pointer's sessions end on the current sketch.
-  ScopedCurrentSketch scope(CommandHostSvc().ActiveDocumentSketch());
   const int32_t pointer = PointerSvc().PointerState();
   if (pointer == kPointerTracking) {
     PointerSvc().EndTrackingSession();

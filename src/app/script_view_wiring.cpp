@@ -87,7 +87,6 @@ class ScriptViewBridge : public ScriptViewSource,
     // names of value objects and the undefined-object texts among them are
     // still read in the current one.
     Sketch* sketch = tool->ToolSketch();
-    ScopedCurrentSketch scope(sketch);
     TextNode* node = nullptr;
     switch (info.row.kind) {
       case ScriptRowKind::kTitle:
@@ -120,8 +119,6 @@ class ScriptViewBridge : public ScriptViewSource,
   void RunSteps(bool all) override {
     Sketch* sketch = ActiveSketch();
     if (sketch == nullptr) return;
-    // Starting clears the selection through the current sketch.
-    const ScopedCurrentSketch scope(sketch);
     RunToolSteps(sketch, all);
   }
 

@@ -27,8 +27,6 @@ constexpr int16_t kCanvasEdge = 20000;
 // with the rectangle's corner at the device's origin.
 void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
                           QPaintDevice* device, TargetKind target) {
-  // Labels and value texts are still laid out in the current sketch.
-  ScopedCurrentSketch scope(sketch);
   OutputRecord settings;
   settings.Init();
   settings.scalePercent = 100;

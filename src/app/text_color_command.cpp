@@ -53,8 +53,6 @@ uint32_t TextColorStart(Sketch* sketch) {
 
 bool ChooseTextColorCommand(Sketch* sketch, int32_t applyFlag) {
   if (sketch == nullptr) return false;
-  // The style of selected texts is still applied through the current sketch.
-  ScopedCurrentSketch scope(sketch);
   const uint32_t start = TextColorStart(sketch);
   const std::optional<uint32_t> chosen = PickColor(start);
   if (!chosen) return false;

@@ -96,9 +96,6 @@ bool ViewDropTarget::Drop(QEvent* event) {
   const bool alternate = keys.testFlag(Qt::AltModifier);
   int32_t placed = 0;
   {
-    // Making and replacing pictures still records undo and selects in the
-    // current sketch.
-    ScopedCurrentSketch scope(sketch);
     ImportDataObject(
         drop->mimeData(),
         [&](PictureEntry picture) {

@@ -264,9 +264,8 @@ void UpdateCommandRowNow(int32_t rowIndex) {
   const CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  Sketch* previous = RefreshCommandClassPrepare(sketch, RecordOf(*row).refreshClass);
+  RefreshCommandClassPrepare(sketch, RecordOf(*row).refreshClass);
   UpdateCommandRow(sketch, rowIndex);
-  RestoreCommandSketch(previous);
 }
 
 void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t text,
@@ -302,7 +301,7 @@ int32_t RefreshDirtyCommandClasses() {
   const uint16_t head = g_table.rows != nullptr ? g_table.classHeads[static_cast<size_t>(c)] : 0;
   if (head != 0) {
     Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-    Sketch* previous = RefreshCommandClassPrepare(sketch, c);
+    RefreshCommandClassPrepare(sketch, c);
     int32_t guard = 0;
     uint16_t link = head;
     while (link != 0 && guard++ <= g_table.capacity) {
@@ -312,7 +311,6 @@ int32_t RefreshDirtyCommandClasses() {
       if (g_table.rows == nullptr || link > g_table.capacity) break;
       link = next;
     }
-    RestoreCommandSketch(previous);
   }
   return DirtyCommandClasses() != 0 ? 1 : 0;
 }
@@ -321,22 +319,15 @@ void FlushCommandRefresh() {
   if (DirtyCommandClasses() != 0 && CommandRefreshTimerRunning()) FinishCommandRefreshTimer();
 }
 
-Sketch* RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass) {
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
+void RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass) {
   void (*const update)(Sketch*) = ProgramModules().Hooks<SelectionSummaryHook>().Get().update;
-  if (update == nullptr) return previous;
+  if (update == nullptr) return;
   const bool summaryClass =
       refreshClass >= 0 && refreshClass < 32 && (kSummaryClasses & (1u << refreshClass)) != 0;
   // An open text edit keeps the text class on the editor's own state.
   const bool textClass =
       refreshClass == kTextClass && (sketch == nullptr || sketch->editor == nullptr);
   if (summaryClass || textClass) update(sketch);
-  return previous;
-}
-
-void RestoreCommandSketch(Sketch* previous) {
-  SetCurrentSketch(previous, nullptr);
 }
 
 void SetCommandAlternateMode(int32_t mode) {

@@ -93,10 +93,9 @@ uint32_t DirtyCommandClasses();
 // while other classes are still dirty.
 int32_t RefreshDirtyCommandClasses();
 void FlushCommandRefresh();
-// Makes the active document's sketch current and refreshes the selection
-// summary when the class needs it; returns the sketch to restore.
-Sketch* RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass);
-void RestoreCommandSketch(Sketch* previous);
+// Refreshes the selection summary of the active document's sketch when the
+// class needs it, before the class's rows are updated.
+void RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass);
 
 // Called when the selection summary must be recomputed (classes 1, 7, 8
 // and 14); answered by the state program interpreter.

@@ -149,7 +149,6 @@ std::u16string ScriptState::GetToolPrompt(bool* showButtons) {
   const ScriptPrompt prompt = ChooseScriptPrompt(layout_, mode_, chosen_, mayConstruct_);
   *showButtons = prompt.showButtons;
   if (prompt.entry == 0 || prompt.given < 0 || prompt.given >= tool_->GivenCount()) return {};
-  ScopedCurrentSketch scope(tool_->ToolSketch());
   const bool automatic = tool_->GivenAutomatic(prompt.given);
   const TemplateParam params[] = {
       GenusNameParam(tool_->GivenGenus(prompt.given), 0),

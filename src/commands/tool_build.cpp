@@ -368,8 +368,6 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
   ToolInstantiation record;
   int32_t result = kToolOk;
   {
-    // The engine creates the copies in the current sketch.
-    ScopedCurrentSketch inTool(tool);
     tool->creationContext = keepStates ? kToolModeCopy : kToolModeBuild;
     if (!ToolInstantiation::Init(&record, &source, false, false)) result = kToolNoMemory;
     for (int32_t i = 0; result == kToolOk && i < rowCount; ++i) {

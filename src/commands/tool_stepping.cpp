@@ -101,9 +101,6 @@ void RepaintPending(Sketch* sketch) {
 void RefreshBetweenSteps(Sketch& target) {
   RefreshRows();
   {
-    // Timers of other libraries may still look for the stepped sketch as
-    // the current one.
-    ScopedCurrentSketch scope(&target);
     RunTimersAdaptive();
   }
   ViewSvc().RequestViewUpdate(&target, 0);
@@ -111,8 +108,6 @@ void RefreshBetweenSteps(Sketch& target) {
 
 // The last step's objects settle on screen before stepping ends.
 void RunTail(Sketch* target) {
-  // Timers of other libraries may still look for it as the current sketch.
-  ScopedCurrentSketch scope(target);
   TimeValue end = TimeNow();
   TimeAddMilliseconds(&end, kTailMs);
   for (int64_t pass = 0; pass < kTailMs / kTailPassMs && !TimeReached(end); ++pass) {
@@ -201,9 +196,6 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   s.record.hiddenOverride = 0;  // every step shows while stepping
   int32_t status = 100;
   if (templateObj != nullptr) {
-    // The labels of a new step (the label services, a label formula) are
-    // still set on the current sketch.
-    ScopedCurrentSketch scope(&target);
     status = InstantiateToolSteps(target, &s.record, templateObj->self, &obj, true);
   }
   s.record.hiddenOverride = -1;

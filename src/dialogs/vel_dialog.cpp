@@ -204,8 +204,6 @@ void VelDialog::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWid
     BeepForMouseDown(type);
     return;
   }
-  // The pick callbacks of some dialogs still read the current sketch.
-  ScopedCurrentSketch current(sketch);
   const ScreenPoint point = view->ToSketch(view->viewport()->mapFromGlobal(globalPos));
   const PickActionSource source = [this](GObj* object) { return PickActionFor(object); };
   if (type == QEvent::MouseMove) {

@@ -189,8 +189,6 @@ Status SketchDocument::ShowPage(SketchDocument* document, int32_t index) {
 
   SketchDocument* active = ActiveSketchDocument();
   PageRecord* hidden = document->currentPage;
-  Sketch* previous = nullptr;
-  SetCurrentSketch(hidden != nullptr ? hidden->sketch : nullptr, &previous);
   if (hidden != nullptr && hidden->sketch != nullptr) {
     ViewSvc().UpdateSketchVisibleRect(*hidden->sketch);
     StopPageActivity(hidden->sketch);
@@ -200,10 +198,8 @@ Status SketchDocument::ShowPage(SketchDocument* document, int32_t index) {
   PageRecord* shown = PageAt(document, index);
   document->currentPage = shown;
   Sketch* const shownSketch = shown != nullptr ? shown->sketch : nullptr;
-  SetCurrentSketch(shownSketch, nullptr);
   if (active == document || active == nullptr) ActivateSketch(shownSketch);
   DocumentHooks().PageShown(document->owner, index);
-  SetCurrentSketch(previous, nullptr);
   return kStatusOk;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/engine_context.h"
 #include "engine/modules.h"
 #include "engine/services/service_slot.h"
-#include "engine/services/view_services.h"
 
 namespace vel {
 namespace {
@@ -79,23 +78,15 @@ void StopActivity(int32_t bit) {
   if (slot < 0) return;
   ActivityStopper* stopper = StopperSlot(ProgramModules(), slot);
   if (stopper == nullptr) return;
-  Sketch* displayed = DisplayedSketch();
-  // Stoppers in other modules still read the current sketch.
-  ScopedCurrentSketch scope(displayed);
-  stopper->StopActivity(displayed, bit);
+  stopper->StopActivity(DisplayedSketch(), bit);
 }
 
 void StopActivities(int32_t keep) {
-  bool stopped = false;
   for (int i = 0; i < kActivityCount && g_mask != 0; ++i) {
     const int32_t bit = int32_t{1} << i;
     if ((g_mask & bit) == 0 || (keep & bit) != 0) continue;
     StopActivity(bit);
-    stopped = true;
   }
-  // Without an active sketch no view repaints what the stoppers took away
-  // on its own.
-  if (stopped && DisplayedSketch() == nullptr) ViewSvc().RequestViewUpdate(CurrentSketch(), 0);
 }
 
 }  // namespace vel

@@ -47,8 +47,6 @@ void AdaptFrameDelay(bool late) {
 
 int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   auto* sketch = static_cast<Sketch*>(task->data);
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
   ++g_ticks;
 
   if (TimeReached(sketch->lateMark)) g_lateFrame = true;
@@ -81,7 +79,6 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   // page on screen, the update finds none of them.
   ViewSvc().RequestViewUpdate(sketch, sketch == DisplayedSketch() ? 0 : 1);
 
-  SetCurrentSketch(previous, nullptr);
   return busy;
 }
 

@@ -183,8 +183,6 @@ GObj* PendingUpdatesToChain(Sketch* sketch) {
 void RunPendingUpdates(Sketch* sketch) {
   if (sketch == nullptr || sketch->pendingUpdateCount == 0) return;
   std::vector<MarkedObject> entries;
-  // The class slots a recompute calls still work on the current sketch.
-  ScopedCurrentSketch scope(sketch);
   for (GObj* at = PendingUpdatesToChain(sketch); at != nullptr; at = sketch->At(at->nextInChain)) {
     entries.push_back(MarkedObject{at, 5});
   }

@@ -631,10 +631,6 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
 }
 
 int32_t MergeCommand(Sketch& sketch, int32_t variant) {
-  // Creation, destruction, the point class's moves, the search for
-  // identical constructions and the label services still work on the
-  // current sketch.
-  ScopedCurrentSketch current(&sketch);
   SplitMergeOffer offer;
   GObj* mover = nullptr;
   GObj* target = nullptr;

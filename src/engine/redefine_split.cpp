@@ -343,10 +343,6 @@ void DiscardSplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool
 }
 
 int32_t SplitCommand(Sketch& sketch, int32_t variant) {
-  // Creation, destruction, the point class's moves, the search for
-  // identical constructions and the label services still work on the
-  // current sketch.
-  ScopedCurrentSketch current(&sketch);
   SplitMergeOffer offer;
   GObj* obj = nullptr;
   GObj* unused = nullptr;

@@ -52,9 +52,6 @@ Sketch* CreateSketch(PageRecord* page) {
 void DestroySketch(Sketch* sketch) {
   if (sketch == nullptr) return;
   const bool wasDisplayed = sketch == DisplayedSketch();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(sketch, &previous);
-  if (previous == sketch) previous = nullptr;
   // The objects are going: nothing of them is read again.
   ForgetAwaitedScreenGeometry(sketch);
 
@@ -86,9 +83,7 @@ void DestroySketch(Sketch* sketch) {
   ListenerList::Clear(&sketch->listeners);
 
   sketch->heap.Release();
-  ClearEngineContext();
   if (wasDisplayed) ActivateSketch(nullptr);
-  SetCurrentSketch(previous, nullptr);
   sketch->~Sketch();
   FreeMemory(sketch);
 }

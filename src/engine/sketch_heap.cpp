@@ -19,17 +19,6 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace vel {
 
-namespace detail {
-namespace {
-SketchHeap g_noHeap;
-}  // namespace
-SketchHeap* g_currentHeap = &g_noHeap;
-}  // namespace detail
-
-void SetCurrentHeap(SketchHeap* heap) {
-  detail::g_currentHeap = heap != nullptr ? heap : &detail::g_noHeap;
-}
-
 namespace {
 // The trailer's size, known before its type's members are.
 constexpr uint32_t kTrailerWords = 4;

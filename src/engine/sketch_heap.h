@@ -103,15 +103,4 @@ class SketchHeap {
   uint8_t* arena_ = nullptr;
 };
 
-// The heap of the current sketch (an empty heap with none). Code that has
-// its sketch at hand uses `sketch.heap`.
-namespace detail {
-extern SketchHeap* g_currentHeap;
-}  // namespace detail
-inline SketchHeap& CurrentHeap() {
-  return *detail::g_currentHeap;
-}
-// Makes a sketch's heap the current one; null: the empty heap.
-void SetCurrentHeap(SketchHeap* heap);
-
 }  // namespace vel

@@ -484,9 +484,6 @@ int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
 
 int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   if (record == nullptr) return kStatusMissingBlock;
-  // Object destruction, class state transfer, motions, the mark slots and
-  // the owners' routines still find their objects in the current sketch.
-  ScopedCurrentSketch current(&sketch);
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;

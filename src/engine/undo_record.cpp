@@ -44,8 +44,6 @@ bool IsOwnerKind(uint8_t kind) {
 }
 
 void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
-  // Destruction frees an object's blocks from the current sketch's heap.
-  ScopedCurrentSketch current(&sketch);
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;

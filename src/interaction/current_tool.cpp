@@ -41,7 +41,6 @@ bool ToolUsable() {
   Sketch* sketch = DisplayedSketch();
   if (sketch == nullptr) return true;
   const int32_t tool = Settings().tool;
-  ScopedCurrentSketch scope(sketch);
   return PointerTools().For(tool).Activate(*sketch, tool) == 0;
 }
 
@@ -179,7 +178,6 @@ void SelectToolboxTool(int32_t item, int32_t entry, bool fallBack) {
 }
 
 void SelectToolboxToolInSketch(int32_t item, int32_t entry) {
-  ScopedCurrentSketch scope(DisplayedSketch());
   SelectToolboxTool(item, entry, false);
 }
 
@@ -288,7 +286,6 @@ bool SelectCustomToolMode(const void* customTool) {
   ShellSvc().MarkStatusHintStale();
   ScheduleCommandRefresh();
   {
-    ScopedCurrentSketch scope(DisplayedSketch());
     for (int32_t bit : {kActivityTextEdit, kActivityPopups, kActivityTracking, kActivityTouch}) {
       if (ActivityRunning(bit)) StopActivity(bit);
     }

@@ -187,8 +187,6 @@ bool SketchView::RedrawRegion() {
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
   const ShortRect device = SketchToClientRect(geometry_, rect);
   RefreshColours();
-  // Draw slots of other libraries still find the sketch as the current one.
-  ScopedCurrentSketch scope(sketch_);
   pending_ = ShortRect::Empty();
   if (!StartPieces(rect)) {
     SetLineClipFor(rect);
@@ -353,7 +351,6 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
   {
-    ScopedCurrentSketch scope(sketch_);
     PointerInputSvc().OnPointerMove(sketch_, flags, point);
     PointerInputSvc().OnPointerDown(sketch_, flags, point);
   }
@@ -370,7 +367,6 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
 void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint client) {
   if (!IsDisplayedSketch()) return;
   {
-    ScopedCurrentSketch scope(sketch_);
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ScreenPoint point = ToSketch(client);
     PointerInputSvc().OnPointerMove(sketch_, flags, point);
@@ -505,7 +501,6 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
     }
     PressPointer(flags, point);
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
-    ScopedCurrentSketch scope(sketch_);
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
     PointerInputSvc().OnPointerDown(
         sketch_, shift ? kPointerShift | kPointerSecondary : kPointerSecondary, point);
@@ -532,7 +527,6 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   altScrolling_ = false;
   {
-    ScopedCurrentSketch scope(sketch_);
     PointerInputSvc().OnPointerUp(sketch_, flags, point);
   }
   ViewHostSvc().RunIdleWork();
@@ -549,7 +543,6 @@ void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
-      ScopedCurrentSketch scope(sketch_);
       PointerInputSvc().OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
                                              ToSketch(event->position().toPoint()));
     }
@@ -575,7 +568,6 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       input.key && input.editing && input.editing(sketch_)) {
     bool taken = false;
     {
-      ScopedCurrentSketch scope(sketch_);
       taken = input.key(sketch_, *event);
     }
     if (taken) {
@@ -586,7 +578,6 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   const int32_t code = SketchKeyCodeOf(event->key(), event->modifiers());
   if (code != 0) {
-    ScopedCurrentSketch scope(sketch_);
     const bool shift =
         event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;
     SketchKeyInputSvc().HandleSketchKey(sketch_, shift, code);
@@ -596,7 +587,6 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       if (ch.unicode() < 32) {
         SketchKeyInputSvc().TranslateSketchKey(sketch_, ch.unicode());
       } else {
-        ScopedCurrentSketch scope(sketch_);
         SketchKeyInputSvc().OnSketchChar(sketch_, ch.unicode());
         ViewHostSvc().RunIdleWork();
       }
@@ -623,7 +613,6 @@ bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind)
   if (sketch_ == nullptr || !input.pointer) return false;
   bool taken = false;
   {
-    ScopedCurrentSketch scope(sketch_);
     taken = input.pointer(sketch_, event, point, kind);
   }
   if (taken) TimerPump::Instance().Kick();
@@ -633,7 +622,6 @@ bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind)
 void SketchView::inputMethodEvent(QInputMethodEvent* event) {
   const ViewTextInput& input = TheViewTextInput();
   if (sketch_ != nullptr && input.inputMethod && input.editing && input.editing(sketch_)) {
-    ScopedCurrentSketch scope(sketch_);
     if (input.inputMethod(sketch_, *event)) {
       event->accept();
       TimerPump::Instance().Kick();

@@ -290,8 +290,6 @@ bool SketchView::StartPieces(const ShortRect& rect) {
 void SketchView::PaintPieces() {
   pieceTimer_.stop();
   if (progress_.done || sketch_ == nullptr || bufferDc_ == nullptr) return;
-  // Draw slots of other libraries still find the sketch as the current one.
-  ScopedCurrentSketch scope(sketch_);
   if (!sketch_->pendingRedraw.IsEmpty() || CurrentOutputState().active != 0) {
     // Trace buffers or output drawing came up: the rest in one plain paint.
     ShortRect rect = progress_.requested;

@@ -82,17 +82,6 @@ TEST_F(IdleWorkPass, BusyFlagHoldsTheTimersBack) {
   EXPECT_EQ(g_ticks, 1);
 }
 
-TEST_F(IdleWorkPass, ActiveSketchIsCurrentDuringThePassOnly) {
-  SetDocumentInterfaceReady(true);
-  static Sketch* seen = nullptr;
-  g_onTick = [] { seen = CurrentSketch(); };
-  StartCountingTask(0);
-  SetCurrentSketch(nullptr, nullptr);
-  RunIdleWork(true);
-  EXPECT_EQ(seen, sketch);
-  EXPECT_EQ(CurrentSketch(), nullptr);
-}
-
 // A timer callback that pumps messages must not run the timers again.
 TEST_F(IdleWorkPass, ReentryFromATimerCallbackIsRefused) {
   SetDocumentInterfaceReady(true);

@@ -43,11 +43,7 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
-  // The coordinate-system builder still makes its objects in the current
-  // sketch.
-  SetCurrentSketch(other, nullptr);
   BuiltSystem s = BuildUnitPointSystem(*other, 100, 100, 40, 40, kGridSquare);
-  SetCurrentSketch(sketch, nullptr);
   UndoRecord* here = sketch->undoCurrent;
   UndoRecord* there = other->undoCurrent;
   ASSERT_EQ(coord::SetGridForm(*other, s.system, false, 0, kGridRectangular, 0), 1);

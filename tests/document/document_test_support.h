@@ -192,9 +192,7 @@ class DocumentFixture : public ValueFixture {
     }
   }
   void TearDown() override {
-    // The fixture's sketch is only lent to its documents. The engine holds
-    // the current page beside the sketch: let go of both first.
-    SetCurrentSketch(nullptr, nullptr);
+    // The fixture's sketch is only lent to its documents: let go of it first.
     for (SketchDocumentPtr& document : borrowing) {
       if (document->pages.empty()) continue;
       PageRecord* page = document->pages[0];
@@ -203,7 +201,6 @@ class DocumentFixture : public ValueFixture {
       delete page;
     }
     borrowing.clear();
-    SetCurrentSketch(sketch, nullptr);
     ValueFixture::TearDown();
     ShutdownEngine();
     ResetExitRequestForTesting();

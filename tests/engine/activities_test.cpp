@@ -163,13 +163,13 @@ TEST_F(ActivitiesTest, AStopperIsGivenTheActiveSketch) {
   EXPECT_EQ(stopper.given, sketch);
   EXPECT_FALSE(services.Called("RequestViewUpdate(0)"));
 
-  // Without an active sketch the views are asked to update.
+  // Without an active sketch the stopper is given none: it stops what it
+  // holds in the sketches it keeps.
   ActivateSketch(nullptr);
   SetActivity(kActivityTracking, true);
-  services.log.clear();
   StopActivities(0);
   EXPECT_EQ(stopper.given, nullptr);
-  EXPECT_EQ(services.Matching("RequestViewUpdate").size(), 1u);
+  EXPECT_FALSE(ActivityRunning(kActivityTracking));
   UnregisterActivityStopper(ProgramModules(), kActivityTracking, &stopper);
   DestroySketch(other);
 }

@@ -48,18 +48,6 @@ TEST_F(SketchTest, CreationFailsCleanlyWhenMemoryRunsOut) {
   }
 }
 
-TEST_F(SketchTest, SwitchingToTheCurrentSketchChangesNothing) {
-  Sketch* s = CreateSketch(nullptr);
-  SetCurrentSketch(s, nullptr);
-  const uint8_t* base = CurrentHeap().Arena();
-  Sketch* previous = nullptr;
-  SetCurrentSketch(s, &previous);
-  EXPECT_EQ(previous, s);
-  EXPECT_EQ(CurrentHeap().Arena(), base);
-  SetCurrentSketch(nullptr, nullptr);
-  DestroySketch(s);
-}
-
 TEST_F(SketchTest, EachSketchKeepsItsOwnGrownHeap) {
   Sketch* a = CreateSketch(nullptr);
   Sketch* b = CreateSketch(nullptr);

@@ -66,13 +66,11 @@ class SketchScene : public ::testing::Test {
     InstallConstructions(ProgramModules());
     InstallClassDrawing(ProgramModules());
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 1600, 1000};
     sketch->visibleRect = sketch->canvas;
   }
   void TearDown() override {
     DestroySketch(sketch);
-    SetCurrentSketch(nullptr, nullptr);
     ClassTable() = savedClasses;
   }
 

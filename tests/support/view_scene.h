@@ -41,12 +41,10 @@ class ViewScene : public ::testing::Test {
     InstallSketchViewServices(ProgramModules());
     sketch = CreateSketch(nullptr);
     ASSERT_NE(sketch, nullptr);
-    SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{-2000, -2000, 4000, 4000};
   }
   void TearDown() override {
     view.reset();
-    SetCurrentSketch(nullptr, nullptr);
     DestroySketch(sketch);
     ClassTable() = savedClasses;
     ProgramModules().Service<ViewServices>().Install(nullptr);

@@ -36,7 +36,6 @@ class EngineFixture : public ::testing::Test {
     for (int32_t c = 0; c < kClassCount; ++c)
       ClassTable()[static_cast<size_t>(c)].instanceSize = InstanceSizeOf<TestPoint>();
     sketch = CreateSketch(nullptr);
-    SetCurrentSketch(sketch, nullptr);
     sketch->canvas = ShortRect{0, 0, 800, 600};
   }
   void TearDown() override {
