@@ -330,18 +330,22 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
       static_cast<int>(std::min<double>(target.clip.bottom() + 1.0, std::ceil(bottom + 0.5)));
   const int clipLeft = target.clip.left();
   const int clipEnd = target.clip.right() + 1;
-  // The columns of a row whose centres give lo < k·x + c < hi.
-  const auto narrow = [](double k, double c, double lo, double hi, double* from, double* to) {
+  // The columns of a row whose centres give lo < k·x + c < hi (inverse:
+  // 1 / k, computed once, since a steep line has few pixels a row).
+  const auto narrow = [](double k, double inverse, double c, double lo, double hi, double* from,
+                         double* to) {
     if (std::fabs(k) < 1e-12) {
       if (c <= lo || c >= hi) *to = *from;
       return;
     }
-    double x1 = (lo - c) / k;
-    double x2 = (hi - c) / k;
+    double x1 = (lo - c) * inverse;
+    double x2 = (hi - c) * inverse;
     if (x1 > x2) std::swap(x1, x2);
     *from = std::max(*from, x1);
     *to = std::min(*to, x2);
   };
+  const double inverseUx = std::fabs(ux) < 1e-12 ? 0.0 : 1 / ux;
+  const double inverseNx = std::fabs(nx) < 1e-12 ? 0.0 : 1 / nx;
   const double indexStep = nx * RingCoverage::kSteps;
   const CoveredSources& covered = CoveredSources::For(src);
   for (int row = firstRow; row < endRow; ++row) {
@@ -351,8 +355,8 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
     const double dAtZero = (0.5 - a.x()) * nx + dy * ny;
     double from = clipLeft - 1.0;
     double to = static_cast<double>(clipEnd);
-    narrow(ux, tAtZero, reachStart, reachEnd, &from, &to);
-    narrow(nx, dAtZero, -reachAcross, reachAcross, &from, &to);
+    narrow(ux, inverseUx, tAtZero, reachStart, reachEnd, &from, &to);
+    narrow(nx, inverseNx, dAtZero, -reachAcross, reachAcross, &from, &to);
     if (!(to > from)) continue;
     const int first = std::max(clipLeft, static_cast<int>(std::floor(from)) + 1);
     const int stop = std::min(clipEnd, static_cast<int>(std::ceil(to)));
