@@ -308,15 +308,29 @@ QByteArray AskProgram(const QString& socketPath, const QByteArray& request) {
   return socket.readLine().trimmed();
 }
 
-void BM_ProcessStartToDocumentOpen(benchmark::State& state) {
-  const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+// The run's own folder for the programs' sockets (private, as the program
+// requires), and the environment that points them there; the platform is
+// the offscreen one unless the caller names another.
+QString RuntimeFolder() {
   const QString runtime = g_home->filePath(QStringLiteral("runtime"));
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return runtime;
+}
+QProcessEnvironment ProgramEnvironment(const QString& runtime) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  return environment;
+}
+
+void BM_ProcessStartToDocumentOpen(benchmark::State& state) {
+  const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
+  const QString runtime = RuntimeFolder();
+  const QProcessEnvironment environment = ProgramEnvironment(runtime);
   for (auto _ : state) {
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -353,15 +367,8 @@ BENCHMARK(BM_ProcessStartToDocumentOpen)->Unit(benchmark::kMillisecond)->Iterati
 void BM_ProcessStartToFirstPaint(benchmark::State& state) {
   const bool program = state.range(0) == 0;
   const QString sample = QStringLiteral(VELORA_SAMPLES_DIR "/triangle.vel");
-  const QString runtime = g_home->filePath(QStringLiteral("runtime"));
-  QDir().mkpath(runtime);
-  QFile::setPermissions(runtime,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  }
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  const QString runtime = RuntimeFolder();
+  QProcessEnvironment environment = ProgramEnvironment(runtime);
   environment.insert(QString::fromLatin1(kFirstPaintProbeVariable), QStringLiteral("1"));
   for (auto _ : state) {
     QProcess process;

@@ -86,6 +86,19 @@ inline void BlendRun(uint32_t* d, int n, uint32_t s) {
   for (; i < n; ++i) d[i] = s + ByteMul(d[i], keep);
 }
 
+// The table made for key, of the last few a thread asked for: tables are
+// built per pen width or colour and strokes repeat a handful of them.
+template <class Table, class Key>
+const Table& KeptTable(Key key) {
+  thread_local std::vector<std::unique_ptr<Table>> kept;
+  for (const auto& k : kept) {
+    if (k->KeyOf() == key) return *k;
+  }
+  if (kept.size() >= 4) kept.erase(kept.begin());
+  kept.push_back(std::make_unique<Table>(key));
+  return *kept.back();
+}
+
 // The source at each coverage 0..255, for colours drawn again and again;
 // a thread keeps the last few.
 class CoveredSources {
@@ -93,18 +106,10 @@ class CoveredSources {
   explicit CoveredSources(uint32_t src) : src_(src) {
     for (uint32_t c = 0; c < 256; ++c) table_[c] = ByteMul(src, c);
   }
-  uint32_t Src() const { return src_; }
+  uint32_t KeyOf() const { return src_; }
   uint32_t At(uint32_t coverage) const { return table_[coverage]; }
 
-  static const CoveredSources& For(uint32_t src) {
-    thread_local std::vector<std::unique_ptr<CoveredSources>> kept;
-    for (const auto& k : kept) {
-      if (k->Src() == src) return *k;
-    }
-    if (kept.size() >= 4) kept.erase(kept.begin());
-    kept.push_back(std::make_unique<CoveredSources>(src));
-    return *kept.back();
-  }
+  static const CoveredSources& For(uint32_t src) { return KeptTable<CoveredSources>(src); }
 
  private:
   uint32_t src_;
@@ -163,15 +168,8 @@ class RingCoverage {
   // The index of distance d.
   double Index(double d) const { return (d + reach_) * kSteps + 0.5; }
 
-  static const RingCoverage& For(double halfWidth) {
-    thread_local std::vector<std::unique_ptr<RingCoverage>> kept;
-    for (const auto& k : kept) {
-      if (k->HalfWidth() == halfWidth) return *k;
-    }
-    if (kept.size() >= 4) kept.erase(kept.begin());
-    kept.push_back(std::make_unique<RingCoverage>(halfWidth));
-    return *kept.back();
-  }
+  double KeyOf() const { return halfWidth_; }
+  static const RingCoverage& For(double halfWidth) { return KeptTable<RingCoverage>(halfWidth); }
 
  private:
   double halfWidth_;
