@@ -122,18 +122,26 @@ class ProgramButtons : public ProgramFixture {
   void ConfirmNextDialog() {
     OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdOk)); });
   }
+  // Opens the sample and makes a hide/show button for its first vertex as
+  // a user does (select it, Edit > action buttons > hide/show, OK);
+  // answers the sample's sketch.
+  Sketch* SampleWithHideShowButton() {
+    if (Open(SamplePath()) == nullptr) return nullptr;
+    Sketch* sketch = ActiveSketch();
+    const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+    if (vertices.empty()) return nullptr;
+    Click(kEmptyPaper);
+    Click(ClientOf(vertices[0]));
+    ConfirmNextDialog();
+    if (!Menu({"编辑", "操作类按钮", "隐藏/显示"})) return nullptr;
+    return sketch;
+  }
 };
 
 // A copied page shows its buttons with their faces the first time it is
 // shown, not only after something else repaints them.
 TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
-  ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
-  ASSERT_FALSE(vertices.empty());
-  Click(kEmptyPaper);
-  Click(ClientOf(vertices[0]));
-  ConfirmNextDialog();
-  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "隐藏/显示"}));
+  ASSERT_NE(SampleWithHideShowButton(), nullptr);
   ASSERT_EQ(Buttons().size(), 1u);
   Click(kEmptyPaper);  // unselected: the face in its own look
   const int original = FacePixels(Buttons()[0]);
@@ -168,14 +176,8 @@ TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
 // before the face is drawn: the face shows at its full size at once, and
 // that page, not the one in front, repaints where the face changed.
 TEST_F(ProgramButtons, AFaceLaidOutWhileAnotherDocumentIsInFrontShowsAtItsSize) {
-  ASSERT_NE(Open(SamplePath()), nullptr);
-  Sketch* behind = ActiveSketch();
-  const std::vector<GObj*> vertices = ObjectsOfRow(behind, kRowFree);
-  ASSERT_FALSE(vertices.empty());
-  Click(kEmptyPaper);
-  Click(ClientOf(vertices[0]));
-  ConfirmNextDialog();
-  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "隐藏/显示"}));
+  Sketch* behind = SampleWithHideShowButton();
+  ASSERT_NE(behind, nullptr);
   ASSERT_EQ(Buttons().size(), 1u);
   ActionButton* b = Buttons()[0];
   Click(kEmptyPaper);
