@@ -390,9 +390,19 @@ TEST_F(DrawObjects, BadCoordinatesDrawNothing) {
     AsStraight(s)->line.x1 = bad;
     AsStraight(s)->line.slope = bad;
     AsCircle(circle)->radius = bad;
-    for (Slot slot : {&PointDrawing::Draw, &PointDrawing::DrawSelection}) DrawOne(slot, p);
-    for (Slot slot : {&StraightDrawing::Draw, &StraightDrawing::DrawSelection}) DrawOne(slot, s);
-    for (Slot slot : {&CircleDrawing::Draw, &CircleDrawing::DrawSelection}) DrawOne(slot, circle);
+    const std::pair<Slot, GObj*> calls[] = {
+        {&PointDrawing::Draw, p},       {&PointDrawing::DrawSelection, p},
+        {&StraightDrawing::Draw, s},    {&StraightDrawing::DrawSelection, s},
+        {&CircleDrawing::Draw, circle}, {&CircleDrawing::DrawSelection, circle},
+    };
+    for (const auto& [slot, obj] : calls) {
+      const QImage image = DrawOne(slot, obj);
+      // A line through (90, 90) and a point 1e300 away is a real, nearly
+      // level line across the view: only its drawing without a fault is
+      // asked for.
+      if (obj == s && bad == 1e300) continue;
+      EXPECT_TRUE(InkedBox(image).isEmpty()) << bad << " " << obj->classIndex;
+    }
   }
   // An empty clip rectangle: the context knows no view.
   AsCircle(circle)->radius = 1e9;
@@ -402,6 +412,8 @@ TEST_F(DrawObjects, BadCoordinatesDrawNothing) {
   CircleDrawing::Draw(&target.context, circle);
   StraightDrawing::Draw(&target.context, s);
   target.context.EndPaint();
+  target.dc.Finish();
+  EXPECT_TRUE(InkedBox(target.image).isEmpty());
 }
 
 }  // namespace
