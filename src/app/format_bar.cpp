@@ -22,9 +22,7 @@ namespace vel {
 namespace {
 
 // The bar is outside the sketch's window: what it reads and changes is the
-// active sketch's, passed down. It is also made current for the while: the
-// style of selected texts and a derived picture's source are still found
-// through the current sketch.
+// active sketch's, passed down.
 Sketch* BarSketch() {
   return CommandHostSvc().ActiveDocumentSketch();
 }

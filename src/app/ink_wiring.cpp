@@ -11,7 +11,7 @@ namespace vel {
 namespace {
 
 // The host of the view with the program's settings: the preferences'
-// marker ink and width, and the colour the current sketch gives markers.
+// marker ink and width, and the colour the sketch gives markers.
 class ProgramInkHost final : public InkLayerHost {
  public:
   MarkerInkSettings Settings(const Sketch* sketch) override {

@@ -36,7 +36,7 @@ class MotionBar : public QToolBar {
   // How the bar beeps at a speed it cannot take (the frame's beep).
   void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
 
-  // Reads the motions of the current sketch and applies every control's state.
+  // Reads the motions of the active sketch and applies every control's state.
   void Refresh();
   // Runs a command of the bar (1189-1197) when its control is enabled.
   void RunCommand(int32_t id);

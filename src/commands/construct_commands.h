@@ -47,10 +47,9 @@ struct CoordSystemRequest {
   int32_t trigY = 0;
 };
 
-// Runs the recipe at the offset (low 30 bits) on the current sketch's
-// selection. The last object made, or null when nothing was made: an offset
-// outside the table, a recipe that runs off it, no coordinate system to be
-// had, no shared endpoint, a declined question or a failed creation.
+// Runs the recipe at the offset (low 30 bits) on the sketch's selection. The last object made, or
+// null when nothing was made: an offset outside the table, a recipe that runs off it, no coordinate
+// system to be had, no shared endpoint, a declined question or a failed creation.
 GObj* RunConstructionRecipe(Sketch& sketch, int32_t offset, const CoordSystemRequest* request);
 // The same over other recipe code (offsets and jumps bounded to it).
 GObj* RunRecipeCode(Sketch& sketch, std::span<const uint8_t> code, int32_t offset,

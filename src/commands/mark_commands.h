@@ -11,7 +11,7 @@ class Modules;
 
 struct GObj;
 
-// Marks the current sketch's selection with mark kind (a mark slot,
+// Marks the sketch's selection with mark kind (a mark slot,
 // 0..24); marked objects leave the selection. Kind 10 takes two selected
 // rays or segments that meet as the angle of their three
 // points. The marks follow their objects through undo; marking itself is

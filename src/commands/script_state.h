@@ -33,7 +33,7 @@ class ScriptTool {
   // Where given i is in the step array.
   virtual int32_t GivenStepIndex(int32_t i) { return i; }
   virtual int32_t GivenGenus(int32_t i) = 0;
-  // The given object's own effective genus (with the tool sketch current).
+  // The given object's own effective genus, in the tool sketch.
   virtual int32_t GivenEffectiveGenus(int32_t i) { return GivenGenus(i); }
   virtual bool GivenAutomatic(int32_t i) = 0;
   virtual void SetGivenAutomatic(int32_t i, bool automatic) = 0;

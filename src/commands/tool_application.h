@@ -1,5 +1,5 @@
 #pragma once
-// Applying a custom tool to the current sketch's selection: matching the
+// Applying a custom tool to a sketch's selection: matching the
 // selection to the givens, matching automatic givens by label, running the
 // steps once per application and recording one undo step.
 #include <cstdint>

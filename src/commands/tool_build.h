@@ -1,5 +1,5 @@
 #pragma once
-// Making a custom tool from the current sketch's selection: classifying
+// Making a custom tool from a sketch's selection: classifying
 // the objects (givens, intermediate and result steps), inferring the genus
 // each given must have, and reproducing the steps in a new tool sketch.
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // Reproducing the steps of a custom tool (or of a source sketch lending
-// its tool arrays) in the current sketch: one record per application,
+// its tool arrays) in the target sketch: one record per application,
 // build, paste or stepping run.
 #include <cstdint>
 #include <string>

@@ -21,8 +21,8 @@ enum PicturePlacementMode : int32_t {
 // drawings stay drawings, everything else is a picture.
 int32_t PictureGenusFromCode(int32_t code);
 
-// Takes the image (freed when nothing is created) and makes a picture of
-// the current sketch: centred on the point, with its upper-left corner on
+// Takes the image (freed when nothing is created) and makes a picture in
+// the sketch: centred on the point, with its upper-left corner on
 // it, or on the selected points (one: centred on it; two: their box; three:
 // the parallelogram; anything else selected: free, at the automatic place).
 // The new picture is selected when it is defined. Null when nothing was

@@ -51,9 +51,8 @@ class LabelPropertiesDialog : public VelDialog {
   QPushButton* cancel_ = nullptr;
 };
 
-// Runs the label page modally for the sketch's object (the sketch current
-// when it opens) and stores it on OK; false when there is no object or
-// sketch, or the object went away meanwhile.
+// Runs the label page modally for the sketch's object and stores it on OK; false when there is no
+// object or sketch, or the object went away meanwhile.
 bool RunLabelProperties(Sketch* sketch, GObj* obj);
 
 }  // namespace vel

@@ -56,7 +56,7 @@ using CollectionLinkOpener =
 Status OpenCollectionItem(const DocumentCollection& collection, size_t index,
                           const CollectionLinkOpener& opener);
 // Opens each selected item (nested collections are passed over when two or
-// more are selected), keeping the current sketch; failures other than 105
+// more are selected); failures other than 105
 // are shown. True when all opened.
 bool OpenSelectedCollectionItems(const DocumentCollection& collection,
                                  const std::vector<int32_t>& selected,

@@ -82,7 +82,7 @@ struct SketchDocument {
   // shown so far stores its visible rectangle, stops its activity and
   // tells its listeners (page switch event); the display follows when this
   // is the active document or no document is active; the owner is told.
-  // The engine's current sketch is restored afterwards. Always 0.
+  // Always 0.
   static Status ShowPage(SketchDocument* document, int32_t index);
 
   // Sets the modified flag; the command states of the active document are

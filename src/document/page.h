@@ -1,7 +1,7 @@
 #pragma once
 // One page of a document: the record that owns the page's sketch and
 // carries its page id. The sketch points back at its page (Sketch::page),
-// so the engine's current page follows the current sketch.
+// so the engine's displayed page follows the displayed sketch.
 #include <cstdint>
 
 #include "document/preferences.h"
@@ -54,7 +54,7 @@ bool PageHasUnsavedSteps(const PageRecord* page);
 void MarkPageSaved(PageRecord* page);
 
 // Stops what a page runs while it is shown (sounds, motions, popups) before
-// it is hidden. Works on the current sketch, which must be the page's.
+// it is hidden. The sketch is the page's.
 void StopPageActivity(Sketch* sketch);
 
 }  // namespace vel

@@ -40,8 +40,8 @@ void SetActivity(int32_t bits, bool on);
 bool RegisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper);
 void UnregisterActivityStopper(Modules& modules, int32_t bit, ActivityStopper* stopper);
 
-// Stops the one activity (a single bit) with the active sketch current,
-// whether or not its bit is set; nothing without a stopper.
+// Stops the one activity (a single bit), its stopper given the displayed
+// sketch, whether or not its bit is set; nothing without a stopper.
 void StopActivity(int32_t bit);
 // Stops every running activity whose bit is not in keep, in the order of
 // the bits 1, 2, 4 .. 64, rereading the mask after each (a stopper may end

@@ -1,4 +1,4 @@
-// Per-object answers that depend on the tables and the current sketch.
+// Per-object answers that depend on the tables and the object's sketch.
 #include "engine/gobj.h"
 
 #include "engine/class_table.h"

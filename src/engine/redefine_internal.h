@@ -9,7 +9,7 @@ namespace vel {
 
 // The object's dependents, each once, in the order of its dependent list.
 std::vector<GObj*> UniqueDependents(Sketch& sketch, const GObj* obj);
-// The current sketch's selection, newest first.
+// The sketch's selection, newest first.
 std::vector<GObj*> RedefineSelection(Sketch& sketch);
 // A path a free point can be attached to: a path genus below the unions.
 bool IsMergeablePath(const GObj* obj);

@@ -1,7 +1,6 @@
 #pragma once
-// The engine state of one document page. Engine code takes the sketch it
-// works on; the current sketch (engine_context.h) remains only for code that
-// does not take one yet.
+// The engine state of one document page. Code takes the sketch it works
+// on; the engine knows only which sketch is displayed (engine_context.h).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -156,7 +155,7 @@ inline int32_t ParentCount(const Sketch& sketch, const GObj* obj) {
   return sketch.heap.GetBlockInfo(obj->parents).count;
 }
 
-// A new sketch (not made current), or null when memory runs out.
+// A new sketch, or null when memory runs out.
 Sketch* CreateSketch(PageRecord* page);
 void DestroySketch(Sketch* sketch);
 

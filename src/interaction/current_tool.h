@@ -34,7 +34,7 @@ void RefreshToolbox();
 // clears the selection (tool 1). A tool that cannot be used clears the
 // selection with fallBack set, else selects the default tool.
 void SelectToolboxTool(int32_t item, int32_t entry, bool fallBack);
-// The same with the displayed sketch current.
+// The same for the displayed sketch.
 void SelectToolboxToolInSketch(int32_t item, int32_t entry);
 // The header's default entry, else the first usable plain tool, else none.
 void SelectDefaultTool();

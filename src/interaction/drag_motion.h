@@ -3,7 +3,7 @@
 // newest position; every frame tick applies the whole displacement from
 // the press point to the target, starting each time from the states saved
 // at the press, so a drag back to the press point restores the objects
-// exactly. One drag runs at a time, in the current sketch.
+// exactly. One drag runs at a time, in the sketch it began in.
 #include <cstdint>
 
 #include "engine/class_table.h"

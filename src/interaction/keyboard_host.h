@@ -29,7 +29,7 @@ class KeyboardHost {
   virtual uint32_t HeldArrowKeys() { return 0; }
   virtual void Beep() {}
 
-  // The in-place text editor of the current sketch.
+  // The in-place text editor of the active sketch.
   virtual bool EditorOpen() { return false; }
   // The editor types symbols (a parameter's value): Greek shortcuts apply.
   virtual bool EditorSymbolMode() { return false; }
@@ -52,7 +52,7 @@ class KeyboardHost {
   virtual bool ChangeTableEntries(Sketch& /*sketch*/, GObj* /*table*/, int32_t /*delta*/) {
     return false;
   }
-  // Erases the traces in every view of the current sketch.
+  // Erases the traces in every view of the active sketch.
   virtual void EraseTraces() {}
 };
 

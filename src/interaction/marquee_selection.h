@@ -10,7 +10,7 @@ namespace vel {
 
 struct Sketch;
 
-// The current sketch's selection, oldest first, so that selecting it again
+// The sketch's selection, oldest first, so that selecting it again
 // in this order rebuilds the same list.
 std::vector<ObjRef> SaveSelection(const Sketch& sketch);
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the motion controller bar shows and does, without windows: its
 // command ids and their actions, the state of its eight controls computed
-// from the motions of the current sketch, the target it names, the speed
+// from the motions of the active sketch, the target it names, the speed
 // text, and the driven objects its target menu lists.
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ int32_t MotionBarControlId(int32_t index);
 
 enum class MotionTarget { kAll, kNone, kSelection };
 
-// What the bar reads from the current sketch.
+// What the bar reads from the active sketch.
 struct MotionBarInputs {
   bool sketch = false;
   bool selection = false;

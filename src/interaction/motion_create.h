@@ -16,7 +16,7 @@ namespace vel {
 
 struct Sketch;
 
-// Each works on the objects of the sketch it is given (the current one).
+// Each works on the objects of the sketch it is given.
 
 // New, not yet started records for the chain (linked through
 // nextInChain), chained through their chainLink; null when nothing moves.

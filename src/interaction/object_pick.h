@@ -4,7 +4,7 @@
 // that passes it becomes the candidate, lit in the emphasized look (and,
 // reached through an object reference of a caption, that reference lit
 // too), changes of candidate are reported, and a click hands the candidate
-// over. Points are in sketch units with the pick's sketch current.
+// over. Points are in the pick's sketch's units.
 #include <cstdint>
 
 #include "engine/geometry_types.h"

@@ -88,7 +88,7 @@ class PointerStateMachine : public PointerInput {
   // Movement while idle with the button up.
   void OnPointerHover(Sketch& sketch, int32_t flags);
   // Ends the current state; completed is false for a cancel (which may
-  // come while no sketch is current).
+  // come without a sketch, when its view went).
   void OnPointerRelease(Sketch* sketch, int32_t flags, ScreenPoint point, bool completed);
   // Abandons whatever the pointer is doing in the sketch (or none); the
   // button is up afterwards.

@@ -47,7 +47,7 @@ class PointerTool {
   virtual void Drag(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
                     ScreenPoint /*point*/) {}
   // The end of the gesture; completed is false for a cancel. A gesture
-  // cancelled while no sketch is current ends without one.
+  // cancelled without a sketch (its view went) ends without one.
   virtual void Release(Sketch* /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
                        ScreenPoint /*point*/, bool /*completed*/) {}
   // Movement with the button up; the tool may set the cursor kind.

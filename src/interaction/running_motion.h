@@ -1,5 +1,5 @@
 #pragma once
-// One running motion: a record that moves one object of the current sketch
+// One running motion: a record that moves one object of its sketch
 // a little on every frame tick. The common header comes first; the fields
 // of the motion's type follow.
 #include <cstdint>

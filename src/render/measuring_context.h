@@ -7,7 +7,7 @@
 namespace vel {
 
 // The view layer tells which context belongs to the active sketch view of
-// the current sketch's document (null when there is none).
+// the active document (null when there is none).
 using ActiveViewContextFn = RenderContext* (*)();
 struct ActiveViewContextHook {
   ActiveViewContextFn context = nullptr;

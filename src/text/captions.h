@@ -73,8 +73,7 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
 // installs both, with row 87 (genus 56) when there are references and row
 // 0 (genus 19) when there are none; a text merged to a point keeps its row
 // and its first parents. False when memory ran out (the object keeps a
-// parent block without a table then). The caption is the sketch's (the
-// current one).
+// parent block without a table then). The caption is the sketch's.
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // Row 87's evaluator and the refresh itself: rebuilds the texts of the
 // references whose objects changed; an undefined referenced object makes
@@ -181,8 +180,7 @@ struct PulseFadeSetterHook {
 // (kind 14), keeping the old ones for the way back; xShift moves the box.
 // The new text's reference keys name newParents (made with
 // NewReferenceNode; 0: the caption's current parents). Both are taken over
-// (freed when the step cannot be made). The caption is the sketch's (the
-// current one).
+// (freed when the step cannot be made). The caption is the sketch's.
 bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
                        int32_t xShift);
 

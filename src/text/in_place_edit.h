@@ -137,7 +137,7 @@ bool AdoptPastedReferences(TextEditor& editor, const TextNode* pasted);
 bool GetCurrentTextStyle(Sketch* sketch, TextStyle* out);
 // Applies to the edited selection (and, at a caret or over the whole text,
 // unless keepDefault, makes it the default caption style) or to the
-// selected objects; the sketch (the current one) is marked modified.
+// selected objects; the sketch is marked modified.
 void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault);
 void ApplyTextColor(Sketch* sketch, uint32_t rgb);
 // Sets the attribute (TextStyle member) to value, or to 1 (off) when the

@@ -69,7 +69,7 @@ ShortRect Grown(const ShortRect& r, int32_t d) {
 }
 
 // An object of the sketch being edited: picks and cut references name
-// objects there, whichever sketch is current.
+// objects there, whichever sketch is on screen.
 GObj* InEditedSketch(ObjRef ref) {
   const Sketch* sketch = InPlace().sketch;
   return sketch != nullptr ? sketch->At(ref) : nullptr;

@@ -36,7 +36,7 @@ int32_t LabelMultipleFieldChanged(LabelMultipleRecord* record);
 // Labels the objects in order from the pattern (symbol names expanded
 // first); with showAll each shows its label, or a value its label as its
 // text. A label equal to the object's next automatic label takes it from
-// the sketch's counters. The objects are the sketch's (the current one).
+// the sketch's counters. The objects are the sketch's.
 void ApplyLabelPattern(Sketch& sketch, const std::vector<GObj*>& objects,
                        const std::u16string& text, bool showAll);
 

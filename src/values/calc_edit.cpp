@@ -39,8 +39,8 @@ constexpr int32_t kRowFunctionDefinition = 85;
 constexpr int32_t kMessageUnitWarning = 128;
 
 // The records of one edit step: the function first, then its derivatives.
-// The step belongs to its sketch's history, which is the current sketch
-// whenever the step is performed or freed.
+// The step belongs to its sketch's history, which hands that sketch to
+// it whenever the step is performed or freed.
 struct EditStep {
   std::vector<CalcEditRecord> records;
   // A function changing its kind: its plots' domains, swapped after the

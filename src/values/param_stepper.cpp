@@ -59,7 +59,7 @@ void RefreshBox(ParamStepper* t) {
   t->box = t->parameter != nullptr ? ParameterValueBox(t->parameter) : ShortRect{};
 }
 
-// The dirty rectangle belongs to the tracker's sketch, whichever is current.
+// The dirty rectangle belongs to the tracker's sketch, whichever is shown.
 void Invalidate(ParamStepper* t, const ShortRect& rect) {
   if (rect.IsEmpty() || t->sketch == nullptr) return;
   AddDirtyRect(*t->sketch, rect);
@@ -165,7 +165,7 @@ int32_t OpenEditor(ParamStepper* t) {
     return 0;
   }
   t->phase = kStepperOpeningEditor;
-  // A tick may come while another sketch is current: the editor opens in
+  // A tick may come while another sketch is shown: the editor opens in
   // the stepper's own.
   const bool ok =
       EditorSvc().BeginValueEdit(*t->sketch, t->parameter, t->press.x, t->press.y, t->modifier);

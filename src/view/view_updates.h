@@ -14,7 +14,7 @@ struct FrameworkDocument;
 // repaints it and updates the window at once; otherwise only invalidates
 // it), which is then reset. Nothing without a sketch, while output drawing
 // runs, when the rectangle is empty or when no view shows the sketch. The
-// sketch need not be current: a view paints with its own made current.
+// sketch need not be the displayed one.
 void RequestViewUpdate(Sketch* sketch, bool paintNow);
 
 // The view of the context has moved its buffer's pixels by (dx, dy): fills

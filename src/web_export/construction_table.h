@@ -49,7 +49,7 @@ struct ConstructionRow {
 const std::array<ConstructionRow, kConstructionRowCount>& ConstructionTable();
 
 // Whether the row's condition holds for the object (its constraint row and
-// class are not looked at). The object is the sketch's (the current one).
+// class are not looked at). The object is the sketch's.
 bool ConstructionConditionHolds(const Sketch& sketch, const ConstructionRow& row, const GObj* obj);
 
 // The first row that matches the sketch's object, or null.

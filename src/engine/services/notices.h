@@ -18,7 +18,7 @@ struct GObj;
 class FrameTickSubscriber {
  public:
   virtual ~FrameTickSubscriber() = default;
-  // One frame of work in the sketch, which is current during the call.
+  // One frame of work in the sketch.
   // Nonzero while the subscriber has work left: the sketch's frame timer
   // stays on as long as any subscriber answers nonzero (or traces fade),
   // and stops at the first tick where every one answers 0.

@@ -11,7 +11,7 @@ class PointerServices {
   virtual ~PointerServices() = default;
   // The pointer state (0 idle ... 17, as the state machine numbers them).
   virtual int32_t PointerState() { return 0; }
-  // Ends the pointer action being tracked in the current sketch.
+  // Ends the pointer action being tracked, in whichever sketch it runs.
   virtual void EndTrackingSession() {}
   // Abandons whatever the pointer is doing in the sketch (none: only the
   // machine's own state); the button is up afterwards.
