@@ -119,7 +119,7 @@ VelAppDoc* VelAppDoc::FromHandle(const FrameworkDocument* handle) {
   return nullptr;
 }
 
-bool VelAppDoc::OnNewDocument() {
+bool VelAppDoc::StartUntitled() {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(Handle(), &created) != kStatusOk || created == nullptr) return false;
   engine_.reset(created);
@@ -217,7 +217,7 @@ bool VelAppDoc::LoadDocumentStream(StreamHandle stream, const QString& title) {
   return !IsFailure(code);
 }
 
-bool VelAppDoc::OnSaveDocument(const QString& path) {
+bool VelAppDoc::WriteDocument(const QString& path) {
   Status code = kStatusFailure;
   if (engine_ != nullptr && !path.isEmpty()) {
     // A construction in progress has its preview point in the sketch: it
@@ -262,7 +262,7 @@ bool VelAppDoc::OnSaveDocument(const QString& path) {
   return !IsFailure(code);
 }
 
-bool VelAppDoc::DoSave(const QString& path, bool replace) {
+bool VelAppDoc::SaveDocumentAs(const QString& path, bool replace) {
   QString name = path;
   if (path.isEmpty()) {
     name = path_;
@@ -281,7 +281,7 @@ bool VelAppDoc::DoSave(const QString& path, bool replace) {
   }
   // The safe save never leaves a half-written target, so a failure has
   // nothing to remove: the file under the new name is left as it was.
-  const bool saved = OnSaveDocument(name);
+  const bool saved = WriteDocument(name);
   if (saved && replace && saveFormat_ == kSaveFormatCurrent) {
     SetPathName(name);
     writable_ = true;
@@ -291,8 +291,8 @@ bool VelAppDoc::DoSave(const QString& path, bool replace) {
   return saved;
 }
 
-bool VelAppDoc::DoFileSave() {
-  return DoSave(writable_ ? path_ : QString(), true);
+bool VelAppDoc::SaveUnderOwnName() {
+  return SaveDocumentAs(writable_ ? path_ : QString(), true);
 }
 
 bool VelAppDoc::SaveModified() {
@@ -308,7 +308,7 @@ bool VelAppDoc::SaveModified() {
     case SaveAnswer::kCancel:
       return !offerCancel;
     case SaveAnswer::kYes:
-      return DoFileSave();
+      return SaveUnderOwnName();
     case SaveAnswer::kNo:
       break;
   }

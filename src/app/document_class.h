@@ -63,8 +63,7 @@ class VelAppDoc {
 
   // --- life cycle ---
   // An untitled document with one empty page.
-  bool OnNewDocument();
-  bool OnOpenDocument(const QString& path) { return LoadDocument(path); }
+  bool StartUntitled();
   // Reads the file into a new engine document; the result code of the
   // last load is kept for the caller (LastStatus).
   bool LoadDocument(const QString& path);
@@ -75,11 +74,11 @@ class VelAppDoc {
   // Writes the document in the save format through a temporary file
   // beside the target; true also after a reported failure, as the
   // framework expects (LastStatus tells).
-  bool OnSaveDocument(const QString& path);
+  bool WriteDocument(const QString& path);
   // Save (replace) or save a copy; an empty path asks for the name.
-  bool DoSave(const QString& path, bool replace);
+  bool SaveDocumentAs(const QString& path, bool replace);
   // Save under the document's own name, or ask for one.
-  bool DoFileSave();
+  bool SaveUnderOwnName();
   // Before closing: true when the document may close.
   bool SaveModified();
 

@@ -129,7 +129,7 @@ std::unique_ptr<VelAppDoc> VelDocManager::MakeDocument() {
   if (saveQuestion_) document->SetSaveQuestion(saveQuestion_);
   if (reporter_) document->SetReporter(reporter_);
   document->SetNamePrompt([this](VelAppDoc* doc, QString* name, bool /*replace*/) {
-    return DoPromptFileName(name, QString::fromStdU16String(kSaveAsTitle), false, doc);
+    return PromptForFileName(name, QString::fromStdU16String(kSaveAsTitle), false, doc);
   });
   return document;
 }
@@ -172,14 +172,14 @@ VelAppDoc* VelDocManager::Adopt(std::unique_ptr<VelAppDoc> document) {
 
 VelAppDoc* VelDocManager::OnFileNew() {
   std::unique_ptr<VelAppDoc> document = MakeDocument();
-  if (!document->OnNewDocument()) return nullptr;
+  if (!document->StartUntitled()) return nullptr;
   document->SetTitle(QString::fromStdU16String(MakeUntitledName()));
   return Adopt(std::move(document));
 }
 
 VelAppDoc* VelDocManager::OpenDocumentFile(const QString& path) {
   std::unique_ptr<VelAppDoc> document = MakeDocument();
-  if (!document->OnOpenDocument(path)) return nullptr;
+  if (!document->LoadDocument(path)) return nullptr;
   return Adopt(std::move(document));
 }
 
@@ -192,7 +192,7 @@ VelAppDoc* VelDocManager::OpenDocumentStream(StreamHandle stream, const QString&
 int32_t VelDocManager::OnFileOpen() {
   QString name;
   QStringList files;
-  if (!DoPromptFileName(&name, QString::fromStdU16String(kOpenTitle), true, nullptr, &files)) {
+  if (!PromptForFileName(&name, QString::fromStdU16String(kOpenTitle), true, nullptr, &files)) {
     return 0;
   }
   int32_t opened = 0;
@@ -265,8 +265,8 @@ bool VelDocManager::CloseAllDocuments() {
   return true;
 }
 
-bool VelDocManager::DoPromptFileName(QString* name, const QString& title, bool open,
-                                     VelAppDoc* document, QStringList* chosen) {
+bool VelDocManager::PromptForFileName(QString* name, const QString& title, bool open,
+                                      VelAppDoc* document, QStringList* chosen) {
   FileDialogRequest request;
   request.open = open;
   request.title = title;

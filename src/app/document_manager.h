@@ -86,8 +86,8 @@ class VelDocManager {
   // an open with several files, the first; all of them in chosen). For a
   // save of a document, the filter or the name's extension sets its save
   // format.
-  bool DoPromptFileName(QString* name, const QString& title, bool open, VelAppDoc* document,
-                        QStringList* chosen = nullptr);
+  bool PromptForFileName(QString* name, const QString& title, bool open, VelAppDoc* document,
+                         QStringList* chosen = nullptr);
 
   // Whether another open document has the file (same path or same file).
   bool IsDocumentPathOpen(const QString& path, const VelAppDoc* except) const;

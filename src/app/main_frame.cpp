@@ -508,13 +508,13 @@ void MainFrame::InstallCommandActions(Modules& modules) {
     if (argument == 0) {
       if (SaveCommandDisabled()) return;  // a host switched saving off
       NotifyFileCommand(kContractFileSaveCommand);
-      document->DoFileSave();
+      document->SaveUnderOwnName();
     } else {
       NotifyFileCommand(kContractFileSaveAsCommand);
       // The file chooser opens on the web page filter; the name chosen
       // decides what is written.
       if (argument == 2) document->SetSaveFormat(kSaveFormatWebPage);
-      document->DoSave(QString(), true);
+      document->SaveDocumentAs(QString(), true);
     }
   });
   InstallCommandAction(modules, kActionCloseDocument, [](Sketch* /*sketch*/, int32_t) {

@@ -80,7 +80,7 @@ ButtonPropertiesDialog::ButtonPropertiesDialog(Sketch& sketch, GObj* button, int
   AddOkCancelRow(layout, &ok_, &cancel_);
   connect(ok_, &QPushButton::clicked, this, &ButtonPropertiesDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &VelDialog::reject);
-  DoDataExchange(false);
+  ExchangeFields(false);
   adjustSize();
 }
 
@@ -207,7 +207,7 @@ void ButtonPropertiesDialog::UpdateEnabling() {
   }
 }
 
-bool ButtonPropertiesDialog::DoDataExchange(bool read) {
+bool ButtonPropertiesDialog::ExchangeFields(bool read) {
   const auto checked = [this](int32_t id) {
     QAbstractButton* b = Choice(id);
     return b != nullptr && b->isChecked();
@@ -281,7 +281,7 @@ bool ButtonPropertiesDialog::DoDataExchange(bool read) {
 }
 
 void ButtonPropertiesDialog::accept() {
-  DoDataExchange(true);
+  ExchangeFields(true);
   if (animation_ != nullptr) {
     animation_->Store();
   } else {

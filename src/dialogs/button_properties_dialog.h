@@ -45,7 +45,7 @@ class ButtonPropertiesDialog : public VelDialog {
   void accept() override;
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   DialogPositionSlot& PositionSlot() override;
 
  private:

@@ -63,7 +63,7 @@ void LabelMultipleDialog::accept() {
   VelDialog::accept();
 }
 
-bool LabelMultipleDialog::DoDataExchange(bool read) {
+bool LabelMultipleDialog::ExchangeFields(bool read) {
   if (record_ == nullptr) return true;
   const int32_t both = kFieldFlagEnabled | kFieldFlagShown;
   if (read) {

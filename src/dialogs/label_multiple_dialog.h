@@ -40,7 +40,7 @@ class LabelMultipleDialog : public VelDialog {
   void accept() override;
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   DialogPositionSlot& PositionSlot() override;
 
  private:

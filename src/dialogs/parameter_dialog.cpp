@@ -29,11 +29,11 @@ ParameterDialog::ParameterDialog(Sketch* sketch, ParameterDialogRecord* record, 
   connect(ok_, &QPushButton::clicked, this, &ParameterDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
   connect(value_, &QLineEdit::textChanged, this, &ParameterDialog::UpdateControls);
-  DoDataExchange(false);
+  ExchangeFields(false);
   UpdateControls();
 }
 
-bool ParameterDialog::DoDataExchange(bool read) {
+bool ParameterDialog::ExchangeFields(bool read) {
   if (record_ == nullptr) return true;
   if (!read) {
     name_->setText(QString::fromStdU16String(record_->name));

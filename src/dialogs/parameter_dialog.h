@@ -21,7 +21,7 @@ class ParameterDialog : public VelDialog {
   QPushButton* OkButton() const { return ok_; }
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   void UpdateControls() override;
 
  private:

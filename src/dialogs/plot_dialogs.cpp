@@ -214,7 +214,7 @@ int32_t PlotPointDialog::Completion(Sketch* sketch, void* context) {
   return dialog->hooks_.fieldsChanged(*sketch, dialog->record_);
 }
 
-bool PlotPointDialog::DoDataExchange(bool read) {
+bool PlotPointDialog::ExchangeFields(bool read) {
   if (record_ == nullptr) return true;
   if (read) {
     record_->mode = polar_->isChecked() ? kPlotPolar : kPlotRectangular;
@@ -351,7 +351,7 @@ int32_t PlotValueDialog::Completion(Sketch* sketch, void* context) {
   return dialog->hooks_.fieldsChanged(*sketch, dialog->record_);
 }
 
-bool PlotValueDialog::DoDataExchange(bool read) {
+bool PlotValueDialog::ExchangeFields(bool read) {
   if (record_ == nullptr) return true;
   if (read) {
     record_->path = path_->Object();
@@ -477,7 +477,7 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
   adjustSize();
 }
 
-bool PlotCurveDialog::DoDataExchange(bool read) {
+bool PlotCurveDialog::ExchangeFields(bool read) {
   if (record_ == nullptr) return true;
   if (read) {
     record_->first = functions_[0]->Object();

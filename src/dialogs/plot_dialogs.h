@@ -81,7 +81,7 @@ class PlotPointDialog : public VelDialog {
   void Plot();
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   void UpdateControls() override;
   DialogPickAction PickActionFor(GObj* object) override;
   DialogPositionSlot& PositionSlot() override;
@@ -122,7 +122,7 @@ class PlotValueDialog : public VelDialog {
   QPushButton* PlotButton() const { return plot_; }
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   void UpdateControls() override;
   DialogPickAction PickActionFor(GObj* object) override;
   DialogPositionSlot& PositionSlot() override;
@@ -152,7 +152,7 @@ class PlotCurveDialog : public VelDialog {
   QRadioButton* PolarButton() const { return polar_; }
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   void UpdateControls() override;
   DialogPickAction PickActionFor(GObj* object) override;
   DialogPositionSlot& PositionSlot() override;

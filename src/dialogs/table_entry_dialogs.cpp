@@ -80,7 +80,7 @@ TableAddDialog::TableAddDialog(TableAddRecord* record, QWidget* parent)
   BindField(&fields_[kAddPeriod], period_);
   connect(oneEntry_, &QRadioButton::clicked, this, [this] { SetMode(kTableAddOneEntry); });
   connect(whenChanged_, &QRadioButton::clicked, this, [this] { SetMode(kTableAddWhenChanged); });
-  DoDataExchange(false);
+  ExchangeFields(false);
 }
 
 void TableAddDialog::FieldsFromRecord() {
@@ -116,8 +116,8 @@ void TableAddDialog::SetMode(int32_t mode) {
   period_->setEnabled(editable);
 }
 
-bool TableAddDialog::DoDataExchange(bool read) {
-  if (!VelDialog::DoDataExchange(read)) return false;
+bool TableAddDialog::ExchangeFields(bool read) {
+  if (!VelDialog::ExchangeFields(read)) return false;
   if (read && record_ != nullptr) {
     record_->mode = fields_[kAddMode].value.i;
     record_->count = fields_[kAddCount].value.i;
@@ -152,15 +152,15 @@ TableRemoveDialog::TableRemoveDialog(TableRemoveRecord* record, QWidget* parent)
   BindRadioGroup(&mode_, {last_, all_});
   connect(last_, &QRadioButton::clicked, this, [this] { SetMode(kTableRemoveLast); });
   connect(all_, &QRadioButton::clicked, this, [this] { SetMode(kTableRemoveAll); });
-  DoDataExchange(false);
+  ExchangeFields(false);
 }
 
 void TableRemoveDialog::SetMode(int32_t mode) {
   mode_.value.i = mode;
 }
 
-bool TableRemoveDialog::DoDataExchange(bool read) {
-  if (!VelDialog::DoDataExchange(read)) return false;
+bool TableRemoveDialog::ExchangeFields(bool read) {
+  if (!VelDialog::ExchangeFields(read)) return false;
   if (read && record_ != nullptr) record_->mode = mode_.value.i;
   return true;
 }

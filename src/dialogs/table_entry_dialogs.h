@@ -29,7 +29,7 @@ class TableAddDialog : public VelDialog {
   void SetMode(int32_t mode);
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   DialogPositionSlot& PositionSlot() override;
 
  private:
@@ -57,7 +57,7 @@ class TableRemoveDialog : public VelDialog {
   void SetMode(int32_t mode);
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
   DialogPositionSlot& PositionSlot() override;
 
  private:

@@ -67,7 +67,7 @@ NameDialog::NameDialog(std::u16string* text, bool scriptViewShown,
   adjustSize();
 }
 
-bool NameDialog::DoDataExchange(bool read) {
+bool NameDialog::ExchangeFields(bool read) {
   if (text_ == nullptr) return true;
   if (read) {
     *text_ = ReadName(name_);
@@ -108,7 +108,7 @@ void TransformNameDialog::accept() {
   VelDialog::accept();
 }
 
-bool TransformNameDialog::DoDataExchange(bool read) {
+bool TransformNameDialog::ExchangeFields(bool read) {
   if (text_ == nullptr) return true;
   if (read) {
     *text_ = ReadName(name_);

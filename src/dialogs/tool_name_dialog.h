@@ -40,7 +40,7 @@ class NameDialog : public VelDialog {
   QPushButton* CancelButton() const { return cancel_; }
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
 
  private:
   std::u16string* text_;
@@ -63,7 +63,7 @@ class TransformNameDialog : public VelDialog {
   void accept() override;
 
  protected:
-  bool DoDataExchange(bool read) override;
+  bool ExchangeFields(bool read) override;
 
  private:
   void UpdateOk();

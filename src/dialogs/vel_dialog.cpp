@@ -141,7 +141,7 @@ int32_t VelDialog::ExchangeData(bool read) {
   // start a second exchange inside this one.
   if (exchangeGuard_) return 1;
   exchangeGuard_ = true;
-  const bool ok = DoDataExchange(read);
+  const bool ok = ExchangeFields(read);
   int32_t reload = 0;
   if (read && callback_ != nullptr) reload = callback_(sketch_, context_);
   exchangeGuard_ = false;
@@ -274,7 +274,7 @@ void VelDialog::PlaceSizeGrip() {
   grip_->raise();
 }
 
-bool VelDialog::DoDataExchange(bool read) {
+bool VelDialog::ExchangeFields(bool read) {
   for (Binding& binding : bindings_) {
     if (!ExchangeDialogField(binding.controls, binding.field, !read, true)) return false;
   }
@@ -294,7 +294,7 @@ bool VelDialog::RememberPosition(bool store, QPoint* point) {
 
 void VelDialog::accept() {
   // The final read runs without the callback; a failed one keeps the dialog.
-  if (!DoDataExchange(true)) return;
+  if (!ExchangeFields(true)) return;
   QDialog::accept();
 }
 
@@ -340,7 +340,7 @@ void VelDialog::Initialise() {
   QScreen* screen = this->screen();
   const QRect desktop = screen != nullptr ? screen->availableVirtualGeometry() : QRect();
   move(KeepOnDesktop(corner, frameSize(), desktop));
-  DoDataExchange(false);
+  ExchangeFields(false);
   UpdateControls();
 }
 

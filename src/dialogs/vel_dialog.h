@@ -146,7 +146,7 @@ class VelDialog : public QDialog {
   // layout, with their control ids; further buttons go on the row.
   QHBoxLayout* AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
   // Moves the bound fields; false when a read failed validation.
-  virtual bool DoDataExchange(bool read);
+  virtual bool ExchangeFields(bool read);
   // Enabled, shown and text state of controls from the dialog's state.
   virtual void UpdateControls() {}
   // A button or edit field got (true) or lost the focus; dialogs switch

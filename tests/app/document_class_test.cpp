@@ -192,7 +192,7 @@ TEST_F(DocumentClassTest, SaveAsTakesTheNewNameAndTheFileReopensWithItsPages) {
   const QString renamed = PathOf(QStringLiteral("renamed.vel"));
   dialogs.answers.push_back({{renamed}, 1});
 
-  ASSERT_TRUE(document->DoSave(QString(), true));
+  ASSERT_TRUE(document->SaveDocumentAs(QString(), true));
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_FALSE(dialogs.requests[0].open);
   EXPECT_EQ(dialogs.requests[0].proposedName, PathOf(QStringLiteral("two.vel")));
@@ -334,7 +334,7 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
       };
     }
     SetFileIoHooksForTesting(hooks);
-    EXPECT_FALSE(document->DoSave(target, true));
+    EXPECT_FALSE(document->SaveDocumentAs(target, true));
     SetFileIoHooksForTesting(FileIoHooks{});
     SetUnnamedFileOpenerForTesting(nullptr);
     QFile::setPermissions(targetFolder.path(),
@@ -438,7 +438,7 @@ TEST_F(DocumentClassTest, AFileCutShortOpensAsAnUntitledCopyThatNeverReplacesIt)
 
   // Saving asks for a name, proposing the copy's.
   dialogs.answers.push_back({{}, 1});
-  EXPECT_FALSE(copy->DoFileSave());
+  EXPECT_FALSE(copy->SaveUnderOwnName());
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].proposedName, QStringLiteral("lesson的副本.vel"));
   EXPECT_EQ(FileBytes(path), bytes);
@@ -465,7 +465,7 @@ TEST_F(DocumentManagerTest, TheSaveFilterOrTheTypedExtensionChoosesWhatIsWritten
     const QString chosen = PathOf(QString::fromLatin1(c.name));
     dialogs.answers.push_back({{chosen}, c.filter});
     QString name = QStringLiteral("proposed");
-    ASSERT_TRUE(manager->DoPromptFileName(&name, QStringLiteral("另存为"), false, document));
+    ASSERT_TRUE(manager->PromptForFileName(&name, QStringLiteral("另存为"), false, document));
     EXPECT_EQ(name, chosen);
     EXPECT_EQ(document->SaveFormat(), c.format);
   }
@@ -480,7 +480,7 @@ TEST_F(DocumentManagerTest, TheSaveFilterOrTheTypedExtensionChoosesWhatIsWritten
   // Cancelling leaves the format as it was.
   document->SetSaveFormat(kSaveFormatCurrent);
   QString name;
-  EXPECT_FALSE(manager->DoPromptFileName(&name, QStringLiteral("另存为"), false, document));
+  EXPECT_FALSE(manager->PromptForFileName(&name, QStringLiteral("另存为"), false, document));
   EXPECT_EQ(document->SaveFormat(), kSaveFormatCurrent);
 }
 

@@ -137,7 +137,7 @@ class UndoSeqDriver {
   QByteArray Save(const QString& name) {
     Select({});
     const QString path = work_->filePath(name);
-    EXPECT_TRUE(document_->DoSave(path, true));
+    EXPECT_TRUE(document_->SaveDocumentAs(path, true));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();

@@ -53,10 +53,10 @@ class TestDialog : public VelDialog {
   QLineEdit* edit;
 
  protected:
-  bool DoDataExchange(bool read) override {
+  bool ExchangeFields(bool read) override {
     auto* c = static_cast<EditContext*>(Context());
     c->log.push_back(read ? "read" : "write");
-    return VelDialog::DoDataExchange(read);
+    return VelDialog::ExchangeFields(read);
   }
 
  private:
@@ -149,7 +149,7 @@ TEST(VelDialogCallback, ChangeNoticeInsideTheCallbackDoesNotCallBackAgain) {
 TEST(VelDialogCallback, ChangeNoticeWithoutCallbackReadsNothing) {
   struct Plain : VelDialog {
     int reads = 0;
-    bool DoDataExchange(bool read) override {
+    bool ExchangeFields(bool read) override {
       reads += read ? 1 : 0;
       return true;
     }
