@@ -145,7 +145,6 @@ class RingCoverage {
       }
     }
   }
-  double HalfWidth() const { return halfWidth_; }
   double Reach() const { return reach_; }
   // d: the distance from the circle, |d| < reach; tangent in 0..1.
   uint32_t At(double d, double tangent) const { return Row(tangent).At(Index(d)); }
