@@ -8,10 +8,10 @@
 #include <array>
 
 #include "commands/tool_scripts.h"
-#include "engine/modules.h"
-#include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
-#include "engine/screen_geometry.h"
+#include "engine/runtime/modules.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/geometry/screen_geometry.h"
 #include "engine/services/tool_script_services.h"
 #include "generated_sketch.h"
 #include "interaction/construction_tools.h"

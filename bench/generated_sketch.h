@@ -9,10 +9,10 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj_create.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel::bench {
 

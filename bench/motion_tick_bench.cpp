@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "engine/path_class.h"
-#include "engine/recompute.h"
-#include "engine/sketch_heap.h"
+#include "engine/geometry/path_class.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/sketch_heap.h"
 #include "generated_sketch.h"
 #include "interaction/motion_list.h"
 

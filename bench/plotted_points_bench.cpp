@@ -8,12 +8,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/drag_plan.h"
-#include "engine/gobj_create.h"
-#include "engine/path_class.h"
-#include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
-#include "engine/sketch_heap.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/geometry/path_class.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "generated_sketch.h"
 
 namespace {

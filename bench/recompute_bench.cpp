@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "constructions/point.h"
-#include "engine/drag_plan.h"
-#include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/reserve_alloc.h"
 #include "generated_sketch.h"
 #include "mixed_sketch.h"
 

@@ -9,7 +9,7 @@
 
 #include "document/link_path.h"
 #include "document/link_scheme.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Two bytes a character, zero-terminated as links are.

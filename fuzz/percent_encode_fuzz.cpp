@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/percent_encode.h"
+#include "engine/strings/percent_encode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

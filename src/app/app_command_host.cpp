@@ -3,7 +3,7 @@
 #include "app/document_class.h"
 #include "app/long_operation.h"
 #include "app/main_frame.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -25,7 +25,7 @@
 #include "app/main_frame.h"
 #include "app/x11_window.h"
 #include "document/engine_document.h"
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 #include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
 

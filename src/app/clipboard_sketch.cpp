@@ -3,7 +3,7 @@
 #include "commands/clipboard_selection.h"
 #include "commands/tool_build.h"
 #include "document/clipboard_block.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/status.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

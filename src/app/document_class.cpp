@@ -20,9 +20,9 @@
 #include "document/file_io.h"
 #include "document/forwarding_document_hooks.h"
 #include "document/page.h"
-#include "engine/activities.h"
-#include "engine/messages.h"
-#include "engine/modules.h"
+#include "engine/runtime/activities.h"
+#include "engine/strings/messages.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

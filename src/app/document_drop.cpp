@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "engine/wildcard_match.h"
+#include "engine/strings/wildcard_match.h"
 
 namespace vel {
 

@@ -13,9 +13,9 @@
 #include "commands/command_table.h"
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

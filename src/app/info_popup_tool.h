@@ -5,7 +5,7 @@
 #include <QList>
 #include <vector>
 
-#include "engine/short_rect.h"
+#include "engine/geometry/short_rect.h"
 
 class QWidget;
 

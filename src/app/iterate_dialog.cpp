@@ -19,9 +19,9 @@
 #include "commands/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "app/live_sketch.h"
 
-#include "engine/listener_list.h"
-#include "engine/sketch.h"
+#include "engine/runtime/listener_list.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/clock.h"
-#include "engine/string_list_ids.h"
+#include "engine/runtime/clock.h"
+#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "app/open_documents.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "app/open_documents.h"
 #include "document/page.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -7,9 +7,9 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/exit_request.h"
+#include "engine/runtime/exit_request.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace vel {

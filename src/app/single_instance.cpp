@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/little_endian.h"
+#include "engine/strings/little_endian.h"
 #include "packaging/format/peer_credentials.h"
 
 namespace vel {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch.h"
-#include "engine/timers.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/timers.h"
 #include "text/labels.h"
 #include "values/string_template.h"
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "commands/table_commands.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
 #include "values/table.h"

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "commands/command_host.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/text_style.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/text_style.h"
 #include "text/in_place_edit.h"
 
 namespace vel {

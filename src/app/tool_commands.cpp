@@ -3,9 +3,9 @@
 #include <array>
 
 #include "commands/new_tool_command.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/tool_list.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"

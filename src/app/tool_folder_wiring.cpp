@@ -14,8 +14,8 @@
 #include "commands/tool_folder.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
-#include "engine/messages.h"
-#include "engine/modules.h"
+#include "engine/strings/messages.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
 #include "interaction/current_tool.h"
 

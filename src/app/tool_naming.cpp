@@ -3,7 +3,7 @@
 #include "app/modal_dialogs.h"
 #include "commands/custom_tool.h"
 #include "commands/new_tool_command.h"
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/tool_folder_wiring.h"
 #include "document/safe_save.h"
 #include "document/stream.h"
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 #include "web_export/page_template.h"
 #include "web_export/web_page_export.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
 #include "values/expression_token.h"
 
 namespace vel {

@@ -4,11 +4,11 @@
 
 #include "commands/locus_command.h"
 #include "constructions/coord_system.h"
-#include "engine/class_labels.h"
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
+#include "engine/objects/class_labels.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
 #include "values/iteration.h"
 #include "values/table.h"
 

@@ -4,15 +4,15 @@
 
 #include "commands/command_rows.h"
 #include "commands/tool_instantiation.h"
-#include "engine/class_table.h"
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/recompute.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/status.h"
-#include "engine/tool_record.h"
-#include "engine/undo_record.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/objects/tool_record.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel {
 

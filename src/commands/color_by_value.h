@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/transform_dialog_record.h"
+#include "engine/objects/transform_dialog_record.h"
 
 namespace vel {
 

@@ -1,9 +1,9 @@
 #include "commands/command_host.h"
 
-#include "engine/engine_context.h"
-#include "engine/messages.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/messages.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/pointer_services.h"
 
 namespace vel {

@@ -4,9 +4,9 @@
 
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
-#include "engine/engine_context.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/pointer_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

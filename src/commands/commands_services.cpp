@@ -2,7 +2,7 @@
 
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 
 namespace vel {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -7,7 +7,7 @@
 // InstallCoordSystemCreation has run.
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/tool_givens.h"
-#include "engine/tool_list.h"
+#include "engine/objects/tool_givens.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 
 #include "commands/custom_tool.h"
 #include "commands/string_lists.h"
-#include "engine/tool_list.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tool_list.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 

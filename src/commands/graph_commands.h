@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "commands/command_table.h"
-#include "engine/plot_dialog_records.h"
+#include "engine/objects/plot_dialog_records.h"
 
 namespace vel {
 

@@ -9,8 +9,8 @@
 // steps before it acts.
 #include <cstdint>
 
-#include "engine/gobj.h"
-#include "engine/handles.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

@@ -5,12 +5,12 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

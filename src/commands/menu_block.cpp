@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "engine/little_endian.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "commands/custom_tool.h"
 #include "commands/tool_build.h"
-#include "engine/engine_context.h"
-#include "engine/messages.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/messages.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -8,8 +8,8 @@
 // dialogs call the completion callbacks and pick rules below.
 #include <cstdint>
 
-#include "engine/gobj.h"
-#include "engine/plot_dialog_records.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/plot_dialog_records.h"
 
 namespace vel {
 

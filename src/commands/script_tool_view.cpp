@@ -4,12 +4,12 @@
 
 #include "commands/custom_tool.h"
 #include "commands/new_tool_command.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/tool_list.h"
-#include "engine/tool_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/tool_list.h"
+#include "engine/objects/tool_record.h"
 
 namespace vel {
 namespace {

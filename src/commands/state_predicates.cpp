@@ -9,13 +9,13 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/intersections.h"
-#include "engine/line_geometry.h"
-#include "engine/mark_slots.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/intersections.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/objects/mark_slots.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/step_recompute.h"
 
-#include "engine/class_table.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

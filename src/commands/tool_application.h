@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/handles.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/handles.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/handles.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

@@ -4,15 +4,15 @@
 
 #include "commands/custom_tool_script.h"
 #include "constructions/straight.h"
-#include "engine/constraint_table.h"
-#include "engine/creation_list.h"
-#include "engine/genus_table.h"
-#include "engine/gobj_create.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/status.h"
-#include "engine/tool_list.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/status.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {

@@ -5,8 +5,8 @@
 // deleting, undoing or redoing them reaches the stepping.
 #include <cstdint>
 
-#include "engine/clock.h"
-#include "engine/engine_context.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 

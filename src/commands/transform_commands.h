@@ -7,9 +7,9 @@
 // removed by undo, so the history afterwards holds only the final creation.
 #include <cstdint>
 
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/transform_dialog_record.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/transform_dialog_record.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

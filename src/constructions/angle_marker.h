@@ -5,10 +5,10 @@
 // sense (clockwise as seen on the screen); positive sweeps run clockwise.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

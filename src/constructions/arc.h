@@ -10,11 +10,11 @@
 // screen and the point at theta is (cx + r cos theta, cy + r sin theta).
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/intersections.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/intersections.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

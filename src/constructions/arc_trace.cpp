@@ -9,13 +9,13 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"
-#include "engine/angles.h"
-#include "engine/appearance.h"
-#include "engine/draw_context.h"
-#include "engine/genus_table.h"
-#include "engine/line_geometry.h"
-#include "engine/screen_tests.h"
-#include "engine/sketch.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/appearance.h"
+#include "engine/paint/draw_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "constructions/straight.h"
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
-#include "engine/text_style.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

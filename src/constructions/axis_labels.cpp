@@ -12,7 +12,7 @@
 #include <numeric>
 
 #include "constructions/axis.h"
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "constructions/axis.h"
-#include "engine/geometry_types.h"
-#include "engine/text_style.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/placement.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/placement.h"
 #include "engine/services/text_node_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_hooks.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/undo/undo_hooks.h"
 
 namespace vel {
 namespace caption {

@@ -4,7 +4,7 @@
 // Editing, references and drawing arrive with the captions themselves.
 #include <cstdint>
 
-#include "engine/caption_record.h"
+#include "engine/objects/caption_record.h"
 
 namespace vel {
 

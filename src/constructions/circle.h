@@ -3,12 +3,12 @@
 // a radius and their rounded screen copies.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/intersections.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/intersections.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "constructions/circle.h"
-#include "engine/angles.h"
-#include "engine/constants.h"
-#include "engine/line_geometry.h"
-#include "engine/path_class.h"
-#include "engine/screen_geometry.h"
-#include "engine/screen_tests.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constants.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

@@ -8,10 +8,10 @@
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"
 #include "constructions/trace_samples.h"
-#include "engine/appearance.h"
-#include "engine/draw_context.h"
-#include "engine/screen_geometry.h"
-#include "engine/sketch.h"
+#include "engine/objects/appearance.h"
+#include "engine/paint/draw_context.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 #include "constructions/class_access.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

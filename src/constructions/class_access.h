@@ -6,10 +6,10 @@
 // needs it stays undefined.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/intersections.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/intersections.h"
 
 namespace vel {
 

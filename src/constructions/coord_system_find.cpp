@@ -9,14 +9,14 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/hide.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_record.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/hide.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel {
 namespace {

@@ -8,8 +8,8 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/tick_progression.h"
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

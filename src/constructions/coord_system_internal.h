@@ -2,8 +2,8 @@
 // What the coordinate-system files share among themselves.
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

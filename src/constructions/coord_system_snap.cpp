@@ -6,10 +6,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "constructions/coord_system.h"
-#include "engine/little_endian.h"
-#include "engine/transfer_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {

@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/path_class.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

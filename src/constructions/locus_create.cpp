@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj_create.h"
-#include "engine/path_class.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/geometry/path_class.h"
 #include "engine/services/label_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/walkers.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/walkers.h"
 
 namespace vel {
 namespace {

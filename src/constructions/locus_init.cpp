@@ -10,14 +10,14 @@
 #include "constructions/class_access.h"
 #include "constructions/locus_setup.h"
 #include "constructions/plot_domain_undo.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/path_class.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/path_class.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

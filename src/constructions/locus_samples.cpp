@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
-#include "engine/constraint_table.h"
-#include "engine/dirty_rect.h"
-#include "engine/recompute.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "constructions/locus.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

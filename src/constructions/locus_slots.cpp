@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "constructions/locus_setup.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/genus_table.h"
-#include "engine/little_endian.h"
-#include "engine/modules.h"
-#include "engine/object_storage.h"
-#include "engine/path_class.h"
-#include "engine/reserve_alloc.h"
-#include "engine/shared_slots.h"
-#include "engine/transfer_context.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/strings/little_endian.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/object_storage.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {

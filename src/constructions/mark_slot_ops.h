@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/mark_slots.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/mark_slots.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "constructions/number_writer.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

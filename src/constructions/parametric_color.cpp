@@ -5,13 +5,13 @@
 
 #include "constructions/class_access.h"
 #include "constructions/transformation.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/little_endian.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/transfer_context.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {

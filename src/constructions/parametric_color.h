@@ -5,10 +5,10 @@
 // green and blue, or as hue, saturation and brightness).
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/status.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

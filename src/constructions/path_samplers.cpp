@@ -7,10 +7,10 @@
 
 #include "constructions/circle.h"
 #include "constructions/straight.h"
-#include "engine/general_intersection.h"
-#include "engine/intersections.h"
-#include "engine/line_geometry.h"
-#include "engine/path_class.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/geometry/intersections.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
 
 namespace vel {
 namespace {

@@ -4,16 +4,16 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_pixels.h"
-#include "engine/batch.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/file_code_maps.h"
-#include "engine/genus_table.h"
-#include "engine/gobj_create.h"
-#include "engine/placement.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/placement.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

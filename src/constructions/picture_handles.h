@@ -6,8 +6,8 @@
 // undoable step (history kind 18).
 #include <cstdint>
 
-#include "engine/geometry_types.h"
-#include "engine/timers.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/runtime/timers.h"
 
 namespace vel {
 

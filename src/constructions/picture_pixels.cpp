@@ -6,7 +6,7 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

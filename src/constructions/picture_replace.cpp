@@ -4,15 +4,15 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
-#include "engine/dirty_rect.h"
-#include "engine/little_endian.h"
-#include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/status.h"
-#include "engine/undo_record.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/strings/little_endian.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/status.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 #include "constructions/picture_sampling.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "constructions/picture_image_services.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

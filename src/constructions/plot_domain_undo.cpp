@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "constructions/locus.h"
-#include "engine/recompute.h"
-#include "engine/reserve_alloc.h"
-#include "engine/sketch.h"
-#include "engine/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 namespace {

@@ -7,11 +7,11 @@
 // plots take their new default domains.
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/handles.h"
-#include "engine/little_endian.h"
-#include "engine/status.h"
-#include "engine/undo_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/handles.h"
+#include "engine/strings/little_endian.h"
+#include "engine/objects/status.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel {
 

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/screen_geometry.h"
-#include "engine/status.h"
-#include "engine/text_style.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/status.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -6,14 +6,14 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/angles.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/intersections.h"
-#include "engine/line_geometry.h"
-#include "engine/path_class.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/intersections.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

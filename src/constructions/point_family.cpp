@@ -10,7 +10,7 @@
 #include "constructions/trace_kind.h"
 #include "constructions/trace_output.h"
 #include "constructions/trace_samples.h"
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 
 namespace vel {
 namespace {

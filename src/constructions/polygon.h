@@ -4,11 +4,11 @@
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/intersections.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/intersections.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

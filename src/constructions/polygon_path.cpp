@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "constructions/polygon.h"
-#include "engine/general_intersection.h"
-#include "engine/line_geometry.h"
-#include "engine/little_endian.h"
-#include "engine/path_class.h"
-#include "engine/screen_geometry.h"
-#include "engine/screen_tests.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/transfer_context.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/strings/little_endian.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {

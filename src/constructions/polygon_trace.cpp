@@ -10,8 +10,8 @@
 
 #include "constructions/polygon.h"
 #include "constructions/trace_kind.h"
-#include "engine/screen_geometry.h"
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/geometry/screen_tests.h"
 #include "engine/services/draw_services.h"
 
 namespace vel {

@@ -5,12 +5,12 @@
 // point map and the line path operations.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/genus_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/line_geometry.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -5,13 +5,13 @@
 
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/path_class.h"
-#include "engine/screen_geometry.h"
-#include "engine/screen_tests.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -6,11 +6,11 @@
 // text standing in for the object's while it is drawn.
 #include "constructions/trace_kind.h"
 #include "constructions/trace_samples.h"
-#include "engine/appearance.h"
-#include "engine/caption_record.h"
-#include "engine/draw_context.h"
+#include "engine/objects/appearance.h"
+#include "engine/objects/caption_record.h"
+#include "engine/paint/draw_context.h"
 #include "engine/services/text_node_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,11 +3,11 @@
 // marks along it, at a position in the path's own parametrisation.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

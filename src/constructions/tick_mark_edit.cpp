@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/command_state.h"
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/path_class.h"
-#include "engine/reserve_alloc.h"
-#include "engine/selection.h"
+#include "engine/objects/command_state.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_callback.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_callback.h"
 
 namespace vel {
 namespace {

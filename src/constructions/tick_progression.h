@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/constants.h"
+#include "engine/objects/constants.h"
 
 namespace vel {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

@@ -9,9 +9,9 @@
 // empty (null operations).
 #include <cstdint>
 
-#include "engine/appearance.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/objects/appearance.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 
 namespace vel {
 namespace {

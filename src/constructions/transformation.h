@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -8,9 +8,9 @@
 // scaling live here.
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

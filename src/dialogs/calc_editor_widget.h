@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/handles.h"
+#include "engine/objects/handles.h"
 #include "values/calc_editor.h"
 
 class QMenu;

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "dialogs/dialog_object_pick.h"
 
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_pick.h"
 #include "view/view_updates.h"

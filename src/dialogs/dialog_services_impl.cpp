@@ -15,8 +15,8 @@
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 
 namespace vel {

@@ -15,10 +15,10 @@
 
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/wide_string.h"
+#include "engine/strings/wide_string.h"
 #include "text/labels.h"
 #include "values/number_format.h"
 

@@ -9,13 +9,13 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
-#include "engine/class_labels.h"
-#include "engine/class_table.h"
-#include "engine/gobj.h"
+#include "engine/objects/class_labels.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
-#include "engine/sketch.h"
-#include "engine/undo_capture.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_capture.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 

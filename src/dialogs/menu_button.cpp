@@ -10,7 +10,7 @@
 #include <QTimerEvent>
 
 #include "dialogs/control_id.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

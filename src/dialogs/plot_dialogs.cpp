@@ -13,11 +13,11 @@
 #include <string>
 
 #include "dialogs/control_id.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "text/labels.h"
 #include "values/number_format.h"
 

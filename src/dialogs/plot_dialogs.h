@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "dialogs/vel_dialog.h"
-#include "engine/engine_context.h"
-#include "engine/handles.h"
-#include "engine/plot_dialog_records.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/plot_dialog_records.h"
 
 class QLabel;
 class QPushButton;

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/text_style.h"
+#include "engine/objects/text_style.h"
 #include "text/text_image.h"
 #include "text/text_node.h"
 

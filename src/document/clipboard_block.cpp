@@ -1,8 +1,8 @@
 #include "document/clipboard_block.h"
 
 #include "document/sketch_records.h"
-#include "engine/little_endian.h"
-#include "engine/reserve_alloc.h"
+#include "engine/strings/little_endian.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 

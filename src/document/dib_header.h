@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 #include "document/bounded_text.h"
 #include "document/engine_document.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch.h"
-#include "engine/tool_list.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "document/ini_reader.h"
 #include "document/link_scheme.h"
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 #include "engine/services/command_services.h"
 
 namespace vel {

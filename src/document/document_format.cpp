@@ -9,9 +9,9 @@
 #include "document/file_string.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/little_endian.h"
+#include "engine/strings/little_endian.h"
 #include "engine/services/command_services.h"
-#include "engine/string_list_ids.h"
+#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {

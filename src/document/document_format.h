@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/stream_record.h"
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

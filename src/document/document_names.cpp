@@ -2,8 +2,8 @@
 
 #include "document/document_environment.h"
 #include "engine/services/command_services.h"
-#include "engine/string_list_ids.h"
-#include "engine/wide_string.h"
+#include "engine/objects/string_list_ids.h"
+#include "engine/strings/wide_string.h"
 #include "values/string_template.h"
 
 namespace vel {

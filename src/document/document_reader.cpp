@@ -14,9 +14,9 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

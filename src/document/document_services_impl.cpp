@@ -5,8 +5,8 @@
 #include "document/page.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

@@ -10,9 +10,9 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

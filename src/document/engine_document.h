@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "document/page.h"
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "document/engine_document_hooks.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

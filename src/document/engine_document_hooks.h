@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

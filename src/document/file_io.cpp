@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "engine/reserve_alloc.h"
-#include "engine/utf8.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/strings/utf8.h"
 
 namespace vel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/charset.h"
-#include "engine/code_page.h"
-#include "engine/little_endian.h"
-#include "engine/reserve_alloc.h"
-#include "engine/wide_string.h"
+#include "engine/strings/charset.h"
+#include "engine/strings/code_page.h"
+#include "engine/strings/little_endian.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/strings/wide_string.h"
 
 namespace vel {
 namespace {

@@ -6,7 +6,7 @@
 #include "document/file_io.h"
 #include "document/file_string.h"
 #include "document/text_line.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

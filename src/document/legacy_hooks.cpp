@@ -1,6 +1,6 @@
 #include "document/legacy_hooks.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

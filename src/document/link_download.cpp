@@ -5,8 +5,8 @@
 
 #include "document/stream.h"
 #include "document/url_download.h"
-#include "engine/frame_timer.h"
-#include "engine/reserve_alloc.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
 

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "document/link_scheme.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

@@ -4,7 +4,7 @@
 // the program and the help pages.
 #include <cstdint>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

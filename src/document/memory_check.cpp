@@ -1,8 +1,8 @@
 #include "document/memory_check.h"
 
-#include "engine/messages.h"
-#include "engine/reserve_alloc.h"
-#include "engine/status.h"
+#include "engine/strings/messages.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

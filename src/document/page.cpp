@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/services/notices.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 

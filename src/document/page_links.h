@@ -3,7 +3,7 @@
 // current document, optionally pressing a button there.
 #include <cstdint>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

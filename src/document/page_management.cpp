@@ -9,11 +9,11 @@
 #include "document/page.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
-#include "engine/dirty_rect.h"
-#include "engine/gobj.h"
-#include "engine/messages.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/objects/gobj.h"
+#include "engine/strings/messages.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

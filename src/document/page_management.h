@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -11,7 +11,7 @@
 #include "document/safe_save.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

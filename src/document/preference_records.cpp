@@ -11,8 +11,8 @@
 #include "document/file_io.h"
 #include "document/file_string.h"
 #include "document/tagged_record.h"
-#include "engine/little_endian.h"
-#include "engine/reserve_alloc.h"
+#include "engine/strings/little_endian.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

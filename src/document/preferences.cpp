@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "document/document_environment.h"
-#include "engine/font_styles.h"
+#include "engine/objects/font_styles.h"
 #include "engine/services/shell_services.h"
 #include "values/iteration.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/services/sketch_defaults.h"
-#include "engine/text_style.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "document/ptr_array.h"
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 

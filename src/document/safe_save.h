@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/stream_record.h"
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

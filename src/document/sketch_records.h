@@ -9,9 +9,9 @@
 
 #include "document/document_format.h"
 #include "document/preferences.h"
-#include "engine/handles.h"
-#include "engine/sketch.h"
-#include "engine/text_style.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "document/safe_save.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

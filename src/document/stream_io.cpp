@@ -11,7 +11,7 @@
 #include <new>
 
 #include "document/stream.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -2,8 +2,8 @@
 
 #include "document/document_format.h"
 #include "document/engine_document.h"
-#include "engine/status.h"
-#include "engine/tool_list.h"
+#include "engine/objects/status.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 

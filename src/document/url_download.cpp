@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "document/file_io.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/gobj.h"
-#include "engine/row_parent_genus.h"
-#include "engine/status.h"
+#include "engine/runtime/clock.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/row_parent_genus.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

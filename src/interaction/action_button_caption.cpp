@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
 #include "engine/services/command_services.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"

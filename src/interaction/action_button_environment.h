@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/handles.h"
-#include "engine/status.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <new>
 
-#include "engine/dirty_rect.h"
-#include "engine/little_endian.h"
-#include "engine/sketch_heap.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/strings/little_endian.h"
+#include "engine/memory/sketch_heap.h"
 #include "interaction/action_button.h"
 
 namespace vel {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
 #include "interaction/motion_params.h"
 
 namespace vel {

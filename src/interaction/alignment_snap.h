@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "constructions/polygon.h"
-#include "engine/constants.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/screen_tests.h"
-#include "engine/sketch.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/line_geometry.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/geometry/line_geometry.h"
 
 namespace vel {
 

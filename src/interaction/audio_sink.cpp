@@ -1,6 +1,6 @@
 #include "interaction/audio_sink.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

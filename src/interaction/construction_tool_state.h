@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/tool_script_services.h"
 
 namespace vel {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

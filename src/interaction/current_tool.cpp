@@ -1,9 +1,9 @@
 #include "interaction/current_tool.h"
 
-#include "engine/activities.h"
-#include "engine/command_state.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/runtime/activities.h"
+#include "engine/objects/command_state.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "interaction/pointer_gesture.h"

@@ -4,10 +4,10 @@
 // clicks on a stack of objects reach each of them in turn.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "interaction/keyboard_host.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

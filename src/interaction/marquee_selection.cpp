@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "constructions/style_metrics.h"
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/screen_geometry.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

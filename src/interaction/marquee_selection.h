@@ -3,8 +3,8 @@
 // plus every object the band touches.
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/activities.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/running_motion.h"
 

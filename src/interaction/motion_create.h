@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
 #include "interaction/motion_params.h"
 #include "interaction/running_motion.h"
 

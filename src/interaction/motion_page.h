@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/handles.h"
+#include "engine/objects/handles.h"
 #include "interaction/motion_params.h"
 
 namespace vel {

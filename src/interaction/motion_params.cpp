@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
-#include "engine/little_endian.h"
-#include "engine/packed_real.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/packed_real.h"
 #include "values/calculation.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
 #include "interaction/object_emphasis.h"
 
-#include "engine/class_labels.h"
-#include "engine/class_table.h"
-#include "engine/dirty_rect.h"
+#include "engine/objects/class_labels.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/dirty_rect.h"
 #include "engine/services/label_services.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
 #include "interaction/object_pick.h"
 
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_emphasis.h"

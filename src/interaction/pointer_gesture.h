@@ -4,8 +4,8 @@
 // of each tool means.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
 #include "interaction/pointer_tools.h"
 
 namespace vel {

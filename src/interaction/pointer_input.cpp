@@ -1,6 +1,6 @@
 #include "interaction/pointer_input.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/drag_plan.h"
-#include "engine/geometry_types.h"
-#include "engine/handles.h"
+#include "engine/runtime/clock.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 // a sketch that measures angles in degrees offer to switch to radians.
 #include <cstdint>
 
-#include "engine/engine_context.h"
-#include "engine/status.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/activities.h"
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/hide.h"
-#include "engine/object_search.h"
-#include "engine/screen_geometry.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/runtime/activities.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/object_search.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

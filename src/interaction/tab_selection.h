@@ -6,7 +6,7 @@
 // category's order, keeping the old selection when extending.
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Touch contacts beyond the pointer: each finger grabs the object under it
 // and drags it with a touch motion, so that several objects move at once.
-// The contacts are kept in the engine's list (engine/touch_contacts.h).
+// The contacts are kept in the engine's list (engine/runtime/touch_contacts.h).
 #include <cstdint>
 
-#include "engine/geometry_types.h"
+#include "engine/geometry/geometry_types.h"
 
 namespace vel {
 

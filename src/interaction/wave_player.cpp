@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/engine_init.h"
-#include "engine/listener_list.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/listener_list.h"
 #include "interaction/audio_sink.h"
 #include "interaction/tone_generator.h"
 

@@ -4,9 +4,9 @@
 // texts, which the text library draws for us (TickLabelPainterHook).
 #include <cstdint>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/text_style.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/text_style.h"
 #include "render/colors.h"
 
 namespace vel {

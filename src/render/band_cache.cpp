@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "engine/paint.h"
+#include "engine/paint/paint.h"
 #include "render/band_replay.h"
 #include "render/paint_recording.h"
 #include "render/render_context.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The bands of still objects a view keeps while other objects move
-// (engine/paint_split.h): pictures of the view's client area, the first
+// (engine/paint/paint_split.h): pictures of the view's client area, the first
 // opaque with the background, the others transparent. A repaint then
 // paints only the moving objects and composites the bands between them.
 #include <QImage>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/paint_split.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/paint/paint_split.h"
 #include "render/colors.h"
 #include "render/device_context.h"
 

@@ -5,9 +5,9 @@
 #include <QPointF>
 #include <new>
 
-#include "engine/button_metrics.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
+#include "engine/paint/button_metrics.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"

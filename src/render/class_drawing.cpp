@@ -1,6 +1,6 @@
 #include "render/class_drawing.h"
 
-#include "engine/shared_slots.h"
+#include "engine/objects/shared_slots.h"
 #include "render/box_drawing.h"
 #include "render/button_draw.h"
 #include "render/button_output.h"

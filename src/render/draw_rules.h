@@ -8,7 +8,7 @@
 #include <QPointF>
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 #include "render/colors.h"
 
 namespace vel {

@@ -7,7 +7,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/class_table.h"
+#include "engine/objects/class_table.h"
 #include "engine/services/text_node_services.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

@@ -6,8 +6,8 @@
 
 #include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
-#include "engine/constants.h"
-#include "engine/screen_tests.h"
+#include "engine/objects/constants.h"
+#include "engine/geometry/screen_tests.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/primitive_pen.h"

@@ -4,8 +4,8 @@
 // rectangular forms, rings, spokes or dots of the polar form.
 #include <cstdint>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

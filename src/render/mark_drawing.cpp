@@ -9,7 +9,7 @@
 #include "constructions/angle_marker.h"
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
 #include "render/graphics.h"

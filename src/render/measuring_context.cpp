@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 #include "render/device_context.h"
 
 namespace vel {

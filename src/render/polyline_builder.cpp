@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/geometry_types.h"
+#include "engine/geometry/geometry_types.h"
 
 namespace vel {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/draw_context.h"
-#include "engine/gobj.h"
+#include "engine/paint/draw_context.h"
+#include "engine/objects/gobj.h"
 #include "render/colors.h"
 #include "render/device_context.h"
 #include "render/draw_surface.h"

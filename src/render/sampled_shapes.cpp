@@ -5,8 +5,8 @@
 #include "render/sampled_shapes.h"
 
 #include "constructions/point_trace.h"
-#include "engine/class_table.h"
-#include "engine/sketch.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/path_draw_state.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/constants.h"
+#include "engine/objects/constants.h"
 #include "render/colors.h"
 #include "render/render_context.h"
 #include "render/segment_clip.h"

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "constructions/trace_samples.h"
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

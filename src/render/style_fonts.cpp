@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "engine/text_style.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

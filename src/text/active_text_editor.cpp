@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

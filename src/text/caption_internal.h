@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/text_style.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

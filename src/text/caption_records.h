@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/status.h"
-#include "engine/text_style.h"
+#include "engine/objects/status.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "constructions/caption.h"
-#include "engine/dirty_rect.h"
-#include "engine/little_endian.h"
-#include "engine/recompute.h"
-#include "engine/sketch.h"
-#include "engine/status.h"
-#include "engine/undo_record.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/strings/little_endian.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/undo/undo_record.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
 #include "text/text_node_types.h"

@@ -2,7 +2,7 @@
 // Text objects (class 0) that the user makes: free captions, captions that
 // show other objects (their names, values or texts, rebuilt when those
 // change) and texts merged to a point. Portable: the object record is
-// engine/caption_record.h, drawing is captions_draw.h.
+// engine/objects/caption_record.h, drawing is captions_draw.h.
 //
 // References. A reference is a choice node (type 15) of the caption's text
 // whose key holds the 1-based parent index in its low 16 bits and the kind
@@ -14,9 +14,9 @@
 // and parent indexes against the parent count.
 #include <cstdint>
 
-#include "engine/caption_record.h"
-#include "engine/geometry_types.h"
-#include "engine/handles.h"
+#include "engine/objects/caption_record.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/handles.h"
 
 namespace vel {
 
@@ -94,7 +94,7 @@ bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode);
 void RefreshNames(Sketch& sketch, GObj* obj);
 // When an edit of the caption begins: every text-bearing object that
 // neither is the caption nor descends from it (class flag 0x08 excepted)
-// is marked for the sketch's next update pass (engine/recompute.h).
+// is marked for the sketch's next update pass (engine/recompute/recompute.h).
 void MarkTextsAfter(Sketch& sketch, GObj* obj);
 
 // --- creation ---

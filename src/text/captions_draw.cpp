@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/caption_record.h"
-#include "engine/class_table.h"
-#include "engine/modules.h"
+#include "engine/objects/caption_record.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
 #include "render/angle_marks.h"
 #include "render/object_drawing.h"

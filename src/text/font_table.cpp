@@ -4,10 +4,10 @@
 #include <iterator>
 #include <new>
 
-#include "engine/engine_init.h"
-#include "engine/modules.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/string_list_ids.h"
+#include "engine/objects/string_list_ids.h"
 #include "text/symbol_table.h"
 #include "text/utf8.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/listener_list.h"
+#include "engine/runtime/listener_list.h"
 
 namespace vel {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/charset.h"
+#include "engine/strings/charset.h"
 #include "engine/services/shell_services.h"
 #include "render/device_context.h"
 #include "text/font_table.h"

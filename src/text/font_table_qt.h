@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/text_style.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/text_style.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/text_style.h"
 
 namespace vel {
 

@@ -3,11 +3,11 @@
 // objects' texts; and the colour swatches of its menu.
 #include <algorithm>
 
-#include "engine/caption_record.h"
-#include "engine/engine_context.h"
-#include "engine/selection.h"
+#include "engine/objects/caption_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"

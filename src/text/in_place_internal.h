@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/geometry_types.h"
-#include "engine/handles.h"
-#include "engine/overlays.h"
-#include "engine/timers.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/handles.h"
+#include "engine/paint/overlays.h"
+#include "engine/runtime/timers.h"
 #include "text/in_place_edit.h"
 #include "text/text_editor.h"
 

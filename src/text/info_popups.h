@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/clock.h"
-#include "engine/handles.h"
-#include "engine/overlays.h"
-#include "engine/short_rect.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/clock.h"
+#include "engine/objects/handles.h"
+#include "engine/paint/overlays.h"
+#include "engine/geometry/short_rect.h"
 #include "text/info_popup_place.h"
 
 namespace vel {

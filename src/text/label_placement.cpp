@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/class_labels.h"
-#include "engine/class_table.h"
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
-#include "engine/line_geometry.h"
-#include "engine/modules.h"
-#include "engine/path_class.h"
+#include "engine/objects/class_labels.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/runtime/modules.h"
+#include "engine/geometry/path_class.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_callback.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/undo/undo_callback.h"
 #include "text/labels.h"
 
 namespace vel {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sketch.h"
-#include "engine/string_list_ids.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 

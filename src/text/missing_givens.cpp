@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/class_table.h"
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/dialog_services.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/reserve_alloc.h"
-#include "engine/sketch.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,10 +3,10 @@
 // and the distances.
 #include <string>
 
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
-#include "engine/mark_slots.h"
-#include "engine/sketch.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/mark_slots.h"
+#include "engine/objects/sketch.h"
 #include "text/label_multiple.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

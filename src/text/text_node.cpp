@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "text/text_node_internal.h"
 #include "text/text_style_ops.h"
 

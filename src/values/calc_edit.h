@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/gobj.h"
-#include "engine/handles.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 

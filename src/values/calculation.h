@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/class_table.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/status.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/sampled_function.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/handles.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/handles.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/rewrite_engine.h"

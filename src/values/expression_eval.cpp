@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/angles.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
+#include "engine/geometry/angles.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "values/expression_objects.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #include "values/expression_objects.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

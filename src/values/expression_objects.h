@@ -5,7 +5,7 @@
 // unitless, so an expression that uses one is simply undefined.
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/angles.h"
-#include "engine/constants.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/reserve_alloc.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

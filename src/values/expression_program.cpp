@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/angles.h"
+#include "engine/geometry/angles.h"
 #include "engine/services/document_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "values/expression_eval.h"

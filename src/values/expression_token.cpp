@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/little_endian.h"
-#include "engine/reserve_alloc.h"
+#include "engine/strings/little_endian.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel {
 namespace {

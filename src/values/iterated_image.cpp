@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "constructions/class_access.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/draw_context.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/paint/draw_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
 

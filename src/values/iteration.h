@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 #include "values/iteration.h"
 
 namespace vel {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "constructions/locus.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/reserve_alloc.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {

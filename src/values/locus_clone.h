@@ -6,7 +6,7 @@
 // touching the sketch's objects.
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
-#include "engine/path_class.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
+#include "engine/geometry/path_class.h"
 
 namespace vel {
 

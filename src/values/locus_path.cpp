@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "constructions/locus.h"
-#include "engine/angles.h"
-#include "engine/intersections.h"
-#include "engine/line_geometry.h"
-#include "engine/modules.h"
-#include "engine/path_class.h"
-#include "engine/screen_geometry.h"
-#include "engine/screen_tests.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
+#include "engine/geometry/angles.h"
+#include "engine/geometry/intersections.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/runtime/modules.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {

@@ -7,9 +7,9 @@
 // intersections.
 #include <cstdint>
 
-#include "engine/general_intersection.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

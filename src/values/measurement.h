@@ -4,9 +4,9 @@
 // calculations and value-taking constructions.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -6,13 +6,13 @@
 // an arrow that glides back to the box and fades.
 #include <cstdint>
 
-#include "engine/class_table.h"
-#include "engine/clock.h"
-#include "engine/geometry_types.h"
-#include "engine/listener_list.h"
-#include "engine/overlays.h"
-#include "engine/pointer_action.h"
-#include "engine/timers.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/clock.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/runtime/listener_list.h"
+#include "engine/paint/overlays.h"
+#include "engine/objects/pointer_action.h"
+#include "engine/runtime/timers.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "values/picture_alpha_scan.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "values/worker_pool.h"
 
 namespace vel {

@@ -8,7 +8,7 @@
 
 #include "constructions/locus.h"
 #include "constructions/style_metrics.h"
-#include "engine/line_geometry.h"
+#include "engine/geometry/line_geometry.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
 

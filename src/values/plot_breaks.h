@@ -11,8 +11,8 @@
 // calling thread afterwards.
 #include <cstdint>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 // at a time; the domain before the drag is one undo step.
 #include <cstdint>
 
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <new>
 
-#include "engine/angles.h"
-#include "engine/constants.h"
-#include "engine/gobj.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/gobj.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"

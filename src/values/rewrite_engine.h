@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/handles.h"
+#include "engine/objects/handles.h"
 #include "values/expression_token.h"
 
 namespace vel {

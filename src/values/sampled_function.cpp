@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "constructions/coord_system.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "values/calculation.h"
 
 namespace vel {

@@ -5,7 +5,7 @@
 // by an iteration.
 #include <cstdint>
 
-#include "engine/table_object.h"
+#include "engine/objects/table_object.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/services/text_node_services.h"
-#include "engine/utf8.h"
+#include "engine/strings/utf8.h"
 #include "values/number_format.h"
 
 namespace vel {

@@ -2,7 +2,7 @@
 // The table class slots (class 17) and the evaluators of rows 105 and 106.
 #include <cstdint>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

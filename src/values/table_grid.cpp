@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
 #include "values/table_iteration_rows.h"
 
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
 #include "values/table.h"
 #include "values/table_entries.h"

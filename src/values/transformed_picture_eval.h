@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "constructions/affine2d.h"
-#include "engine/geometry_types.h"
-#include "engine/gobj.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

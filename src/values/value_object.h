@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/class_table.h"
-#include "engine/gobj.h"
-#include "engine/status.h"
-#include "engine/text_style.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/status.h"
+#include "engine/objects/text_style.h"
 #include "values/expression_objects.h"
 #include "values/number_display.h"
 

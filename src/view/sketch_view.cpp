@@ -17,12 +17,12 @@
 #include <cstdlib>
 
 #include "constructions/style_metrics.h"
-#include "engine/clock.h"
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/paint.h"
-#include "engine/recompute.h"
-#include "engine/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/paint/paint.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/sketch.h"
 #include "interaction/ink_packets.h"
 #include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"

@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/geometry_types.h"
-#include "engine/paint.h"
-#include "engine/paint_split.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/paint/paint.h"
+#include "engine/paint/paint_split.h"
 #include "interaction/ink_points.h"
 #include "interaction/whiteboard_input.h"
 #include "render/band_cache.h"
@@ -117,7 +117,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // --- split repaints ---
   // While the same objects change from one repaint to the next (a drag, a
   // motion), the still objects are kept in bands and each repaint paints
-  // only the changing ones (engine/paint_split.h). Split repaints start
+  // only the changing ones (engine/paint/paint_split.h). Split repaints start
   // when at least this many objects stay still; negative: never.
   void SetSplitPaintThreshold(int32_t stillObjects) { splitThreshold_ = stillObjects; }
   bool SplitPaintActive() const { return bands_.Valid(); }

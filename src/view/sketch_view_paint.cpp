@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "constructions/style_metrics.h"
-#include "engine/clock.h"
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
 #include "interaction/drag_motion.h"
 #include "render/band_replay.h"
 #include "render/output_state.h"

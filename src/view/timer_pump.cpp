@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/clock.h"
-#include "engine/frame_timer.h"
-#include "engine/timers.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/timers.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "view/sketch_view.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #include "view/view_text_input.h"
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 

@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <functional>
 
-#include "engine/geometry_types.h"
+#include "engine/geometry/geometry_types.h"
 
 class QKeyEvent;
 class QInputMethodEvent;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "engine/dirty_rect.h"
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
 #include "view/sketch_view.h"

@@ -1,12 +1,12 @@
 #include "web_export/construction_table.h"
 
 #include "constructions/axis.h"
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/genus_table.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "interaction/action_button.h"
 
 namespace vel {

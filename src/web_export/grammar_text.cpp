@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "engine/utf8.h"
+#include "engine/strings/utf8.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 #include "web_export/page_template.h"
 
-#include "engine/utf8.h"
+#include "engine/strings/utf8.h"
 #include "web_export/grammar_text.h"
 
 namespace vel {

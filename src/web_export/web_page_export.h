@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/status.h"
+#include "engine/objects/status.h"
 #include "web_export/page_template.h"
 
 namespace vel {

@@ -9,12 +9,12 @@
 #include "constructions/axis_labels.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/hide.h"
-#include "engine/mark_slots.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/mark_slots.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -6,10 +6,10 @@
 
 #include "app/document_class.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "interaction/key_nudge.h"
 #include "program_fixture.h"
 

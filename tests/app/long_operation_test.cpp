@@ -17,8 +17,8 @@
 #include "app/long_operation_qt.h"
 #include "app/status_hint.h"
 #include "commands/command_rows.h"
-#include "engine/clock.h"
-#include "engine/modules.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/command_rows.h"
-#include "engine/command_state.h"
+#include "engine/objects/command_state.h"
 
 namespace vel {
 namespace {

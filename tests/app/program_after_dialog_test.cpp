@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QRect>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <QGuiApplication>
 #include <string>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/captions.h"

@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj.h"
-#include "engine/hide.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 #include "render/output_state.h"
 #include "values/measurement.h"

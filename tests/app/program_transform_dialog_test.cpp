@@ -21,11 +21,11 @@
 #include "dialogs/control_id.h"
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/angles.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

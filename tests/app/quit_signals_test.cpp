@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/exit_request.h"
+#include "engine/runtime/exit_request.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace vel {

@@ -15,9 +15,9 @@
 
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/table.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/sketch.h"
-#include "engine/tool_list.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "app/idle_work.h"
 #include "app/status_hint.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/timers.h"
+#include "engine/runtime/timers.h"
 
 namespace vel::testing {
 namespace {

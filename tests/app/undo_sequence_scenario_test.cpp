@@ -24,11 +24,11 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "constructions/straight.h"
-#include "engine/command_state.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/objects/command_state.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

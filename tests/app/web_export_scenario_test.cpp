@@ -17,10 +17,10 @@
 
 #include "app/document_class.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

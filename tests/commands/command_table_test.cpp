@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/string_lists.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -11,13 +11,13 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/batch.h"
-#include "engine/engine_context.h"
-#include "engine/gobj_create.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/undo_apply.h"
+#include "engine/objects/batch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "commands/string_lists.h"
-#include "engine/constraint_table.h"
-#include "engine/genus_table.h"
-#include "engine/parent_templates.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/parent_templates.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 

@@ -9,11 +9,11 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "construction_fixture.h"
-#include "engine/modules.h"
-#include "engine/redefine.h"
-#include "engine/selection.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_record.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/redefine.h"
+#include "engine/objects/selection.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel::testing {
 namespace {

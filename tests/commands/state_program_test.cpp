@@ -18,9 +18,9 @@
 #include "commands/selection_census.h"
 #include "commands/state_predicates.h"
 #include "construction_fixture.h"
-#include "engine/genus_table.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
 
 namespace vel::testing {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/timers.h"
-#include "engine/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/timers.h"
+#include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {

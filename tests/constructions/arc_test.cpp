@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/constants.h"
-#include "engine/general_intersection.h"
-#include "engine/recompute.h"
-#include "engine/transfer_context.h"
+#include "engine/objects/constants.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include "axis_fixture.h"
 #include "constructions/axis_labels.h"
 #include "constructions/tick_progression.h"
-#include "engine/angles.h"
-#include "engine/little_endian.h"
-#include "engine/path_class.h"
-#include "engine/transfer_context.h"
+#include "engine/geometry/angles.h"
+#include "engine/strings/little_endian.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -5,10 +5,10 @@
 #include "construction_fixture.h"
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
-#include "engine/flash.h"
-#include "engine/selection.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_record.h"
+#include "engine/paint/flash.h"
+#include "engine/objects/selection.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_record.h"
 
 namespace vel::testing {
 namespace {

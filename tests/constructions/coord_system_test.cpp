@@ -11,10 +11,10 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/little_endian.h"
-#include "engine/transfer_context.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/little_endian.h"
-#include "engine/transfer_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel {

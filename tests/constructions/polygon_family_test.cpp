@@ -13,7 +13,7 @@
 #include "constructions/path_samplers.h"
 #include "constructions/polygon.h"
 #include "constructions/trace_kind.h"
-#include "engine/general_intersection.h"
+#include "engine/geometry/general_intersection.h"
 #include "engine/services/draw_services.h"
 #include "fakes/recording_draw_context.h"
 #include "fakes/scoped_service.h"

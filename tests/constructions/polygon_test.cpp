@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/engine_context.h"
-#include "engine/little_endian.h"
-#include "engine/recompute.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
-#include "engine/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
 
 namespace vel::testing {
 namespace {

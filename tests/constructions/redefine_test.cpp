@@ -1,7 +1,7 @@
 // Splitting and merging points with the real point, straight, circle, arc
 // and polygon classes: what each operation does to the construction, and
 // that undo and redo bring every object's state back.
-#include "engine/redefine.h"
+#include "engine/objects/redefine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@
 #include "construction_fixture.h"
 #include "constructions/arc.h"
 #include "constructions/polygon.h"
-#include "engine/engine_context.h"
-#include "engine/message_table.h"
-#include "engine/selection.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/message_table.h"
+#include "engine/objects/selection.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch.h"
-#include "engine/string_list_ids.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_record.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list_ids.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
 
 namespace vel {

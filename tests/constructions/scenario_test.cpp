@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/drag_plan.h"
-#include "engine/reserve_alloc.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_state.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_state.h"
 
 namespace vel {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/constants.h"
-#include "engine/shared_slots.h"
-#include "engine/transfer_context.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -21,7 +21,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/formatted_text_field.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "fakes/string_catalog_fake.h"
 #include "text/install.h"

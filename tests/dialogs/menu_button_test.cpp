@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "dialogs/control_id.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "text/install.h"
 #include "text/text_node.h"

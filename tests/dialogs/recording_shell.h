@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel {

@@ -18,7 +18,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "recording_shell.h"
 
 namespace vel {

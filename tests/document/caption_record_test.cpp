@@ -2,7 +2,7 @@
 // point and a text merged to a point come back with their texts, places,
 // parents and references; a damaged text block gives the reader's status
 // and never a crash.
-#include "engine/caption_record.h"
+#include "engine/objects/caption_record.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "constructions/caption.h"
 #include "document_test_support.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "text/caption_records.h"

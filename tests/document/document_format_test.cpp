@@ -12,8 +12,8 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/file_code_maps.h"
-#include "engine/modules.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/runtime/modules.h"
 
 namespace vel::testing {
 namespace {

@@ -23,13 +23,13 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/gobj_create.h"
-#include "engine/path_class.h"
-#include "engine/reserve_alloc.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/transfer_context.h"
-#include "engine/wide_string.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/strings/wide_string.h"
 
 namespace vel::testing {
 namespace {

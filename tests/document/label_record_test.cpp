@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "document_test_support.h"
-#include "engine/file_code_maps.h"
-#include "engine/reserve_alloc.h"
-#include "engine/wide_string.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/strings/wide_string.h"
 
 namespace vel::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "document/link_path.h"
 #include "document/link_scheme.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel::testing {

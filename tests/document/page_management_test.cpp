@@ -11,12 +11,12 @@
 #include "document/doc_options_tools.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/tool_list.h"
 #include "engine_document_fixture.h"
 
 namespace vel {

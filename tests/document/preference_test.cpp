@@ -15,9 +15,9 @@
 #include "document/preferences.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/font_styles.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
+#include "engine/objects/font_styles.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/document_services.h"
 #include "stream_test_support.h"
 

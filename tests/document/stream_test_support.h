@@ -12,8 +12,8 @@
 
 #include "document/file_io.h"
 #include "document/stream.h"
-#include "engine/engine_init.h"
-#include "engine/exit_request.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/exit_request.h"
 
 namespace vel::testing_support {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "document/stream.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 #include "stream_test_support.h"
 

@@ -8,8 +8,8 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
-#include "engine/constants.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/constants.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel::testing {
 namespace {

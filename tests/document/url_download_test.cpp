@@ -9,13 +9,13 @@
 
 #include "document/link_download.h"
 #include "document/stream.h"
-#include "engine/engine_init.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/sketch.h"
-#include "engine/timers.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/timers.h"
 #include "local_http_server.h"
 
 namespace vel::testing {

@@ -1,14 +1,14 @@
 // The running activities: which a keep mask stops and in what order, what
 // a stopper may do to the mask, and the one stopper per activity.
-#include "engine/activities.h"
+#include "engine/runtime/activities.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 

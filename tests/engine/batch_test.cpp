@@ -1,16 +1,16 @@
-#include "engine/batch.h"
+#include "engine/objects/batch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/creation_list.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/placement.h"
-#include "engine/selection.h"
-#include "engine/undo_record.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/placement.h"
+#include "engine/objects/selection.h"
+#include "engine/undo/undo_record.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 

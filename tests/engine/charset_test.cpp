@@ -1,4 +1,4 @@
-#include "engine/charset.h"
+#include "engine/strings/charset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/code_page.h"
-#include "engine/reserve_alloc.h"
+#include "engine/strings/code_page.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

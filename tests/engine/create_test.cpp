@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/creation_list.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/object_arena.h"
-#include "engine/recompute.h"
-#include "engine/selection.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/memory/object_arena.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/selection.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 

@@ -1,14 +1,14 @@
-#include "engine/creation_list.h"
+#include "engine/objects/creation_list.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/object_storage.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/memory/object_storage.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_services.h"
 

@@ -1,4 +1,4 @@
-#include "engine/deferred_message.h"
+#include "engine/strings/deferred_message.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "fakes/failing_allocator.h"
 #include "fakes/recording_shell.h"
-#include "engine/idle_queue.h"
+#include "engine/runtime/idle_queue.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/dirty_rect.h"
+#include "engine/geometry/dirty_rect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "engine/engine_init.h"
+#include "engine/runtime/engine_init.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/charset.h"
-#include "engine/exit_request.h"
-#include "engine/idle_queue.h"
-#include "engine/modules.h"
-#include "engine/paged_array.h"
-#include "engine/reserve_alloc.h"
-#include "engine/sketch.h"
-#include "engine/timers.h"
+#include "engine/strings/charset.h"
+#include "engine/runtime/exit_request.h"
+#include "engine/runtime/idle_queue.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/paged_array.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/timers.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
-#include "engine/extent.h"
+#include "engine/geometry/extent.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/selection.h"
+#include "engine/objects/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

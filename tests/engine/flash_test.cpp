@@ -1,16 +1,16 @@
-#include "engine/flash.h"
+#include "engine/paint/flash.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/clock.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/object_storage.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/object_storage.h"
 #include "engine/services/view_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

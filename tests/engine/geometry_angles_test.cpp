@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/angles.h"
-#include "engine/constants.h"
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
+#include "engine/geometry/angles.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/constants.h"
-#include "engine/intersections.h"
+#include "engine/objects/constants.h"
+#include "engine/geometry/intersections.h"
 
 namespace vel {
 namespace {

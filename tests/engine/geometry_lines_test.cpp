@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/constants.h"
-#include "engine/line_geometry.h"
-#include "engine/modules.h"
+#include "engine/objects/constants.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/runtime/modules.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

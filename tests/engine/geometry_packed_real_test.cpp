@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "engine/packed_real.h"
+#include "engine/strings/packed_real.h"
 
 namespace vel {
 namespace {

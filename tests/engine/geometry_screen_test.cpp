@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/screen_tests.h"
+#include "engine/geometry/screen_tests.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/object_storage.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/object_storage.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/hit_test.h"
+#include "engine/geometry/hit_test.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/appearance.h"
+#include "engine/objects/appearance.h"
 #include "paint_test_support.h"
 
 namespace vel {

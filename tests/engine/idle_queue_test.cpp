@@ -1,4 +1,4 @@
-#include "engine/idle_queue.h"
+#include "engine/runtime/idle_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/listener_list.h"
+#include "engine/runtime/listener_list.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drag_scene.h"
-#include "engine/drag_plan.h"
-#include "engine/reserve_alloc.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

@@ -1,4 +1,4 @@
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/about_text.h"
-#include "engine/idle_queue.h"
-#include "engine/message_table.h"
-#include "engine/modules.h"
-#include "engine/string_list_ids.h"
+#include "engine/strings/about_text.h"
+#include "engine/runtime/idle_queue.h"
+#include "engine/strings/message_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/string_list_ids.h"
 #include "fakes/recording_shell.h"
 #include "fakes/string_catalog_fake.h"
 

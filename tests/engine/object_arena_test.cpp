@@ -1,6 +1,6 @@
 // The object arena: aligned, zero-filled records that never overlap, freed
 // records reused by their own size, failures that leave the arena usable.
-#include "engine/object_arena.h"
+#include "engine/memory/object_arena.h"
 
 #include <gtest/gtest.h>
 

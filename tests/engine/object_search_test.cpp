@@ -1,4 +1,4 @@
-#include "engine/object_search.h"
+#include "engine/objects/object_search.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_context.h"
-#include "engine/overlays.h"
-#include "engine/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/paint/overlays.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

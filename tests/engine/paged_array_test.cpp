@@ -1,4 +1,4 @@
-#include "engine/paged_array.h"
+#include "engine/memory/paged_array.h"
 
 #include <gtest/gtest.h>
 

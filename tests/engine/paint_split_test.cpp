@@ -1,7 +1,7 @@
 // Split repaints and paints in pieces draw exactly what one plain paint
 // draws, in the same order: the bands' still steps dropped in where the
 // live pass composites them, or the pieces one after another.
-#include "engine/paint_split.h"
+#include "engine/paint/paint_split.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "engine/object_storage.h"
-#include "engine/paint.h"
-#include "engine/selection.h"
+#include "engine/memory/object_storage.h"
+#include "engine/paint/paint.h"
+#include "engine/objects/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -1,10 +1,10 @@
-#include "engine/paint.h"
+#include "engine/paint/paint.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/dirty_rect.h"
-#include "engine/overlays.h"
-#include "engine/selection.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/paint/overlays.h"
+#include "engine/objects/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/command_state.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/object_storage.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/command_state.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/object_storage.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
@@ -22,7 +22,7 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "fakes/recording_draw_context.h"
 
 namespace vel::painttest {

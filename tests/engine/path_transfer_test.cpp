@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "engine/constraint_table.h"
-#include "engine/path_class.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/geometry/path_class.h"
 #include "transfer_fixture.h"
 
 namespace vel {

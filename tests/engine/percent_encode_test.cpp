@@ -1,4 +1,4 @@
-#include "engine/percent_encode.h"
+#include "engine/strings/percent_encode.h"
 
 #include <gtest/gtest.h>
 

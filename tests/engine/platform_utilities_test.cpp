@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/dib_bits.h"
-#include "engine/dir_walker.h"
-#include "engine/little_endian.h"
-#include "engine/metafile_size.h"
-#include "engine/os_version.h"
-#include "engine/path_normalize.h"
-#include "engine/wildcard_match.h"
+#include "engine/platform/dib_bits.h"
+#include "engine/platform/dir_walker.h"
+#include "engine/strings/little_endian.h"
+#include "engine/platform/metafile_size.h"
+#include "engine/platform/os_version.h"
+#include "engine/platform/path_normalize.h"
+#include "engine/strings/wildcard_match.h"
 
 namespace vel {
 namespace {

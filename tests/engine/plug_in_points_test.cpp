@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/activities.h"
-#include "engine/engine_context.h"
-#include "engine/frame_timer.h"
-#include "engine/gobj.h"
-#include "engine/modules.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/objects/gobj.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
 #include "engine/services/service_slot.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch.h"
-#include "engine/timers.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/timers.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

@@ -1,18 +1,18 @@
-#include "engine/recompute.h"
+#include "engine/recompute/recompute.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "engine/dirty_rect.h"
-#include "engine/extent.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
-#include "engine/result_cache.h"
-#include "engine/sketch_heap.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/extent.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/recompute/result_cache.h"
+#include "engine/memory/sketch_heap.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

@@ -1,4 +1,4 @@
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/row_parent_genus.h"
+#include "engine/objects/row_parent_genus.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/genus_table.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/selection.h"
+#include "engine/objects/selection.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/dirty_rect.h"
-#include "engine/touch_contacts.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/touch_contacts.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -1,10 +1,10 @@
-#include "engine/shared_slots.h"
+#include "engine/objects/shared_slots.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/gobj_create.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

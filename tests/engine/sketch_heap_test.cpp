@@ -1,4 +1,4 @@
-#include "engine/sketch_heap.h"
+#include "engine/memory/sketch_heap.h"
 
 #include <gtest/gtest.h>
 

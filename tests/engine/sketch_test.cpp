@@ -1,13 +1,13 @@
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/class_table.h"
-#include "engine/engine_context.h"
-#include "engine/frame_timer.h"
-#include "engine/object_storage.h"
-#include "engine/sketch_heap.h"
-#include "engine/timers.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/memory/object_storage.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/timers.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_activities.h"
 #include "fakes/fake_services.h"

@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/file_code_maps.h"
-#include "engine/genus_table.h"
-#include "engine/parent_templates.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/parent_templates.h"
 
 namespace vel {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/constraint_table.h"
-#include "engine/genus_table.h"
-#include "engine/parent_templates.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/parent_templates.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/timers.h"
+#include "engine/runtime/timers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
+#include "engine/runtime/clock.h"
 
 namespace vel {
 namespace {

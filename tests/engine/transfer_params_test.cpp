@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/constraint_table.h"
-#include "engine/path_class.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/geometry/path_class.h"
 #include "fakes/failing_allocator.h"
 #include "transfer_fixture.h"
 

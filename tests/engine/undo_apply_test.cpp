@@ -1,18 +1,18 @@
-#include "engine/undo_apply.h"
+#include "engine/undo/undo_apply.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
-#include "engine/status.h"
-#include "engine/undo_hooks.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/status.h"
+#include "engine/undo/undo_hooks.h"
 #include "undo_test_support.h"
 
 namespace vel {

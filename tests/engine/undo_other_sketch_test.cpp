@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/status.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_capture.h"
-#include "engine/undo_record.h"
-#include "engine/undo_timed.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/status.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_capture.h"
+#include "engine/undo/undo_record.h"
+#include "engine/undo/undo_timed.h"
 #include "undo_test_support.h"
 
 namespace vel {

@@ -6,15 +6,15 @@
 #include <map>
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/status.h"
-#include "engine/transfer_context.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_hooks.h"
-#include "engine/undo_state.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/status.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_hooks.h"
+#include "engine/undo/undo_state.h"
 #include "undo_test_support.h"
 
 namespace vel {

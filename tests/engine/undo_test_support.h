@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gobj.h"
-#include "engine/selection.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/undo_apply.h"
-#include "engine/undo_record.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/undo/undo_apply.h"
+#include "engine/undo/undo_record.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel::undotest {

@@ -1,4 +1,4 @@
-#include "engine/utf8.h"
+#include "engine/strings/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/wide_string.h"
+#include "engine/strings/wide_string.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/activities.h"
-#include "engine/clock.h"
-#include "engine/modules.h"
-#include "engine/overlays.h"
-#include "engine/reserve_alloc.h"
-#include "engine/selection.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/modules.h"
+#include "engine/paint/overlays.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/selection.h"
 #include "fakes/scoped_service.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/activities.h"
-#include "engine/selection.h"
+#include "engine/runtime/activities.h"
+#include "engine/objects/selection.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

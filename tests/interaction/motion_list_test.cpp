@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
-#include "engine/undo_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_record.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/packed_real.h"
+#include "engine/strings/packed_real.h"
 #include "motion_fixture.h"
 #include "value_test_support.h"
 

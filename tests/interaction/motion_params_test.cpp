@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "engine/packed_real.h"
+#include "engine/strings/packed_real.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/packed_real.h"
+#include "engine/strings/packed_real.h"
 #include "engine/services/shell_services.h"
 #include "fakes/scoped_service.h"
 #include "motion_fixture.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/gobj_create.h"
-#include "engine/modules.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/runtime/modules.h"
 #include "fakes/scoped_service.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"

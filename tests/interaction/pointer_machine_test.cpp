@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_table.h"
-#include "engine/modules.h"
-#include "engine/pointer_action.h"
-#include "engine/reserve_alloc.h"
-#include "engine/selection.h"
+#include "engine/objects/class_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/pointer_action.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/selection.h"
 #include "engine/services/pointer_services.h"
 #include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/genus_table.h"
-#include "engine/messages.h"
-#include "engine/modules.h"
+#include "engine/objects/genus_table.h"
+#include "engine/strings/messages.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
 #include "expression_test_support.h"
 #include "interaction/audio_sink.h"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/genus_table.h"
-#include "engine/hide.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/hide.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
 #include "free_objects.h"
 #include "interaction/pointer_input.h"
 #include "interaction/sketch_keyboard.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"
 

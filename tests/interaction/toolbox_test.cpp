@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/command_state.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
+#include "engine/objects/command_state.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 #include "interaction/current_tool.h"

@@ -2,7 +2,7 @@
 // and drags it with a touch motion.
 #include <gtest/gtest.h>
 
-#include "engine/touch_contacts.h"
+#include "engine/runtime/touch_contacts.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

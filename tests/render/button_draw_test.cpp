@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "draw_test_support.h"
-#include "engine/button_metrics.h"
-#include "engine/genus_table.h"
-#include "engine/modules.h"
+#include "engine/paint/button_metrics.h"
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
 #include "render/button_output.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
-#include "engine/table_object.h"
+#include "engine/objects/table_object.h"
 #include "render/output_state.h"
 
 namespace vel {

@@ -10,12 +10,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj_create.h"
-#include "engine/hide.h"
-#include "engine/path_class.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/hide.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
 #include "placed_point.h"
 
 namespace vel::testing {

@@ -11,9 +11,9 @@
 
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
-#include "engine/geometry_types.h"
-#include "engine/little_endian.h"
-#include "engine/modules.h"
+#include "engine/geometry/geometry_types.h"
+#include "engine/strings/little_endian.h"
+#include "engine/runtime/modules.h"
 
 namespace vel::testing {
 

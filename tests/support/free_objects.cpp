@@ -1,9 +1,9 @@
 #include "free_objects.h"
 
-#include "engine/class_table.h"
-#include "engine/constraint_table.h"
-#include "engine/gobj_create.h"
-#include "engine/sketch.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
 
 namespace vel::fakes {
 

@@ -4,7 +4,7 @@
 // test fixture builds its free points with.
 #include <cstdint>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel::fakes {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel::testing_support {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/genus_table.h"
-#include "engine/mark_slots.h"
-#include "engine/modules.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/mark_slots.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/class_table.h"
+#include "engine/objects/class_table.h"
 #include "engine/services/action_button_services.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_init.h"
-#include "engine/modules.h"
-#include "engine/reserve_alloc.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "text/text_colors.h"
 
 namespace vel {

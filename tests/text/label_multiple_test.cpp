@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/selection.h"
+#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"

@@ -5,7 +5,7 @@
 
 #include <QFontInfo>
 
-#include "engine/charset.h"
+#include "engine/strings/charset.h"
 #include "engine/services/shell_services.h"
 #include "layout_fixture.h"
 #include "render/font_fallback.h"

@@ -3,7 +3,7 @@
 // menu's size entries.
 #include <gtest/gtest.h>
 
-#include "engine/clock.h"
+#include "engine/runtime/clock.h"
 #include "engine/services/command_services.h"
 #include "fakes/scoped_service.h"
 #include "layout_fixture.h"

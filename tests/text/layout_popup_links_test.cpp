@@ -5,16 +5,16 @@
 // object, and the menu's rows.
 #include <gtest/gtest.h>
 
-#include "engine/clock.h"
-#include "engine/engine_context.h"
-#include "engine/modules.h"
-#include "engine/screen_geometry.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/geometry/screen_geometry.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/sketch.h"
-#include "engine/undo_apply.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_apply.h"
 #include "text/info_popups.h"
 #include "text/install.h"
 #include "text/text_builders.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/engine_context.h"
-#include "engine/genus_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus_table.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"

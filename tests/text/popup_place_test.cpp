@@ -1,7 +1,7 @@
 // Popup placement score, text size steps and fades on a fake clock.
 #include <gtest/gtest.h>
 
-#include "engine/clock.h"
+#include "engine/runtime/clock.h"
 #include "text/info_popup_place.h"
 
 namespace vel {

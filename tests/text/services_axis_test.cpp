@@ -7,7 +7,7 @@
 
 #include "constructions/axis.h"
 #include "constructions/axis_labels.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"

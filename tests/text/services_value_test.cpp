@@ -3,8 +3,8 @@
 // node operations behave as the values library expects.
 #include <gtest/gtest.h>
 
-#include "engine/constraint_table.h"
-#include "engine/modules.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/charset.h"
+#include "engine/strings/charset.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/charset.h"
+#include "engine/strings/charset.h"
 #include "fakes/failing_allocator.h"
 #include "text/text_node_types.h"
 #include "text/text_style_ops.h"

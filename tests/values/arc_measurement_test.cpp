@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "constructions/arc.h"
-#include "engine/constants.h"
+#include "engine/objects/constants.h"
 #include "value_test_support.h"
 
 namespace vel::testing {

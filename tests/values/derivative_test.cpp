@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "derivative_test_support.h"
-#include "engine/constants.h"
-#include "engine/engine_context.h"
-#include "engine/message_table.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
-#include "engine/undo_apply.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/message_table.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
+#include "engine/undo/undo_apply.h"
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sketch_heap.h"
+#include "engine/memory/sketch_heap.h"
 #include "expression_test_support.h"
 #include "value_test_support.h"
 #include "values/derivative.h"

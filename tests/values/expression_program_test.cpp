@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/angles.h"
-#include "engine/modules.h"
+#include "engine/geometry/angles.h"
+#include "engine/runtime/modules.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 #include "values/worker_pool.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "constructions/trace_samples.h"
-#include "engine/constraint_table.h"
-#include "engine/hide.h"
-#include "engine/selection.h"
-#include "engine/transfer_context.h"
-#include "engine/undo_apply.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/undo/undo_apply.h"
 #include "value_test_support.h"
 #include "values/table.h"
 #include "values/value_object.h"

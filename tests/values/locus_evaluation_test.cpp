@@ -7,9 +7,9 @@
 
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
-#include "engine/angles.h"
-#include "engine/general_intersection.h"
-#include "engine/path_class.h"
+#include "engine/geometry/angles.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/geometry/path_class.h"
 #include "locus_test_support.h"
 #include "values/locus_clone.h"
 

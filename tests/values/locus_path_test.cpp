@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/constants.h"
-#include "engine/engine_context.h"
-#include "engine/general_intersection.h"
-#include "engine/path_class.h"
-#include "engine/shared_slots.h"
-#include "engine/sketch.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/geometry/general_intersection.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 #include "locus_test_support.h"
 
 namespace vel::testing {

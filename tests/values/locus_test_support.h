@@ -15,7 +15,7 @@
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
 #include "coord_system_builder.h"
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 #include "value_test_support.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"

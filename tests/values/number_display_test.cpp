@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/constants.h"
-#include "engine/modules.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/constants.h"
-#include "engine/modules.h"
+#include "engine/objects/constants.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
 #include "fakes/string_catalog_fake.h"
 

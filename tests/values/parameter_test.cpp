@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/modules.h"
-#include "engine/selection.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/text_node_services.h"

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "engine/engine_context.h"
-#include "engine/sketch.h"
-#include "engine/undo_apply.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_apply.h"
 #include "locus_test_support.h"
 
 namespace vel::testing {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/little_endian.h"
-#include "engine/modules.h"
-#include "engine/sketch.h"
-#include "engine/transfer_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/runtime/modules.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
 #include "fakes/failing_allocator.h"
 #include "table_test_support.h"
 #include "values/table_cells.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/modules.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/undo_hooks.h"
+#include "engine/undo/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "values/table.h"

@@ -12,7 +12,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/draw_services.h"
 #include "fake_picture_images.h"
 #include "locus_test_support.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "fakes/recording_shell.h"
-#include "engine/messages.h"
+#include "engine/strings/messages.h"
 #include "render/output_state.h"
 #include "view/view_printing.h"
 #include "view_scene.h"

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "render/render_context.h"
 #include "view/view_host.h"
 #include "view/view_updates.h"

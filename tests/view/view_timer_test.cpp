@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "engine/frame_timer.h"
-#include "engine/timers.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/timers.h"
 #include "view/timer_pump.h"
 #include "view_scene.h"
 

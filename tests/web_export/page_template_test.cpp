@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8.h"
+#include "engine/strings/utf8.h"
 
 namespace vel {
 namespace {

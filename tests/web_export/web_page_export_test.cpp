@@ -8,12 +8,12 @@
 #include <clocale>
 #include <string>
 
-#include "engine/caption_record.h"
-#include "engine/engine_context.h"
-#include "engine/hide.h"
-#include "engine/selection.h"
+#include "engine/objects/caption_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch.h"
+#include "engine/objects/sketch.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "value_test_support.h"

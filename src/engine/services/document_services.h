@@ -2,7 +2,7 @@
 // What the engine needs of the documents library: the preference record
 // and the preference file.
 #include "engine/services/sketch_defaults.h"
-#include "engine/status.h"
+#include "engine/objects/status.h"
 
 namespace vel {
 

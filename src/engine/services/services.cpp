@@ -3,7 +3,7 @@
 // engine's subscription lists.
 #include <cstdio>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"

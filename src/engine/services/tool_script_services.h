@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/gobj.h"
+#include "engine/objects/gobj.h"
 
 namespace vel {
 

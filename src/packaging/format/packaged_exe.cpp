@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "engine/little_endian.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 

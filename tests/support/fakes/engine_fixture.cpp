@@ -1,6 +1,6 @@
 #include "fakes/engine_fixture.h"
 
-#include "engine/gobj_create.h"
+#include "engine/objects/gobj_create.h"
 #include "free_objects.h"
 
 namespace vel::fakes {

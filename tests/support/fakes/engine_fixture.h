@@ -7,14 +7,14 @@
 #include <array>
 #include <initializer_list>
 
-#include "engine/class_table.h"
-#include "engine/command_state.h"
-#include "engine/constraint_table.h"
-#include "engine/engine_context.h"
-#include "engine/gobj.h"
-#include "engine/sketch.h"
-#include "engine/sketch_heap.h"
-#include "engine/timers.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/command_state.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/timers.h"
 #include "fakes/fake_services.h"
 
 namespace vel::fakes {

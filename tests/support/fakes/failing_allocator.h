@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "engine/reserve_alloc.h"
+#include "engine/memory/reserve_alloc.h"
 
 namespace vel::fakes {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/activities.h"
-#include "engine/modules.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/modules.h"
 
 namespace vel::fakes {
 

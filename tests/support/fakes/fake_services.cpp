@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 
 namespace vel::fakes {
 

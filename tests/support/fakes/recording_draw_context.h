@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/draw_context.h"
+#include "engine/paint/draw_context.h"
 
 namespace vel::fakes {
 

@@ -4,7 +4,7 @@
 // of the object, and brings the previous one back afterwards. Services
 // take one implementation at a time, so a test replaces one explicitly
 // instead of installing a second over it.
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"

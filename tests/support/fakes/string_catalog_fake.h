@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/modules.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 
 namespace vel::fakes {

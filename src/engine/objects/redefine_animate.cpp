@@ -1,0 +1,122 @@
+// Moving points and pictures for redefinition, and the merge animation.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/objects/class_table.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
+#include "engine/geometry/path_class.h"
+#include "engine/recompute/recompute.h"
+#include "engine/objects/redefine.h"
+#include "engine/objects/redefine_internal.h"
+#include "engine/services/shell_services.h"
+#include "engine/objects/sketch.h"
+#include "engine/undo/undo_hooks.h"
+
+namespace vel {
+namespace {
+
+void SleepUntil(TimeValue deadline) {
+  while (!TimeReached(deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+AnimationWait g_wait = &SleepUntil;
+
+// A key or mouse press ends the animation early (the kinds the timed undo
+// watches).
+constexpr int32_t kInterruptKinds = 4;
+
+}  // namespace
+
+const PictureRedefineHooks& GetPictureRedefineHooks() {
+  return ProgramModules().Hooks<PictureRedefineHooks>().Get();
+}
+
+void SetAnimationWaitForTesting(AnimationWait wait) {
+  g_wait = wait != nullptr ? wait : &SleepUntil;
+}
+
+bool ObjectPosition(const GObj* obj, PointD* out) {
+  if (obj == nullptr) return false;
+  if (obj->classIndex == kClassPicture) {
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    return picture.origin != nullptr && picture.origin(obj, out);
+  }
+  return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+}
+
+void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
+  if (obj == nullptr) return;
+  InvalidateObject(sketch, obj);
+  if (obj->classIndex == kClassPicture) {
+    const PictureRedefineHooks& picture = GetPictureRedefineHooks();
+    if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
+  } else if (WritePointPosition(obj, position)) {
+    // The point class brings its screen copy (and a point on a path its
+    // parameter) up to date.
+    if (GetUndoHooks().placeAtOwnPosition != nullptr)
+      GetUndoHooks().placeAtOwnPosition(sketch, obj);
+  }
+  InvalidateObject(sketch, obj);
+}
+
+void RecomputeWithDependents(Sketch& sketch, const std::vector<GObj*>& objects) {
+  GObj* head = nullptr;
+  GObj* tail = nullptr;
+  for (GObj* obj : objects) {
+    if (obj == nullptr || !GObj::IsLinked(obj)) continue;
+    bool listed = false;
+    for (GObj* at = head; at != nullptr && !listed; at = sketch.At(at->nextInChain)) {
+      listed = at == obj;
+    }
+    if (listed) continue;
+    obj->nextInChain = kNoObject;
+    if (tail == nullptr) {
+      head = obj;
+    } else {
+      tail->nextInChain = obj->self;
+    }
+    tail = obj;
+  }
+  if (head == nullptr) return;
+  CollectDependents(sketch, &head, false);
+  RecomputeObjectList(sketch, head);
+  for (GObj* at = head; at != nullptr;) {
+    GObj* next = sketch.At(at->nextInChain);
+    at->nextInChain = kNoObject;
+    at = next;
+  }
+}
+
+void AnimateToPosition(Sketch& sketch, GObj* obj, double x, double y) {
+  PointD from{};
+  if (!ObjectPosition(obj, &from)) return;
+  const PointD step{(x - from.x) / kAnimationSteps, (y - from.y) / kAnimationSteps};
+  int32_t lag = 0;
+  for (int32_t k = 1; k <= kAnimationSteps; ++k) {
+    TimeValue deadline = TimeNow();
+    TimeAddMilliseconds(&deadline, kAnimationStepMilliseconds * (1 + lag));
+    const PointD at =
+        k == kAnimationSteps ? PointD{x, y} : PointD{from.x + step.x * k, from.y + step.y * k};
+    PlaceObject(sketch, obj, at);
+    GObj::RecomputeDependents(sketch, obj);
+    RunTimersAdaptive();
+    if (!sketch.pendingRedraw.IsEmpty()) ShellSvc().FlushAllViewRedraws(sketch.document);
+    if (k == kAnimationSteps) break;
+    if (ShellSvc().UserInterrupted(kInterruptKinds)) {
+      k = kAnimationSteps - 1;  // the next step lands
+      continue;
+    }
+    // A step that overran its deadline slows the rest and skips ahead.
+    if (TimeReached(deadline)) {
+      ++lag;
+    } else {
+      g_wait(deadline);
+    }
+    k = std::min(k + lag, kAnimationSteps - 1);
+  }
+}
+
+}  // namespace vel

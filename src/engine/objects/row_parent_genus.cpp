@@ -1,0 +1,68 @@
+#include "engine/objects/row_parent_genus.h"
+
+#include "engine/objects/genus_table.h"
+#include "engine/runtime/modules.h"
+
+namespace vel {
+namespace {
+
+constexpr int32_t kGenusMoveDestination = 18;
+constexpr int32_t kGenusActionButton = 20;
+constexpr int32_t kGenusFunction = 54;
+
+// A moved or animated object: its own genus, points as points.
+int32_t MovedGenus(int32_t targetGenus) {
+  return GenusIsA(targetGenus, kGenusPoint) ? kGenusPoint : targetGenus;
+}
+
+}  // namespace
+
+RowParentGenusFn GetRowParentGenus(int32_t row) {
+  const RowParentGenusHooks& hooks = ProgramModules().Hooks<RowParentGenusHooks>().Get();
+  switch (row) {
+    case kRowIterate:
+      return hooks.iterate;
+    case kRowIterateToDepth:
+      return hooks.iterateToDepth;
+    case kRowActionButton:
+      return hooks.actionButton;
+    default:
+      return nullptr;
+  }
+}
+
+int32_t IterationParentGenus(int32_t row, int32_t preImageCount, int32_t mapCount, int32_t parent,
+                             bool slotIsPoint) {
+  if (parent < 0 || preImageCount < 0 || mapCount < 0) return 0;
+  if (row == kRowIterateToDepth) {
+    if (parent == 0) return kGenusValue;
+    --parent;
+  }
+  const int64_t slots = static_cast<int64_t>(preImageCount) * (1 + static_cast<int64_t>(mapCount));
+  if (parent >= slots) return kGenusObject;
+  return slotIsPoint ? kGenusPoint : kGenusValue;
+}
+
+int32_t ButtonTargetGenus(int32_t kind, int32_t index, int32_t targetGenus, bool pairIsPoint) {
+  switch (kind) {
+    case kButtonHide:
+    case kButtonShow:
+      return kGenusObject;
+    case kButtonAnimate:
+      return MovedGenus(targetGenus);
+    case kButtonMove:
+      if (index % 2 == 0) return MovedGenus(targetGenus);
+      return pairIsPoint ? kGenusPoint : kGenusMoveDestination;
+    case kButtonScroll:
+      return kGenusPoint;
+    case kButtonSeries:
+      return kGenusActionButton;
+    case kButtonSoundOne:
+    case kButtonSoundTwo:
+      return kGenusFunction;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace vel
