@@ -3,7 +3,7 @@
 // runs several times: the portable libraries install their seams into it
 // once (the seams refuse a second answer).
 #include "constructions/install.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "values/install.h"
 
 namespace vel::bench {

@@ -9,7 +9,7 @@
 
 #include "document/document_collection.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 
 namespace vel {
 namespace {

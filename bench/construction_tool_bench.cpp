@@ -8,11 +8,11 @@
 #include <array>
 
 #include "commands/tool_scripts.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/geometry/screen_geometry.h"
+#include "engine/services/modules.h"
 #include "engine/services/tool_script_services.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/screen_geometry.h"
 #include "generated_sketch.h"
 #include "interaction/construction_tools.h"
 #include "interaction/pointer_state.h"

@@ -2,10 +2,10 @@
 // and timer passes run on every frame and in every handler.
 #include <benchmark/benchmark.h>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"

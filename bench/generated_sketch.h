@@ -9,10 +9,10 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel::bench {
 

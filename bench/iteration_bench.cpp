@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench_modules.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
 #include "generated_sketch.h"
 #include "minimal_text_services.h"
 #include "values/install.h"

@@ -8,10 +8,10 @@
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/stream.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/constraint_table.h"
 
 namespace vel::bench {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "constructions/arc.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/path_class.h"
 #include "generated_sketch.h"
 
 namespace vel::bench {

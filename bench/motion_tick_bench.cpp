@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/recompute.h"
 #include "generated_sketch.h"
 #include "interaction/motion_list.h"
 

@@ -8,12 +8,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/drag_plan.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/recompute.h"
 #include "generated_sketch.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/recompute.h"
 #include "generated_sketch.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 #include "constructions/point.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/sketch/drag_plan.h"
+#include "engine/sketch/recompute.h"
 #include "generated_sketch.h"
 #include "mixed_sketch.h"
 

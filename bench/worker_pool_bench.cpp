@@ -3,7 +3,7 @@
 // warm). What is left of a frame for the work itself is what this leaves.
 #include <benchmark/benchmark.h>
 
-#include "engine/platform/thread_library.h"
+#include "engine/runtime/thread_library.h"
 #include "values/worker_pool.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "constructions/install.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 #include "values/calculation.h"
 #include "values/install.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/strings/charset.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "values/derivative.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"

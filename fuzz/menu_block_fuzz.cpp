@@ -9,7 +9,7 @@
 #include "commands/menu_block.h"
 #include "commands/menu_builder.h"
 #include "commands/menu_model.h"
-#include "engine/objects/command_state.h"
+#include "engine/sketch/command_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "constructions/picture_store.h"
 #include "document/picture_records.h"
 #include "document/stream.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
 

@@ -8,8 +8,8 @@
 #include "document/preference_records.h"
 #include "document/preferences.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_init.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/engine_init.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "values/number_display.h"
 #include "values/number_format.h"
 #include "values/string_template.h"

@@ -3,7 +3,7 @@
 #include "app/document_class.h"
 #include "app/long_operation.h"
 #include "app/main_frame.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/wave_player.h"
 
 #ifdef VELORA_HAVE_QT_MULTIMEDIA

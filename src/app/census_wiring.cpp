@@ -3,7 +3,7 @@
 #include "app/motion_bar.h"
 #include "commands/census_host.h"
 #include "commands/script_state.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/motion_list.h"
 
 namespace vel {

@@ -14,9 +14,9 @@
 #include "app/view_setup_hook.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 
 namespace vel {

@@ -14,7 +14,7 @@
 #include "constructions/picture_store.h"
 #include "document/clipboard_block.h"
 #include "document/preferences.h"
-#include "engine/objects/genus_table.h"
+#include "engine/sketch/genus_table.h"
 #include "render/picture_image.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include "commands/clipboard_selection.h"
 #include "commands/tool_build.h"
 #include "document/clipboard_block.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

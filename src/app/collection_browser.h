@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/document_collection.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 class QColor;
 class QLabel;

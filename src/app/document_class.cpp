@@ -20,9 +20,9 @@
 #include "document/file_io.h"
 #include "document/forwarding_document_hooks.h"
 #include "document/page.h"
-#include "engine/runtime/activities.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/activities.h"
 #include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {

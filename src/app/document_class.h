@@ -10,7 +10,7 @@
 
 #include "document/engine_document.h"
 #include "document/stream_record.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -13,7 +13,7 @@
 #include "app/startup.h"
 #include "commands/command_rows.h"
 #include "document/document_names.h"
-#include "engine/runtime/activities.h"
+#include "engine/sketch/activities.h"
 #include "view/sketch_view.h"
 
 namespace vel {

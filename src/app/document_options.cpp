@@ -13,9 +13,9 @@
 #include "commands/command_table.h"
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -11,9 +11,9 @@
 #include "app/picture_wiring.h"
 #include "app/text_color_command.h"
 #include "commands/command_host.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
 

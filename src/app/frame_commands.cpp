@@ -5,7 +5,7 @@
 #include "app/help_menu.h"
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 #include "commands/graph_commands.h"
 #include "commands/plotted_points.h"
 #include "dialogs/plot_dialogs.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

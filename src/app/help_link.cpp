@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "commands/string_lists.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/strings/messages.h"
 #include "engine/strings/percent_encode.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {

@@ -5,8 +5,8 @@
 #include <QString>
 
 #include "app/link_opener.h"
-#include "engine/objects/status.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/status.h"
+#include "engine/base/string_list_ids.h"
 
 namespace vel {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "commands/string_lists.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
 
 namespace vel {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app/menu_qt.h"
 #include "commands/menu_model.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
 #include "text/info_popups.h"

@@ -5,7 +5,7 @@
 #include <QList>
 #include <vector>
 
-#include "engine/geometry/short_rect.h"
+#include "engine/base/short_rect.h"
 
 class QWidget;
 

@@ -1,9 +1,9 @@
 #include "app/ink_wiring.h"
 
 #include "document/preferences.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/marker_ink.h"
 #include "view/ink_layer.h"
 

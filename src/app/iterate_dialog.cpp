@@ -19,9 +19,9 @@
 #include "commands/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/label_drag_wiring.h"
 
-#include "engine/runtime/modules.h"
-#include "engine/geometry/short_rect.h"
+#include "engine/base/short_rect.h"
+#include "engine/services/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "text/label_placement.h"
 

@@ -1,7 +1,7 @@
 #include "app/legacy_reader_wiring.h"
 
 #include "document/legacy_hooks.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/action_button.h"
 #include "text/caption_records.h"
 

@@ -26,9 +26,9 @@
 #include "document/link_path.h"
 #include "document/link_scheme.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

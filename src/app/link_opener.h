@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

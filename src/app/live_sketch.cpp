@@ -1,7 +1,7 @@
 #include "app/live_sketch.h"
 
 #include "engine/runtime/listener_list.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "commands/string_lists.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/string_list_ids.h"
 #include "engine/runtime/clock.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 

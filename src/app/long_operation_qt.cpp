@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/status_hint.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

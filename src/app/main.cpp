@@ -25,8 +25,8 @@
 #include "app/window_contract.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
-#include "engine/runtime/modules.h"
-#include "engine/platform/thread_library.h"
+#include "engine/runtime/thread_library.h"
+#include "engine/services/modules.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace {

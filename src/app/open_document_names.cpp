@@ -2,7 +2,7 @@
 
 #include "app/document_class.h"
 #include "app/document_manager.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "text/font_table.h"
 
 namespace vel {

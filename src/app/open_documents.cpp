@@ -1,6 +1,6 @@
 #include "app/open_documents.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "app/open_documents.h"
 #include "document/page.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

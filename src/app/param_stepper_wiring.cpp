@@ -1,6 +1,6 @@
 #include "app/param_stepper_wiring.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
 #include "values/param_stepper.h"

@@ -7,9 +7,9 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -9,7 +9,7 @@
 #include "app/module_registry.h"
 #include "app/startup.h"
 #include "document/preferences.h"
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 #include "render/gl_back_buffer.h"
 #include "values/expression_token.h"
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "packaging/format/peer_credentials.h"
 
 namespace vel {

@@ -3,10 +3,10 @@
 #include <QBuffer>
 #include <QSvgGenerator>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/paint.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "render/device_context.h"
 #include "render/output_pages.h"
 #include "render/output_state.h"

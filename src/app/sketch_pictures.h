@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

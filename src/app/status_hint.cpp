@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/command_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/labels.h"
 #include "values/string_template.h"
 

@@ -7,8 +7,8 @@
 #include <QWidgetAction>
 
 #include "app/symbol_grid.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
+#include "engine/services/modules.h"
 #include "text/text_editor.h"
 #include "text/text_template.h"
 

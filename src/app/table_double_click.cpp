@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "commands/table_commands.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"
 #include "values/table.h"

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "commands/command_host.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/in_place_edit.h"
 
 namespace vel {

@@ -14,9 +14,9 @@
 #include "commands/tool_folder.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 
 namespace vel {

@@ -1,8 +1,8 @@
 #include "app/tool_step_text.h"
 
 #include "commands/tool_instantiation.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/gobj.h"
 #include "text/text_node.h"
 #include "text/text_object_style.h"
 

@@ -22,8 +22,8 @@
 #include "app/custom_tools_menu.h"
 #include "app/tool_commands.h"
 #include "commands/command_rows.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"
 

@@ -18,10 +18,10 @@
 #include "app/open_documents.h"
 #include "app/status_hint.h"
 #include "commands/string_lists.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/services/modules.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/string_list_ids.h"
 #include "view/view_updates.h"
 
 namespace vel {

@@ -5,7 +5,7 @@
 // and whether the applet archive is beside the page.
 #include <QString>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "web_export/page_template.h"
 
 class QSettings;

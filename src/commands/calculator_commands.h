@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "values/expression_token.h"
 
 namespace vel {

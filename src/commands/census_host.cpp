@@ -4,11 +4,11 @@
 
 #include "commands/locus_command.h"
 #include "constructions/coord_system.h"
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/class_labels.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "values/iteration.h"
 #include "values/table.h"
 

@@ -4,15 +4,15 @@
 
 #include "commands/command_rows.h"
 #include "commands/tool_instantiation.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
-#include "engine/objects/tool_record.h"
-#include "engine/undo/undo_record.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/tool_record.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 

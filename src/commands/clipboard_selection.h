@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

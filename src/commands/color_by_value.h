@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/objects/transform_dialog_record.h"
+#include "engine/base/transform_dialog_record.h"
 
 namespace vel {
 

@@ -1,10 +1,10 @@
 #include "commands/command_host.h"
 
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "commands/command_host.h"
-#include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
-#include "engine/undo/undo_capture.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
 
 namespace vel {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/services/pointer_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

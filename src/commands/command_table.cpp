@@ -4,8 +4,8 @@
 #include <string>
 
 #include "commands/command_state_handlers.h"
-#include "engine/runtime/modules.h"
-#include "engine/undo/undo_timed.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/undo_timed.h"
 
 namespace vel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

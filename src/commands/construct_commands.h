@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

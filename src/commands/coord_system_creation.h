@@ -7,7 +7,7 @@
 // InstallCoordSystemCreation has run.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

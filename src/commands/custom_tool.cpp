@@ -4,8 +4,8 @@
 #include <string>
 
 #include "commands/string_lists.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/tool_record.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/tool_record.h"
 
 namespace vel {
 

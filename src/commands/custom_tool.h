@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/tool_givens.h"
+#include "engine/base/tool_givens.h"
 #include "engine/objects/tool_list.h"
 
 namespace vel {

@@ -8,11 +8,11 @@
 #include "commands/string_lists.h"
 #include "commands/tool_application.h"
 #include "commands/tool_instantiation.h"
+#include "engine/base/status.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/string_lists.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
 #include "text/font_table.h"
 
 namespace vel {

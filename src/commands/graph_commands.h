@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "commands/command_table.h"
-#include "engine/objects/plot_dialog_records.h"
+#include "engine/base/plot_dialog_records.h"
 
 namespace vel {
 

@@ -3,8 +3,8 @@
 
 #include "commands/command_table.h"
 #include "commands/iterate_grid.h"
+#include "engine/services/modules.h"
 #include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "values/iteration.h"
 
 namespace vel {

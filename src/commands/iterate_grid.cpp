@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "commands/string_lists.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/random_state.h"
-#include "engine/objects/selection.h"
+#include "engine/base/random_state.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/walkers.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 
 namespace vel {
 

@@ -5,8 +5,8 @@
 
 #include "commands/iterate_grid.h"
 #include "commands/string_lists.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 
 namespace vel {
 namespace {

@@ -6,19 +6,19 @@
 
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/strings/messages.h"
+#include "engine/base/class_labels.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_capture.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

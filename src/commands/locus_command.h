@@ -9,8 +9,8 @@
 // steps before it acts.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

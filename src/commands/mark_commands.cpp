@@ -5,12 +5,12 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,9 +3,9 @@
 #include "commands/command_rows.h"
 #include "commands/state_program.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 namespace {

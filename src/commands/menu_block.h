@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

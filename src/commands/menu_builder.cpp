@@ -6,8 +6,8 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/string_lists.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/strings/code_page.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {

@@ -14,7 +14,7 @@
 #include "commands/menu_accelerators.h"
 #include "commands/menu_block.h"
 #include "commands/menu_model.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -6,14 +6,14 @@
 
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_menu.h"
-#include "engine/undo/undo_template.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_menu.h"
+#include "engine/sketch/undo_template.h"
 
 namespace vel {
 namespace {

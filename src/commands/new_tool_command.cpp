@@ -4,11 +4,11 @@
 
 #include "commands/custom_tool.h"
 #include "commands/tool_build.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 

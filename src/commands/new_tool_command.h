@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/tool_list.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

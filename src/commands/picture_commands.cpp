@@ -2,14 +2,14 @@
 
 #include "commands/command_table.h"
 #include "constructions/picture.h"
-#include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/paint/flash.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

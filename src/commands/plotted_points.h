@@ -8,8 +8,8 @@
 // dialogs call the completion callbacks and pick rules below.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/plot_dialog_records.h"
+#include "engine/base/plot_dialog_records.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

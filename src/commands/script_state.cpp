@@ -5,9 +5,9 @@
 
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
 #include "values/string_template.h"
 
 namespace vel {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "commands/script_rows.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

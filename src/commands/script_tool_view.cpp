@@ -4,12 +4,12 @@
 
 #include "commands/custom_tool.h"
 #include "commands/new_tool_command.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
-#include "engine/objects/tool_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/tool_record.h"
 
 namespace vel {
 namespace {

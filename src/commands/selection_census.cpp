@@ -6,14 +6,14 @@
 #include "commands/command_rows.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/mark_slots.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

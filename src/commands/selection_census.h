@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

@@ -1,11 +1,11 @@
 #include "commands/split_merge_commands.h"
 
 #include "commands/command_rows.h"
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
 #include "engine/objects/redefine.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -9,13 +9,13 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
+#include "engine/base/mark_slots.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 #include "commands/command_rows.h"
 #include "commands/selection_census.h"
 #include "commands/state_predicates.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/step_recompute.h"
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

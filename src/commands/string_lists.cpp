@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "engine/base/little_endian.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/sketch/undo_menu.h"
 #include "engine/strings/code_page.h"
-#include "engine/strings/little_endian.h"
 #include "engine/strings/message_table.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_menu.h"
 
 namespace vel {
 namespace {

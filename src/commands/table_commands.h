@@ -6,7 +6,7 @@
 // Tabulate itself is a construction recipe (row 105 on the selected values).
 #include <cstdint>
 
-#include "engine/objects/table_dialog_records.h"
+#include "engine/base/table_dialog_records.h"
 
 namespace vel {
 

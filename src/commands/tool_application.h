@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 
 namespace vel {
 

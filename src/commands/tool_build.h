@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 
 namespace vel {
 

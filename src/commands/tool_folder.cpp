@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/dir_walker.h"
-#include "engine/runtime/modules.h"
-#include "engine/runtime/timers.h"
 #include "engine/objects/tool_list.h"
+#include "engine/platform/dir_walker.h"
+#include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

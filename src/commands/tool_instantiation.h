@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 
 namespace vel {
 

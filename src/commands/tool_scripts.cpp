@@ -4,15 +4,15 @@
 
 #include "commands/custom_tool_script.h"
 #include "constructions/straight.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/creation_list.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/status.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/gobj_create.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

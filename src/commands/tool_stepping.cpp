@@ -11,22 +11,22 @@
 #include "commands/tool_instantiation.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/objects/batch.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/runtime/frame_timer.h"
-#include "engine/objects/gobj.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/paint/flash.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -100,9 +100,7 @@ void RepaintPending(Sketch* sketch) {
 // (motions, traces) and the views catch up.
 void RefreshBetweenSteps(Sketch& target) {
   RefreshRows();
-  {
-    RunTimersAdaptive();
-  }
+  { RunTimersAdaptive(); }
   ViewSvc().RequestViewUpdate(&target, 0);
 }
 

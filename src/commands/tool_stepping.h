@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/runtime/clock.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

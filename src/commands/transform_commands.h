@@ -7,9 +7,9 @@
 // removed by undo, so the history afterwards holds only the final creation.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/transform_dialog_record.h"
+#include "engine/base/handles.h"
+#include "engine/base/transform_dialog_record.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

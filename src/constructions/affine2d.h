@@ -4,7 +4,7 @@
 // upper-left pixel corner, y down) to screen pixels.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -10,15 +10,15 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
-#include "engine/objects/caption_record.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/caption_record.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,10 +5,10 @@
 // sense (clockwise as seen on the screen); positive sweeps run clockwise.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -10,11 +10,11 @@
 // screen and the point at theta is (cx + r cos theta, cy + r sin theta).
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 #include "engine/geometry/intersections.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

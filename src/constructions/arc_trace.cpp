@@ -10,12 +10,12 @@
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/appearance.h"
-#include "engine/paint/draw_context.h"
-#include "engine/objects/genus_table.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/sketch.h"
+#include "engine/objects/appearance.h"
+#include "engine/paint/draw_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "constructions/straight.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

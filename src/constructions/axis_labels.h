@@ -6,8 +6,8 @@
 #include <string>
 
 #include "constructions/axis.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/placement.h"
-#include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/objects/placement.h"
+#include "engine/services/modules.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_hooks.h"
 
 namespace vel {
 namespace caption {

@@ -8,15 +8,15 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel {
 namespace {

@@ -3,12 +3,12 @@
 // a radius and their rounded screen copies.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 #include "engine/geometry/intersections.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

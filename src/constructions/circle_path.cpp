@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "constructions/circle.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -10,8 +10,8 @@
 #include "constructions/trace_samples.h"
 #include "engine/objects/appearance.h"
 #include "engine/paint/draw_context.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 #include "constructions/class_access.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

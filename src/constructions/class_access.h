@@ -6,10 +6,10 @@
 // needs it stays undefined.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
 #include "engine/geometry/intersections.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -9,12 +9,12 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/services/command_services.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/command_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -9,14 +9,14 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 namespace {

@@ -8,8 +8,8 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/tick_progression.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

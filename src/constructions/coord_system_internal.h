@@ -2,8 +2,8 @@
 // What the coordinate-system files share among themselves.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -6,10 +6,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "constructions/coord_system.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/base/little_endian.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel {
 namespace {

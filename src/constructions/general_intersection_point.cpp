@@ -1,11 +1,11 @@
 // The point at a numbered crossing of two paths.
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -24,9 +24,9 @@
 #include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "constructions/transformed_picture.h"
-#include "engine/runtime/engine_init.h"
-#include "engine/runtime/modules.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/objects/engine_init.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/undo_hooks.h"
 
 namespace vel {
 namespace {

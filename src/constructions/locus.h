@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/path_class.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/path_class.h"
 
 namespace vel {
 

@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/geometry/path_class.h"
-#include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
 #include "engine/objects/walkers.h"
+#include "engine/services/label_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -10,14 +10,14 @@
 #include "constructions/class_access.h"
 #include "constructions/locus_setup.h"
 #include "constructions/plot_domain_undo.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/geometry/path_class.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

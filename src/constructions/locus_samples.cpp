@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "constructions/locus.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "constructions/locus_setup.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/geometry/path_class.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel {
 namespace {

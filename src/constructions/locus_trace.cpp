@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "constructions/locus_setup.h"
-#include "engine/objects/appearance.h"
-#include "engine/objects/class_table.h"
-#include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
+#include "engine/objects/appearance.h"
+#include "engine/paint/draw_context.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

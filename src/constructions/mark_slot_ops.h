@@ -8,10 +8,10 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/mark_slots.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "constructions/number_writer.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -5,13 +5,13 @@
 
 #include "constructions/class_access.h"
 #include "constructions/transformation.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel {
 namespace {

@@ -5,10 +5,10 @@
 // green and blue, or as hue, saturation and brightness).
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/status.h"
+#include "engine/base/handles.h"
+#include "engine/base/status.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -10,7 +10,7 @@
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/path_class.h"
 
 namespace vel {
 namespace {

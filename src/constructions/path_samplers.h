@@ -1,7 +1,7 @@
 #pragma once
 // The intersection operations (PathSamplingInfo) of straight objects and
 // circles, and the point defined as a numbered crossing of two paths.
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

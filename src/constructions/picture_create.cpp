@@ -4,16 +4,16 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_pixels.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/file_code_maps.h"
-#include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/file_code_maps.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

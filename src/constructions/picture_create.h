@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "constructions/picture_store.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 // an image between pictures.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

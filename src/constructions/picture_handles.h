@@ -6,7 +6,7 @@
 // undoable step (history kind 18).
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "engine/runtime/timers.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 #include "constructions/picture_label.h"
 
 #include "constructions/picture.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {

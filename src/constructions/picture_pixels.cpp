@@ -6,7 +6,7 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -4,15 +4,15 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
+#include "engine/base/little_endian.h"
+#include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "constructions/picture_store.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "constructions/picture_sampling.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "constructions/picture_image_services.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

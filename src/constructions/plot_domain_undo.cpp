@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "constructions/locus.h"
-#include "engine/recompute/recompute.h"
+#include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -7,11 +7,11 @@
 // plots take their new default domains.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/handles.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_record.h"
+#include "engine/base/handles.h"
+#include "engine/base/little_endian.h"
+#include "engine/base/status.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 

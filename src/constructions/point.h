@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/status.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/screen_geometry.h"
 
 namespace vel {
 

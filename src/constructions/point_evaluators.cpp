@@ -7,13 +7,13 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,11 +4,11 @@
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 #include "engine/geometry/intersections.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

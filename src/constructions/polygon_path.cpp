@@ -7,16 +7,16 @@
 #include <cstring>
 
 #include "constructions/polygon.h"
+#include "engine/base/little_endian.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/strings/little_endian.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel {
 namespace {

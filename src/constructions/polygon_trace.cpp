@@ -10,9 +10,9 @@
 
 #include "constructions/polygon.h"
 #include "constructions/trace_kind.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/services/draw_services.h"
+#include "engine/sketch/screen_geometry.h"
 
 namespace vel {
 namespace {

@@ -5,12 +5,12 @@
 // point map and the line path operations.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/objects/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -5,13 +5,13 @@
 
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

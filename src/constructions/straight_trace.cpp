@@ -9,8 +9,8 @@
 #include "constructions/trace_kind.h"
 #include "constructions/trace_output.h"
 #include "constructions/trace_samples.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/sketch/screen_geometry.h"
 
 namespace vel {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/objects/caption_record.h"
 #include "engine/paint/draw_context.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

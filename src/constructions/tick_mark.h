@@ -3,11 +3,11 @@
 // marks along it, at a position in the path's own parametrisation.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

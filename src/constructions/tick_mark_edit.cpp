@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/objects/command_state.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_callback.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_callback.h"
 
 namespace vel {
 namespace {

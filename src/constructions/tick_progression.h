@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 
 namespace vel {
 

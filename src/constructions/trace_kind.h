@@ -9,9 +9,9 @@
 // empty (null operations).
 #include <cstdint>
 
+#include "engine/base/geometry_types.h"
 #include "engine/objects/appearance.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

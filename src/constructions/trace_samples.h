@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/status.h"
+#include "engine/base/handles.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

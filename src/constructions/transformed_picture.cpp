@@ -10,14 +10,14 @@
 #include "constructions/locus.h"
 #include "constructions/picture.h"
 #include "constructions/trace_kind.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/draw_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 namespace {

@@ -8,9 +8,9 @@
 // scaling live here.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 #include "values/calc_editor.h"
 
 class QMenu;

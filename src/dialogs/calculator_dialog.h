@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dialogs/vel_dialog.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 #include "values/expression_token.h"
 
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 class QWidget;
 

@@ -15,9 +15,9 @@
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 namespace {

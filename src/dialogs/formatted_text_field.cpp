@@ -3,7 +3,7 @@
 #include <QPaintEvent>
 #include <algorithm>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "text/text_layout.h"

@@ -9,13 +9,13 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/class_labels.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_capture.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 

@@ -10,7 +10,7 @@
 #include <QTimerEvent>
 
 #include "dialogs/control_id.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "dialogs/control_id.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/labels.h"
 #include "values/number_format.h"
 

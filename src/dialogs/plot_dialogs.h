@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "dialogs/vel_dialog.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/plot_dialog_records.h"
+#include "engine/base/handles.h"
+#include "engine/base/plot_dialog_records.h"
+#include "engine/sketch/engine_context.h"
 
 class QLabel;
 class QPushButton;

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "text/text_image.h"
 #include "text/text_node.h"
 

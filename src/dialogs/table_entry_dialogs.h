@@ -6,7 +6,7 @@
 #include <QRadioButton>
 
 #include "dialogs/vel_dialog.h"
-#include "engine/objects/table_dialog_records.h"
+#include "engine/base/table_dialog_records.h"
 
 class QPushButton;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "dialogs/vel_dialog.h"
-#include "engine/objects/transform_dialog_record.h"
+#include "engine/base/transform_dialog_record.h"
 
 class QLineEdit;
 class QRadioButton;

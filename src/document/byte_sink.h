@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/file_io.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "document/clipboard_block.h"
 
 #include "document/sketch_records.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 
 namespace vel {

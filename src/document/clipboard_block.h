@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "document/document_format.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

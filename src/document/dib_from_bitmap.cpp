@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "document/byte_sink.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 namespace {

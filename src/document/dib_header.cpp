@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "document/bounded_text.h"
 #include "document/engine_document.h"
-#include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/command_services.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "document/ini_reader.h"
 #include "document/link_scheme.h"
-#include "engine/strings/messages.h"
 #include "engine/services/command_services.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {

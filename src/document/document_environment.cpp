@@ -1,7 +1,7 @@
 #include "document/document_environment.h"
 
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -9,9 +9,9 @@
 #include "document/file_string.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/stream_record.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The choice of the menu bar for a document: its own menus, else the
 // application's custom menus, else the built-in ones.
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include "document/document_names.h"
 
 #include "document/document_environment.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "engine/strings/wide_string.h"
 #include "values/string_template.h"
 

@@ -16,7 +16,7 @@
 #include "document/tagged_record.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,8 +5,8 @@
 #include "document/page.h"
 #include "document/preference_file.h"
 #include "document/preferences.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -10,9 +10,9 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -7,12 +7,12 @@
 #include <stdexcept>
 
 #include "document/engine_document_hooks.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/shared_slots.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "document/page.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

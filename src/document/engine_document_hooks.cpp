@@ -1,6 +1,6 @@
 #include "document/engine_document_hooks.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

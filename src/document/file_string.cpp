@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/base/little_endian.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/code_page.h"
-#include "engine/strings/little_endian.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/strings/wide_string.h"
 
 namespace vel {

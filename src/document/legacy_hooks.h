@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -5,10 +5,10 @@
 
 #include "document/stream.h"
 #include "document/url_download.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch/frame_timer.h"
 
 namespace vel {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "document/stream_record.h"
+#include "engine/base/status.h"
 #include "engine/strings/messages.h"
-#include "engine/objects/status.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 // the program and the help pages.
 #include <cstdint>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include "document/memory_check.h"
 
-#include "engine/strings/messages.h"
+#include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/status.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -2,9 +2,9 @@
 
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

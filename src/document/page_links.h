@@ -3,7 +3,7 @@
 // current document, optionally pressing a button there.
 #include <cstdint>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

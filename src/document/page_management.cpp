@@ -9,11 +9,11 @@
 #include "document/page.h"
 #include "document/sketch_records.h"
 #include "document/stream.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

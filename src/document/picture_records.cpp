@@ -9,7 +9,7 @@
 #include "document/dib_record.h"
 #include "document/document_format.h"
 #include "document/tagged_record.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "document/preferences.h"
 #include "document/stream_record.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -11,7 +11,7 @@
 #include "document/file_io.h"
 #include "document/file_string.h"
 #include "document/tagged_record.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 
 namespace vel {

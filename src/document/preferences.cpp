@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "document/document_environment.h"
-#include "engine/objects/font_styles.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/font_styles.h"
 #include "values/iteration.h"
 
 namespace vel {

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/base/text_style.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/text_style.h"
 
 namespace vel {
 

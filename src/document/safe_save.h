@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/stream_record.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

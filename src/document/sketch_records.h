@@ -9,9 +9,9 @@
 
 #include "document/document_format.h"
 #include "document/preferences.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/handles.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "document/stream_record.h"
-#include "engine/runtime/engine_init.h"
 #include "engine/memory/paged_array.h"
+#include "engine/objects/engine_init.h"
 
 namespace vel {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "document/stream.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 
 namespace vel {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "document/stream.h"
-#include "engine/strings/charset.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/charset.h"
 
 namespace vel {
 namespace {

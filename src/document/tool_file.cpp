@@ -2,7 +2,7 @@
 
 #include "document/document_format.h"
 #include "document/engine_document.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "engine/objects/tool_list.h"
 
 namespace vel {

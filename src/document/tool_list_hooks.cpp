@@ -5,8 +5,8 @@
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
 #include "document/forwarding_document_hooks.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/clock.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/status.h"
 #include "engine/objects/row_parent_genus.h"
-#include "engine/objects/status.h"
+#include "engine/runtime/clock.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 

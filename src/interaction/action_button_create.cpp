@@ -3,18 +3,18 @@
 #include <new>
 #include <string>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
-#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/objects/handles.h"
-#include "engine/objects/status.h"
+#include "engine/base/handles.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

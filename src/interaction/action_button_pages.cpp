@@ -5,9 +5,9 @@
 #include <cmath>
 #include <new>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/dirty_rect.h"
 #include "interaction/action_button.h"
 
 namespace vel {

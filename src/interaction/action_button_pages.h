@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/motion_params.h"
 
 namespace vel {

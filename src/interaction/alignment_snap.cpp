@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/screen_geometry.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/screen_geometry.h"
 
 namespace vel {
 namespace {

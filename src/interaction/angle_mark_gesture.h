@@ -7,11 +7,11 @@
 // needs are made as one batch through a creation list.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 #include "engine/paint/overlays.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/angle_rays.h"
 
 namespace vel {

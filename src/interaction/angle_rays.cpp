@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "constructions/polygon.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 #include "engine/geometry/line_geometry.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "interaction/audio_sink.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

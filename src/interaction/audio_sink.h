@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

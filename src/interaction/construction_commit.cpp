@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/status.h"
 #include "engine/objects/batch.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_capture.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
+#include "engine/sketch/undo_record.h"
+#include "engine/strings/messages.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/pointer_tools.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
 #include "engine/services/tool_script_services.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -6,12 +6,12 @@
 // exactly. One drag runs at a time, in the sketch it began in.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_record.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/drag_plan.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 

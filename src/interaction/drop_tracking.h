@@ -3,7 +3,7 @@
 // dragged over a sketch, the picture under the pointer is lit up as the one
 // a single dropped image would replace. The frame tick re-tests the last
 // point, so the light follows objects that move under a still pointer.
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -4,10 +4,10 @@
 // clicks on a stack of objects reach each of them in turn.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

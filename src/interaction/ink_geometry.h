@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "interaction/ink_points.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #include "interaction/keyboard_host.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "constructions/picture_store.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "interaction/ink_points.h"
 
 namespace vel {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "constructions/style_metrics.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

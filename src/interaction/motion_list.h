@@ -6,7 +6,7 @@
 // displayed sketch's motions reach the menus and the activity bits.
 #include <cstdint>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "interaction/running_motion.h"
 
 namespace vel {

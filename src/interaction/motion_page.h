@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 #include "interaction/motion_params.h"
 
 namespace vel {

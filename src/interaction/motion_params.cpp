@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
 #include "engine/strings/packed_real.h"
 #include "values/calculation.h"
 

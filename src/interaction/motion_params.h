@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -4,8 +4,8 @@
 // nine slots per row; an empty slot means the type does nothing for it.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/running_motion.h"
 
 namespace vel {

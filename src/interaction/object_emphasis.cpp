@@ -1,9 +1,9 @@
 #include "interaction/object_emphasis.h"
 
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
+#include "engine/base/class_labels.h"
 #include "engine/services/label_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
 
 namespace vel {
 namespace {

@@ -6,7 +6,7 @@
 // none) takes the emphasis, or when the object leaves its sketch.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

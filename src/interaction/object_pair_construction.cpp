@@ -1,18 +1,18 @@
 #include "interaction/object_pair_construction.h"
 
 #include "constructions/point.h"
-#include "engine/objects/batch.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

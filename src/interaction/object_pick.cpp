@@ -1,9 +1,9 @@
 #include "interaction/object_pick.h"
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/notices.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"

@@ -7,8 +7,8 @@
 // over. Points are in the pick's sketch's units.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

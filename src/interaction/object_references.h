@@ -6,8 +6,8 @@
 // references and links neither name an object nor light up.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

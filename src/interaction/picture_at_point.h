@@ -2,8 +2,8 @@
 // The picture a picture command or a dropped image acts on: the object
 // under a sketch point, or the only selected object, and the source
 // picture it leads back to.
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

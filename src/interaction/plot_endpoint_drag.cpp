@@ -1,7 +1,7 @@
 #include "interaction/plot_endpoint_drag.h"
 
 #include "constructions/locus.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
 #include "values/plot_end_drag.h"

@@ -4,8 +4,8 @@
 // of each tool means.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/class_table.h"
 #include "interaction/pointer_tools.h"
 
 namespace vel {

@@ -14,7 +14,7 @@
 // it is cancelled after its sketch went away.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

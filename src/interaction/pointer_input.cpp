@@ -1,6 +1,6 @@
 #include "interaction/pointer_input.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

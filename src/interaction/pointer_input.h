@@ -5,7 +5,7 @@
 // until a module installs itself the input reaches nothing.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

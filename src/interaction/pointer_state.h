@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/geometry_types.h"
+#include "engine/base/pointer_action.h"
 #include "engine/runtime/clock.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/pointer_action.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/pointer_input.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <string>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/service_slot.h"
 
 namespace vel {

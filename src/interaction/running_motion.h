@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 #include "engine/runtime/clock.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
+#include "engine/sketch/drag_plan.h"
 
 namespace vel {
 

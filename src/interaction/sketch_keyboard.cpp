@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/services/command_services.h"
-#include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/runtime/touch_contacts.h"
+#include "engine/services/command_services.h"
+#include "engine/services/modules.h"
+#include "engine/services/notices.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/current_tool.h"
 #include "interaction/key_nudge.h"

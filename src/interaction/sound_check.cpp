@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
 #include "interaction/tone_function.h"
 #include "interaction/view_refresh.h"
 #include "values/calculation.h"

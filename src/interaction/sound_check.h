@@ -5,8 +5,8 @@
 // a sketch that measures angles in degrees offer to switch to radians.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 

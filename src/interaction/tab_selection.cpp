@@ -5,15 +5,15 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/runtime/activities.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/hide.h"
 #include "engine/objects/object_search.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

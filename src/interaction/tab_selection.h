@@ -6,7 +6,7 @@
 // category's order, keeping the old selection when extending.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

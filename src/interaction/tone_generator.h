@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "interaction/tone_function.h"
 #include "interaction/wave_player.h"
 

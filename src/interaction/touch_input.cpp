@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/selection.h"
 #include "engine/runtime/touch_contacts.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "interaction/motion_create.h"

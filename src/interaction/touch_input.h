@@ -4,7 +4,7 @@
 // The contacts are kept in the engine's list (engine/runtime/touch_contacts.h).
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

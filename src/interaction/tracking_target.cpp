@@ -1,6 +1,6 @@
 #include "interaction/tracking_target.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 #include "engine/runtime/listener_list.h"
 #include "interaction/audio_sink.h"
 #include "interaction/tone_generator.h"

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/activities.h"
 #include "interaction/ink_packets.h"
 #include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"

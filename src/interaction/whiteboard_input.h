@@ -10,7 +10,7 @@
 // is attached here.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

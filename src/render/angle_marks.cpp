@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
 

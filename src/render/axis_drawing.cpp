@@ -6,8 +6,8 @@
 
 #include "constructions/axis.h"
 #include "constructions/style_metrics.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/services/modules.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/primitive_pen.h"

@@ -4,9 +4,9 @@
 // texts, which the text library draws for us (TickLabelPainterHook).
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/gobj.h"
 #include "render/colors.h"
 
 namespace vel {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "engine/paint/paint_split.h"
 #include "render/colors.h"
 #include "render/device_context.h"

@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"

@@ -6,7 +6,7 @@
 // frame, the selection box with its tint and the resize square.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -3,7 +3,7 @@
 // put the level they found back afterwards, also when the drawing fails.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "render/angle_marks.h"
 #include "render/device_context.h"
 #include "render/draw_rules.h"

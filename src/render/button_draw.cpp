@@ -6,8 +6,8 @@
 #include <new>
 
 #include "engine/paint/button_metrics.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/gobj.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"

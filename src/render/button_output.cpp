@@ -1,6 +1,6 @@
 #include "render/button_output.h"
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 #include "render/output_state.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 // and its slant in italic text.
 #include <QPoint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "render/text_draw_state.h"
 
 namespace vel {

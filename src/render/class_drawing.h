@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

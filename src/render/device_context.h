@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/colors.h"
 #include "render/gdi_object.h"
 

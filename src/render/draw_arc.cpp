@@ -5,7 +5,7 @@
 #include <new>
 
 #include "constructions/arc.h"
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
-#include "engine/objects/class_table.h"
 #include "engine/paint/flash.h"
-#include "engine/objects/genus_table.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/genus_table.h"
 #include "render/angle_marks.h"
 #include "render/render_context.h"
 

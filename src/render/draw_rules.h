@@ -8,7 +8,7 @@
 #include <QPointF>
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "render/colors.h"
 
 namespace vel {

@@ -7,8 +7,8 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
-#include "engine/objects/class_table.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/class_table.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
 

@@ -5,7 +5,7 @@
 
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/genus_table.h"
+#include "engine/sketch/genus_table.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

@@ -6,7 +6,7 @@
 
 #include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/screen_tests.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"

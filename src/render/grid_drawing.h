@@ -4,8 +4,8 @@
 // rectangular forms, rings, spokes or dots of the polar form.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

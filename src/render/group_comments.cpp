@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "render/render_context.h"
 
 namespace vel {

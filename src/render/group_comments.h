@@ -1,7 +1,7 @@
 #pragma once
 // The public group comments that bracket each object's drawing in a
 // recorded picture: "GDIC", kind 2 (begin, with the bounds) or 3 (end).
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -6,7 +6,7 @@
 #include <QPointF>
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "render/device_context.h"
 
 namespace vel {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/extent.h"
 #include "engine/paint/paint.h"
 #include "engine/services/editor_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "render/render_context.h"
 
 namespace vel {

@@ -2,8 +2,8 @@
 // What is printed and how one page is drawn.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/engine_context.h"
 #include "render/output_state.h"
 
 namespace vel {

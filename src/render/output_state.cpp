@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
-#include "engine/paint/button_metrics.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/table_object.h"
+#include "engine/paint/button_metrics.h"
+#include "engine/services/modules.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

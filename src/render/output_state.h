@@ -4,7 +4,7 @@
 // pixels and the draw routines use the output look.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

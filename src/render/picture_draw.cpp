@@ -5,10 +5,10 @@
 #include <QPointF>
 #include <new>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"
 #include "render/graphics.h"

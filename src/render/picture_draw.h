@@ -6,7 +6,7 @@
 // reach this drawing through the hooks below.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "constructions/picture.h"
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 #include "render/output_state.h"
 #include "render/picture_draw.h"
 

@@ -7,7 +7,7 @@
 // its own in the sample's colour.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/colors.h"
 
 namespace vel {

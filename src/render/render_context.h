@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/paint/draw_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "render/colors.h"
 #include "render/device_context.h"
 #include "render/draw_surface.h"

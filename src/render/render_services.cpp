@@ -1,7 +1,7 @@
 #include "render/render_services.h"
 
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 #include "render/output_state.h"
 
 namespace vel {

@@ -5,8 +5,8 @@
 #include "render/sampled_shapes.h"
 
 #include "constructions/point_trace.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/sketch.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/path_draw_state.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "render/colors.h"
 #include "render/render_context.h"
 #include "render/segment_clip.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

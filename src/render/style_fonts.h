@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

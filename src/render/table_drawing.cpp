@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "engine/runtime/modules.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/table_object.h"
+#include "engine/services/modules.h"
+#include "engine/services/text_node_services.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/colors.h"

@@ -5,7 +5,7 @@
 // Selected tables get two highlight frames, one outside and one inside.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/axis_drawing.h"
 
 namespace vel {

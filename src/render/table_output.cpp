@@ -1,7 +1,7 @@
 #include "render/table_output.h"
 
-#include "engine/objects/class_table.h"
 #include "engine/objects/table_object.h"
+#include "engine/sketch/class_table.h"
 #include "render/output_state.h"
 
 namespace vel {

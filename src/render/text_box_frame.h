@@ -4,7 +4,7 @@
 // block, the in-place editor for the block it marks.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

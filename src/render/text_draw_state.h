@@ -3,8 +3,8 @@
 // resolved style, the pen position and the opacity.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

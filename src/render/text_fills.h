@@ -2,7 +2,7 @@
 // Fills in the text colours and the metrics of the current font.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/device_context.h"
 #include "render/text_draw_state.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/device_context.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"

@@ -3,7 +3,7 @@
 // parallel sign, arcs over text, the caret (hat) mark and arrows.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/text_draw_state.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 // Traces drawn into a view's overlay buffers.
 #include <algorithm>
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 #include "render/render_context.h"
 
 namespace vel {

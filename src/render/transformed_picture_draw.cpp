@@ -8,7 +8,7 @@
 #include "constructions/locus.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
 #include "render/graphics.h"

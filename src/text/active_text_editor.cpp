@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

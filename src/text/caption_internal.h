@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/handles.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

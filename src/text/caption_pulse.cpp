@@ -2,15 +2,15 @@
 // reference: nine timed steps of intensity that fade the object in and out
 // (a hidden one shows through them), its label shown, its selection held
 // back, all restored when the pointer leaves.
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/services/label_services.h"
-#include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/label_services.h"
+#include "engine/services/modules.h"
+#include "engine/services/notices.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
 

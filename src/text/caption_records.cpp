@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/strings/charset.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/charset.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"
 #include "values/number_format.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/status.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/status.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "constructions/caption.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_record.h"
+#include "engine/base/little_endian.h"
+#include "engine/base/status.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
 #include "text/text_node_types.h"

@@ -14,9 +14,9 @@
 // and parent indexes against the parent count.
 #include <cstdint>
 
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 #include "engine/objects/caption_record.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
 
 namespace vel {
 
@@ -94,7 +94,7 @@ bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode);
 void RefreshNames(Sketch& sketch, GObj* obj);
 // When an edit of the caption begins: every text-bearing object that
 // neither is the caption nor descends from it (class flag 0x08 excepted)
-// is marked for the sketch's next update pass (engine/recompute/recompute.h).
+// is marked for the sketch's next update pass (engine/sketch/recompute.h).
 void MarkTextsAfter(Sketch& sketch, GObj* obj);
 
 // --- creation ---

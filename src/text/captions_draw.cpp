@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/objects/caption_record.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/class_table.h"
 #include "render/angle_marks.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

@@ -2,8 +2,8 @@
 // Drawing of text objects and value texts at their position plus the text
 // margins, and what captions ask of the layout (edge classes, fitting a
 // paragraph to its widest line).
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

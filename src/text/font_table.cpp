@@ -4,10 +4,10 @@
 #include <iterator>
 #include <new>
 
-#include "engine/runtime/engine_init.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/objects/engine_init.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/services/modules.h"
 #include "text/symbol_table.h"
 #include "text/utf8.h"
 

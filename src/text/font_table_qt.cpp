@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/strings/charset.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/charset.h"
 #include "render/device_context.h"
 #include "text/font_table.h"
 #include "text/text_colors.h"

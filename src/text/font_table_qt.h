@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

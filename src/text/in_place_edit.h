@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "engine/objects/caption_record.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
 #include "engine/paint/overlays.h"
 #include "engine/runtime/timers.h"
 #include "text/in_place_edit.h"

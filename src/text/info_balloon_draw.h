@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cstdint>
 
-#include "engine/geometry/short_rect.h"
+#include "engine/base/short_rect.h"
 #include "render/text_draw_state.h"
 #include "text/text_node.h"
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/short_rect.h"
 #include "engine/runtime/clock.h"
-#include "engine/geometry/short_rect.h"
 
 namespace vel {
 

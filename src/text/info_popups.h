@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/base/short_rect.h"
 #include "engine/paint/overlays.h"
-#include "engine/geometry/short_rect.h"
+#include "engine/runtime/clock.h"
+#include "engine/sketch/class_table.h"
 #include "text/info_popup_place.h"
 
 namespace vel {

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/class_labels.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

@@ -4,19 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/objects/class_labels.h"
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/class_labels.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_callback.h"
+#include "engine/services/document_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_callback.h"
 #include "text/labels.h"
 
 namespace vel {

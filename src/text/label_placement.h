@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/short_rect.h"
+#include "engine/base/short_rect.h"
 
 namespace vel {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
 #include "engine/services/dialog_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
 #include "text/labels.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/tool_givens.h"
+#include "engine/base/tool_givens.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 

@@ -4,7 +4,7 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 #include "render/output_state.h"
 #include "render/picture_image.h"
 #include "render/text_draw_state.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "text/text_template.h"
 #include "values/table_record.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 

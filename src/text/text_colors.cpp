@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

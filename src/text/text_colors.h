@@ -5,8 +5,8 @@
 // then blue; kNoTextColor means none.
 #include <cstdint>
 
-#include "engine/objects/sketch_color_set.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/sketch_color_set.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

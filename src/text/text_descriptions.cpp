@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/strings/charset.h"
-#include "engine/runtime/clock.h"
-#include "engine/objects/command_state.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/runtime/clock.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/command_state.h"
+#include "engine/strings/charset.h"
 #include "render/caret_line.h"
 #include "render/text_fills.h"
 #include "text/active_text_editor.h"

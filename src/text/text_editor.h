@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "render/text_draw_state.h"
 
 namespace vel {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"

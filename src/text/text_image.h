@@ -5,7 +5,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 #include "text/text_node.h"
 
 namespace vel {

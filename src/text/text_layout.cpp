@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/geometry/short_rect.h"
+#include "engine/base/short_rect.h"
 #include "render/measuring_context.h"
 #include "render/render_context.h"
 #include "render/text_cache.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/colors.h"
 #include "render/font_fallback.h"
 #include "render/output_state.h"

@@ -3,10 +3,10 @@
 // and the distances.
 #include <string>
 
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/mark_slots.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "text/label_multiple.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

@@ -6,7 +6,7 @@
 // drawing slots live in the layout part of the library (text_layout.h).
 #include <cstdint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

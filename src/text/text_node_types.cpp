@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "text/text_node_internal.h"
 #include "text/text_style_ops.h"
 

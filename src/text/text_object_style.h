@@ -3,7 +3,7 @@
 // text laid out again by its text category (GObj::RelayoutText).
 #include <cstdint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

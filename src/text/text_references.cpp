@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 #include "text/text_node_types.h"
 
 namespace vel {

@@ -5,8 +5,8 @@
 // 32-bit id (its value word), and a link names its object by handle.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 #include "text/text_node.h"
 
 namespace vel {

@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/objects/class_table.h"
 #include "engine/paint/draw_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_hooks.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
 #include "text/font_table.h"

@@ -3,7 +3,7 @@
 // inherits, except size steps which add up along the tree.
 #include <cstdint>
 
-#include "engine/objects/text_style.h"
+#include "engine/base/text_style.h"
 
 namespace vel {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/strings/charset.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/charset.h"
 #include "text/text_node_types.h"
 #include "text/text_style_ops.h"
 #include "text/text_template.h"

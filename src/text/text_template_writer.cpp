@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/strings/charset.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/charset.h"
 #include "text/symbol_table.h"
 #include "text/text_node_types.h"
 #include "text/text_style_ops.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 

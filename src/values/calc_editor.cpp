@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/objects/gobj.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <span>
 
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "values/calc_editor.h"
 #include "values/expression_eval.h"
 #include "values/value_object.h"

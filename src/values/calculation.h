@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/objects/status.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/handles.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/sampled_function.h"

@@ -3,10 +3,10 @@
 // plots run on a function's expression.
 #include <span>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"

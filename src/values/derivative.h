@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/rewrite_engine.h"

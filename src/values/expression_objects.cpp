@@ -1,6 +1,6 @@
 #include "values/expression_objects.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

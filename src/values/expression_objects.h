@@ -5,7 +5,7 @@
 // unitless, so an expression that uses one is simply undefined.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/document_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,8 +4,8 @@
 // of first use, and derives the powers of angle and length of the result.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/engine_context.h"
 #include "values/expression_objects.h"
 #include "values/expression_token.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 
 namespace vel {

@@ -3,11 +3,11 @@
 #include <new>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_callback.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_callback.h"
 #include "values/calculation.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 #pragma once
 // A function's notation: "f(x) = …" or the equation form "y = …". The
 // switch carries the derivatives that follow the function along.
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "constructions/class_access.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
+#include "engine/base/status.h"
 #include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
 

@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

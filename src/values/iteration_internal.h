@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "values/iteration.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 // The iteration and the table of its values meet here: the table asks how
 // many images a rule makes, and the rule's evaluation sizes the table and
 // writes one row per step through the table's routines.
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "values/iteration.h"
 #include "values/table.h"
 #include "values/table_iteration_rows.h"

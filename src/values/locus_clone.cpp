@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "constructions/locus.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/sketch.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {

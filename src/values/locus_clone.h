@@ -6,7 +6,7 @@
 // touching the sketch's objects.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/path_class.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/path_class.h"
 
 namespace vel {
 

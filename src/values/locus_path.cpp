@@ -10,12 +10,12 @@
 #include "engine/geometry/angles.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {

@@ -7,9 +7,9 @@
 // intersections.
 #include <cstdint>
 
+#include "engine/base/geometry_types.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

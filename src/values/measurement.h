@@ -4,9 +4,9 @@
 // calculations and value-taking constructions.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

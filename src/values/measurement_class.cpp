@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/objects/placement.h"
+#include "engine/objects/shared_slots.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 #include "values/calculation.h"
 #include "values/measurement.h"
 #include "values/value_object.h"

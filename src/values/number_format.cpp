@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/expression_eval.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <new>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/editor_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 
 namespace vel {

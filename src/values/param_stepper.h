@@ -6,13 +6,13 @@
 // an arrow that glides back to the box and fades.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/runtime/listener_list.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/pointer_action.h"
 #include "engine/paint/overlays.h"
-#include "engine/objects/pointer_action.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/listener_list.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "values/picture_alpha_scan.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "values/worker_pool.h"
 
 namespace vel {

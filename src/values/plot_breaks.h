@@ -11,8 +11,8 @@
 // calling thread afterwards.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

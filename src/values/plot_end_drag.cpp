@@ -8,11 +8,11 @@
 
 #include "constructions/locus.h"
 #include "constructions/plot_domain_undo.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/undo_record.h"
 #include "values/locus_evaluation.h"
 #include "values/plot_breaks.h"
 

@@ -4,11 +4,11 @@
 
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "values/expression_token.h"
 
 namespace vel {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <new>
 
+#include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
-#include "engine/objects/gobj.h"
-#include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/shell_services.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"

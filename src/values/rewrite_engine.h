@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
 #include "values/expression_token.h"
 
 namespace vel {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "constructions/coord_system.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 
 namespace vel {

@@ -5,7 +5,7 @@
 // smoothed, and read with linear interpolation between sample centres.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "engine/runtime/engine_context.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/engine_context.h"
 
 namespace vel {
 namespace {

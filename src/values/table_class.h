@@ -2,7 +2,7 @@
 // The table class slots (class 17) and the evaluators of rows 105 and 106.
 #include <cstdint>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 
 namespace vel {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/sketch.h"
 #include "values/table_grid.h"
 #include "values/value_object.h"
 

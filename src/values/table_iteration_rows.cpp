@@ -1,9 +1,9 @@
 #include "values/table_iteration_rows.h"
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "values/table.h"
 #include "values/table_entries.h"
 #include "values/table_grid.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "values/table_grid.h"
 

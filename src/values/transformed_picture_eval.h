@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "constructions/affine2d.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

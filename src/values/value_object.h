@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/status.h"
-#include "engine/objects/text_style.h"
+#include "engine/base/status.h"
+#include "engine/base/text_style.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 #include "values/expression_objects.h"
 #include "values/number_display.h"
 

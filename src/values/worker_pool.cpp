@@ -14,10 +14,10 @@
 #include <ctime>
 #include <new>
 
-#include "engine/runtime/engine_init.h"
-#include "engine/runtime/listener_list.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/platform/thread_library.h"
+#include "engine/objects/engine_init.h"
+#include "engine/runtime/listener_list.h"
+#include "engine/runtime/thread_library.h"
 
 namespace vel {
 namespace {

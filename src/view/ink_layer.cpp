@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "engine/runtime/engine_context.h"
+#include "engine/sketch/engine_context.h"
 #include "interaction/ink_geometry.h"
 #include "render/colors.h"
 #include "render/graphics.h"

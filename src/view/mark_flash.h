@@ -6,7 +6,7 @@
 // a time; a new marking replaces it.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

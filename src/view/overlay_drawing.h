@@ -4,7 +4,7 @@
 // a text being edited and the inverted rings of a mark flash.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/colors.h"
 
 namespace vel {

@@ -17,12 +17,12 @@
 #include <cstdlib>
 
 #include "constructions/style_metrics.h"
-#include "engine/runtime/clock.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/paint.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/ink_packets.h"
 #include "interaction/marker_ink.h"
 #include "interaction/pointer_input.h"
@@ -526,9 +526,7 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
 void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   altScrolling_ = false;
-  {
-    PointerInputSvc().OnPointerUp(sketch_, flags, point);
-  }
+  { PointerInputSvc().OnPointerUp(sketch_, flags, point); }
   ViewHostSvc().RunIdleWork();
   ++releaseCount_;
   SetActiveSketchView(this);
@@ -567,9 +565,7 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   if (const auto& input = TheViewTextInput();
       input.key && input.editing && input.editing(sketch_)) {
     bool taken = false;
-    {
-      taken = input.key(sketch_, *event);
-    }
+    { taken = input.key(sketch_, *event); }
     if (taken) {
       TimerPump::Instance().Kick();
       return;
@@ -612,9 +608,7 @@ bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind)
   const ViewTextInput& input = TheViewTextInput();
   if (sketch_ == nullptr || !input.pointer) return false;
   bool taken = false;
-  {
-    taken = input.pointer(sketch_, event, point, kind);
-  }
+  { taken = input.pointer(sketch_, event, point, kind); }
   if (taken) TimerPump::Instance().Kick();
   return taken;
 }

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "engine/paint/paint.h"
 #include "engine/paint/paint_split.h"
 #include "interaction/ink_points.h"

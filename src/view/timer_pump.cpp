@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/runtime/clock.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/frame_timer.h"
 
 namespace vel {
 namespace {

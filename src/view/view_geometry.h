@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/device_context.h"
 #include "render/shape_primitives.h"
 

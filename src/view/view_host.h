@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "render/colors.h"
 #include "render/output_state.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
-#include "engine/objects/sketch.h"
 #include "render/device_context.h"
 #include "render/output_pages.h"
 #include "render/output_state.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 
 namespace vel {

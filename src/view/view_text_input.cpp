@@ -1,6 +1,6 @@
 #include "view/view_text_input.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <functional>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 class QKeyEvent;
 class QInputMethodEvent;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "render/output_state.h"
 #include "render/render_context.h"
 #include "view/sketch_view.h"

@@ -1,12 +1,12 @@
 #include "web_export/construction_table.h"
 
 #include "constructions/axis.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 
 namespace vel {

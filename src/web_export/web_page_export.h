@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/objects/status.h"
+#include "engine/base/status.h"
 #include "web_export/page_template.h"
 
 namespace vel {

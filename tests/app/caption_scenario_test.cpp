@@ -12,13 +12,13 @@
 
 #include "commands/command_rows.h"
 #include "constructions/point.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/captions.h"
@@ -43,9 +43,7 @@ class CaptionScenario : public ProgramFixture {
     return WritePlainTextUtf8(AsCaption(obj)->text.root);
   }
   // The Split/Merge row's text as the opened Edit menu shows it.
-  QString SplitMergeText() {
-    return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord);
-  }
+  QString SplitMergeText() { return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord); }
 };
 
 TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {

@@ -9,12 +9,12 @@
 #include "constructions/axis_labels.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/mark_slots.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -27,9 +27,9 @@
 #include "document/file_io.h"
 #include "document/page.h"
 #include "document/safe_save.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/engine_init.h"
-#include "engine/objects/sketch.h"
+#include "engine/objects/engine_init.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 
 namespace vel {

@@ -10,12 +10,12 @@
 #include "app/modal_keep_alive.h"
 #include "app/open_documents.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/runtime/idle_queue.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel::testing {
 namespace {

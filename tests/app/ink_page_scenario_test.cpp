@@ -24,7 +24,7 @@
 #include "constructions/picture.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/marker_ink.h"
 #include "interaction/marker_tool.h"
 #include "interaction/pointer_tools.h"

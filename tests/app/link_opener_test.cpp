@@ -42,12 +42,12 @@
 #include "document/link_path.h"
 #include "document/local_http_server.h"
 #include "document/page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/engine_init.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/engine_init.h"
 #include "engine/services/command_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/strings/messages.h"
 #include "text/text_node.h"
 
 namespace vel {

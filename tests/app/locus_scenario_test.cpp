@@ -9,10 +9,10 @@
 #include "constructions/circle.h"
 #include "constructions/locus.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -18,7 +18,7 @@
 #include "app/status_hint.h"
 #include "commands/command_rows.h"
 #include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

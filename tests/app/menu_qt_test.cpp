@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/command_rows.h"
-#include "engine/objects/command_state.h"
+#include "engine/sketch/command_state.h"
 
 namespace vel {
 namespace {

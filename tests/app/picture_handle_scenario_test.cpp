@@ -11,8 +11,8 @@
 
 #include "command_records.h"
 #include "constructions/picture.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"
 

@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QRect>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 

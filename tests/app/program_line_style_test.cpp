@@ -1,9 +1,9 @@
 // Display ▸ 线型 and 点型 in the program as a user runs it: with a line or
 // a point selected the rows are offered, and the chosen style is the
 // object's and the one new objects take.
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 

@@ -15,10 +15,10 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "dialogs/tool_name_dialog.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -10,10 +10,10 @@
 #include <algorithm>
 
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "render/output_state.h"
 #include "values/measurement.h"

@@ -8,9 +8,9 @@
 #include "app/main_frame.h"
 #include "command_records.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -22,10 +22,10 @@
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

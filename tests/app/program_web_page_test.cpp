@@ -11,8 +11,8 @@
 #include "app/tool_folder_wiring.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
 #include "program_fixture.h"
 #include "values/measurement.h"
 

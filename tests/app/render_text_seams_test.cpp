@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "program_fixture.h"
 #include "render/axis_drawing.h"
 #include "render/box_drawing.h"

@@ -21,11 +21,11 @@
 #include "commands/script_state.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

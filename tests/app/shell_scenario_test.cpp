@@ -11,8 +11,8 @@
 #include "app/main_frame.h"
 #include "command_records.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
 #include "program_fixture.h"
 
 namespace vel {

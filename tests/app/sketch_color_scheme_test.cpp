@@ -11,9 +11,9 @@
 #include <QColor>
 #include <QImage>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/sketch_color_set.h"
+#include "engine/base/sketch_color_set.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "render/colors.h"
 

@@ -8,8 +8,8 @@
 
 #include "app/status_hint.h"
 #include "app/ui_services.h"
-#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {

@@ -15,9 +15,9 @@
 
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/table.h"

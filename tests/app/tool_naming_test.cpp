@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

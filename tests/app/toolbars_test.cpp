@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/tool_commands.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"

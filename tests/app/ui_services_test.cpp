@@ -15,9 +15,9 @@
 
 #include "app/idle_work.h"
 #include "app/status_hint.h"
-#include "engine/runtime/modules.h"
-#include "engine/services/shell_services.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
+#include "engine/services/shell_services.h"
 
 namespace vel::testing {
 namespace {

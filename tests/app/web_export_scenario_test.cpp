@@ -17,10 +17,10 @@
 
 #include "app/document_class.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "commands/tool_build.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
 #include "values/value_test_support.h"
 
 namespace vel::testing {

@@ -7,10 +7,10 @@
 #include "commands/command_table.h"
 #include "construction_fixture.h"
 #include "constructions/parametric_color.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 
 namespace vel::testing {
 namespace {

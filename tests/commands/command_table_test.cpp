@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/string_lists.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

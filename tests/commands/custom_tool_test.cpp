@@ -16,22 +16,22 @@
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
 #include "commands/tool_instantiation.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/row_parent_genus.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 #include "text/labels.h"
 #include "values/value_test_support.h"
 
 namespace vel {
-// From engine/undo/undo_menu.h, whose string list names clash with the label
+// From engine/sketch/undo_menu.h, whose string list names clash with the label
 // header's.
 int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t which,
                         const char16_t* templateText);

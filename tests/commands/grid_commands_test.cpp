@@ -12,10 +12,10 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 #include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {

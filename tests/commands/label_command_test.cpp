@@ -13,12 +13,12 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "coord_system_builder.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/strings/messages.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {

@@ -12,12 +12,12 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
 
 namespace vel::testing {
 namespace {

@@ -10,9 +10,9 @@
 #include "commands/state_program.h"
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 
 namespace vel::testing {
 namespace {

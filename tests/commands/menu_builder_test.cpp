@@ -9,10 +9,10 @@
 #include "commands/command_rows.h"
 #include "commands/command_state_handlers.h"
 #include "commands/string_lists.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "engine/strings/code_page.h"
-#include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
 #include "menu_block_bytes.h"
 #include "utf8_text.h"
 

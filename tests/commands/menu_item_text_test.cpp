@@ -10,7 +10,7 @@
 
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/selection.h"
 #include "utf8_text.h"
 
 namespace vel::testing {

@@ -9,9 +9,9 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 #include "fake_picture_images.h"
 
 namespace vel::testing {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "commands/string_lists.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 

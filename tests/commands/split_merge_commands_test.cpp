@@ -9,11 +9,11 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "construction_fixture.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/redefine.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel::testing {
 namespace {

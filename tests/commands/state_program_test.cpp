@@ -18,9 +18,9 @@
 #include "commands/selection_census.h"
 #include "commands/state_predicates.h"
 #include "construction_fixture.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/selection.h"
 
 namespace vel::testing {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "commands/command_table.h"
 #include "commands/commands_services.h"
+#include "engine/services/command_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/undo_menu.h"
 #include "engine/strings/message_table.h"
 #include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/services/command_services.h"
-#include "engine/undo/undo_menu.h"
 
 namespace vel {
 namespace {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "commands/table_commands.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
 #include "values/table_test_support.h"
 
 namespace vel {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/runtime/timers.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

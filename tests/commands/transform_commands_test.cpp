@@ -7,12 +7,12 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/transformation.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/dialog_services.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/strings/message_table.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {

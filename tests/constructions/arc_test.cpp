@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "axis_fixture.h"
 #include "constructions/axis.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 
 namespace vel::testing {
 namespace {

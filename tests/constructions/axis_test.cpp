@@ -11,10 +11,10 @@
 #include "axis_fixture.h"
 #include "constructions/axis_labels.h"
 #include "constructions/tick_progression.h"
+#include "engine/base/little_endian.h"
 #include "engine/geometry/angles.h"
-#include "engine/strings/little_endian.h"
-#include "engine/geometry/path_class.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

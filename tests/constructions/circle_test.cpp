@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/constants.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

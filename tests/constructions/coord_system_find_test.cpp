@@ -7,10 +7,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel::testing {
 namespace {

@@ -6,9 +6,9 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/paint/flash.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel::testing {
 namespace {

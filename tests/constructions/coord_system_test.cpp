@@ -11,10 +11,10 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/base/little_endian.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/recompute/recompute.h"
-#include "engine/geometry/screen_geometry.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/screen_geometry.h"
 
 namespace vel {
 namespace {

@@ -16,10 +16,10 @@
 #include "construction_fixture.h"
 #include "constructions/plot_domain_undo.h"
 #include "coord_system_builder.h"
+#include "engine/base/little_endian.h"
 #include "engine/objects/appearance.h"
-#include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/transfer_context.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/recording_draw_context.h"
 

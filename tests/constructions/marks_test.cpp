@@ -10,9 +10,9 @@
 #include "constructions/polygon.h"
 #include "constructions/style_metrics.h"
 #include "constructions/tick_mark.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/base/little_endian.h"
+#include "engine/sketch/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel {

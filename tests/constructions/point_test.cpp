@@ -8,11 +8,11 @@
 
 #include "class_access_stand_in.h"
 #include "construction_fixture.h"
-#include "engine/objects/constants.h"
-#include "engine/objects/font_styles.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
+#include "engine/strings/font_styles.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
+#include "engine/base/little_endian.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel::testing {
 namespace {

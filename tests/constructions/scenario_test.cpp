@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/recompute/drag_plan.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_state.h"
+#include "engine/sketch/drag_plan.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_state.h"
 
 namespace vel {
 namespace {

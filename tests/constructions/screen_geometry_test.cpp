@@ -1,7 +1,7 @@
 // Screen copies left to their first reader by a full recompute: every
 // reader finds exactly what an immediate update would have written, and the
 // dirty rectangle still covers what moved.
-#include "engine/geometry/screen_geometry.h"
+#include "engine/sketch/screen_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/hit_test.h"
-#include "engine/recompute/recompute.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/recompute.h"
 
 namespace vel {
 namespace {

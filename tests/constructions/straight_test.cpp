@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {

@@ -7,13 +7,13 @@
 
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
-#include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_menu.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_menu.h"
 
 namespace vel::testing {
 namespace {

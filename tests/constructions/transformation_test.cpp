@@ -12,13 +12,13 @@
 #include "constructions/circle.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/base/constants.h"
+#include "engine/base/little_endian.h"
 #include "engine/objects/batch.h"
-#include "engine/objects/constants.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/strings/file_code_maps.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/file_code_maps.h"
+#include "engine/sketch/transfer_context.h"
+#include "engine/sketch/undo_apply.h"
 
 namespace vel::testing {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "construction_fixture.h"
 #include "dialogs/animation_page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
 #include "engine/services/dialog_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 

@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialog_beep.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"

@@ -14,8 +14,8 @@
 
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/strings/wide_string.h"
 #include "recording_shell.h"

@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "dialogs/control_id.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_template.h"

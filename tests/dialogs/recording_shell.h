@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_node_types.h"

@@ -18,7 +18,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "recording_shell.h"
 
 namespace vel {

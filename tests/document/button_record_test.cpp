@@ -7,7 +7,7 @@
 
 #include "document/file_string.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 

@@ -11,7 +11,7 @@
 
 #include "constructions/caption.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "text/caption_records.h"

@@ -10,10 +10,10 @@
 
 #include "document/sketch_records.h"
 #include "document_test_support.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/tool_record.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/tool_record.h"
 #include "text/labels.h"
 
 namespace vel::testing {

@@ -7,7 +7,7 @@
 #include "document/dib_chunk.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

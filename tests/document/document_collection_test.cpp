@@ -11,7 +11,7 @@
 #include "document/ini_reader.h"
 #include "document/link_scheme.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 
 namespace vel {
 namespace {

@@ -12,8 +12,8 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/strings/file_code_maps.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/file_code_maps.h"
 
 namespace vel::testing {
 namespace {

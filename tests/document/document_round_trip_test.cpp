@@ -23,12 +23,12 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 #include "engine/strings/wide_string.h"
 
 namespace vel::testing {

@@ -1,10 +1,10 @@
 #include "engine_document_fixture.h"
 
-#include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/runtime/listener_list.h"
-#include "engine/runtime/modules.h"
-#include "engine/undo/undo_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/undo_record.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"
 

@@ -11,11 +11,11 @@
 #include "document/engine_document.h"
 #include "document/engine_document_hooks.h"
 #include "document/page.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/short_rect.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/short_rect.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 
 namespace vel::testing_support {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "document/page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/listener_list.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/runtime/listener_list.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "engine_document_fixture.h"
 #include "fakes/failing_allocator.h"
 

@@ -18,9 +18,9 @@
 #include "document/safe_save.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/strings/charset.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
+#include "engine/strings/charset.h"
 #include "fakes/failing_allocator.h"
 #include "stream_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "document_test_support.h"
-#include "engine/strings/file_code_maps.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/sketch/file_code_maps.h"
 #include "engine/strings/wide_string.h"
 
 namespace vel::testing {

@@ -13,7 +13,7 @@
 
 #include "document/legacy_layout.h"
 #include "document/legacy_reader.h"
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel::testing {
 

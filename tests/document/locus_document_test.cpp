@@ -6,7 +6,7 @@
 #include "constructions/locus.h"
 #include "constructions/locus_setup.h"
 #include "document_test_support.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/path_class.h"
 
 namespace vel::testing {
 namespace {

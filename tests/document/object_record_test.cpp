@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "document_test_support.h"
-#include "engine/strings/file_code_maps.h"
+#include "engine/sketch/file_code_maps.h"
 
 namespace vel::testing {
 namespace {

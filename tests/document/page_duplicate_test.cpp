@@ -6,7 +6,7 @@
 #include "document/forwarding_document_hooks.h"
 #include "document/page_management.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 

@@ -11,12 +11,12 @@
 #include "document/doc_options_tools.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "engine_document_fixture.h"
 
 namespace vel {

@@ -6,9 +6,9 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/page_links.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/runtime/listener_list.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "engine_document_fixture.h"
 
 namespace vel {

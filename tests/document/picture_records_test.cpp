@@ -12,8 +12,8 @@
 #include "constructions/picture.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
 #include "fake_picture_images.h"
 
 namespace vel::testing {

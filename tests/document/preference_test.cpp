@@ -15,10 +15,10 @@
 #include "document/preferences.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/objects/font_styles.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/document_services.h"
+#include "engine/services/modules.h"
+#include "engine/strings/font_styles.h"
 #include "stream_test_support.h"
 
 namespace vel {

@@ -12,7 +12,7 @@
 
 #include "document/file_io.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 #include "engine/runtime/exit_request.h"
 
 namespace vel::testing_support {

@@ -15,10 +15,10 @@
 #include "document/tool_file.h"
 #include "document/tool_list_hooks.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
-#include "engine/objects/tool_record.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/tool_record.h"
 #include "text/labels.h"
 
 namespace vel::testing {

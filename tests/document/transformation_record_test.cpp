@@ -8,7 +8,7 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/memory/sketch_heap.h"
 
 namespace vel::testing {

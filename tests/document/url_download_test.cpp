@@ -9,13 +9,13 @@
 
 #include "document/link_download.h"
 #include "document/stream.h"
-#include "engine/runtime/engine_init.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/engine_init.h"
+#include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/runtime/timers.h"
+#include "engine/sketch/sketch.h"
 #include "local_http_server.h"
 
 namespace vel::testing {

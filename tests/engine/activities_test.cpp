@@ -1,14 +1,14 @@
 // The running activities: which a keep mask stops and in what order, what
 // a stopper may do to the mask, and the one stopper per activity.
-#include "engine/runtime/activities.h"
+#include "engine/sketch/activities.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 

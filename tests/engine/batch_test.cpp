@@ -7,10 +7,10 @@
 
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
 #include "engine/objects/placement.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_record.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 

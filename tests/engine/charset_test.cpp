@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/strings/code_page.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/code_page.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

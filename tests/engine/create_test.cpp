@@ -4,12 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/memory/object_arena.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/memory/object_arena.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 

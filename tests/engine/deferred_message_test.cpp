@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "engine/runtime/idle_queue.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/recording_shell.h"
-#include "engine/runtime/idle_queue.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/geometry/dirty_rect.h"
+#include "engine/sketch/dirty_rect.h"
 
 #include <gtest/gtest.h>
 

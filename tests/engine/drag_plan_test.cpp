@@ -1,7 +1,7 @@
 // Drag planning over a small construction with the real behaviour codes of
 // the constraint table: which givens move, which drive which, and the
 // order in which everything reached is updated.
-#include "engine/recompute/drag_plan.h"
+#include "engine/sketch/drag_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "drag_scene.h"
-#include "engine/objects/class_table.h"
-#include "engine/recompute/drag_planner.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/drag_planner.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 

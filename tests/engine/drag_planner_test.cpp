@@ -1,6 +1,6 @@
 // The steps of drag planning that the scene tests cannot reach alone: the
 // registry of identical constructions, building and pruning the move plan.
-#include "engine/recompute/drag_planner.h"
+#include "engine/sketch/drag_planner.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "drag_scene.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
 
 namespace vel {
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

@@ -1,15 +1,15 @@
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/strings/charset.h"
-#include "engine/runtime/exit_request.h"
-#include "engine/runtime/idle_queue.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/paged_array.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
+#include "engine/runtime/exit_request.h"
+#include "engine/runtime/idle_queue.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
+#include "engine/strings/charset.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

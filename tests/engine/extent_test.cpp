@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/objects/selection.h"
+#include "engine/sketch/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "engine/objects/class_table.h"
 #include "engine/runtime/clock.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
+#include "engine/services/modules.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/objects/font_styles.h"
+#include "engine/strings/font_styles.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_startup_services.h"
 #include "fakes/string_catalog_fake.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "engine/objects/genus_table.h"
+#include "engine/sketch/genus_table.h"
 
 namespace vel {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/intersections.h"
 
 namespace vel {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

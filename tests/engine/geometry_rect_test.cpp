@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 // The one little-endian reader and writer: known byte patterns, signed and
 // floating values, unaligned places, and the same answers at compile time.
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 #include <gtest/gtest.h>
 

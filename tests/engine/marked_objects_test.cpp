@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "drag_scene.h"
-#include "engine/recompute/drag_plan.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/sketch/drag_plan.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/strings/about_text.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/runtime/idle_queue.h"
+#include "engine/services/modules.h"
+#include "engine/strings/about_text.h"
 #include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/string_list_ids.h"
 #include "fakes/recording_shell.h"
 #include "fakes/string_catalog_fake.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/overlays.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

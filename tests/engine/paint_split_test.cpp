@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "engine/memory/object_storage.h"
 #include "engine/paint/paint.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/geometry/dirty_rect.h"
 #include "engine/paint/overlays.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/selection.h"
 #include "paint_test_support.h"
 
 namespace vel {

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/recording_draw_context.h"
 
 namespace vel::painttest {

@@ -1,6 +1,6 @@
 // The path table's dispatch and the routines several kinds of path share,
 // driven by small fake segments and circles.
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/path_class.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/objects/constants.h"
-#include "engine/objects/constraint_table.h"
+#include "engine/base/constants.h"
+#include "engine/sketch/constraint_table.h"
 #include "transfer_fixture.h"
 
 namespace vel {

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/path_class.h"
 #include "transfer_fixture.h"
 
 namespace vel {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/little_endian.h"
 #include "engine/platform/dib_bits.h"
 #include "engine/platform/dir_walker.h"
-#include "engine/strings/little_endian.h"
 #include "engine/platform/metafile_size.h"
 #include "engine/platform/os_version.h"
 #include "engine/platform/path_normalize.h"

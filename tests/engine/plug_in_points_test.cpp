@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "engine/services/service_slot.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/runtime/timers.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

@@ -1,18 +1,18 @@
-#include "engine/recompute/recompute.h"
+#include "engine/sketch/recompute.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/extent.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/recompute/result_cache.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/result_cache.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/objects/selection.h"
+#include "engine/sketch/selection.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/geometry/dirty_rect.h"
 #include "engine/runtime/touch_contacts.h"
+#include "engine/sketch/dirty_rect.h"
 #include "paint_test_support.h"
 
 namespace vel {

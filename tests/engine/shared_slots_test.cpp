@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/modules.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {

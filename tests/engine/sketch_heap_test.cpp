@@ -83,9 +83,8 @@ TEST_F(SketchHeapTest, MixedFreesKeepTheFreeListExact) {
   }
   EXPECT_EQ(freeBytes + usedBytes + 8, heap_.ArenaSize());
   for (size_t i = live.size(); i-- > 0;) heap_.Free(&live[i].first);
-  EXPECT_EQ(
-      FreeList(),
-      (std::vector<std::pair<uint32_t, uint32_t>>{{8, (heap_.ArenaSize() - 8) / 4 - 1}}));
+  EXPECT_EQ(FreeList(),
+            (std::vector<std::pair<uint32_t, uint32_t>>{{8, (heap_.ArenaSize() - 8) / 4 - 1}}));
 }
 
 // A sketch going away whole frees nothing block by block.

@@ -1,13 +1,13 @@
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
-#include "engine/memory/object_storage.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/object_storage.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_activities.h"
 #include "fakes/fake_services.h"

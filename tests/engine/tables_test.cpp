@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/strings/file_code_maps.h"
-#include "engine/objects/genus_table.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/file_code_maps.h"
+#include "engine/sketch/genus_table.h"
 
 namespace vel {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/memory/object_storage.h"
-#include "engine/objects/parent_templates.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/parent_templates.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 
 namespace vel {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
 
 namespace vel {
 namespace {

@@ -1,6 +1,6 @@
 // The threads binding against two stand-in libraries (complete, and lacking
 // the last entry point) and against none at all.
-#include "engine/platform/thread_library.h"
+#include "engine/runtime/thread_library.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

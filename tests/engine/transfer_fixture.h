@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 
 namespace vel::testing_transfer {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/path_class.h"
 #include "fakes/failing_allocator.h"
 #include "transfer_fixture.h"
 

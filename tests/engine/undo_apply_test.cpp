@@ -1,18 +1,18 @@
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/undo_apply.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_hooks.h"
 #include "undo_test_support.h"
 
 namespace vel {

@@ -1,4 +1,4 @@
-#include "engine/undo/undo_callback.h"
+#include "engine/sketch/undo_callback.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_menu.h"
+#include "engine/base/status.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_menu.h"
 #include "fakes/failing_allocator.h"
 #include "undo_test_support.h"
 

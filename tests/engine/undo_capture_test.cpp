@@ -1,11 +1,11 @@
-#include "engine/undo/undo_capture.h"
+#include "engine/sketch/undo_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/status.h"
 #include "undo_test_support.h"
 
 namespace vel {

@@ -1,4 +1,4 @@
-#include "engine/undo/undo_menu.h"
+#include "engine/sketch/undo_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/status.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_callback.h"
-#include "engine/undo/undo_hooks.h"
-#include "engine/undo/undo_template.h"
+#include "engine/base/status.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/undo_callback.h"
+#include "engine/sketch/undo_hooks.h"
+#include "engine/sketch/undo_template.h"
 #include "undo_test_support.h"
 
 namespace vel {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_capture.h"
-#include "engine/undo/undo_record.h"
-#include "engine/undo/undo_timed.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_capture.h"
+#include "engine/sketch/undo_record.h"
+#include "engine/sketch/undo_timed.h"
 #include "undo_test_support.h"
 
 namespace vel {

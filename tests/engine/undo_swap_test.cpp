@@ -6,15 +6,15 @@
 #include <map>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/status.h"
-#include "engine/objects/transfer_context.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_hooks.h"
-#include "engine/undo/undo_state.h"
+#include "engine/base/status.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/transfer_context.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_hooks.h"
+#include "engine/sketch/undo_state.h"
 #include "undo_test_support.h"
 
 namespace vel {

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_apply.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_record.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel::undotest {

@@ -1,15 +1,15 @@
-#include "engine/undo/undo_timed.h"
+#include "engine/sketch/undo_timed.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/base/status.h"
 #include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/status.h"
-#include "engine/undo/undo_callback.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/sketch/undo_callback.h"
+#include "engine/sketch/undo_hooks.h"
 #include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"
 #include "undo_test_support.h"

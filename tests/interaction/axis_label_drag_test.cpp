@@ -7,7 +7,7 @@
 #include "constructions/axis_fixture.h"
 #include "constructions/axis_labels.h"
 #include "constructions/point.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 #include "motion_fixture.h"

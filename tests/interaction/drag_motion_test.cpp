@@ -11,9 +11,9 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/undo_apply.h"
 #include "interaction/alignment_snap.h"
 #include "interaction_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "constructions/style_metrics.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "fakes/scoped_service.h"
 #include "interaction_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "construction_fixture.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
 

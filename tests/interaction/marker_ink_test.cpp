@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/runtime/activities.h"
-#include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
-#include "engine/paint/overlays.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
+#include "engine/paint/overlays.h"
+#include "engine/runtime/clock.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"

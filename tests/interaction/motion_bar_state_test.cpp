@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/runtime/activities.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/selection.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

@@ -3,13 +3,13 @@
 // clock the test moves by hand.
 #include <cstdint>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/services/motion_services.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/runtime/clock.h"
+#include "engine/services/modules.h"
+#include "engine/services/motion_services.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/undo_hooks.h"
 #include "interaction/motion_button_link.h"
 #include "interaction/motion_create.h"
 #include "interaction/motion_list.h"

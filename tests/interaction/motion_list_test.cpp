@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_record.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 #include "motion_fixture.h"
 
 namespace vel::testing {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/strings/packed_real.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/packed_real.h"
 #include "fakes/scoped_service.h"
 #include "motion_fixture.h"
 #include "values/value_object.h"

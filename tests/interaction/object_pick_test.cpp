@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "fakes/scoped_service.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"

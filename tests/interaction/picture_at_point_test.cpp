@@ -11,8 +11,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
-#include "engine/objects/selection.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/selection.h"
 #include "fake_picture_images.h"
 #include "interaction_fixture.h"
 

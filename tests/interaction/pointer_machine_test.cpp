@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/pointer_action.h"
+#include "engine/base/pointer_action.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/selection.h"
 #include "fakes/fake_activities.h"
 #include "fakes/scoped_service.h"
 #include "interaction/pointer_handlers.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "constructions/point.h"
-#include "engine/runtime/activities.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
 #include "engine/objects/table_object.h"
 #include "engine/runtime/touch_contacts.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/activities.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 #include "fakes/engine_fixture.h"
 #include "free_objects.h"
 #include "interaction/current_tool.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/genus_table.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/strings/messages.h"
 #include "expression_test_support.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"

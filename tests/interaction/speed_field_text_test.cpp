@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel::testing {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "engine/objects/genus_table.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
 #include "free_objects.h"
 #include "interaction/pointer_input.h"
 #include "interaction/sketch_keyboard.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"
 

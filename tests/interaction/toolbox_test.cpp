@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/engine_context.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/fake_activities.h"
 #include "interaction/current_tool.h"

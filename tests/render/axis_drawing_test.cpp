@@ -10,7 +10,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/style_metrics.h"
 #include "draw_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/draw_surface.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "draw_test_support.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/selection.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"

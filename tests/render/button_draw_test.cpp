@@ -10,8 +10,8 @@
 
 #include "draw_test_support.h"
 #include "engine/paint/button_metrics.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
 #include "render/button_output.h"

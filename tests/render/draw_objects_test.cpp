@@ -6,7 +6,7 @@
 #include "constructions/circle.h"
 #include "constructions/straight.h"
 #include "draw_test_support.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/selection.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"

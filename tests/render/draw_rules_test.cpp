@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "constructions/style_metrics.h"
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 #include "render/angle_marks.h"
 #include "render/output_state.h"
 #include "render/primitive_pen.h"

@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 
 #include "constructions/style_metrics.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "render/output_pages.h"
 #include "render/output_state.h"
 #include "render/print_target.h"

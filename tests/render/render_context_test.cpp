@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/measuring_context.h"
 #include "render/print_target.h"
 #include "render/shape_primitives.h"

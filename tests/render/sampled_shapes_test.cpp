@@ -19,7 +19,7 @@
 #include "constructions/point_trace.h"
 #include "constructions/trace_samples.h"
 #include "draw_test_support.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 #include "render/draw_rules.h"
 #include "render/layer_buffer.h"
 #include "render/object_drawing.h"

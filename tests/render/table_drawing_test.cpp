@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "draw_test_support.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/table_object.h"
+#include "engine/services/modules.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"

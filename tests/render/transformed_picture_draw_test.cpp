@@ -12,7 +12,7 @@
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
 #include "draw_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
 #include "render/picture_image.h"

@@ -11,8 +11,8 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel::fakes {
 

@@ -3,7 +3,7 @@
 // answer with: the whole record, each field replaced (a test stands in for
 // classes that the program would install once).
 #include "constructions/class_access.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel::testing {
 

@@ -10,12 +10,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 #include "placed_point.h"
 
 namespace vel::testing {

@@ -11,9 +11,9 @@
 
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_store.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/geometry_types.h"
+#include "engine/base/little_endian.h"
+#include "engine/services/modules.h"
 
 namespace vel::testing {
 

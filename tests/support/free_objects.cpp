@@ -1,9 +1,9 @@
 #include "free_objects.h"
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel::fakes {
 

@@ -4,7 +4,7 @@
 // test fixture builds its free points with.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel::fakes {
 

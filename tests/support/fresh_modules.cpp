@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel::testing_support {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/genus_table.h"
-#include "engine/objects/mark_slots.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/mark_slots.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/genus_table.h"
 #include "fakes/scoped_service.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"

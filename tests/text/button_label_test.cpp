@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
 #include "engine/services/action_button_services.h"
+#include "engine/sketch/class_table.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"
 

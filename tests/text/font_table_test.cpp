@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/engine_init.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/engine_init.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 #include "text/text_colors.h"
 
 namespace vel {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
+#include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

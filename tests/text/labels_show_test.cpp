@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"

@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "text/font_table.h"

@@ -5,8 +5,8 @@
 
 #include <QFontInfo>
 
-#include "engine/strings/charset.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/charset.h"
 #include "layout_fixture.h"
 #include "render/font_fallback.h"
 #include "render/style_fonts.h"

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/genus_table.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"
 #include "text/text_node_types.h"

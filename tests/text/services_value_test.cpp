@@ -3,12 +3,12 @@
 // node operations behave as the values library expects.
 #include <gtest/gtest.h>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/sketch/constraint_table.h"
 #include "fakes/scoped_service.h"
 #include "text/font_table.h"
 #include "text/text_builders_internal.h"

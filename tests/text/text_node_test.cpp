@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/modules.h"
 #include "fakes/failing_allocator.h"
 #include "text/symbol_table.h"
 #include "text/text_node_types.h"

@@ -11,9 +11,9 @@
 #include "constructions/caption.h"
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/objects/caption_record.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/sketch/hide.h"
 #include "utf8_text.h"
 #include "value_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "constructions/arc.h"
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "value_test_support.h"
 
 namespace vel::testing {

@@ -3,7 +3,7 @@
 // back; an edit that keeps the kind leaves the domains alone.
 #include <gtest/gtest.h>
 
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/undo_apply.h"
 #include "locus_test_support.h"
 #include "values/calc_edit.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "derivative_test_support.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/string_list_ids.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/string_list_ids.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/strings/message_table.h"
 #include "fakes/scoped_service.h"
 #include "values/calculation.h"
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "derivative_test_support.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/constants.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
-#include "engine/undo/undo_apply.h"
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"

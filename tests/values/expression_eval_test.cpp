@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 #include "test_numbers.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/objects/constants.h"
+#include "engine/base/constants.h"
 #include "expression_test_support.h"
 #include "fakes/failing_allocator.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/geometry/angles.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 #include "values/worker_pool.h"

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/gobj.h"
 #include "fakes/engine_fixture.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "constructions/trace_samples.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/transfer_context.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/transfer_context.h"
+#include "engine/sketch/undo_apply.h"
 #include "value_test_support.h"
 #include "values/table.h"
 #include "values/value_object.h"

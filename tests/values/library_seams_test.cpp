@@ -7,7 +7,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/number_writer.h"
 #include "constructions/picture_pixels.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "value_test_support.h"
 #include "values/expression_objects.h"
 #include "values/install.h"

@@ -9,7 +9,7 @@
 #include "constructions/straight.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/geometry/path_class.h"
+#include "engine/sketch/path_class.h"
 #include "locus_test_support.h"
 #include "values/locus_clone.h"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/base/constants.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 #include "locus_test_support.h"
 
 namespace vel::testing {

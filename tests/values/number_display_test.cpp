@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/constants.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {

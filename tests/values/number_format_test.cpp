@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/constants.h"
-#include "engine/runtime/modules.h"
+#include "engine/base/constants.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "fakes/string_catalog_fake.h"
 

@@ -1,11 +1,11 @@
 #include <vector>
 
 #include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/text_node_services.h"
+#include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
 #include "value_test_support.h"
 

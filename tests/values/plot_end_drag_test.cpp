@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_apply.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
 #include "locus_test_support.h"
 
 namespace vel::testing {

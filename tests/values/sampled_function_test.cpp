@@ -15,7 +15,7 @@
 
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "constructions/circle.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
 #include "value_test_support.h"
 
 namespace vel::testing {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/string_catalog_fake.h"
 
 namespace vel {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/base/little_endian.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
 #include "fakes/failing_allocator.h"
 #include "table_test_support.h"
 #include "values/table_cells.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/runtime/clock.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/sketch/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "values/table.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/runtime/engine_init.h"
+#include "engine/objects/engine_init.h"
 #include "engine/runtime/listener_list.h"
-#include "engine/platform/thread_library.h"
+#include "engine/runtime/thread_library.h"
 #include "fakes/failing_allocator.h"
 
 namespace vel {

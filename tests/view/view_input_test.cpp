@@ -6,8 +6,8 @@
 #include <QTest>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/pointer_input.h"
 #include "view/sketch_key_codes.h"

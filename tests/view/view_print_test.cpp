@@ -4,8 +4,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
-#include "fakes/recording_shell.h"
 #include "engine/strings/messages.h"
+#include "fakes/recording_shell.h"
 #include "render/output_state.h"
 #include "view/view_printing.h"
 #include "view_scene.h"

@@ -4,7 +4,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "render/render_context.h"
 #include "view/view_host.h"
 #include "view/view_updates.h"

@@ -10,8 +10,8 @@
 
 #include "constructions/circle.h"
 #include "constructions/straight.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/selection.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
 #include "render/draw_rules.h"
 #include "view/view_updates.h"

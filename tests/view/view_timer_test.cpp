@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "engine/runtime/frame_timer.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/frame_timer.h"
 #include "view/timer_pump.h"
 #include "view_scene.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/objects/caption_record.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/objects/selection.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "value_test_support.h"

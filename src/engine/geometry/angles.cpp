@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -2,7 +2,7 @@
 // Angles, pseudo-angles and the conversions into a sketch's units.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

@@ -2,16 +2,15 @@
 
 #include <cstddef>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

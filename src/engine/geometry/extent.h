@@ -3,7 +3,7 @@
 // the views' scroll ranges.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/recompute/result_cache.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/result_cache.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -6,9 +6,9 @@
 // path and kept in the result cache for every intersection point of the pair.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/base/geometry_types.h"
 #include "engine/geometry/line_geometry.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

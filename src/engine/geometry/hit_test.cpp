@@ -1,9 +1,8 @@
 #include "engine/geometry/hit_test.h"
 
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -2,8 +2,8 @@
 // Whether an object is hit at a screen point.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

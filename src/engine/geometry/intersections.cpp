@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
 
 namespace vel {
 namespace {

@@ -5,9 +5,9 @@
 // no intersection.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 #include "engine/geometry/line_geometry.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/objects/constants.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/constants.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,8 +3,8 @@
 // point and line tests built on it.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

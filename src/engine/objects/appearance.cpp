@@ -1,6 +1,6 @@
 #include "engine/objects/appearance.h"
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 namespace {

@@ -3,19 +3,19 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/creation_list.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/hide.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
-#include "engine/undo/undo_record.h"
+#include "engine/objects/creation_list.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 namespace {

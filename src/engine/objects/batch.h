@@ -4,8 +4,8 @@
 // is rolled back and every re-shown one hidden again.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

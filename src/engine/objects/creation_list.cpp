@@ -1,12 +1,11 @@
 #include "engine/objects/creation_list.h"
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/memory/object_storage.h"
-#include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/label_services.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

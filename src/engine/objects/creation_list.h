@@ -4,8 +4,8 @@
 // created or showed.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constants.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/sketch.h"
+#include "engine/base/constants.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,23 +3,22 @@
 
 #include <cstring>
 
-#include "engine/objects/batch.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/hide.h"
-#include "engine/memory/object_storage.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/recompute/result_cache.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/shared_slots.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/result_cache.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,8 +3,8 @@
 // construction when one exists.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,17 +3,16 @@
 // forward pass recomputes correctly; layer rings give the paint order.
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/command_state.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
-#include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/modules.h"
+#include "engine/services/notices.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

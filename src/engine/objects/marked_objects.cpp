@@ -3,11 +3,10 @@
 // sketch order, ready for RecomputeMarkedObjects.
 #include <cstddef>
 
-#include "engine/recompute/drag_plan.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/drag_plan.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

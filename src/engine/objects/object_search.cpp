@@ -1,7 +1,6 @@
 #include "engine/objects/object_search.h"
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

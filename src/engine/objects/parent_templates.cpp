@@ -16,11 +16,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -3,8 +3,8 @@
 // creation checks before building an object on its parents.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

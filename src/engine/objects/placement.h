@@ -4,7 +4,7 @@
 // objects, continuing in a new column when the canvas bottom is reached.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 
 namespace vel {
 

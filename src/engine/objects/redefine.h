@@ -7,9 +7,9 @@
 // data of kinds 25 and 29), and the object list stays in dependency order.
 #include <cstdint>
 
+#include "engine/base/geometry_types.h"
 #include "engine/runtime/clock.h"
-#include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,18 +3,17 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/undo/undo_hooks.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/recompute.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_hooks.h"
 
 namespace vel {
 namespace {

@@ -2,8 +2,8 @@
 // Shared steps of the redefinition files (redefine_*.cpp).
 #include <vector>
 
-#include "engine/objects/gobj.h"
 #include "engine/objects/redefine.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

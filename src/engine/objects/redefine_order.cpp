@@ -4,16 +4,15 @@
 #include <numeric>
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

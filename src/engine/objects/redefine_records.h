@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-#include "engine/objects/handles.h"
-#include "engine/undo/undo_record.h"
+#include "engine/base/handles.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/undo_record.h"
 
 namespace vel {
 

@@ -1,7 +1,7 @@
 #include "engine/objects/row_parent_genus.h"
 
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
 
 namespace vel {
 namespace {

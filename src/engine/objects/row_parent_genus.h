@@ -5,7 +5,7 @@
 // tools ask it when they work out the genera of their givens.
 #include <cstdint>
 
-#include "engine/objects/constraint_table.h"
+#include "engine/sketch/constraint_table.h"
 
 namespace vel {
 

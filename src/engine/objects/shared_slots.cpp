@@ -5,21 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/geometry/path_class.h"
-#include "engine/runtime/random_state.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/geometry/screen_geometry.h"
+#include "engine/base/random_state.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/services/document_services.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/object_storage.h"
+#include "engine/sketch/path_class.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

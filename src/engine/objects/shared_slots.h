@@ -4,8 +4,8 @@
 // buffers of loci and iterated images.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

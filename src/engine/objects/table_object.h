@@ -5,9 +5,9 @@
 // pointer the class's Destroy frees.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/runtime/clock.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 

@@ -5,9 +5,8 @@
 
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,7 +4,7 @@
 // by two paths is visited twice.
 #include <cstdint>
 
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -4,7 +4,7 @@
 // painter needs, and hands the context on to the class draw slots.
 #include <cstdint>
 
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

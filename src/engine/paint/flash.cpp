@@ -3,13 +3,12 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/runtime/clock.h"
-#include "engine/objects/gobj.h"
+#include "engine/sketch/gobj.h"
 
 namespace vel {
 

@@ -3,8 +3,6 @@
 #include <new>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
-
 namespace vel {
 namespace {
 

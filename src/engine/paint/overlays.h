@@ -2,7 +2,7 @@
 // Paint overlays: transient feedback (previews, flashing marks, stepping
 // arrows) painted after the objects. The list is engine-wide, newest first;
 // each owner pushes its own record and removes it again.
-#include "engine/geometry/geometry_types.h"
+#include "engine/base/geometry_types.h"
 
 namespace vel {
 

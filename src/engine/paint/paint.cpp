@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/geometry/dirty_rect.h"
 #include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/overlays.h"
 #include "engine/paint/paint_split.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
+#include "engine/runtime/clock.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/paint.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/screen_geometry.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {

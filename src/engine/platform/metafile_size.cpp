@@ -1,6 +1,6 @@
 #include "engine/platform/metafile_size.h"
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 

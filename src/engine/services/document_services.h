@@ -1,8 +1,8 @@
 #pragma once
 // What the engine needs of the documents library: the preference record
 // and the preference file.
+#include "engine/base/status.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/status.h"
 
 namespace vel {
 

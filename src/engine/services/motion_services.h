@@ -2,7 +2,7 @@
 // What the engine and the other libraries ask of the motions module.
 // Stepping the motions is a frame-tick subscription and stopping them when
 // an object or a sketch goes away are notices (notices.h); stopping them
-// with the other running activities goes through engine/runtime/activities.h.
+// with the other running activities goes through engine/sketch/activities.h.
 #include <cstdint>
 
 namespace vel {

@@ -3,7 +3,6 @@
 // engine's subscription lists.
 #include <cstdio>
 
-#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -11,6 +10,7 @@
 #include "engine/services/draw_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/pointer_services.h"

@@ -1,6 +1,6 @@
 #include "engine/services/tool_script_services.h"
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/gobj.h"
-
 namespace vel {
+
+struct GObj;
+struct Sketch;
 
 // GivenCount of a script that takes points until the user closes it.
 inline constexpr int32_t kOpenEndedGivens = -1;

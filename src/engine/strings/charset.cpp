@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/strings/code_page.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/code_page.h"
 
 namespace vel {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/strings/deferred_message.h"
 
-#include "engine/runtime/idle_queue.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/runtime/idle_queue.h"
 #include "engine/services/shell_services.h"
 
 namespace vel {

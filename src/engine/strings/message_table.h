@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/objects/string_list_ids.h"
+#include "engine/base/string_list_ids.h"
 
 namespace vel {
 

@@ -1,10 +1,10 @@
 #include "engine/strings/messages.h"
 
-#include "engine/strings/deferred_message.h"
-#include "engine/strings/message_table.h"
+#include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/strings/deferred_message.h"
+#include "engine/strings/message_table.h"
 
 namespace vel {
 namespace {

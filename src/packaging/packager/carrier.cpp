@@ -8,7 +8,7 @@
 #include <limits>
 #include <new>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 
 namespace vel {
 

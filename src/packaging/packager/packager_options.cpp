@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/strings/little_endian.h"
+#include "engine/base/little_endian.h"
 #include "packaging/format/file_util.h"
 
 namespace vel {

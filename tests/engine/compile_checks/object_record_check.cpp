@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/objects/class_table.h"
+#include "engine/sketch/class_table.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <array>
 #include <initializer_list>
 
-#include "engine/objects/class_table.h"
-#include "engine/objects/command_state.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 
 namespace vel::fakes {

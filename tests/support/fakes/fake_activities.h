@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/activities.h"
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/activities.h"
 
 namespace vel::fakes {
 

@@ -19,7 +19,7 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/text_startup_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel::fakes {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/modules.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 
 namespace vel::fakes {

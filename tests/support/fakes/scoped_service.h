@@ -4,7 +4,6 @@
 // of the object, and brings the previous one back afterwards. Services
 // take one implementation at a time, so a test replaces one explicitly
 // instead of installing a second over it.
-#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -12,6 +11,7 @@
 #include "engine/services/draw_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
+#include "engine/services/modules.h"
 
 namespace vel::fakes {
 

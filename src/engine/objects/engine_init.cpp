@@ -1,0 +1,162 @@
+// Engine start-up and shut-down in their fixed order; a failing step undoes
+// what came before so that the application can stop cleanly.
+#include "engine/objects/engine_init.h"
+
+#include <cstdlib>
+
+#include "engine/base/string_list_ids.h"
+#include "engine/memory/paged_array.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/runtime/exit_request.h"
+#include "engine/runtime/idle_queue.h"
+#include "engine/services/command_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/draw_services.h"
+#include "engine/services/modules.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/text_startup_services.h"
+#include "engine/sketch/frame_timer.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/transfer_context.h"
+#include "engine/strings/charset.h"
+
+namespace vel {
+namespace {
+
+inline constexpr int32_t kStreamEntrySize = 52;
+inline constexpr int32_t kEllipsisCapacity = 16;
+
+PagedArray* g_streamTable = nullptr;
+int32_t g_lowestFreeStream = 1;
+bool g_pictureStoreCreated = false;
+char16_t g_ellipsis[2][kEllipsisCapacity] = {};
+ListenerList g_recentFontListeners;
+ListenerList g_exitHooks;
+
+[[noreturn]] void EndProcessOnLowMemory() {
+  std::_Exit(1);
+}
+
+// The two ellipsis marks are entries 30 and 31 of string list 3.
+constexpr int32_t kFirstEllipsisEntry = 30;
+
+void LoadEllipsisMarks() {
+  for (int32_t i = 0; i < 2; ++i) {
+    g_ellipsis[i][0] = 0;
+    CommandSvc().LoadListString(kShortTextList, kFirstEllipsisEntry + i, g_ellipsis[i],
+                                kEllipsisCapacity);
+    g_ellipsis[i][kEllipsisCapacity - 1] = 0;
+  }
+}
+
+void DestroyPictureStore() {
+  const EngineHooks& hooks = CurrentEngineHooks();
+  if (g_pictureStoreCreated && hooks.destroyPictureStore) hooks.destroyPictureStore();
+  g_pictureStoreCreated = false;
+}
+
+}  // namespace
+
+const EngineHooks& CurrentEngineHooks() {
+  return ProgramModules().Hooks<EngineHooks>().Get();
+}
+
+PagedArray* EngineStreamTable() {
+  return g_streamTable;
+}
+int32_t LowestFreeStreamHandle() {
+  return g_lowestFreeStream;
+}
+void SetLowestFreeStreamHandle(int32_t handle) {
+  g_lowestFreeStream = handle;
+}
+const char16_t* EllipsisMark(int32_t which) {
+  return g_ellipsis[which == 0 ? 0 : 1];
+}
+ListenerList* RecentFontListeners() {
+  return &g_recentFontListeners;
+}
+ListenerList* ExitHooks() {
+  return &g_exitHooks;
+}
+
+int32_t InitEngine() {
+  bool colorsSet = false;
+  bool hintTouched = false;
+  g_pictureStoreCreated = false;
+  AllocateReservesWithHandler(&EndProcessOnLowMemory);
+
+  InstallCoreEvaluators();
+  InstallParamTransfers();
+  if (g_streamTable == nullptr) {
+    g_streamTable = PagedArray::Create(8, kStreamEntrySize, 24, 1);
+    if (g_streamTable == nullptr) goto cleanup;
+  }
+  g_lowestFreeStream = 1;
+
+  SetDefaultCharsetIndex(ShellSvc().GetUiCodePageIndex());
+  LoadEllipsisMarks();
+
+  colorsSet = TextStartupSvc().InstallDefaultCustomColors();
+  if (CurrentEngineHooks().scaleMarkShapes) CurrentEngineHooks().scaleMarkShapes(1.0);
+  DocumentSvc().SetPreferenceDefaults();
+  // A bad preference file leaves the defaults in force; the reader reports it.
+  DocumentSvc().LoadPreferenceFile();
+  DocumentSvc().IncrementLaunchCounter();
+
+  if (!ShellSvc().SetDefaultDrawingMetrics()) goto cleanup;
+
+  ShellSvc().MarkStatusHintStale();
+  ShellSvc().ClearStatusHintProvider();
+  hintTouched = true;
+  CancelExitRequest();
+  DrawSvc().ComputeOutputScale(nullptr, nullptr);
+  TextStartupSvc().LoadGenusNames();
+
+  if (CurrentEngineHooks().createPictureStore) {
+    if (!CurrentEngineHooks().createPictureStore()) goto cleanup;
+    g_pictureStoreCreated = true;
+  }
+
+  CommandSvc().ScheduleToolFolderScan(0);
+  return 1;
+
+cleanup:
+  DestroyPictureStore();
+  if (hintTouched) ShellSvc().FreeStatusHint();
+  if (colorsSet) TextStartupSvc().ReleaseCustomColors();
+  CommandSvc().FreeCommandRows();
+  PagedArray::Free(g_streamTable);
+  g_streamTable = nullptr;
+  FreeReserves();
+  return 0;
+}
+
+void ShutdownEngine() {
+  if (ExitSaveFirst()) DocumentSvc().SavePreferenceFile();
+  IdleQueueClear();
+  ListenerList::Clear(&g_recentFontListeners);
+  if (CurrentEngineHooks().releaseTransformedPictures)
+    CurrentEngineHooks().releaseTransformedPictures();
+  DestroyPictureStore();
+  CommandSvc().FreeCommandRows();
+  PagedArray::Free(g_streamTable);
+  g_streamTable = nullptr;
+  ShellSvc().FreeStatusHint();
+  TextStartupSvc().ReleaseCustomColors();
+  ListenerList::Clear(&g_exitHooks);
+  FreeReserves();
+}
+
+int32_t RestartFrameTimerIfDirty(Sketch* sketch) {
+  if (sketch != nullptr && !sketch->dirty.IsEmpty()) SketchStartFrameTimer(sketch);
+  return 1;
+}
+
+void RestartAllDirtyFrameTimers() {
+  ShellSvc().ForEachOpenDocumentSketch(
+      [](Sketch* sketch, void*) { RestartFrameTimerIfDirty(sketch); }, nullptr);
+}
+
+}  // namespace vel

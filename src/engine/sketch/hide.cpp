@@ -1,0 +1,90 @@
+#include "engine/sketch/hide.h"
+
+#include "engine/memory/sketch_heap.h"
+#include "engine/services/action_button_services.h"
+#include "engine/services/label_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/command_state.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
+
+namespace vel {
+namespace {
+
+int32_t g_iterationDepth = 0;
+
+}  // namespace
+
+int32_t IterationDepth() {
+  return g_iterationDepth;
+}
+void SetIterationDepth(int32_t depth) {
+  g_iterationDepth = depth;
+}
+
+void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) {
+  if (!IsLinked(obj)) {
+    obj->hidden = state;
+    return;
+  }
+  MarkCommandStateBitsIfDisplayed(sketch, kCommandStateLinked);
+  InvalidateObject(sketch, obj);
+  const int32_t old = obj->hidden;
+  obj->hidden = state;
+  if (state == kHiddenByUser && old != kHiddenByUser) ++sketch.hiddenCount;
+  if (state != kHiddenByUser && old == kHiddenByUser) --sketch.hiddenCount;
+  if (state == kShown) {
+    if (obj->givenIndex == -1) Recompute(sketch, obj, nullptr, false);
+    const GObjClass* cls = GetClass(obj->classIndex);
+    if (obj->label.shown && cls != nullptr && cls->NeedsLabelUpdate != nullptr &&
+        cls->NeedsLabelUpdate(sketch, obj)) {
+      LabelSvc().RefreshLabel(&sketch, obj);
+    }
+  }
+  InvalidateObject(sketch, obj);
+  if (recordUndo) RecordHideUndo(sketch, obj, state == kShown);
+  ActionButtonSvc().SyncDependentHideShowButtons(sketch, obj);
+}
+
+void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) {
+  if (obj->hidden != state) SetHiddenState(sketch, obj, state, recordUndo);
+}
+
+int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown) {
+  UndoDescriptor descriptor;
+  descriptor.nameId = shown ? kUndoShown : kUndoHidden;
+  descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
+  return RecordSingleObjectUndo(sketch, descriptor, obj, false);
+}
+
+bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
+  uint32_t count = 0;
+  sketch.heap.GetBlockData(obj->dependents, &count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const GObj* dep = sketch.At(
+        static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
+    if (dep == nullptr || dep == obj) continue;
+    const ConstraintDesc* desc = GetConstraint(dep->row);
+    if (desc == nullptr) continue;
+    if (desc->rowFlags & kRowUsesParentValues) return true;
+    const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
+                             (dep->row == kRowIteratedImage && obj->row == kRowPeggedText);
+    if (transparent && (dep->hidden == 0 || HasUsingDependent(sketch, dep))) return true;
+  }
+  return false;
+}
+
+int32_t GObj::IsValueNeeded(const Sketch& sketch, const GObj* obj, int32_t* needed) {
+  if (obj->hidden == 0 && g_iterationDepth == 0) return 0;
+  if (g_iterationDepth > 1) {
+    *needed = 0;
+    return 1;
+  }
+  if (!obj->isShadow && HasUsingDependent(sketch, obj)) return 0;
+  *needed = 1;
+  return 1;
+}
+
+}  // namespace vel

@@ -1,0 +1,123 @@
+#include "engine/sketch/recompute_plan.h"
+
+#include <new>
+
+#include "engine/memory/sketch_heap.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/recompute_step.h"
+#include "engine/sketch/sketch.h"
+
+namespace vel {
+namespace {
+
+// Objects fetched this far ahead of their turn arrive in time, even from
+// memory other processes keep busy (8 was too short on a loaded machine).
+constexpr size_t kFetchAhead = 32;
+
+void FetchObject(const GObj* obj) {
+  // The two header lines a recompute reads and the line where the class
+  // data starts, which holds all that the point, straight and circle
+  // evaluators write.
+  const auto* bytes = reinterpret_cast<const char*>(obj);
+  __builtin_prefetch(bytes);
+  __builtin_prefetch(bytes + 64);
+  __builtin_prefetch(bytes + sizeof(GObj));
+}
+
+// Exactly n, unless what is there already is within twice that.
+template <typename T>
+void Reserve(std::vector<T>* v, size_t n) {
+  if (v->capacity() >= n && v->capacity() / 2 <= n) return;
+  std::vector<T>().swap(*v);
+  v->reserve(n);
+}
+
+// The list walk a plan stands for, from `from` on: the fallback when no plan
+// can be made, and the way on once an evaluation has changed the structure.
+void WalkFrom(Sketch& sketch, GObj* from) {
+  for (GObj* at = from; at != nullptr; at = sketch.At(at->next))
+    GObj::Recompute(sketch, at, nullptr, true);
+}
+
+}  // namespace
+
+void RecomputePlan::Clear() {
+  std::vector<Step>().swap(steps_);
+  std::vector<GObj*>().swap(parents_);
+  built_ = false;
+}
+
+bool RecomputePlan::Build(Sketch& sketch) {
+  built_ = false;
+  steps_.clear();
+  parents_.clear();
+  try {
+    // Counted first: the plan lives as long as the sketch's structure, and
+    // arrays doubled as they grow would hold up to twice what it needs.
+    // The table size bounds the walk against a list broken into a cycle.
+    size_t budget = sketch.objects.size();
+    size_t stepCount = 0;
+    size_t parentCount = 0;
+    for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
+      if (budget-- == 0) return false;
+      ++stepCount;
+      parentCount += sketch.heap.GetBlockInfo(at->parents).count;
+    }
+    Reserve(&steps_, stepCount);
+    Reserve(&parents_, parentCount);
+    for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
+      uint32_t count = 0;
+      const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
+      const auto first = static_cast<uint32_t>(parents_.size());
+      uint16_t flags = 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        GObj* parent = sketch.At(static_cast<ObjRef>(items[i]));
+        if (parent == nullptr) flags |= kStepDangling;
+        parents_.push_back(parent);
+      }
+      const ConstraintDesc* desc = GetConstraint(at->row);
+      if (detail::NeedsDefinedParents(desc)) flags |= kStepNeedsDefined;
+      steps_.push_back(Step{at, at->parents, at->row, first, static_cast<uint16_t>(count), flags});
+    }
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  stamp_ = sketch.structureStamp;
+  built_ = true;
+  return true;
+}
+
+void RecomputePlan::Run(Sketch& sketch) {
+  if ((!built_ || stamp_ != sketch.structureStamp) && !Build(sketch)) {
+    WalkFrom(sketch, sketch.At(sketch.firstObject));
+    return;
+  }
+  const size_t n = steps_.size();
+  const Step* steps = steps_.data();
+  GObj** parents = parents_.data();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kFetchAhead < n) FetchObject(steps[i + kFetchAhead].object);
+    const Step& step = steps[i];
+    GObj* obj = step.object;
+    if (obj->parents != step.parentsBlock || obj->row != step.row) {
+      built_ = false;
+      GObj::Recompute(sketch, obj, nullptr, true);
+    } else if (obj->givenIndex == -1) {
+      ++obj->recomputeCount;
+      detail::EvaluateResolved(sketch, obj, GetConstraint(step.row), parents + step.firstParent,
+                               step.parentCount, (step.flags & kStepDangling) == 0,
+                               (step.flags & kStepNeedsDefined) != 0, nullptr, true);
+    }
+    // An evaluation that changed the structure leaves the rest of the plan
+    // stale: the list itself leads on.
+    if (stamp_ != sketch.structureStamp) {
+      built_ = false;
+      WalkFrom(sketch, sketch.At(obj->next));
+      return;
+    }
+  }
+}
+
+}  // namespace vel

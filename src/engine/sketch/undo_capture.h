@@ -1,0 +1,41 @@
+#pragma once
+// A user action's step holds every change the action makes. Besides its own
+// objects an action may restyle or relabel objects that were there before
+// (a new segment dashes the line it lies on, a measurement shows the labels
+// of what it measures). While a capture is open the looks of the current
+// sketch's objects are kept as they were; when it closes, and the action
+// pushed a step onto that sketch, the looks it changed join that step as a
+// kind-33 sub-record, which undo and redo exchange with the live ones.
+#include <cstdint>
+
+#include "engine/sketch/undo_record.h"
+
+namespace vel {
+
+struct Sketch;
+
+// Opened around a command, a tool's construction or another user action
+// on a sketch. Captures nest: only the outermost one keeps and compares the
+// looks.
+class UndoStepCapture {
+ public:
+  explicit UndoStepCapture(Sketch* sketch);
+  ~UndoStepCapture();
+  UndoStepCapture(const UndoStepCapture&) = delete;
+  UndoStepCapture& operator=(const UndoStepCapture&) = delete;
+};
+
+// A step of looks alone (labels shown or renamed, styles), named by the
+// text: pushes an empty step onto the sketch for the capture open on it to
+// fill when it closes. False when no capture is open on that sketch or
+// memory runs out.
+bool PushLooksStep(Sketch& sketch, const char16_t* name);
+
+// The sketch is going away: an open capture lets go of it.
+void ForgetUndoCaptureOf(const Sketch* sketch);
+
+// Applying and discarding kind-33 sub-records (undo_apply, undo_record).
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
+void DiscardLooks(const UndoSubRecord& sub);
+
+}  // namespace vel
