@@ -14,7 +14,7 @@ namespace vel {
 
 inline constexpr int32_t kThreadEntryPointCount = 96;
 // The shared library's file name, looked up in the program's own folder.
-inline constexpr char kThreadLibraryFileName[] = "libpthreadVC2.so";
+inline constexpr char kThreadLibraryFileName[] = "libvelora_threads.so";
 
 // The entry points in binding order; index i is slot i of the table.
 extern const char* const kThreadEntryPointNames[kThreadEntryPointCount];
