@@ -86,7 +86,8 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
   }
   const ShortRect placed = ShortRect::FromEdges(x, y, int64_t{x} + width, int64_t{y} + height);
   if (!set || ShortRect::Overlaps(placed, view) == 0) {
-    // Truncating toward zero, as the integer division of the original.
+    // Integer division truncates toward zero: a paste centres to the same
+    // pixel in every view.
     x = (view.left + view.right - width) / 2;
     y = (view.top + view.bottom - height) / 2;
   }
