@@ -86,8 +86,7 @@ ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, C
   }
   const ShortRect placed = ShortRect::FromEdges(x, y, int64_t{x} + width, int64_t{y} + height);
   if (!set || ShortRect::Overlaps(placed, view) == 0) {
-    // Integer division truncates toward zero: a paste centres to the same
-    // pixel in every view.
+    // Centred in the view; integer division truncates toward zero.
     x = (view.left + view.right - width) / 2;
     y = (view.top + view.bottom - height) / 2;
   }
