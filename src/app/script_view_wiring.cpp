@@ -7,16 +7,16 @@
 #include <array>
 #include <vector>
 
-#include "app/menu_qt.h"
-#include "app/open_documents.h"
+#include "app/shell/menu_qt.h"
+#include "app/shell/open_documents.h"
 #include "commands/script_state.h"
 #include "commands/string_lists.h"
 #include "commands/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "render/colors.h"
 #include "text/labels.h"
 #include "text/text_builders.h"

@@ -15,11 +15,11 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/clipboard_exchange.h"
-#include "app/data_import.h"
-#include "app/edit_commands.h"
-#include "app/frame_commands.h"
-#include "app/sketch_pictures.h"
+#include "app/clipboard/clipboard_exchange.h"
+#include "app/clipboard/data_import.h"
+#include "app/clipboard/edit_commands.h"
+#include "app/clipboard/sketch_pictures.h"
+#include "app/frame/frame_commands.h"
 #include "command_records.h"
 #include "constructions/picture.h"
 #include "constructions/point.h"
@@ -28,9 +28,9 @@
 #include "document/preferences.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "interaction/drop_tracking.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"

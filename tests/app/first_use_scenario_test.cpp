@@ -12,20 +12,20 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/document_options.h"
-#include "app/main_frame.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/document_options.h"
+#include "app/frame/main_frame.h"
 #include "constructions/class_access.h"
 #include "constructions/locus.h"
 #include "constructions/point.h"
 #include "document/engine_document.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 

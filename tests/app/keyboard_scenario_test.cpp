@@ -4,12 +4,12 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/document_class.h"
+#include "app/documents/document_class.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/key_nudge.h"
 #include "program_fixture.h"
 

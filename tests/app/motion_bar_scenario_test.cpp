@@ -15,15 +15,15 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "app/main_frame.h"
-#include "app/motion_bar.h"
-#include "app/motion_bar_icons.h"
+#include "app/frame/main_frame.h"
+#include "app/frame/motion_bar.h"
+#include "app/frame/motion_bar_icons.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
 #include "program_fixture.h"

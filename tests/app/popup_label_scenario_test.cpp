@@ -12,14 +12,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/info_popup_tool.h"
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
+#include "app/wiring/info_popup_tool.h"
 #include "constructions/point.h"
 #include "dialogs/label_multiple_dialog.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"

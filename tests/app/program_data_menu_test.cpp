@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/document_class.h"
+#include "app/documents/document_class.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
@@ -13,10 +13,10 @@
 #include "dialogs/plot_dialogs.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 #include "text/labels.h"
 #include "text/text_node.h"

@@ -16,16 +16,16 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -15,17 +15,17 @@
 #include <QTest>
 
 #include "app/custom_tools_menu.h"
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "app/script_view_wiring.h"
 #include "commands/new_tool_command.h"
 #include "commands/script_state.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {

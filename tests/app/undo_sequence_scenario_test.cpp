@@ -14,21 +14,21 @@
 #include <random>
 #include <string>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/edit_commands.h"
-#include "app/frame_commands.h"
-#include "app/main_frame.h"
+#include "app/clipboard/edit_commands.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
 #include "commands/clipboard_selection.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "constructions/straight.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
@@ -26,9 +26,9 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "feature_remake.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"

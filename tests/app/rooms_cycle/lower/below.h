@@ -1,0 +1,3 @@
+#pragma once
+// A lower room that wrongly includes the room above it.
+#include "app/upper/above.h"
