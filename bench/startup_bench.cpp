@@ -27,10 +27,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/first_paint_probe.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/startup/first_paint_probe.h"
 #include "bench_modules.h"
 #include "commands/commands_services.h"
 #include "constructions/circle.h"

@@ -6,14 +6,14 @@
 #include <QPointer>
 #include <utility>
 
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/document_options.h"
-#include "app/live_sketch.h"
-#include "app/main_frame.h"
-#include "app/open_documents.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/document_options.h"
 #include "app/script_view_toggle.h"
-#include "app/tool_commands.h"
+#include "app/shell/frame_access.h"
+#include "app/shell/live_sketch.h"
+#include "app/shell/open_documents.h"
+#include "app/shell/tool_commands.h"
 #include "app/tool_folder_wiring.h"
 #include "app/tool_naming.h"
 #include "commands/command_rows.h"
@@ -88,7 +88,7 @@ class ShellToolMenuActions : public ToolMenuActions {
   void NewTool() override {
     InActiveSketch([](Sketch& sketch) { return NewToolCommand(&sketch); }, 0);
   }
-  void ChooseToolFolder() override { ChooseToolFolderCommand(MainFrame::Instance()); }
+  void ChooseToolFolder() override { ChooseToolFolderCommand(FrameWindow()); }
   void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
   void ToolOptions() override {
     // Document Options opened on the active document's tools.
@@ -105,7 +105,7 @@ class ShellToolMenuActions : public ToolMenuActions {
 };
 
 ToolList** ActiveDocumentToolListSlot() {
-  MainFrame* frame = MainFrame::Instance();
+  FrameAccess* frame = FrameAccess::Instance();
   VelAppDoc* document = frame != nullptr ? frame->ActiveDocument() : nullptr;
   if (document == nullptr || document->Engine() == nullptr) return nullptr;
   return &document->Engine()->tools;
@@ -130,7 +130,7 @@ QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
 ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {
   ToolMenuContext context;
   context.shift = shift;
-  MainFrame* frame = MainFrame::Instance();
+  FrameAccess* frame = FrameAccess::Instance();
   VelAppDoc* active = frame != nullptr ? frame->ActiveDocument() : nullptr;
   context.active = ToolsOf(active);
   Sketch* sketch = ActiveSketch();

@@ -1,34 +1,15 @@
 #include "app/script_view_toggle.h"
 
-#include <QDockWidget>
-
-#include "app/main_frame.h"
+#include "app/shell/frame_access.h"
 
 namespace vel {
-namespace {
-
-QDockWidget* ScriptBar() {
-  MainFrame* frame = MainFrame::Instance();
-  return frame != nullptr ? frame->ScriptView() : nullptr;
-}
-
-}  // namespace
 
 bool ScriptViewShown() {
-  QDockWidget* bar = ScriptBar();
-  return bar != nullptr && bar->isVisible();
+  return FrameScriptViewShown();
 }
 
 void SetScriptViewShown(bool show) {
-  QDockWidget* bar = ScriptBar();
-  if (bar == nullptr) return;
-  if (show) {
-    // Shown without taking the focus from the sketch.
-    bar->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    bar->show();
-  } else {
-    bar->hide();
-  }
+  ShowFrameScriptView(show);
 }
 
 }  // namespace vel

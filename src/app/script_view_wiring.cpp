@@ -7,8 +7,8 @@
 #include <array>
 #include <vector>
 
-#include "app/menu_qt.h"
-#include "app/open_documents.h"
+#include "app/shell/menu_qt.h"
+#include "app/shell/open_documents.h"
 #include "commands/script_state.h"
 #include "commands/string_lists.h"
 #include "commands/tool_stepping.h"

@@ -2,10 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QTimer>
 #include <algorithm>
@@ -31,22 +28,14 @@ constexpr int32_t kSummaryTitle = 133;
 constexpr int32_t kSummaryNone = 134;
 constexpr int32_t kSummaryOne = 135;
 constexpr int32_t kSummaryMany = 136;
-// String list 28: pairs of a support file's source and destination names.
-constexpr int32_t kSupportFileNames = 28;
 constexpr int32_t kExampleToolsFile = 1;
-// Engine messages of copying a support file.
-constexpr int32_t kMessageNoSupportPath = 24;
-constexpr int32_t kMessageSupportMissing = 455;
-constexpr int32_t kMessageCopyFailed = 456;
 constexpr int32_t kMessageExamplesFailed = 207;
-constexpr int kMaxSupportPath = 260;
 
 QString FolderText(int32_t entry) {
   const char16_t* text = ListStringText(kFolderTexts, entry);
   return text != nullptr ? QString::fromStdU16String(text) : QString();
 }
 
-QString g_supportFolder;
 // The picker's check box is remembered while the program runs.
 bool g_createExamples = false;
 
@@ -115,29 +104,6 @@ QString ToolFolderSummaryText(int tools, int documents) {
   return text;
 }
 
-int32_t CopySupportFile(int32_t index, const QString& folder) {
-  const char16_t* source = ListStringText(kSupportFileNames, 2 * index);
-  const char16_t* target = ListStringText(kSupportFileNames, 2 * index + 1);
-  if (source == nullptr || target == nullptr) return kMessageNoSupportPath;
-  QString base = g_supportFolder;
-  if (base.isEmpty()) {
-    const QString program = QCoreApplication::applicationDirPath();
-    if (program.isEmpty()) return kMessageNoSupportPath;
-    base = program + QStringLiteral("/支持文件");
-  }
-  const QString from = base + u'/' + QString::fromStdU16String(source);
-  if (from.size() >= kMaxSupportPath) return kMessageNoSupportPath;
-  if (!QFileInfo(from).isFile() || !QFileInfo(folder).isDir()) return kMessageSupportMissing;
-  const QString to = QDir(folder).filePath(QString::fromStdU16String(target));
-  // The copy replaces a file of that name.
-  if (QFileInfo::exists(to) && !QFile::remove(to)) return kMessageCopyFailed;
-  return QFile::copy(from, to) ? 0 : kMessageCopyFailed;
-}
-
-void SetSupportFolder(const QString& folder) {
-  g_supportFolder = folder;
-}
-
 void InstallToolFolderHooks(Modules& modules) {
   ToolFolderHooks hooks;
   hooks.readTools = &ReadTools;
@@ -171,7 +137,7 @@ void ChooseToolFolderCommand(QWidget* parent) {
   g_createExamples = request.createExamples;
   if (g_createExamples) {
     int32_t result = CopySupportFile(kExampleToolsFile, request.path);
-    if (result == kMessageCopyFailed) result = kMessageExamplesFailed;
+    if (result == kSupportCopyFailed) result = kMessageExamplesFailed;
     if (result != 0) ShowEngineMessage(result, 0);
   }
   Rescan(true);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/shell/support_files.h"
+
 class QWidget;
 
 namespace vel {
@@ -37,15 +39,6 @@ using ToolFolderPicker = std::function<bool(QWidget* parent, ToolFolderRequest* 
 struct ToolFolderPickerHook {
   ToolFolderPicker pick;
 };
-
-// Copies support file `index` (0 the web viewer, 1 the example tool
-// document) from the folder "支持文件" beside the program into `folder`:
-// 0 copied, 24 no source path, 455 the source or the folder not found,
-// 456 any other failure.
-int32_t CopySupportFile(int32_t index, const QString& folder);
-// Where the support files are looked for; empty restores the folder beside
-// the program.
-void SetSupportFolder(const QString& folder);
 
 // The summary's text for the numbers of tools and documents found.
 QString ToolFolderSummaryText(int tools, int documents);

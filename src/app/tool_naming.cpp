@@ -1,6 +1,6 @@
 #include "app/tool_naming.h"
 
-#include "app/modal_dialogs.h"
+#include "app/shell/modal_dialogs.h"
 #include "commands/custom_tool.h"
 #include "commands/new_tool_command.h"
 #include "engine/strings/messages.h"

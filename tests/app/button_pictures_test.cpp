@@ -1,6 +1,6 @@
 // The toolbox and symbol bar pictures: each draws at its size, its greyed
 // form differs from it, and an index out of range yields no picture.
-#include "app/button_pictures.h"
+#include "app/frame/button_pictures.h"
 
 #include <gtest/gtest.h>
 

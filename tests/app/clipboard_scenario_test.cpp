@@ -15,11 +15,11 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/clipboard_exchange.h"
-#include "app/data_import.h"
-#include "app/edit_commands.h"
-#include "app/frame_commands.h"
-#include "app/sketch_pictures.h"
+#include "app/clipboard/clipboard_exchange.h"
+#include "app/clipboard/data_import.h"
+#include "app/clipboard/edit_commands.h"
+#include "app/clipboard/sketch_pictures.h"
+#include "app/frame/frame_commands.h"
 #include "command_records.h"
 #include "constructions/picture.h"
 #include "constructions/point.h"

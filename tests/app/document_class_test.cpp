@@ -1,7 +1,7 @@
 // Documents through the document manager on a real MDI area: opening a
 // file written here with the document library, page tabs, save as, the
 // close question and saves that fail.
-#include "app/document_class.h"
+#include "app/documents/document_class.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/child_frame.h"
-#include "app/document_manager.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_manager.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document.h"

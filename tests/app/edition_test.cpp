@@ -1,4 +1,4 @@
-#include "app/edition.h"
+#include "app/startup/edition.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/menu_qt.h"
+#include "app/shell/menu_qt.h"
 #include "commands/command_rows.h"
 #include "commands/menu_block.h"
 #include "commands/menu_builder.h"

@@ -12,11 +12,11 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/document_options.h"
-#include "app/main_frame.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/document_options.h"
+#include "app/frame/main_frame.h"
 #include "constructions/class_access.h"
 #include "constructions/locus.h"
 #include "constructions/point.h"

@@ -1,4 +1,4 @@
-#include "app/idle_work.h"
+#include "app/shell/idle_work.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "app/modal_keep_alive.h"
-#include "app/open_documents.h"
+#include "app/shell/modal_keep_alive.h"
+#include "app/shell/open_documents.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/runtime/idle_queue.h"

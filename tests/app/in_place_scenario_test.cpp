@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "app/document_class.h"
-#include "app/format_bar.h"
-#include "app/frame_commands.h"
-#include "app/main_frame.h"
+#include "app/documents/document_class.h"
+#include "app/frame/format_bar.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
 #include "dialogs/parameter_dialog.h"
 #include "document/document_environment.h"
 #include "document/engine_document.h"

@@ -16,10 +16,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/document_options.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/document_options.h"
 #include "command_records.h"
 #include "constructions/picture.h"
 #include "document/engine_document.h"

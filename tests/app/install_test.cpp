@@ -11,7 +11,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
-#include "app/shell_registration.h"
+#include "app/startup/shell_registration.h"
 
 namespace vel {
 namespace {

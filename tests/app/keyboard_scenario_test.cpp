@@ -4,7 +4,7 @@
 #include <QTest>
 #include <algorithm>
 
-#include "app/document_class.h"
+#include "app/documents/document_class.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/engine_context.h"

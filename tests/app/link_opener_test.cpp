@@ -2,7 +2,7 @@
 // rule, the desktop's share of links, programs beside the program, help
 // links and their query, documents from disk and from a download server on
 // 127.0.0.1, and the names downloaded documents get.
-#include "app/link_opener.h"
+#include "app/links/link_opener.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,17 +23,17 @@
 #include <string>
 #include <vector>
 
-#include "app/app_command_host.h"
-#include "app/collection_browser.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/file_url.h"
-#include "app/frame_commands.h"
-#include "app/help_link.h"
-#include "app/help_menu.h"
-#include "app/main_frame.h"
-#include "app/modal_dialogs.h"
-#include "app/open_document_names.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/open_document_names.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/help_menu.h"
+#include "app/frame/main_frame.h"
+#include "app/links/collection_browser.h"
+#include "app/links/file_url.h"
+#include "app/links/help_link.h"
+#include "app/shell/modal_dialogs.h"
+#include "app/wiring/app_command_host.h"
 #include "commands/commands_services.h"
 #include "document/document_collection.h"
 #include "document/document_format.h"

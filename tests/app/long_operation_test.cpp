@@ -1,6 +1,6 @@
 // Long-operation feedback: the timing on a fake clock with a recording
 // feedback, then the Qt cursor, status message and progress window.
-#include "app/long_operation.h"
+#include "app/shell/long_operation.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_command_host.h"
-#include "app/delay_dialog.h"
-#include "app/long_operation_qt.h"
-#include "app/status_hint.h"
+#include "app/shell/delay_dialog.h"
+#include "app/shell/long_operation_qt.h"
+#include "app/shell/status_hint.h"
+#include "app/wiring/app_command_host.h"
 #include "commands/command_rows.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/modules.h"

@@ -2,7 +2,7 @@
 // source, the Help menu from its table, the bars a host shows and hides,
 // dropped documents, the close button through Quit, the maximise setting,
 // the application keys and what a switch to another program ends.
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +33,18 @@
 #include <string>
 #include <vector>
 
-#include "app/app_command_host.h"
-#include "app/app_contract_target.h"
-#include "app/child_frame.h"
-#include "app/document_drop.h"
-#include "app/document_manager.h"
-#include "app/frame_commands.h"
-#include "app/help_menu.h"
-#include "app/idle_work.h"
-#include "app/long_operation.h"
-#include "app/single_instance.h"
-#include "app/startup.h"
+#include "app/contract/app_contract_target.h"
+#include "app/contract/single_instance.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/document_drop.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/help_menu.h"
+#include "app/shell/frame_access.h"
+#include "app/shell/idle_work.h"
+#include "app/shell/long_operation.h"
+#include "app/startup/startup.h"
+#include "app/wiring/app_command_host.h"
 #include "commands/command_rows.h"
 #include "commands/commands_services.h"
 #include "document/document_format.h"
@@ -375,6 +376,38 @@ TEST_F(MainFrameTest, EveryBarReportsItsChanges) {
   frame->hide();
   EXPECT_TRUE(frame->BarShown(FrameBar::kStatusBar));
   EXPECT_EQ(changes.count(), expected);
+}
+
+// The rooms below the frame see it only through FrameAccess: the frame of
+// the run while it lives, nothing once it is gone.
+TEST_F(MainFrameTest, TheRoomsReachTheFrameOfTheRunWhileItLives) {
+  ShowFrame();
+  FrameAccess* access = FrameAccess::Instance();
+  ASSERT_EQ(access, static_cast<FrameAccess*>(frame.get()));
+  EXPECT_EQ(FrameWindow(), frame.get());
+  EXPECT_EQ(access->Documents(), frame->Documents());
+
+  int watched = 0;
+  const QMetaObject::Connection watch = access->WatchBars([&watched] { ++watched; });
+  access->SetBarShown(FrameBar::kToolbox, false);
+  EXPECT_EQ(watched, 1);
+  EXPECT_FALSE(frame->BarShown(FrameBar::kToolbox));
+  QObject::disconnect(watch);
+  access->SetBarShown(FrameBar::kToolbox, true);
+  EXPECT_EQ(watched, 1);
+
+  ShowFrameScriptView(true);
+  EXPECT_TRUE(frame->ScriptView()->isVisible());
+  EXPECT_TRUE(FrameScriptViewShown());
+  ShowFrameScriptView(false);
+  EXPECT_FALSE(FrameScriptViewShown());
+
+  frame.reset();
+  EXPECT_EQ(FrameAccess::Instance(), nullptr);
+  EXPECT_EQ(FrameWindow(), nullptr);
+  EXPECT_FALSE(FrameScriptViewShown());
+  ShowFrameScriptView(true);  // no bar, nothing to show
+  EXPECT_FALSE(FrameScriptViewShown());
 }
 
 TEST(DocumentDropTest, PatternsMatchTheFileNameIgnoringCase) {

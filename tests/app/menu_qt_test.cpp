@@ -1,4 +1,4 @@
-#include "app/menu_qt.h"
+#include "app/shell/menu_qt.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <QToolButton>
 #include <cmath>
 
-#include "app/main_frame.h"
-#include "app/motion_bar.h"
-#include "app/motion_bar_icons.h"
+#include "app/frame/main_frame.h"
+#include "app/frame/motion_bar.h"
+#include "app/frame/motion_bar_icons.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"

@@ -14,10 +14,10 @@
 #include <QUrl>
 #include <utility>
 
-#include "app/color_swatches.h"
-#include "app/document_class.h"
-#include "app/main_frame.h"
-#include "app/picture_wiring.h"
+#include "app/clipboard/picture_wiring.h"
+#include "app/documents/document_class.h"
+#include "app/frame/color_swatches.h"
+#include "app/frame/main_frame.h"
 #include "command_records.h"
 #include "commands/menu_builder.h"
 #include "constructions/picture.h"

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/info_popup_tool.h"
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
+#include "app/wiring/info_popup_tool.h"
 #include "constructions/point.h"
 #include "dialogs/label_multiple_dialog.h"
 #include "engine/services/label_services.h"

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "app/document_class.h"
-#include "app/document_manager.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 #pragma once
 // The program as a user runs it: the modules, engine, locale and main frame
-// started by the same calls as main (app/program_start.h), offscreen, with
+// started by the same calls as main (app/program/program_start.h), offscreen, with
 // a private home, configuration and preference file. Tests drive it only
 // as a user does: menu rows by their texts or command ids, keys, mouse
 // presses on the view, and modal dialogs filled and closed by steps that

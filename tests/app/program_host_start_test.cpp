@@ -3,8 +3,8 @@
 // that document alone.
 #include <QFile>
 
-#include "app/document_manager.h"
-#include "app/program_start.h"
+#include "app/documents/document_manager.h"
+#include "app/program/program_start.h"
 #include "program_fixture.h"
 
 namespace vel {

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "app/custom_tools_menu.h"
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "dialogs/tool_name_dialog.h"

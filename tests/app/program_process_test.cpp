@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/single_instance.h"
+#include "app/contract/single_instance.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace vel {

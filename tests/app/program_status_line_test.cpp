@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "command_records.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"

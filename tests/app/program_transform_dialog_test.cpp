@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/transform_dialog.h"

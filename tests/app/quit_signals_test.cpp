@@ -1,6 +1,6 @@
 // The quit signals reach the event loop as the Quit command's request, and
 // the window-contract sockets of copies that are gone are cleared away.
-#include "app/quit_signals.h"
+#include "app/startup/quit_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -15,7 +15,7 @@
 #include <QTest>
 
 #include "app/custom_tools_menu.h"
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "app/script_view_wiring.h"
 #include "commands/new_tool_command.h"
 #include "commands/script_state.h"

@@ -20,13 +20,13 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "app/child_frame.h"
-#include "app/color_swatches.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/frame_commands.h"
-#include "app/main_frame.h"
-#include "app/window_menu.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/color_swatches.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
+#include "app/frame/window_menu.h"
 #include "commands/command_rows.h"
 #include "commands/menu_builder.h"
 #include "constructions/point.h"

@@ -1,4 +1,4 @@
-#include "app/shell_registration.h"
+#include "app/startup/shell_registration.h"
 
 #include <gtest/gtest.h>
 

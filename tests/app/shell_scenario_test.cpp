@@ -6,9 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/main_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/main_frame.h"
 #include "command_records.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"

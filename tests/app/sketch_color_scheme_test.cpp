@@ -6,7 +6,7 @@
 // does reaches ApplySketchColorScheme: these tests store the colours into
 // the sketch's block and call it with the page that changed, as the sheet's
 // completion will. The document and its view are the program's own.
-#include "app/sketch_color_scheme.h"
+#include "app/wiring/sketch_color_scheme.h"
 
 #include <QColor>
 #include <QImage>

@@ -6,8 +6,8 @@
 #include <QStatusBar>
 #include <string>
 
-#include "app/status_hint.h"
-#include "app/ui_services.h"
+#include "app/shell/status_hint.h"
+#include "app/shell/ui_services.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "fakes/string_catalog_fake.h"

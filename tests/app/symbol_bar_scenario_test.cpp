@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/format_bar.h"
-#include "app/main_frame.h"
-#include "app/symbol_bar_commands.h"
-#include "app/symbol_grid.h"
-#include "app/toolbars.h"
+#include "app/frame/format_bar.h"
+#include "app/frame/main_frame.h"
+#include "app/frame/symbol_bar_commands.h"
+#include "app/frame/symbol_grid.h"
+#include "app/frame/toolbars.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/active_text_editor.h"

@@ -2,7 +2,7 @@
 // drop-down form of the groups with variants, the tool commands' checked
 // states, press-and-hold with its palette, the high-contrast form; and
 // the symbol bar.
-#include "app/toolbars.h"
+#include "app/frame/toolbars.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <QTest>
 #include <vector>
 
-#include "app/tool_commands.h"
+#include "app/shell/tool_commands.h"
 #include "engine/services/modules.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"

@@ -15,13 +15,13 @@
 #include <cmath>
 #include <vector>
 
-#include "app/button_pictures.h"
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/main_frame.h"
-#include "app/tool_commands.h"
-#include "app/toolbars.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/button_pictures.h"
+#include "app/frame/main_frame.h"
+#include "app/frame/toolbars.h"
+#include "app/shell/tool_commands.h"
 #include "circle_checks.h"
 #include "commands/command_rows.h"
 #include "constructions/circle.h"

@@ -1,4 +1,4 @@
-#include "app/ui_services.h"
+#include "app/shell/ui_services.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <QWidget>
 #include <string>
 
-#include "app/idle_work.h"
-#include "app/status_hint.h"
+#include "app/shell/idle_work.h"
+#include "app/shell/status_hint.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"

@@ -14,12 +14,12 @@
 #include <random>
 #include <string>
 
-#include "app/child_frame.h"
-#include "app/document_class.h"
-#include "app/document_manager.h"
-#include "app/edit_commands.h"
-#include "app/frame_commands.h"
-#include "app/main_frame.h"
+#include "app/clipboard/edit_commands.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
 #include "commands/clipboard_selection.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"

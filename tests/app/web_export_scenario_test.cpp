@@ -15,7 +15,7 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "app/document_class.h"
+#include "app/documents/document_class.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"

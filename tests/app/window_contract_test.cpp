@@ -1,6 +1,6 @@
 // The program's side of the window contract: requests reach the target,
 // malformed ones are refused, and the socket answers one line per request.
-#include "app/window_contract.h"
+#include "app/contract/window_contract.h"
 
 #include <gtest/gtest.h>
 

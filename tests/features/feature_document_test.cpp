@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_frame.h"
+#include "app/frame/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"

@@ -1,0 +1,51 @@
+#include "app/clipboard/clipboard_sketch.h"
+
+#include "commands/clipboard_selection.h"
+#include "commands/tool_build.h"
+#include "document/clipboard_block.h"
+#include "engine/sketch/sketch.h"
+
+namespace vel {
+
+Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect) {
+  part2->clear();
+  *rect = ShortRect{};
+  if (sketch == nullptr || sketch->selectionHead <= 0) return kStatusMissingBlock;
+  Sketch* tool = nullptr;
+  ShortRect extent;
+  const int32_t built = BuildSelectionScript(*sketch, true, &tool, &extent);
+  if (built != 0 || tool == nullptr) {
+    if (tool != nullptr) DestroySketch(tool);
+    return built >= kStatusFailure ? built : kStatusOutOfMemory;
+  }
+  const Status status = WriteClipboardSketch(tool, part2);
+  DestroySketch(tool);
+  if (IsFailure(status)) {
+    part2->clear();
+    return status;
+  }
+  *rect = extent;
+  return status;
+}
+
+Status PasteSketchData(Sketch& sketch, const uint8_t* part2, size_t size, const ShortRect& copied,
+                       bool olderFormat) {
+  Sketch* pasted = nullptr;
+  const Status status = ReadClipboardSketch(part2, size, olderFormat, &pasted);
+  if (IsFailure(status) || pasted == nullptr) {
+    if (pasted != nullptr) DestroySketch(pasted);
+    return IsFailure(status) ? status : kStatusMalformed;
+  }
+  const int32_t placed = PlacePastedObjects(sketch, pasted, copied);
+  DestroySketch(pasted);
+  return placed != 0 ? placed : status;
+}
+
+Status PasteClipboardBlock(Sketch& sketch, const uint8_t* block, size_t size, bool olderFormat) {
+  ShortRect copied;
+  std::vector<uint8_t> part2;
+  if (!DecodeClipboardBlock(block, size, &copied, &part2)) return kStatusMalformed;
+  return PasteSketchData(sketch, part2.data(), part2.size(), copied, olderFormat);
+}
+
+}  // namespace vel

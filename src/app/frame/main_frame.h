@@ -1,0 +1,234 @@
+#pragma once
+// The program's main window, of the class "Vel5MainWin" that the companion
+// programs look for: the document area and its menus, the toolbox and the
+// other control bars, the status bar, command routing by id, the Help
+// menu, dropped documents and the keyboard's application keys. Its close
+// button quits through the Quit command, with that command's questions.
+#include <QAction>
+#include <QBasicTimer>
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/frame/format_bar.h"
+#include "app/frame/frame_commands.h"
+#include "app/frame/toolbars.h"
+#include "app/shell/frame_access.h"
+#include "commands/menu_builder.h"
+#include "commands/menu_model.h"
+#include "text/active_text_editor.h"
+
+class QDockWidget;
+class QMdiArea;
+class QMdiSubWindow;
+class QPrinter;
+class QToolBar;
+
+namespace vel {
+
+class FileDialogs;
+class MenuShortcuts;
+class Modules;
+class OpenDocumentNames;
+class SketchView;
+class VelAppDoc;
+class VelDocManager;
+struct CommandRowChange;
+
+// Ids of the control bars (property "barId" of each bar).
+inline constexpr int kToolboxBarId = 0xE800;
+inline constexpr int kStatusBarId = 0xE801;
+inline constexpr int kFormatBarId = 59396;
+inline constexpr int kSymbolBarId = 59397;
+inline constexpr int kMotionBarId = 59398;
+inline constexpr char kFormatBarTitle[] = "文本栏";
+
+class MainFrame : public QMainWindow, public FrameAccess {
+  Q_OBJECT
+
+ public:
+  // dialogs answers the file prompts; null uses the system's dialogs.
+  explicit MainFrame(bool controlEdition, FileDialogs* dialogs = nullptr);
+  ~MainFrame() override;
+  MainFrame(const MainFrame&) = delete;
+  MainFrame& operator=(const MainFrame&) = delete;
+
+  // The frame of the run, which the command actions act on; null while
+  // none exists.
+  static MainFrame* Instance();
+  // The File menu's and the bars' commands (open, new, save, close, quit,
+  // toolbox, print): they act on the frame of the run, so they go in
+  // before any frame exists.
+  static void InstallCommandActions(Modules& modules);
+
+  QWidget* Window() override { return this; }
+  QMdiArea* MdiArea() const override { return area_; }
+  VelDocManager* Documents() const override { return documents_.get(); }
+  // The document of the current child window, or null.
+  VelAppDoc* ActiveDocument() const override;
+  // The sketch view of the current child window, or null.
+  SketchView* ActiveView() const;
+  MenuModel& Menus() { return model_; }
+  MenuBuilder& Builder() { return builder_; }
+  // The Help popup that the table filled; kNoMenu in the control edition.
+  MenuHandle HelpMenu() const { return helpMenu_; }
+  // Shows the menu model in the menu bar again, each item with its prompt.
+  void RebuildMenuBar();
+  // A command row's new state reaches its menu items and the tool bar
+  // buttons of the same command: text, greyed and checked. A row whose
+  // action no library provides is greyed, never a silent no-op.
+  void ApplyCommandRowChange(const CommandRowChange& change) override;
+  // The printer of the run: its page setup serves every print and preview.
+  QPrinter* Printer();
+
+  QToolBar* ToolboxBar() const { return toolbox_; }
+  VelToolBar* Toolbox() const { return toolbox_; }
+  QToolBar* FormatBar() const override { return formatBar_; }
+  vel::FormatBarControls* FormatControls() const { return formatControls_; }
+  // The format bar follows the edited text's caret style.
+  void UpdateFormatBar() override {
+    if (formatControls_ != nullptr) formatControls_->Update();
+  }
+  QToolBar* MotionBar() const { return motionBar_; }
+  QToolBar* SymbolBar() const { return symbolBar_; }
+  vel::SymbolBar* Symbols() const { return symbolBar_; }
+  QDockWidget* ScriptView() const override { return scriptView_; }
+  // Status texts are written only once the bars exist.
+  bool StatusBarReady() const { return statusBarReady_; }
+  bool ScreenSaverRunning() const { return screenSaverRunning_; }
+
+  // The bars a host may show or hide; barsChanged follows every change,
+  // whoever makes it.
+  void SetBarShown(FrameBar bar, bool shown) override;
+  bool BarShown(FrameBar bar) const override;
+  QMetaObject::Connection WatchBars(std::function<void()> watcher) override;
+
+  // A command id from a menu, an accelerator or another window; true when
+  // the frame handled it (rows, custom transformations, Help items).
+  bool OnCommand(uint32_t id, CommandSource source);
+  bool RunMenuCommand(uint32_t id) override { return OnCommand(id, CommandSource::kMenu); }
+  // A command the user gave with the frame's menus, shortcuts or bars: it
+  // beeps and does nothing while a dialog that a command waits on is open.
+  void OnUserCommand(uint32_t id, CommandSource source);
+  static bool DialogWaiting();
+  // Runs a command record through its row with the row's state fresh;
+  // true only when it ran. kHelpRecord opens the help index.
+  bool RunCommandRecord(int32_t record);
+  void OnHelpMenuItem(uint32_t id);
+  void ShowHelpTopic(int32_t topic);
+  // A menu of the bar is about to open.
+  void OnInitMenu(bool shift);
+  // The Preferences items read "advanced" while Shift is held.
+  void SetPreferencesItemText(bool shift);
+  // The program became active or inactive.
+  void OnActivateApp(bool active);
+  // Opens the files that are documents, in order; the number opened.
+  int32_t OpenDroppedDocuments(const QStringList& files);
+  // The frame offers no menu of its bars.
+  QMenu* createPopupMenu() override { return nullptr; }
+  // What a change of the clipboard runs; by default the Paste item's state
+  // is refreshed.
+  void SetClipboardWatcher(std::function<void()> watcher) {
+    clipboardWatcher_ = std::move(watcher);
+  }
+
+ signals:
+  void barsChanged();
+
+ protected:
+  virtual void Beep();
+  // Opens one of the program's own links. The opener reports its failures
+  // itself; false only when nothing could try, and the caller then reports
+  // the help as not found.
+  virtual bool OpenHelpLink(const QString& link);
+  // The platform's print, page setup and preview dialogs; false when the
+  // user cancels.
+  virtual bool RunPrintDialog(QPrinter* printer);
+  virtual bool RunPageSetupDialog(QPrinter* printer);
+  virtual void RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint);
+
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QMdiSubWindow* CurrentChild() const;
+  void CreateBars();
+  void CreateMenus(bool controlEdition);
+  void InstallBuiltInToolbox();
+  void ExecuteRow(int32_t row);
+  // The symbol bar's buttons are live while the active sketch has an open
+  // text editor (or a hook takes them without one).
+  void UpdateSymbolBarState();
+  bool HandleSymbolBarCommand(uint32_t id);
+  // The format bar's symbol panel button: shows the panel beside the
+  // format bar the first time, else toggles it.
+  void ToggleSymbolPanel();
+  bool CloseDocumentsForExit();
+  void OnClipboardChanged();
+  bool HandleAppCommandKey(QObject* watched, int key);
+  bool BelongsToFrame(QObject* object) const;
+  void NoteBarChanges();
+  // The menu and bar actions by command id, for the row states.
+  void IndexCommandActions();
+  // The items that have nothing behind them yet are greyed.
+  void GreyItemsWithoutActions();
+  // The colour swatch items: enabled while a drawing is selected.
+  void EnableColorSwatches(bool enabled);
+  // Swatch `index` on the active sketch's selected drawing; false when
+  // there is none.
+  bool ApplyColorSwatch(int32_t index);
+  // An Interior item that acts on arcs opens a submenu of the two kinds of
+  // arc interior; each chooses its kind and runs the item's row.
+  void FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, bool plural, bool enabled);
+  void PrintActiveView();
+  void PreviewActiveView();
+  void PageSetup();
+
+  QMdiArea* area_ = nullptr;
+  QPointer<QMdiSubWindow> lastChild_;
+  std::unique_ptr<FileDialogs> ownDialogs_;
+  std::unique_ptr<VelDocManager> documents_;
+  // Names of new and downloaded documents are checked against these.
+  std::unique_ptr<OpenDocumentNames> documentNames_;
+  MenuModel model_;
+  MenuBuilder builder_{&model_};
+  std::unique_ptr<MenuShortcuts> shortcuts_;
+  MenuHandle helpMenu_ = kNoMenu;
+  QHash<uint32_t, QList<QPointer<QAction>>> commandActions_;
+  std::unique_ptr<QPrinter> printer_;
+  // The symbol bar follows the open text editors.
+  struct SymbolBarFollower : ActiveTextEditorObserver {
+    explicit SymbolBarFollower(MainFrame* frame) : frame(frame) {}
+    void ActiveTextEditorChanged() override { frame->UpdateSymbolBarState(); }
+    MainFrame* frame;
+  };
+  SymbolBarFollower symbolBarFollower_{this};
+
+  VelToolBar* toolbox_ = nullptr;
+  QToolBar* formatBar_ = nullptr;
+  vel::FormatBarControls* formatControls_ = nullptr;
+  QToolBar* motionBar_ = nullptr;
+  vel::SymbolBar* symbolBar_ = nullptr;
+  bool symbolBarPlaced_ = false;
+  // The child whose sketch the current tool was last checked against.
+  QPointer<QMdiSubWindow> toolChild_;
+  QDockWidget* scriptView_ = nullptr;
+  bool statusBarReady_ = false;
+  bool barShown_[3] = {true, true, true};
+
+  QBasicTimer screenSaverTimer_;
+  bool screenSaverRunning_ = false;
+  std::function<void()> clipboardWatcher_;
+  bool acceptDrop_ = false;
+};
+
+}  // namespace vel

@@ -1,0 +1,237 @@
+#include "app/shell/idle_work.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/shell/live_sketch.h"
+#include "app/shell/open_documents.h"
+#include "commands/command_rows.h"
+#include "engine/runtime/exit_request.h"
+#include "engine/runtime/idle_queue.h"
+#include "engine/runtime/timers.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/frame_timer.h"
+#include "view/timer_pump.h"
+#include "view/view_updates.h"
+
+namespace vel {
+namespace {
+
+// Between two full passes, idle calls do only light work.
+constexpr int64_t kFullWorkIntervalMs = 16;
+// Nothing due within this margin lets the loop sleep.
+constexpr int64_t kWakeMarginMs = 15;
+constexpr int64_t kModalTickMs = 20;
+
+bool g_busy = false;
+bool g_ready = false;
+bool g_inIdleWork = false;
+bool g_skipNextModalTick = false;
+bool g_exitWithoutQuestions = false;
+bool g_exitOnceShown = false;
+QPointer<QWidget> g_mainWindow;
+QMetaObject::Connection g_idleConnection;
+// Turns the loop again while idle-queue entries wait; they need no event.
+QTimer* g_queueWake = nullptr;
+QElapsedTimer g_clock;
+int64_t g_nextFullWork = 0;
+int32_t g_idleCount = 0;
+
+int64_t NowMs() {
+  if (!g_clock.isValid()) g_clock.start();
+  return g_clock.elapsed();
+}
+
+void SyncAlternateMenus() {
+  const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+  const bool alternate = CommandAlternateMode() != 0;
+  if (!alternate && shift) SetCommandAlternateMode(1);
+  if (alternate && !shift) SetCommandAlternateMode(0);
+}
+
+// The timer pump's pass: false when the engine was held back, so that the
+// pump does not spin on a task that stays due.
+bool PumpPass() {
+  if (!g_ready || g_busy) return false;
+  RunIdleWork(true);
+  return true;
+}
+
+void CloseMainWindow() {
+  if (g_mainWindow != nullptr) g_mainWindow->close();
+}
+
+void HandleExitRequest() {
+  int32_t saveFirst = 0;
+  int32_t unconditional = 0;
+  if (!GetExitRequest(&saveFirst, &unconditional)) return;
+  if (saveFirst && unconditional) {
+    CloseMainWindow();  // the frame asks about modified documents as usual
+    CancelExitRequest();
+    return;
+  }
+  if (!unconditional) g_exitWithoutQuestions = true;
+  const ExitRequestHooks& hooks = ProgramModules().Hooks<ExitRequestHooks>().Get();
+  if (saveFirst && hooks.saveAllModifiedDocuments != nullptr) hooks.saveAllModifiedDocuments();
+  if (hooks.closeDocumentFrames != nullptr) hooks.closeDocumentFrames();
+  CloseMainWindow();
+  if (unconditional) CancelExitRequest();
+}
+
+void OnAboutToBlock() {
+  // Qt calls in once before each sleep; consecutive calls without an event
+  // in between count up as the framework's idle count does.
+  const bool more = OnIdle(g_idleCount++);
+  if (!more) g_idleCount = 0;
+  if (more) TimerPump::Instance().Kick();
+  if (g_queueWake != nullptr && IdleQueueHasEntries() && !g_queueWake->isActive())
+    g_queueWake->start(static_cast<int>(kFullWorkIntervalMs));
+}
+
+}  // namespace
+
+bool ShellBusy() {
+  return g_busy;
+}
+
+void SetShellBusy(bool busy) {
+  g_busy = busy;
+  // Timers held back while busy are due now.
+  if (!busy) TimerPump::Instance().Kick();
+}
+
+ShellBusyScope::ShellBusyScope(bool leaveUntouched)
+    : touched_(!leaveUntouched), previous_(ShellBusy()) {
+  if (touched_) SetShellBusy(true);
+}
+
+ShellBusyScope::~ShellBusyScope() {
+  if (touched_) SetShellBusy(previous_);
+}
+
+void SetDocumentInterfaceReady(bool ready) {
+  g_ready = ready;
+  if (ready) TimerPump::Instance().Kick();
+}
+
+bool DocumentInterfaceReady() {
+  return g_ready;
+}
+
+bool RunIdleWork(bool fullWork) {
+  if (g_inIdleWork) return true;
+  g_inIdleWork = true;
+  Sketch* active = ActiveSketch();
+  SyncAlternateMenus();
+  bool more = false;
+  if (g_ready) {
+    // A task may close the active document.
+    const LiveSketch live(active);
+    if (!g_busy) more = RunTimersAdaptive();
+    RequestViewUpdate(live.Get(), true);
+  }
+  // The extent update of a full pass belongs to the document class, which
+  // owns the recorded change count.
+  (void)fullWork;
+  g_inIdleWork = false;
+  return more;
+}
+
+bool PumpServiceTimers(bool fullWork) {
+  TimerPump& pump = TimerPump::Instance();
+  if (!RunIdleWork(fullWork)) return false;
+  // The pump's single-shot timer is the wake timer: armed for the next
+  // due task, it turns the loop when that task falls due.
+  pump.Kick();
+  TimeValue due = 0;
+  if (!GetNextTimerDue(&due)) return true;
+  const TimeValue now = TimeNow();
+  if (due <= now) return true;
+  const int64_t frequency = ClockFrequency() > 0 ? ClockFrequency() : 1;
+  return (due - now) * 1000 / frequency <= kWakeMarginMs;
+}
+
+bool OnIdle(int32_t /*idleCount*/) {
+  Sketch* active = ActiveSketch();
+  if (active != nullptr) {
+    IdleQueueRunFirst();
+  }
+  if (g_exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {
+    g_exitOnceShown = false;
+    RequestExit(0, 0);
+  }
+  if (GetExitRequest(nullptr, nullptr)) {
+    HandleExitRequest();
+    return false;
+  }
+  if (!g_ready) return false;
+  const int64_t now = NowMs();
+  const bool full = now >= g_nextFullWork;
+  bool more = PumpServiceTimers(full);
+  if (full) g_nextFullWork = now + kFullWorkIntervalMs;
+  if (!more) more = PumpServiceTimers(true);
+  return more;
+}
+
+int64_t ShellTickMs() {
+  return NowMs();
+}
+
+void ModalLoopTick(int64_t startMs) {
+  if (g_skipNextModalTick) {
+    g_skipNextModalTick = false;
+    return;
+  }
+  if (!g_busy && ActiveSketch() != nullptr) RunIdleWork(false);
+  // A slow tick skips the next one so that the modal loop stays responsive.
+  if (NowMs() - startMs > kModalTickMs) g_skipNextModalTick = true;
+}
+
+bool ExitWithoutQuestions() {
+  return g_exitWithoutQuestions;
+}
+
+void SetExitOnceShown(bool exit) {
+  g_exitOnceShown = exit;
+}
+
+void InstallIdleWork(Modules& /*modules*/, QWidget* mainWindow) {
+  g_mainWindow = mainWindow;
+  TimerPump::Instance().SetPassHandler(&PumpPass);
+  QObject::disconnect(g_idleConnection);
+  if (g_queueWake == nullptr) {
+    g_queueWake = new QTimer();
+    g_queueWake->setSingleShot(true);
+  }
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    g_idleConnection =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &OnAboutToBlock);
+  }
+}
+
+void UninstallIdleWork() {
+  QObject::disconnect(g_idleConnection);
+  delete g_queueWake;
+  g_queueWake = nullptr;
+  TimerPump::Instance().SetPassHandler(nullptr);
+  g_mainWindow = nullptr;
+}
+
+void ResetIdleWorkForTesting() {
+  UninstallIdleWork();
+  g_busy = false;
+  g_ready = false;
+  g_inIdleWork = false;
+  g_skipNextModalTick = false;
+  g_exitWithoutQuestions = false;
+  g_exitOnceShown = false;
+  g_nextFullWork = 0;
+  g_idleCount = 0;
+}
+
+}  // namespace vel

@@ -1,0 +1,40 @@
+#include "app/wiring/app_command_host.h"
+
+#include "app/documents/document_class.h"
+#include "app/shell/frame_access.h"
+#include "app/shell/long_operation.h"
+#include "engine/services/modules.h"
+
+namespace vel {
+
+bool AppCommandHost::LongOperationBusy() {
+  return vel::LongOperationBusy();
+}
+
+bool AppCommandHost::ToolboxShown() {
+  const FrameAccess* frame = FrameAccess::Instance();
+  return frame != nullptr && frame->BarShown(FrameBar::kToolbox);
+}
+
+bool AppCommandHost::ActiveDocumentModified() {
+  const FrameAccess* frame = FrameAccess::Instance();
+  const VelAppDoc* document = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  return document != nullptr && document->IsModified();
+}
+
+bool AppCommandHost::ActiveDocumentHasFileName() {
+  const FrameAccess* frame = FrameAccess::Instance();
+  const VelAppDoc* document = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  return document != nullptr && !document->PathName().isEmpty();
+}
+
+void AppCommandHost::ComposeCommandText(const CommandRowChange& change) {
+  if (FrameAccess* frame = FrameAccess::Instance()) frame->ApplyCommandRowChange(change);
+}
+
+void InstallAppCommandHost(Modules& modules) {
+  static AppCommandHost host;
+  modules.Service<CommandHost>().Install(&host);
+}
+
+}  // namespace vel

@@ -1,0 +1,77 @@
+#include "app/wiring/caption_wiring.h"
+
+#include "commands/command_table.h"
+#include "commands/split_merge_commands.h"
+#include "engine/objects/caption_record.h"
+#include "engine/objects/redefine.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "render/box_drawing.h"
+#include "text/captions.h"
+#include "text/captions_draw.h"
+
+namespace vel {
+namespace {
+
+// The Split/Merge item's variant that releases a text merged to a point.
+constexpr int32_t kSplitTextFromPoint = 2;
+// "从^B分离^A": the selected object and its first parent.
+constexpr uint16_t kSplitFromParentWording = 6;
+
+CommandStateHandler g_splitMergeState = nullptr;
+CommandAction g_split = nullptr;
+
+GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
+  if (sketch == nullptr) return nullptr;
+  GObj* only = sketch->At(sketch->selectionHead);
+  if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return nullptr;
+  return HasCaptionLayout(only) && only->row == kRowTextOnPoint ? only : nullptr;
+}
+
+// A text merged to a point, selected alone, is split from its point.
+int32_t TextOrRowSplitMergeState(Sketch* sketch, int32_t row, uint16_t parameter,
+                                 CommandState* out) {
+  if (OnlySelectedTextOnPoint(sketch) != nullptr) {
+    *out = CommandState{};
+    out->text = static_cast<uint16_t>(kTextSplitFrom);
+    out->kind = kSplitFromParentWording;
+    out->action = static_cast<uint16_t>(kActionSplit);
+    out->argument = kSplitTextFromPoint;
+    return 1;
+  }
+  if (g_splitMergeState == nullptr) {
+    *out = CommandState{};
+    return 0;
+  }
+  return g_splitMergeState(sketch, row, parameter, out);
+}
+
+void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {
+  if (variant == kSplitTextFromPoint) {
+    if (GObj* text = OnlySelectedTextOnPoint(sketch)) ReleaseCaptionFromPoint(*sketch, text);
+    return;
+  }
+  if (g_split != nullptr) g_split(sketch, variant);
+}
+
+}  // namespace
+
+void InstallCaptionWiring(Modules& modules) {
+  InstallCaptions(modules);
+  InstallCaptionDrawing(modules);
+  modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
+  InstallCommandAction(modules, kActionMergeTextToPoint,
+                       [](Sketch* sketch, int32_t) { MergeTextToPointCommand(sketch); });
+}
+
+void InstallTextFromPointSplit(Modules& modules) {
+  // Wrapped once: a second install keeps the answers wrapped first.
+  const CommandStateHandler state =
+      ReplaceCommandStateHandler(modules, kSplitMergeCommandState, &TextOrRowSplitMergeState);
+  if (state != &TextOrRowSplitMergeState) g_splitMergeState = state;
+  const CommandAction split = ReplaceCommandAction(modules, kActionSplit, &TextOrRowSplitAction);
+  if (split != &TextOrRowSplitAction) g_split = split;
+}
+
+}  // namespace vel

@@ -1,0 +1,39 @@
+#include "app/wiring/census_wiring.h"
+
+#include "app/frame/motion_bar.h"
+#include "commands/census_host.h"
+#include "commands/script_state.h"
+#include "engine/services/modules.h"
+#include "interaction/motion_list.h"
+
+namespace vel {
+namespace {
+
+class AppCensusHost final : public CensusHost {
+ public:
+  bool MotionControllerShown() override { return MotionBarShown(); }
+  void RefreshMotionControllerControls() override {
+    if (MotionBar* bar = TheMotionBar()) bar->Refresh();
+  }
+  bool MotionsRunning(Sketch& sketch) override { return CountRunningMotions(sketch) > 0; }
+  bool MotionsPaused(Sketch& sketch) override { return vel::MotionsPaused(sketch); }
+  bool AnyDocumentMotion() override { return AnySketchHasMotions(); }
+  int32_t MotionState(Sketch& sketch, const GObj* obj) override {
+    return MotionStateOf(sketch, const_cast<GObj*>(obj));
+  }
+  // The script view's prompt says which given the user selects next; it
+  // follows every selection change, however the selection was made.
+  void RematchCustomTools(Sketch* sketch) override {
+    TheScriptState().TrackSelectionAgainstGivens(sketch);
+  }
+};
+
+AppCensusHost g_censusHost;
+
+}  // namespace
+
+void InstallCensusWiring(Modules& modules) {
+  modules.Service<CensusHost>().Install(&g_censusHost);
+}
+
+}  // namespace vel
