@@ -2,6 +2,7 @@
 
 #include "commands/clipboard_selection.h"
 #include "commands/tool_build.h"
+#include "commands/tool_paste.h"
 #include "document/clipboard_block.h"
 #include "engine/objects/sketch.h"
 

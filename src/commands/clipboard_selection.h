@@ -1,8 +1,9 @@
 #pragma once
 // The objects side of Copy, Cut, Paste and Clear: the copy offset and paste anchors
 // that make pasted objects land where the copied ones were (and cascade on
-// repeated pastes), placing a pasted sketch's objects as one undoable step,
-// and deleting the selection with its dependents.
+// repeated pastes), and deleting the selection with its dependents. The
+// pasted objects are placed by tool_paste.h, since a copied
+// selection is a tool-shaped sketch.
 #include <cstdint>
 #include <vector>
 
@@ -30,11 +31,6 @@ CopyOffset& LastCopyOffset();
 // the copy offset, else (and whenever the result would not meet the
 // visible rectangle) centred in it.
 ScreenPoint ChoosePastePosition(const Sketch& sketch, const ShortRect& copied, CopyOffset offset);
-
-// Creates the tool-shaped sketch's objects in the sketch (which must be
-// current), moved by the paste position, as one undoable step, and selects
-// them. 0, 100 or the failing step's code.
-int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copied);
 
 // Deletes the sketch's selected objects and everything that depends on
 // them, as one undoable step; false when nothing is selected.
