@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "commands/tool_scripts.h"
+#include "custom_tools/tool_scripts.h"
 #include "engine/runtime/modules.h"
 #include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/clipboard_selection.h"
+#include "commands/edit/clipboard_selection.h"
 #include "constructions/install.h"
 #include "document/clipboard_block.h"
 #include "document/file_string.h"

@@ -1,6 +1,6 @@
 #include "app/calculator_wiring.h"
 
-#include "commands/calculator_commands.h"
+#include "commands/number/calculator_commands.h"
 #include "dialogs/calculator_dialog.h"
 #include "engine/objects/class_table.h"
 #include "engine/runtime/engine_context.h"

@@ -1,7 +1,7 @@
 #include "app/caption_wiring.h"
 
 #include "commands/command_table.h"
-#include "commands/split_merge_commands.h"
+#include "commands/edit/split_merge_commands.h"
 #include "engine/objects/caption_record.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"

@@ -1,8 +1,8 @@
 #include "app/clipboard_sketch.h"
 
-#include "commands/clipboard_selection.h"
-#include "commands/tool_build.h"
-#include "commands/tool_paste.h"
+#include "commands/edit/clipboard_selection.h"
+#include "custom_tools/tool_build.h"
+#include "custom_tools/tool_paste.h"
 #include "document/clipboard_block.h"
 #include "engine/objects/sketch.h"
 

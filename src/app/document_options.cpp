@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/script_view_toggle.h"
+#include "app/custom_tools/script_view_toggle.h"
 #include "commands/command_table.h"
-#include "commands/tool_stepping.h"
+#include "custom_tools/tool_stepping.h"
 #include "document/engine_document.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"

@@ -10,7 +10,7 @@
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/main_frame.h"
-#include "commands/clipboard_selection.h"
+#include "commands/edit/clipboard_selection.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <array>
 
-#include "app/script_view_toggle.h"
+#include "app/custom_tools/script_view_toggle.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/services/dialog_services.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/new_tool_command.h"
+#include "custom_tools/new_tool_command.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/objects/tool_list.h"

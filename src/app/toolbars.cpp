@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "app/button_pictures.h"
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/tool_commands.h"
 #include "commands/command_rows.h"
 #include "engine/runtime/modules.h"

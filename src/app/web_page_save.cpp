@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "app/tool_folder_wiring.h"
+#include "app/custom_tools/tool_folder_wiring.h"
 #include "document/safe_save.h"
 #include "document/stream.h"
 #include "engine/strings/messages.h"

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "commands/locus_command.h"
 #include "constructions/coord_system.h"
 #include "engine/objects/class_labels.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "values/iteration.h"
 #include "values/table.h"
@@ -63,7 +62,7 @@ bool CensusHost::SelectionHasIteration(const Sketch* sketch, bool deepOnly) {
 }
 
 void CensusHost::ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record) {
-  LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
+  if (auto* arm = ProgramModules().Hooks<DeferredCheckHooks>().Get().arm) arm(sketch, row, record);
 }
 
 CensusHost& CensusHostSvc() {

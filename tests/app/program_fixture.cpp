@@ -26,7 +26,7 @@
 
 #include "app/button_wiring.h"
 #include "app/child_frame.h"
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/document_class.h"
 #include "app/document_manager.h"
 #include "app/edition.h"

@@ -20,7 +20,7 @@
 #include "app/edit_commands.h"
 #include "app/frame_commands.h"
 #include "app/main_frame.h"
-#include "commands/clipboard_selection.h"
+#include "commands/edit/clipboard_selection.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "constructions/straight.h"

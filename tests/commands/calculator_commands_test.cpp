@@ -1,7 +1,7 @@
 // The calculator commands on a sketch with the real value classes: the
 // calculator is a scripted runner that sees the request and writes the
 // expression, the parameter dialog a fake that answers.
-#include "commands/calculator_commands.h"
+#include "commands/number/calculator_commands.h"
 
 #include <gtest/gtest.h>
 

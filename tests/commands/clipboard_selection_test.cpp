@@ -1,7 +1,7 @@
 // The objects side of the clipboard: where pasted objects land (the copy
 // position, then 20 pixels on for each further paste, centred when they
 // would miss the window), and deleting a selection with its dependents.
-#include "commands/clipboard_selection.h"
+#include "commands/edit/clipboard_selection.h"
 
 #include <gtest/gtest.h>
 

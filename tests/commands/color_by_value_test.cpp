@@ -1,4 +1,4 @@
-#include "commands/color_by_value.h"
+#include "commands/display/color_by_value.h"
 
 #include <gtest/gtest.h>
 

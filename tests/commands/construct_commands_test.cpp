@@ -3,7 +3,7 @@
 // undo step), the interpreter's bounds, the default coordinate system, the
 // domain question, Connect, Intersect, Point On Object, Hide and the points
 // of two straights that share an endpoint.
-#include "commands/construct_commands.h"
+#include "commands/construct/construct_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/graph_commands.h"
+#include "commands/graph/graph_commands.h"
 #include "commands/string_lists.h"
 #include "construction_fixture.h"
 #include "constructions/angle_marker.h"

@@ -1,6 +1,6 @@
 // The font menu: the faces of the font table and the recently used fonts
 // above them under their heading.
-#include "commands/font_menu.h"
+#include "commands/display/font_menu.h"
 
 #include <gtest/gtest.h>
 

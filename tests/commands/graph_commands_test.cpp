@@ -2,7 +2,7 @@
 // the selection (with the state program that picks the form), the default
 // unit, fitting a new system to plotted data, showing and hiding the grid
 // or the whole system, and the trig-axes toggle.
-#include "commands/graph_commands.h"
+#include "commands/graph/graph_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "commands/command_rows.h"
-#include "commands/coord_system_creation.h"
-#include "commands/grid_commands.h"
-#include "commands/plotted_points.h"
+#include "commands/graph/coord_system_creation.h"
+#include "commands/graph/grid_commands.h"
+#include "commands/graph/plotted_points.h"
 #include "commands/selection_census.h"
 #include "commands/state_program.h"
 #include "commands/string_lists.h"

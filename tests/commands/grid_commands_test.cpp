@@ -1,7 +1,7 @@
 // The grid items of the Graph menu: their states with and without a marked
 // coordinate system, the form and trig-axes action with its undo step, grid
 // points as one undo step, snapping, and the census answers about systems.
-#include "commands/grid_commands.h"
+#include "commands/graph/grid_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // preview, maps added and removed with the depth rules, the grid's rows,
 // texts, layout and hit testing, and the command run through a scripted
 // dialog with its undo step.
-#include "commands/iterate_grid.h"
+#include "commands/iterate/iterate_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/iterate_command.h"
+#include "commands/iterate/iterate_command.h"
 #include "engine/strings/message_table.h"
 #include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"

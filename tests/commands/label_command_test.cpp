@@ -2,7 +2,7 @@
 // automatic labels start again, several objects go to the label-multiple
 // dialog, one object shows its label and asks for its Properties on the
 // label page.
-#include "commands/label_command.h"
+#include "commands/display/label_command.h"
 
 #include <gtest/gtest.h>
 

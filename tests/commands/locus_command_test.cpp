@@ -1,7 +1,7 @@
 // The Locus command: the stepped state computation behind its menu item
 // (and the Create Custom Transformation item), the texts it corrects them
 // to, and running the command in its three modes.
-#include "commands/locus_command.h"
+#include "commands/construct/locus_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Mark commands: each kind from a selection of real objects, the angle
 // of two segments, what leaves the selection, and the marks following
 // their objects through undo.
-#include "commands/mark_commands.h"
+#include "commands/transform/mark_commands.h"
 
 #include <gtest/gtest.h>
 

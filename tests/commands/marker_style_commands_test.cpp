@@ -1,7 +1,7 @@
 // The tick-mark shape commands: their checks and enabled states over the
 // selected marks, the keep-defaults bit of the alternate mode, and the
 // action restyling the selection.
-#include "commands/marker_style_commands.h"
+#include "commands/display/marker_style_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Crop Picture To Polygon: the crop and hide form as one undo step, crop
 // only, the question when the two do not meet, and selections it refuses.
-#include "commands/picture_commands.h"
+#include "commands/construct/picture_commands.h"
 
 #include <gtest/gtest.h>
 

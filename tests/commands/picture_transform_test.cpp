@@ -3,7 +3,7 @@
 // same image through the mapped placement.
 #include <gtest/gtest.h>
 
-#include "commands/transform_commands.h"
+#include "commands/transform/transform_commands.h"
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/picture.h"

@@ -1,7 +1,7 @@
 // Plotting from the Graph menu: points by coordinates (rows 77 to 84), the
 // conversions of the Plot Points dialog, points at a value on a path with
 // the range rules, and parametric curves with their domain.
-#include "commands/plotted_points.h"
+#include "commands/graph/plotted_points.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/graph_commands.h"
+#include "commands/graph/graph_commands.h"
 #include "commands/string_lists.h"
 #include "construction_fixture.h"
 #include "constructions/locus.h"

@@ -2,7 +2,7 @@
 // straights: what it offers with and without Shift, the text merge it
 // offers only where something carries it out, and the actions running the
 // variant the state chose.
-#include "commands/split_merge_commands.h"
+#include "commands/edit/split_merge_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "commands/table_commands.h"
+#include "commands/number/table_commands.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"

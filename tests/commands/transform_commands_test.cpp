@@ -1,4 +1,4 @@
-#include "commands/transform_commands.h"
+#include "commands/transform/transform_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "commands/command_state_handlers.h"
 #include "commands/command_table.h"
-#include "commands/tool_scripts.h"
+#include "custom_tools/tool_scripts.h"
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"

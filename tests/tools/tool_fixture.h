@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "commands/tool_scripts.h"
+#include "custom_tools/tool_scripts.h"
 #include "constructions/class_access.h"
 #include "document_test_support.h"
 #include "engine/runtime/modules.h"

@@ -1,0 +1,2 @@
+#pragma once
+// Only included: not part of the cycle.

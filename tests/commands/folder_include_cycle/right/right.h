@@ -1,0 +1,2 @@
+#pragma once
+#include "left/left.h"
