@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/edit/clipboard_selection.h"
+#include "custom_tools/tool_paste.h"
 #include "constructions/install.h"
 #include "document/clipboard_block.h"
 #include "document/file_string.h"
