@@ -13,12 +13,12 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "coord_system_builder.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/string_list_ids.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/strings/messages.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -49,7 +49,7 @@ class RecordingDialogs : public DialogServices {
   std::vector<Sketch*> in;
 };
 
-class QuestionShell : public ShellServices {
+class LabelQuestionShell : public ShellServices {
  public:
   bool ShowMessageBox(uint32_t flags, const char16_t* text, int32_t,
                       const char16_t* title) override {
@@ -83,7 +83,7 @@ class LabelCommandTest : public ConstructionFixture {
   }
   RecordingLabels labels;
   RecordingDialogs dialogs;
-  QuestionShell shell;
+  LabelQuestionShell shell;
   fakes::ScopedService<LabelServices> labelsInstalled{&labels};
   fakes::ScopedService<DialogServices> dialogsInstalled{&dialogs};
   fakes::ScopedService<ShellServices> shellInstalled{&shell};

@@ -19,8 +19,8 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
@@ -32,7 +32,7 @@ namespace {
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusPlotted = 53;
 
-class AskShell : public ShellServices {
+class PlotAnswerShell : public ShellServices {
  public:
   bool ShowMessageBox(uint32_t, const char16_t* text, int32_t, const char16_t* title) override {
     titles.emplace_back(title != nullptr ? title : u"");
@@ -105,7 +105,7 @@ class PlotTest : public ConstructionFixture {
   }
 
   BuiltSystem system;
-  AskShell shell;
+  PlotAnswerShell shell;
   fakes::ScopedService<ShellServices> shellService{&shell};
 };
 
