@@ -1,16 +1,8 @@
 #include "commands/edit/clipboard_selection.h"
 
-#include <algorithm>
-
 #include "commands/command_rows.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/objects/status.h"
-#include "engine/objects/tool_record.h"
 #include "engine/recompute/recompute.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
