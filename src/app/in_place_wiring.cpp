@@ -41,6 +41,7 @@
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
 #include "view/view_text_input.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
