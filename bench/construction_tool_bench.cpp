@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "commands/tool_scripts.h"
+#include "custom_tools/tool_scripts.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/modules.h"
 #include "engine/services/tool_script_services.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "commands/custom_tool.h"
-#include "commands/tool_application.h"
-#include "commands/tool_build.h"
+#include "custom_tools/custom_tool.h"
+#include "custom_tools/tool_application.h"
+#include "custom_tools/tool_build.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "commands/clipboard_selection.h"
 #include "constructions/install.h"
+#include "custom_tools/tool_paste.h"
 #include "document/clipboard_block.h"
 #include "document/file_string.h"
 #include "document_model.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "commands/locus_command.h"
 #include "constructions/coord_system.h"
 #include "engine/base/class_labels.h"
 #include "engine/services/modules.h"
@@ -63,7 +62,7 @@ bool CensusHost::SelectionHasIteration(const Sketch* sketch, bool deepOnly) {
 }
 
 void CensusHost::ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record) {
-  LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
+  if (auto* arm = ProgramModules().Hooks<DeferredCheckHooks>().Get().arm) arm(sketch, row, record);
 }
 
 CensusHost& CensusHostSvc() {

@@ -80,6 +80,13 @@ class CensusHost {
   virtual void ArmDeferredCheck(Sketch* sketch, int32_t row, int32_t record);
 };
 
+// Who runs the deferred check the default ArmDeferredCheck arms: the Locus
+// command fills it when it is installed (construct/locus_command.h); with
+// nobody there, nothing is armed.
+struct DeferredCheckHooks {
+  void (*arm)(Sketch* sketch, int32_t row, int32_t record) = nullptr;
+};
+
 // The implementation in the program's modules (Service<CensusHost>), or
 // the window-less default.
 CensusHost& CensusHostSvc();

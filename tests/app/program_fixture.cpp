@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/documents/child_frame.h"
 #include "app/documents/document_class.h"
 #include "app/documents/document_manager.h"

@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/frame/main_frame.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-#include "app/tool_folder_wiring.h"
+#include "app/custom_tools/tool_folder_wiring.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "engine/sketch/constraint_table.h"

@@ -14,11 +14,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
+#include "app/custom_tools/script_view_wiring.h"
 #include "app/frame/main_frame.h"
-#include "app/script_view_wiring.h"
-#include "commands/new_tool_command.h"
-#include "commands/script_state.h"
+#include "custom_tools/new_tool_command.h"
+#include "custom_tools/script_state.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/objects/tool_list.h"

@@ -1,7 +1,7 @@
 // Naming a new custom tool: the first free "工具#n" offered, and a name
 // that a tool holds already taken only when the user agrees to replace it
 // (else the dialog asks again).
-#include "app/tool_naming.h"
+#include "app/custom_tools/tool_naming.h"
 
 #include <gtest/gtest.h>
 

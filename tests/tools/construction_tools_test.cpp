@@ -8,11 +8,11 @@
 
 #include "commands/command_state_handlers.h"
 #include "commands/command_table.h"
-#include "commands/tool_scripts.h"
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
+#include "custom_tools/tool_scripts.h"
 #include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "commands/custom_tool_script.h"
-#include "commands/new_tool_command.h"
-#include "commands/tool_build.h"
 #include "constructions/point.h"
+#include "custom_tools/custom_tool_script.h"
+#include "custom_tools/new_tool_command.h"
+#include "custom_tools/tool_build.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/tool_list.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "commands/tool_scripts.h"
 #include "constructions/class_access.h"
+#include "custom_tools/tool_scripts.h"
 #include "document_test_support.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/modules.h"

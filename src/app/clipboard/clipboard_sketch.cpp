@@ -1,7 +1,8 @@
 #include "app/clipboard/clipboard_sketch.h"
 
-#include "commands/clipboard_selection.h"
-#include "commands/tool_build.h"
+#include "commands/edit/clipboard_selection.h"
+#include "custom_tools/tool_build.h"
+#include "custom_tools/tool_paste.h"
 #include "document/clipboard_block.h"
 #include "engine/sketch/sketch.h"
 

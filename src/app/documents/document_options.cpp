@@ -11,7 +11,7 @@
 
 #include "app/shell/frame_access.h"
 #include "commands/command_table.h"
-#include "commands/tool_stepping.h"
+#include "custom_tools/tool_stepping.h"
 #include "document/engine_document.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"

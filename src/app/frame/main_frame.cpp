@@ -47,7 +47,7 @@
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
-#include "commands/construct_commands.h"
+#include "commands/construct/construct_commands.h"
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/custom_tools_menu.h"
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/frame/button_pictures.h"
 #include "app/shell/tool_commands.h"
 #include "commands/command_rows.h"

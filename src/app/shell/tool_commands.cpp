@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "commands/new_tool_command.h"
+#include "custom_tools/new_tool_command.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"

@@ -1,6 +1,6 @@
 #include "app/wiring/calculator_wiring.h"
 
-#include "commands/calculator_commands.h"
+#include "commands/number/calculator_commands.h"
 #include "dialogs/calculator_dialog.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"

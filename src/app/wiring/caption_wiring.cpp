@@ -1,7 +1,7 @@
 #include "app/wiring/caption_wiring.h"
 
 #include "commands/command_table.h"
-#include "commands/split_merge_commands.h"
+#include "commands/edit/split_merge_commands.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/redefine.h"
 #include "engine/services/modules.h"

@@ -2,7 +2,7 @@
 
 #include "app/frame/motion_bar.h"
 #include "commands/census_host.h"
-#include "commands/script_state.h"
+#include "custom_tools/script_state.h"
 #include "engine/services/modules.h"
 #include "interaction/motion_list.h"
 

@@ -1,7 +1,7 @@
 #include "app/wiring/graph_menu_wiring.h"
 
-#include "commands/graph_commands.h"
-#include "commands/plotted_points.h"
+#include "commands/graph/graph_commands.h"
+#include "commands/graph/plotted_points.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/services/modules.h"
 

@@ -10,7 +10,7 @@
 #include <QToolBar>
 
 #include "app/shell/frame_access.h"
-#include "commands/clipboard_selection.h"
+#include "commands/edit/clipboard_selection.h"
 #include "constructions/point.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"

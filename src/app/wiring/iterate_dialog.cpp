@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/iterate_grid.h"
+#include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/sketch/engine_context.h"

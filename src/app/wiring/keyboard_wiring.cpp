@@ -9,7 +9,7 @@
 #include "app/shell/open_documents.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
-#include "commands/table_commands.h"
+#include "commands/number/table_commands.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/objects/table_object.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "commands/table_commands.h"
+#include "commands/number/table_commands.h"
 #include "engine/services/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_state.h"

@@ -3,7 +3,7 @@
 // and the steps it builds from them. The pointer's construction tools load
 // a built-in script by number (or the custom tool being applied), offer
 // each given as the user points at it, and have the steps that a new given
-// completes built at once. The commands library owns the scripts; until it
+// completes built at once. The custom-tools library owns the scripts; until it
 // installs itself there are none, and the tools refuse to start.
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,182 @@
+#include "app/custom_tools/custom_tools_menu_qt.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <utility>
+
+#include "app/custom_tools/script_view_toggle.h"
+#include "app/custom_tools/tool_folder_wiring.h"
+#include "app/custom_tools/tool_naming.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "app/documents/document_options.h"
+#include "app/shell/frame_access.h"
+#include "app/shell/live_sketch.h"
+#include "app/shell/open_documents.h"
+#include "app/shell/tool_commands.h"
+#include "commands/command_rows.h"
+#include "custom_tools/new_tool_command.h"
+#include "custom_tools/tool_application.h"
+#include "custom_tools/tool_folder.h"
+#include "document/engine_document.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/sketch.h"
+#include "engine/strings/messages.h"
+#include "interaction/current_tool.h"
+#include "interaction/pointer_tools.h"
+#include "view/view_updates.h"
+
+namespace vel {
+namespace {
+
+void AddToolItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
+  for (const ToolMenuItem& item : items) {
+    const QString text = QString::fromStdU16String(item.text);
+    if (item.type == kToolMenuSeparator) {
+      menu->addSeparator();
+    } else if (!item.submenu.empty()) {
+      QMenu* sub = menu->addMenu(text);
+      AddToolItems(sub, item.submenu);
+    } else {
+      QAction* action = menu->addAction(text);
+      action->setData(item.id);
+      action->setEnabled(item.type == kToolMenuItem && item.enabled);
+      if (item.checked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+      }
+    }
+  }
+}
+
+ToolList* ToolsOf(VelAppDoc* document) {
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  return document->Engine()->tools;
+}
+
+// Runs fn on the active sketch (nothing without one), then updates its
+// views unless fn closed it. The sketch is also current for the while: the
+// tool's steps and a new tool's script still reach the engine through it.
+template <typename Fn>
+auto InActiveSketch(Fn fn, decltype(fn(std::declval<Sketch&>())) otherwise) {
+  Sketch* sketch = ActiveSketch();
+  if (sketch == nullptr) return otherwise;
+  const LiveSketch live(sketch);
+  auto result = fn(*sketch);
+  RequestViewUpdate(live.Get(), false);
+  return result;
+}
+
+class ShellToolMenuActions : public ToolMenuActions {
+ public:
+  bool SelectTool(ToolList* list, int32_t index) override {
+    // The custom-tool button's entry first, then the tool on it.
+    int32_t item = 0;
+    int32_t entry = 0;
+    if (FindToolButton(kToolCustomButton, &item, &entry)) SelectToolboxEntryIfChanged(item, entry);
+    return SelectCustomTool(list, index);
+  }
+  void SelectDefaultTool() override { vel::SelectDefaultTool(); }
+  int32_t ApplyTool(Sketch* tool) override {
+    return InActiveSketch(
+        [tool](Sketch& sketch) { return ApplyToolToSelection(sketch, tool, nullptr); },
+        static_cast<int32_t>(kMessageSilentCancel));
+  }
+  void NewTool() override {
+    InActiveSketch([](Sketch& sketch) { return NewToolCommand(&sketch); }, 0);
+  }
+  void ChooseToolFolder() override { ChooseToolFolderCommand(FrameWindow()); }
+  void IgnoreToolFolder() override { IgnoreToolFolderCommand(); }
+  void ToolOptions() override {
+    // Document Options opened on the active document's tools.
+    if (const std::function<void()> run =
+            ProgramModules().Hooks<ToolOptionsRunnerHook>().Get().run) {
+      run();
+    } else {
+      ShowDocumentOptions(false, ActiveSketchDocument());
+    }
+  }
+  bool ScriptViewShown() override { return vel::ScriptViewShown(); }
+  void ShowScriptView(bool show) override { SetScriptViewShown(show); }
+  void ShowMessage(int32_t code) override { ShowEngineMessage(code, 0); }
+};
+
+ToolList** ActiveDocumentToolListSlot() {
+  FrameAccess* frame = FrameAccess::Instance();
+  VelAppDoc* document = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  if (document == nullptr || document->Engine() == nullptr) return nullptr;
+  return &document->Engine()->tools;
+}
+
+bool ToolboxTakesTool(Sketch* tool) {
+  return SelectCustomToolMode(tool);
+}
+
+void DirtyCommandClass(int32_t commandClass) {
+  MarkCommandClassDirty(commandClass);
+}
+
+}  // namespace
+
+QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  AddToolItems(menu, model.items);
+  return menu;
+}
+
+ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {
+  ToolMenuContext context;
+  context.shift = shift;
+  FrameAccess* frame = FrameAccess::Instance();
+  VelAppDoc* active = frame != nullptr ? frame->ActiveDocument() : nullptr;
+  context.active = ToolsOf(active);
+  Sketch* sketch = ActiveSketch();
+  context.hasActiveSketch = sketch != nullptr;
+  context.hasSelection = sketch != nullptr && sketch->selectionHead != kNoObject;
+  context.scriptViewShown = ScriptViewShown();
+  if (frame != nullptr && frame->Documents() != nullptr) {
+    for (VelAppDoc* document : frame->Documents()->Documents()) {
+      if (document == active) continue;
+      context.others.push_back(
+          OtherDocumentTools{document->Title().toStdU16String(), ToolsOf(document)});
+    }
+  }
+  for (const ToolFolderDocument& document : ToolFolderDocuments())
+    context.folder.push_back(OtherDocumentTools{document.title, document.list});
+  context.fitsSelection = [](Sketch* tool) {
+    ToolMatch match;
+    return InActiveSketch([&](Sketch& sketch) { return MatchSelection(sketch, tool, &match); }, 0) >
+           0;
+  };
+  return BuildCustomToolsMenu(mode, context);
+}
+
+bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifiers) {
+  const int32_t mode = (modifiers & Qt::AltModifier) != 0 ? kToolMenuApplyNow : kToolMenuButton;
+  const ToolMenu model = BuildToolMenuForShell(mode, (modifiers & Qt::ShiftModifier) != 0);
+  QPointer<QMenu> menu = BuildToolMenuWidget(model, owner);
+  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
+  QAction* chosen = pick ? pick(menu) : menu->exec(at);
+  const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  if (menu) menu->deleteLater();
+  if (id == 0) return false;
+  // Shift is read as the choice is made, not as the menu opened.
+  const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0 ||
+                     (modifiers & Qt::ShiftModifier) != 0;
+  ShellToolMenuActions actions;
+  return RunToolMenuChoice(model, id, shift, actions);
+}
+
+void InstallCustomToolsShell(Modules& modules) {
+  NewToolShellHooks hooks;
+  hooks.askName = &NewToolNameWithDialogs;
+  hooks.takeTool = &ToolboxTakesTool;
+  hooks.toolListSlot = &ActiveDocumentToolListSlot;
+  hooks.markClassDirty = &DirtyCommandClass;
+  modules.Hooks<NewToolShellHooks>().Install(hooks);
+}
+
+}  // namespace vel

@@ -1,0 +1,152 @@
+#include "app/custom_tools/tool_folder_wiring.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QTimer>
+#include <algorithm>
+
+#include "commands/string_lists.h"
+#include "custom_tools/tool_folder.h"
+#include "document/preferences.h"
+#include "document/tool_file.h"
+#include "engine/services/modules.h"
+#include "engine/services/shell_services.h"
+#include "engine/strings/messages.h"
+#include "interaction/current_tool.h"
+
+namespace vel {
+namespace {
+
+// String list 17: the folder picker's texts and the scan's summary.
+constexpr int32_t kFolderTexts = 17;
+constexpr int32_t kPickerTitle = 129;
+constexpr int32_t kPickerExamples = 130;
+constexpr int32_t kPickerOk = 131;
+constexpr int32_t kSummaryTitle = 133;
+constexpr int32_t kSummaryNone = 134;
+constexpr int32_t kSummaryOne = 135;
+constexpr int32_t kSummaryMany = 136;
+constexpr int32_t kExampleToolsFile = 1;
+constexpr int32_t kMessageExamplesFailed = 207;
+
+QString FolderText(int32_t entry) {
+  const char16_t* text = ListStringText(kFolderTexts, entry);
+  return text != nullptr ? QString::fromStdU16String(text) : QString();
+}
+
+// The picker's check box is remembered while the program runs.
+bool g_createExamples = false;
+
+ToolList* ReadTools(const std::u16string& path) {
+  return ReadToolListFile(path);
+}
+
+// A deferred notice: shown once the current command has returned.
+void PostSummary(int32_t tools, int32_t documents) {
+  const QString text = ToolFolderSummaryText(tools, documents);
+  QTimer::singleShot(0, QCoreApplication::instance(), [text] {
+    const std::u16string body = text.toStdU16String();
+    const std::u16string title = FolderText(kSummaryTitle).toStdU16String();
+    ShellSvc().ShowMessageBox(kMessageBoxOk, body.c_str(), 0, title.c_str());
+  });
+}
+
+// The folder dialog with the example-tools check box below its list.
+bool RunFolderDialog(QWidget* parent, ToolFolderRequest* request) {
+  QFileDialog dialog(parent, FolderText(kPickerTitle), request->path);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::Accept, FolderText(kPickerOk));
+  auto* examples = new QCheckBox(FolderText(kPickerExamples), &dialog);
+  examples->setChecked(request->createExamples);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    grid->addWidget(examples, grid->rowCount(), 0, 1, -1);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  request->path = dialog.selectedFiles().front();
+  request->createExamples = examples->isChecked();
+  return true;
+}
+
+// The preferences keep the folder from one run to the next.
+void RememberPath(const std::u16string& path) {
+  const QByteArray bytes = QString::fromStdU16String(path).toUtf8();
+  std::array<char, kToolFolderSize>& kept = AppPreferences().toolFolder;
+  if (static_cast<size_t>(bytes.size()) >= kept.size()) return;
+  kept.fill('\0');
+  std::copy(bytes.begin(), bytes.end(), kept.begin());
+}
+
+std::u16string RememberedPath() {
+  const std::array<char, kToolFolderSize>& kept = AppPreferences().toolFolder;
+  const auto end = std::find(kept.begin(), kept.end(), '\0');
+  return QString::fromUtf8(kept.data(), static_cast<qsizetype>(end - kept.begin()))
+      .toStdU16String();
+}
+
+// A new folder: what the old one gave goes, and the new one is scanned.
+void Rescan(bool report) {
+  StopToolFolderScan();
+  FreeToolFolderLists();
+  ScheduleToolFolderScan(report);
+}
+
+}  // namespace
+
+QString ToolFolderSummaryText(int tools, int documents) {
+  if (tools <= 0 || documents <= 0) return FolderText(kSummaryNone);
+  QString text = FolderText(documents == 1 ? kSummaryOne : kSummaryMany);
+  text.replace(QStringLiteral("^A"), QString::number(tools));
+  text.replace(QStringLiteral("^B"), QString::number(documents));
+  return text;
+}
+
+void InstallToolFolderHooks(Modules& modules) {
+  ToolFolderHooks hooks;
+  hooks.readTools = &ReadTools;
+  hooks.reportSummary = &PostSummary;
+  hooks.leaveCustomTool = &DeselectCustomTool;
+  modules.Hooks<ToolFolderHooks>().Install(hooks);
+}
+
+void InstallToolFolderShell() {
+  SetToolFolderPath(RememberedPath());
+  ScheduleToolFolderScan(false);
+}
+
+void UninstallToolFolderShell() {
+  StopToolFolderScan();
+  FreeToolFolderLists();
+  SetToolFolderPath(u"");
+  g_createExamples = false;
+}
+
+void ChooseToolFolderCommand(QWidget* parent) {
+  ToolFolderRequest request;
+  request.path = QString::fromStdU16String(ToolFolderPath());
+  request.createExamples = g_createExamples;
+  const ToolFolderPicker pick = ProgramModules().Hooks<ToolFolderPickerHook>().Get().pick;
+  const bool chosen = pick ? pick(parent, &request) : RunFolderDialog(parent, &request);
+  if (!chosen || request.path.isEmpty()) return;
+  const std::u16string path = request.path.toStdU16String();
+  if (!SetToolFolderPath(path)) return;
+  RememberPath(path);
+  g_createExamples = request.createExamples;
+  if (g_createExamples) {
+    int32_t result = CopySupportFile(kExampleToolsFile, request.path);
+    if (result == kSupportCopyFailed) result = kMessageExamplesFailed;
+    if (result != 0) ShowEngineMessage(result, 0);
+  }
+  Rescan(true);
+}
+
+void IgnoreToolFolderCommand() {
+  SetToolFolderPath(u"");
+  RememberPath(u"");
+  Rescan(false);
+}
+
+}  // namespace vel

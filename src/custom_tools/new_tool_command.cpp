@@ -1,0 +1,149 @@
+#include "custom_tools/new_tool_command.h"
+
+#include <string>
+
+#include "custom_tools/custom_tool.h"
+#include "custom_tools/tool_build.h"
+#include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "engine/strings/messages.h"
+
+namespace vel {
+
+namespace {
+
+const NewToolShellHooks& NewToolShell() {
+  return ProgramModules().Hooks<NewToolShellHooks>().Get();
+}
+
+constexpr int32_t kToolCommandClass = 4;
+
+std::u16string NumberText(int32_t n) {
+  std::u16string text;
+  for (char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
+  return text;
+}
+
+}  // namespace
+
+void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
+  if (const ShowToolHook show = ProgramModules().Hooks<ScriptViewHooks>().Get().show)
+    show(owner, tool);
+}
+
+void ToolShownInScriptView(ToolList** owner, Sketch** tool) {
+  *owner = nullptr;
+  *tool = nullptr;
+  if (const ShownToolHook shown = ProgramModules().Hooks<ScriptViewHooks>().Get().shown)
+    shown(owner, tool);
+}
+
+std::u16string DefaultToolName(const ToolList* list) {
+  for (int32_t n = 1;; ++n) {
+    std::u16string name = u"工具#" + NumberText(n);
+    if (FindToolByName(list, name) < 0) return name;
+  }
+}
+
+int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
+  *out = nullptr;
+  ToolTable table;
+  int32_t result = ClassifySelectionForTool(sketch, &table);
+  if (result != kToolOk) return result;
+  InferGivenGenera(sketch, &table);
+  Sketch* tool = nullptr;
+  result = BuildToolSketch(sketch, table, false, &tool);
+  if (result != kToolOk) return result;
+
+  ToolList* previousOwner = nullptr;
+  Sketch* previousTool = nullptr;
+  ToolShownInScriptView(&previousOwner, &previousTool);
+  if (SketchSetName(tool, u"新建工具") != 0) {
+    DestroyToolSketch(tool);
+    return kToolNoMemory;
+  }
+  ShowToolInScriptView(nullptr, tool);
+  const NewToolShellHooks& shell = NewToolShell();
+  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
+  ToolList* list = slot != nullptr ? *slot : nullptr;
+  std::u16string name = DefaultToolName(list);
+  const bool named = shell.askName != nullptr ? shell.askName(list, &name) : true;
+  if (!named) {
+    ShowToolInScriptView(previousOwner, previousTool);
+    DestroyToolSketch(tool);
+    return kToolCancelled;
+  }
+  if (name.size() > kMaxToolNameLength) name.resize(kMaxToolNameLength);
+  if (SketchSetName(tool, name.c_str()) != 0) {
+    ShowToolInScriptView(previousOwner, previousTool);
+    DestroyToolSketch(tool);
+    return kToolNoMemory;
+  }
+  // The givens and results are selected again, oldest first, so that the
+  // selection keeps its order.
+  ClearSelection(sketch);
+  auto reselect = [&sketch](const ToolTableRow& row) {
+    GObj* obj = sketch.At(row.object);
+    if (obj != nullptr && obj->defined != 0 && obj->hidden == 0) SelectObject(sketch, obj);
+  };
+  for (int32_t i = table.givenCount - 1; i >= 0; --i) reselect(table.rows[static_cast<size_t>(i)]);
+  for (size_t i = static_cast<size_t>(table.givenCount); i < table.rows.size(); ++i) {
+    if (table.rows[i].kind == kToolRowResult) reselect(table.rows[i]);
+  }
+  *out = tool;
+  return kToolOk;
+}
+
+int32_t NewToolCommand(Sketch* sketch) {
+  const NewToolShellHooks& shell = NewToolShell();
+  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
+  if (slot == nullptr) return kToolCancelled;
+  if (*slot == nullptr) {
+    *slot = ToolList::New(kToolListGrowth, nullptr);
+    if (*slot == nullptr) {
+      ShowEngineMessage(kToolNoMemory, 0);
+      return kToolNoMemory;
+    }
+  }
+  Sketch* tool = nullptr;
+  const int32_t result = sketch != nullptr ? CreateToolFromSelection(*sketch, &tool)
+                                           : static_cast<int32_t>(kToolNoTool);
+  if (result != kToolOk) {
+    ShowEngineMessage(result, 0);
+    return result;
+  }
+  ToolList* list = *slot;
+  // The name dialog has already asked before replacing a tool of this name.
+  const int32_t same = FindToolByName(list, tool->name);
+  if (same >= 0) ToolList::RemoveAt(list, same);
+  if (!ToolList::Append(list, tool, kToolEntryNew)) {
+    ShowToolInScriptView(nullptr, nullptr);
+    DestroyToolSketch(tool);
+    ShowEngineMessage(kToolNoMemory, 0);
+    return kToolNoMemory;
+  }
+  if (shell.markClassDirty != nullptr) shell.markClassDirty(kToolCommandClass);
+  SetCurrentCustomToolEntry(list, list->Count() - 1);
+  ShowToolInScriptView(list, tool);
+  return kToolOk;
+}
+
+bool SelectCustomTool(ToolList* list, int32_t i) {
+  ReleaseCurrentCustomTool();
+  Sketch* tool = list != nullptr ? list->ToolAt(i) : nullptr;
+  if (tool == nullptr) {
+    ShowEngineMessage(kToolUnavailable, 0);
+    return false;
+  }
+  SetCurrentCustomToolEntry(list, i);
+  if (const ToolboxTakeTool take = NewToolShell().takeTool; take != nullptr && !take(tool)) {
+    ReleaseCurrentCustomTool();
+    return false;
+  }
+  ShowToolInScriptView(list, tool);
+  return true;
+}
+
+}  // namespace vel
