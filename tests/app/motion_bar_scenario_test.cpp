@@ -20,6 +20,7 @@
 #include "app/motion_bar_icons.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
+#include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
