@@ -34,6 +34,25 @@ SketchView* SheetSketchViewOf(QWidget* widget) {
   return view != nullptr && view->viewport() == widget ? view : nullptr;
 }
 
+// +1 or -1 for the keys that switch pages (Ctrl+Tab, Ctrl+Page Down and
+// their reverses), else 0.
+int PageStepOf(const QKeyEvent& key) {
+  if ((key.modifiers() & Qt::ControlModifier) == 0) return 0;
+  const bool shift = (key.modifiers() & Qt::ShiftModifier) != 0;
+  switch (key.key()) {
+    case Qt::Key_Tab:
+      return shift ? -1 : 1;
+    case Qt::Key_Backtab:
+      return -1;
+    case Qt::Key_PageDown:
+      return 1;
+    case Qt::Key_PageUp:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
 QRect GlobalRect(const QWidget* widget) {
   return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
@@ -337,7 +356,14 @@ bool PropertySheet::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    // The page keys ask the active page first, as a click on a tab does.
+    const int step = PageStepOf(*keyEvent);
+    if (step != 0 && widget != nullptr && isAncestorOf(widget) && PageCount() > 0) {
+      SetActivePage((ActiveIndex() + step + PageCount()) % PageCount());
+      return true;
+    }
     // Leaving keys: nothing typed on the page is validated any more.
     if (widget != nullptr && (widget == this || isAncestorOf(widget)) &&
         (key == Qt::Key_Escape || key == Qt::Key_F1)) {

@@ -253,6 +253,8 @@ void SmartEdit::focusInEvent(QFocusEvent* event) {
 
 void SmartEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  // The field's own context menu: the user has not left the field.
+  if (event->reason() == Qt::PopupFocusReason) return;
   // The focus went to the report's box, or the report takes it back.
   if (g_fieldInError != nullptr) {
     g_fieldInError = nullptr;
@@ -265,6 +267,12 @@ void SmartEdit::focusOutEvent(QFocusEvent* event) {
   }
   if (outlineOnFocus_) RepaintOutline();
   OnValueCommitted();
+}
+
+bool FieldTextIsNumber(const SmartEdit* field) {
+  if (field == nullptr) return false;
+  return EvaluateExpressionFieldText(field->text().toStdU16String(), field->AllowedCharacters(),
+                                     nullptr, nullptr);
 }
 
 void RoundFieldToTenth(SmartEdit* field) {

@@ -102,6 +102,9 @@ class SmartEdit : public QLineEdit, public ExpressionValueField {
   std::function<void()> beep_;
 };
 
+// Whether the field's text evaluates (at most the field's room is read).
+bool FieldTextIsNumber(const SmartEdit* field);
+
 // The field's value brought to one decimal (halves away from zero) and
 // shown.
 void RoundFieldToTenth(SmartEdit* field);

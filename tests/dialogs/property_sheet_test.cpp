@@ -159,8 +159,13 @@ TEST_F(PropertySheetTest, OkStoresWhatWasTypedOnBothPagesCancelNothing) {
       EXPECT_EQ(s.firstReal->text(), QStringLiteral("1.5")) << "the page shows its fields";
       Type(s.count, QStringLiteral("42"));
       Type(s.firstReal, QStringLiteral("2.5"));
-      s.ClickTab(1);
+      if (ok) {
+        s.ClickTab(1);
+      } else {
+        QTest::keyClick(s.firstReal, Qt::Key_Tab, Qt::ControlModifier);
+      }
       EXPECT_EQ(s.sheet->ActiveIndex(), 1);
+      EXPECT_EQ(s.sheet->Tabs()->currentIndex(), 1);
       Type(s.secondReal, QStringLiteral("2*p"));
       ClickThroughWindow(ok ? s.sheet->OkButton() : s.sheet->CancelButton());
     });
@@ -188,14 +193,18 @@ TEST_F(PropertySheetTest, AFailedFieldKeepsThePageWhileTheOthersAreStillRead) {
     EXPECT_EQ(s.sheet->ActiveIndex(), 0);
     EXPECT_EQ(s.sheet->Tabs()->currentIndex(), 0);
     EXPECT_EQ(QApplication::focusWidget(), s.firstReal);
+    // So does the page key, still once.
+    QTest::keyClick(s.firstReal, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(s.sheet->ActiveIndex(), 0);
+    EXPECT_EQ(shell.texts.size(), 2u);
     // OK fails the same way and keeps the sheet open.
     ClickThroughWindow(s.sheet->OkButton());
     EXPECT_TRUE(s.sheet->isVisible());
   });
   EXPECT_EQ(s.context.fields[kFieldFirstCount].value.i, 42) << "the good field was read";
   EXPECT_EQ(s.context.fields[kFieldFirstReal].value.d, 1.5);
-  // One report per attempt: the tab, then OK.
-  ASSERT_EQ(shell.texts.size(), 2u);
+  // One report per attempt: the tab, the key, then OK.
+  ASSERT_EQ(shell.texts.size(), 3u);
   EXPECT_EQ(shell.texts[0], QString::fromUtf8("请输入一个合法的表达式。"));
 }
 

@@ -199,6 +199,10 @@ TEST_F(SmartEditTest, GetValueEvaluatesAnEditedTextAndReportsABadOneOnce) {
   EXPECT_EQ(field.text(), QStringLiteral("4.0"));
   EXPECT_EQ(field.selectedText(), QStringLiteral("4.0"));
 
+  EXPECT_TRUE(FieldTextIsNumber(&field));
+  field.setText(QStringLiteral("3/("));
+  EXPECT_FALSE(FieldTextIsNumber(&field));
+
   // A quiet field reports nothing.
   field.SetQuiet(true);
   field.setText(QStringLiteral("("));
