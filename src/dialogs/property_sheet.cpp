@@ -10,11 +10,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
+#include <functional>
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
 #include "dialogs/dialog_object_pick.h"
 #include "dialogs/field_exchange.h"
+#include "engine/services/modules.h"
 #include "view/cursor_shapes.h"
 #include "view/sketch_view.h"
 #include "view/view_updates.h"
@@ -106,9 +108,9 @@ PropertySheet* PropertyPage::Sheet() const {
 }
 
 void PropertyPage::ShowHelp() {
-  if (PropertySheet* sheet = Sheet()) {
-    sheet->VelDialog::ShowHelp();
-  }
+  const int32_t topic = GetHelpTopic();
+  const std::function<void(int32_t)>& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
+  if (topic != 0 && open) open(topic);
 }
 
 std::vector<QWidget*> PropertyPage::ControlsOf(int32_t index, int32_t id) const {

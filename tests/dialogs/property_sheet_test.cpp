@@ -22,6 +22,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/smart_edit.h"
+#include "engine/services/modules.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -247,6 +248,24 @@ TEST_F(PropertySheetTest, LeavingWithEscapeCancelOrHelpNeverValidates) {
     EXPECT_TRUE(shell.texts.empty());
     shell.texts.clear();
   }
+}
+
+TEST_F(PropertySheetTest, HelpOpensTheActivePagesTopic) {
+  std::vector<int32_t> opened;
+  auto previous = ProgramModules().Hooks<DialogHelpOpener>().Replace(
+      &DialogHelpOpener::open,
+      std::function<void(int32_t)>([&](int32_t t) { opened.push_back(t); }));
+  TwoPageSheet s(Record{}, false);
+  s.sheet->SetHelpTopic(5);
+  s.sheet->Page(0)->SetHelpTopic(12);
+  Run(s.sheet.get(), [&] {
+    ClickThroughWindow(s.sheet->HelpButton());
+    QTest::keyClick(s.firstReal, Qt::Key_F1);
+    s.ClickTab(1);  // a page without a topic: the sheet's
+    QTest::keyClick(s.secondReal, Qt::Key_F1);
+  });
+  ProgramModules().Hooks<DialogHelpOpener>().Replace(&DialogHelpOpener::open, previous);
+  EXPECT_EQ(opened, (std::vector<int32_t>{12, 12, 5}));
 }
 
 TEST_F(PropertySheetTest, TheRowReadsHelpCancelOkAndSheetsShareOnePlace) {
