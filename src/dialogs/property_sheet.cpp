@@ -55,7 +55,7 @@ int PageStepOf(const QKeyEvent& key) {
   }
 }
 
-QRect GlobalRect(const QWidget* widget) {
+QRect ScreenRectOf(const QWidget* widget) {
   return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
@@ -160,7 +160,7 @@ bool PropertyPage::OnSetActive() {
   if (sheet == nullptr || id <= 0 || id > 0xFFFF) return true;
   QWidget* sizing = FindControl(this, static_cast<uint16_t>(id));
   if (sizing == nullptr) return true;
-  growth_ = SheetGrowth(GlobalRect(sizing), GlobalRect(sheet->Tabs()));
+  growth_ = SheetGrowth(ScreenRectOf(sizing), ScreenRectOf(sheet->Tabs()));
   if (growth_.width() > 0 || growth_.height() > 0) sheet->Grow(growth_);
   return true;
 }

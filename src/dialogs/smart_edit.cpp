@@ -25,16 +25,16 @@ namespace {
 SmartEdit* g_fieldInError = nullptr;
 bool g_errorShowing = false;
 
-std::u16string ToU16(const QString& text) {
+std::u16string FieldUnits(const QString& text) {
   return text.toStdU16String();
 }
 
-QString ToQ(const std::u16string& text) {
+QString FieldQText(const std::u16string& text) {
   return QString::fromStdU16String(text);
 }
 
 // The page or dialog the field belongs to, whichever is nearer.
-void FindOwner(const QWidget* field, PropertyPage** page, VelDialog** dialog) {
+void FindFieldOwner(const QWidget* field, PropertyPage** page, VelDialog** dialog) {
   *page = nullptr;
   *dialog = nullptr;
   for (QWidget* w = field->parentWidget(); w != nullptr; w = w->parentWidget()) {
@@ -50,7 +50,7 @@ void FindOwner(const QWidget* field, PropertyPage** page, VelDialog** dialog) {
   }
 }
 
-bool IsArrowKey(int key) {
+bool IsFieldArrowKey(int key) {
   return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
@@ -103,16 +103,16 @@ void SmartEdit::Beep() {
 void SmartEdit::OnTextEdited() {
   edited_ = true;
   bool removed = false;
-  std::u16string kept = FilterExpressionFieldText(ToU16(text()), allowed_, &removed);
+  std::u16string kept = FilterExpressionFieldText(FieldUnits(text()), allowed_, &removed);
   // A text too long for the field is refused whole: cutting it could leave
   // a different expression.
   const bool tooLong = kept.size() > kExpressionFieldRoom;
-  if (tooLong) kept = ToU16(accepted_);
+  if (tooLong) kept = FieldUnits(accepted_);
   if (removed || tooLong) {
     Beep();
     const bool wasSetting = settingText_;
     settingText_ = true;
-    setText(ToQ(kept));
+    setText(FieldQText(kept));
     settingText_ = wasSetting;
     end(false);
   }
@@ -125,7 +125,7 @@ void SmartEdit::NotifyParent() {
   notifying_ = true;
   PropertyPage* page = nullptr;
   VelDialog* dialog = nullptr;
-  FindOwner(this, &page, &dialog);
+  FindFieldOwner(this, &page, &dialog);
   if (page != nullptr) {
     page->FieldChanged();
   } else if (dialog != nullptr) {
@@ -137,7 +137,7 @@ void SmartEdit::NotifyParent() {
 bool SmartEdit::ParentSuppressesCommit() const {
   PropertyPage* page = nullptr;
   VelDialog* dialog = nullptr;
-  FindOwner(this, &page, &dialog);
+  FindFieldOwner(this, &page, &dialog);
   if (page != nullptr) return page->SuppressCommit();
   return dialog != nullptr && dialog->SuppressCommit();
 }
@@ -155,7 +155,7 @@ bool SmartEdit::GetValue(double* value, bool report) {
   const QString current = text();
   double number = 0;
   int32_t decimals = -1;
-  if (EvaluateExpressionFieldText(ToU16(current), allowed_, &number, &decimals)) {
+  if (EvaluateExpressionFieldText(FieldUnits(current), allowed_, &number, &decimals)) {
     valueKind_ = decimals;
     if (value != nullptr) *value = number;
     return true;
@@ -189,7 +189,7 @@ void SmartEdit::SetValue(double value) {
   int32_t decimals = -1;
   valueKind_ = ParseNumberText(shown.c_str(), &parsed, &decimals) != 0 ? decimals : -1;
   settingText_ = true;
-  setText(ToQ(shown));
+  setText(FieldQText(shown));
   settingText_ = false;
   accepted_ = text();
   edited_ = false;
@@ -205,7 +205,7 @@ void SmartEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (selectOnClick_ && IsArrowKey(event->key())) {
+  if (selectOnClick_ && IsFieldArrowKey(event->key())) {
     QLineEdit::keyPressEvent(event);
     SelectAllLater();
     return;
