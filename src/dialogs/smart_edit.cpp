@@ -68,7 +68,14 @@ SmartEdit::SmartEdit(QWidget* parent, const char16_t* allowed, bool escapeToMain
   connect(this, &QLineEdit::textEdited, this, [this] { OnTextEdited(); });
   // Any change but SetValue's own makes the text the user's to evaluate.
   connect(this, &QLineEdit::textChanged, this, [this] {
-    if (!settingText_) edited_ = true;
+    // The text as it is now: the notice of a user's edit comes after the
+    // field's filter (or a reload of the dialog) has already replaced it.
+    const QString now = text();
+    if (!settingText_ && now != valueText_) edited_ = true;
+    if (now != shown_) {
+      before_ = shown_;
+      shown_ = now;
+    }
   });
 }
 
@@ -107,7 +114,8 @@ void SmartEdit::OnTextEdited() {
   // A text too long for the field is refused whole: cutting it could leave
   // a different expression.
   const bool tooLong = kept.size() > kExpressionFieldRoom;
-  if (tooLong) kept = FieldUnits(accepted_);
+  // The text before this edit, whether or not its change was announced yet.
+  if (tooLong) kept = FieldUnits(shown_ == text() ? before_ : shown_);
   if (removed || tooLong) {
     Beep();
     const bool wasSetting = settingText_;
@@ -116,7 +124,6 @@ void SmartEdit::OnTextEdited() {
     settingText_ = wasSetting;
     end(false);
   }
-  accepted_ = text();
   NotifyParent();
 }
 
@@ -189,9 +196,9 @@ void SmartEdit::SetValue(double value) {
   int32_t decimals = -1;
   valueKind_ = ParseNumberText(shown.c_str(), &parsed, &decimals) != 0 ? decimals : -1;
   settingText_ = true;
-  setText(FieldQText(shown));
+  valueText_ = FieldQText(shown);
+  setText(valueText_);
   settingText_ = false;
-  accepted_ = text();
   edited_ = false;
 }
 

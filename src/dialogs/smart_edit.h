@@ -97,8 +97,12 @@ class SmartEdit : public QLineEdit, public ExpressionValueField {
   int32_t valueKind_ = -1;
   int32_t precision_ = 1;
   std::u16string allowed_;
-  // The last text the field accepted: a refused edit puts it back.
-  QString accepted_;
+  // The text shown and the one before it: a refused edit puts back what
+  // the field held.
+  QString shown_;
+  QString before_;
+  // What SetValue showed last.
+  QString valueText_;
   std::function<void()> beep_;
 };
 

@@ -132,6 +132,13 @@ TEST_F(SmartEditTest, PastedTextIsFilteredAndALongOneRefusedWhole) {
   QTest::keyClick(shown.field, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(shown.field->text(), QStringLiteral("2(3+)"));
   EXPECT_EQ(g_fieldBeeps, 2);
+  // A text the program put there is what a refused paste leaves.
+  shown.field->setText(QStringLiteral("1+1"));
+  QApplication::clipboard()->setText(QString(300, u'8'));
+  QTest::keyClick(shown.field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(shown.field->text(), QStringLiteral("1+1"));
+  EXPECT_EQ(g_fieldBeeps, 3);
+  g_fieldBeeps = 2;
   // Exactly full is fine; one more typed character is refused.
   shown.field->selectAll();
   QApplication::clipboard()->setText(QString(256, u'1'));
@@ -268,9 +275,13 @@ class FieldDialog : public VelDialog {
     AddStandardButtons();
   }
   static int32_t Callback(Sketch*, void* context) {
-    ++static_cast<FieldDialog*>(context)->callbacks;
-    return 0;
+    auto* dialog = static_cast<FieldDialog*>(context);
+    ++dialog->callbacks;
+    if (dialog->reloadWith == 0) return 0;
+    dialog->real.value.d = dialog->reloadWith;
+    return 1;
   }
+  double reloadWith = 0;
   SmartEdit* field;
   QLineEdit* next;
   DialogField real;
@@ -309,6 +320,28 @@ TEST_F(SmartEditDialog, TypingUpdatesTheDialogLiveWithoutReports) {
   dialog.RunModal();
   EXPECT_EQ(dialog.callbacks, 5) << "one live update per typed character";
   EXPECT_EQ(dialog.real.value.d, 6.0) << "the last live read stored the value";
+  EXPECT_TRUE(shell.texts.empty());
+}
+
+// The callback changes the value while the user types: the field shows
+// it rounded, yet reads back the value itself.
+TEST_F(SmartEditDialog, AReloadDuringTypingLeavesTheFieldUnedited) {
+  FieldDialog dialog(true);
+  dialog.reloadWith = 1.25;
+  double read = 0;
+  bool edited = true;
+  QTimer::singleShot(0, &dialog, [&] {
+    ASSERT_TRUE(Activate(&dialog));
+    dialog.field->setFocus();
+    dialog.field->selectAll();
+    QTest::keyClicks(dialog.field, QStringLiteral("7"));
+    edited = dialog.field->IsEdited();
+    EXPECT_TRUE(dialog.field->GetValue(&read, true));
+    dialog.reject();
+  });
+  dialog.RunModal();
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(read, 1.25);
   EXPECT_TRUE(shell.texts.empty());
 }
 
