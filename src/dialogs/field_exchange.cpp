@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,12 +14,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dialogs/control_id.h"
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/strings/wide_string.h"
+#include "text/font_table.h"
 #include "text/labels.h"
 #include "values/number_format.h"
 
@@ -313,7 +316,8 @@ void ExpandLabelField(QLineEdit* edit) {
   static bool busy = false;
   if (edit == nullptr || busy) return;
   busy = true;
-  const QString before = edit->text().left(kLabelFieldRoom);
+  const QString before = QString::fromStdU16String(
+      CutAtCodePoint(edit->text().toStdU16String(), static_cast<size_t>(kLabelFieldRoom)));
   int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
   int end = edit->hasSelectedText() ? start + static_cast<int>(edit->selectedText().size())
                                     : edit->cursorPosition();
@@ -321,6 +325,8 @@ void ExpandLabelField(QLineEdit* edit) {
   if (start == end && start > 0 && start <= before.size()) typed = before.at(start - 1);
   std::u16string text = before.toStdU16String();
   if (ExpandLabelSymbolNames(&text, kLabelFieldRoom)) {
+    ReplaceMissingGlyphs(&text, edit->font().family().toStdU16String());
+    text = CutAtCodePoint(std::move(text), kLabelFieldKept);
     const QString after = QString::fromStdU16String(text);
     if (after != before) {
       edit->setText(after);
@@ -338,6 +344,58 @@ void ExpandLabelField(QLineEdit* edit) {
     edit->setSelection(start, end - start);
   }
   busy = false;
+}
+
+std::u16string CutAtCodePoint(std::u16string text, size_t units) {
+  if (text.size() <= units) return text;
+  text.resize(units);
+  if (!text.empty() && QChar::isHighSurrogate(text.back())) text.pop_back();
+  return text;
+}
+
+void ReplaceMissingGlyphs(std::u16string* text, std::u16string_view face) {
+  if (text == nullptr) return;
+  const int32_t index = FontTableBuilt() ? FindFontFace(face) : 0;
+  if (index > 0) {
+    std::u16string replaced;
+    replaced.reserve(text->size());
+    std::u16string name;
+    for (char16_t c : *text) {
+      if (SymbolNameForChar(c, index, &name)) {
+        replaced += name;
+      } else {
+        replaced.push_back(c);
+      }
+    }
+    *text = std::move(replaced);
+  }
+  *text = CutAtCodePoint(std::move(*text), kLabelFieldKept);
+}
+
+void RefreshFieldGlyphs(QLineEdit* edit) {
+  if (edit == nullptr) return;
+  std::u16string text =
+      CutAtCodePoint(edit->text().toStdU16String(), static_cast<size_t>(kLabelFieldRoom));
+  ReplaceMissingGlyphs(&text, edit->font().family().toStdU16String());
+  const QString shown = QString::fromStdU16String(text);
+  if (shown != edit->text()) edit->setText(shown);
+}
+
+bool IsMnemonicOf(const QKeyEvent& event, const QString& controlText) {
+  if (event.type() != QEvent::KeyPress) return false;
+  if ((event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
+    return false;
+  }
+  const QString typed = event.text();
+  if (typed.size() != 1) return false;
+  const qsizetype amp = controlText.indexOf(u'&');
+  if (amp < 0 || amp + 1 >= controlText.size()) return false;
+  return controlText.at(amp + 1).toLower() == typed.at(0).toLower();
+}
+
+bool IsMnemonicKey(const QKeyEvent& event, const QWidget* window, uint16_t controlId) {
+  QWidget* control = FindControl(window, controlId);
+  return control != nullptr && IsMnemonicOf(event, WindowText(control));
 }
 
 }  // namespace vel

@@ -3,10 +3,14 @@
 // numbers with the program's fixed messages, and applies the field's
 // enabled and shown bits to the controls.
 #include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/dialog_field.h"
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
 
@@ -36,5 +40,26 @@ bool ExchangeDialogField(const std::vector<QWidget*>& controls, DialogField* fie
 // become their characters at once; the caret stays where the user typed
 // (after a "}" it moves with the change, after a "{" one character back).
 void ExpandLabelField(QLineEdit* edit);
+
+// The most characters a label field keeps after expansion or glyph
+// replacement; a cut never splits a surrogate pair.
+inline constexpr size_t kLabelFieldKept = 255;
+// The text cut to at most `units` UTF-16 units, one less when the cut would
+// leave half a surrogate pair.
+std::u16string CutAtCodePoint(std::u16string text, size_t units);
+
+// Every named symbol the face cannot show becomes its name in braces; a
+// face the font table does not hold changes nothing. The result is cut to
+// kLabelFieldKept characters.
+void ReplaceMissingGlyphs(std::u16string* text, std::u16string_view face);
+// The edit's text with the glyphs its font lacks replaced.
+void RefreshFieldGlyphs(QLineEdit* edit);
+
+// Whether a typed character (Shift, Ctrl and Alt up) is the mnemonic of
+// the control with the id in the window: the character after the first
+// "&" of its text, compared without case.
+bool IsMnemonicKey(const QKeyEvent& event, const QWidget* window, uint16_t controlId);
+// The same test against a control's text.
+bool IsMnemonicOf(const QKeyEvent& event, const QString& controlText);
 
 }  // namespace vel

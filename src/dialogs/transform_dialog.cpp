@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "dialogs/control_id.h"
+#include "dialogs/smart_edit.h"
 
 namespace vel {
 namespace {
@@ -126,7 +127,7 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
 
 QLineEdit* TransformDialog::AddAmount(QWidget* box, const QString& label, int32_t field,
                                       uint16_t id) {
-  auto* edit = new QLineEdit(box);
+  auto* edit = new SmartEdit(box);
   SetControlId(edit, id);
   static_cast<QFormLayout*>(box->layout())->addRow(label, edit);
   BindField(&fields_[static_cast<size_t>(field)], edit);

@@ -179,6 +179,12 @@ void VelDialog::SetMouseHook(bool install) {
   }
 }
 
+void VelDialog::ReleaseSketchDialogChain() {
+  if (!MouseHookInstalled() || vel::InteractiveChainHead() == nullptr) return;
+  UnlinkInteractiveWindow(vel::InteractiveChainHead());
+  SetInteractiveInUse(false);
+}
+
 bool VelDialog::MouseHookInstalled() const {
   return DialogMouseHook::Served() == this;
 }

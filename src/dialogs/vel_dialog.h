@@ -65,7 +65,7 @@ class VelDialog : public QDialog {
 
   // 1 OK, 2 Cancel; 1 at once, without showing anything, when the main
   // window is missing or hidden.
-  int32_t RunModal();
+  virtual int32_t RunModal();
 
   void SetHelpTopic(int32_t topic) { helpTopic_ = topic; }
   virtual int32_t GetHelpTopic() const { return helpTopic_; }
@@ -124,8 +124,11 @@ class VelDialog : public QDialog {
   // Pointer input over a client area outside the dialog, passed on by the
   // mouse hook: over the sketch view it goes to the object pick, elsewhere
   // it is refused.
-  void RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
-                        QPoint globalPos);
+  virtual void RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
+                                QPoint globalPos);
+  // Leaving: when the mouse hook serves this dialog and a chain head is
+  // set, the chain head and its in-use flag are cleared.
+  void ReleaseSketchDialogChain();
   // The pointer left the sketch: no object is offered for picking.
   void DropPickCandidate();
 
@@ -135,6 +138,7 @@ class VelDialog : public QDialog {
   static QWidget* MainWindow();
 
   void* Context() const { return context_; }
+  CompletionCallback Callback() const { return callback_; }
 
   // OK keeps the dialog open when the final read fails; Cancel leaves
   // without validating.

@@ -1,7 +1,8 @@
 #include "interaction/speed_field_text.h"
 
+#include <cmath>
+
 #include "engine/services/shell_services.h"
-#include "interaction/motion_bar_state.h"
 #include "interaction/sketch_keyboard.h"
 #include "values/number_format.h"
 
@@ -13,25 +14,24 @@ constexpr char16_t kExpressionCharacters[] = u"01234567890.+-*/^()p";
 
 }  // namespace
 
-std::u16string SpeedFieldAllowedCharacters() {
+std::u16string ExpressionFieldCharacters() {
   std::u16string allowed(1, ShellSvc().DecimalSeparator());
   for (const char16_t* p = kExpressionCharacters; *p != 0; ++p) {
     char16_t c = *p;
     MapGreekShortcutChar(&c);
     allowed.push_back(c);
   }
-  allowed.push_back(kRangeSeparator);
   return allowed;
 }
 
-char16_t MapSpeedFieldChar(char16_t typed) {
+char16_t MapExpressionFieldChar(char16_t typed) {
   MapGreekShortcutChar(&typed);
   if (typed == u'.') typed = ShellSvc().DecimalSeparator();
   return typed;
 }
 
-std::u16string FilterSpeedFieldText(const std::u16string& text, bool* removed) {
-  const std::u16string allowed = SpeedFieldAllowedCharacters();
+std::u16string FilterExpressionFieldText(const std::u16string& text, const std::u16string& allowed,
+                                         bool* removed) {
   std::u16string kept;
   kept.reserve(text.size());
   for (char16_t c : text) {
@@ -41,10 +41,16 @@ std::u16string FilterSpeedFieldText(const std::u16string& text, bool* removed) {
   return kept;
 }
 
-bool EvaluateSpeedFieldText(const std::u16string& text, double* value) {
+bool EvaluateExpressionFieldText(const std::u16string& text, const std::u16string& allowed,
+                                 double* value, int32_t* decimals) {
+  // Only the field's own characters reach the parser.
+  if (text.size() > kExpressionFieldRoom) return false;
+  if (text.find_first_not_of(allowed) != std::u16string::npos) return false;
   double result = 0;
-  if (ParseNumberText(text.c_str(), &result, nullptr) == 0) return false;
+  int32_t places = -1;
+  if (ParseNumberText(text.c_str(), &result, &places) == 0 || !std::isfinite(result)) return false;
   if (value != nullptr) *value = result;
+  if (decimals != nullptr) *decimals = places;
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "app/frame/motion_bar_icons.h"
 #include "constructions/circle.h"
 #include "constructions/point.h"
+#include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
@@ -286,6 +287,17 @@ TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
   QTest::keyClick(field, Qt::Key_Delete);
   QTest::keyClicks(field, QStringLiteral("2p"));
   EXPECT_EQ(field->text(), QString::fromUtf8("2π"));
+  // An arrow key selects the whole text, so that typing replaces it.
+  QTest::keyClick(field, Qt::Key_Left);
+  Settle();
+  EXPECT_EQ(field->selectedText(), QString::fromUtf8("2π"));
+  // A paste longer than the field's room is refused whole, with a beep.
+  const int beepsBeforeLong = Beeps();
+  QApplication::clipboard()->setText(QString(300, u'9'));
+  field->end(false);
+  QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(field->text(), QString::fromUtf8("2π"));
+  EXPECT_EQ(Beeps(), beepsBeforeLong + 1);
   // A pasted text is filtered the same way, the range separator kept.
   QApplication::clipboard()->setText(QString::fromUtf8("1.0…2.0 m/s"));
   field->selectAll();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,13 +13,16 @@
 #include <QWidget>
 #include <string>
 
+#include "dialogs/control_id.h"
 #include "dialogs/expression_value_field.h"
 #include "dialogs/formatted_text_control.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/strings/wide_string.h"
 #include "recording_shell.h"
+#include "text/font_table.h"
 
 namespace vel {
 namespace {
@@ -227,6 +231,24 @@ TEST(FieldExchange, FormattedTextControlsGetTheirOwnCopy) {
   EXPECT_EQ(plain->text(), "keep");
 }
 
+// String list 23 with three named symbols, installed while it lives.
+class SymbolNameList : public CommandServices {
+ public:
+  SymbolNameList() { ProgramModules().Service<CommandServices>().Install(this); }
+  ~SymbolNameList() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
+  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+    static const char16_t* const kPairs[] = {u"{alpha}", u"α", u"{pi}", u"π", u"{angle}", u"∠"};
+    const char16_t* text = list == 23 && item >= 0 && item < 6 ? kPairs[item] : u"";
+    int32_t n = 0;
+    while (text[n] != 0 && n < capacity - 1) {
+      out[n] = text[n];
+      ++n;
+    }
+    out[n] = 0;
+    return n;
+  }
+};
+
 class FakeExpressionField : public QLineEdit, public ExpressionValueField {
  public:
   using QLineEdit::QLineEdit;
@@ -261,6 +283,117 @@ TEST(FieldExchange, RealFieldsOnExpressionFieldsUseTheFieldsOwnValue) {
   EXPECT_FALSE(ExchangeDialogField({edit}, &field, false, true));
   EXPECT_EQ(field.value.d, 8.0);
   EXPECT_TRUE(shell.texts.empty());  // the field reports for itself
+}
+
+TEST(FieldExchange, ACharacterIsTheMnemonicOfTheControlAfterItsFirstAmpersand) {
+  QWidget window;
+  auto* hide = new QPushButton(QString::fromUtf8("隐藏(&H)"), &window);
+  SetControlId(hide, 1201);
+  auto* last = new QPushButton(QString::fromUtf8("末尾&"), &window);
+  SetControlId(last, 1202);
+  auto* plain = new QPushButton(QString::fromUtf8("显示"), &window);
+  SetControlId(plain, 1203);
+  struct Case {
+    const char* name;
+    uint16_t id;
+    QString typed;
+    Qt::KeyboardModifiers modifiers;
+    bool mnemonic;
+  };
+  const Case cases[] = {
+      {"h for (&H)", 1201, QStringLiteral("h"), Qt::NoModifier, true},
+      {"another letter", 1201, QStringLiteral("x"), Qt::NoModifier, false},
+      {"with Shift", 1201, QStringLiteral("H"), Qt::ShiftModifier, false},
+      {"with Ctrl", 1201, QStringLiteral("h"), Qt::ControlModifier, false},
+      {"with Alt", 1201, QStringLiteral("h"), Qt::AltModifier, false},
+      {"an ampersand at the end", 1202, QStringLiteral("&"), Qt::NoModifier, false},
+      {"no ampersand", 1203, QString::fromUtf8("显"), Qt::NoModifier, false},
+      {"no such control", 1299, QStringLiteral("h"), Qt::NoModifier, false},
+  };
+  for (const Case& c : cases) {
+    const QKeyEvent key(QEvent::KeyPress, 0, c.modifiers, c.typed);
+    EXPECT_EQ(IsMnemonicKey(key, &window, c.id), c.mnemonic) << c.name;
+  }
+}
+
+TEST(FieldExchange, CutsNeverSplitASurrogatePair) {
+  const std::u16string smile = u"\U0001F600";
+  const std::u16string text = std::u16string(254, u'a') + smile + u"b";
+  EXPECT_EQ(CutAtCodePoint(text, 255), std::u16string(254, u'a'));
+  EXPECT_EQ(CutAtCodePoint(text, 256), std::u16string(254, u'a') + smile);
+  EXPECT_EQ(CutAtCodePoint(u"ab", 255), u"ab");
+
+  // A label field read at its room of 256 keeps whole characters only.
+  QLineEdit edit;
+  // A face no table holds: no glyph is replaced back.
+  QFont font = edit.font();
+  font.setFamily(QStringLiteral("No Such Face"));
+  edit.setFont(font);
+  edit.setText(QString::fromStdU16String(u"{alpha}" + std::u16string(249, u'a') + smile));
+  SymbolNameList names;
+  ExpandLabelField(&edit);
+  const std::u16string after = edit.text().toStdU16String();
+  ASSERT_FALSE(after.empty());
+  EXPECT_FALSE(QChar::isHighSurrogate(after.back()));
+  EXPECT_EQ(after, u"α" + std::u16string(249, u'a'));
+}
+
+// Faces that show every character but the listed ones.
+std::u16string g_faceMissing;
+bool QueryGlyphs(const FontTableEntry& entry, const std::u16string& chars,
+                 std::vector<bool>* shown) {
+  shown->clear();
+  for (char16_t c : chars) {
+    const bool missing =
+        entry.faceName == u"Narrow" && g_faceMissing.find(c) != std::u16string::npos;
+    shown->push_back(!missing);
+  }
+  return true;
+}
+
+TEST(FieldExchange, GlyphsAFaceLacksBecomeTheirNames) {
+  SymbolNameList names;
+  const GlyphQueryFn previous =
+      ProgramModules().Hooks<GlyphQueryHook>().Replace(&GlyphQueryHook::query, &QueryGlyphs);
+  ClearFontTable();
+  BeginFontTable(kAnsiCharset);
+  for (const char16_t* face : {u"Narrow", u"Wide"}) {
+    EnumeratedFace f;
+    f.name = face;
+    f.pitchAndFamily = kVariablePitch | kFamilySwiss;
+    ASSERT_TRUE(AddEnumeratedFont(f));
+  }
+  FinishFontTable();
+  g_faceMissing = u"∠";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::u16string face;
+    std::u16string replaced;
+  };
+  const Case cases[] = {
+      {"a face without the symbol", u"∠ABC", u"Narrow", u"{angle}ABC"},
+      {"a face with it", u"∠ABC", u"Wide", u"∠ABC"},
+      {"shown symbols stay", u"α∠", u"Narrow", u"α{angle}"},
+      {"a face the table lacks", u"∠", u"Nowhere", u"∠"},
+      {"cut at 255", std::u16string(250, u'x') + u"∠", u"Narrow",
+       std::u16string(250, u'x') + u"{angl"},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    ReplaceMissingGlyphs(&text, c.face);
+    EXPECT_EQ(text, c.replaced) << c.name;
+  }
+  // A field shows its text in its own font's glyphs.
+  QLineEdit edit;
+  QFont font = edit.font();
+  font.setFamily(QStringLiteral("Narrow"));
+  edit.setFont(font);
+  edit.setText(QString::fromUtf8("∠ABC"));
+  RefreshFieldGlyphs(&edit);
+  EXPECT_EQ(edit.text(), QStringLiteral("{angle}ABC"));
+  ClearFontTable();
+  ProgramModules().Hooks<GlyphQueryHook>().Replace(&GlyphQueryHook::query, previous);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "dialogs/dialog_mouse_hook.h"
 #include "dialogs/dialog_object_pick.h"
 #include "dialogs/interactive_chain.h"
+#include "dialogs/property_sheet.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
@@ -406,6 +407,50 @@ TEST_F(SketchPick, WithoutTheHookAPressOnTheSketchIsRefused) {
   });
   EXPECT_TRUE(context.picked.empty());
   EXPECT_EQ(g_pickBeeps, 1);
+  EXPECT_EQ(input.calls, 0);
+}
+
+// A sheet taking points: a click on one records it, with the pages taken
+// down before the action and built again after it when it asks.
+class PointPickSheet : public PropertySheet {
+ public:
+  PointPickSheet(Sketch* sketch, PickContext* context)
+      : PropertySheet(QStringLiteral("属性"), sketch, nullptr, context, true) {
+    AddPage(new PropertyPage(QStringLiteral("一"), 0, nullptr, nullptr, nullptr, 0, 0));
+    resize(200, 140);
+  }
+  void RefreshPages(bool save) override { refreshes.push_back(save); }
+  std::vector<bool> refreshes;
+
+ protected:
+  DialogPickAction PickActionFor(GObj* object) override {
+    if (object == nullptr || object->classIndex != kClassPoint) return {};
+    return [object](void* raw) {
+      static_cast<PickContext*>(raw)->picked.push_back(object);
+      return 1;
+    };
+  }
+};
+
+TEST_F(SketchPick, ASheetPicksFromTheSketchWithItsPagesRefreshedAroundTheAction) {
+  PickContext context;
+  PointPickSheet sheet(sketch, &context);
+  std::vector<Qt::CursorShape> shapes;
+  WhileOpen(&sheet, [&] {
+    for (ScreenPoint p : {ScreenPoint{200, 30}, ScreenPoint{60, 60}}) {
+      QTest::mouseMove(main->windowHandle(), OnSketch(p));
+      shapes.push_back(view->viewport()->cursor().shape());
+    }
+    PressInMain(OnSketch({60, 60}));
+    PressInMain(OnSketch({300, 250}));
+  });
+  EXPECT_EQ(shapes,
+            (std::vector<Qt::CursorShape>{CursorForKind(0).shape(), CursorForKind(1).shape()}));
+  EXPECT_EQ(CursorResourceForKind(0), 162);
+  EXPECT_EQ(CursorResourceForKind(1), 161);
+  EXPECT_EQ(context.picked, std::vector<GObj*>{a});
+  EXPECT_EQ(sheet.refreshes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(g_pickBeeps, 1) << "the click on empty paper";
   EXPECT_EQ(input.calls, 0);
 }
 

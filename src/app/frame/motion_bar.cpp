@@ -5,12 +5,10 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "app/shell/menu_qt.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
+#include "dialogs/smart_edit.h"
 #include "document/preferences.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
@@ -169,7 +168,14 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
 
   speedLabel_ = new QLabel(QString::fromUtf8(kSpeedLabel), this);
   addWidget(speedLabel_);
-  speed_ = new QLineEdit(this);
+  // Escape leaves the field for the main window; clicks and arrows select
+  // its whole text; the range the field shows may be typed back. The bar
+  // reads the field itself and beeps at a bad speed: the field is quiet.
+  speed_ = new SmartEdit(this, nullptr, true);
+  speed_->AllowMoreCharacters(std::u16string(1, kRangeSeparator));
+  speed_->SetSelectOnClick(true);
+  speed_->SetQuiet(true);
+  speed_->SetBeep([this] { Beep(); });
   speed_->setObjectName(QStringLiteral("MotionSpeed"));
   QFont font = speed_->font();
   font.setPixelSize(kSpeedFontPixels);
@@ -180,7 +186,7 @@ MotionBar::MotionBar(QWidget* parent) : QToolBar(parent) {
   speed_->setToolTip(Tip(kMotionBarSpeed));
   speed_->installEventFilter(this);
   connect(speed_, &QLineEdit::returnPressed, this, [this] { ApplySpeedText(); });
-  connect(speed_, &QLineEdit::textEdited, this, [this](const QString&) { FilterSpeedField(); });
+  connect(speed_, &QLineEdit::textEdited, this, [this](const QString&) { speedEdited_ = true; });
   addWidget(speed_);
 
   // A bare pair of arrows, as small as the field beside it.
@@ -318,7 +324,8 @@ void MotionBar::ApplySpeedText() {
   speedEdited_ = false;
   Sketch* sketch = BarSketch();
   double value = 0.0;
-  const bool ok = EvaluateSpeedFieldText(speed_->text().toStdU16String(), &value);
+  const bool ok = EvaluateExpressionFieldText(speed_->text().toStdU16String(),
+                                              speed_->AllowedCharacters(), &value, nullptr);
   if (ok && value > 0.0 && speed_->isEnabled() && sketch != nullptr) {
     SetMotionSpeed(*sketch, HasSelection(sketch), value, false);
     MarkCommandClassDirty(kMotionCommandClass);
@@ -437,8 +444,6 @@ void MotionBar::hideEvent(QHideEvent* event) {
 
 bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == speed_) {
-    if (event->type() == QEvent::KeyPress) return SpeedFieldKey(static_cast<QKeyEvent*>(event));
-    if (event->type() == QEvent::MouseButtonRelease) SelectWholeSpeedText();
     if (event->type() == QEvent::FocusIn) {
       showingRange_ = speed_->text().contains(QChar(kRangeSeparator));
       editing_ = true;
@@ -449,49 +454,6 @@ bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QToolBar::eventFilter(watched, event);
-}
-
-void MotionBar::FilterSpeedField() {
-  speedEdited_ = true;
-  bool removed = false;
-  const std::u16string kept = FilterSpeedFieldText(speed_->text().toStdU16String(), &removed);
-  if (!removed) return;
-  Beep();
-  speed_->setText(ToQString(kept));
-  speed_->end(false);
-}
-
-bool MotionBar::SpeedFieldKey(QKeyEvent* key) {
-  switch (key->key()) {
-    case Qt::Key_Escape:
-      GiveFocusBack();
-      return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-      SelectWholeSpeedText();
-      return true;
-    default:
-      break;
-  }
-  // Symbol shortcuts and the locale's decimal separator replace what was
-  // typed; everything else goes to the field and its filter.
-  const QString text = key->text();
-  if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0) {
-    return false;
-  }
-  const char16_t typed = text.at(0).unicode();
-  const char16_t mapped = MapSpeedFieldChar(typed);
-  if (mapped == typed) return false;
-  speed_->insert(QString(QChar(mapped)));
-  FilterSpeedField();
-  return true;
-}
-
-void MotionBar::SelectWholeSpeedText() {
-  // After the field has placed its caret for the click.
-  QTimer::singleShot(0, speed_, [field = speed_] { field->selectAll(); });
 }
 
 void MotionBar::Beep() {

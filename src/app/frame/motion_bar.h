@@ -15,9 +15,7 @@
 #include "interaction/motion_bar_state.h"
 
 class QAction;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QToolButton;
@@ -26,6 +24,7 @@ namespace vel {
 
 struct GObj;
 struct Sketch;
+class SmartEdit;
 
 class MotionBar : public QToolBar {
   Q_OBJECT
@@ -51,7 +50,7 @@ class MotionBar : public QToolBar {
   void OpenTargetMenu(int chooseIndex = -1);
 
   QToolButton* TargetButton() const { return targetButton_; }
-  QLineEdit* SpeedField() const { return speed_; }
+  SmartEdit* SpeedField() const { return speed_; }
   QScrollBar* Spin() const { return spin_; }
   QAction* CommandAction(int32_t id) const;
   const MotionBarState& State() const { return state_; }
@@ -68,17 +67,10 @@ class MotionBar : public QToolBar {
   void Highlight(Sketch& sketch, GObj* obj);
   void GiveFocusBack();
   void Beep();
-  // The speed field takes only the characters of a speed expression (and
-  // the range separator): anything else is removed with a beep.
-  void FilterSpeedField();
-  // Escape leaves the field; arrows select its whole text; typed symbol
-  // shortcuts and "." become their replacements. True when consumed.
-  bool SpeedFieldKey(QKeyEvent* key);
-  void SelectWholeSpeedText();
 
   QToolButton* targetButton_ = nullptr;
   QLabel* speedLabel_ = nullptr;
-  QLineEdit* speed_ = nullptr;
+  SmartEdit* speed_ = nullptr;
   QScrollBar* spin_ = nullptr;
   QAction* animate_ = nullptr;
   QAction* stop_ = nullptr;
