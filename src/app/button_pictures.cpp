@@ -1,5 +1,6 @@
 #include "app/button_pictures.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
@@ -35,9 +36,17 @@ QString ResourcePath(Bar bar, int n, bool disabled) {
                               : QStringLiteral(":/symbols/symbol-") + number + suffix;
 }
 
+bool InRange(Bar bar, int n) {
+  return n >= 0 && n < (bar == Bar::kToolbox ? kToolboxPictureCount : kSymbolPictureCount);
+}
+
+bool HasPicture(Bar bar, int n) {
+  return InRange(bar, n) && QFile::exists(ResourcePath(bar, n, false)) &&
+         QFile::exists(ResourcePath(bar, n, true));
+}
+
 QPixmap Picture(Bar bar, int n, bool disabled, qreal devicePixelRatio) {
-  const int count = bar == Bar::kToolbox ? kToolboxPictureCount : kSymbolPictureCount;
-  if (n < 0 || n >= count) return {};
+  if (!InRange(bar, n)) return {};
   const int size = bar == Bar::kToolbox ? kToolboxPictureSize : kSymbolPictureSize;
   const qreal ratio = SaneRatio(devicePixelRatio);
   const PictureKey key{static_cast<int>(bar), n, disabled, ratio};
@@ -67,6 +76,14 @@ QPixmap ToolboxPicture(int n, bool disabled, qreal devicePixelRatio) {
 
 QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio) {
   return Picture(Bar::kSymbols, n, disabled, devicePixelRatio);
+}
+
+bool HasToolboxPicture(int n) {
+  return HasPicture(Bar::kToolbox, n);
+}
+
+bool HasSymbolPicture(int n) {
+  return HasPicture(Bar::kSymbols, n);
 }
 
 QIcon ProgramIcon() {

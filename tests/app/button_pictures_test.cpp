@@ -1,5 +1,6 @@
 // The toolbox and symbol bar pictures: each draws at its size, its greyed
-// form differs from it, and an index out of range yields no picture.
+// form differs from it, and an index out of range yields no picture and
+// is not present.
 #include "app/button_pictures.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,14 @@ namespace {
 struct BarCase {
   const char* name;
   QPixmap (*picture)(int, bool, qreal);
+  bool (*present)(int);
   int count;
   int size;
 };
 
 const BarCase kBars[] = {
-    {"toolbox", &ToolboxPicture, kToolboxPictureCount, kToolboxPictureSize},
-    {"symbols", &SymbolPicture, kSymbolPictureCount, kSymbolPictureSize},
+    {"toolbox", &ToolboxPicture, &HasToolboxPicture, kToolboxPictureCount, kToolboxPictureSize},
+    {"symbols", &SymbolPicture, &HasSymbolPicture, kSymbolPictureCount, kSymbolPictureSize},
 };
 
 bool HasInk(const QImage& image) {
@@ -32,6 +34,7 @@ TEST(ButtonPictures, EveryPictureDrawsAtItsSizeAndItsGreyedFormDiffers) {
   for (const auto& bar : kBars) {
     for (int n = 0; n < bar.count; ++n) {
       SCOPED_TRACE(testing::Message() << bar.name << " " << n);
+      EXPECT_TRUE(bar.present(n));
       const QPixmap normal = bar.picture(n, false, 1.0);
       const QPixmap greyed = bar.picture(n, true, 1.0);
       ASSERT_FALSE(normal.isNull());
@@ -53,6 +56,7 @@ TEST(ButtonPictures, AnIndexOutOfRangeHasNoPicture) {
       SCOPED_TRACE(testing::Message() << bar.name << " " << n);
       EXPECT_TRUE(bar.picture(n, false, 1.0).isNull());
       EXPECT_TRUE(bar.picture(n, true, 1.0).isNull());
+      EXPECT_FALSE(bar.present(n));
     }
   }
 }
