@@ -1,27 +1,20 @@
 #include "app/audio_output.h"
 
-#include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <utility>
 
+#include "app/qt_audio_module.h"
 #include "engine/runtime/modules.h"
 #include "interaction/wave_player.h"
-
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#endif
 
 namespace vel {
 namespace {
@@ -68,105 +61,35 @@ class NullAudioSink final : public AudioSink {
   }
 };
 
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
-// The buffers written and not yet played, read by the audio sink; silence
-// keeps the stream open between them.
-class BufferQueue final : public QIODevice {
- public:
-  BufferQueue() { open(QIODevice::ReadOnly); }
-  void Push(const int16_t* frames, int32_t frameCount, int32_t tag) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      queue_.push_back({QByteArray(reinterpret_cast<const char*>(frames),
-                                   static_cast<qsizetype>(frameCount) * kAudioBlockAlign),
-                        tag, 0});
-    }
-    emit readyRead();
+#ifdef VELORA_QT_AUDIO_MODULE_DIR
+// The module beside the program, else where the build put it (the tests
+// run from folders of their own); null when neither opens.
+QtAudioEntry OpenQtAudioModule() {
+  for (const QString& folder :
+       {QCoreApplication::applicationDirPath(), QStringLiteral(VELORA_QT_AUDIO_MODULE_DIR)}) {
+    // Never unloaded: the output's code must outlive it.
+    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kQtAudioModule));
+    if (auto entry = reinterpret_cast<QtAudioEntry>(module.resolve(kQtAudioEntry))) return entry;
   }
-  void Clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.clear();
-  }
-  AudioDevice::Completion done;
+  return nullptr;
+}
 
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    std::vector<int32_t> finished;
-    qint64 written = 0;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      while (written < maxSize && !queue_.empty()) {
-        Pending& p = queue_.front();
-        const qint64 n = std::min<qint64>(maxSize - written, p.bytes.size() - p.offset);
-        std::memcpy(data + written, p.bytes.constData() + p.offset, static_cast<size_t>(n));
-        written += n;
-        p.offset += n;
-        if (p.offset >= p.bytes.size()) {
-          finished.push_back(p.tag);
-          queue_.pop_front();
-        }
-      }
-    }
-    if (written == 0) {
-      written = std::min<qint64>(maxSize, 1024);
-      std::memset(data, 0, static_cast<size_t>(written));
-    }
-    for (int32_t tag : finished) {
-      if (done) done(tag);
-    }
-    return written;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
-
- private:
-  struct Pending {
-    QByteArray bytes;
-    int32_t tag;
-    qint64 offset;
-  };
-  std::mutex lock_;
-  std::deque<Pending> queue_;
-};
-
-class QtAudioDevice final : public AudioDevice {
- public:
-  QtAudioDevice(const QAudioDevice& device, const QAudioFormat& format) : sink_(device, format) {
-    sink_.start(&queue_);
-  }
-  ~QtAudioDevice() override { sink_.stop(); }
-  bool Ok() const { return sink_.error() == QAudio::NoError; }
-  bool Write(const int16_t* frames, int32_t frameCount, int32_t tag) override {
-    queue_.Push(frames, frameCount, tag);
-    return Ok();
-  }
-  void Reset() override { queue_.Clear(); }
-  void SetCompletion(Completion completion) override { queue_.done = std::move(completion); }
-
- private:
-  BufferQueue queue_;
-  QAudioSink sink_;
-};
-
+// Qt Multimedia's output, opened with its module on the first sound; the
+// null output when the module cannot be opened or there is no device.
 class QtAudioOutput final : public AudioSink {
  public:
   Status OpenDevice(std::unique_ptr<AudioDevice>* device) override {
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) return null_.OpenDevice(device);
-    QAudioFormat format;
-    format.setSampleRate(kAudioSampleRate);
-    format.setChannelCount(kAudioChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!output.isFormatSupported(format)) return kStatusSoundProblem;
-    auto qt = std::make_unique<QtAudioDevice>(output, format);
-    if (!qt->Ok()) return kStatusSoundProblem;
-    *device = std::move(qt);
-    return kStatusOk;
+    if (!opened_) {
+      opened_ = true;
+      if (const QtAudioEntry entry = OpenQtAudioModule()) output_.reset(entry(&null_));
+    }
+    return output_ != nullptr ? output_->OpenDevice(device) : null_.OpenDevice(device);
   }
 
  private:
+  bool opened_ = false;
   NullAudioSink null_;
+  std::unique_ptr<AudioSink> output_;
 };
 #endif
 
@@ -181,7 +104,7 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
 void InstallAudioOutput(Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
+#ifdef VELORA_QT_AUDIO_MODULE_DIR
   if (!null) g_output = std::make_unique<QtAudioOutput>();
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
