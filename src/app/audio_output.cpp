@@ -61,10 +61,16 @@ class NullAudioSink final : public AudioSink {
   }
 };
 
+// Constant-initialised, so that it is set whatever order the program's
+// start-up runs in.
+QtAudioEntry g_linkedEntry = nullptr;
+
 #ifdef VELORA_QT_AUDIO_MODULE_DIR
-// The module beside the program, else where the build put it (the tests
-// run from folders of their own); null when neither opens.
+// The output linked into the program, else the module beside the
+// program, else where the build put it (the tests run from folders of
+// their own); null when none is there.
 QtAudioEntry OpenQtAudioModule() {
+  if (g_linkedEntry != nullptr) return g_linkedEntry;
   for (const QString& folder :
        {QCoreApplication::applicationDirPath(), QStringLiteral(VELORA_QT_AUDIO_MODULE_DIR)}) {
     // Never unloaded: the output's code must outlive it.
@@ -96,6 +102,10 @@ class QtAudioOutput final : public AudioSink {
 std::unique_ptr<AudioSink> g_output;
 
 }  // namespace
+
+void SetLinkedQtAudioEntry(QtAudioEntry entry) {
+  g_linkedEntry = entry;
+}
 
 std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();

@@ -1,7 +1,8 @@
 // What the program loads before its first paint: the libraries of
 // downloads (libcurl) and of sound (Qt Multimedia, the sound server's
 // client, the codecs) are opened on their first use instead; the sound
-// output opens its module on the first sound and still plays.
+// output opens its module on the first sound and still plays. The control
+// edition, which runs alone, carries its sound output.
 #include <gtest/gtest.h>
 #include <link.h>
 
@@ -45,20 +46,33 @@ bool LibraryLoaded(const char* prefix) {
   return search.found;
 }
 
-TEST(StartupLibraries, TheProgramStartsWithoutTheDownloadAndSoundLibraries) {
-  // The dynamic loader lists what the program loads at start, without
-  // running it.
-  QProcess program;
+// What the dynamic loader loads when the program starts, listed without
+// running it.
+QByteArray LoadedAtStart(const QString& program) {
+  QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(VEL5_PATH), {});
-  ASSERT_TRUE(program.waitForFinished(30000));
-  const QByteArray loaded = program.readAllStandardOutput();
+  process.setProcessEnvironment(environment);
+  process.start(program, {});
+  if (!process.waitForFinished(30000)) return {};
+  return process.readAllStandardOutput();
+}
+
+TEST(StartupLibraries, TheProgramStartsWithoutTheDownloadAndSoundLibraries) {
+  const QByteArray loaded = LoadedAtStart(QStringLiteral(VEL5_PATH));
   ASSERT_TRUE(loaded.contains("libQt6Widgets.")) << loaded.toStdString();
   for (const char* library : kOpenedOnFirstUse) {
     EXPECT_FALSE(loaded.contains(library)) << library;
   }
+}
+
+TEST(StartupLibraries, TheControlEditionCarriesItsSoundOutput) {
+  // It runs unpacked from packaged documents, where no module lies beside
+  // it.
+  const QByteArray loaded = LoadedAtStart(QStringLiteral(VEL5CR5_PATH));
+  ASSERT_TRUE(loaded.contains("libQt6Widgets.")) << loaded.toStdString();
+  EXPECT_TRUE(loaded.contains("libQt6Multimedia."));
+  EXPECT_FALSE(loaded.contains("libcurl."));
 }
 
 class SoundModuleTest : public ::testing::Test {
