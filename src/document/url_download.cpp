@@ -1,7 +1,5 @@
 #include "document/url_download.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "document/curl_library.h"
 #include "document/file_io.h"
 #include "engine/memory/reserve_alloc.h"
 
@@ -37,6 +36,8 @@ struct UrlDownload {
   // is closed exactly once and never while the other side uses it.
   CURLM* session = nullptr;
   CURL* request = nullptr;
+  // Set once the handles are open; every call on them goes through it.
+  const CurlLibrary* curl = nullptr;
 };
 
 namespace {
@@ -98,10 +99,10 @@ void CloseHandles(UrlDownload* job) {
     job->handlesClosed = true;
   }
   if (job->session != nullptr && job->request != nullptr) {
-    curl_multi_remove_handle(job->session, job->request);
+    job->curl->multiRemoveHandle(job->session, job->request);
   }
-  if (job->request != nullptr) curl_easy_cleanup(job->request);
-  if (job->session != nullptr) curl_multi_cleanup(job->session);
+  if (job->request != nullptr) job->curl->easyCleanup(job->request);
+  if (job->session != nullptr) job->curl->multiCleanup(job->session);
   job->request = nullptr;
   job->session = nullptr;
 }
@@ -111,17 +112,17 @@ void CloseHandles(UrlDownload* job) {
 // worker without a result of its own.
 bool Transfer(UrlDownload* job, CURLcode* result) {
   *result = CURLE_FAILED_INIT;
-  if (curl_multi_add_handle(job->session, job->request) != CURLM_OK) return true;
+  if (job->curl->multiAddHandle(job->session, job->request) != CURLM_OK) return true;
   for (;;) {
     int running = 0;
-    const CURLMcode performed = curl_multi_perform(job->session, &running);
+    const CURLMcode performed = job->curl->multiPerform(job->session, &running);
     if (ReadState(job) != kDownloadRunning) return false;
     if (performed != CURLM_OK) return true;
     if (running == 0) break;
-    curl_multi_poll(job->session, nullptr, 0, kPollIntervalMs, nullptr);
+    job->curl->multiPoll(job->session, nullptr, 0, kPollIntervalMs, nullptr);
   }
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(job->session, &left)) {
+  while (CURLMsg* message = job->curl->multiInfoRead(job->session, &left)) {
     if (message->msg == CURLMSG_DONE) *result = message->data.result;
   }
   return true;
@@ -135,7 +136,7 @@ void UrlDownloadWorker(UrlDownload* job) {
   Status error = kStatusOk;
   int32_t httpStatus = 0;
   CURLcode result = CURLE_URL_MALFORMAT;
-  if (converted) result = curl_easy_setopt(job->request, CURLOPT_URL, address.c_str());
+  if (converted) result = job->curl->easySetopt(job->request, CURLOPT_URL, address.c_str());
   if (result == CURLE_OK && !Transfer(job, &result)) {
     CloseHandles(job);
     return;
@@ -145,14 +146,14 @@ void UrlDownloadWorker(UrlDownload* job) {
   } else if (result == CURLE_OK) {
     long status = 0;
     state = kDownloadFinished;
-    if (curl_easy_getinfo(job->request, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+    if (job->curl->easyGetinfo(job->request, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
         status != 0) {
       httpStatus = static_cast<int32_t>(status);
       state = (status >= 200 && status <= 299) ? kDownloadFinished : kDownloadFailed;
     }
   } else {
     long systemError = 0;
-    curl_easy_getinfo(job->request, CURLINFO_OS_ERRNO, &systemError);
+    job->curl->easyGetinfo(job->request, CURLINFO_OS_ERRNO, &systemError);
     error = DownloadErrorOf(result, systemError);
   }
   // The result and the state change together: the other side reads them
@@ -185,34 +186,32 @@ bool WebRequestStart(const char16_t* address, UrlDownload* job, int32_t connectT
 }
 
 bool OpenHandles(UrlDownload* job) {
-  static std::once_flag initialised;
-  static bool ready = false;
-  std::call_once(initialised, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  if (!ready) return false;
-  job->session = curl_multi_init();
-  job->request = curl_easy_init();
+  job->curl = OpenCurlLibrary();
+  if (job->curl == nullptr) return false;
+  job->session = job->curl->multiInit();
+  job->request = job->curl->easyInit();
   if (job->session == nullptr || job->request == nullptr) return false;
   CURL* r = job->request;
   // The system's proxy settings come from the environment, as libcurl reads
   // them by default. Only the web is fetched: a redirect to another kind of
   // address is refused.
-  bool ok = curl_easy_setopt(r, CURLOPT_USERAGENT, kDownloadUserAgent) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_CONNECTTIMEOUT_MS,
-                              static_cast<long>(job->connectTimeoutMs)) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_TIMEOUT, kTransferLimitSeconds) == CURLE_OK;
+  bool ok = job->curl->easySetopt(r, CURLOPT_USERAGENT, kDownloadUserAgent) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_CONNECTTIMEOUT_MS,
+                                   static_cast<long>(job->connectTimeoutMs)) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_TIMEOUT, kTransferLimitSeconds) == CURLE_OK;
 #if LIBCURL_VERSION_NUM >= 0x075700
   // A cancel must not wait for a host name lookup to finish.
-  ok = ok && curl_easy_setopt(r, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
 #endif
-  ok = ok && curl_easy_setopt(r, CURLOPT_WRITEFUNCTION, &ReceiveBytes) == CURLE_OK;
-  ok = ok && curl_easy_setopt(r, CURLOPT_WRITEDATA, job) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_WRITEFUNCTION, &ReceiveBytes) == CURLE_OK;
+  ok = ok && job->curl->easySetopt(r, CURLOPT_WRITEDATA, job) == CURLE_OK;
   return ok;
 }
 
@@ -322,7 +321,7 @@ void CancelUrlDownload(UrlDownload* job) {
     std::lock_guard<std::mutex> lock(job->mutex);
     if (job->state < kDownloadCancelled) job->state = kDownloadCancelled;
     // A worker waiting in the network turns round at once.
-    if (!job->handlesClosed && job->session != nullptr) curl_multi_wakeup(job->session);
+    if (!job->handlesClosed && job->session != nullptr) job->curl->multiWakeup(job->session);
   } catch (const std::system_error&) {
   }
   FreeUrlDownload(job);

@@ -146,10 +146,10 @@ uint8_t PitchAndFamilyOf(const QString& family) {
   return kVariablePitch;
 }
 
-EnumeratedFace FaceOf(const QString& family, uint8_t charSet) {
+// A face as the enumeration reports it, but for its character set.
+EnumeratedFace FaceOf(const QString& family) {
   EnumeratedFace face;
   face.name = ToU16(family);
-  face.charSet = charSet;
   face.pitchAndFamily = PitchAndFamilyOf(family);
   face.fontType = QFontDatabase::isSmoothlyScalable(family) ? kTrueTypeFontType
                   : QFontDatabase::isBitmapScalable(family) ? kRasterFontType
@@ -196,30 +196,35 @@ int32_t InitFontTable() {
   BeginFontTable(uiCharset);
   LoadSymbolNames();
   const QStringList families = QFontDatabase::families();
-  std::vector<QString> usable;
+  // What each face needs from the database is asked once, whatever set
+  // it is then added under.
+  struct Family {
+    EnumeratedFace face;
+    QList<QFontDatabase::WritingSystem> systems;
+  };
+  std::vector<Family> usable;
   for (const QString& family : families) {
-    if (!family.isEmpty() && !QFontDatabase::isPrivateFamily(family)) usable.push_back(family);
+    if (!family.isEmpty() && !QFontDatabase::isPrivateFamily(family)) {
+      usable.push_back({FaceOf(family), QFontDatabase::writingSystems(family)});
+    }
   }
+  auto add = [](const Family& family, uint8_t charSet) {
+    EnumeratedFace face = family.face;
+    face.charSet = charSet;
+    return AddEnumeratedFont(face);
+  };
   // The program's character set, then the symbol set, then every face
   // (the system's OEM set has no faces of its own here); a face keeps the
   // set it was first met under.
   const QFontDatabase::WritingSystem uiSystem = WritingSystemOf(uiCharset);
-  for (const QString& family : usable) {
-    if (QFontDatabase::writingSystems(family).contains(uiSystem) &&
-        !AddEnumeratedFont(FaceOf(family, uiCharset))) {
-      return 0;
-    }
+  for (const Family& family : usable) {
+    if (family.systems.contains(uiSystem) && !add(family, uiCharset)) return 0;
   }
-  for (const QString& family : usable) {
-    if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol) &&
-        !AddEnumeratedFont(FaceOf(family, kSymbolCharset))) {
-      return 0;
-    }
+  for (const Family& family : usable) {
+    if (family.systems.contains(QFontDatabase::Symbol) && !add(family, kSymbolCharset)) return 0;
   }
-  for (const QString& family : usable) {
-    if (!AddEnumeratedFont(FaceOf(family, CharsetOfFace(QFontDatabase::writingSystems(family))))) {
-      return 0;
-    }
+  for (const Family& family : usable) {
+    if (!add(family, CharsetOfFace(family.systems))) return 0;
   }
   for (const StandIn& s : kStandIns) {
     if (FindFontFace(s.face) > 0) continue;

@@ -1,10 +1,15 @@
 // The toolbox and symbol bar pictures: each draws at its size, its greyed
-// form differs from it, and an index out of range yields no picture.
+// form differs from it, and an index out of range yields no picture and
+// is not present. The program's icon, drawn size by size when asked, shows
+// what an icon of all its sizes drawn at once showed.
 #include "app/frame/button_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 namespace vel {
 namespace {
@@ -12,13 +17,14 @@ namespace {
 struct BarCase {
   const char* name;
   QPixmap (*picture)(int, bool, qreal);
+  bool (*present)(int);
   int count;
   int size;
 };
 
 const BarCase kBars[] = {
-    {"toolbox", &ToolboxPicture, kToolboxPictureCount, kToolboxPictureSize},
-    {"symbols", &SymbolPicture, kSymbolPictureCount, kSymbolPictureSize},
+    {"toolbox", &ToolboxPicture, &HasToolboxPicture, kToolboxPictureCount, kToolboxPictureSize},
+    {"symbols", &SymbolPicture, &HasSymbolPicture, kSymbolPictureCount, kSymbolPictureSize},
 };
 
 bool HasInk(const QImage& image) {
@@ -32,6 +38,7 @@ TEST(ButtonPictures, EveryPictureDrawsAtItsSizeAndItsGreyedFormDiffers) {
   for (const auto& bar : kBars) {
     for (int n = 0; n < bar.count; ++n) {
       SCOPED_TRACE(testing::Message() << bar.name << " " << n);
+      EXPECT_TRUE(bar.present(n));
       const QPixmap normal = bar.picture(n, false, 1.0);
       const QPixmap greyed = bar.picture(n, true, 1.0);
       ASSERT_FALSE(normal.isNull());
@@ -53,6 +60,7 @@ TEST(ButtonPictures, AnIndexOutOfRangeHasNoPicture) {
       SCOPED_TRACE(testing::Message() << bar.name << " " << n);
       EXPECT_TRUE(bar.picture(n, false, 1.0).isNull());
       EXPECT_TRUE(bar.picture(n, true, 1.0).isNull());
+      EXPECT_FALSE(bar.present(n));
     }
   }
 }
@@ -76,6 +84,34 @@ TEST(ButtonPictures, APictureIsDrawnOnceAndThenReused) {
   const QPixmap first = SymbolPicture(5, true);
   const QPixmap second = SymbolPicture(5, true);
   EXPECT_EQ(first.cacheKey(), second.cacheKey());
+}
+
+TEST(ButtonPictures, TheProgramIconShowsWhatAllItsSizesDrawnAtOnceShowed) {
+  QSvgRenderer renderer(QStringLiteral(":/velora-vel5.svg"));
+  ASSERT_TRUE(renderer.isValid());
+  QIcon eager;
+  for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    eager.addPixmap(picture);
+  }
+  const QIcon icon = ProgramIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+    EXPECT_EQ(icon.availableSizes(mode), eager.availableSizes(mode)) << mode;
+    // Sizes of the set, between them, beyond them and not square.
+    for (const QSize size : {QSize(16, 16), QSize(10, 10), QSize(20, 20), QSize(32, 32),
+                             QSize(100, 100), QSize(256, 256), QSize(300, 300), QSize(40, 20)}) {
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode << " size " << size.width() << "x" << size.height());
+      EXPECT_EQ(icon.actualSize(size, mode), eager.actualSize(size, mode));
+      EXPECT_EQ(icon.pixmap(size, 1.0, mode).toImage(), eager.pixmap(size, 1.0, mode).toImage());
+    }
+  }
 }
 
 }  // namespace

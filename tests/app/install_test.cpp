@@ -41,6 +41,8 @@ TEST(Install, ProgramsDesktopEntryDocumentTypeAndIconsGoToTheStandardPlaces) {
     const QFileInfo info(QDir(programs).filePath(QString::fromLatin1(program)));
     EXPECT_TRUE(info.isFile() && info.isExecutable()) << program;
   }
+  // The sound module the program opens on its first sound lies beside it.
+  EXPECT_TRUE(QFileInfo(QDir(programs).filePath(QStringLiteral("libvelora_qt_audio.so"))).isFile());
   const QFileInfo link(QDir(programs).filePath(QStringLiteral("Vel2Exe.exe")));
   EXPECT_TRUE(link.isSymLink());
   EXPECT_EQ(link.symLinkTarget(), QDir(programs).filePath(QStringLiteral("packager")));

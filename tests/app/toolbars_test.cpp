@@ -1,7 +1,7 @@
 // The toolbox bar over the built-in toolbox: one button per item, the
 // drop-down form of the groups with variants, the tool commands' checked
 // states, press-and-hold with its palette, the high-contrast form; and
-// the symbol bar.
+// the symbol bar; pictures drawn only when a button first shows them.
 #include "app/frame/toolbars.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/shell/tool_commands.h"
@@ -245,6 +247,120 @@ TEST_F(ToolboxBarTest, DrawToolButtonCentresThePicture) {
   }
   EXPECT_GT(inked, 0);
   EXPECT_EQ(same, inked);
+}
+
+// A picture series that counts what it draws: picture n is a square in a
+// colour of its own, its disabled form a grey one with a dark corner.
+struct CountedSeries {
+  static inline int draws[3][2] = {};
+  static QPixmap Draw(int n, bool disabled, qreal ratio) {
+    if (n < 0 || n >= 3) return {};
+    ++draws[n][disabled ? 1 : 0];
+    QPixmap picture(static_cast<int>(40 * ratio), static_cast<int>(40 * ratio));
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(4, 4, 32, 32), disabled ? QColor(Qt::gray) : QColor(60 * n, 200, 90));
+    if (disabled) painter.fillRect(QRect(4, 4, 8, 8), Qt::darkGray);
+    return picture;
+  }
+  static bool Present(int n) { return n >= 0 && n < 3; }
+  static bool MissingSecond(int n) { return n == 0 || n == 2; }
+  static int Total() {
+    int total = 0;
+    for (const auto& picture : draws) total += picture[0] + picture[1];
+    return total;
+  }
+};
+
+class LazyPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(CountedSeries::draws, 0, sizeof(CountedSeries::draws));
+    ASSERT_TRUE(bar.LoadButtonImages(QSize(40, 40), {&CountedSeries::Draw, &CountedSeries::Present},
+                                     true, {11, 0, 12, 13}, 3, QSize(47, 47)));
+  }
+  // The icon a button of picture n had when its pictures were drawn at
+  // once.
+  static QIcon EagerIcon(int n, const QColor* highContrast) {
+    QIcon icon;
+    if (highContrast != nullptr) {
+      QPixmap ink(CountedSeries::Draw(n, false, 1.0).size());
+      ink.fill(Qt::transparent);
+      QPainter painter(&ink);
+      painter.drawPixmap(0, 0, CountedSeries::Draw(n, false, 1.0));
+      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      painter.fillRect(ink.rect(), *highContrast);
+      painter.end();
+      icon.addPixmap(ink, QIcon::Normal);
+    } else {
+      icon.addPixmap(CountedSeries::Draw(n, false, 1.0), QIcon::Normal);
+      icon.addPixmap(CountedSeries::Draw(n, true, 1.0), QIcon::Disabled);
+    }
+    return icon;
+  }
+  static void ExpectSameIcon(const QIcon& shown, const QIcon& eager) {
+    for (const QIcon::Mode mode :
+         {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+      for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " state " << state);
+        for (const QSize size : {QSize(40, 40), QSize(24, 24), QSize(64, 64)}) {
+          EXPECT_EQ(shown.pixmap(size, mode, state).toImage(),
+                    eager.pixmap(size, mode, state).toImage())
+              << size.width();
+          EXPECT_EQ(shown.actualSize(size, mode, state), eager.actualSize(size, mode, state));
+        }
+        EXPECT_EQ(shown.availableSizes(mode, state), eager.availableSizes(mode, state));
+      }
+    }
+  }
+
+  ImageListToolBar bar;
+};
+
+TEST_F(LazyPicturesTest, NothingIsDrawnUntilAButtonShowsItsPicture) {
+  EXPECT_EQ(CountedSeries::Total(), 0);
+  const QIcon icon = bar.ActionOf(12)->icon();
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_EQ(CountedSeries::Total(), 0);
+  QImage shown(47, 47, QImage::Format_ARGB32);
+  shown.fill(Qt::transparent);
+  QPainter painter(&shown);
+  icon.paint(&painter, QRect(3, 3, 40, 40), Qt::AlignCenter, QIcon::Disabled);
+  painter.end();
+  // Only the button's own picture, in its two forms.
+  EXPECT_EQ(CountedSeries::draws[1][0], 1);
+  EXPECT_EQ(CountedSeries::draws[1][1], 1);
+  EXPECT_EQ(CountedSeries::Total(), 2);
+  EXPECT_EQ(shown.pixelColor(3 + 6, 3 + 6), QColor(Qt::darkGray));
+  EXPECT_EQ(shown.pixelColor(30, 30), QColor(Qt::gray));
+}
+
+TEST_F(LazyPicturesTest, ButtonIconsShowWhatTheEagerlyDrawnIconsShowed) {
+  for (const auto& [id, n] : {std::pair{11u, 0}, std::pair{12u, 1}, std::pair{13u, 2}}) {
+    SCOPED_TRACE(n);
+    ExpectSameIcon(bar.ActionOf(id)->icon(), EagerIcon(n, nullptr));
+  }
+  QPalette contrast;
+  contrast.setColor(QPalette::Window, Qt::black);
+  contrast.setColor(QPalette::WindowText, Qt::white);
+  bar.setPalette(contrast);
+  ASSERT_TRUE(bar.ShowsHighContrastForm());
+  const QColor white(Qt::white);
+  for (const auto& [id, n] : {std::pair{11u, 0}, std::pair{13u, 2}}) {
+    SCOPED_TRACE(n);
+    ExpectSameIcon(bar.ActionOf(id)->icon(), EagerIcon(n, &white));
+    EXPECT_EQ(bar.Picture(n).toImage(), EagerIcon(n, &white).pixmap(40, 40).toImage());
+  }
+}
+
+TEST_F(LazyPicturesTest, AMissingPictureFailsTheBarWithoutDrawingAny) {
+  ImageListToolBar missing;
+  EXPECT_FALSE(missing.LoadButtonImages(QSize(40, 40),
+                                        {&CountedSeries::Draw, &CountedSeries::MissingSecond},
+                                        false, {}, 3, QSize(47, 47)));
+  EXPECT_EQ(CountedSeries::Total(), 0);
+  EXPECT_TRUE(missing.Picture(0).isNull());
 }
 
 TEST(SymbolBarTest, ButtonsTitleAndThePressOfOtherSymbols) {

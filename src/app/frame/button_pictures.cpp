@@ -1,9 +1,13 @@
 #include "app/frame/button_pictures.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -35,9 +39,17 @@ QString ResourcePath(Bar bar, int n, bool disabled) {
                               : QStringLiteral(":/symbols/symbol-") + number + suffix;
 }
 
+bool InRange(Bar bar, int n) {
+  return n >= 0 && n < (bar == Bar::kToolbox ? kToolboxPictureCount : kSymbolPictureCount);
+}
+
+bool HasPicture(Bar bar, int n) {
+  return InRange(bar, n) && QFile::exists(ResourcePath(bar, n, false)) &&
+         QFile::exists(ResourcePath(bar, n, true));
+}
+
 QPixmap Picture(Bar bar, int n, bool disabled, qreal devicePixelRatio) {
-  const int count = bar == Bar::kToolbox ? kToolboxPictureCount : kSymbolPictureCount;
-  if (n < 0 || n >= count) return {};
+  if (!InRange(bar, n)) return {};
   const int size = bar == Bar::kToolbox ? kToolboxPictureSize : kSymbolPictureSize;
   const qreal ratio = SaneRatio(devicePixelRatio);
   const PictureKey key{static_cast<int>(bar), n, disabled, ratio};
@@ -59,6 +71,70 @@ QPixmap Picture(Bar bar, int n, bool disabled, qreal devicePixelRatio) {
   return picture;
 }
 
+// The program's icon comes in these sizes, each drawn from the SVG when it
+// is first asked for: a window shows one or two of them, and the platform
+// may take them all only once the window is made.
+constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+const QString kProgramIconPath = QStringLiteral(":/velora-vel5.svg");
+
+// Answers as an icon holding the pictures of every size would: a request
+// takes the smallest size at least as large (else the largest), scaled
+// down to fit.
+class ProgramIconEngine final : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const QPaintDevice* device = painter->device();
+    const qreal ratio = device != nullptr ? device->devicePixelRatio() : qApp->devicePixelRatio();
+    painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    QSize actual = QSize(1, 1) * StockSize(size);
+    if (actual.width() > size.width() || actual.height() > size.height())
+      actual.scale(size, Qt::KeepAspectRatio);
+    return actual;
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Drawn(StockSize(size)).pixmap(size, 1.0, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    QList<QSize> sizes;
+    if (mode != QIcon::Normal || state != QIcon::Off) return sizes;
+    for (const int side : kProgramIconSizes) sizes.push_back(QSize(side, side));
+    return sizes;
+  }
+  bool isNull() override { return false; }
+  QString key() const override { return QStringLiteral("VeloraProgramIcon"); }
+  QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+ private:
+  static int StockSize(const QSize& size) {
+    const qint64 asked = static_cast<qint64>(size.width()) * size.height();
+    for (const int side : kProgramIconSizes) {
+      if (static_cast<qint64>(side) * side >= asked) return side;
+    }
+    return kProgramIconSizes[std::size(kProgramIconSizes) - 1];
+  }
+  // An icon of the one picture of that size; it scales and greys it as an
+  // icon of all the sizes would.
+  const QIcon& Drawn(int side) {
+    QIcon& icon = drawn_[side];
+    if (icon.isNull()) {
+      QSvgRenderer renderer(kProgramIconPath);
+      QPixmap picture(side, side);
+      picture.fill(Qt::transparent);
+      {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, side, side));
+      }
+      icon.addPixmap(picture);
+    }
+    return icon;
+  }
+
+  std::map<int, QIcon> drawn_;
+};
+
 }  // namespace
 
 QPixmap ToolboxPicture(int n, bool disabled, qreal devicePixelRatio) {
@@ -69,21 +145,17 @@ QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio) {
   return Picture(Bar::kSymbols, n, disabled, devicePixelRatio);
 }
 
+bool HasToolboxPicture(int n) {
+  return HasPicture(Bar::kToolbox, n);
+}
+
+bool HasSymbolPicture(int n) {
+  return HasPicture(Bar::kSymbols, n);
+}
+
 QIcon ProgramIcon() {
-  QSvgRenderer renderer(QStringLiteral(":/velora-vel5.svg"));
-  if (!renderer.isValid()) return {};
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    {
-      QPainter painter(&picture);
-      painter.setRenderHint(QPainter::Antialiasing);
-      renderer.render(&painter, QRectF(0, 0, size, size));
-    }
-    icon.addPixmap(picture);
-  }
-  return icon;
+  if (!QSvgRenderer(kProgramIconPath).isValid()) return {};
+  return QIcon(new ProgramIconEngine);
 }
 
 }  // namespace vel

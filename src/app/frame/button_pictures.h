@@ -19,6 +19,11 @@ inline constexpr int kSymbolPictureSize = 24;
 QPixmap ToolboxPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
 QPixmap SymbolPicture(int n, bool disabled, qreal devicePixelRatio = 1.0);
 
+// Whether both forms of picture n are among the resources, found without
+// drawing them (the bars draw a picture only once it is shown).
+bool HasToolboxPicture(int n);
+bool HasSymbolPicture(int n);
+
 // The program's icon, for its windows' title bars and the document
 // windows' corner; null when the resource cannot be drawn.
 QIcon ProgramIcon();

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,6 +65,68 @@ int32_t ToolOfAction(const QAction* action) {
   return action != nullptr ? ToolOfCommand(action->data().toUInt()) : 0;
 }
 
+// A button's icon that draws its pictures when first asked for anything
+// but whether it is null: a bar's buttons get their icons at start-up, but
+// most pictures (the disabled forms above all) are never shown, or shown
+// only later. Once drawn, the icon is the one a bar's pictures always made:
+// the normal and disabled pictures, or the high-contrast form alone.
+class LazyButtonIcon final : public QIconEngine {
+ public:
+  struct Form {
+    QPixmap (*draw)(int n, bool disabled, qreal devicePixelRatio);
+    int n;
+    qreal ratio;
+    bool highContrast;
+    QColor text;  // the high-contrast form's colour
+  };
+
+  explicit LazyButtonIcon(const Form& form) : form_(form) {}
+
+  // Sizes are in device pixels, as the icon asks its engine.
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const QPaintDevice* device = painter->device();
+    const qreal ratio = device != nullptr ? device->devicePixelRatio() : qApp->devicePixelRatio();
+    painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    // The largest picture that fits, as an icon of added pictures answers.
+    const QList<QSize> sizes = Drawn().availableSizes(mode, state);
+    QSize actual = sizes.isEmpty() ? pictureSize_ : sizes.front();
+    if (actual.width() > size.width() || actual.height() > size.height())
+      actual.scale(size, Qt::KeepAspectRatio);
+    return actual;
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Drawn().pixmap(size, 1.0, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Drawn().availableSizes(mode, state);
+  }
+  bool isNull() override { return false; }
+  QString key() const override { return QStringLiteral("VeloraButtonPicture"); }
+  QIconEngine* clone() const override { return new LazyButtonIcon(*this); }
+
+ private:
+  const QIcon& Drawn() {
+    if (drawnOnce_) return drawn_;
+    drawnOnce_ = true;
+    const QPixmap normal = form_.draw(form_.n, false, form_.ratio);
+    pictureSize_ = normal.size();
+    if (form_.highContrast) {
+      drawn_.addPixmap(Recoloured(normal, form_.text), QIcon::Normal);
+    } else {
+      drawn_.addPixmap(normal, QIcon::Normal);
+      drawn_.addPixmap(form_.draw(form_.n, true, form_.ratio), QIcon::Disabled);
+    }
+    return drawn_;
+  }
+
+  Form form_;
+  QIcon drawn_;
+  QSize pictureSize_;
+  bool drawnOnce_ = false;
+};
+
 }  // namespace
 
 bool IsHighContrastPalette(const QPalette& palette) {
@@ -88,20 +152,18 @@ bool ImageListToolBar::LoadButtonImages(QSize imageSize, PictureSource source,
       }
     }
   }
-  normal_.clear();
-  disabled_.clear();
+  source_ = {};
+  pictureCount_ = 0;
   const int pictures =
       ids.empty() ? count : static_cast<int>(std::count_if(ids.begin(), ids.end(), [](uint32_t id) {
         return id != 0;
       }));
-  const qreal ratio = devicePixelRatioF();
+  if (source.draw == nullptr || source.present == nullptr) return false;
   for (int n = 0; n < pictures; ++n) {
-    QPixmap normal = source(n, false, ratio);
-    QPixmap disabled = source(n, true, ratio);
-    if (normal.isNull() || disabled.isNull()) return false;
-    normal_.push_back(normal);
-    disabled_.push_back(disabled);
+    if (!source.present(n)) return false;
   }
+  source_ = source;
+  pictureCount_ = pictures;
   highContrastForm_ = highContrastForm;
   imageSize_ = imageSize;
   buttonSize_ = buttonSize;
@@ -126,12 +188,8 @@ QAction* ImageListToolBar::AddCommandButton(uint32_t id) {
 
 void ImageListToolBar::ApplyImageLists() {
   highContrast_ = IsHighContrastPalette(palette());
-  highContrastPictures_.clear();
-  if (ShowsHighContrastForm()) {
-    const QColor text = palette().color(QPalette::WindowText);
-    for (const QPixmap& picture : normal_)
-      highContrastPictures_.push_back(Recoloured(picture, text));
-  }
+  highContrastPictures_.assign(ShowsHighContrastForm() ? static_cast<size_t>(pictureCount_) : 0,
+                               QPixmap());
   for (QAction* action : actions()) {
     if (auto* holder = qobject_cast<QWidgetAction*>(action)) {
       if (auto* button = qobject_cast<QToolButton*>(holder->defaultWidget())) {
@@ -146,15 +204,10 @@ void ImageListToolBar::ApplyImageLists() {
 void ImageListToolBar::ApplyIcon(QAction* action) {
   if (action->isSeparator()) return;
   const int image = ButtonImage(action);
-  if (image < 0 || image >= static_cast<int>(normal_.size())) return;
-  QIcon icon;
-  if (ShowsHighContrastForm()) {
-    icon.addPixmap(highContrastPictures_[static_cast<size_t>(image)], QIcon::Normal);
-  } else {
-    icon.addPixmap(normal_[static_cast<size_t>(image)], QIcon::Normal);
-    icon.addPixmap(disabled_[static_cast<size_t>(image)], QIcon::Disabled);
-  }
-  action->setIcon(icon);
+  if (image < 0 || image >= pictureCount_) return;
+  LazyButtonIcon::Form form{source_.draw, image, devicePixelRatioF(), ShowsHighContrastForm(),
+                            palette().color(QPalette::WindowText)};
+  action->setIcon(QIcon(new LazyButtonIcon(form)));
 }
 
 QToolButton* ImageListToolBar::ButtonOf(uint32_t id) const {
@@ -193,9 +246,14 @@ int ImageListToolBar::ButtonImage(const QAction* action) const {
 }
 
 QPixmap ImageListToolBar::Picture(int n) const {
-  const auto& list = ShowsHighContrastForm() ? highContrastPictures_ : normal_;
-  if (n < 0 || n >= static_cast<int>(list.size())) return {};
-  return list[static_cast<size_t>(n)];
+  if (n < 0 || n >= pictureCount_) return {};
+  if (!ShowsHighContrastForm()) return source_.draw(n, false, devicePixelRatioF());
+  QPixmap& picture = highContrastPictures_[static_cast<size_t>(n)];
+  if (picture.isNull()) {
+    picture = Recoloured(source_.draw(n, false, devicePixelRatioF()),
+                         palette().color(QPalette::WindowText));
+  }
+  return picture;
 }
 
 void ImageListToolBar::changeEvent(QEvent* event) {
@@ -334,7 +392,8 @@ void InstallToolboxBarRefresh(Modules& modules) {
 
 VelToolBar::VelToolBar(QWidget* parent) : ImageListToolBar(parent) {
   setObjectName(QStringLiteral("VelToolBar"));
-  valid_ = LoadButtonImages(QSize(40, 40), &ToolboxPicture, true, {}, kImageCount, QSize(47, 47));
+  valid_ = LoadButtonImages(QSize(40, 40), {&ToolboxPicture, &HasToolboxPicture}, true, {},
+                            kImageCount, QSize(47, 47));
   g_bars.push_back(this);
 }
 
@@ -610,7 +669,7 @@ const std::vector<uint32_t>& SymbolBar::CommandIds() {
 
 SymbolBar::SymbolBar(QWidget* parent) : ImageListToolBar(parent) {
   setObjectName(QStringLiteral("SymbolBar"));
-  valid_ = LoadButtonImages(QSize(24, 24), &SymbolPicture, false, CommandIds(),
+  valid_ = LoadButtonImages(QSize(24, 24), {&SymbolPicture, &HasSymbolPicture}, false, CommandIds(),
                             static_cast<int>(CommandIds().size()), QSize(31, 30));
   setWindowTitle(QStringLiteral("符号表示法"));
   for (const SymbolCommand& c : kSymbolCommands) {

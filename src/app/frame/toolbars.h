@@ -38,14 +38,20 @@ class ImageListToolBar : public QToolBar {
   Q_OBJECT
 
  public:
-  using PictureSource = QPixmap (*)(int n, bool disabled, qreal devicePixelRatio);
+  // A series of pictures: how one is drawn, and whether it is there to
+  // draw (asked without drawing it).
+  struct PictureSource {
+    QPixmap (*draw)(int n, bool disabled, qreal devicePixelRatio) = nullptr;
+    bool (*present)(int n) = nullptr;
+  };
 
   explicit ImageListToolBar(QWidget* parent = nullptr);
 
-  // Loads the picture series: with ids, the bar's buttons are made from
+  // Takes the picture series: with ids, the bar's buttons are made from
   // them first (0 a separator) and each button takes the next picture in
-  // order; without ids, count pictures are loaded. highContrastForm: the
-  // bar has a high-contrast form. False when a picture is missing.
+  // order; without ids, the series has count pictures. highContrastForm:
+  // the bar has a high-contrast form. False when a picture is missing.
+  // A picture is drawn only when a button first shows it.
   bool LoadButtonImages(QSize imageSize, PictureSource source, bool highContrastForm,
                         const std::vector<uint32_t>& ids, int count, QSize buttonSize);
   // Puts the pictures of the current palette on the buttons.
@@ -76,9 +82,11 @@ class ImageListToolBar : public QToolBar {
   QSize buttonSize_;
   bool highContrast_ = false;
   bool highContrastForm_ = false;
-  std::vector<QPixmap> normal_;
-  std::vector<QPixmap> disabled_;
-  std::vector<QPixmap> highContrastPictures_;
+  PictureSource source_;
+  int pictureCount_ = 0;
+  // The high-contrast form of each picture, drawn when first asked for
+  // (null until then); emptied when the palette changes.
+  mutable std::vector<QPixmap> highContrastPictures_;
 };
 
 class VelToolBar;

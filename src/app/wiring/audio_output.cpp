@@ -1,27 +1,20 @@
 #include "app/wiring/audio_output.h"
 
-#include <QByteArray>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLibrary>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <utility>
 
+#include "app/wiring/qt_audio_module.h"
 #include "engine/services/modules.h"
 #include "interaction/wave_player.h"
-
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#endif
 
 namespace vel {
 namespace {
@@ -68,111 +61,51 @@ class NullAudioSink final : public AudioSink {
   }
 };
 
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
-// The buffers written and not yet played, read by the audio sink; silence
-// keeps the stream open between them.
-class BufferQueue final : public QIODevice {
- public:
-  BufferQueue() { open(QIODevice::ReadOnly); }
-  void Push(const int16_t* frames, int32_t frameCount, int32_t tag) {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      queue_.push_back({QByteArray(reinterpret_cast<const char*>(frames),
-                                   static_cast<qsizetype>(frameCount) * kAudioBlockAlign),
-                        tag, 0});
-    }
-    emit readyRead();
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> guard(lock_);
-    queue_.clear();
-  }
-  AudioDevice::Completion done;
+// Constant-initialised, so that it is set whatever order the program's
+// start-up runs in.
+QtAudioEntry g_linkedEntry = nullptr;
 
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    std::vector<int32_t> finished;
-    qint64 written = 0;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      while (written < maxSize && !queue_.empty()) {
-        Pending& p = queue_.front();
-        const qint64 n = std::min<qint64>(maxSize - written, p.bytes.size() - p.offset);
-        std::memcpy(data + written, p.bytes.constData() + p.offset, static_cast<size_t>(n));
-        written += n;
-        p.offset += n;
-        if (p.offset >= p.bytes.size()) {
-          finished.push_back(p.tag);
-          queue_.pop_front();
-        }
-      }
-    }
-    if (written == 0) {
-      written = std::min<qint64>(maxSize, 1024);
-      std::memset(data, 0, static_cast<size_t>(written));
-    }
-    for (int32_t tag : finished) {
-      if (done) done(tag);
-    }
-    return written;
+#ifdef VELORA_QT_AUDIO_MODULE_DIR
+// The output linked into the program, else the module beside the
+// program, else where the build put it (the tests run from folders of
+// their own); null when none is there.
+QtAudioEntry OpenQtAudioModule() {
+  if (g_linkedEntry != nullptr) return g_linkedEntry;
+  for (const QString& folder :
+       {QCoreApplication::applicationDirPath(), QStringLiteral(VELORA_QT_AUDIO_MODULE_DIR)}) {
+    // Never unloaded: the output's code must outlive it.
+    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kQtAudioModule));
+    if (auto entry = reinterpret_cast<QtAudioEntry>(module.resolve(kQtAudioEntry))) return entry;
   }
-  qint64 writeData(const char*, qint64) override { return -1; }
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
+  return nullptr;
+}
 
- private:
-  struct Pending {
-    QByteArray bytes;
-    int32_t tag;
-    qint64 offset;
-  };
-  std::mutex lock_;
-  std::deque<Pending> queue_;
-};
-
-class QtAudioDevice final : public AudioDevice {
- public:
-  QtAudioDevice(const QAudioDevice& device, const QAudioFormat& format) : sink_(device, format) {
-    sink_.start(&queue_);
-  }
-  ~QtAudioDevice() override { sink_.stop(); }
-  bool Ok() const { return sink_.error() == QAudio::NoError; }
-  bool Write(const int16_t* frames, int32_t frameCount, int32_t tag) override {
-    queue_.Push(frames, frameCount, tag);
-    return Ok();
-  }
-  void Reset() override { queue_.Clear(); }
-  void SetCompletion(Completion completion) override { queue_.done = std::move(completion); }
-
- private:
-  BufferQueue queue_;
-  QAudioSink sink_;
-};
-
+// Qt Multimedia's output, opened with its module on the first sound; the
+// null output when the module cannot be opened or there is no device.
 class QtAudioOutput final : public AudioSink {
  public:
   Status OpenDevice(std::unique_ptr<AudioDevice>* device) override {
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    if (output.isNull()) return null_.OpenDevice(device);
-    QAudioFormat format;
-    format.setSampleRate(kAudioSampleRate);
-    format.setChannelCount(kAudioChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (!output.isFormatSupported(format)) return kStatusSoundProblem;
-    auto qt = std::make_unique<QtAudioDevice>(output, format);
-    if (!qt->Ok()) return kStatusSoundProblem;
-    *device = std::move(qt);
-    return kStatusOk;
+    if (!opened_) {
+      opened_ = true;
+      if (const QtAudioEntry entry = OpenQtAudioModule()) output_.reset(entry(&null_));
+    }
+    return output_ != nullptr ? output_->OpenDevice(device) : null_.OpenDevice(device);
   }
 
  private:
+  bool opened_ = false;
   NullAudioSink null_;
+  std::unique_ptr<AudioSink> output_;
 };
 #endif
 
 std::unique_ptr<AudioSink> g_output;
 
 }  // namespace
+
+void SetLinkedQtAudioEntry(QtAudioEntry entry) {
+  g_linkedEntry = entry;
+}
 
 std::unique_ptr<AudioSink> NewNullAudioSink() {
   return std::make_unique<NullAudioSink>();
@@ -181,7 +114,7 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
 void InstallAudioOutput(Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
-#ifdef VELORA_HAVE_QT_MULTIMEDIA
+#ifdef VELORA_QT_AUDIO_MODULE_DIR
   if (!null) g_output = std::make_unique<QtAudioOutput>();
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
