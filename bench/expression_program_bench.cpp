@@ -11,13 +11,13 @@
 
 #include "bench_modules.h"
 #include "constructions/install.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/expression_program.h"
@@ -33,7 +33,6 @@ using bench::MinimalText;
 constexpr uint16_t kX = kTokenVariable;
 constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
-constexpr int32_t kRowFunction = 85;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   CalculationSpec spec;
@@ -41,7 +40,8 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   spec.kind = kExprYOfX;
   ObjectSpec objectSpec;
-  objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
+  objectSpec.row =
+      callee != nullptr ? ToIndex(ConstraintRow::Function) : ToIndex(ConstraintRow::Free);
   objectSpec.classIndex = kClassCalculation;
   HeapHandle parents = 0;
   if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));

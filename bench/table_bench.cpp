@@ -8,12 +8,12 @@
 #include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "values/install.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -64,8 +64,8 @@ void BM_TableTimedEntries(benchmark::State& state) {
   for (auto _ : state) {
     HeapHandle parents = 0;
     for (GObj* v : values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Table), parents, 0,
+                                         nullptr, 0, true, false, nullptr);
     Table* table = AsTable(obj);
     GObj::Recompute(*sketch, obj, nullptr, false);
     table->followsValues = 0;

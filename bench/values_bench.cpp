@@ -8,14 +8,14 @@
 #include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
 #include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/install.h"
@@ -49,7 +49,7 @@ GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
   ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   ObjectSpec objectSpec;
-  objectSpec.row = kRowCalculation;
+  objectSpec.row = ToIndex(ConstraintRow::Calculation);
   objectSpec.classIndex = kClassCalculation;
   return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
                                  true, false, nullptr, false);

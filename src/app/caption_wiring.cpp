@@ -3,10 +3,10 @@
 #include "commands/command_table.h"
 #include "commands/split_merge_commands.h"
 #include "engine/objects/caption_record.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "render/box_drawing.h"
 #include "text/captions.h"
 #include "text/captions_draw.h"
@@ -26,7 +26,7 @@ GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
   GObj* only = sketch->At(sketch->selectionHead);
   if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return nullptr;
-  return HasCaptionLayout(only) && only->row == kRowTextOnPoint ? only : nullptr;
+  return HasCaptionLayout(only) && RowOf(*only) == ConstraintRow::PeggedText ? only : nullptr;
 }
 
 // A text merged to a point, selected alone, is split from its point.

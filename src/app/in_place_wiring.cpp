@@ -17,16 +17,16 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/class_labels.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_capture.h"
 #include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
@@ -62,7 +62,7 @@ bool EditingOn(Sketch* sketch) {
 
 bool EditableCaption(const GObj* obj) {
   return HasCaptionLayout(obj) &&
-         (obj->row == kRowFreeCaption || obj->row == kRowCaptionWithReferences);
+         (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText);
 }
 
 bool OnKey(Sketch*, QKeyEvent& event) {
@@ -261,7 +261,8 @@ void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
 // current tool.
 GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
   if (CurrentTool() != kToolPoint) return nullptr;
-  GObj* point = CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
+                                         true, false, nullptr);
   if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   return point;
 }

@@ -73,12 +73,12 @@
 #include "dialogs/transform_dialog.h"
 #include "document/document_services_impl.h"
 #include "document/tool_list_hooks.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/construction_tools.h"
 #include "interaction/drag_motion.h"
@@ -384,7 +384,7 @@ void RegisterModules(Modules& modules) {
   // library; the Number menu's add and remove entry items (actions 62 and
   // 63), each through its dialog; a double click on a table adds an entry
   // (with Shift removes one). Tabulate itself is a construction recipe
-  // (row 105).
+  // (row Table).
   InstallTableCellTemplates();
   modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);

@@ -6,6 +6,7 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/parametric_color.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
@@ -13,11 +14,10 @@
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
-#include "engine/services/label_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/label_services.h"
 
 namespace vel {
 namespace {
@@ -81,8 +81,8 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* copy = CreateObjectWithDefaults(sketch, kRowDynamicColor, parents, kShown, nullptr, params,
-                                        true, false, &status);
+  GObj* copy = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::DynamicColor), parents,
+                                        kShown, nullptr, params, true, false, &status);
   if (copy == nullptr) return nullptr;
   if (status & kCreateReused) {
     *flags = (status & kCreateReshown) ? kShownForList : kExistingObject;

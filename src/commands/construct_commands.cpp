@@ -16,24 +16,24 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/strings/messages.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/flash.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -477,7 +477,8 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
   GObj* second = selected[1];
   // A straight object is always the second.
   if (IsStraightOrAxis(first)) std::swap(first, second);
-  const int32_t row = IsStraightOrAxis(second) ? kRowIntersectLineCircle1 : kRowIntersectCircles1;
+  const int32_t row = IsStraightOrAxis(second) ? ToIndex(ConstraintRow::IntersectLineCircle1)
+                                               : ToIndex(ConstraintRow::IntersectCircles1);
   const bool plus = IntersectionRoot(row, second, first, 1, nullptr);
   const bool minus = IntersectionRoot(row, second, first, -1, nullptr);
   ParentListBatch batch;
@@ -504,7 +505,7 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
     if (kind == nullptr || kind->RandomPoints == nullptr) continue;
     HeapHandle params = RandomPlaceOn(*sketch, path, *kind, preferVisible);
     if (params == 0) break;
-    batch.rows.push_back(kRowPointOnPath);
+    batch.rows.push_back(ToIndex(ConstraintRow::PointOnPath));
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }

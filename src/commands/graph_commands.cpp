@@ -9,22 +9,22 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/derivative.h"
 
 namespace vel {
@@ -237,7 +237,9 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   GObj* system = FindDefaultCoordSystem(*sketch, record.polar != 0 ? kGridPolar : kGridSquare, 0, 0,
                                         true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
-  CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
+  CurveStep step{record.polar != 0 ? ToIndex(ConstraintRow::PolarParametricPlot)
+                                   : ToIndex(ConstraintRow::ParametricPlot),
+                 0, low, high};
   for (GObj* parent : {first, second, system}) {
     if (sketch->heap.AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
       sketch->heap.Free(&step.parents);

@@ -7,13 +7,13 @@
 #include "commands/string_lists.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/random_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/walkers.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/random_state.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
 
@@ -35,7 +35,7 @@ bool IsValue(const GObj* obj) {
 
 // Free points, points on paths and parameters can be pre-images.
 bool ValidPreImage(const GObj* obj) {
-  if (obj->row != kRowFree && obj->row != kRowPointOnPath) return false;
+  if (RowOf(*obj) != ConstraintRow::Free && RowOf(*obj) != ConstraintRow::PointOnPath) return false;
   return IsPoint(obj) || (obj->classIndex == kClassCalculation && IsParameterObject(obj));
 }
 

@@ -2,14 +2,14 @@
 
 #include "commands/command_table.h"
 #include "constructions/picture.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -36,8 +36,8 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  c->made = CreateObjectWithDefaults(*c->sketch, kRowPictureCrop, parents, 0, nullptr, 0, true,
-                                     false, &status);
+  c->made = CreateObjectWithDefaults(*c->sketch, ToIndex(ConstraintRow::PictureCrop), parents, 0,
+                                     nullptr, 0, true, false, &status);
   if (c->made != nullptr) GObj::Recompute(*c->sketch, c->made, nullptr, true);
   return c->made;
 }

@@ -9,25 +9,25 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -226,8 +226,8 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
     hasExtent[i] = objects[i] != nullptr ? FiniteValue(objects[i], &value) : std::isfinite(value);
     extents[i] = std::fabs(value);
   }
-  const int32_t row = kRowPlotFixedXY + (polar ? 4 : 0) + (objects[0] != nullptr ? 2 : 0) +
-                      (objects[1] != nullptr ? 1 : 0);
+  const int32_t row = ToIndex(ConstraintRow::PlotFixedXY) + (polar ? 4 : 0) +
+                      (objects[0] != nullptr ? 2 : 0) + (objects[1] != nullptr ? 1 : 0);
   GObj* system = FindDefaultCoordSystem(sketch, polar ? kGridPolar : kGridSquare, 0, 0, true,
                                         nullptr, false, hasExtent[0] ? &extents[0] : nullptr,
                                         hasExtent[1] ? &extents[1] : nullptr);
@@ -407,13 +407,13 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
       !EngineMessageBox(false, kMessageOutsideRange, 0)) {
     return;
   }
-  PointStep step{kRowPointAtValue, 0, 0};
+  PointStep step{ToIndex(ConstraintRow::PointAtValue), 0, 0};
   if (valueObject != nullptr) {
     step.parents = Parents(*sketch, {valueObject, path});
   } else {
     // A typed value that is not a number has no point to plot.
     if (!std::isfinite(record.value)) return;
-    step.row = kRowPointAtFixedValue;
+    step.row = ToIndex(ConstraintRow::PointAtFixedValue);
     step.parents = Parents(*sketch, {path});
     if (step.parents != 0 && sketch->heap.AllocCounted(2, &step.params, 2) == 1) {
       uint32_t count = 0;

@@ -6,14 +6,14 @@
 #include "commands/command_rows.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/mark_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -93,11 +93,12 @@ bool MarkedSystemPolar(const Sketch* sketch) {
 }  // namespace
 
 bool IsFreePointObject(const GObj* obj) {
-  return obj->classIndex == kClassPoint && (obj->row == kRowFree || obj->row == kRowPointOnPath);
+  return obj->classIndex == kClassPoint &&
+         (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::PointOnPath);
 }
 
 bool IsFreeParameterObject(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree &&
+  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free &&
          (GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
           GenusIsA(obj->genus, kGenusAngleParameter));
 }
@@ -180,7 +181,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     if (motion < 3) allDriven = false;
     if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
-    if (obj->row == kRowDynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
+    if (RowOf(*obj) == ConstraintRow::DynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||

@@ -1,21 +1,21 @@
 #include "commands/step_recompute.h"
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
 
 bool ReadsIterationData(const GObj* obj) {
-  return obj->classIndex == kClassIteratedImage || obj->row == kRowIterationTable;
+  return obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace;
 }
 
 // The parent whose data the images and tables of an iteration read.
 GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
   if (obj->classIndex == kClassIteratedImage) return ParentAt(sketch, obj, 1);
-  if (obj->row == kRowIterationTable) return ParentAt(sketch, obj, 0);
+  if (RowOf(*obj) == ConstraintRow::TableTrace) return ParentAt(sketch, obj, 0);
   return nullptr;
 }
 

@@ -6,14 +6,14 @@
 
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
-#include "engine/runtime/clock.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_callback.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -33,7 +33,7 @@ constexpr int32_t kOutOfMemoryMessage = 100;
 Table* SelectedTable(const Sketch& sketch) {
   GObj* obj = sketch.At(sketch.selectionHead);
   if (obj == nullptr || sketch.At(obj->nextSelected) != nullptr) return nullptr;
-  if (!IsTable(obj) || obj->row != kRowTable) return nullptr;
+  if (!IsTable(obj) || RowOf(*obj) != ConstraintRow::Table) return nullptr;
   return AsTable(obj);
 }
 

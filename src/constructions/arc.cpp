@@ -10,18 +10,18 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -555,7 +555,7 @@ void EvaluateArcOnCircle(Sketch& sketch, GObj* obj, GObj** parents) {
     obj->defined = 0;
     return;
   }
-  if (obj->row == kRowArcOnCircle) {
+  if (RowOf(*obj) == ConstraintRow::ArcOnCircle) {
     CircleRecord circle;
     if (!HasCircleLayout(parents[0]) || !GetCircleRecord(parents[0], &circle)) {
       obj->defined = 0;
@@ -702,11 +702,11 @@ void InstallArcClasses(Modules& modules) {
     cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
     cls->GetAnchorPoint = &PathAnchorPoint;
   }
-  MutableConstraint(kRowArcOnCircle)->Evaluate = &EvaluateArcOnCircle;
-  MutableConstraint(kRowArcCenterPoints)->Evaluate = &EvaluateArcOnCircle;
-  MutableConstraint(kRowArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
-  MutableConstraint(kRowSector)->Evaluate = &EvaluateArcInterior;
-  MutableConstraint(kRowArcSegment)->Evaluate = &EvaluateArcInterior;
+  MutableConstraint(ConstraintRow::ArcOnCircle)->Evaluate = &EvaluateArcOnCircle;
+  MutableConstraint(ConstraintRow::ArcCenterPoints)->Evaluate = &EvaluateArcOnCircle;
+  MutableConstraint(ConstraintRow::ArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
+  MutableConstraint(ConstraintRow::Sector)->Evaluate = &EvaluateArcInterior;
+  MutableConstraint(ConstraintRow::ArcSegment)->Evaluate = &EvaluateArcInterior;
   modules.Hooks<LineGeometrySources>().Set(&LineGeometrySources::arc, &LineSource);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcRecord, &ArcRecordReader);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcMeasures, &ArcMeasuresReader);

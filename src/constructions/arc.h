@@ -10,10 +10,10 @@
 // screen and the point at theta is (cx + r cos theta, cy + r sin theta).
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/intersections.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -21,12 +21,6 @@ namespace vel {
 class Modules;
 
 struct TransferContext;
-
-enum ArcRow : int32_t {
-  kRowArcThreePoints = 93,
-  kRowSector = 94,
-  kRowArcSegment = 95,
-};
 
 inline constexpr int32_t kGenusArc = 24;
 inline constexpr int32_t kGenusArcInterior = 25;

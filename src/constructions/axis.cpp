@@ -13,18 +13,18 @@
 #include "constructions/point.h"
 #include "constructions/tick_progression.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_hooks.h"
 
 namespace vel {
@@ -382,15 +382,15 @@ bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj) {
 
 bool UnitPoint(const Sketch& sketch, const GObj* obj, GObj** point) {
   if (point != nullptr) *point = nullptr;
-  if (!HasAxisLayout(obj) || obj->row != kRowAxis) return false;
+  if (!HasAxisLayout(obj) || RowOf(*obj) != ConstraintRow::Axis) return false;
   GObj* unit = ParentAt(sketch, obj, 1);
   if (unit == nullptr) return false;
-  switch (unit->row) {
-    case kRowUnitPointX:
-    case kRowUnitPointY:
-    case kRowUnitPointSquare:
-    case kRowUnitPointRect:
-    case kRowUnitPointRect2:
+  switch (RowOf(*unit)) {
+    case ConstraintRow::UnitPointX:
+    case ConstraintRow::UnitPointY:
+    case ConstraintRow::UnitPointSquare:
+    case ConstraintRow::UnitPointRect:
+    case ConstraintRow::UnitPointRect2:
       if (point != nullptr) *point = unit;
       return true;
     default:
@@ -470,9 +470,9 @@ void InstallAxisClass(Modules& modules) {
   cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
-  MutableConstraint(kRowAxis)->Evaluate = &axis::EvaluateUnitPoint;
-  MutableConstraint(kRowAxisUnitLength)->Evaluate = &axis::EvaluateUnitLength;
-  MutableConstraint(kRowUnitCircleAxis)->Evaluate = &axis::EvaluateUnitCircle;
+  MutableConstraint(ConstraintRow::Axis)->Evaluate = &axis::EvaluateUnitPoint;
+  MutableConstraint(ConstraintRow::AxisUnitLength)->Evaluate = &axis::EvaluateUnitLength;
+  MutableConstraint(ConstraintRow::UnitCircleAxis)->Evaluate = &axis::EvaluateUnitCircle;
 
   PathClass* path = MutablePathClass(kPathAxis);
   path->NormalizedParameterOf = &AxisNormalizedParameterOf;

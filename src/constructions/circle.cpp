@@ -8,15 +8,15 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 
 namespace vel {
 namespace {
@@ -262,9 +262,9 @@ void InstallCircleClasses() {
     cls->GetAnchorPoint = &PathAnchorPoint;
     cls->RefreshScreenCopies = &Circle::RefreshScreenCopies;
   }
-  MutableConstraint(kRowCircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
-  MutableConstraint(kRowCircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;
-  MutableConstraint(kRowCircleInterior)->Evaluate = &EvaluateCircleInterior;
+  MutableConstraint(ConstraintRow::CircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
+  MutableConstraint(ConstraintRow::CircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;
+  MutableConstraint(ConstraintRow::CircleInterior)->Evaluate = &EvaluateCircleInterior;
   InstallCirclePathRow();
 }
 

@@ -3,11 +3,11 @@
 // a radius and their rounded screen copies.
 #include <cstdint>
 
+#include "engine/geometry/geometry_types.h"
+#include "engine/geometry/intersections.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
-#include "engine/geometry/intersections.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -16,12 +16,6 @@ struct Sketch;
 
 struct TransferContext;
 struct OutputRecord;
-
-// Rows 3 and 4 (circle by centre and point, by centre and radius) are
-// named in the engine's constraint table, which reads them too.
-enum CircleRow : int32_t {
-  kRowCircleInterior = 10,
-};
 
 struct Circle : GObj {
   double cx;

@@ -10,11 +10,11 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -164,7 +164,7 @@ void InstallCoordSystemClass(Modules& modules) {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetStyleAttributes = &StyleAttributes;
   cls->GetDefaultColorSlot = &DefaultColorSlot;
-  MutableConstraint(kRowCoordSystem)->Evaluate = &coord::Evaluate;
+  MutableConstraint(ConstraintRow::CoordinateSystem)->Evaluate = &coord::Evaluate;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::coordSystemFrame, &FrameOf);
 

@@ -9,13 +9,13 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -98,10 +98,11 @@ void ShowWithAxes(Sketch& sketch, GObj* system) {
   GObj* h = nullptr;
   GObj* v = nullptr;
   if (coord::AxesOf(sketch, system, &h, &v)) {
-    if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(sketch, h, 0));
+    if (RowOf(*h) == ConstraintRow::Axis || RowOf(*h) == ConstraintRow::AxisUnitLength)
+      add(ParentAt(sketch, h, 0));
     for (GObj* a : {h, v}) {
       add(a);
-      if (a->row == kRowAxis) add(ParentAt(sketch, a, 1));
+      if (RowOf(*a) == ConstraintRow::Axis) add(ParentAt(sketch, a, 1));
     }
   }
   if (head == nullptr) return;

@@ -1,11 +1,11 @@
 // The point at a numbered crossing of two paths.
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 
@@ -25,7 +25,7 @@ void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallGeneralIntersection() {
-  MutableConstraint(kRowIntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
+  MutableConstraint(ConstraintRow::IntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
   InstallGeneralIntersectionCache(ProgramModules());
 }
 

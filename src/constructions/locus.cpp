@@ -8,7 +8,9 @@ bool IsLocus(const GObj* obj) {
 }
 
 bool IsFunctionPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+  return row == ToIndex(ConstraintRow::FunctionPlot) ||
+         row == ToIndex(ConstraintRow::ParametricPlot) ||
+         row == ToIndex(ConstraintRow::PolarParametricPlot);
 }
 
 }  // namespace vel

@@ -11,26 +11,15 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
 
 struct TransferContext;
-
-enum LocusRow : int32_t {
-  kRowLocusOnPath = 42,  // the driver is a point on a path
-  kRowFunctionPlot = 86,
-  kRowLocusOfValue = 108,  // the driver is a value
-  kRowTransformPicture = 113,
-  kRowTransformPoint = 114,  // class 1: a point carried through a point mapping
-  kRowTransformPath = 115,   // a path carried through a point mapping
-  kRowParametricPlot = 121,
-  kRowPolarParametricPlot = 122,
-};
 
 // Plot forms; loci and transformed pictures use kFormLocus.
 enum PlotForm : int32_t {
@@ -151,7 +140,7 @@ inline const Locus* AsLocus(const GObj* obj) {
   return static_cast<const Locus*>(obj);
 }
 bool IsLocus(const GObj* obj);
-// Rows 86, 121 and 122.
+// Rows FunctionPlot, ParametricPlot and PolarParametricPlot.
 bool IsFunctionPlotRow(int32_t row);
 
 }  // namespace vel

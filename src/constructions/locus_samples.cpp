@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
 
 namespace vel {
 namespace {
@@ -24,7 +24,7 @@ bool SomeDependentReadsSamples(const Sketch& sketch, const GObj* obj) {
     const GObj* d = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     const ConstraintDesc* desc = d != nullptr ? GetConstraint(d->row) : nullptr;
-    if (desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0) return true;
+    if (desc != nullptr && (desc->rowFlags & kRowReadsLocusSamples) != 0) return true;
   }
   return false;
 }

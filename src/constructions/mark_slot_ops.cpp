@@ -7,18 +7,18 @@
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
+#include "engine/geometry/line_geometry.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 
@@ -134,8 +134,8 @@ bool Inside(const ShortRect& r, double x, double y) {
 
 GObj* CreateFreePointAt(Sketch& sketch, PointD at) {
   uint16_t status = 0;
-  GObj* obj =
-      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr, 0,
+                                       true, false, &status);
   if (obj == nullptr) return nullptr;
   Point::MoveTo(sketch, obj, 1, nullptr, false, at.x, at.y);
   return RecordCreateUndo(sketch, status, obj, true);
@@ -151,7 +151,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   if (first == nullptr) return nullptr;
   if (first->classIndex == kClassPoint) return first;
   if (first->classIndex != kClassCircle) return nullptr;
-  if (first->row == kRowCircleCenterPoint || first->row == kRowCircleCenterRadius) {
+  if (RowOf(*first) == ConstraintRow::CircleCenterPoint ||
+      RowOf(*first) == ConstraintRow::CircleCenterRadius) {
     return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;
   }
   if (!first->defined || !Visible(first, allowHidden)) return nullptr;

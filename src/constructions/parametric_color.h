@@ -1,14 +1,14 @@
 #pragma once
-// Objects coloured by values: a copy of a point or path (constraint row 89)
+// Objects coloured by values: a copy of a point or path (row DynamicColor)
 // whose geometry is its first parent's and whose colour follows one value
 // (along the visible spectrum or a grey ramp) or three values (as red,
 // green and blue, or as hue, saturation and brightness).
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/handles.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
@@ -27,7 +27,7 @@ inline constexpr int32_t kColorKindGrey = 0x20;
 inline constexpr int32_t kColorKindRgb = 0x30;
 inline constexpr int32_t kColorKindHsv = 0x40;
 
-// The parameter block of row 89, 20 bytes: i32 mode, double start, double
+// The parameter block of row DynamicColor, 20 bytes: i32 mode, double start, double
 // end, packed, little-endian in memory and in documents alike.
 struct ColorParams {
   int32_t mode = 0;
@@ -69,16 +69,16 @@ HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start);
 // For a row-89 object, the first ancestor through first parents that is not
-// of row 89; otherwise null.
+// of row DynamicColor; otherwise null.
 GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj);
 
 namespace DynamicColor {
-// The evaluator of row 89.
+// The evaluator of row DynamicColor.
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
 Status TransferParams(TransferContext* context);
 }  // namespace DynamicColor
 
-// Fills row 89's evaluator and parameter transfer (after the
+// Fills row DynamicColor's evaluator and parameter transfer (after the
 // transformations, which would otherwise give it theirs).
 void InstallParametricColor();
 

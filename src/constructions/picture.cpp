@@ -11,19 +11,19 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_label.h"
 #include "constructions/picture_store.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_init.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/redefine.h"
-#include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -71,7 +71,7 @@ void Undefine(GObj* obj) {
   obj->defined = 0;
 }
 
-// Scale x, scale y and angle of a row 97 picture; 1, 1, 0 without a block.
+// Scale x, scale y and angle of a PictureAtPoint picture; 1, 1, 0 without a block.
 void CentredParams(const Sketch& sketch, const GObj* obj, double out[3]) {
   out[0] = 1.0;
   out[1] = 1.0;
@@ -308,7 +308,8 @@ bool CreateStore() {
 }  // namespace
 
 bool IsSourcePictureRow(int32_t row) {
-  return row == kRowFree || (row >= kRowPictureHanging && row <= kRowPictureThreePoints);
+  return row == ToIndex(ConstraintRow::Free) || (row >= ToIndex(ConstraintRow::PictureHanging) &&
+                                                 row <= ToIndex(ConstraintRow::PictureThreePoints));
 }
 
 bool IsSourcePicture(const GObj* obj) {
@@ -391,7 +392,7 @@ int32_t Picture::Init(Sketch& sketch, GObj* obj, void* initData) {
     p->pixelWidth = data.pixelWidth;
     p->pixelHeight = data.pixelHeight;
   }
-  if (obj->row == kRowPictureCrop) {
+  if (RowOf(*obj) == ConstraintRow::PictureCrop) {
     // A crop owns a private image, rewritten by every evaluation; it starts
     // blank at the source's size (or without one, and undefined).
     const Picture* parent = SourceParentPicture(sketch, obj);
@@ -620,9 +621,10 @@ int32_t Picture::GetDefaultColorSlot(const Sketch&, GObj* /*obj*/) {
 
 void Picture::UpdateAnchoredFlag(const Sketch& sketch, Picture* picture) {
   const int32_t row = picture->row;
-  if (row >= kRowPictureHanging && row <= kRowPictureThreePoints) {
+  if (row >= ToIndex(ConstraintRow::PictureHanging) &&
+      row <= ToIndex(ConstraintRow::PictureThreePoints)) {
     picture->anchored = 1;
-  } else if (row == kRowFree) {
+  } else if (row == ToIndex(ConstraintRow::Free)) {
     picture->anchored = 0;
   } else {
     const Picture* parent = SourceParentPicture(sketch, picture);
@@ -648,7 +650,9 @@ GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
       obj = ParentAt(sketch, obj, 0);
     } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
       obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
-    } else if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
+    } else if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
+               RowOf(*obj) == ConstraintRow::ValueLocus ||
+               RowOf(*obj) == ConstraintRow::TransformLocus) {
       obj = ParentAt(sketch, obj, 0);
     } else {
       return nullptr;
@@ -677,11 +681,11 @@ void InstallPictureClass(Modules& modules) {
   cls->GetStyleAttributes = &Picture::GetStyleAttributes;
   cls->GetDefaultColorSlot = &Picture::GetDefaultColorSlot;
   cls->BuildLabelNode = &Picture::BuildLabelNode;
-  MutableConstraint(kRowPictureHanging)->Evaluate = &EvaluateAtPoint;
-  MutableConstraint(kRowPictureCentred)->Evaluate = &EvaluateCentred;
-  MutableConstraint(kRowPictureBox)->Evaluate = &EvaluateTwoPoints;
-  MutableConstraint(kRowPictureThreePoints)->Evaluate = &EvaluateThreePoints;
-  MutableConstraint(kRowPictureCrop)->Evaluate = &EvaluateCrop;
+  MutableConstraint(ConstraintRow::PictureHanging)->Evaluate = &EvaluateAtPoint;
+  MutableConstraint(ConstraintRow::PictureAtPoint)->Evaluate = &EvaluateCentred;
+  MutableConstraint(ConstraintRow::PictureTwoPoints)->Evaluate = &EvaluateTwoPoints;
+  MutableConstraint(ConstraintRow::PictureThreePoints)->Evaluate = &EvaluateThreePoints;
+  MutableConstraint(ConstraintRow::PictureCrop)->Evaluate = &EvaluateCrop;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::pictureSize, &ReadSize);
   modules.Hooks<ConstructionHooks>().Set(

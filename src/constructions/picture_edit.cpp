@@ -9,13 +9,13 @@
 #include "constructions/picture_replace.h"
 #include "constructions/picture_store.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_callback.h"
 #include "engine/undo/undo_record.h"
 
@@ -28,7 +28,8 @@ GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
   if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
     return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
-  if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
+  if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
+      RowOf(*obj) == ConstraintRow::ValueLocus || RowOf(*obj) == ConstraintRow::TransformLocus) {
     return ParentAt(sketch, obj, 0);
   }
   return nullptr;

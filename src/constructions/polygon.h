@@ -4,10 +4,10 @@
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/intersections.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -83,7 +83,7 @@ bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out);
 
 void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents);
 
-// Class slots, the evaluator of row 8, path row 4 and the polygon reader.
+// Class slots, the evaluator of row Polygon, path row 4 and the polygon reader.
 void InstallPolygonClass(Modules& modules);
 void InstallPolygonPathRow();
 

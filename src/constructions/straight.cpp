@@ -7,15 +7,15 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {
@@ -320,12 +320,12 @@ void InstallStraightClass() {
   cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
-  MutableConstraint(kRowSegment)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowLine)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowRay)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowPerpendicular)->Evaluate = &EvaluatePerpendicular;
-  MutableConstraint(kRowParallel)->Evaluate = &EvaluateParallel;
-  MutableConstraint(kRowAngleBisector)->Evaluate = &EvaluateAngleBisector;
+  MutableConstraint(ConstraintRow::Segment)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Line)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Ray)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Perpendicular)->Evaluate = &EvaluatePerpendicular;
+  MutableConstraint(ConstraintRow::Parallel)->Evaluate = &EvaluateParallel;
+  MutableConstraint(ConstraintRow::AngleBisector)->Evaluate = &EvaluateAngleBisector;
 
   // Axes share the layout, so their line record reads the same way.
   HookSlot<LineGeometrySources>& sources = ProgramModules().Hooks<LineGeometrySources>();

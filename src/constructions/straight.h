@@ -5,11 +5,11 @@
 // point map and the line path operations.
 #include <cstdint>
 
+#include "engine/geometry/geometry_types.h"
+#include "engine/geometry/line_geometry.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
-#include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
-#include "engine/geometry/line_geometry.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -23,14 +23,6 @@ inline constexpr int32_t kLineKindAxis = 33;
 // Lines and rays are clipped to this square before their screen copies are
 // made, so that screen endpoints stay well inside the 16-bit range.
 inline constexpr ShortRect kStraightClipRect{-20000, -20000, 20000, 20000};
-
-enum StraightRow : int32_t {
-  kRowPerpendicular = 5,
-  kRowParallel = 6,
-  kRowAngleBisector = 7,
-  kRowLine = 71,
-  kRowRay = 72,
-};
 
 struct Straight : GObj {
   LineGeometry line;

@@ -3,17 +3,15 @@
 // marks along it, at a position in the path's own parametrisation.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
 struct TransferContext;
-
-inline constexpr int32_t kRowTickMark = 120;
 inline constexpr int32_t kGenusTickMark = 75;
 inline constexpr int32_t kTickMaxCount = 4;
 

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/objects/command_state.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/command_state.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_callback.h"
 
@@ -189,8 +189,8 @@ GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* mark =
-      CreateObjectWithDefaults(sketch, kRowTickMark, parents, 0, &spec, 0, true, false, &status);
+  GObj* mark = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TickMark), parents, 0, &spec,
+                                        0, true, false, &status);
   if (mark == nullptr) return nullptr;
   // An identical mark was there already: a creation step would take it
   // away. One that was hidden and is shown again records that instead.

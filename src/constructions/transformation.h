@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/handles.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
@@ -114,7 +114,7 @@ namespace Transformation {
 // 1 when the image's transformation exists, with its parameters.
 int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parents,
                           TransformParams* out);
-// The evaluator of rows 20 to 41.
+// The evaluator of rows TranslateByVector to Reflect.
 void Evaluate(Sketch& sketch, GObj* image, GObj** parents);
 // Rewrites a drag step's motion (mode 0 translate, 1 rotate, 2 dilate) so
 // that it applies to the image's pre-image; 0 when the transformation does

@@ -13,10 +13,10 @@
 #include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/sketch.h"
 #include "engine/services/command_services.h"
 #include "engine/services/draw_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -37,7 +37,7 @@ TraceSampleWriter BeginWriting(GObj*, int32_t, TraceScratch* scratch, int32_t) {
 }
 
 bool IsTransformedPicture(const GObj* obj) {
-  return IsLocus(obj) && obj->row == kRowTransformPicture;
+  return IsLocus(obj) && RowOf(*obj) == ConstraintRow::TransformPicture;
 }
 
 PointD Lerp(ScreenPoint a, ScreenPoint b, double t) {
@@ -194,7 +194,7 @@ double TransformedPicture::ToleranceOfLevel(int32_t level) {
 }
 
 bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level) {
-  if (obj == nullptr || obj->row != kRowTransformPicture) return false;
+  if (obj == nullptr || RowOf(*obj) != ConstraintRow::TransformPicture) return false;
   if (level == GetToleranceLevel(sketch, obj) || !SetToleranceLevel(sketch, obj, level)) {
     return false;
   }

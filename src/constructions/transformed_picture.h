@@ -1,5 +1,5 @@
 #pragma once
-// Transformed pictures (locus row 113): a picture's pixel lattice carried
+// Transformed pictures (row TransformPicture): a picture's pixel lattice carried
 // through a point mapping the user built (a driver point, the chain that
 // depends on it, a traced point). The mapped lattice is kept as
 // quadrilateral cells, one per lattice square, each filled with the mean
@@ -8,9 +8,9 @@
 // scaling live here.
 #include <cstdint>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 

@@ -6,21 +6,21 @@
 #include <cstring>
 #include <new>
 
-#include "engine/paint/button_metrics.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/file_text_encoding.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/strings/packed_real.h"
 #include "engine/objects/placement.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/paint/button_metrics.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/file_text_encoding.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/packed_real.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
@@ -428,7 +428,7 @@ void InstallActionButtonClass() {
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
-  MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
+  MutableConstraint(ConstraintRow::ActionButton)->TransferParams = &TransferButtonParams;
   ProgramModules().Hooks<RowParentGenusHooks>().Set(
       &RowParentGenusHooks::actionButton,
       +[](const Sketch& sketch, const GObj* obj, int32_t parent) {

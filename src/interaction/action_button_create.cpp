@@ -3,17 +3,17 @@
 #include <new>
 #include <string>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
 #include "engine/objects/selection.h"
-#include "engine/services/dialog_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/dialog_services.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
@@ -117,8 +117,9 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   }
   uint16_t status = 0;
   // With the sheet, the creation is recorded only once the button stays.
-  GObj* obj = CreateObjectWithDefaults(*sketch, kRowActionButton, parents, 0, &record, 0, true,
-                                       options.recordUndo && !options.askProperties, &status);
+  GObj* obj =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::ActionButton), parents, 0, &record,
+                               0, true, options.recordUndo && !options.askProperties, &status);
   if (obj == nullptr) {
     delete[] record.text;
     return nullptr;

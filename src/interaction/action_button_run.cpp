@@ -5,19 +5,19 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/runtime/frame_timer.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
@@ -575,7 +575,8 @@ void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) {
     GObj* dep = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     ActionButton* b = AsButton(dep);
-    if (b != nullptr && dep->row == kRowActionButton && (b->flags & kHideShowToggle) != 0) {
+    if (b != nullptr && RowOf(*dep) == ConstraintRow::ActionButton &&
+        (b->flags & kHideShowToggle) != 0) {
       SyncHideShowButtonMode(sketch, b);
     }
   }

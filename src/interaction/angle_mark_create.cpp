@@ -9,19 +9,19 @@
 #include "constructions/angle_marker.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 
 namespace vel {
@@ -136,7 +136,7 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
 GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reveal,
                          HeapHandle* list, bool searchOnly, int32_t depth) {
   if (polygon == nullptr || index == 0 || depth > 64) return nullptr;
-  if (polygon->row == kRowPolygon) {
+  if (RowOf(*polygon) == ConstraintRow::Polygon) {
     const int32_t n = ParentCount(sketch, polygon);
     if (n < 1) return nullptr;
     const int32_t k = index > 0 ? index - 1 : -index - 1;
@@ -254,8 +254,8 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
   uint32_t count = 0;
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), t);
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
-                                         false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents, 0,
+                                         nullptr, params, true, false, &status);
   return AppendMade(sketch, list, point, status);
 }
 
@@ -272,8 +272,9 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
   HeapHandle parents = PairBlock(sketch, a, b);
   if (parents == 0) return nullptr;
   uint16_t status = 0;
-  GObj* vertex = CreateObjectWithDefaults(sketch, kRowIntersectStraights, parents,
-                                          searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
+  GObj* vertex =
+      CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::IntersectStraights), parents,
+                               searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
   if (vertex == nullptr) return nullptr;
   if (searchOnly && (status & kCreateReused) == 0) {
     GObj::Destroy(sketch, vertex, true, true);
@@ -342,9 +343,10 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
     TruncateCreationList(sketch, start, list);
     return 0;
   }
-  const int32_t row = o == 1    ? kRowMarkMinorAngle
-                      : o == -1 ? kRowMarkMajorAngle
-                                : (reversed == 0 ? kRowMarkAngleCcw : kRowMarkAngleCw);
+  const int32_t row = o == 1    ? ToIndex(ConstraintRow::MarkMinorAngle)
+                      : o == -1 ? ToIndex(ConstraintRow::MarkMajorAngle)
+                                : (reversed == 0 ? ToIndex(ConstraintRow::MarkAngleCcw)
+                                                 : ToIndex(ConstraintRow::MarkAngleCw));
   const AngleMarkerSpec defaults = DefaultMarkerSpec();
   if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
   uint16_t status = 0;

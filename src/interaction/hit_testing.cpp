@@ -10,18 +10,18 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/style_metrics.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/objects/genus_table.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/screen_geometry.h"
+#include "engine/objects/genus_table.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/pointer_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -142,7 +142,7 @@ bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
         !SolveGeneralIntersection(sketch, first, second, static_cast<int32_t>(crossing), &p)) {
       return false;
     }
-    *out = IntersectionCandidate{first, second, kRowIntersectGeneral, p};
+    *out = IntersectionCandidate{first, second, ToIndex(ConstraintRow::IntersectGeneral), p};
     return true;
   }
   first = obj;

@@ -5,10 +5,10 @@
 #include "constructions/locus.h"
 #include "constructions/locus_setup.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/table_object.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/keyboard_host.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
@@ -36,9 +36,9 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
       parameter = true;
     } else if (obj->classIndex == kClassLocus) {
       changed |= LocusScaleSampleCount(sketch, obj, up);
-    } else if (obj->classIndex == kClassIteratedImage || obj->row == kRowTableTrace) {
+    } else if (obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace) {
       iteration = true;
-    } else if (obj->row == kRowTable && obj->classIndex == kClassTable) {
+    } else if (RowOf(*obj) == ConstraintRow::Table && obj->classIndex == kClassTable) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {

@@ -5,17 +5,17 @@
 #include <utility>
 
 #include "constructions/point.h"
+#include "engine/geometry/path_class.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/strings/packed_real.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/packed_real.h"
 #include "values/calculation.h"
 #include "values/number_format.h"
 
@@ -43,9 +43,10 @@ TargetKind KindOf(const GObj* obj) {
     return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
   }
   if (obj->classIndex != kClassPoint) return TargetKind::kNone;
-  if (obj->row == kRowFree) return TargetKind::kFreePoint;
-  if (obj->row == kRowPointOnPath) return TargetKind::kPathPoint;
-  if (obj->row == kRowUnitPointX || obj->row == kRowUnitPointY || obj->row == kRowUnitPointRect) {
+  if (RowOf(*obj) == ConstraintRow::Free) return TargetKind::kFreePoint;
+  if (RowOf(*obj) == ConstraintRow::PointOnPath) return TargetKind::kPathPoint;
+  if (RowOf(*obj) == ConstraintRow::UnitPointX || RowOf(*obj) == ConstraintRow::UnitPointY ||
+      RowOf(*obj) == ConstraintRow::UnitPointRect) {
     return TargetKind::kUnitPoint;
   }
   return TargetKind::kOtherPoint;

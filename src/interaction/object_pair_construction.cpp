@@ -1,18 +1,18 @@
 #include "interaction/object_pair_construction.h"
 
 #include "constructions/point.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {
@@ -55,8 +55,8 @@ GObj* EndPoint(Sketch& sketch, GObj* straight, int32_t end, HeapHandle* list) {
   }
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), end == 0 ? 0.0 : 1.0);
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
-                                         false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents, 0,
+                                         nullptr, params, true, false, &status);
   if (point == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject
@@ -74,8 +74,8 @@ GObj* Marker(Sketch& sketch, GObj* a, GObj* v, GObj* b, HeapHandle* list) {
     }
   }
   uint16_t status = 0;
-  GObj* marker = CreateObjectWithDefaults(sketch, kRowMarkMinorAngle, parents, 0, nullptr, 0, true,
-                                          false, &status);
+  GObj* marker = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::MarkMinorAngle), parents,
+                                          0, nullptr, 0, true, false, &status);
   if (marker == nullptr) return nullptr;
   const uint32_t flags = (status & kCreateReshown) != 0  ? kShownForList
                          : (status & kCreateReused) != 0 ? kExistingObject

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/geometry/extent.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/paint.h"
 #include "engine/runtime/activities.h"
 #include "engine/runtime/engine_context.h"
-#include "engine/geometry/extent.h"
-#include "engine/paint/paint.h"
 #include "engine/services/editor_services.h"
-#include "engine/objects/sketch.h"
 #include "render/render_context.h"
 
 namespace vel {
 namespace {
 
 // The construction row of coordinate systems.
-constexpr int32_t kCoordinateSystemRow = 69;
 
 void Unite(ShortRect* into, const ShortRect& add) {
   if (add.IsEmpty()) return;
@@ -28,7 +27,7 @@ void Unite(ShortRect* into, const ShortRect& add) {
 ShortRect CoordinateSystemsExtent(const Sketch* sketch) {
   ShortRect out;
   for (const GObj* obj : sketch->objects) {
-    if (obj == nullptr || obj->row != kCoordinateSystemRow) continue;
+    if (obj == nullptr || RowOf(*obj) != ConstraintRow::CoordinateSystem) continue;
     if (obj->hidden != 0 || obj->defined == 0) continue;
     Unite(&out, obj->screenRect);
     Unite(&out, obj->extentRect);

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "engine/objects/class_table.h"
-#include "engine/paint/draw_context.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/draw_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_hooks.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
@@ -368,7 +368,8 @@ class TextLibraryServices : public TextNodeServices {
     // A value object is named as its text names it (m∠ABC, not m₁); the
     // text of its name may ask for its label, which the path below gives.
     static const GObj* building = nullptr;
-    if (IsValueObject(obj) && building != obj && ((flags & 1) == 0 || obj->row != 55)) {
+    if (IsValueObject(obj) && building != obj &&
+        ((flags & 1) == 0 || RowOf(*obj) != ConstraintRow::MeasureRatio)) {
       const GObj* outer = building;
       building = obj;
       TextNode* name = ValueObject::NameNode(sketch, obj, parent);

@@ -6,20 +6,20 @@
 #include <new>
 
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
@@ -392,8 +392,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   source.tokens = nullptr;
   if (AsCalculation(function)->notationFlag == 0) spec.flags |= kCalcNoNotation;
   uint16_t status = 0;
-  GObj* obj =
-      CreateObjectWithDefaults(*sketch, kRowDerivative, parents, 0, &spec, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Derivative), parents, 0,
+                                       &spec, 0, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList

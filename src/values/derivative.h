@@ -1,13 +1,13 @@
 #pragma once
-// Derivative objects (functions of constraint row 90, genus 58 symbolic or
+// Derivative objects (functions of row Derivative, genus 58 symbolic or
 // 59 approximate) and the writer that turns rewritten postfix back into
 // infix source tokens with as few parentheses as possible.
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/handles.h"
+#include "engine/runtime/engine_context.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/rewrite_engine.h"

@@ -3,10 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/undo/undo_callback.h"
 #include "values/calculation.h"
 
@@ -56,7 +56,7 @@ void Function::ToggleNotation(Sketch& sketch, GObj* function) {
   }
   for (auto it = dependents.rbegin(); it != dependents.rend(); ++it) {
     GObj* d = *it;
-    if (d->row == kRowDerivative &&
+    if (RowOf(*d) == ConstraintRow::Derivative &&
         sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(d->parents, 0))) == function) {
       ToggleNotation(sketch, d);
     }

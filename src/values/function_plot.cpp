@@ -9,9 +9,9 @@
 #include "constructions/locus.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/expression_program.h"
@@ -149,7 +149,9 @@ struct ProgramHold {
 };
 
 bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+  return row == ToIndex(ConstraintRow::FunctionPlot) ||
+         row == ToIndex(ConstraintRow::ParametricPlot) ||
+         row == ToIndex(ConstraintRow::PolarParametricPlot);
 }
 
 void WidenBounds(ShortRect* r) {
@@ -257,7 +259,7 @@ void RunPlotSamplingJob(void* record) {
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
   if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
-  const bool two = obj->row != kRowFunctionPlot;
+  const bool two = RowOf(*obj) != ConstraintRow::FunctionPlot;
   GObj* f1 = ParentAt(sketch, obj, 0);
   GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;
   GObj* system = ParentAt(sketch, obj, two ? 2 : 1);
@@ -273,7 +275,7 @@ bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapp
   m.scaleY = cs->unitY;
   m.twoFunctions = two ? 1 : 0;
   if (two) {
-    m.form = obj->row == kRowParametricPlot ? kFormYOfX : kFormROfTheta;
+    m.form = RowOf(*obj) == ConstraintRow::ParametricPlot ? kFormYOfX : kFormROfTheta;
   } else {
     m.form = AsCalculation(f1)->source.kind;
     if (m.form < kFormYOfX || m.form > kFormThetaOfR) return false;

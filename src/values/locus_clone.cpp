@@ -3,19 +3,21 @@
 #include <vector>
 
 #include "constructions/locus.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {
 namespace {
 
 bool CloneableRow(int32_t row) {
-  return row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPicture ||
-         row == kRowTransformPoint || row == kRowTransformPath;
+  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
+         row == ToIndex(ConstraintRow::TransformPicture) ||
+         row == ToIndex(ConstraintRow::TransformPoint) ||
+         row == ToIndex(ConstraintRow::TransformLocus);
 }
 
 // The locus' parents as objects; empty when one is missing.
@@ -35,7 +37,7 @@ bool Copyable(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   return cls != nullptr && cls->CreateShadowCopy != nullptr && desc != nullptr &&
-         (desc->rowFlags & kRowLocusClone400000) != 0;
+         (desc->rowFlags & kRowCopiedInLocus) != 0;
 }
 
 void DestroyCopies(Sketch& sketch, GObj** block, int32_t from, int32_t to) {

@@ -8,14 +8,14 @@
 #include "constructions/point.h"
 #include "constructions/point_trace.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
-#include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/sketch_defaults.h"
 #include "values/expression_eval.h"
 #include "values/function_plot.h"
 #include "values/plot_breaks.h"
@@ -43,14 +43,14 @@ double DomainValueInUnits(const SketchDefaults& defaults, const GObj* locus, dou
 }
 
 bool IsNestedLocusRow(int32_t row) {
-  switch (row) {
-    case kRowLocusOnPath:
-    case kRowFunctionPlot:
-    case kRowLocusOfValue:
-    case kRowTransformPicture:
-    case kRowTransformPath:
-    case kRowParametricPlot:
-    case kRowPolarParametricPlot:
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::Locus:
+    case ConstraintRow::FunctionPlot:
+    case ConstraintRow::ValueLocus:
+    case ConstraintRow::TransformPicture:
+    case ConstraintRow::TransformLocus:
+    case ConstraintRow::ParametricPlot:
+    case ConstraintRow::PolarParametricPlot:
       return true;
     default:
       return false;
@@ -59,12 +59,16 @@ bool IsNestedLocusRow(int32_t row) {
 
 // Loci whose own chain may run through another locus' driver.
 bool IsChainedLocusRow(int32_t row) {
-  return row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPicture ||
-         row == kRowTransformPoint || row == kRowTransformPath;
+  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
+         row == ToIndex(ConstraintRow::TransformPicture) ||
+         row == ToIndex(ConstraintRow::TransformPoint) ||
+         row == ToIndex(ConstraintRow::TransformLocus);
 }
 
 bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+  return row == ToIndex(ConstraintRow::FunctionPlot) ||
+         row == ToIndex(ConstraintRow::ParametricPlot) ||
+         row == ToIndex(ConstraintRow::PolarParametricPlot);
 }
 
 bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
@@ -112,7 +116,7 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
     if (!IsChainedLocusRow(obj->row)) continue;
-    if (obj->classIndex != kClassLocus && obj->row != kRowTransformPoint) continue;
+    if (obj->classIndex != kClassLocus && RowOf(*obj) != ConstraintRow::TransformPoint) continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
@@ -216,11 +220,11 @@ void SetValueDriver(const Sketch& sketch, GObj* locus, GObj* driver, double doma
 }  // namespace
 
 int32_t LocusChainStart(int32_t row) {
-  return row == kRowLocusOfValue ? 2 : 3;
+  return row == ToIndex(ConstraintRow::ValueLocus) ? 2 : 3;
 }
 
 int32_t LocusDriverIndex(int32_t row) {
-  return row == kRowLocusOfValue ? 1 : 2;
+  return row == ToIndex(ConstraintRow::ValueLocus) ? 1 : 2;
 }
 
 bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
@@ -263,7 +267,7 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
         GObj* later = entries[j];
         if (later == nullptr) continue;
         const ConstraintDesc* desc = GetConstraint(later->row);
-        read = desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0 &&
+        read = desc != nullptr && (desc->rowFlags & kRowReadsLocusSamples) != 0 &&
                HasParent(sketch, later, obj);
         if (later == last) break;
       }
@@ -285,7 +289,7 @@ DriverState LocusEvaluation::SaveDriver(const Sketch& sketch, GObj* locus) {
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return state;
   GObj* driver = chain.Driver();
-  if (locus->row == kRowLocusOfValue) {
+  if (RowOf(*locus) == ConstraintRow::ValueLocus) {
     if (!IsValueObject(driver)) return state;
     ValueObject* v = AsValueObject(driver);
     state.kind = 2;
@@ -315,7 +319,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
     driver->defined = state.defined;
   } else if (state.kind == 1 && IsPoint(driver)) {
     PlaceDriverPoint(driver, PointD{state.x, state.y}, state.defined);
-    if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain)) {
+    if (RowOf(*driver) == ConstraintRow::PointOnPath && NestedLocusUsesDriver(sketch, chain)) {
       FollowParameter(sketch, driver, ParentAt(sketch, driver, 0));
     }
   } else {
@@ -331,7 +335,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
-  if (locus->row == kRowLocusOfValue) {
+  if (RowOf(*locus) == ConstraintRow::ValueLocus) {
     if (!IsValueObject(driver)) return false;
     SetValueDriver(sketch, locus, driver, value);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
@@ -350,7 +354,8 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   // of the evaluation.
   uint32_t saved[4] = {};
   uint32_t* stored = nullptr;
-  const bool onPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
+  const bool onPath =
+      RowOf(*driver) == ConstraintRow::PointOnPath && ParentAt(sketch, driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
     stored = sketch.heap.GetBlockData(driver->params, &words);
@@ -395,7 +400,7 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
   GObj* traced = chain.Traced();
   GObj* driver = chain.Driver();
   GObj* path = chain.Path();
-  const bool valueDriven = obj->row == kRowLocusOfValue;
+  const bool valueDriven = RowOf(*obj) == ConstraintRow::ValueLocus;
   const PathClass* pathRow = valueDriven ? nullptr : PathClassOf(path);
   if (valueDriven ? !IsValueObject(driver)
                   : (!IsPoint(driver) || pathRow == nullptr || pathRow->Sample == nullptr)) {
@@ -421,7 +426,8 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
   const DriverState saved = SaveDriver(sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
-    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
+    const bool onThisPath =
+        RowOf(*driver) == ConstraintRow::PointOnPath && ParentAt(sketch, driver, 0) == path;
     // An end that runs to infinity reaches out to wherever the driver is.
     if (driver->defined && onThisPath &&
         (locus->domainMode == kDomainStartOnly || locus->domainMode == kDomainUnbounded) &&
@@ -438,7 +444,8 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
         }
       }
     }
-    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain);
+    run.followParameter =
+        RowOf(*driver) == ConstraintRow::PointOnPath && NestedLocusUsesDriver(sketch, chain);
   }
 
   run.writer = locus->traceKind->beginWriting(traced, kTraceForLocus, &locus->kindScratch,

@@ -10,12 +10,12 @@
 #include "engine/geometry/angles.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/modules.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {
@@ -32,12 +32,14 @@ constexpr int32_t kSampleBatch = 64;
 constexpr double kTangentStep = 1.4901161193847656e-08;
 
 bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+  return row == ToIndex(ConstraintRow::FunctionPlot) ||
+         row == ToIndex(ConstraintRow::ParametricPlot) ||
+         row == ToIndex(ConstraintRow::PolarParametricPlot);
 }
 
 // Rows whose normalized parameter is the driver value itself.
 bool NormalizesToValue(int32_t row) {
-  return IsPlotRow(row) || row == kRowLocusOfValue;
+  return IsPlotRow(row) || row == ToIndex(ConstraintRow::ValueLocus);
 }
 
 bool IsPointLocus(const GObj* obj) {
@@ -524,8 +526,9 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
 }
 
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
-  if (a == nullptr || b == nullptr || a->row != kRowFunctionPlot || b->row != kRowFunctionPlot ||
-      a->classIndex != kClassLocus || b->classIndex != kClassLocus) {
+  if (a == nullptr || b == nullptr || RowOf(*a) != ConstraintRow::FunctionPlot ||
+      RowOf(*b) != ConstraintRow::FunctionPlot || a->classIndex != kClassLocus ||
+      b->classIndex != kClassLocus) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;

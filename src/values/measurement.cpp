@@ -5,16 +5,16 @@
 
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/placement.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
 
@@ -234,8 +234,8 @@ void MeasureSegmentLength(Sketch& sketch, GObj* obj, GObj** parents) {
     // Coincident endpoints leave a segment undefined, yet its length is 0.
     GObj* a = segment != nullptr ? ParentAt(sketch, segment, 0) : nullptr;
     GObj* b = segment != nullptr ? ParentAt(sketch, segment, 1) : nullptr;
-    if (segment != nullptr && segment->row == kRowSegment && a != nullptr && b != nullptr &&
-        a->defined && b->defined) {
+    if (segment != nullptr && RowOf(*segment) == ConstraintRow::Segment && a != nullptr &&
+        b != nullptr && a->defined && b->defined) {
       Set(obj, 0.0);
     } else {
       obj->defined = 0;

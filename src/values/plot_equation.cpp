@@ -5,10 +5,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/string_list_ids.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/expression_token.h"
 
 namespace vel {
@@ -32,7 +32,9 @@ std::u16string LabelOf(Sketch& sketch, GObj* obj) {
 }
 
 bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+  return row == ToIndex(ConstraintRow::FunctionPlot) ||
+         row == ToIndex(ConstraintRow::ParametricPlot) ||
+         row == ToIndex(ConstraintRow::PolarParametricPlot);
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);
-  GObj* system = ParentAt(sketch, plot, plot->row == kRowFunctionPlot ? 1 : 2);
+  GObj* system = ParentAt(sketch, plot, RowOf(*plot) == ConstraintRow::FunctionPlot ? 1 : 2);
   // The axes' labels name the variables, unless the system stands as a
   // given of a tool.
   if (IsCoordSystem(system) && system->givenIndex == -1 &&

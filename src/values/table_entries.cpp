@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/hide.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/text_node_services.h"
 #include "values/table_grid.h"
 #include "values/value_object.h"
 
@@ -57,7 +57,7 @@ TextNode* TableValueText(GObj* parent) {
 }
 
 TextNode* TableColumnHeader(Sketch& sketch, Table* table, int32_t column) {
-  const bool trace = table->row == kRowTableTrace;
+  const bool trace = RowOf(*table) == ConstraintRow::TableTrace;
   if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
   GObj* named = HeaderObject(sketch, parent);

@@ -1,5 +1,5 @@
 #pragma once
-// What the table of an iteration (row 106) and the iteration engine say to
+// What the table of an iteration (row TableTrace) and the iteration engine say to
 // each other. The engine answers IterationRowsSource (how many images a rule
 // makes) and, while it walks the steps, calls the table routines below with
 // every parent of the table holding that step's value.

@@ -12,10 +12,10 @@
 #include "dialogs/button_properties_dialog.h"
 #include "dialogs/control_id.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/action_button.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -35,12 +35,12 @@ class ButtonScenario : public ProgramFixture {
     ASSERT_NE(NewSketch(), nullptr);
   }
   GObj* PointAt(int x, int y) {
-    const size_t before = ObjectsOfRow(ActiveSketch(), kRowFree).size();
+    const size_t before = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).size();
     if (!ChooseTool(kToolPoint)) return nullptr;
     Click(ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)}));
     // The tool's floating point under the pointer goes with the tool.
     if (!ChooseTool(kToolTranslateArrow)) return nullptr;
-    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     return free.size() == before + 1 ? free.back() : nullptr;
   }
   QPoint ButtonClient(int32_t x, int32_t y) const {

@@ -14,11 +14,11 @@
 #include "constructions/point.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/captions.h"
@@ -43,9 +43,7 @@ class CaptionScenario : public ProgramFixture {
     return WritePlainTextUtf8(AsCaption(obj)->text.root);
   }
   // The Split/Merge row's text as the opened Edit menu shows it.
-  QString SplitMergeText() {
-    return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord);
-  }
+  QString SplitMergeText() { return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord); }
 };
 
 TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
@@ -57,7 +55,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   std::vector<GObj*> texts = Texts();
   ASSERT_EQ(texts.size(), 1u);
   GObj* caption = texts[0];
-  EXPECT_EQ(caption->row, kRowFreeCaption);
+  EXPECT_EQ(caption->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(Plain(caption), "hello");
   EXPECT_EQ(caption->screenRect.left, 200);
   EXPECT_GT(caption->screenRect.right, caption->screenRect.left);
@@ -74,7 +72,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   Click(ActiveView()->ToClient(ScreenPoint{400, 300}));
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   std::vector<GObj*> points;
-  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
     if (o->classIndex == kClassPoint) points.push_back(o);
   }
   ASSERT_EQ(points.size(), 1u);
@@ -88,7 +86,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   texts = Texts();
   ASSERT_EQ(texts.size(), 2u);
   GObj* merged = texts[1];
-  EXPECT_EQ(merged->row, kRowTextOnPoint);
+  EXPECT_EQ(merged->row, ToIndex(ConstraintRow::PeggedText));
   EXPECT_EQ(Plain(merged), "hello");
 
   // The point dragged with the mouse: the merged text goes with it.

@@ -23,9 +23,9 @@
 #include "document/engine_document.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 
@@ -216,7 +216,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
       return n;
     };
     const size_t objects = built();
-    const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+    const size_t segments = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment)).size();
 
     ASSERT_TRUE(ChooseTool(kToolSegment));
     if (drag) {
@@ -226,7 +226,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
       PressRelease(ClientOf(d));
     }
 
-    const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+    const std::vector<GObj*> made = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment));
     ASSERT_EQ(made.size(), segments + 1);
     {
       EXPECT_EQ(ParentAt(*sketch, made.back(), 0), c);

@@ -21,9 +21,9 @@
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
 #include "program_fixture.h"
@@ -114,7 +114,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
     ASSERT_TRUE(Command(kMotionPointOnObjectRecord));
     GObj* made = FirstSelected();
     ASSERT_NE(made, nullptr);
-    ASSERT_EQ(made->row, kRowPointOnPath);
+    ASSERT_EQ(made->row, ToIndex(ConstraintRow::PointOnPath));
     riders.push_back(made);
   }
   ASSERT_NE(riders[0], riders[1]);
@@ -265,7 +265,7 @@ TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
   ASSERT_TRUE(bar->isVisible());
   QLineEdit* field = bar->SpeedField();
   GObj* rider = nullptr;
-  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowPointOnPath)) rider = o;
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PointOnPath))) rider = o;
   ASSERT_NE(rider, nullptr);
   Click(QPoint(5, 5));
   Click(ClientOf(rider));

@@ -18,12 +18,12 @@
 #include "dialogs/control_id.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
-#include "engine/strings/packed_real.h"
-#include "engine/paint/paint.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/objects/sketch.h"
+#include "engine/paint/paint.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/packed_real.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_pages.h"
 #include "interaction/motion_params.h"
@@ -128,7 +128,7 @@ class ProgramButtons : public ProgramFixture {
   Sketch* SampleWithHideShowButton() {
     if (Open(SamplePath()) == nullptr) return nullptr;
     Sketch* sketch = ActiveSketch();
-    const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+    const std::vector<GObj*> vertices = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
     if (vertices.empty()) return nullptr;
     Click(kEmptyPaper);
     Click(ClientOf(vertices[0]));
@@ -205,7 +205,7 @@ TEST_F(ProgramButtons, AFaceLaidOutWhileAnotherDocumentIsInFrontShowsAtItsSize) 
 
 TEST_F(ProgramButtons, NewButtonsShowInSightApartAndMoveByTheirStrip) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     Click(kEmptyPaper);

@@ -4,9 +4,9 @@
 
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 #include "values/measurement.h"
 #include "values/value_object.h"
@@ -21,7 +21,7 @@ class MeasurementFile : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   // Clicks on empty paper, then on each object, Shift held after the first.
@@ -36,7 +36,9 @@ class MeasurementFile : public ProgramFixture {
   std::vector<GObj*> Measurements() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->row >= kRowMeasureLength && o->row <= kRowMeasureArcLength) out.push_back(o);
+      if (o->row >= ToIndex(ConstraintRow::MeasureLength) &&
+          o->row <= ToIndex(ConstraintRow::MeasureArcLength))
+        out.push_back(o);
     }
     return out;
   }

@@ -23,9 +23,9 @@
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -42,7 +42,7 @@ class TransformDialogs : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   size_t ObjectCount() { return Objects(ActiveSketch()).size(); }
@@ -50,7 +50,7 @@ class TransformDialogs : public ProgramFixture {
   GObj* NewestPoint() {
     GObj* newest = nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint && o->row != kRowFree) newest = o;
+      if (o->classIndex == kClassPoint && RowOf(*o) != ConstraintRow::Free) newest = o;
     }
     return newest;
   }

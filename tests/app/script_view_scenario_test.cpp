@@ -22,10 +22,10 @@
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -38,8 +38,8 @@ class ScriptViewScenario : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
-    midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+    midpoints = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
     ASSERT_EQ(vertices.size(), 3u);
     ASSERT_EQ(midpoints.size(), 3u);
   }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "commands/tool_build.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_apply.h"
 #include "values/value_test_support.h"
 
@@ -111,7 +111,7 @@ class ClipboardSelectionTest : public ValueFixture {
 TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
-  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {a, b})});
+  GObj* mid = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {a, b})});
   Eval(mid);
   Select({a, b});  // the segment and midpoint come along as dependents
   ShortRect extent;
@@ -133,7 +133,7 @@ TEST_F(ClipboardSelectionTest, PastedObjectsKeepTheirDependenciesAndMoveTogether
   const std::vector<GObj*> selected = SelectedObjects();
   EXPECT_EQ(selected.size(), before);
   GObj* newMid = all.back();
-  ASSERT_EQ(newMid->row, kRowMidpoint);
+  ASSERT_EQ(newMid->row, ToIndex(ConstraintRow::Midpoint));
   EXPECT_NE(newMid, mid);
   EXPECT_NEAR(AsPoint(newMid)->x, AsPoint(mid)->x + 20, 1e-9);
   EXPECT_NEAR(AsPoint(newMid)->y, AsPoint(mid)->y + 20, 1e-9);
@@ -156,9 +156,9 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
   GObj* c = Pt(300, 300);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
-  GObj* other = Build(kRowSegment, {b, c});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
+  GObj* other = Build(ConstraintRow::Segment, {b, c});
   ASSERT_EQ(Linked().size(), 6u);
 
   ClearSelection(*sketch);
@@ -182,7 +182,7 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
 TEST_F(ClipboardSelectionTest, DeleteKeepsToItsSketchWhileAnotherIsCurrent) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
-  Build(kRowSegment, {a, b});
+  Build(ConstraintRow::Segment, {a, b});
   Select({a});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);

@@ -12,8 +12,8 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
-#include "engine/strings/messages.h"
 #include "engine/runtime/modules.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
@@ -129,7 +129,7 @@ TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
   EXPECT_EQ(shell.asked, 0);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
-  EXPECT_EQ(b.yUnit->row, kRowUnitPointSquare);
+  EXPECT_EQ(b.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
 }
 

@@ -13,12 +13,12 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "coord_system_builder.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/string_list_ids.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/strings/messages.h"
 #include "fakes/scoped_service.h"
 
 namespace vel::testing {
@@ -173,7 +173,7 @@ TEST_F(LabelCommandTest, TheLabelPageOpensInTheCommandsSketch) {
 TEST_F(LabelCommandTest, TheSelectionTakesLabelsWhenEveryObjectsClassDoes) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   GObj* value = Value(2.0);
   GObj* plain = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare).system;
   ASSERT_NE(plain, nullptr);

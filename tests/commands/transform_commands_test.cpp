@@ -7,11 +7,11 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/transformation.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
-#include "engine/services/dialog_services.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/dialog_services.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 
@@ -74,7 +74,7 @@ class TransformCommandTest : public ConstructionFixture {
     for (GObj* o : objects) SelectObject(*sketch, o);
   }
   TransformDialogRecord& State() { return *CurrentTransformDialogRecord(*sketch); }
-  GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* Seg(GObj* a, GObj* b) { return Build(ConstraintRow::Segment, {a, b}); }
 
   BoxShell shell;
   fakes::ScopedService<ShellServices> shellInstalled{&shell};
@@ -292,8 +292,8 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
 TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* first = Build(*other, kRowSegment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
-  GObj* second = Build(*other, kRowSegment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
+  GObj* first = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
+  GObj* second = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*other);
   s->fields[kTdKind].value.i = kTransformCommandDilate;
   ASSERT_TRUE(TransformPickAccept(*other, first, nullptr, s));
@@ -316,11 +316,11 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   ASSERT_EQ(shell.errorBoxes.size(), 1u);
   EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
   EXPECT_FALSE(IsSelected(text));
-  GObj* mirror = Build(71, {Pt(0, 0), Pt(100, 100)});
+  GObj* mirror = Build(ConstraintRow::Line, {Pt(0, 0), Pt(100, 100)});
   SelectOnly({p});
   TransformCommand(sketch, kTransformCommandReflect);
   GObj* image = sketch->At(sketch->lastObject);
-  EXPECT_EQ(image->row, 41);
+  EXPECT_EQ(RowOf(*image), ConstraintRow::Reflect);
   EXPECT_EQ(ParentAt(*sketch, image, 1), mirror);
   EXPECT_DOUBLE_EQ(Pos(image).x, 10.0);
 }

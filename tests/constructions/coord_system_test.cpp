@@ -12,9 +12,9 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -350,7 +350,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   // Read back into a new system through its creation record.
   CoordSystemSpec spec;
   ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &spec), kStatusOk);
-  GObj* copy = MakeRow(*sketch, kRowCoordSystem, {s.xAxis, s.yAxis}, kShown, &spec);
+  GObj* copy = MakeRow(*sketch, ConstraintRow::CoordinateSystem, {s.xAxis, s.yAxis}, kShown, &spec);
   EXPECT_EQ(C(copy).gridForm, kGridRectangular);
   EXPECT_EQ(C(copy).gridStyle, kGridDots);
 }

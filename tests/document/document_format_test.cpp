@@ -12,8 +12,8 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/strings/file_code_maps.h"
 #include "engine/runtime/modules.h"
+#include "engine/strings/file_code_maps.h"
 
 namespace vel::testing {
 namespace {
@@ -350,7 +350,7 @@ TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
   SketchDocument* document = AsDocument();
   AddPageWith(document, [](Sketch&) {});
   AddToolWith(document, [](Sketch& tool) {
-    Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+    Build(tool, ConstraintRow::Segment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
   });
   const uint8_t menu[] = {1, 2, 3};
   ASSERT_EQ(SketchDocument::AddMenu(document, menu), kStatusOk);

@@ -7,9 +7,9 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/strings/file_code_maps.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/parent_templates.h"
+#include "engine/strings/file_code_maps.h"
 
 namespace vel {
 namespace {
@@ -150,7 +150,8 @@ TEST(TablesTest, ClassIsPath) {
 }
 
 TEST(TablesTest, TransformationOfAxisIsStraight) {
-  // Rows 20..41 and 89 create their image in the baseClass of parent 0.
+  // Rows TranslateByVector..Reflect and DynamicColor create their image in the baseClass of parent
+  // 0.
   for (int32_t row = 20; row <= 41; ++row) {
     EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].classIndex, kClassOfParentBase) << row;
     EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].genus, kGenusPseudo92) << row;
@@ -276,10 +277,10 @@ TEST(TablesTest, ConstraintColumnInvariants) {
       ++transferRows;
     }
     EXPECT_EQ(d.paramBytes != 0, d.paramTransferKind == kParamsPlain);
-    // Only row 0 is left out of iteration chains.
+    // Only row Free is left out of iteration chains.
     EXPECT_EQ((d.rowFlags & kRowNotIterated) != 0, row == 0);
     // The point-mapping rows are 113..115.
-    EXPECT_EQ((d.rowFlags & kRowPointMap) != 0, row >= 113 && row <= 115);
+    EXPECT_EQ((d.rowFlags & kRowPointMapImage) != 0, row >= 113 && row <= 115);
     EXPECT_EQ(MutableConstraint(row), &d);
   }
   EXPECT_EQ(names.size(), 123u);
@@ -304,7 +305,7 @@ TEST(FileCodesTest, RowMapRoundTrips) {
   int32_t unknown = 0;
   for (int32_t code = 0; code < 128; ++code) {
     const int32_t row = RowFromFileCode(code);
-    if (row == kRowInvalid) {
+    if (row == ToIndex(ConstraintRow::Invalid)) {
       ++unknown;
       EXPECT_TRUE(code >= 103 && code <= 107) << code;
     } else {

@@ -11,8 +11,8 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/modules.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "interaction/alignment_snap.h"
 #include "interaction_fixture.h"
@@ -30,7 +30,7 @@ class DragMotionTest : public InteractionFixture {
     ab = Segment(a, b);
     bc = Segment(b, c);
     ca = Segment(c, a);
-    mid = Build(kRowMidpoint, {ab});
+    mid = Build(ConstraintRow::Midpoint, {ab});
   }
 
   static GObj* Chain(GObj* obj) {

@@ -167,7 +167,7 @@ TEST_F(HitTestingTest, CrossingSegmentsOfferTheirIntersectionNearThePointer) {
 
 TEST_F(HitTestingTest, ASegmentAcrossACircleOffersTheNearerCrossingWithTheCircleSecond) {
   GObj* centre = Pt(200, 200);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(200, 250)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, Pt(200, 250)});
   GObj* s = Segment(Pt(100, 200), Pt(300, 200));
   for (int x : {150, 250}) {
     uint8_t flags = 0;
@@ -183,8 +183,8 @@ TEST_F(HitTestingTest, ASegmentAcrossACircleOffersTheNearerCrossingWithTheCircle
 }
 
 TEST_F(HitTestingTest, TwoCirclesOfferTheirCrossingNearestThePointer) {
-  GObj* a = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
-  GObj* b = Build(kRowCircleCenterPoint, {Pt(260, 200), Pt(210, 200)});
+  GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
+  GObj* b = Build(ConstraintRow::CircleCenterPoint, {Pt(260, 200), Pt(210, 200)});
   // The circles meet at x = 230, y = 200 -+ 40.
   uint8_t flags = 0;
   ASSERT_NE(HitTestSketch(sketch, At(230, 240), nullptr, false, &flags, nullptr), nullptr);

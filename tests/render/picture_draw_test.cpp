@@ -11,8 +11,8 @@
 
 #include "draw_test_support.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "free_objects.h"
 #include "render/draw_rules.h"
 
@@ -66,7 +66,7 @@ class PictureDrawTest : public testing::SketchScene {
     g_view.corners[3] = {40, 80};
   }
 
-  GObj* Picture(int32_t row = kRowFree) {
+  GObj* Picture(int32_t row = ToIndex(ConstraintRow::Free)) {
     GObj* obj = fakes::CreateFreeObject(*sketch, kClassPicture, 62);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
@@ -192,7 +192,8 @@ TEST_F(PictureDrawTest, EmphasizedPictureIsOutlinedInTheMarkColour) {
   EXPECT_EQ(PictureDrawAt(image, 45, 60), QColor(Qt::white));
 }
 
-// Handles: rows 0 and 97 at all corners, row 96 at corner 2 only, other
+// Handles: rows Free and PictureAtPoint at all corners, PictureHanging at
+// corner 2 only, other
 // rows none; only for selected pictures that can be dragged.
 TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
   struct Case {
@@ -201,12 +202,12 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
     int32_t draggable;
     std::vector<int> corners;
   };
-  const std::vector<Case> cases = {{kRowFree, true, 1, {0, 1, 2, 3}},
+  const std::vector<Case> cases = {{ToIndex(ConstraintRow::Free), true, 1, {0, 1, 2, 3}},
                                    {97, true, 1, {0, 1, 2, 3}},
                                    {96, true, 1, {2}},
                                    {98, true, 1, {}},
-                                   {kRowFree, true, 0, {}},
-                                   {kRowFree, false, 1, {}}};
+                                   {ToIndex(ConstraintRow::Free), true, 0, {}},
+                                   {ToIndex(ConstraintRow::Free), false, 1, {}}};
   for (const Case& c : cases) {
     GObj* obj = Picture(c.row);
     obj->draggable = c.draggable;

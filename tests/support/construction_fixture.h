@@ -15,13 +15,13 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/trace_kind.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/construction_hooks.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/recompute/result_cache.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "placed_point.h"
@@ -76,15 +76,15 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
 
   // An object of the row on the parents, created and evaluated.
-  GObj* Build(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
+  GObj* Build(ConstraintRow row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
     return Build(*sketch, row, parents, params);
   }
   // The same in another sketch.
-  static GObj* Build(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+  static GObj* Build(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
                      HeapHandle params = 0) {
-    GObj* obj = CreateObjectWithDefaults(in, row, Block(in, parents), 0, nullptr, params, true,
-                                         false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj = CreateObjectWithDefaults(in, ToIndex(row), Block(in, parents), 0, nullptr, params,
+                                         true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) GObj::Recompute(in, obj, nullptr, false);
     return obj;
   }
@@ -101,7 +101,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   // A value object (a free calculation) whose value the test reader serves.
   GObj* Value(double v) {
     ObjectSpec spec;
-    spec.row = kRowFree;
+    spec.row = ToIndex(ConstraintRow::Free);
     spec.classIndex = kClassCalculation;
     spec.genus = 43;
     GObj* obj =

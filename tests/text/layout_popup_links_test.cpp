@@ -5,15 +5,15 @@
 // object, and the menu's rows.
 #include <gtest/gtest.h>
 
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/clock.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_apply.h"
 #include "text/info_popups.h"
 #include "text/install.h"
@@ -43,7 +43,7 @@ class PopupLinks : public testing::ValueFixture {
     SetClockSourceForTesting(2, 1000, &LinkNow);
     a = Pt(100, 100);
     b = Pt(300, 140);
-    ab = Build(kRowSegment, {a, b});
+    ab = Build(ConstraintRow::Segment, {a, b});
     Set(11, GetDescriptionTemplateId(*sketch, ab, false), u"^a 连接^b 和^c。");
     Set(11, GetDescriptionTemplateId(*sketch, a, false), u"^a 是自由点。");
     Set(25, 0, u"<T'点击对象'>");

@@ -71,12 +71,13 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(CrossingNear(circles[2], circles[3], PointD{150, 350}));
   std::vector<GObj*> lines;
   for (GObj* s : OfClass(kClassStraight)) {
-    if (s->row == kRowLine) lines.push_back(s);
+    if (RowOf(*s) == ConstraintRow::Line) lines.push_back(s);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
-    EXPECT_NE(ParentAt(*sketch, line, 0)->row, kRowFree);  // on the crossings, not free points
-    EXPECT_NE(ParentAt(*sketch, line, 1)->row, kRowFree);
+    EXPECT_NE(ParentAt(*sketch, line, 0)->row,
+              ToIndex(ConstraintRow::Free));  // on the crossings, not free points
+    EXPECT_NE(ParentAt(*sketch, line, 1)->row, ToIndex(ConstraintRow::Free));
   }
 
   // The point tool where the bisectors cross: x 300, y 233.33.

@@ -7,10 +7,11 @@
 #include <cstdint>
 
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
-#include "engine/runtime/listener_list.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_row.h"
+#include "engine/objects/handles.h"
 #include "engine/objects/text_style.h"
+#include "engine/runtime/listener_list.h"
 
 namespace vel {
 
@@ -50,6 +51,11 @@ struct ObjectSpec {
   int32_t styleFlags = 0;
   uint32_t color = 0;
 };
+
+// The object's constraint row.
+inline ConstraintRow RowOf(const ObjectSpec& spec) {
+  return static_cast<ConstraintRow>(spec.row);
+}
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
 

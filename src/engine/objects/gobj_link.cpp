@@ -3,17 +3,17 @@
 // forward pass recomputes correctly; layer rings give the paint order.
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -122,7 +122,7 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   bool leading = false;
   if (obj->classIndex == kClassPoint) {
     trailing = &HasFreeParameter;
-    leading = obj->row == kRowFree;
+    leading = RowOf(*obj) == ConstraintRow::Free;
   } else if (obj->classIndex == kClassStraight) {
     trailing = &IsSegment;
     leading = obj->genus == 13;

@@ -1,14 +1,14 @@
 #include "engine/objects/hide.h"
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -70,8 +70,9 @@ bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
     const ConstraintDesc* desc = GetConstraint(dep->row);
     if (desc == nullptr) continue;
     if (desc->rowFlags & kRowUsesParentValues) return true;
-    const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
-                             (dep->row == kRowIteratedImage && obj->row == kRowPeggedText);
+    const bool transparent =
+        (desc->rowFlags & kRowValueTransparent) != 0 ||
+        (RowOf(*dep) == ConstraintRow::IteratedImage && RowOf(*obj) == ConstraintRow::PeggedText);
     if (transparent && (dep->hidden == 0 || HasUsingDependent(sketch, dep))) return true;
   }
   return false;

@@ -5,34 +5,32 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/little_endian.h"
-#include "engine/strings/messages.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/redefine_records.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kRowTransformPicture = 113;
 constexpr double kScreenLimit = 30000.0;
 
 void SelectIfShown(Sketch& sketch, GObj* obj) {
@@ -92,8 +90,8 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     for (GObj* obj : made) GObj::Destroy(sketch, obj, false, true);
   };
   for (int32_t g = 1; g < groups; ++g) {
-    GObj* fresh =
-        CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, false, false, nullptr);
+    GObj* fresh = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
+                                           false, false, nullptr);
     if (fresh == nullptr) {
       destroyMade();
       return kStatusOutOfMemory;
@@ -150,8 +148,9 @@ std::vector<GObj*> ObjectsRemovedBySplit(Sketch& sketch, GObj* obj) {
   std::vector<GObj*> out;
   for (GObj* dependent : UniqueDependents(sketch, obj)) {
     const int32_t row = dependent->row;
-    if (row != kRowLocus && row != kRowValueLocus && row != kRowTransformLocus &&
-        row != kRowTransformPicture) {
+    if (row != ToIndex(ConstraintRow::Locus) && row != ToIndex(ConstraintRow::ValueLocus) &&
+        row != ToIndex(ConstraintRow::TransformLocus) &&
+        row != ToIndex(ConstraintRow::TransformPicture)) {
       continue;
     }
     bool throughOther = false;
@@ -289,7 +288,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     GObj::DetachFromParents(sketch, obj);
     obj->parents = 0;
     obj->params = 0;
-    obj->row = kRowFree;
+    obj->row = ToIndex(ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
       PlaceObject(sketch, obj,
@@ -318,7 +317,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     for (uint32_t offset = 12; offset < 20; offset += 4) le::Put32(sub.payload + offset, 0);
     if (obj->label.level == 6) obj->label.level = 4;
     if (picture && pictureHooks.setAnchored != nullptr) {
-      pictureHooks.setAnchored(sketch, obj, obj->row == kRowPictureAtPoint);
+      pictureHooks.setAnchored(sketch, obj, RowOf(*obj) == ConstraintRow::PictureAtPoint);
     }
     EnsureAfterParents(sketch, obj);
     EnsureDependentsOrder(sketch, obj);
@@ -353,7 +352,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
-        selected[0]->row != kRowFree) {
+        RowOf(*selected[0]) != ConstraintRow::Free) {
       return kStatusMissingBlock;
     }
     obj = selected[0];

@@ -5,21 +5,21 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/geometry/path_class.h"
-#include "engine/runtime/random_state.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/memory/object_storage.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/runtime/random_state.h"
+#include "engine/services/document_services.h"
 
 namespace vel {
 namespace {
@@ -58,10 +58,11 @@ bool InCanvas(const Sketch* sketch, ScreenPoint p) {
 // arc on a circle.
 const GObj* CentreOf(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return nullptr;
-  if (obj->row == kRowArcOnCircle) obj = ParentAt(sketch, obj, 0);
+  if (RowOf(*obj) == ConstraintRow::ArcOnCircle) obj = ParentAt(sketch, obj, 0);
   if (obj == nullptr) return nullptr;
-  if (obj->row == kRowCircleCenterPoint || obj->row == kRowCircleCenterRadius ||
-      obj->row == kRowArcCenterPoints) {
+  if (RowOf(*obj) == ConstraintRow::CircleCenterPoint ||
+      RowOf(*obj) == ConstraintRow::CircleCenterRadius ||
+      RowOf(*obj) == ConstraintRow::ArcCenterPoints) {
     return ParentAt(sketch, obj, 0);
   }
   return nullptr;
@@ -110,13 +111,13 @@ float InteriorDefaultOpacity(const Sketch& sketch, GObj* obj) {
 }
 
 uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
-  return obj->row == kRowDynamicColor ? 13 : 15;
+  return RowOf(*obj) == ConstraintRow::DynamicColor ? 13 : 15;
 }
 
 uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
   if (obj->styleFlags & 1) bits |= 0x08;
-  if (obj->row != kRowDynamicColor) bits |= 0x02;
+  if (RowOf(*obj) != ConstraintRow::DynamicColor) bits |= 0x02;
   if (GenusIsA(obj->genus, 15)) bits |= 0x20;
   return bits;
 }
@@ -376,8 +377,8 @@ void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
 void EvaluateNothing(Sketch&, GObj*, GObj**) {}
 
 void InstallCoreEvaluators() {
-  ConstraintTable()[kRowFree].Evaluate = &EvaluateFreeObject;
-  ConstraintTable()[kRowActionButton].Evaluate = &EvaluateNothing;
+  ConstraintTable()[ToIndex(ConstraintRow::Free)].Evaluate = &EvaluateFreeObject;
+  ConstraintTable()[ToIndex(ConstraintRow::ActionButton)].Evaluate = &EvaluateNothing;
 }
 
 }  // namespace vel

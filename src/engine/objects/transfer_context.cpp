@@ -7,14 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/strings/file_code_maps.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/strings/little_endian.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -450,7 +450,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     }
     if (fromFile && !toFile) {
       const int32_t r = RowFromFileCode(static_cast<int32_t>(row));
-      if (r == kRowInvalid) status = WorstStatus(status, kStatusUnknownCode);
+      if (r == ToIndex(ConstraintRow::Invalid)) status = WorstStatus(status, kStatusUnknownCode);
       row = static_cast<uint32_t>(r);
       if (withGenus) {
         const int32_t g = GenusFromFileCode(static_cast<int32_t>(genus));

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <new>
 
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -27,7 +27,8 @@ constexpr uint32_t Bit(int32_t code) {
 // Locus rows whose last parent is the traced object again and is left out
 // of the census.
 bool CensusLeavesOutLastParent(int32_t row) {
-  return row == kRowLocus || row == kRowValueLocus || row == kRowTransformLocus;
+  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
+         row == ToIndex(ConstraintRow::TransformLocus);
 }
 
 bool InMixedOrPlanned(int32_t counter) {
@@ -35,7 +36,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree;
+  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free;
 }
 
 }  // namespace
@@ -223,7 +224,8 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == kClassCalculation && (parent->row == kRowFree || !planned)) {
+      if (parent->classIndex == kClassCalculation &&
+          (RowOf(*parent) == ConstraintRow::Free || !planned)) {
         continue;
       }
       // A calculation keeps its shape trivially (its values count for
@@ -450,10 +452,12 @@ int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) con
     if (ParentAt(sketch_, dependent, p) != obj) continue;
     int32_t code = Code(dependent, p);
     if (code == kDragCodeNoMotion) continue;
-    if ((dependent->row == kRowLocus || dependent->row == kRowTransformLocus) && p == 1) {
+    if ((RowOf(*dependent) == ConstraintRow::Locus ||
+         RowOf(*dependent) == ConstraintRow::TransformLocus) &&
+        p == 1) {
       // A locus moves with its path unless its driver runs on that path.
       const GObj* driver = ParentAt(sketch_, dependent, 2);
-      if (driver != nullptr && driver->row != kRowPointOnPath &&
+      if (driver != nullptr && RowOf(*driver) != ConstraintRow::PointOnPath &&
           ParentAt(sketch_, driver, 0) != obj) {
         code = 0;
       }

@@ -7,13 +7,13 @@
 #include <array>
 #include <initializer_list>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/timers.h"
 #include "fakes/fake_services.h"
 
@@ -58,11 +58,11 @@ class EngineFixture : public ::testing::Test {
   // A linked, defined free point at (x, y).
   GObj* FreePoint(double x = 0, double y = 0);
   // An object of a row on the given parents, linked, created with defaults.
-  GObj* Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
+  GObj* Make(ConstraintRow row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
              uint16_t* status = nullptr);
   // The same in another sketch.
   static GObj* FreePoint(Sketch& in, double x, double y);
-  static GObj* Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+  static GObj* Make(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
                     int32_t hidden = 0, uint16_t* status = nullptr);
   // The objects of the sketch list in order.
   std::vector<GObj*> ListOrder();
