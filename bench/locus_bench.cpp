@@ -68,7 +68,7 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind
   }
   spec.kind = kind;
   ObjectSpec objectSpec;
-  objectSpec.row = 85;
+  objectSpec.row = ToIndex(ConstraintRow::Function);
   objectSpec.classIndex = kClassCalculation;
   objectSpec.genus = kGenusScalarValue;
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,

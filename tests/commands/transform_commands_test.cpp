@@ -134,7 +134,7 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
   EXPECT_EQ(g_dialogSketch, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
-  EXPECT_EQ(sketch->At(sketch->lastObject)->row, 33);
+  EXPECT_EQ(RowOf(*sketch->At(sketch->lastObject)), ConstraintRow::RotateFixed);
   EXPECT_NEAR(Pos(sketch->At(sketch->lastObject)).y, 50.0, 1e-9);
   // One step in the history, and undo takes it all back.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
@@ -149,7 +149,7 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false);
   SelectOnly({centre, Pt(1, 1)});
   TransformRequest request;
-  request.row = 36;
+  request.row = ToIndex(ConstraintRow::RotateMarkedAngle2);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), true), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -165,7 +165,7 @@ TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
   ASSERT_TRUE(IsMarked(*sketch, kSlotVector));
   SelectOnly({start});
   TransformRequest request;
-  request.row = 20;
+  request.row = ToIndex(ConstraintRow::TranslateByVector);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -178,24 +178,25 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   SelectOnly({Pt(10, 10)});
   TransformDialogRecord s = State();
   struct Case {
-    int32_t row, field;
+    ConstraintRow row;
+    int32_t field;
     double value;
     const char16_t* title;
-  } cases[] = {{37, kTdDenominator, 0.0, u"不能缩放"},
-               {37, kTdNumerator, 0.0, u"不能缩放"},
-               {33, kTdRotationAngle, 0.0, u"不能旋转"}};
+  } cases[] = {{ConstraintRow::DilateFixed, kTdDenominator, 0.0, u"不能缩放"},
+               {ConstraintRow::DilateFixed, kTdNumerator, 0.0, u"不能缩放"},
+               {ConstraintRow::RotateFixed, kTdRotationAngle, 0.0, u"不能旋转"}};
   for (const Case& c : cases) {
     TransformDialogRecord t = s;
     t.fields[static_cast<size_t>(c.field)].value.d = c.value;
     const size_t shown = shell.errorBoxes.size();
     TransformRequest request;
-    request.row = c.row;
+    request.row = ToIndex(c.row);
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, false), 0);
     ASSERT_EQ(shell.errorBoxes.size(), shown + 1);
     EXPECT_EQ(shell.errorBoxes.back().caption, c.title);
     // Quietly (the preview): no message, no images.
     request = TransformRequest{};
-    request.row = c.row;
+    request.row = ToIndex(c.row);
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, true), 0);
     EXPECT_EQ(shell.errorBoxes.size(), shown + 1);
   }
@@ -203,7 +204,7 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   // Only the centre selected: message 124.
   SelectOnly({centre});
   TransformRequest request;
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, s, false), 0);
   EXPECT_EQ(shell.errorBoxes.back().caption, u"只变换中心");
 }
@@ -215,13 +216,13 @@ TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   SelectOnly({Pt(10, 10)});
   shell.messageBoxAnswer = false;
   TransformRequest request;
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 0);
   ASSERT_EQ(shell.messageBoxes.size(), 1u);
   EXPECT_EQ(shell.messageBoxes[0].caption, u"中心不存在");
   shell.messageBoxAnswer = true;
   request = TransformRequest{};
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_FALSE(sketch->At(sketch->lastObject)->defined);  // may appear later

@@ -272,17 +272,23 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
   GObj* two = Value(2);
   GObj* ninety = Value(90);
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     std::vector<GObj*> values;
     std::vector<double> fixed;
     PointD expected;
   };
   const Case cases[] = {
-      {77, {}, {3, 1}, {130, 180}},       {78, {two}, {3}, {130, 160}},
-      {79, {two}, {1}, {120, 180}},       {80, {two, two}, {}, {120, 160}},
-      {81, {}, {2, kHalfPi}, {100, 160}},  // fixed angles are radians
-      {82, {ninety}, {2}, {100, 160}},     // value angles in the sketch's unit
-      {83, {two}, {0}, {120, 200}},       {84, {two, ninety}, {}, {100, 160}},
+      {ConstraintRow::PlotFixedXY, {}, {3, 1}, {130, 180}},
+      {ConstraintRow::PlotFixedXValueY, {two}, {3}, {130, 160}},
+      {ConstraintRow::PlotValueXFixedY, {two}, {1}, {120, 180}},
+      {ConstraintRow::PlotXY, {two, two}, {}, {120, 160}},
+      {ConstraintRow::PlotFixedPolar, {}, {2, kHalfPi}, {100, 160}},  // fixed angles are radians
+      {ConstraintRow::PlotFixedRValueTheta,
+       {ninety},
+       {2},
+       {100, 160}},  // value angles in the sketch's unit
+      {ConstraintRow::PlotValueRFixedTheta, {two}, {0}, {120, 200}},
+      {ConstraintRow::PlotPolar, {two, ninety}, {}, {100, 160}},
   };
   for (const Case& c : cases) {
     HeapHandle params = 0;
@@ -291,13 +297,13 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
     HeapHandle parents = 0;
     for (GObj* v : c.values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
     sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(system->self));
-    GObj* p =
-        CreateObjectWithDefaults(*sketch, c.row, parents, 0, nullptr, params, true, false, nullptr);
-    ASSERT_NE(p, nullptr) << c.row;
+    GObj* p = CreateObjectWithDefaults(*sketch, ToIndex(c.row), parents, 0, nullptr, params, true,
+                                       false, nullptr);
+    ASSERT_NE(p, nullptr) << ToIndex(c.row);
     Eval(p);
-    ASSERT_EQ(p->defined, 1) << c.row;
-    EXPECT_NEAR(Pos(p).x, c.expected.x, 1e-9) << c.row;
-    EXPECT_NEAR(Pos(p).y, c.expected.y, 1e-9) << c.row;
+    ASSERT_EQ(p->defined, 1) << ToIndex(c.row);
+    EXPECT_NEAR(Pos(p).x, c.expected.x, 1e-9) << ToIndex(c.row);
+    EXPECT_NEAR(Pos(p).y, c.expected.y, 1e-9) << ToIndex(c.row);
   }
 }
 

@@ -155,7 +155,7 @@ TEST_F(HitTestingTest, CrossingSegmentsOfferTheirIntersectionNearThePointer) {
   ASSERT_TRUE(hit == s || hit == t);
   EXPECT_EQ(flags, kHitOnObject | kHitIntersection);
   const IntersectionCandidate& c = LastIntersectionCandidate();
-  EXPECT_EQ(c.row, 9);
+  EXPECT_EQ(c.row, ToIndex(ConstraintRow::IntersectStraights));
   EXPECT_TRUE((c.first == s && c.second == t) || (c.first == t && c.second == s));
   EXPECT_NEAR(c.point.x, 200.0, 1e-9);
   EXPECT_NEAR(c.point.y, 200.0, 1e-9);
@@ -176,7 +176,8 @@ TEST_F(HitTestingTest, ASegmentAcrossACircleOffersTheNearerCrossingWithTheCircle
     const IntersectionCandidate& c = LastIntersectionCandidate();
     EXPECT_EQ(c.first, s);
     EXPECT_EQ(c.second, circle);
-    EXPECT_TRUE(c.row == 11 || c.row == 12);
+    EXPECT_TRUE(c.row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
+                c.row == ToIndex(ConstraintRow::IntersectLineCircle2));
     EXPECT_NEAR(c.point.x, x, 1e-9);
     EXPECT_NEAR(c.point.y, 200.0, 1e-9);
   }
@@ -191,7 +192,8 @@ TEST_F(HitTestingTest, TwoCirclesOfferTheirCrossingNearestThePointer) {
   ASSERT_EQ(flags & kHitIntersection, kHitIntersection);
   const IntersectionCandidate& c = LastIntersectionCandidate();
   EXPECT_TRUE((c.first == a && c.second == b) || (c.first == b && c.second == a));
-  EXPECT_TRUE(c.row == 13 || c.row == 14);
+  EXPECT_TRUE(c.row == ToIndex(ConstraintRow::IntersectCircles1) ||
+              c.row == ToIndex(ConstraintRow::IntersectCircles2));
   EXPECT_NEAR(c.point.x, 230.0, 1e-9);
   EXPECT_NEAR(c.point.y, 240.0, 1e-9);
 }

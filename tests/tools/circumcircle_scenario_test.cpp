@@ -84,7 +84,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   UseTool(kToolPoint);
   ClickAt(P(300, 233));
   GObj* centre = OfClass(kClassPoint).back();
-  ASSERT_EQ(centre->row, 9);  // the crossing of two straights
+  ASSERT_EQ(RowOf(*centre), ConstraintRow::IntersectStraights);
   EXPECT_NEAR(AsPoint(centre)->x, 300.0, 1e-9);
   EXPECT_NEAR(AsPoint(centre)->y, 700.0 / 3.0, 1e-9);
 
