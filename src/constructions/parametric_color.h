@@ -64,11 +64,11 @@ bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
 
-// The kind bits of a row-89 object with its range and cycle mode; 0 (and
+// The kind bits of a DynamicColor object with its range and cycle mode; 0 (and
 // nothing written) for any other object.
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start);
-// For a row-89 object, the first ancestor through first parents that is not
+// For a DynamicColor object, the first ancestor through first parents that is not
 // of row DynamicColor; otherwise null.
 GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj);
 

@@ -208,7 +208,7 @@ void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction) {
 namespace {
 
 // The vertex count that decides a polygon's genus: the distinct parents of
-// the row-8 polygon it is an image of (or is), else its own count.
+// the polygon (row Polygon) it is an image of (or is), else its own count.
 int32_t GenusVertexCount(const Sketch& sketch, const GObj* obj) {
   const GObj* current = obj;
   // Images of images of a polygon count the vertices of the original.

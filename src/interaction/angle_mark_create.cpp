@@ -40,7 +40,7 @@ PointD MarkPointPosition(const GObj* point) {
   return PointD{AsPoint(point)->x, AsPoint(point)->y};
 }
 
-bool IsTransformationRow(int32_t row) {
+bool IsTransformationRow(ConstraintRow row) {
   const ConstraintDesc* desc = GetConstraint(row);
   return desc != nullptr && desc->transformKind != 27;
 }
@@ -146,7 +146,7 @@ GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reve
     if (reveal && !RevealInCreationList(sketch, vertex, list)) return nullptr;
     return vertex;
   }
-  if (IsTransformationRow(polygon->row)) {
+  if (IsTransformationRow(RowOf(*polygon))) {
     GObj* source = PolygonVertexPoint(sketch, ParentAt(sketch, polygon, 0), index, false, list,
                                       searchOnly, depth + 1);
     return source != nullptr ? CreateWithParent(sketch, polygon, source, !searchOnly, list)

@@ -141,10 +141,10 @@ bool AutoLabelMeasuredOn(const Sketch* sketch);
 bool HasLabelRowFlag(const GObj* obj, uint32_t flag);
 // Polygons (row Polygon) name themselves after their vertices while few enough.
 bool IsPolygonRow(const GObj* obj);
-// The vertices of a row-8 polygon of the sketch: its parents without the
+// The vertices of a polygon (row Polygon) of the sketch: its parents without the
 // trailing ones that close it again on the first (none without a sketch).
 int32_t PolygonVertexCount(const Sketch* sketch, const GObj* obj);
-// A row-8 polygon of fewer than 7 vertices whose label is still automatic
+// A polygon (row Polygon) of fewer than 7 vertices whose label is still automatic
 // below the display level: its vertices' labels stand for its own.
 bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj);
 // The parents a derived label is made of, first to last (last < first:

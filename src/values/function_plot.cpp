@@ -148,10 +148,9 @@ struct ProgramHold {
   }
 };
 
-bool IsPlotRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::FunctionPlot) ||
-         row == ToIndex(ConstraintRow::ParametricPlot) ||
-         row == ToIndex(ConstraintRow::PolarParametricPlot);
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 void WidenBounds(ShortRect* r) {
@@ -258,7 +257,7 @@ void RunPlotSamplingJob(void* record) {
 
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
+  if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(RowOf(*obj))) return false;
   const bool two = RowOf(*obj) != ConstraintRow::FunctionPlot;
   GObj* f1 = ParentAt(sketch, obj, 0);
   GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;

@@ -13,11 +13,10 @@
 namespace vel {
 namespace {
 
-bool CloneableRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
-         row == ToIndex(ConstraintRow::TransformPicture) ||
-         row == ToIndex(ConstraintRow::TransformPoint) ||
-         row == ToIndex(ConstraintRow::TransformLocus);
+bool CloneableRow(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformPicture || row == ConstraintRow::TransformPoint ||
+         row == ConstraintRow::TransformLocus;
 }
 
 // The locus' parents as objects; empty when one is missing.
@@ -50,7 +49,7 @@ void DestroyCopies(Sketch& sketch, GObj** block, int32_t from, int32_t to) {
 }  // namespace
 
 bool LocusChainClone::CanCloneChain(const Sketch& sketch, GObj* locus) {
-  if (locus == nullptr || !CloneableRow(locus->row)) return false;
+  if (locus == nullptr || !CloneableRow(RowOf(*locus))) return false;
   const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
   const int32_t driver = LocusDriverIndex(locus->row);

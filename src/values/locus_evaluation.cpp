@@ -42,7 +42,7 @@ double DomainValueInUnits(const SketchDefaults& defaults, const GObj* locus, dou
   return value;
 }
 
-bool IsNestedLocusRow(int32_t row) {
+bool IsNestedLocusRow(ConstraintRow row) {
   switch (static_cast<ConstraintRow>(row)) {
     case ConstraintRow::Locus:
     case ConstraintRow::FunctionPlot:
@@ -58,17 +58,15 @@ bool IsNestedLocusRow(int32_t row) {
 }
 
 // Loci whose own chain may run through another locus' driver.
-bool IsChainedLocusRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
-         row == ToIndex(ConstraintRow::TransformPicture) ||
-         row == ToIndex(ConstraintRow::TransformPoint) ||
-         row == ToIndex(ConstraintRow::TransformLocus);
+bool IsChainedLocusRow(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformPicture || row == ConstraintRow::TransformPoint ||
+         row == ConstraintRow::TransformLocus;
 }
 
-bool IsPlotRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::FunctionPlot) ||
-         row == ToIndex(ConstraintRow::ParametricPlot) ||
-         row == ToIndex(ConstraintRow::PolarParametricPlot);
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
@@ -115,7 +113,7 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   const GObj* driver = chain.Driver();
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
-    if (!IsChainedLocusRow(obj->row)) continue;
+    if (!IsChainedLocusRow(RowOf(*obj))) continue;
     if (obj->classIndex != kClassLocus && RowOf(*obj) != ConstraintRow::TransformPoint) continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
@@ -260,7 +258,7 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
-    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(obj->row)) {
+    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(RowOf(*obj))) {
       // Resampled only for an object further on that reads its samples.
       bool read = false;
       for (int32_t j = i + 1; j < count && !read; ++j) {
@@ -285,7 +283,7 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
 
 DriverState LocusEvaluation::SaveDriver(const Sketch& sketch, GObj* locus) {
   DriverState state;
-  if (locus == nullptr || IsPlotRow(locus->row)) return state;
+  if (locus == nullptr || IsPlotRow(RowOf(*locus))) return state;
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return state;
   GObj* driver = chain.Driver();
@@ -330,7 +328,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
 
 bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point) {
   if (locus == nullptr || point == nullptr || !std::isfinite(value)) return false;
-  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(sketch, locus, value, point);
+  if (IsPlotRow(RowOf(*locus))) return FunctionPlot::PointAtValue(sketch, locus, value, point);
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
@@ -383,7 +381,7 @@ bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, Poin
   if (locus == nullptr || locus->classIndex != kClassLocus) return false;
   const Locus* l = AsLocus(locus);
   const double value = l->domainMin + u * (l->domainMax - l->domainMin);
-  if (IsPlotRow(locus->row)) return PointAtValue(sketch, locus, value, point);
+  if (IsPlotRow(RowOf(*locus))) return PointAtValue(sketch, locus, value, point);
   const DriverState saved = SaveDriver(sketch, locus);
   const bool found = PointAtValue(sketch, locus, value, point);
   RestoreDriver(sketch, locus, saved);

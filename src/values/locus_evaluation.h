@@ -39,7 +39,7 @@ struct LocusChain {
   GObj* Traced() const { return entries.front(); }
   GObj* Last() const { return entries.back(); }
   GObj* Driver() const { return entries[static_cast<size_t>(driverIndex)]; }
-  // The driver's path, or the object a row-114/115 locus carries; null for
+  // The driver's path, or the object a TransformPoint or TransformLocus locus carries; null for
   // value loci.
   GObj* Path() const { return driverIndex == 2 ? entries[1] : nullptr; }
   int32_t Count() const { return static_cast<int32_t>(entries.size()); }

@@ -31,10 +31,9 @@ std::u16string LabelOf(Sketch& sketch, GObj* obj) {
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kPlotEquationMax)));
 }
 
-bool IsPlotRow(int32_t row) {
-  return row == ToIndex(ConstraintRow::FunctionPlot) ||
-         row == ToIndex(ConstraintRow::ParametricPlot) ||
-         row == ToIndex(ConstraintRow::PolarParametricPlot);
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 }  // namespace
@@ -50,7 +49,7 @@ std::u16string PlotDependentName(int32_t form) {
 }
 
 std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(plot->row)) return {};
+  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(RowOf(*plot))) return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);

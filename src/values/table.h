@@ -12,7 +12,7 @@ inline constexpr int32_t kGenusTable = 68;
 inline constexpr int32_t kGenusTableTrace = 69;
 
 bool IsTable(const GObj* obj);
-// A row-106 table (the table of an iteration).
+// A TableTrace table (the table of an iteration).
 bool IsIterationTable(const GObj* obj);
 
 inline constexpr int32_t kTableNewRows = 10;   // grid of a new table of values

@@ -45,7 +45,7 @@ class RecomputeTest : public EngineFixture {
     g_evaluatedIn.clear();
     g_circlesMeet = true;
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &EvalMidpoint;
-    MutableConstraint(13)->Evaluate = &EvalIntersection;
+    MutableConstraint(ConstraintRow::IntersectCircles1)->Evaluate = &EvalIntersection;
   }
   std::vector<GObj*> Chain(GObj* head) {
     std::vector<GObj*> out;
@@ -248,7 +248,7 @@ GObj* g_spawned = nullptr;
 std::function<GObj*()> g_spawn;
 
 TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
-  MutableConstraint(13)->Evaluate = [](Sketch& s, GObj* obj, GObj**) {
+  MutableConstraint(ConstraintRow::IntersectCircles1)->Evaluate = [](Sketch& s, GObj* obj, GObj**) {
     g_evaluated.push_back(obj);
     if (g_doomed != nullptr) {
       GObj::Destroy(s, g_doomed, true, true);

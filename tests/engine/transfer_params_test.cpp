@@ -320,8 +320,8 @@ TEST(TransferInstall, PlainAndPathRowsGetTheirRoutines) {
   EXPECT_EQ(GetConstraint(ConstraintRow::PictureAtPoint)->TransferParams, TransferParams24);
   EXPECT_EQ(GetConstraint(ConstraintRow::PlotFixedXY)->TransferParams, TransferParams16);
   EXPECT_EQ(GetConstraint(ConstraintRow::HeightFunction)->TransferParams, TransferParams12);
-  EXPECT_EQ(GetConstraint(112)->TransferParams, TransferParams4);
-  EXPECT_EQ(GetConstraint(60)->TransferParams, TransferParams8);
+  EXPECT_EQ(GetConstraint(ConstraintRow::IntersectGeneral)->TransferParams, TransferParams4);
+  EXPECT_EQ(GetConstraint(ConstraintRow::UnitPointX)->TransferParams, TransferParams8);
   for (int32_t r = 0; r < kConstraintCount; ++r) {
     const ConstraintDesc* d = GetConstraint(r);
     if (d->paramTransferKind == kParamsTransform || d->paramTransferKind == kParamsOwn ||

@@ -278,10 +278,10 @@ TEST_F(MeasurementTest, WithoutReadersTheLaterClassesAreUndefinedNotCrashing) {
 }
 
 TEST_F(MeasurementTest, TemplatesChosenByParentCount) {
-  EXPECT_EQ(ChooseMeasurementTemplate(51, 3), 9);
-  EXPECT_EQ(ChooseMeasurementTemplate(52, 4), 13);
-  EXPECT_EQ(ChooseMeasurementTemplate(55, 2), 16);
-  EXPECT_EQ(ChooseMeasurementTemplate(55, 4), 34);
+  EXPECT_EQ(ChooseMeasurementTemplate(ToIndex(ConstraintRow::MeasureArcAngle), 3), 9);
+  EXPECT_EQ(ChooseMeasurementTemplate(ToIndex(ConstraintRow::MeasureArcLength), 4), 13);
+  EXPECT_EQ(ChooseMeasurementTemplate(ToIndex(ConstraintRow::MeasureRatio), 2), 16);
+  EXPECT_EQ(ChooseMeasurementTemplate(ToIndex(ConstraintRow::MeasureRatio), 4), 34);
   GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
   GObj* arcAngle = Measure(ConstraintRow::MeasureArcAngle, {circle, Pt(10, 0), Pt(0, -10)});
   EXPECT_EQ(AsValueObject(arcAngle)->templateIndex, 9);

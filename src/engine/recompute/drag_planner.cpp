@@ -26,9 +26,9 @@ constexpr uint32_t Bit(int32_t code) {
 
 // Locus rows whose last parent is the traced object again and is left out
 // of the census.
-bool CensusLeavesOutLastParent(int32_t row) {
-  return row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
-         row == ToIndex(ConstraintRow::TransformLocus);
+bool CensusLeavesOutLastParent(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformLocus;
 }
 
 bool InMixedOrPlanned(int32_t counter) {
@@ -250,7 +250,7 @@ ParentCensus DragPlanner::CountParentBehaviours(GObj* obj) {
   const PlanRecord* rec = RecordOf(obj);
   const int32_t ownGroup = rec != nullptr ? rec->group : 0;
   int32_t count = ParentCount(sketch_, obj);
-  if (CensusLeavesOutLastParent(obj->row) && count > 0) --count;
+  if (CensusLeavesOutLastParent(RowOf(*obj)) && count > 0) --count;
   bool planned[5] = {};
   bool unplanned[5] = {};
   for (int32_t i = 0; i < count; ++i) {
