@@ -167,7 +167,7 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
   uint16_t text = kTextLocusFamily;
   if (RowOf(*traced) == ConstraintRow::FunctionPlot) {
     text = kTextFunctionFamily;
-  } else if (IsFunctionPlotRow(traced->row) || !l->TracesPoint()) {
+  } else if (IsFunctionPlotRow(RowOf(*traced)) || !l->TracesPoint()) {
     text = l->showAsPoints != 0 ? kTextLocusFamilyOfPoints : kTextCurveFamily;
   }
   if (!IsPoint(driver)) text = static_cast<uint16_t>(text + kTextAsksDomain);

@@ -181,7 +181,7 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   const ConstraintDesc* desc = GetConstraint(copy->spec.row);
   if (desc == nullptr) return 100;
   copy->shapeParent = desc->shapeParent;
-  if (copy->spec.row != ToIndex(ConstraintRow::Free)) {
+  if (RowOf(copy->spec) != ConstraintRow::Free) {
     const int32_t n = ParentCount(source, t);
     for (int32_t k = 0; k < n; ++k) {
       const GObj* parent = ParentAt(source, t, k);

@@ -141,6 +141,6 @@ inline const Locus* AsLocus(const GObj* obj) {
 }
 bool IsLocus(const GObj* obj);
 // Rows FunctionPlot, ParametricPlot and PolarParametricPlot.
-bool IsFunctionPlotRow(int32_t row);
+bool IsFunctionPlotRow(ConstraintRow row);
 
 }  // namespace vel

@@ -115,7 +115,7 @@ int32_t PictureSampleCount(const GObj* picture) {
   return static_cast<int32_t>(std::min<int64_t>(pixels, cap));
 }
 
-bool IsPlotRow(int32_t row) {
+bool IsPlotRow(ConstraintRow row) {
   return IsFunctionPlotRow(row);
 }
 
@@ -173,10 +173,10 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   l->tracedClass = traced->classIndex;
   l->traceKind = kind;
   l->form = kFormLocus;
-  const int32_t row = obj->row;
-  GObj* carried = row == ToIndex(ConstraintRow::ValueLocus) ? nullptr : ParentAt(*sketch, obj, 1);
+  const ConstraintRow row = RowOf(*obj);
+  GObj* carried = row == ConstraintRow::ValueLocus ? nullptr : ParentAt(*sketch, obj, 1);
   if (block == nullptr) {
-    if (row == ToIndex(ConstraintRow::ValueLocus)) {
+    if (row == ConstraintRow::ValueLocus) {
       const GObj* driver = ParentAt(*sketch, obj, 1);
       const int32_t genus = driver != nullptr ? driver->genus : 0;
       l->angleDomain = GenusIsA(genus, kGenusAngleParameter) ? 1 : 0;
@@ -191,14 +191,14 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     } else {
       DomainFromPath(sketch, l, carried);
     }
-  } else if (row != ToIndex(ConstraintRow::ValueLocus)) {
+  } else if (row != ConstraintRow::ValueLocus) {
     const int32_t context = CreationContextOf(sketch);
     if (context == kCreateReadingSource || context == kCreateTool) {
       DomainFromPath(sketch, l, carried);
     }
   }
 
-  if (row == ToIndex(ConstraintRow::TransformLocus) && carried != nullptr) {
+  if (row == ConstraintRow::TransformLocus && carried != nullptr) {
     obj->color = carried->color;
     const GObjClass* cc = GetClass(carried->classIndex);
     const uint32_t attributes = cc != nullptr && cc->GetStyleAttributes != nullptr
@@ -213,7 +213,7 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     obj->pointStyle = traced->pointStyle;
   }
 
-  if (row == ToIndex(ConstraintRow::TransformLocus) && carried != nullptr) {
+  if (row == ConstraintRow::TransformLocus && carried != nullptr) {
     if (IsLocus(carried)) {
       l->endpointMarks = AsLocus(carried)->endpointMarks;
     } else {
@@ -394,15 +394,15 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   // choose another.
   obj->color = SlotColor(&sketch, LocusColorSlot(obj), obj->color);
 
-  const int32_t row = obj->row;
+  const ConstraintRow row = RowOf(*obj);
   GObj* traced = nullptr;
   if (IsPlotRow(row)) {
     InitPlot(&sketch, obj, block);
-  } else if (row == ToIndex(ConstraintRow::TransformPicture)) {
+  } else if (row == ConstraintRow::TransformPicture) {
     InitTransformedPicture(sketch, obj, block);
     traced = ParentAt(sketch, obj, 0);
-  } else if (row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus) ||
-             row == ToIndex(ConstraintRow::TransformLocus)) {
+  } else if (row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+             row == ConstraintRow::TransformLocus) {
     if (!InitTrace(&sketch, obj, block)) return 0;
     traced = ParentAt(sketch, obj, 0);
   } else {
@@ -421,7 +421,7 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   if (CreationContextOf(&sketch) == kCreateTool || block == nullptr) {
     if (IsPlotRow(row)) {
       l->sampleCount = Prefs().plotSampleCount;
-    } else if (row != ToIndex(ConstraintRow::TransformPicture)) {
+    } else if (row != ConstraintRow::TransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
       l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));

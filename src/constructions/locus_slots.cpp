@@ -364,9 +364,9 @@ int32_t IsPath(const Sketch&, GObj* obj) {
 
 float DefaultOpacity(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return 1.0f;
-  const int32_t row = obj->row;
-  if (row != ToIndex(ConstraintRow::Locus) && row != ToIndex(ConstraintRow::ValueLocus) &&
-      row != ToIndex(ConstraintRow::TransformLocus))
+  const ConstraintRow row = RowOf(*obj);
+  if (row != ConstraintRow::Locus && row != ConstraintRow::ValueLocus &&
+      row != ConstraintRow::TransformLocus)
     return 1.0f;
   GObj* traced = Traced(sketch, obj);
   const GObjClass* cls = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
@@ -383,17 +383,17 @@ uint32_t ClassAttributesOf(const Sketch& sketch, GObj* obj) {
 uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   if (!IsLocus(obj)) return 0;
   const Locus* l = AsLocus(obj);
-  const int32_t row = obj->row;
+  const ConstraintRow row = RowOf(*obj);
   uint32_t attributes = 0;
   if (IsFunctionPlotRow(row)) {
     attributes = l->showAsPoints != 0 ? 19 : 15;
-  } else if (row == ToIndex(ConstraintRow::Locus) || row == ToIndex(ConstraintRow::ValueLocus)) {
+  } else if (row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus) {
     GObj* traced = Traced(sketch, obj);
     attributes = ClassAttributesOf(sketch, traced);
     if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
       attributes &= ~kPolygonOnlyAttributes;
     }
-  } else if (row == ToIndex(ConstraintRow::TransformLocus)) {
+  } else if (row == ConstraintRow::TransformLocus) {
     attributes = ClassAttributesOf(sketch, ParentAt(sketch, obj, 1)) & ~kCarriedPathDropped;
   }
   if (GenusIsA(obj->genus, kGenusLocus)) {
@@ -431,7 +431,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
   if (RowOf(*locus) == ConstraintRow::TransformPicture) return 1;
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
   int32_t layer = 5;
-  if (IsFunctionPlotRow(locus->row)) {
+  if (IsFunctionPlotRow(RowOf(*locus))) {
     layer = GetClass(kClassPoint)->layer;
   } else if (traced != nullptr) {
     layer = GObj::GetLayer(sketch, traced);

@@ -620,11 +620,10 @@ int32_t Picture::GetDefaultColorSlot(const Sketch&, GObj* /*obj*/) {
 }
 
 void Picture::UpdateAnchoredFlag(const Sketch& sketch, Picture* picture) {
-  const int32_t row = picture->row;
-  if (row >= ToIndex(ConstraintRow::PictureHanging) &&
-      row <= ToIndex(ConstraintRow::PictureThreePoints)) {
+  const ConstraintRow row = RowOf(*picture);
+  if (row >= ConstraintRow::PictureHanging && row <= ConstraintRow::PictureThreePoints) {
     picture->anchored = 1;
-  } else if (row == ToIndex(ConstraintRow::Free)) {
+  } else if (row == ConstraintRow::Free) {
     picture->anchored = 0;
   } else {
     const Picture* parent = SourceParentPicture(sketch, picture);

@@ -257,17 +257,14 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents) {
-  const int32_t row = obj->row;
-  const bool fixedFirst = row == ToIndex(ConstraintRow::PlotFixedXY) ||
-                          row == ToIndex(ConstraintRow::PlotFixedXValueY) ||
-                          row == ToIndex(ConstraintRow::PlotFixedPolar) ||
-                          row == ToIndex(ConstraintRow::PlotFixedRValueTheta);
-  const bool fixedSecond = row == ToIndex(ConstraintRow::PlotFixedXY) ||
-                           row == ToIndex(ConstraintRow::PlotValueXFixedY) ||
-                           row == ToIndex(ConstraintRow::PlotFixedPolar) ||
-                           row == ToIndex(ConstraintRow::PlotValueRFixedTheta);
-  const bool polar =
-      row >= ToIndex(ConstraintRow::PlotFixedPolar) && row <= ToIndex(ConstraintRow::PlotPolar);
+  const ConstraintRow row = RowOf(*obj);
+  const bool fixedFirst =
+      row == ConstraintRow::PlotFixedXY || row == ConstraintRow::PlotFixedXValueY ||
+      row == ConstraintRow::PlotFixedPolar || row == ConstraintRow::PlotFixedRValueTheta;
+  const bool fixedSecond =
+      row == ConstraintRow::PlotFixedXY || row == ConstraintRow::PlotValueXFixedY ||
+      row == ConstraintRow::PlotFixedPolar || row == ConstraintRow::PlotValueRFixedTheta;
+  const bool polar = row >= ConstraintRow::PlotFixedPolar && row <= ConstraintRow::PlotPolar;
   const int32_t valueParents = (fixedFirst ? 0 : 1) + (fixedSecond ? 0 : 1);
   const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
   if (!EnoughParents(sketch, obj, valueParents + 1)) return;

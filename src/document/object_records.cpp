@@ -588,7 +588,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   // Classes and constructions this program does not build yet are objects
   // of unknown kind: they have no slots and no evaluator to stand on.
   if (cls->HitTest == nullptr ||
-      (header.spec.row != ToIndex(ConstraintRow::Free) && desc->Evaluate == nullptr)) {
+      (RowOf(header.spec) != ConstraintRow::Free && desc->Evaluate == nullptr)) {
     return drop(kStatusObjectsDropped);
   }
 

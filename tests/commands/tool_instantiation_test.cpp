@@ -214,7 +214,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   // The labelled segment's copy is laid out again.
   bool segmentLaidOut = false;
   for (ObjRef ref : calls.laidOut) {
-    segmentLaidOut = segmentLaidOut || ToolObj(copy, ref)->row == ToIndex(ConstraintRow::Segment);
+    segmentLaidOut = segmentLaidOut || RowOf(*ToolObj(copy, ref)) == ConstraintRow::Segment;
   }
   EXPECT_TRUE(segmentLaidOut);
 

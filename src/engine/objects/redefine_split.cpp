@@ -147,10 +147,9 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
 std::vector<GObj*> ObjectsRemovedBySplit(Sketch& sketch, GObj* obj) {
   std::vector<GObj*> out;
   for (GObj* dependent : UniqueDependents(sketch, obj)) {
-    const int32_t row = dependent->row;
-    if (row != ToIndex(ConstraintRow::Locus) && row != ToIndex(ConstraintRow::ValueLocus) &&
-        row != ToIndex(ConstraintRow::TransformLocus) &&
-        row != ToIndex(ConstraintRow::TransformPicture)) {
+    const ConstraintRow row = RowOf(*dependent);
+    if (row != ConstraintRow::Locus && row != ConstraintRow::ValueLocus &&
+        row != ConstraintRow::TransformLocus && row != ConstraintRow::TransformPicture) {
       continue;
     }
     bool throughOther = false;
