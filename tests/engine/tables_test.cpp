@@ -278,9 +278,11 @@ TEST(TablesTest, ConstraintColumnInvariants) {
     }
     EXPECT_EQ(d.paramBytes != 0, d.paramTransferKind == kParamsPlain);
     // Only row Free is left out of iteration chains.
-    EXPECT_EQ((d.rowFlags & kRowNotIterated) != 0, row == 0);
-    // The point-mapping rows are 113..115.
-    EXPECT_EQ((d.rowFlags & kRowPointMapImage) != 0, row >= 113 && row <= 115);
+    EXPECT_EQ((d.rowFlags & kRowNotIterated) != 0, row == ToIndex(ConstraintRow::Free));
+    // The point-mapping rows are TransformPicture..TransformLocus.
+    EXPECT_EQ((d.rowFlags & kRowPointMapImage) != 0,
+              row >= ToIndex(ConstraintRow::TransformPicture) &&
+                  row <= ToIndex(ConstraintRow::TransformLocus));
     EXPECT_EQ(MutableConstraint(row), &d);
   }
   EXPECT_EQ(names.size(), 123u);
@@ -290,7 +292,9 @@ TEST(TablesTest, ConstraintColumnInvariants) {
 
 TEST(TablesTest, AttachedTextRows) {
   for (int32_t row = -2; row < 130; ++row) {
-    EXPECT_EQ(IsAttachedTextRow(row), row == 87 || row == 104) << row;
+    EXPECT_EQ(IsAttachedTextRow(row), row == ToIndex(ConstraintRow::HyperlinkText) ||
+                                          row == ToIndex(ConstraintRow::PeggedText))
+        << row;
   }
   EXPECT_STREQ(ConstraintTable()[87].name, "ConstraintHyperlinkText");
   EXPECT_STREQ(ConstraintTable()[104].name, "ConstraintPeggedText");
