@@ -73,7 +73,7 @@ void BM_ClosePointsThenSegments(benchmark::State& state) {
                                              static_cast<double>((i / 1600) % 1000)));
     }
     for (int64_t i = 0; i + 1 < half; ++i) {
-      vel::bench::Make(*sketch->sketch, vel::kRowSegment,
+      vel::bench::Make(*sketch->sketch, vel::ConstraintRow::Segment,
                        {points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]});
     }
     state.ResumeTiming();

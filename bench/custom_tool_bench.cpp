@@ -27,7 +27,7 @@ using namespace vel;
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = kClassPoint;
   spec.genus = 4;
   GObj* obj =
@@ -37,11 +37,12 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
   return obj;
 }
 
-GObj* On(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+GObj* On(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents)
     sketch.heap.AppendPointer(&block, static_cast<uint32_t>(parent->self));
-  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
   GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -51,16 +52,16 @@ Sketch* MakeTool(Sketch& sketch) {
   GObj* o = FreePoint(sketch, 800, 500);
   GObj* p = FreePoint(sketch, 300, 200);
   std::vector<GObj*> made;
-  GObj* po = On(sketch, kRowSegment, {p, o});
-  GObj* m1 = On(sketch, kRowMidpoint, {po});
-  made = {po, m1, On(sketch, kRowCircleCenterPoint, {p, o}),
-          On(sketch, kRowCircleCenterPoint, {m1, p})};
-  GObj* mo = On(sketch, kRowSegment, {m1, o});
-  GObj* m2 = On(sketch, kRowMidpoint, {mo});
-  GObj* pm2 = On(sketch, kRowSegment, {p, m2});
-  GObj* m3 = On(sketch, kRowMidpoint, {pm2});
-  for (GObj* obj : {mo, m2, pm2, m3, On(sketch, kRowCircleCenterPoint, {m3, o}),
-                    On(sketch, kRowCircleCenterPoint, {o, m3})}) {
+  GObj* po = On(sketch, ConstraintRow::Segment, {p, o});
+  GObj* m1 = On(sketch, ConstraintRow::Midpoint, {po});
+  made = {po, m1, On(sketch, ConstraintRow::CircleCenterPoint, {p, o}),
+          On(sketch, ConstraintRow::CircleCenterPoint, {m1, p})};
+  GObj* mo = On(sketch, ConstraintRow::Segment, {m1, o});
+  GObj* m2 = On(sketch, ConstraintRow::Midpoint, {mo});
+  GObj* pm2 = On(sketch, ConstraintRow::Segment, {p, m2});
+  GObj* m3 = On(sketch, ConstraintRow::Midpoint, {pm2});
+  for (GObj* obj : {mo, m2, pm2, m3, On(sketch, ConstraintRow::CircleCenterPoint, {m3, o}),
+                    On(sketch, ConstraintRow::CircleCenterPoint, {o, m3})}) {
     made.push_back(obj);
   }
   ClearSelection(sketch);

@@ -78,7 +78,7 @@ class DefaultPreferences : public vel::DocumentServices {
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
   vel::ObjectSpec spec;
-  spec.row = vel::kRowFree;
+  spec.row = vel::ToIndex(vel::ConstraintRow::Free);
   spec.classIndex = vel::kClassPoint;
   spec.genus = 4;
   spec.lineWidth = prefs.defaultLineWidth;
@@ -93,10 +93,11 @@ GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   return p;
 }
 
-GObj* Make(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Make(vel::Sketch& sketch, vel::ConstraintRow row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return vel::CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  return vel::CreateObjectWithDefaults(sketch, vel::ToIndex(row), block, 0, nullptr, 0, true, false,
+                                       nullptr);
 }
 
 // The sketch in a shown view of kWidth × kHeight client pixels.
@@ -131,14 +132,14 @@ class DragScene {
         if (anchor == nullptr) carried_.push_back(a);
         carried_.push_back(b);
       }
-      GObj* seg = Make(*sketch_, vel::kRowSegment, {a, b});
-      GObj* mid = Make(*sketch_, vel::kRowMidpoint, {seg});
-      GObj* line = Make(*sketch_, 71, {a, b});
-      GObj* perp = Make(*sketch_, 5, {mid, line});
-      Make(*sketch_, 9, {perp, line});
-      GObj* circle = Make(*sketch_, 3, {mid, b});
-      Make(*sketch_, 11, {perp, circle});
-      Make(*sketch_, 12, {perp, circle});
+      GObj* seg = Make(*sketch_, vel::ConstraintRow::Segment, {a, b});
+      GObj* mid = Make(*sketch_, vel::ConstraintRow::Midpoint, {seg});
+      GObj* line = Make(*sketch_, vel::ConstraintRow::Line, {a, b});
+      GObj* perp = Make(*sketch_, vel::ConstraintRow::Perpendicular, {mid, line});
+      Make(*sketch_, vel::ConstraintRow::IntersectStraights, {perp, line});
+      GObj* circle = Make(*sketch_, vel::ConstraintRow::CircleCenterPoint, {mid, b});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle1, {perp, circle});
+      Make(*sketch_, vel::ConstraintRow::IntersectLineCircle2, {perp, circle});
       objects += anchor == a ? kGroupObjects - 1 : kGroupObjects;
       anchor = mid;
     }

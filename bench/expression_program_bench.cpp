@@ -33,7 +33,6 @@ using bench::MinimalText;
 constexpr uint16_t kX = kTokenVariable;
 constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
-constexpr int32_t kRowFunction = 85;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
   CalculationSpec spec;
@@ -41,7 +40,8 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   spec.kind = kExprYOfX;
   ObjectSpec objectSpec;
-  objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
+  objectSpec.row =
+      callee != nullptr ? ToIndex(ConstraintRow::Function) : ToIndex(ConstraintRow::Free);
   objectSpec.classIndex = kClassCalculation;
   HeapHandle parents = 0;
   if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));

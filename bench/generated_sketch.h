@@ -18,7 +18,7 @@ namespace vel::bench {
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = kClassPoint;
   spec.genus = 4;
   GObj* p =
@@ -29,10 +29,10 @@ inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   return p;
 }
 
-inline GObj* Make(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+inline GObj* Make(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  return CreateObjectWithDefaults(sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
 }
 
 // Fills the sketch: two free points, a segment, its midpoint, a
@@ -48,14 +48,14 @@ inline int64_t FillGeneratedSketch(Sketch& sketch, int64_t target, GObj** firstF
     GObj* a = anchor ? anchor : FreePoint(sketch, x, y);
     GObj* b = FreePoint(sketch, x + 25, y + 10);
     if (firstFree != nullptr && *firstFree == nullptr) *firstFree = a;
-    GObj* seg = Make(sketch, kRowSegment, {a, b});
-    GObj* mid = Make(sketch, kRowMidpoint, {seg});
-    GObj* line = Make(sketch, kRowLine, {a, b});
-    GObj* perp = Make(sketch, kRowPerpendicular, {mid, line});
-    Make(sketch, kRowIntersectStraights, {perp, line});
-    GObj* circle = Make(sketch, kRowCircleCenterPoint, {mid, b});
-    Make(sketch, kRowIntersectLineCircle1, {perp, circle});
-    Make(sketch, kRowIntersectLineCircle2, {perp, circle});
+    GObj* seg = Make(sketch, ConstraintRow::Segment, {a, b});
+    GObj* mid = Make(sketch, ConstraintRow::Midpoint, {seg});
+    GObj* line = Make(sketch, ConstraintRow::Line, {a, b});
+    GObj* perp = Make(sketch, ConstraintRow::Perpendicular, {mid, line});
+    Make(sketch, ConstraintRow::IntersectStraights, {perp, line});
+    GObj* circle = Make(sketch, ConstraintRow::CircleCenterPoint, {mid, b});
+    Make(sketch, ConstraintRow::IntersectLineCircle1, {perp, circle});
+    Make(sketch, ConstraintRow::IntersectLineCircle2, {perp, circle});
     objects += anchor == a ? 9 : 10;
     anchor = mid;
   }

@@ -61,7 +61,7 @@ vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parent
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
-  spec.row = vel::kRowFree;
+  spec.row = vel::ToIndex(vel::ConstraintRow::Free);
   spec.classIndex = vel::kClassPoint;
   spec.genus = 4;
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
@@ -97,16 +97,17 @@ struct GridScene {
     vel::AxisSpec across{1, 0};
     vel::AxisSpec up{0, 0};
     GObj* x = vel::CreateObjectWithDefaults(
-        *sketch, vel::kRowAxis,
+        *sketch, vel::ToIndex(vel::ConstraintRow::Axis),
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0 + kUnit, kHeight / 2.0)}), 0,
         &across, 0, true, false, nullptr);
     GObj* y = vel::CreateObjectWithDefaults(
-        *sketch, vel::kRowAxis,
+        *sketch, vel::ToIndex(vel::ConstraintRow::Axis),
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0 - kUnit)}), 0, &up,
         0, true, false, nullptr);
     vel::CoordSystemSpec grid{form, style};
-    system = vel::CreateObjectWithDefaults(*sketch, vel::kRowCoordSystem, Parents(*sketch, {x, y}),
-                                           0, &grid, 0, true, false, nullptr);
+    system =
+        vel::CreateObjectWithDefaults(*sketch, vel::ToIndex(vel::ConstraintRow::CoordinateSystem),
+                                      Parents(*sketch, {x, y}), 0, &grid, 0, true, false, nullptr);
     vel::RecomputeAll(*sketch);
     context.target = vel::TargetKind::kBitmap;
     context.windowDc = &dc;

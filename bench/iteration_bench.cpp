@@ -21,10 +21,11 @@ namespace {
 
 using namespace vel;
 
-GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Made(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -41,9 +42,9 @@ void BM_IterateThreeMapsToDepth10(benchmark::State& state) {
   GObj* start = bench::FreePoint(sketch, 300, 300);
   std::vector<GObj*> objects{start};
   for (const auto& corner : {std::pair{100.0, 800.0}, {800.0, 100.0}, {1500.0, 800.0}}) {
-    GObj* segment =
-        Made(sketch, kRowSegment, {start, bench::FreePoint(sketch, corner.first, corner.second)});
-    objects.push_back(Made(sketch, kRowMidpoint, {segment}));
+    GObj* segment = Made(sketch, ConstraintRow::Segment,
+                         {start, bench::FreePoint(sketch, corner.first, corner.second)});
+    objects.push_back(Made(sketch, ConstraintRow::Midpoint, {segment}));
   }
   IterationRequest request;
   request.maps = 3;

@@ -19,7 +19,7 @@ inline constexpr int32_t kLargeDocumentObjects = 100000;
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = kClassPoint;
   spec.genus = 4;
   GObj* obj =
@@ -30,11 +30,12 @@ inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   return obj;
 }
 
-inline GObj* On(Sketch& sketch, int32_t row, GObj* p, GObj* q) {
+inline GObj* On(Sketch& sketch, ConstraintRow row, GObj* p, GObj* q) {
   HeapHandle parents = 0;
   sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
   sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(q->self));
-  return CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, nullptr);
+  return CreateObjectWithDefaults(sketch, ToIndex(row), parents, 0, nullptr, 0, true, false,
+                                  nullptr);
 }
 
 // Fills the sketch with the generated objects.
@@ -42,8 +43,8 @@ inline void FillLargeSketch(Sketch& sketch, int32_t objects) {
   for (int32_t i = 0; i < objects / 4; ++i) {
     GObj* p = FreePoint(sketch, i % 700, i % 500);
     GObj* q = FreePoint(sketch, i % 300 + 5, i % 200 + 7);
-    On(sketch, kRowSegment, p, q);
-    On(sketch, kRowCircleCenterPoint, p, q);
+    On(sketch, ConstraintRow::Segment, p, q);
+    On(sketch, ConstraintRow::CircleCenterPoint, p, q);
   }
 }
 

@@ -52,10 +52,10 @@ HeapHandle Doubles(Sketch& sketch, std::initializer_list<double> values) {
   return block;
 }
 
-GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, void* spec = nullptr,
-           HeapHandle params = 0, int32_t hidden = 0) {
-  GObj* obj = CreateObjectWithDefaults(sketch, row, Block(sketch, parents), hidden, spec, params,
-                                       true, false, nullptr);
+GObj* Made(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
+           void* spec = nullptr, HeapHandle params = 0, int32_t hidden = 0) {
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(row), Block(sketch, parents), hidden, spec,
+                                       params, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -68,7 +68,7 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind
   }
   spec.kind = kind;
   ObjectSpec objectSpec;
-  objectSpec.row = 85;
+  objectSpec.row = ToIndex(ConstraintRow::Function);
   objectSpec.classIndex = kClassCalculation;
   objectSpec.genus = kGenusScalarValue;
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
@@ -81,7 +81,7 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind
 // commands make one (its set-up gives the record and the buffer), over the
 // domain with the sample count.
 GObj* NewPlot(Sketch& sketch, GObj* function, GObj* system, double min, double max, int32_t count) {
-  GObj* obj = Made(sketch, kRowFunctionPlot, {function, system});
+  GObj* obj = Made(sketch, ConstraintRow::FunctionPlot, {function, system});
   if (obj == nullptr) return nullptr;
   Locus* l = AsLocus(obj);
   l->domainMin = min;
@@ -105,14 +105,16 @@ struct LociSketch {
     vel::bench::InstallValuesOnce();
     bench.sketch->defaults.angleUnit = 0;
     GObj* origin = bench::FreePoint(sketch, 800, 500);
-    GObj* unitX = Made(sketch, kRowUnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
+    GObj* unitX =
+        Made(sketch, ConstraintRow::UnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
     AxisSpec xSpec{1, 0};
-    GObj* xAxis = Made(sketch, kRowAxis, {origin, unitX}, &xSpec);
-    GObj* unitY = Made(sketch, kRowUnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
+    GObj* xAxis = Made(sketch, ConstraintRow::Axis, {origin, unitX}, &xSpec);
+    GObj* unitY =
+        Made(sketch, ConstraintRow::UnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
     AxisSpec ySpec{0, 0};
-    GObj* yAxis = Made(sketch, kRowAxis, {origin, unitY}, &ySpec);
+    GObj* yAxis = Made(sketch, ConstraintRow::Axis, {origin, unitY}, &ySpec);
     CoordSystemSpec grid{kGridSquare, kGridLines};
-    system = Made(sketch, kRowCoordSystem, {xAxis, yAxis}, &grid);
+    system = Made(sketch, ConstraintRow::CoordinateSystem, {xAxis, yAxis}, &grid);
   }
 };
 
@@ -191,13 +193,16 @@ void BM_PointLocusOverAChain(benchmark::State& state) {
   LociSketch loci;
   Sketch& sketch = *loci.bench.sketch;
   GObj* centre = bench::FreePoint(sketch, 400, 400);
-  GObj* circle = Made(sketch, kRowCircleCenterPoint, {centre, bench::FreePoint(sketch, 500, 400)});
-  GObj* driver = Made(sketch, kRowPointOnPath, {circle}, nullptr, Doubles(sketch, {1.0, 0.0}));
+  GObj* circle =
+      Made(sketch, ConstraintRow::CircleCenterPoint, {centre, bench::FreePoint(sketch, 500, 400)});
+  GObj* driver =
+      Made(sketch, ConstraintRow::PointOnPath, {circle}, nullptr, Doubles(sketch, {1.0, 0.0}));
   std::vector<GObj*> chain;
   GObj* at = driver;
   for (int32_t i = 0; i < 25; ++i) {
-    GObj* segment = Made(sketch, kRowSegment, {at, bench::FreePoint(sketch, 100 + 20 * i, 50)});
-    at = Made(sketch, kRowMidpoint, {segment});
+    GObj* segment =
+        Made(sketch, ConstraintRow::Segment, {at, bench::FreePoint(sketch, 100 + 20 * i, 50)});
+    at = Made(sketch, ConstraintRow::Midpoint, {segment});
     chain.push_back(segment);
     chain.push_back(at);
   }

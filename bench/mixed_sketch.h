@@ -34,17 +34,17 @@ inline int64_t FillMixedSketch(Sketch& sketch, int64_t target, GObj** firstFree)
     GObj* m = FreePoint(sketch, x + 12, y + 14);
     GObj* b = FreePoint(sketch, x + 25, y + 3);
     if (firstFree != nullptr && *firstFree == nullptr) *firstFree = a;
-    GObj* arc = Make(sketch, kRowArcThreePoints, {a, m, b});
-    Make(sketch, kRowSector, {arc});
-    Make(sketch, kRowArcSegment, {arc});
-    GObj* byCentre = Make(sketch, kRowArcCenterPoints, {m, a, b});
-    GObj* onArc = MakeWithParameter(sketch, kRowPointOnPath, {arc}, 0.3);
-    GObj* line = Make(sketch, kRowLine, {m, onArc});
-    Make(sketch, 11, {line, arc});
-    Make(sketch, 12, {line, byCentre});
-    GObj* circle = Make(sketch, kRowCircleCenterPoint, {b, m});
-    Make(sketch, 13, {circle, arc});
-    Make(sketch, 14, {byCentre, circle});
+    GObj* arc = Make(sketch, ConstraintRow::ArcThreePoints, {a, m, b});
+    Make(sketch, ConstraintRow::Sector, {arc});
+    Make(sketch, ConstraintRow::ArcSegment, {arc});
+    GObj* byCentre = Make(sketch, ConstraintRow::ArcCenterPoints, {m, a, b});
+    GObj* onArc = MakeWithParameter(sketch, ToIndex(ConstraintRow::PointOnPath), {arc}, 0.3);
+    GObj* line = Make(sketch, ConstraintRow::Line, {m, onArc});
+    Make(sketch, ConstraintRow::IntersectLineCircle1, {line, arc});
+    Make(sketch, ConstraintRow::IntersectLineCircle2, {line, byCentre});
+    GObj* circle = Make(sketch, ConstraintRow::CircleCenterPoint, {b, m});
+    Make(sketch, ConstraintRow::IntersectCircles1, {circle, arc});
+    Make(sketch, ConstraintRow::IntersectCircles2, {byCentre, circle});
     // Polygons and their boundary crossings join the groups here once their
     // class is installed (a triangle on a, m, b and the general intersection
     // of its boundary with the arc).

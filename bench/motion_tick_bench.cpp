@@ -31,8 +31,8 @@ GObj* PointOnCircle(vel::Sketch& sketch, GObj* circle, double angle) {
   for (int i = 0; i < 4; ++i) items[i] = pair[i];
   vel::HeapHandle parents = 0;
   sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(circle->self));
-  GObj* p = vel::CreateObjectWithDefaults(sketch, vel::kRowPointOnPath, parents, 0, nullptr, params,
-                                          true, false, nullptr);
+  GObj* p = vel::CreateObjectWithDefaults(sketch, vel::ToIndex(vel::ConstraintRow::PointOnPath),
+                                          parents, 0, nullptr, params, true, false, nullptr);
   if (p != nullptr) GObj::Recompute(sketch, p, nullptr, false);
   return p;
 }
@@ -45,8 +45,8 @@ void BM_MotionTick(benchmark::State& state) {
   std::vector<GObj*> freePoints;
   for (GObj* o = bench.sketch->At(bench.sketch->firstObject); o != nullptr;
        o = bench.sketch->At(o->next)) {
-    if (o->row == vel::kRowCircleCenterPoint) circles.push_back(o);
-    if (o->row == vel::kRowFree) freePoints.push_back(o);
+    if (vel::RowOf(*o) == vel::ConstraintRow::CircleCenterPoint) circles.push_back(o);
+    if (vel::RowOf(*o) == vel::ConstraintRow::Free) freePoints.push_back(o);
   }
   vel::SetSpeedUnit(vel::kDefaultSpeedUnit);
   for (int i = 0; i < kMotions; ++i) {

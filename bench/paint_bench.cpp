@@ -51,7 +51,7 @@ class DefaultPreferences : public vel::DocumentServices {
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
-  spec.row = vel::kRowFree;
+  spec.row = vel::ToIndex(vel::ConstraintRow::Free);
   spec.classIndex = vel::kClassPoint;
   spec.genus = 4;
   spec.lineWidth = vel::DocumentSvc().Preferences().defaultLineWidth;
@@ -66,10 +66,11 @@ GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   return p;
 }
 
-GObj* Make(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Make(vel::Sketch& sketch, vel::ConstraintRow row, std::initializer_list<GObj*> parents) {
   vel::HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  return vel::CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  return vel::CreateObjectWithDefaults(sketch, vel::ToIndex(row), block, 0, nullptr, 0, true, false,
+                                       nullptr);
 }
 
 // Groups of ten objects spread over the canvas: two free points, a
@@ -95,14 +96,14 @@ struct PaintedSketch {
       const double y = static_cast<double>((i * 53) % 960) + 20;
       GObj* a = FreePoint(*sketch, x, y);
       GObj* b = FreePoint(*sketch, x + 25, y + 10);
-      GObj* seg = Make(*sketch, vel::kRowSegment, {a, b});
-      GObj* mid = Make(*sketch, vel::kRowMidpoint, {seg});
-      GObj* line = Make(*sketch, 71, {a, b});
-      GObj* perp = Make(*sketch, 5, {mid, line});
-      Make(*sketch, 9, {perp, line});
-      GObj* circle = Make(*sketch, 3, {mid, b});
-      Make(*sketch, 11, {perp, circle});
-      Make(*sketch, 12, {perp, circle});
+      GObj* seg = Make(*sketch, vel::ConstraintRow::Segment, {a, b});
+      GObj* mid = Make(*sketch, vel::ConstraintRow::Midpoint, {seg});
+      GObj* line = Make(*sketch, vel::ConstraintRow::Line, {a, b});
+      GObj* perp = Make(*sketch, vel::ConstraintRow::Perpendicular, {mid, line});
+      Make(*sketch, vel::ConstraintRow::IntersectStraights, {perp, line});
+      GObj* circle = Make(*sketch, vel::ConstraintRow::CircleCenterPoint, {mid, b});
+      Make(*sketch, vel::ConstraintRow::IntersectLineCircle1, {perp, circle});
+      Make(*sketch, vel::ConstraintRow::IntersectLineCircle2, {perp, circle});
       objects += 10;
     }
     vel::RecomputeAll(*sketch);

@@ -33,12 +33,12 @@ vel::HeapHandle Doubles(vel::Sketch& sketch, std::initializer_list<double> value
   return block;
 }
 
-GObj* Made(vel::Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+GObj* Made(vel::Sketch& sketch, vel::ConstraintRow row, std::initializer_list<GObj*> parents,
            int32_t hidden = 0, void* spec = nullptr, vel::HeapHandle params = 0) {
   vel::HeapHandle block = 0;
   for (GObj* p : parents) sketch.heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-  GObj* obj =
-      vel::CreateObjectWithDefaults(sketch, row, block, hidden, spec, params, true, false, nullptr);
+  GObj* obj = vel::CreateObjectWithDefaults(sketch, vel::ToIndex(row), block, hidden, spec, params,
+                                            true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -51,20 +51,21 @@ struct PlottedSketch {
   explicit PlottedSketch(int64_t count) {
     vel::Sketch& sketch = *bench.sketch;
     GObj* origin = vel::bench::FreePoint(sketch, 800, 500);
-    unitX = Made(sketch, vel::kRowUnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
+    unitX =
+        Made(sketch, vel::ConstraintRow::UnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
     vel::AxisSpec xSpec{1, 0};
-    GObj* xAxis = Made(sketch, vel::kRowAxis, {origin, unitX}, 0, &xSpec);
-    GObj* unitY =
-        Made(sketch, vel::kRowUnitPointSquare, {unitX}, 4, nullptr, Doubles(sketch, {40.0}));
+    GObj* xAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitX}, 0, &xSpec);
+    GObj* unitY = Made(sketch, vel::ConstraintRow::UnitPointSquare, {unitX}, 4, nullptr,
+                       Doubles(sketch, {40.0}));
     vel::AxisSpec ySpec{0, 0};
-    GObj* yAxis = Made(sketch, vel::kRowAxis, {origin, unitY}, 0, &ySpec);
+    GObj* yAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitY}, 0, &ySpec);
     vel::CoordSystemSpec grid{vel::kGridSquare, vel::kGridLines};
-    GObj* system = Made(sketch, vel::kRowCoordSystem, {xAxis, yAxis}, 0, &grid);
+    GObj* system = Made(sketch, vel::ConstraintRow::CoordinateSystem, {xAxis, yAxis}, 0, &grid);
     for (int64_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(i % 100) * 0.2 - 10.0;
       const double y = static_cast<double>(i / 100 % 100) * 0.12 - 6.0;
-      if (Made(sketch, vel::kRowPlotFixedXY, {system}, 0, nullptr, Doubles(sketch, {x, y})) !=
-          nullptr)
+      if (Made(sketch, vel::ConstraintRow::PlotFixedXY, {system}, 0, nullptr,
+               Doubles(sketch, {x, y})) != nullptr)
         ++points;
     }
     vel::RecomputeAll(sketch);

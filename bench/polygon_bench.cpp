@@ -27,7 +27,7 @@ int64_t FillPolygonSketch(vel::Sketch& sketch, int64_t target) {
     GObj* b = FreePoint(sketch, x + 30, y + 2);
     GObj* c = FreePoint(sketch, x + 28, y + 31);
     GObj* d = FreePoint(sketch, x + 3, y + 27);
-    GObj* quad = Make(sketch, vel::kRowPolygon, {a, b, c, d});
+    GObj* quad = Make(sketch, vel::ConstraintRow::Polygon, {a, b, c, d});
     uint32_t record[4] = {};
     vel::GetPathClass(vel::kPathPolygon)->EncodeParameter(sketch, quad, 0.4, record);
     vel::HeapHandle params = 0;
@@ -36,11 +36,11 @@ int64_t FillPolygonSketch(vel::Sketch& sketch, int64_t target) {
     std::copy(record, record + 4, sketch.heap.GetBlockData(params, &count));
     vel::HeapHandle parents = 0;
     sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(quad->self));
-    vel::CreateObjectWithDefaults(sketch, vel::kRowPointOnPath, parents, 0, nullptr, params, true,
-                                  false, nullptr);
-    GObj* side = Make(sketch, vel::kRowSegment, {b, c});
-    Make(sketch, vel::kRowTickMark, {side});
-    Make(sketch, 116, {b, c, d});
+    vel::CreateObjectWithDefaults(sketch, vel::ToIndex(vel::ConstraintRow::PointOnPath), parents, 0,
+                                  nullptr, params, true, false, nullptr);
+    GObj* side = Make(sketch, vel::ConstraintRow::Segment, {b, c});
+    Make(sketch, vel::ConstraintRow::TickMark, {side});
+    Make(sketch, vel::ConstraintRow::MarkMinorAngle, {b, c, d});
     objects += shared == a ? 9 : 10;
     shared = c;
   }

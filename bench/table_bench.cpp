@@ -64,8 +64,8 @@ void BM_TableTimedEntries(benchmark::State& state) {
   for (auto _ : state) {
     HeapHandle parents = 0;
     for (GObj* v : values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowTable, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Table), parents, 0,
+                                         nullptr, 0, true, false, nullptr);
     Table* table = AsTable(obj);
     GObj::Recompute(*sketch, obj, nullptr, false);
     table->followsValues = 0;

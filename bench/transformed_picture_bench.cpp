@@ -75,9 +75,9 @@ void BM_TransformedPicture(benchmark::State& state) {
   GObj* driver = bench::FreePoint(*sketch, 0, 0);
   GObj* at = driver;
   for (int32_t i = 0; i < 10; ++i) {
-    GObj* segment = bench::Make(*sketch, kRowSegment,
+    GObj* segment = bench::Make(*sketch, ConstraintRow::Segment,
                                 {at, bench::FreePoint(*sketch, 900 + 10 * i, 50 + 7 * i)});
-    at = bench::Make(*sketch, kRowMidpoint, {segment});
+    at = bench::Make(*sketch, ConstraintRow::Midpoint, {segment});
   }
   GObj* locus = CreateLocus(*sketch, picture, true, at, driver, nullptr);
   const auto cells = static_cast<int32_t>(state.range(0));

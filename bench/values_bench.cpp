@@ -49,7 +49,7 @@ GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
   ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   ObjectSpec objectSpec;
-  objectSpec.row = kRowCalculation;
+  objectSpec.row = ToIndex(ConstraintRow::Calculation);
   objectSpec.classIndex = kClassCalculation;
   return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
                                  true, false, nullptr, false);

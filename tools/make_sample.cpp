@@ -56,7 +56,8 @@ using namespace vel;
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
   // The sketch defaults give the point the style the program gives its own.
-  GObj* obj = CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0, true,
+                                       false, nullptr);
   if (obj == nullptr) return nullptr;
   AsPoint(obj)->x = x;
   AsPoint(obj)->y = y;
@@ -67,7 +68,7 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 
 // An object of the row on the parents, created with the sketch defaults
 // and computed; null when a parent is missing or creation fails.
-GObj* Construct(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents) {
+GObj* Construct(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents) {
   HeapHandle block = 0;
   for (GObj* parent : parents) {
     if (parent == nullptr ||
@@ -75,7 +76,8 @@ GObj* Construct(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parent
       return nullptr;
     }
   }
-  GObj* obj = CreateObjectWithDefaults(sketch, row, block, 0, nullptr, 0, true, false, nullptr);
+  GObj* obj =
+      CreateObjectWithDefaults(sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
@@ -84,20 +86,20 @@ bool BuildTriangle(Sketch& sketch) {
   GObj* a = FreePoint(sketch, 480, 390);
   GObj* b = FreePoint(sketch, 780, 420);
   GObj* c = FreePoint(sketch, 620, 150);
-  GObj* ab = Construct(sketch, kRowSegment, {a, b});
-  GObj* bc = Construct(sketch, kRowSegment, {b, c});
-  GObj* ca = Construct(sketch, kRowSegment, {c, a});
+  GObj* ab = Construct(sketch, ConstraintRow::Segment, {a, b});
+  GObj* bc = Construct(sketch, ConstraintRow::Segment, {b, c});
+  GObj* ca = Construct(sketch, ConstraintRow::Segment, {c, a});
   GObj* built[] = {
       ab,
       bc,
       ca,
-      Construct(sketch, kRowMidpoint, {ab}),
-      Construct(sketch, kRowMidpoint, {bc}),
-      Construct(sketch, kRowMidpoint, {ca}),
-      Construct(sketch, kRowCircleCenterPoint, {a, b}),
+      Construct(sketch, ConstraintRow::Midpoint, {ab}),
+      Construct(sketch, ConstraintRow::Midpoint, {bc}),
+      Construct(sketch, ConstraintRow::Midpoint, {ca}),
+      Construct(sketch, ConstraintRow::CircleCenterPoint, {a, b}),
   };
-  GObj* altitude = Construct(sketch, kRowPerpendicular, {c, ab});
-  GObj* foot = Construct(sketch, kRowIntersectStraights, {altitude, ab});
+  GObj* altitude = Construct(sketch, ConstraintRow::Perpendicular, {c, ab});
+  GObj* foot = Construct(sketch, ConstraintRow::IntersectStraights, {altitude, ab});
   for (GObj* obj : built) {
     if (obj == nullptr) return false;
   }
@@ -115,16 +117,16 @@ bool BuildLabelledTriangle(Sketch& sketch) {
   GObj* b = FreePoint(sketch, 700, 440);
   GObj* c = FreePoint(sketch, 460, 160);
   if (a == nullptr || b == nullptr || c == nullptr) return false;
-  GObj* ab = Construct(sketch, kRowSegment, {a, b});
-  GObj* bc = Construct(sketch, kRowSegment, {b, c});
-  GObj* ca = Construct(sketch, kRowSegment, {c, a});
+  GObj* ab = Construct(sketch, ConstraintRow::Segment, {a, b});
+  GObj* bc = Construct(sketch, ConstraintRow::Segment, {b, c});
+  GObj* ca = Construct(sketch, ConstraintRow::Segment, {c, a});
   if (ab == nullptr || bc == nullptr || ca == nullptr) return false;
   // Labelled once the sides exist, so that each label is placed in the
   // widest gap between them. The points take A, B and C from their class's
   // letters.
   for (GObj* p : {a, b, c}) Label(sketch, p, kLabelSequence);
   // Named after its parents (the side AB) while no one renames it.
-  GObj* middle = Construct(sketch, kRowMidpoint, {ab});
+  GObj* middle = Construct(sketch, ConstraintRow::Midpoint, {ab});
   if (middle == nullptr) return false;
   Label(sketch, middle, kLabelDerived);
   // Placed now, with every side present: a label placed while the document
@@ -177,22 +179,25 @@ bool BuildCoordinates(Sketch& sketch) {
   GObj* origin = FreePoint(sketch, 500, 360);
   if (origin == nullptr) return false;
   origin->genus = 36;  // an origin point
-  GObj* unitX =
-      Made(sketch, kRowUnitPointX, Parents(sketch, {origin}), 0, nullptr, Doubles(sketch, {kUnit}));
+  GObj* unitX = Made(sketch, ToIndex(ConstraintRow::UnitPointX), Parents(sketch, {origin}), 0,
+                     nullptr, Doubles(sketch, {kUnit}));
   AxisSpec xSpec{1, 0};
-  GObj* xAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
-  GObj* unitY = Made(sketch, kRowUnitPointSquare, Parents(sketch, {unitX}), 4, nullptr,
-                     Doubles(sketch, {kUnit}));
+  GObj* xAxis =
+      Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
+  GObj* unitY = Made(sketch, ToIndex(ConstraintRow::UnitPointSquare), Parents(sketch, {unitX}), 4,
+                     nullptr, Doubles(sketch, {kUnit}));
   AxisSpec ySpec{0, 0};
-  GObj* yAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
+  GObj* yAxis =
+      Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
   CoordSystemSpec gridSpec{kGridSquare, kGridLines};
-  GObj* system = Made(sketch, kRowCoordSystem, Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);
+  GObj* system = Made(sketch, ToIndex(ConstraintRow::CoordinateSystem),
+                      Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);
   if (system == nullptr || system->defined == 0) return false;
   system->lineStyle = 2;
   system->lineWidth = 0;
   SetMark(sketch, kSlotCoordSystem, system, nullptr, false);
-  GObj* plotted = Made(sketch, kRowPlotFixedXY, Parents(sketch, {system}), 0, nullptr,
-                       Doubles(sketch, {2.0, 1.0}));
+  GObj* plotted = Made(sketch, ToIndex(ConstraintRow::PlotFixedXY), Parents(sketch, {system}), 0,
+                       nullptr, Doubles(sketch, {2.0, 1.0}));
   return plotted != nullptr && plotted->defined != 0;
 }
 
@@ -203,13 +208,13 @@ bool BuildLocus(Sketch& sketch) {
   GObj* centre = FreePoint(sketch, 400, 380);
   GObj* through = FreePoint(sketch, 560, 380);
   GObj* apex = FreePoint(sketch, 700, 220);
-  GObj* circle = Construct(sketch, kRowCircleCenterPoint, {centre, through});
+  GObj* circle = Construct(sketch, ConstraintRow::CircleCenterPoint, {centre, through});
   if (circle == nullptr) return false;
   constexpr double kStartAngle = 0.9;
-  GObj* rider = Made(sketch, kRowPointOnPath, Parents(sketch, {circle}), 0, nullptr,
-                     Doubles(sketch, {std::cos(kStartAngle), std::sin(kStartAngle)}));
-  GObj* side = Construct(sketch, kRowSegment, {rider, apex});
-  GObj* middle = Construct(sketch, kRowMidpoint, {side});
+  GObj* rider = Made(sketch, ToIndex(ConstraintRow::PointOnPath), Parents(sketch, {circle}), 0,
+                     nullptr, Doubles(sketch, {std::cos(kStartAngle), std::sin(kStartAngle)}));
+  GObj* side = Construct(sketch, ConstraintRow::Segment, {rider, apex});
+  GObj* middle = Construct(sketch, ConstraintRow::Midpoint, {side});
   if (middle == nullptr || middle->defined == 0) return false;
   GObj* locus = CreateLocus(sketch, circle, false, middle, rider, nullptr);
   return locus != nullptr && locus->defined != 0;

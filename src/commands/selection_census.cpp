@@ -93,11 +93,12 @@ bool MarkedSystemPolar(const Sketch* sketch) {
 }  // namespace
 
 bool IsFreePointObject(const GObj* obj) {
-  return obj->classIndex == kClassPoint && (obj->row == kRowFree || obj->row == kRowPointOnPath);
+  return obj->classIndex == kClassPoint &&
+         (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::PointOnPath);
 }
 
 bool IsFreeParameterObject(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree &&
+  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free &&
          (GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
           GenusIsA(obj->genus, kGenusAngleParameter));
 }
@@ -180,7 +181,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     if (motion < 3) allDriven = false;
     if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
-    if (obj->row == kRowDynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
+    if (RowOf(*obj) == ConstraintRow::DynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||

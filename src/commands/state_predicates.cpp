@@ -178,7 +178,8 @@ bool PairsOfPointsOrValues(const std::vector<GObj*>& selection) {
 
 const GObj* Uncolored(const Sketch& sketch, const GObj* obj) {
   for (int32_t depth = 0;
-       obj != nullptr && obj->row == kRowDynamicColor && depth < kMaxColorCopyDepth; ++depth)
+       obj != nullptr && RowOf(*obj) == ConstraintRow::DynamicColor && depth < kMaxColorCopyDepth;
+       ++depth)
     obj = ParentAt(sketch, obj, 0);
   return obj;
 }
@@ -271,8 +272,8 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
       result = StraightsIntersect(selection);
       break;
     case 5:
-      result = !selection.empty() &&
-               (selection[0]->row == kRowPlotFixedXY || selection[0]->row == kRowPlotFixedPolar);
+      result = !selection.empty() && (RowOf(*selection[0]) == ConstraintRow::PlotFixedXY ||
+                                      RowOf(*selection[0]) == ConstraintRow::PlotFixedPolar);
       break;
     case 6:
       result = c.total % 2 == 0;
@@ -318,7 +319,8 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
     case 17:
     case 18: {
       const GObj* base = selection.empty() ? nullptr : Uncolored(*sketch, selection[0]);
-      const int32_t wanted = record == kRecordLocus ? kRowPointOnPath : kRowFree;
+      const int32_t wanted = record == kRecordLocus ? ToIndex(ConstraintRow::PointOnPath)
+                                                    : ToIndex(ConstraintRow::Free);
       result = base != nullptr && base->row == wanted;
       break;
     }

@@ -138,8 +138,8 @@ bool ReadCircleEquation(const GObj* circle, const Frame& frame, Reading* out) {
 bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
   Frame frame;
   if (ParentCount(sketch, obj) < 2 || !ReadFrame(parents[1], &frame)) return false;
-  switch (obj->row) {
-    case kRowCoordinates: {
+  switch (RowOf(*obj)) {
+    case ConstraintRow::Coordinates: {
       PointD p;
       if (!ReadPoint(parents[0], frame, &p)) return false;
       out->form = kFormCoordinates;
@@ -147,7 +147,7 @@ bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
       out->numbers[1] = p.y;
       break;
     }
-    case kRowPolarCoordinates: {
+    case ConstraintRow::PolarCoordinates: {
       PointD p;
       if (!ReadPoint(parents[0], frame, &p)) return false;
       const double r = std::sqrt(p.x * p.x + p.y * p.y);
@@ -157,10 +157,10 @@ bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
           r == 0.0 ? 0.0 : AngleInUnit(std::atan2(p.y, p.x), sketch.defaults.angleUnit);
       break;
     }
-    case kRowLinearEquation:
+    case ConstraintRow::LinearEquation:
       if (!ReadLineEquation(parents[0], frame, out)) return false;
       break;
-    case kRowCircleEquation:
+    case ConstraintRow::CircleEquation:
       if (!ReadCircleEquation(parents[0], frame, out)) return false;
       break;
     default:
@@ -379,7 +379,8 @@ int32_t AnalyticTextForm(const GObj* obj) {
 
 void InstallAnalyticTexts() {
   for (int32_t row :
-       {kRowCoordinates, kRowLinearEquation, kRowCircleEquation, kRowPolarCoordinates}) {
+       {ToIndex(ConstraintRow::Coordinates), ToIndex(ConstraintRow::LinearEquation),
+        ToIndex(ConstraintRow::CircleEquation), ToIndex(ConstraintRow::PolarCoordinates)}) {
     MutableConstraint(row)->Evaluate = &EvaluateAnalyticText;
   }
 }

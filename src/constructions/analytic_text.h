@@ -1,5 +1,5 @@
 #pragma once
-// The texts measured in a coordinate system (text objects of rows 57
+// The texts measured in a coordinate system (text objects of rows Coordinates
 // coordinates, 58 line equation, 59 circle equation and 88 polar
 // coordinates): a choice node whose alternatives are the forms of one
 // group, built once from string list 6 and then refilled in place.
@@ -9,13 +9,6 @@
 #include "engine/sketch/gobj.h"
 
 namespace vel {
-
-enum AnalyticRow : int32_t {
-  kRowCoordinates = 57,
-  kRowLinearEquation = 58,
-  kRowCircleEquation = 59,
-  kRowPolarCoordinates = 88,
-};
 
 enum AnalyticFormId : int32_t {
   kFormCoordinates = 0,     // (x, y)
@@ -110,7 +103,8 @@ inline constexpr std::array<AnalyticForm, kAnalyticFormCount> kAnalyticForms = {
 int32_t AnalyticGroupStart(int32_t form);
 int32_t AnalyticGroupSize(int32_t form);
 
-// The evaluator of rows 57, 58, 59 and 88.
+// The evaluator of rows Coordinates, LinearEquation, CircleEquation and
+// PolarCoordinates.
 void EvaluateAnalyticText(Sketch& sketch, GObj* obj, GObj** parents);
 // The form the built text shows; -1 before it is built.
 int32_t AnalyticTextForm(const GObj* obj);

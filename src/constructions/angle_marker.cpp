@@ -38,7 +38,8 @@ AngleMarkerSpec g_defaults;
 constexpr int32_t kMaxArcCount = 4;
 
 bool IsMarkerRow(int32_t row) {
-  return row >= kRowMarkMinorAngle && row <= kRowMarkAngleCw;
+  return row >= ToIndex(ConstraintRow::MarkMinorAngle) &&
+         row <= ToIndex(ConstraintRow::MarkAngleCw);
 }
 
 bool IsExternalEnd(const TransferEndpoint& e) {
@@ -112,11 +113,12 @@ void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags) {
 }
 
 int32_t MarkerRowOfKind(int32_t kind) {
-  return kind >= 0 && kind <= 3 ? kRowMarkMinorAngle + kind : kRowMarkMinorAngle;
+  return kind >= 0 && kind <= 3 ? ToIndex(ConstraintRow::MarkMinorAngle) + kind
+                                : ToIndex(ConstraintRow::MarkMinorAngle);
 }
 
 int32_t MarkerKindOfRow(int32_t row) {
-  return IsMarkerRow(row) ? row - kRowMarkMinorAngle : 0;
+  return IsMarkerRow(row) ? row - ToIndex(ConstraintRow::MarkMinorAngle) : 0;
 }
 
 int32_t AngleMarker::Init(Sketch&, GObj* obj, void* initData) {
@@ -177,14 +179,14 @@ void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents) {
   if (o != 0) {
     if (g + kMarkPi < kStraightLimit) g += kMarkTwoPi;
     u = g;
-    switch (obj->row) {
-      case kRowMarkMinorAngle:
+    switch (RowOf(*obj)) {
+      case ConstraintRow::MarkMinorAngle:
         if (u > kStraightLimit) u -= kMarkTwoPi;
         break;
-      case kRowMarkMajorAngle:
+      case ConstraintRow::MarkMajorAngle:
         if (u <= kStraightLimit) u -= kMarkTwoPi;
         break;
-      case kRowMarkAngleCcw:
+      case ConstraintRow::MarkAngleCcw:
         u -= kMarkTwoPi;
         break;
       default:
@@ -192,11 +194,11 @@ void EvaluateAngleMarker(Sketch& sketch, GObj* obj, GObj** parents) {
     }
   } else {
     const bool straight = a.x * b.x + a.y * b.y <= 0.0;
-    switch (obj->row) {
-      case kRowMarkMajorAngle:
+    switch (RowOf(*obj)) {
+      case ConstraintRow::MarkMajorAngle:
         u = straight ? kMarkPi : kMarkTwoPi;
         break;
-      case kRowMarkAngleCw:
+      case ConstraintRow::MarkAngleCw:
         u = straight ? kMarkPi : 0.0;
         break;
       default:
@@ -436,7 +438,8 @@ void InstallAngleMarkerClass(Modules& modules) {
   cls->GetStyleAttributes = &AngleMarker::GetStyleAttributes;
   cls->GetDefaultColorSlot = &AngleMarker::GetDefaultColorSlot;
   cls->GetAnchorPoint = &AngleMarker::GetAnchorPoint;
-  for (int32_t row = kRowMarkMinorAngle; row <= kRowMarkAngleCw; ++row) {
+  for (int32_t row = ToIndex(ConstraintRow::MarkMinorAngle);
+       row <= ToIndex(ConstraintRow::MarkAngleCw); ++row) {
     MutableConstraint(row)->Evaluate = &EvaluateAngleMarker;
   }
   modules.Hooks<ClassAccess>().Set(&ClassAccess::markerAngle, &ReadMarkerAngle);

@@ -18,13 +18,6 @@ class Modules;
 
 struct TransferContext;
 
-enum AngleMarkerRow : int32_t {
-  kRowMarkMinorAngle = 116,
-  kRowMarkMajorAngle = 117,
-  kRowMarkAngleCcw = 118,
-  kRowMarkAngleCw = 119,
-};
-
 struct AngleMarker : GObj {
   int32_t arcCount;  // first: the opacity floor reads it there
   int32_t flags;     // bit 0: the outermost mark carries a direction tick
@@ -73,7 +66,7 @@ bool HasAngleMarkerLayout(const GObj* obj);
 // Application defaults for new markers.
 AngleMarkerSpec DefaultMarkerSpec();
 void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags);
-// Marker kind index 0-3 and rows 116-119.
+// Marker kind index 0-3 and rows MarkMinorAngle to MarkAngleCw.
 int32_t MarkerRowOfKind(int32_t kind);
 int32_t MarkerKindOfRow(int32_t row);
 

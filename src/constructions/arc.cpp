@@ -555,7 +555,7 @@ void EvaluateArcOnCircle(Sketch& sketch, GObj* obj, GObj** parents) {
     obj->defined = 0;
     return;
   }
-  if (obj->row == kRowArcOnCircle) {
+  if (RowOf(*obj) == ConstraintRow::ArcOnCircle) {
     CircleRecord circle;
     if (!HasCircleLayout(parents[0]) || !GetCircleRecord(parents[0], &circle)) {
       obj->defined = 0;
@@ -702,11 +702,11 @@ void InstallArcClasses(Modules& modules) {
     cls->GetDefaultColorSlot = outline ? &ColorSlotCurve : &ColorSlotInterior;
     cls->GetAnchorPoint = &PathAnchorPoint;
   }
-  MutableConstraint(kRowArcOnCircle)->Evaluate = &EvaluateArcOnCircle;
-  MutableConstraint(kRowArcCenterPoints)->Evaluate = &EvaluateArcOnCircle;
-  MutableConstraint(kRowArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
-  MutableConstraint(kRowSector)->Evaluate = &EvaluateArcInterior;
-  MutableConstraint(kRowArcSegment)->Evaluate = &EvaluateArcInterior;
+  MutableConstraint(ConstraintRow::ArcOnCircle)->Evaluate = &EvaluateArcOnCircle;
+  MutableConstraint(ConstraintRow::ArcCenterPoints)->Evaluate = &EvaluateArcOnCircle;
+  MutableConstraint(ConstraintRow::ArcThreePoints)->Evaluate = &EvaluateArcThreePoints;
+  MutableConstraint(ConstraintRow::Sector)->Evaluate = &EvaluateArcInterior;
+  MutableConstraint(ConstraintRow::ArcSegment)->Evaluate = &EvaluateArcInterior;
   modules.Hooks<LineGeometrySources>().Set(&LineGeometrySources::arc, &LineSource);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcRecord, &ArcRecordReader);
   modules.Hooks<ClassAccess>().Set(&ClassAccess::arcMeasures, &ArcMeasuresReader);

@@ -22,12 +22,6 @@ class Modules;
 
 struct TransferContext;
 
-enum ArcRow : int32_t {
-  kRowArcThreePoints = 93,
-  kRowSector = 94,
-  kRowArcSegment = 95,
-};
-
 inline constexpr int32_t kGenusArc = 24;
 inline constexpr int32_t kGenusArcInterior = 25;
 inline constexpr int32_t kGenusSector = 26;

@@ -382,15 +382,15 @@ bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj) {
 
 bool UnitPoint(const Sketch& sketch, const GObj* obj, GObj** point) {
   if (point != nullptr) *point = nullptr;
-  if (!HasAxisLayout(obj) || obj->row != kRowAxis) return false;
+  if (!HasAxisLayout(obj) || RowOf(*obj) != ConstraintRow::Axis) return false;
   GObj* unit = ParentAt(sketch, obj, 1);
   if (unit == nullptr) return false;
-  switch (unit->row) {
-    case kRowUnitPointX:
-    case kRowUnitPointY:
-    case kRowUnitPointSquare:
-    case kRowUnitPointRect:
-    case kRowUnitPointRect2:
+  switch (RowOf(*unit)) {
+    case ConstraintRow::UnitPointX:
+    case ConstraintRow::UnitPointY:
+    case ConstraintRow::UnitPointSquare:
+    case ConstraintRow::UnitPointRect:
+    case ConstraintRow::UnitPointRect2:
       if (point != nullptr) *point = unit;
       return true;
     default:
@@ -470,9 +470,9 @@ void InstallAxisClass(Modules& modules) {
   cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
-  MutableConstraint(kRowAxis)->Evaluate = &axis::EvaluateUnitPoint;
-  MutableConstraint(kRowAxisUnitLength)->Evaluate = &axis::EvaluateUnitLength;
-  MutableConstraint(kRowUnitCircleAxis)->Evaluate = &axis::EvaluateUnitCircle;
+  MutableConstraint(ConstraintRow::Axis)->Evaluate = &axis::EvaluateUnitPoint;
+  MutableConstraint(ConstraintRow::AxisUnitLength)->Evaluate = &axis::EvaluateUnitLength;
+  MutableConstraint(ConstraintRow::UnitCircleAxis)->Evaluate = &axis::EvaluateUnitCircle;
 
   PathClass* path = MutablePathClass(kPathAxis);
   path->NormalizedParameterOf = &AxisNormalizedParameterOf;

@@ -20,12 +20,6 @@ class Modules;
 struct TransferContext;
 struct TextNode;
 
-enum AxisRow : int32_t {
-  kRowAxis = 66,            // origin point, unit point
-  kRowAxisUnitLength = 67,  // origin point, unit length (segment or value)
-  kRowUnitCircleAxis = 68,  // a circle: centre and radius
-};
-
 inline constexpr int32_t kGenusAxis = 33;
 inline constexpr int32_t kTickLabelCacheSize = 60;
 inline constexpr int32_t kTickLabelTemplateCount = 10;
@@ -106,7 +100,7 @@ void SetAxisMetrics(const AxisMetrics& metrics);
 
 namespace axis {
 
-// Evaluators of rows 66, 67 and 68.
+// Evaluators of rows Axis, AxisUnitLength and UnitCircleAxis.
 void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents);
@@ -147,7 +141,7 @@ int32_t NearestTick(const Sketch& sketch, GObj* obj, double* offset, PointD poin
                     ShortRect* rect);
 bool HitTestTickLabel(const Sketch& sketch, double* value, GObj* obj, PointD point);
 
-// The unit point of an axis of row 66 whose second parent is a unit point.
+// The unit point of an axis of row Axis whose second parent is a unit point.
 bool UnitPoint(const Sketch& sketch, const GObj* obj, GObj** point);
 // Every coordinate system among its dependents is polar (and there is one).
 bool IsPolarOnly(const Sketch& sketch, const GObj* obj);

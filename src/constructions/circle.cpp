@@ -262,9 +262,9 @@ void InstallCircleClasses() {
     cls->GetAnchorPoint = &PathAnchorPoint;
     cls->RefreshScreenCopies = &Circle::RefreshScreenCopies;
   }
-  MutableConstraint(kRowCircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
-  MutableConstraint(kRowCircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;
-  MutableConstraint(kRowCircleInterior)->Evaluate = &EvaluateCircleInterior;
+  MutableConstraint(ConstraintRow::CircleCenterPoint)->Evaluate = &EvaluateCircleCenterPoint;
+  MutableConstraint(ConstraintRow::CircleCenterRadius)->Evaluate = &EvaluateCircleCenterRadius;
+  MutableConstraint(ConstraintRow::CircleInterior)->Evaluate = &EvaluateCircleInterior;
   InstallCirclePathRow();
 }
 

@@ -17,12 +17,6 @@ struct Sketch;
 struct TransferContext;
 struct OutputRecord;
 
-// Rows 3 and 4 (circle by centre and point, by centre and radius) are
-// named in the engine's constraint table, which reads them too.
-enum CircleRow : int32_t {
-  kRowCircleInterior = 10,
-};
-
 struct Circle : GObj {
   double cx;
   double cy;

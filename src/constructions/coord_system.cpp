@@ -1,4 +1,4 @@
-// The coordinate-system class: its row-69 evaluator, creation record, class
+// The coordinate-system class: its CoordinateSystem row evaluator, creation record, class
 // slots and the frame reader that plotted points and measurements use.
 #include "constructions/coord_system.h"
 
@@ -164,7 +164,7 @@ void InstallCoordSystemClass(Modules& modules) {
   cls->DefaultOpacity = &DefaultOpacityOne;
   cls->GetStyleAttributes = &StyleAttributes;
   cls->GetDefaultColorSlot = &DefaultColorSlot;
-  MutableConstraint(kRowCoordSystem)->Evaluate = &coord::Evaluate;
+  MutableConstraint(ConstraintRow::CoordinateSystem)->Evaluate = &coord::Evaluate;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::coordSystemFrame, &FrameOf);
 

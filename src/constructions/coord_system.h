@@ -15,8 +15,6 @@ namespace vel {
 class Modules;
 
 struct TransferContext;
-
-inline constexpr int32_t kRowCoordSystem = 69;
 inline constexpr int32_t kGenusCoordSystem = 34;
 
 enum GridForm : int32_t { kGridPolar = 0, kGridSquare = 1, kGridRectangular = 2 };
@@ -80,7 +78,7 @@ void SetGridMetrics(const GridMetrics& metrics);
 
 namespace coord {
 
-void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
+void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row CoordinateSystem
 int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSpec
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);

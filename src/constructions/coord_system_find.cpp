@@ -98,10 +98,11 @@ void ShowWithAxes(Sketch& sketch, GObj* system) {
   GObj* h = nullptr;
   GObj* v = nullptr;
   if (coord::AxesOf(sketch, system, &h, &v)) {
-    if (h->row == kRowAxis || h->row == kRowAxisUnitLength) add(ParentAt(sketch, h, 0));
+    if (RowOf(*h) == ConstraintRow::Axis || RowOf(*h) == ConstraintRow::AxisUnitLength)
+      add(ParentAt(sketch, h, 0));
     for (GObj* a : {h, v}) {
       add(a);
-      if (a->row == kRowAxis) add(ParentAt(sketch, a, 1));
+      if (RowOf(*a) == ConstraintRow::Axis) add(ParentAt(sketch, a, 1));
     }
   }
   if (head == nullptr) return;

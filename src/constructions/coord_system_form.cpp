@@ -1,7 +1,8 @@
 // Changing the grid form and the axes' pi-based ticks, as one history step
 // that exchanges its saved values with the live ones. A square grid keeps
-// its second unit point on the first unit's distance (rows 62 and 64,
-// hidden); a rectangular one lets the user drag it (rows 63 and 65, shown).
+// its second unit point on the first unit's distance (rows UnitPointSquare
+// and UnitPointSquare2, hidden); a rectangular one lets the user drag it
+// (rows UnitPointRect and UnitPointRect2, shown).
 #include <algorithm>
 #include <cstring>
 
@@ -45,19 +46,24 @@ int32_t Flag(int32_t value) {
   return value != 0 ? 1 : 0;
 }
 
-// The unit point an axis of row 66 runs through.
+// The unit point an axis of row Axis runs through.
 GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
-  if (axis->row != kRowAxis || ParentCount(sketch, axis) < 2) return nullptr;
+  if (RowOf(*axis) != ConstraintRow::Axis || ParentCount(sketch, axis) < 2) return nullptr;
   GObj* point = ParentAt(sketch, axis, 1);
   return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
 }
 
-// The row a unit point may change to keeps its parent: rows 62 and 63 hang
-// on the other unit point, rows 64 and 65 on the other axis.
+// The row a unit point may change to keeps its parent: rows UnitPointSquare and
+// UnitPointRect hang on the other unit point, UnitPointSquare2 and
+// UnitPointRect2 on the other axis.
 bool SameParentKind(int32_t row, int32_t target) {
-  const bool onPoint = target == kRowUnitPointSquare || target == kRowUnitPointRect;
-  if (onPoint) return row == kRowUnitPointSquare || row == kRowUnitPointRect;
-  return row == kRowUnitPointSquare2 || row == kRowUnitPointRect2;
+  const bool onPoint = target == ToIndex(ConstraintRow::UnitPointSquare) ||
+                       target == ToIndex(ConstraintRow::UnitPointRect);
+  if (onPoint)
+    return row == ToIndex(ConstraintRow::UnitPointSquare) ||
+           row == ToIndex(ConstraintRow::UnitPointRect);
+  return row == ToIndex(ConstraintRow::UnitPointSquare2) ||
+         row == ToIndex(ConstraintRow::UnitPointRect2);
 }
 
 // The vertical unit point redefined as `row`; false when the axis has no
@@ -80,22 +86,26 @@ bool PlanForm(const Sketch& sketch, const GObj* h, const GObj* v, int32_t form, 
     case kGridPolar:
       return true;
     case kGridSquare:
-      if (h->row == kRowUnitCircleAxis) return true;
-      if (h->row == kRowAxis) {
-        return v->row == kRowAxis &&
-               Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+      if (RowOf(*h) == ConstraintRow::UnitCircleAxis) return true;
+      if (RowOf(*h) == ConstraintRow::Axis) {
+        return RowOf(*v) == ConstraintRow::Axis &&
+               Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare), kHiddenUnderNewObject,
+                        0, plan);
       }
-      if (h->row == kRowAxisUnitLength) {
-        return v->row == kRowAxis
-                   ? Redefine(sketch, v, kRowUnitPointSquare2, kHiddenUnderNewObject, 0, plan)
-                   : Redefine(sketch, v, kRowUnitPointSquare, kHiddenUnderNewObject, 0, plan);
+      if (RowOf(*h) == ConstraintRow::AxisUnitLength) {
+        return RowOf(*v) == ConstraintRow::Axis
+                   ? Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare2),
+                              kHiddenUnderNewObject, 0, plan)
+                   : Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointSquare),
+                              kHiddenUnderNewObject, 0, plan);
       }
       return false;
     case kGridRectangular:
-      if (h->row == kRowAxis) return Redefine(sketch, v, kRowUnitPointRect, kShown, 1, plan);
-      if (h->row == kRowAxisUnitLength) {
-        return v->row == kRowAxisUnitLength ||
-               Redefine(sketch, v, kRowUnitPointRect2, kShown, 1, plan);
+      if (RowOf(*h) == ConstraintRow::Axis)
+        return Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointRect), kShown, 1, plan);
+      if (RowOf(*h) == ConstraintRow::AxisUnitLength) {
+        return RowOf(*v) == ConstraintRow::AxisUnitLength ||
+               Redefine(sketch, v, ToIndex(ConstraintRow::UnitPointRect2), kShown, 1, plan);
       }
       return false;
     default:
@@ -150,7 +160,7 @@ bool RecordFormChange(Sketch& sketch, const CoordSystemUndo& undo, int32_t kind)
 }
 
 bool IsUnitPointRow(int32_t row) {
-  return row >= kRowUnitPointX && row <= kRowUnitPointRect2;
+  return row >= ToIndex(ConstraintRow::UnitPointX) && row <= ToIndex(ConstraintRow::UnitPointRect2);
 }
 
 void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
@@ -171,7 +181,8 @@ void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   point->row = undo->unitRow;
   undo->unitRow = oldRow;
   if (point->row != oldRow) ++sketch.structureStamp;
-  if (point->row == kRowUnitPointSquare || point->row == kRowUnitPointSquare2) {
+  if (RowOf(*point) == ConstraintRow::UnitPointSquare ||
+      RowOf(*point) == ConstraintRow::UnitPointSquare2) {
     // It follows the other unit again.
     GObj::Recompute(sketch, point, nullptr, false);
   } else {

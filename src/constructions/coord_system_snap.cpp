@@ -62,7 +62,8 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 }
 
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || obj->row != kRowFree) return;
+  if (obj == nullptr || obj->classIndex != kClassPoint || RowOf(*obj) != ConstraintRow::Free)
+    return;
   if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, kGenusUnitPoint)) return;
   const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;

@@ -25,7 +25,7 @@ void EvaluateGeneralIntersection(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallGeneralIntersection() {
-  MutableConstraint(kRowIntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
+  MutableConstraint(ConstraintRow::IntersectGeneral)->Evaluate = &EvaluateGeneralIntersection;
   InstallGeneralIntersectionCache(ProgramModules());
 }
 

@@ -37,8 +37,8 @@ namespace {
 void PlaceAtOwnPosition(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || obj->classIndex != kClassPoint) return;
   const Point* point = AsPoint(obj);
-  Point::MoveTo(sketch, obj, obj->row == kRowFree ? 1 : obj->defined, nullptr, false, point->x,
-                point->y);
+  Point::MoveTo(sketch, obj, RowOf(*obj) == ConstraintRow::Free ? 1 : obj->defined, nullptr, false,
+                point->x, point->y);
 }
 
 }  // namespace

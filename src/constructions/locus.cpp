@@ -7,8 +7,9 @@ bool IsLocus(const GObj* obj) {
   return obj != nullptr && obj->classIndex == kClassLocus && obj->allocatedSize >= sizeof(Locus);
 }
 
-bool IsFunctionPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+bool IsFunctionPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 }  // namespace vel

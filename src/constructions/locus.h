@@ -21,17 +21,6 @@ namespace vel {
 
 struct TransferContext;
 
-enum LocusRow : int32_t {
-  kRowLocusOnPath = 42,  // the driver is a point on a path
-  kRowFunctionPlot = 86,
-  kRowLocusOfValue = 108,  // the driver is a value
-  kRowTransformPicture = 113,
-  kRowTransformPoint = 114,  // class 1: a point carried through a point mapping
-  kRowTransformPath = 115,   // a path carried through a point mapping
-  kRowParametricPlot = 121,
-  kRowPolarParametricPlot = 122,
-};
-
 // Plot forms; loci and transformed pictures use kFormLocus.
 enum PlotForm : int32_t {
   kFormYOfX = 0,
@@ -151,7 +140,7 @@ inline const Locus* AsLocus(const GObj* obj) {
   return static_cast<const Locus*>(obj);
 }
 bool IsLocus(const GObj* obj);
-// Rows 86, 121 and 122.
-bool IsFunctionPlotRow(int32_t row);
+// Rows FunctionPlot, ParametricPlot and PolarParametricPlot.
+bool IsFunctionPlotRow(ConstraintRow row);
 
 }  // namespace vel

@@ -29,8 +29,8 @@ struct DriverWalk {
 // A locus that samples the same driver on the same path: what depends on it
 // does not move with the driver.
 bool SamplesSameDriver(const GObj* obj, const DriverWalk& walk) {
-  if (obj->row != kRowLocusOnPath && obj->row != kRowTransformPoint &&
-      obj->row != kRowTransformPath) {
+  if (RowOf(*obj) != ConstraintRow::Locus && RowOf(*obj) != ConstraintRow::TransformPoint &&
+      RowOf(*obj) != ConstraintRow::TransformLocus) {
     return false;
   }
   return ParentAt(walk.sketch, obj, 2) == walk.driver &&
@@ -74,11 +74,12 @@ HeapHandle PictureScaleBlock(SketchHeap& heap) {
 }  // namespace
 
 int32_t LocusRowFor(const GObj* path, bool mapping) {
-  if (!mapping) return path != nullptr ? kRowLocusOnPath : kRowLocusOfValue;
+  if (!mapping)
+    return path != nullptr ? ToIndex(ConstraintRow::Locus) : ToIndex(ConstraintRow::ValueLocus);
   if (path == nullptr) return -1;
-  if (path->classIndex == kClassPicture) return kRowTransformPicture;
-  if (path->classIndex == kClassPoint) return kRowTransformPoint;
-  return kRowTransformPath;
+  if (path->classIndex == kClassPicture) return ToIndex(ConstraintRow::TransformPicture);
+  if (path->classIndex == kClassPoint) return ToIndex(ConstraintRow::TransformPoint);
+  return ToIndex(ConstraintRow::TransformLocus);
 }
 
 uint32_t StampLocusDriverDependents(Sketch& sketch, GObj* driver, const GObj* path) {
@@ -94,7 +95,8 @@ bool LocusBuildDependencyPath(Sketch& sketch, int32_t row, GObj* path, GObj* dri
   *chain = nullptr;
   if (driver == nullptr || traced == nullptr) return false;
   const uint32_t dependents = StampLocusDriverDependents(sketch, driver, path);
-  if (row == kRowLocusOnPath && path != nullptr && path->generation == dependents) return false;
+  if (row == ToIndex(ConstraintRow::Locus) && path != nullptr && path->generation == dependents)
+    return false;
   // The driver traced by itself: nothing lies between them.
   if (traced == driver) return true;
   if (traced->generation != dependents) return false;
@@ -154,7 +156,7 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
   HeapHandle parents = LocusBuildParentList(sketch, row, path, driver, traced);
   if (parents == 0) return nullptr;
   HeapHandle params = 0;
-  if (row == kRowTransformPicture) {
+  if (row == ToIndex(ConstraintRow::TransformPicture)) {
     params = PictureScaleBlock(sketch.heap);
     if (params == 0) {
       sketch.heap.Free(&parents);

@@ -115,7 +115,7 @@ int32_t PictureSampleCount(const GObj* picture) {
   return static_cast<int32_t>(std::min<int64_t>(pixels, cap));
 }
 
-bool IsPlotRow(int32_t row) {
+bool IsPlotRow(ConstraintRow row) {
   return IsFunctionPlotRow(row);
 }
 
@@ -131,7 +131,7 @@ void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   l->traceKind = GetTraceKind(0);
   l->perSampleColor = 0;
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
-  if (obj->row == kRowFunctionPlot) {
+  if (RowOf(*obj) == ConstraintRow::FunctionPlot) {
     int32_t form = l->form;
     if (!ReadFunctionPlotForm(ParentAt(*sketch, obj, 0), &form)) form = l->form;
     l->form = form >= kFormYOfX && form <= kFormThetaOfR ? form : kFormYOfX;
@@ -159,7 +159,7 @@ void InitTransformedPicture(const Sketch& sketch, GObj* obj, const LocusBlock* b
   if (block == nullptr) l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));
 }
 
-// Loci of rows 42, 108 and 115. False when the traced object cannot be
+// Loci of rows Locus, ValueLocus and TransformLocus. False when the traced object cannot be
 // traced.
 bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
@@ -169,14 +169,14 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   const TraceKind* kind = GetTraceKind(tracedClass->shapeKind);
   // A locus of a locus of a locus would copy copies it does not own.
   if (kind == nullptr || IsLocusOfLocus(traced)) return false;
-  l->perSampleColor = traced->row == kRowDynamicColor ? 1 : 0;
+  l->perSampleColor = RowOf(*traced) == ConstraintRow::DynamicColor ? 1 : 0;
   l->tracedClass = traced->classIndex;
   l->traceKind = kind;
   l->form = kFormLocus;
-  const int32_t row = obj->row;
-  GObj* carried = row == kRowLocusOfValue ? nullptr : ParentAt(*sketch, obj, 1);
+  const ConstraintRow row = RowOf(*obj);
+  GObj* carried = row == ConstraintRow::ValueLocus ? nullptr : ParentAt(*sketch, obj, 1);
   if (block == nullptr) {
-    if (row == kRowLocusOfValue) {
+    if (row == ConstraintRow::ValueLocus) {
       const GObj* driver = ParentAt(*sketch, obj, 1);
       const int32_t genus = driver != nullptr ? driver->genus : 0;
       l->angleDomain = GenusIsA(genus, kGenusAngleParameter) ? 1 : 0;
@@ -191,14 +191,14 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     } else {
       DomainFromPath(sketch, l, carried);
     }
-  } else if (row != kRowLocusOfValue) {
+  } else if (row != ConstraintRow::ValueLocus) {
     const int32_t context = CreationContextOf(sketch);
     if (context == kCreateReadingSource || context == kCreateTool) {
       DomainFromPath(sketch, l, carried);
     }
   }
 
-  if (row == kRowTransformPath && carried != nullptr) {
+  if (row == ConstraintRow::TransformLocus && carried != nullptr) {
     obj->color = carried->color;
     const GObjClass* cc = GetClass(carried->classIndex);
     const uint32_t attributes = cc != nullptr && cc->GetStyleAttributes != nullptr
@@ -213,7 +213,7 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     obj->pointStyle = traced->pointStyle;
   }
 
-  if (row == kRowTransformPath && carried != nullptr) {
+  if (row == ConstraintRow::TransformLocus && carried != nullptr) {
     if (IsLocus(carried)) {
       l->endpointMarks = AsLocus(carried)->endpointMarks;
     } else {
@@ -252,7 +252,7 @@ LocusDomain RememberedLocusDomain(const Sketch* sketch, int32_t kind) {
 }
 
 void LocusRememberDomain(const Sketch* sketch, const GObj* locus) {
-  if (!IsLocus(locus) || locus->row != kRowLocusOfValue) return;
+  if (!IsLocus(locus) || RowOf(*locus) != ConstraintRow::ValueLocus) return;
   const Locus* l = AsLocus(locus);
   const LocusDomain d{l->domainMin, l->domainMax};
   if (!std::isfinite(d.min) || !std::isfinite(d.max)) return;
@@ -282,7 +282,9 @@ void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, dou
   }
   if (plot == nullptr || form < kFormYOfX || form > kFormThetaOfR) return;
   const GObj* system =
-      sketch != nullptr ? ParentAt(*sketch, plot, plot->row == kRowFunctionPlot ? 1 : 2) : nullptr;
+      sketch != nullptr
+          ? ParentAt(*sketch, plot, RowOf(*plot) == ConstraintRow::FunctionPlot ? 1 : 2)
+          : nullptr;
   const ShortRect* visible = VisibleArea(sketch);
   PointD origin{};
   double sx = 0.0;
@@ -329,7 +331,8 @@ int32_t PlotPlanDomainResets(const Sketch& sketch, GObj* function, uint8_t** cur
   for (uint32_t i = 0; i < count; ++i) {
     GObj* plot = sketch.At(static_cast<ObjRef>(
         sketch.heap.GetPointerAt(function->dependents, static_cast<int32_t>(i))));
-    if (!IsLocus(plot) || plot->row != kRowFunctionPlot || ParentAt(sketch, plot, 0) != function) {
+    if (!IsLocus(plot) || RowOf(*plot) != ConstraintRow::FunctionPlot ||
+        ParentAt(sketch, plot, 0) != function) {
       continue;
     }
     ++plots;
@@ -391,14 +394,15 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   // choose another.
   obj->color = SlotColor(&sketch, LocusColorSlot(obj), obj->color);
 
-  const int32_t row = obj->row;
+  const ConstraintRow row = RowOf(*obj);
   GObj* traced = nullptr;
   if (IsPlotRow(row)) {
     InitPlot(&sketch, obj, block);
-  } else if (row == kRowTransformPicture) {
+  } else if (row == ConstraintRow::TransformPicture) {
     InitTransformedPicture(sketch, obj, block);
     traced = ParentAt(sketch, obj, 0);
-  } else if (row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPath) {
+  } else if (row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+             row == ConstraintRow::TransformLocus) {
     if (!InitTrace(&sketch, obj, block)) return 0;
     traced = ParentAt(sketch, obj, 0);
   } else {
@@ -417,7 +421,7 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
   if (CreationContextOf(&sketch) == kCreateTool || block == nullptr) {
     if (IsPlotRow(row)) {
       l->sampleCount = Prefs().plotSampleCount;
-    } else if (row != kRowTransformPicture) {
+    } else if (row != ConstraintRow::TransformPicture) {
       l->sampleCount = DefaultLocusSampleCount(traced);
     } else if (block != nullptr) {
       l->sampleCount = PictureSampleCount(ParentAt(sketch, obj, 1));

@@ -24,7 +24,7 @@ bool SomeDependentReadsSamples(const Sketch& sketch, const GObj* obj) {
     const GObj* d = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     const ConstraintDesc* desc = d != nullptr ? GetConstraint(d->row) : nullptr;
-    if (desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0) return true;
+    if (desc != nullptr && (desc->rowFlags & kRowReadsLocusSamples) != 0) return true;
   }
   return false;
 }

@@ -35,7 +35,7 @@ int32_t LocusRowFor(const GObj* path, bool mapping);
 // and links the objects between driver and traced object through
 // nextInChain in sketch order, ending with the traced object; *chain gets
 // the head (null when the traced object is the driver itself). False when
-// the traced object does not depend on the driver, or, for row 42, when the
+// the traced object does not depend on the driver, or, for row Locus, when the
 // path does.
 bool LocusBuildDependencyPath(Sketch& sketch, int32_t row, GObj* path, GObj* driver, GObj* traced,
                               GObj** chain);
@@ -74,7 +74,7 @@ void PlotDefaultDomain(const Sketch* sketch, const GObj* plot, int32_t form, dou
                        double* domainMax);
 // Plot::SetDefaultDomain: stores it.
 void PlotSetDefaultDomain(const Sketch* sketch, GObj* plot, int32_t form);
-// Plot::PlanDomainResets: for each function plot (row 86) of the function,
+// Plot::PlanDomainResets: for each function plot (row FunctionPlot) of the function,
 // adds kPlotDomainUndoBytes to *size and, with a cursor, writes a kind-9
 // record holding the plot's default domain for the new form; the plots stay
 // unchanged. The number of plots.

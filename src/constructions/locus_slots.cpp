@@ -339,7 +339,7 @@ Status TransferClassData(TransferContext* context) {
 }
 
 int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t) {
-  if (!IsLocus(obj) || obj->row != kRowLocusOnPath) return kStatusOk;
+  if (!IsLocus(obj) || RowOf(*obj) != ConstraintRow::Locus) return kStatusOk;
   const TraceKind* kind = AsLocus(obj)->traceKind;
   if (kind != nullptr && kind->legacyWritable != nullptr &&
       !kind->legacyWritable(Traced(sketch, obj))) {
@@ -364,8 +364,10 @@ int32_t IsPath(const Sketch&, GObj* obj) {
 
 float DefaultOpacity(const Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return 1.0f;
-  const int32_t row = obj->row;
-  if (row != kRowLocusOnPath && row != kRowLocusOfValue && row != kRowTransformPath) return 1.0f;
+  const ConstraintRow row = RowOf(*obj);
+  if (row != ConstraintRow::Locus && row != ConstraintRow::ValueLocus &&
+      row != ConstraintRow::TransformLocus)
+    return 1.0f;
   GObj* traced = Traced(sketch, obj);
   const GObjClass* cls = traced != nullptr ? GetClass(traced->classIndex) : nullptr;
   return cls != nullptr && cls->DefaultOpacity != nullptr ? cls->DefaultOpacity(sketch, traced)
@@ -381,17 +383,17 @@ uint32_t ClassAttributesOf(const Sketch& sketch, GObj* obj) {
 uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   if (!IsLocus(obj)) return 0;
   const Locus* l = AsLocus(obj);
-  const int32_t row = obj->row;
+  const ConstraintRow row = RowOf(*obj);
   uint32_t attributes = 0;
   if (IsFunctionPlotRow(row)) {
     attributes = l->showAsPoints != 0 ? 19 : 15;
-  } else if (row == kRowLocusOnPath || row == kRowLocusOfValue) {
+  } else if (row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus) {
     GObj* traced = Traced(sketch, obj);
     attributes = ClassAttributesOf(sketch, traced);
     if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
       attributes &= ~kPolygonOnlyAttributes;
     }
-  } else if (row == kRowTransformPath) {
+  } else if (row == ConstraintRow::TransformLocus) {
     attributes = ClassAttributesOf(sketch, ParentAt(sketch, obj, 1)) & ~kCarriedPathDropped;
   }
   if (GenusIsA(obj->genus, kGenusLocus)) {
@@ -426,10 +428,10 @@ int32_t LocusColorSlot(const GObj* obj) {
 
 int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* traced) {
   if (locus == nullptr) return 5;
-  if (locus->row == kRowTransformPicture) return 1;
+  if (RowOf(*locus) == ConstraintRow::TransformPicture) return 1;
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
   int32_t layer = 5;
-  if (IsFunctionPlotRow(locus->row)) {
+  if (IsFunctionPlotRow(RowOf(*locus))) {
     layer = GetClass(kClassPoint)->layer;
   } else if (traced != nullptr) {
     layer = GObj::GetLayer(sketch, traced);

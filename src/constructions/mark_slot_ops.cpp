@@ -134,8 +134,8 @@ bool Inside(const ShortRect& r, double x, double y) {
 
 GObj* CreateFreePointAt(Sketch& sketch, PointD at) {
   uint16_t status = 0;
-  GObj* obj =
-      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr, 0,
+                                       true, false, &status);
   if (obj == nullptr) return nullptr;
   Point::MoveTo(sketch, obj, 1, nullptr, false, at.x, at.y);
   return RecordCreateUndo(sketch, status, obj, true);
@@ -151,7 +151,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   if (first == nullptr) return nullptr;
   if (first->classIndex == kClassPoint) return first;
   if (first->classIndex != kClassCircle) return nullptr;
-  if (first->row == kRowCircleCenterPoint || first->row == kRowCircleCenterRadius) {
+  if (RowOf(*first) == ConstraintRow::CircleCenterPoint ||
+      RowOf(*first) == ConstraintRow::CircleCenterRadius) {
     return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;
   }
   if (!first->defined || !Visible(first, allowHidden)) return nullptr;

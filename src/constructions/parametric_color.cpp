@@ -172,7 +172,8 @@ HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params) {
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start) {
   ColorParams p;
-  if (obj == nullptr || obj->row != kRowDynamicColor || !ReadColorParams(sketch, obj->params, &p)) {
+  if (obj == nullptr || RowOf(*obj) != ConstraintRow::DynamicColor ||
+      !ReadColorParams(sketch, obj->params, &p)) {
     return 0;
   }
   if (end != nullptr) *end = p.end;
@@ -182,9 +183,10 @@ int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double
 }
 
 GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj) {
-  if (obj == nullptr || obj->row != kRowDynamicColor) return nullptr;
+  if (obj == nullptr || RowOf(*obj) != ConstraintRow::DynamicColor) return nullptr;
   GObj* source = ParentAt(sketch, obj, 0);
-  for (int32_t depth = 0; source != nullptr && source->row == kRowDynamicColor; ++depth) {
+  for (int32_t depth = 0; source != nullptr && RowOf(*source) == ConstraintRow::DynamicColor;
+       ++depth) {
     if (depth >= kMaxCopyDepth) return nullptr;
     source = ParentAt(sketch, source, 0);
   }
@@ -239,7 +241,7 @@ Status TransferParams(TransferContext* context) {
 }  // namespace DynamicColor
 
 void InstallParametricColor() {
-  ConstraintDesc* desc = MutableConstraint(kRowDynamicColor);
+  ConstraintDesc* desc = MutableConstraint(ConstraintRow::DynamicColor);
   if (desc == nullptr) return;
   desc->Evaluate = &DynamicColor::Evaluate;
   desc->TransferParams = &DynamicColor::TransferParams;

@@ -1,5 +1,5 @@
 #pragma once
-// Objects coloured by values: a copy of a point or path (constraint row 89)
+// Objects coloured by values: a copy of a point or path (row DynamicColor)
 // whose geometry is its first parent's and whose colour follows one value
 // (along the visible spectrum or a grey ramp) or three values (as red,
 // green and blue, or as hue, saturation and brightness).
@@ -27,7 +27,7 @@ inline constexpr int32_t kColorKindGrey = 0x20;
 inline constexpr int32_t kColorKindRgb = 0x30;
 inline constexpr int32_t kColorKindHsv = 0x40;
 
-// The parameter block of row 89, 20 bytes: i32 mode, double start, double
+// The parameter block of row DynamicColor, 20 bytes: i32 mode, double start, double
 // end, packed, little-endian in memory and in documents alike.
 struct ColorParams {
   int32_t mode = 0;
@@ -64,21 +64,21 @@ bool ReadColorParams(const Sketch& sketch, HeapHandle block, ColorParams* out);
 // A new heap block holding the parameters, or 0 when memory ran out.
 HeapHandle MakeColorParamsBlock(Sketch& sketch, const ColorParams& params);
 
-// The kind bits of a row-89 object with its range and cycle mode; 0 (and
+// The kind bits of a DynamicColor object with its range and cycle mode; 0 (and
 // nothing written) for any other object.
 int32_t GetParametricColorSettings(const Sketch& sketch, const GObj* obj, double* end,
                                    int32_t* cycleMode, double* start);
-// For a row-89 object, the first ancestor through first parents that is not
-// of row 89; otherwise null.
+// For a DynamicColor object, the first ancestor through first parents that is not
+// of row DynamicColor; otherwise null.
 GObj* GetUncoloredObject(const Sketch& sketch, const GObj* obj);
 
 namespace DynamicColor {
-// The evaluator of row 89.
+// The evaluator of row DynamicColor.
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);
 Status TransferParams(TransferContext* context);
 }  // namespace DynamicColor
 
-// Fills row 89's evaluator and parameter transfer (after the
+// Fills row DynamicColor's evaluator and parameter transfer (after the
 // transformations, which would otherwise give it theirs).
 void InstallParametricColor();
 

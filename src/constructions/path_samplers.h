@@ -5,8 +5,6 @@
 
 namespace vel {
 
-inline constexpr int32_t kRowIntersectGeneral = 112;
-
 void InstallStraightAndCircleSamplers();
 
 // Parents: the two paths, as OrderGeneralIntersectionPair put them; the

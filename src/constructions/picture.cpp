@@ -71,7 +71,7 @@ void Undefine(GObj* obj) {
   obj->defined = 0;
 }
 
-// Scale x, scale y and angle of a row 97 picture; 1, 1, 0 without a block.
+// Scale x, scale y and angle of a PictureAtPoint picture; 1, 1, 0 without a block.
 void CentredParams(const Sketch& sketch, const GObj* obj, double out[3]) {
   out[0] = 1.0;
   out[1] = 1.0;
@@ -308,7 +308,8 @@ bool CreateStore() {
 }  // namespace
 
 bool IsSourcePictureRow(int32_t row) {
-  return row == kRowFree || (row >= kRowPictureHanging && row <= kRowPictureThreePoints);
+  return row == ToIndex(ConstraintRow::Free) || (row >= ToIndex(ConstraintRow::PictureHanging) &&
+                                                 row <= ToIndex(ConstraintRow::PictureThreePoints));
 }
 
 bool IsSourcePicture(const GObj* obj) {
@@ -391,7 +392,7 @@ int32_t Picture::Init(Sketch& sketch, GObj* obj, void* initData) {
     p->pixelWidth = data.pixelWidth;
     p->pixelHeight = data.pixelHeight;
   }
-  if (obj->row == kRowPictureCrop) {
+  if (RowOf(*obj) == ConstraintRow::PictureCrop) {
     // A crop owns a private image, rewritten by every evaluation; it starts
     // blank at the source's size (or without one, and undefined).
     const Picture* parent = SourceParentPicture(sketch, obj);
@@ -619,10 +620,10 @@ int32_t Picture::GetDefaultColorSlot(const Sketch&, GObj* /*obj*/) {
 }
 
 void Picture::UpdateAnchoredFlag(const Sketch& sketch, Picture* picture) {
-  const int32_t row = picture->row;
-  if (row >= kRowPictureHanging && row <= kRowPictureThreePoints) {
+  const ConstraintRow row = RowOf(*picture);
+  if (row >= ConstraintRow::PictureHanging && row <= ConstraintRow::PictureThreePoints) {
     picture->anchored = 1;
-  } else if (row == kRowFree) {
+  } else if (row == ConstraintRow::Free) {
     picture->anchored = 0;
   } else {
     const Picture* parent = SourceParentPicture(sketch, picture);
@@ -648,7 +649,9 @@ GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
       obj = ParentAt(sketch, obj, 0);
     } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
       obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
-    } else if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
+    } else if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
+               RowOf(*obj) == ConstraintRow::ValueLocus ||
+               RowOf(*obj) == ConstraintRow::TransformLocus) {
       obj = ParentAt(sketch, obj, 0);
     } else {
       return nullptr;
@@ -677,11 +680,11 @@ void InstallPictureClass(Modules& modules) {
   cls->GetStyleAttributes = &Picture::GetStyleAttributes;
   cls->GetDefaultColorSlot = &Picture::GetDefaultColorSlot;
   cls->BuildLabelNode = &Picture::BuildLabelNode;
-  MutableConstraint(kRowPictureHanging)->Evaluate = &EvaluateAtPoint;
-  MutableConstraint(kRowPictureCentred)->Evaluate = &EvaluateCentred;
-  MutableConstraint(kRowPictureBox)->Evaluate = &EvaluateTwoPoints;
-  MutableConstraint(kRowPictureThreePoints)->Evaluate = &EvaluateThreePoints;
-  MutableConstraint(kRowPictureCrop)->Evaluate = &EvaluateCrop;
+  MutableConstraint(ConstraintRow::PictureHanging)->Evaluate = &EvaluateAtPoint;
+  MutableConstraint(ConstraintRow::PictureAtPoint)->Evaluate = &EvaluateCentred;
+  MutableConstraint(ConstraintRow::PictureTwoPoints)->Evaluate = &EvaluateTwoPoints;
+  MutableConstraint(ConstraintRow::PictureThreePoints)->Evaluate = &EvaluateThreePoints;
+  MutableConstraint(ConstraintRow::PictureCrop)->Evaluate = &EvaluateCrop;
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::pictureSize, &ReadSize);
   modules.Hooks<ConstructionHooks>().Set(

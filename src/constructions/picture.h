@@ -1,6 +1,7 @@
 #pragma once
 // Picture objects (class 16): a raster image placed on the screen by an
-// affine map of its pixel rectangle. Rows 0 (free) and 96-99 (on a point,
+// affine map of its pixel rectangle. Rows Free and PictureHanging to
+// PictureThreePoints (on a point,
 // centred on a point, in the box of two points, on three points) own their
 // image; pictures made by transformations, loci and iterations share it.
 // Images live in the picture store (picture_store.h).
@@ -18,12 +19,6 @@ struct Sketch;
 class Modules;
 
 struct TransferContext;
-
-inline constexpr int32_t kRowPictureHanging = 96;
-inline constexpr int32_t kRowPictureCentred = 97;
-inline constexpr int32_t kRowPictureBox = 98;
-inline constexpr int32_t kRowPictureThreePoints = 99;
-inline constexpr int32_t kRowPictureCrop = 100;
 inline constexpr int32_t kGenusPicture = 62;
 inline constexpr int32_t kGenusDrawing = 63;
 // Corners and placements beyond this many pixels leave the picture undefined.
@@ -68,7 +63,8 @@ struct Picture : GObj {
   // inline or its name (picture_label.h); answers the capability word of
   // that table.
   static int32_t BuildLabelNode(Sketch& sketch, GObj* obj);
-  // Rows 96-99 are anchored, row 0 not, others follow their first parent.
+  // Rows PictureHanging to PictureThreePoints are anchored, row Free not, others follow their first
+  // parent.
   static void UpdateAnchoredFlag(const Sketch& sketch, Picture* picture);
   // The same, and for the pictures derived from it in the sketch.
   static void UpdateAnchoredFlags(const Sketch& sketch, Picture* picture);
@@ -95,7 +91,8 @@ inline Picture* AsPicture(GObj* obj) {
 inline const Picture* AsPicture(const GObj* obj) {
   return static_cast<const Picture*>(obj);
 }
-// Rows 0 and 96-99 own their image; every other picture row derives it.
+// Rows Free and PictureHanging to PictureThreePoints own their image; every other picture row
+// derives it.
 bool IsSourcePictureRow(int32_t row);
 bool IsSourcePicture(const GObj* obj);
 // Pixel sizes 1..5000 are plausible; old documents are repaired otherwise.

@@ -62,17 +62,18 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
   HeapHandle params = 0;
   switch (c->pointCount) {
     case 3:
-      spec.row = kRowPictureThreePoints;
+      spec.row = ToIndex(ConstraintRow::PictureThreePoints);
       break;
     case 2:
-      spec.row = kRowPictureBox;
+      spec.row = ToIndex(ConstraintRow::PictureTwoPoints);
       break;
     case 1:
       params = CentredParams(c->sketch->heap);
-      spec.row = params != 0 ? kRowPictureCentred : kRowPictureHanging;
+      spec.row = params != 0 ? ToIndex(ConstraintRow::PictureAtPoint)
+                             : ToIndex(ConstraintRow::PictureHanging);
       break;
     default:
-      spec.row = kRowFree;
+      spec.row = ToIndex(ConstraintRow::Free);
       break;
   }
   for (int32_t i = 0; i < c->pointCount; ++i) {

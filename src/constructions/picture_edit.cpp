@@ -28,7 +28,8 @@ GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
   if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
     return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
-  if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
+  if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
+      RowOf(*obj) == ConstraintRow::ValueLocus || RowOf(*obj) == ConstraintRow::TransformLocus) {
     return ParentAt(sketch, obj, 0);
   }
   return nullptr;

@@ -115,16 +115,16 @@ Affine2D ReadPlacement(const uint8_t* p) {
   return m;
 }
 
-// The 48-byte state a drag changes: the placement (row 0), the three
-// parameters (row 97) or the display size (row 96).
+// The 48-byte state a drag changes: the placement (row Free), the three
+// parameters (row PictureAtPoint) or the display size (row PictureHanging).
 void SaveState(const Sketch& sketch, Picture* p, uint8_t state[kStateBytes]) {
   std::memset(state, 0, kStateBytes);
-  if (p->row == kRowPictureCentred) {
+  if (RowOf(*p) == ConstraintRow::PictureAtPoint) {
     CentredParamSlots params;
     if (CentredParams(sketch, p, &params)) {
       for (int32_t i = 0; i < 3; ++i) WriteDouble(state + 8 * i, params.Get(i));
     }
-  } else if (p->row == kRowPictureHanging) {
+  } else if (RowOf(*p) == ConstraintRow::PictureHanging) {
     le::Put16(state, static_cast<uint16_t>(p->displayWidth));
     le::Put16(state + 2, static_cast<uint16_t>(p->displayHeight));
   } else {
@@ -140,7 +140,7 @@ int32_t ApplyState(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   Picture* p = AsPicture(obj);
   uint8_t* state = sub.payload + 8;
   InvalidateObject(sketch, obj);
-  if (p->row == kRowPictureCentred) {
+  if (RowOf(*p) == ConstraintRow::PictureAtPoint) {
     CentredParamSlots params;
     if (!CentredParams(sketch, p, &params)) return kStatusMissingBlock;
     for (int32_t i = 0; i < 3; ++i) {
@@ -148,7 +148,7 @@ int32_t ApplyState(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
       params.Set(i, ReadDouble(state + 8 * i));
       WriteDouble(state + 8 * i, kept);
     }
-  } else if (p->row == kRowPictureHanging) {
+  } else if (RowOf(*p) == ConstraintRow::PictureHanging) {
     const auto w = static_cast<int16_t>(le::Get16(state));
     const auto h = static_cast<int16_t>(le::Get16(state + 2));
     le::Put16(state, static_cast<uint16_t>(p->displayWidth));
@@ -254,7 +254,7 @@ bool StepPlaced(DragContext& c, Picture* p, ScreenPoint pointer, double k, doubl
   const int32_t i = c.handle;
   const PointD corner = p->corners[i];
   const PointD opposite = p->corners[(i + 2) % 4];
-  const PointD pivot = p->row == kRowPictureCentred
+  const PointD pivot = RowOf(*p) == ConstraintRow::PictureAtPoint
                            ? PointD{(corner.x + opposite.x) / 2, (corner.y + opposite.y) / 2}
                            : opposite;
   const PointD to{static_cast<double>(pointer.x), static_cast<double>(pointer.y)};
@@ -325,7 +325,8 @@ bool StepPlaced(DragContext& c, Picture* p, ScreenPoint pointer, double k, doubl
     return false;
   }
   CentredParamSlots params;
-  const bool centred = p->row == kRowPictureCentred && CentredParams(*c.sketch, p, &params);
+  const bool centred =
+      RowOf(*p) == ConstraintRow::PictureAtPoint && CentredParams(*c.sketch, p, &params);
   const Affine2D old = p->placement;
   InvalidateObject(*c.sketch, p);
   p->placement = next;
@@ -375,7 +376,7 @@ void BeginDrag(DragContext& c, Picture* p, ScreenPoint point, int32_t mode) {
   c.lastKeys = 0;
   if (c.timer.active != 0) StopTimer(&c.timer);
   c.timer.period = kIdleTimerPeriodMs;
-  if (p->row == kRowPictureHanging) {
+  if (RowOf(*p) == ConstraintRow::PictureHanging) {
     GObj* parent = ParentAt(*c.sketch, p, 0);
     PointD at{};
     if (parent != nullptr && ReadPointPosition(parent, &at)) {
@@ -409,12 +410,12 @@ int32_t HandleCallback(ScreenPoint point, int32_t keys, int32_t event, void* /*r
 
 bool GetHandleRange(const GObj* obj, int32_t* first, int32_t* last) {
   if (!IsPicture(obj)) return false;
-  if (obj->row == kRowFree || obj->row == kRowPictureCentred) {
+  if (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::PictureAtPoint) {
     *first = 0;
     *last = 3;
     return true;
   }
-  if (obj->row == kRowPictureHanging) {
+  if (RowOf(*obj) == ConstraintRow::PictureHanging) {
     *first = 2;
     *last = 2;
     return true;
@@ -481,9 +482,9 @@ bool DragHandleStep(ScreenPoint pointer, int32_t keys) {
   const double ratio =
       p->pixelHeight != 0 ? static_cast<double>(p->pixelWidth) / p->pixelHeight : 1;
   bool changed = false;
-  if (p->row == kRowPictureHanging) {
+  if (RowOf(*p) == ConstraintRow::PictureHanging) {
     changed = c.handle == 2 && StepHanging(c, p, pointer, k, ratio);
-  } else if (p->row == kRowFree || p->row == kRowPictureCentred) {
+  } else if (RowOf(*p) == ConstraintRow::Free || RowOf(*p) == ConstraintRow::PictureAtPoint) {
     changed = StepPlaced(c, p, pointer, k, ratio);
   }
   if (changed) {
@@ -553,8 +554,9 @@ TimerTask* PictureDragTimer() {
 
 void SyncPlacementParams(const Sketch& sketch, Picture* picture) {
   CentredParamSlots params;
-  if (picture->row != kRowPictureCentred || !CentredParams(sketch, picture, &params) ||
-      picture->pixelWidth == 0 || picture->pixelHeight == 0) {
+  if (RowOf(*picture) != ConstraintRow::PictureAtPoint ||
+      !CentredParams(sketch, picture, &params) || picture->pixelWidth == 0 ||
+      picture->pixelHeight == 0) {
     return;
   }
   const PointD* c = picture->corners;

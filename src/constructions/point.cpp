@@ -129,7 +129,7 @@ void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pat
   point->y = y;
   obj->defined = defined;
   const ConstraintDesc* desc = GetConstraint(obj->row);
-  if (obj->row == kRowPointOnPath) {
+  if (RowOf(*obj) == ConstraintRow::PointOnPath) {
     GObj* path = ParentAt(sketch, obj, 0);
     const PathClass* row = PathClassOf(path);
     if (path == nullptr || !path->defined || row == nullptr) {
@@ -157,22 +157,22 @@ void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
   GObj* parent = ParentAt(sketch, obj, 0);
   PointD origin{};
   bool alongX = true;
-  switch (obj->row) {
-    case kRowPointOnPath:
+  switch (RowOf(*obj)) {
+    case ConstraintRow::PointOnPath:
       if (parent != nullptr) ProjectOntoPath(sketch, obj, parent);
       return;
-    case kRowUnitPointX:
-    case kRowUnitPointY:
+    case ConstraintRow::UnitPointX:
+    case ConstraintRow::UnitPointY:
       if (!PositionOf(parent, &origin)) return;
-      alongX = obj->row == kRowUnitPointX;
+      alongX = RowOf(*obj) == ConstraintRow::UnitPointX;
       break;
-    case kRowUnitPointRect:
+    case ConstraintRow::UnitPointRect:
       // O is the origin of the parent unit point; this point lies on the
       // other axis.
       if (parent == nullptr || !PositionOf(ParentAt(sketch, parent, 0), &origin)) return;
-      alongX = parent->row == kRowUnitPointY;
+      alongX = RowOf(*parent) == ConstraintRow::UnitPointY;
       break;
-    case kRowUnitPointRect2: {
+    case ConstraintRow::UnitPointRect2: {
       double unit = 0.0;
       int32_t horizontal = 0;
       const auto axisFrame = Access().axisFrame;
@@ -191,7 +191,7 @@ void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
 }
 
 GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->row != kRowFree) return nullptr;
+  if (obj == nullptr || RowOf(*obj) != ConstraintRow::Free) return nullptr;
   GObj* found = nullptr;
   uint32_t count = 0;
   sketch.heap.GetBlockData(obj->dependents, &count);
@@ -199,7 +199,8 @@ GObj* Point::FindOtherEndpoint(const Sketch& sketch, GObj* obj) {
     GObj* dependent = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || !dependent->defined || dependent->hidden != 0) continue;
-    if (dependent->row != kRowSegment && dependent->row != kRowLine && dependent->row != kRowRay) {
+    if (RowOf(*dependent) != ConstraintRow::Segment && RowOf(*dependent) != ConstraintRow::Line &&
+        RowOf(*dependent) != ConstraintRow::Ray) {
       continue;
     }
     GObj* a = ParentAt(sketch, dependent, 0);
@@ -215,7 +216,7 @@ int32_t Point::PathParameterStatus(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return kSentencePathUndefined;
   double v = 0.0;
   GObj* path = nullptr;
-  if (obj->row == kRowPointAtValue) {
+  if (RowOf(*obj) == ConstraintRow::PointAtValue) {
     const GObj* value = ParentAt(sketch, obj, 0);
     if (value == nullptr || !value->defined || !ReadObjectValue(value, &v) || !std::isfinite(v)) {
       return kSentenceValueUndefined;
@@ -299,8 +300,8 @@ int32_t Point::ApplyPointMap(Sketch& sketch, GObj* source, GObj* destination, vo
 }
 
 uint32_t Point::GetStyleAttributes(const Sketch&, GObj* obj) {
-  return obj != nullptr && obj->row == kRowDynamicColor ? kDynamicColorPointAttributes
-                                                        : kPointStyleAttributes;
+  return obj != nullptr && RowOf(*obj) == ConstraintRow::DynamicColor ? kDynamicColorPointAttributes
+                                                                      : kPointStyleAttributes;
 }
 
 int32_t Point::GetDefaultColorSlot(const Sketch&, GObj*) {

@@ -21,32 +21,6 @@ struct Sketch;
 struct TransferContext;
 struct SketchDefaults;
 
-enum PointRow : int32_t {
-  kRowIntersectStraights = 9,
-  kRowIntersectLineCircle1 = 11,
-  kRowIntersectLineCircle2 = 12,
-  kRowIntersectCircles1 = 13,
-  kRowIntersectCircles2 = 14,
-  kRowIterationTerminalPoint = 19,
-  kRowUnitPointX = 60,
-  kRowUnitPointY = 61,
-  kRowUnitPointSquare = 62,
-  kRowUnitPointRect = 63,
-  kRowUnitPointSquare2 = 64,
-  kRowUnitPointRect2 = 65,
-  kRowPlotFixedXY = 77,
-  kRowPlotFixedXValueY = 78,
-  kRowPlotValueXFixedY = 79,
-  kRowPlotXY = 80,
-  kRowPlotFixedPolar = 81,
-  kRowPlotFixedRValueTheta = 82,
-  kRowPlotValueRFixedTheta = 83,
-  kRowPlotPolar = 84,
-  kRowFirstBoundaryIntersection = 107,
-  kRowPointAtValue = 110,
-  kRowPointAtFixedValue = 111,
-};
-
 // Unit points keep at least this distance from their origin.
 inline constexpr double kMinimumUnitDistance = 0.1;
 
@@ -114,10 +88,9 @@ inline void Point::UpdateScreenPosition(GObj* obj) {
 // new intersection of the row would be.
 bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first);
 
-// One crossing of an intersection row's parents (rows 11 to 14) as the
-// row's evaluator finds it, without falling back on the other crossing:
-// which = +1 or -1 as the routines of intersections.h take it. False when
-// that crossing does not exist.
+// One crossing of an intersection row's parents (rows IntersectLineCircle1 to IntersectCircles2) as
+// the row's evaluator finds it, without falling back on the other crossing: which = +1 or -1 as the
+// routines of intersections.h take it. False when that crossing does not exist.
 bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int32_t which,
                       PointD* at);
 

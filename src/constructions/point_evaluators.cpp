@@ -81,14 +81,17 @@ void Place(GObj* obj, bool found, PointD p) {
 }
 
 int32_t SelectorOf(int32_t row) {
-  return row == kRowIntersectLineCircle1 || row == kRowIntersectCircles1 ? 1 : -1;
+  return row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
+                 row == ToIndex(ConstraintRow::IntersectCircles1)
+             ? 1
+             : -1;
 }
 
 bool IntersectTwoLines(const LineOf& a, const LineOf& b, PointD* p) {
   return IntersectLines(*a.line, *b.line, b.kind, a.kind, p, nullptr, nullptr) != 0;
 }
 
-// Rows 11 and 12; secondTry gives the other crossing when the chosen one
+// Rows IntersectLineCircle1 and 2; secondTry gives the other crossing when the chosen one
 // does not exist.
 bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool secondTry,
                 PointD* p) {
@@ -108,7 +111,7 @@ bool LineCircle(const GObj* straight, const GObj* round, int32_t selector, bool 
          IntersectLineWithCircle(*line.line, circle, line.kind, -selector, p, nullptr, nullptr);
 }
 
-// Rows 13 and 14; secondTry as for rows 11 and 12.
+// Rows IntersectCircles1 and 2; secondTry as for a line and a circle.
 bool CircleCircle(const GObj* first, const GObj* second, int32_t selector, bool secondTry,
                   PointD* p) {
   LineOf line0;
@@ -215,32 +218,32 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
   PointD o{};
   PointD p{};
   bool found = false;
-  switch (obj->row) {
-    case kRowUnitPointX:
-    case kRowUnitPointY:
+  switch (RowOf(*obj)) {
+    case ConstraintRow::UnitPointX:
+    case ConstraintRow::UnitPointY:
       found = hasOwn && PositionOf(parent, &o);
-      p = obj->row == kRowUnitPointX ? PointD{o.x + u, o.y} : PointD{o.x, o.y - u};
+      p = RowOf(*obj) == ConstraintRow::UnitPointX ? PointD{o.x + u, o.y} : PointD{o.x, o.y - u};
       break;
-    case kRowUnitPointSquare:
-    case kRowUnitPointRect: {
+    case ConstraintRow::UnitPointSquare:
+    case ConstraintRow::UnitPointRect: {
       PointD unit{};
       found = PositionOf(parent, &unit) && PositionOf(ParentAt(sketch, parent, 0), &o);
       // On the other axis at the parent's own distance or at this point's.
-      const bool onX = parent != nullptr && parent->row == kRowUnitPointY;
+      const bool onX = parent != nullptr && RowOf(*parent) == ConstraintRow::UnitPointY;
       double d = onX ? o.y - unit.y : unit.x - o.x;
-      if (obj->row == kRowUnitPointRect) {
+      if (RowOf(*obj) == ConstraintRow::UnitPointRect) {
         found = found && hasOwn;
         d = u;
       }
       p = onX ? PointD{o.x + d, o.y} : PointD{o.x, o.y - d};
       break;
     }
-    case kRowUnitPointSquare2:
-    case kRowUnitPointRect2: {
+    case ConstraintRow::UnitPointSquare2:
+    case ConstraintRow::UnitPointRect2: {
       double length = 0.0;
       int32_t horizontal = 0;
       found = AxisFrame(parent, &o, &length, &horizontal);
-      if (obj->row == kRowUnitPointRect2) {
+      if (RowOf(*obj) == ConstraintRow::UnitPointRect2) {
         found = found && hasOwn;
         length = u;
       }
@@ -254,12 +257,14 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void EvaluatePlottedPoint(Sketch& sketch, GObj* obj, GObj** parents) {
-  const int32_t row = obj->row;
-  const bool fixedFirst = row == kRowPlotFixedXY || row == kRowPlotFixedXValueY ||
-                          row == kRowPlotFixedPolar || row == kRowPlotFixedRValueTheta;
-  const bool fixedSecond = row == kRowPlotFixedXY || row == kRowPlotValueXFixedY ||
-                           row == kRowPlotFixedPolar || row == kRowPlotValueRFixedTheta;
-  const bool polar = row >= kRowPlotFixedPolar && row <= kRowPlotPolar;
+  const ConstraintRow row = RowOf(*obj);
+  const bool fixedFirst =
+      row == ConstraintRow::PlotFixedXY || row == ConstraintRow::PlotFixedXValueY ||
+      row == ConstraintRow::PlotFixedPolar || row == ConstraintRow::PlotFixedRValueTheta;
+  const bool fixedSecond =
+      row == ConstraintRow::PlotFixedXY || row == ConstraintRow::PlotValueXFixedY ||
+      row == ConstraintRow::PlotFixedPolar || row == ConstraintRow::PlotValueRFixedTheta;
+  const bool polar = row >= ConstraintRow::PlotFixedPolar && row <= ConstraintRow::PlotPolar;
   const int32_t valueParents = (fixedFirst ? 0 : 1) + (fixedSecond ? 0 : 1);
   const uint32_t fixedCount = (fixedFirst ? 1u : 0u) + (fixedSecond ? 1u : 0u);
   if (!EnoughParents(sketch, obj, valueParents + 1)) return;
@@ -311,7 +316,7 @@ void EvaluateFirstBoundaryIntersection(Sketch& sketch, GObj* obj, GObj** parents
 }
 
 void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents) {
-  const bool byValue = obj->row == kRowPointAtValue;
+  const bool byValue = RowOf(*obj) == ConstraintRow::PointAtValue;
   if (!EnoughParents(sketch, obj, byValue ? 2 : 1)) return;
   double v = 0.0;
   GObj* path = byValue ? parents[1] : parents[0];
@@ -347,16 +352,16 @@ bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, 
   }
   PointD p{};
   LineOf unused;
-  switch (row) {
-    case kRowIntersectStraights:
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::IntersectStraights:
       return true;
-    case kRowIntersectLineCircle1:
-    case kRowIntersectLineCircle2:
+    case ConstraintRow::IntersectLineCircle1:
+    case ConstraintRow::IntersectLineCircle2:
       if (StraightStandIn(second, &unused)) return true;
       if (!LineCircle(first, second, SelectorOf(row), false, &p)) return false;
       break;
-    case kRowIntersectCircles1:
-    case kRowIntersectCircles2: {
+    case ConstraintRow::IntersectCircles1:
+    case ConstraintRow::IntersectCircles2: {
       LineOf other;
       if (StraightStandIn(first, &unused) && StraightStandIn(second, &other)) return true;
       if (!CircleCircle(first, second, SelectorOf(row), true, &p)) return false;
@@ -377,13 +382,13 @@ bool IntersectionRoot(int32_t row, const GObj* parent0, const GObj* parent1, int
   }
   PointD p{};
   bool found = false;
-  switch (row) {
-    case kRowIntersectLineCircle1:
-    case kRowIntersectLineCircle2:
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::IntersectLineCircle1:
+    case ConstraintRow::IntersectLineCircle2:
       found = LineCircle(parent0, parent1, which, false, &p);
       break;
-    case kRowIntersectCircles1:
-    case kRowIntersectCircles2:
+    case ConstraintRow::IntersectCircles1:
+    case ConstraintRow::IntersectCircles2:
       found = CircleCircle(parent0, parent1, which, false, &p);
       break;
     default:
@@ -399,23 +404,25 @@ void InstallPointEvaluators() {
     EvaluateFn fn;
   };
   const Entry entries[] = {
-      {kRowMidpoint, &EvaluateMidpoint},
-      {kRowIntersectStraights, &EvaluateIntersectStraights},
-      {kRowIntersectLineCircle1, &EvaluateIntersectLineCircle},
-      {kRowIntersectLineCircle2, &EvaluateIntersectLineCircle},
-      {kRowIntersectCircles1, &EvaluateIntersectCircles},
-      {kRowIntersectCircles2, &EvaluateIntersectCircles},
-      {kRowPointOnPath, &EvaluatePointOnPath},
-      {kRowIterationTerminalPoint, &EvaluateIterationTerminalPoint},
-      {kRowFirstBoundaryIntersection, &EvaluateFirstBoundaryIntersection},
-      {kRowPointAtValue, &EvaluatePointAtValue},
-      {kRowPointAtFixedValue, &EvaluatePointAtValue},
+      {ToIndex(ConstraintRow::Midpoint), &EvaluateMidpoint},
+      {ToIndex(ConstraintRow::IntersectStraights), &EvaluateIntersectStraights},
+      {ToIndex(ConstraintRow::IntersectLineCircle1), &EvaluateIntersectLineCircle},
+      {ToIndex(ConstraintRow::IntersectLineCircle2), &EvaluateIntersectLineCircle},
+      {ToIndex(ConstraintRow::IntersectCircles1), &EvaluateIntersectCircles},
+      {ToIndex(ConstraintRow::IntersectCircles2), &EvaluateIntersectCircles},
+      {ToIndex(ConstraintRow::PointOnPath), &EvaluatePointOnPath},
+      {ToIndex(ConstraintRow::IterationTerminalPoint), &EvaluateIterationTerminalPoint},
+      {ToIndex(ConstraintRow::FirstBoundaryIntersection), &EvaluateFirstBoundaryIntersection},
+      {ToIndex(ConstraintRow::PointAtValue), &EvaluatePointAtValue},
+      {ToIndex(ConstraintRow::PointAtFixedValue), &EvaluatePointAtValue},
   };
   for (const Entry& e : entries) MutableConstraint(e.row)->Evaluate = e.fn;
-  for (int32_t row = kRowUnitPointX; row <= kRowUnitPointRect2; ++row) {
+  for (int32_t row = ToIndex(ConstraintRow::UnitPointX);
+       row <= ToIndex(ConstraintRow::UnitPointRect2); ++row) {
     MutableConstraint(row)->Evaluate = &EvaluateUnitPoint;
   }
-  for (int32_t row = kRowPlotFixedXY; row <= kRowPlotPolar; ++row) {
+  for (int32_t row = ToIndex(ConstraintRow::PlotFixedXY); row <= ToIndex(ConstraintRow::PlotPolar);
+       ++row) {
     MutableConstraint(row)->Evaluate = &EvaluatePlottedPoint;
   }
 }

@@ -103,7 +103,7 @@ int32_t Polygon::Init(Sketch& sketch, GObj* obj, void*) {
   if (obj == nullptr) return 1;  // no init data to release
   if (obj->allocatedSize < sizeof(Polygon)) return 0;
   int32_t n = 0;
-  if (obj->row == kRowPolygon) {
+  if (RowOf(*obj) == ConstraintRow::Polygon) {
     uint32_t count = 0;
     sketch.heap.GetBlockData(obj->parents, &count);
     n = static_cast<int32_t>(count);
@@ -208,17 +208,17 @@ void PolygonPathPointAt(GObj* obj, double u, PointD* point, PointD* direction) {
 namespace {
 
 // The vertex count that decides a polygon's genus: the distinct parents of
-// the row-8 polygon it is an image of (or is), else its own count.
+// the polygon (row Polygon) it is an image of (or is), else its own count.
 int32_t GenusVertexCount(const Sketch& sketch, const GObj* obj) {
   const GObj* current = obj;
   // Images of images of a polygon count the vertices of the original.
   for (int32_t guard = 0; current != nullptr && guard < 100000; ++guard) {
-    if (current->row == kRowPolygon) break;
+    if (RowOf(*current) == ConstraintRow::Polygon) break;
     const ConstraintDesc* desc = GetConstraint(current->row);
     if (desc == nullptr || desc->transformKind == kNoTransformation) break;
     current = ParentAt(sketch, current, 0);
   }
-  if (current != nullptr && current->row == kRowPolygon) {
+  if (current != nullptr && RowOf(*current) == ConstraintRow::Polygon) {
     return std::max(sketch.heap.CountDistinctCyclic(current->parents), 1);
   }
   return AsPolygon(obj)->vertexCount;
@@ -267,8 +267,9 @@ void Polygon::PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count
   for (ObjRef ref : dependents) {
     GObj* d = sketch.At(ref);
     if (d == nullptr || d->classIndex != kClassPolygon) continue;
-    const int32_t own =
-        d->row == kRowPolygon ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1) : count;
+    const int32_t own = RowOf(*d) == ConstraintRow::Polygon
+                            ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1)
+                            : count;
     const int32_t genus = PolygonGenusForCount(own);
     if (genus != d->genus) {
       d->genus = genus;
@@ -479,7 +480,7 @@ void InstallPolygonClass(Modules& modules) {
   cls->GetDefaultColorSlot = &ColorSlotInterior;
   cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Polygon::RefreshScreenCopies;
-  MutableConstraint(kRowPolygon)->Evaluate = &EvaluatePolygon;
+  MutableConstraint(ConstraintRow::Polygon)->Evaluate = &EvaluatePolygon;
   InstallPolygonPathRow();
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::polygonView, &PolygonViewReader);

@@ -83,7 +83,7 @@ bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out);
 
 void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents);
 
-// Class slots, the evaluator of row 8, path row 4 and the polygon reader.
+// Class slots, the evaluator of row Polygon, path row 4 and the polygon reader.
 void InstallPolygonClass(Modules& modules);
 void InstallPolygonPathRow();
 

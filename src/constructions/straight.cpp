@@ -320,12 +320,12 @@ void InstallStraightClass() {
   cls->GetAnchorPoint = &PathAnchorPoint;
   cls->RefreshScreenCopies = &Straight::RefreshScreenCopies;
 
-  MutableConstraint(kRowSegment)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowLine)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowRay)->Evaluate = &EvaluateTwoPointStraight;
-  MutableConstraint(kRowPerpendicular)->Evaluate = &EvaluatePerpendicular;
-  MutableConstraint(kRowParallel)->Evaluate = &EvaluateParallel;
-  MutableConstraint(kRowAngleBisector)->Evaluate = &EvaluateAngleBisector;
+  MutableConstraint(ConstraintRow::Segment)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Line)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Ray)->Evaluate = &EvaluateTwoPointStraight;
+  MutableConstraint(ConstraintRow::Perpendicular)->Evaluate = &EvaluatePerpendicular;
+  MutableConstraint(ConstraintRow::Parallel)->Evaluate = &EvaluateParallel;
+  MutableConstraint(ConstraintRow::AngleBisector)->Evaluate = &EvaluateAngleBisector;
 
   // Axes share the layout, so their line record reads the same way.
   HookSlot<LineGeometrySources>& sources = ProgramModules().Hooks<LineGeometrySources>();

@@ -24,14 +24,6 @@ inline constexpr int32_t kLineKindAxis = 33;
 // made, so that screen endpoints stay well inside the 16-bit range.
 inline constexpr ShortRect kStraightClipRect{-20000, -20000, 20000, 20000};
 
-enum StraightRow : int32_t {
-  kRowPerpendicular = 5,
-  kRowParallel = 6,
-  kRowAngleBisector = 7,
-  kRowLine = 71,
-  kRowRay = 72,
-};
-
 struct Straight : GObj {
   LineGeometry line;
   ScreenPoint screenStart;

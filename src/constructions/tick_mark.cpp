@@ -111,7 +111,7 @@ int32_t TickMark::Init(Sketch& sketch, GObj* obj, void* initData) {
   m->data = g_defaults;
   if (initData != nullptr) std::memcpy(&m->data, initData, sizeof m->data);
   // Marks a tool makes keep their place on paths of another extent.
-  if (sketch.creationContext == kCreateTool && obj->row == kRowTickMark) {
+  if (sketch.creationContext == kCreateTool && RowOf(*obj) == ConstraintRow::TickMark) {
     GObj* path = ParentAt(sketch, obj, 0);
     const PathClass* row = PathClassOf(path);
     if (row != nullptr && row->ClampParameter != nullptr) {
@@ -263,7 +263,7 @@ void InstallTickMarkClass() {
   cls->GetStyleAttributes = &TickMark::GetStyleAttributes;
   cls->GetDefaultColorSlot = &TickMark::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
-  MutableConstraint(kRowTickMark)->Evaluate = &EvaluateTickMark;
+  MutableConstraint(ConstraintRow::TickMark)->Evaluate = &EvaluateTickMark;
   ProgramModules().Hooks<ConstructionHooks>().Set(
       &ConstructionHooks::sameTickMark, +[](const Sketch&, const GObj* candidate, void* initData) {
         return SameMarkHook(candidate, initData);

@@ -12,8 +12,6 @@
 namespace vel {
 
 struct TransferContext;
-
-inline constexpr int32_t kRowTickMark = 120;
 inline constexpr int32_t kGenusTickMark = 75;
 inline constexpr int32_t kTickMaxCount = 4;
 

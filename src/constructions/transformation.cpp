@@ -305,7 +305,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
         out->cx = c.x;
         out->cy = c.y;
         out->cosine = 0.0;
-        out->sine = pre->row == kRowUnitPointX ? -1.0 : 1.0;
+        out->sine = RowOf(*pre) == ConstraintRow::UnitPointX ? -1.0 : 1.0;
         break;
       }
       case kTfCentre: {
@@ -894,8 +894,9 @@ void InstallTransformations() {
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
     if (desc == nullptr || desc->transformKind >= kTransformationCount) continue;
-    // Rows 62 and 89 keep their own evaluators; only drags read their table rows.
-    if (desc->classIndex == kClassOfParentBase && row != kRowDynamicColor) {
+    // Rows UnitPointSquare and DynamicColor keep their own evaluators; only drags read their table
+    // rows.
+    if (desc->classIndex == kClassOfParentBase && row != ToIndex(ConstraintRow::DynamicColor)) {
       desc->Evaluate = &Transformation::Evaluate;
     }
     if (desc->paramTransferKind == kParamsTransform) {

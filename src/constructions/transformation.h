@@ -114,7 +114,7 @@ namespace Transformation {
 // 1 when the image's transformation exists, with its parameters.
 int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parents,
                           TransformParams* out);
-// The evaluator of rows 20 to 41.
+// The evaluator of rows TranslateByVector to Reflect.
 void Evaluate(Sketch& sketch, GObj* image, GObj** parents);
 // Rewrites a drag step's motion (mode 0 translate, 1 rotate, 2 dilate) so
 // that it applies to the image's pre-image; 0 when the transformation does

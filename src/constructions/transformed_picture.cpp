@@ -37,7 +37,7 @@ TraceSampleWriter BeginWriting(GObj*, int32_t, TraceScratch* scratch, int32_t) {
 }
 
 bool IsTransformedPicture(const GObj* obj) {
-  return IsLocus(obj) && obj->row == kRowTransformPicture;
+  return IsLocus(obj) && RowOf(*obj) == ConstraintRow::TransformPicture;
 }
 
 PointD Lerp(ScreenPoint a, ScreenPoint b, double t) {
@@ -194,7 +194,7 @@ double TransformedPicture::ToleranceOfLevel(int32_t level) {
 }
 
 bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t level) {
-  if (obj == nullptr || obj->row != kRowTransformPicture) return false;
+  if (obj == nullptr || RowOf(*obj) != ConstraintRow::TransformPicture) return false;
   if (level == GetToleranceLevel(sketch, obj) || !SetToleranceLevel(sketch, obj, level)) {
     return false;
   }

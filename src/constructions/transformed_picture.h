@@ -1,5 +1,5 @@
 #pragma once
-// Transformed pictures (locus row 113): a picture's pixel lattice carried
+// Transformed pictures (row TransformPicture): a picture's pixel lattice carried
 // through a point mapping the user built (a driver point, the chain that
 // depends on it, a traced point). The mapped lattice is kept as
 // quadrilateral cells, one per lattice square, each filled with the mean

@@ -9,13 +9,13 @@ namespace vel {
 namespace {
 
 bool ReadsIterationData(const GObj* obj) {
-  return obj->classIndex == kClassIteratedImage || obj->row == kRowIterationTable;
+  return obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace;
 }
 
 // The parent whose data the images and tables of an iteration read.
 GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
   if (obj->classIndex == kClassIteratedImage) return ParentAt(sketch, obj, 1);
-  if (obj->row == kRowIterationTable) return ParentAt(sketch, obj, 0);
+  if (RowOf(*obj) == ConstraintRow::TableTrace) return ParentAt(sketch, obj, 0);
   return nullptr;
 }
 

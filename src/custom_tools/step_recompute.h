@@ -10,9 +10,6 @@ namespace vel {
 struct GObj;
 struct Sketch;
 
-// The table of an iteration's values.
-inline constexpr int32_t kRowIterationTable = 106;
-
 void RecomputeSteppedObject(Sketch& sketch, GObj* obj);
 
 }  // namespace vel

@@ -61,7 +61,7 @@ void ClearStamps(const Sketch& sketch) {
 // parents and never qualifies.
 bool AllParentsMarked(const Sketch& sketch, GObj* obj) {
   const int32_t n = ParentCount(sketch, obj);
-  if (obj->row == kRowFree || n == 0) return false;
+  if (RowOf(*obj) == ConstraintRow::Free || n == 0) return false;
   const ConstraintDesc* desc = GetConstraint(obj->row);
   const int32_t coordSys = desc != nullptr ? desc->coordSysParent - 1 : -1;
   GObj* tolerated = nullptr;
@@ -188,7 +188,7 @@ int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table) {
     if (obj->generation != 0) return;
     const ConstraintDesc* desc = GetConstraint(obj->row);
     const bool implied = obj->hidden != 0 || obj->defined != 0 ||
-                         (desc != nullptr && (desc->rowFlags & kRowCustomTool40000) != 0);
+                         (desc != nullptr && (desc->rowFlags & kRowImpliedInTool) != 0);
     if (implied) {
       if (AllParentsMarked(sketch, obj)) obj->generation = kImplied;
       return;
@@ -273,8 +273,9 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
       if (row < 0) continue;
       // Iteration rules and buttons read their demands from their own
       // data; the other rows from their parent templates.
-      const bool ownData =
-          obj->row == kRowIterate || obj->row == kRowIterateToDepth || obj->row == kRowActionButton;
+      const bool ownData = RowOf(*obj) == ConstraintRow::Iterate ||
+                           RowOf(*obj) == ConstraintRow::IterateToDepth ||
+                           RowOf(*obj) == ConstraintRow::ActionButton;
       const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
       int32_t genus = ownData ? (byRow != nullptr ? byRow(sketch, obj, k) : 0)
                               : TemplateParentDemand(obj->row, genera.data(), n, k);
@@ -476,8 +477,8 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         const GObj* parent = ParentAt(sketch, x, k);
         if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
       }
-      const bool givenKind =
-          x->row == kRowFree || x->classIndex == kClassPoint || x->classIndex == kClassPicture;
+      const bool givenKind = RowOf(*x) == ConstraintRow::Free || x->classIndex == kClassPoint ||
+                             x->classIndex == kClassPicture;
       if (!givenKind || parentBelow) {
         x->generation = kCopyStep;
         queue.push_back(x);

@@ -33,12 +33,6 @@ namespace {
 const StepTextHooks& StepTextHooksInForce() {
   return ProgramModules().Hooks<StepTextHooks>().Get();
 }
-
-constexpr int32_t kRowCircleCut1 = 11;
-constexpr int32_t kRowCircleCut2 = 12;
-constexpr int32_t kRowTickMarkOnSegment = 120;
-constexpr int32_t kRowHyperlinkText = 87;
-constexpr int32_t kRowPeggedText = 104;
 constexpr int32_t kFirstUnlaidTextCategory = 6;
 constexpr int32_t kGenusCoordRange = 21;
 constexpr int32_t kLabelUserLevel = 7;
@@ -183,11 +177,11 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
   copy->spec = static_cast<const ObjectSpec&>(*t);
   copy->stepIndex = t->givenIndex;
-  if (forceFree) copy->spec.row = kRowFree;
+  if (forceFree) copy->spec.row = ToIndex(ConstraintRow::Free);
   const ConstraintDesc* desc = GetConstraint(copy->spec.row);
   if (desc == nullptr) return 100;
   copy->shapeParent = desc->shapeParent;
-  if (copy->spec.row != kRowFree) {
+  if (RowOf(copy->spec) != ConstraintRow::Free) {
     const int32_t n = ParentCount(source, t);
     for (int32_t k = 0; k < n; ++k) {
       const GObj* parent = ParentAt(source, t, k);
@@ -296,8 +290,11 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (!parentRefs.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     const bool firstReversed = first != nullptr && (first->flags & kStepReversed) != 0;
-    if (firstReversed && (row == kRowCircleCut1 || row == kRowCircleCut2)) {
-      copy.spec.row = row == kRowCircleCut1 ? kRowCircleCut2 : kRowCircleCut1;
+    if (firstReversed && (row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
+                          row == ToIndex(ConstraintRow::IntersectLineCircle2))) {
+      copy.spec.row = row == ToIndex(ConstraintRow::IntersectLineCircle1)
+                          ? ToIndex(ConstraintRow::IntersectLineCircle2)
+                          : ToIndex(ConstraintRow::IntersectLineCircle1);
     }
     if (CheckParentsDistinct(copy.spec.row, parentRefs.data(),
                              static_cast<int32_t>(parentRefs.size())) == 0) {
@@ -315,8 +312,9 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // expression is the derivative of the template's function, and stepping
   // shows the step long before the pending derivatives are regenerated.
   // The approximate form needs only the function as its parent.
-  if (row == kRowDerivative && mode != kToolModeCopy && mode != kToolModePaste &&
-      copy.init.filled && copy.spec.classIndex == kClassCalculation && !parentRefs.empty()) {
+  if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
+      mode != kToolModePaste && copy.init.filled && copy.spec.classIndex == kClassCalculation &&
+      !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
@@ -336,9 +334,10 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
 
   // The parameter block, word for word; a point on a path gets a fresh
   // one when a tool is applied and none while a tool is built.
-  if (row == kRowPointOnPath && mode == kToolModeBuild) {
+  if (row == ToIndex(ConstraintRow::PointOnPath) && mode == kToolModeBuild) {
     copy.hasParams = false;
-  } else if (row == kRowPointOnPath && mode == kToolModeApply && !parentRefs.empty()) {
+  } else if (row == ToIndex(ConstraintRow::PointOnPath) && mode == kToolModeApply &&
+             !parentRefs.empty()) {
     const PathClass* path = PathClassOf(target.At(parentRefs[0]));
     const auto words = static_cast<uint32_t>(path != nullptr ? path->paramBlockWords : 2);
     if (target.heap.AllocCounted(words, &params, words) != 1) {
@@ -362,7 +361,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   }
 
   // A tick mark on a segment that runs the other way keeps its place.
-  if (row == kRowTickMarkOnSegment && copy.init.filled && !copy.parentSteps.empty()) {
+  if (row == ToIndex(ConstraintRow::TickMark) && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
       auto* spec = reinterpret_cast<TickMarkSpec*>(copy.init.storage.get());
@@ -431,12 +430,13 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     // again for the new object (linked texts lay themselves out).
     const GObjClass* cls = GetClass(obj->classIndex);
     if (labelArg != nullptr && obj->givenIndex == -1 && cls != nullptr &&
-        cls->textCategory < kFirstUnlaidTextCategory && obj->row != kRowHyperlinkText &&
-        obj->row != kRowPeggedText && StepTextHooksInForce().relayoutText != nullptr) {
+        cls->textCategory < kFirstUnlaidTextCategory &&
+        RowOf(*obj) != ConstraintRow::HyperlinkText && RowOf(*obj) != ConstraintRow::PeggedText &&
+        StepTextHooksInForce().relayoutText != nullptr) {
       StepTextHooksInForce().relayoutText(target, obj);
     }
   }
-  if (fresh && row == kRowDerivative && record->collectDerivatives) {
+  if (fresh && row == ToIndex(ConstraintRow::Derivative) && record->collectDerivatives) {
     record->pendingDerivatives.push_back(obj->self);
   }
 
@@ -452,7 +452,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   }
 
   // A new point on a path takes a random place on its new path.
-  if (application && fresh && row == kRowPointOnPath && !parentRefs.empty()) {
+  if (application && fresh && row == ToIndex(ConstraintRow::PointOnPath) && !parentRefs.empty()) {
     GObj* pathObj = target.At(parentRefs[0]);
     const PathClass* path = pathObj != nullptr ? PathClassOf(pathObj) : nullptr;
     uint32_t count = 0;
@@ -529,7 +529,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   if (classIndex == kClassCalculation) valueKind = AsCalculation(g)->source.kind;
   const bool value = classIndex == kClassMeasurement || classIndex == kClassCalculation;
   ObjectSpec spec = static_cast<const ObjectSpec&>(*g);
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   if (record->hiddenOverride >= 0) spec.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {

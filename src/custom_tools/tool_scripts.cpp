@@ -26,13 +26,13 @@ constexpr int32_t kGenusCircle = 22;
 int32_t TwoPointRow(int32_t genus) {
   switch (genus) {
     case kGenusLine:
-      return kRowLine;
+      return ToIndex(ConstraintRow::Line);
     case kGenusRay:
-      return kRowRay;
+      return ToIndex(ConstraintRow::Ray);
     case kGenusSegment:
-      return kRowSegment;
+      return ToIndex(ConstraintRow::Segment);
     case kGenusCircle:
-      return kRowCircleCenterPoint;
+      return ToIndex(ConstraintRow::CircleCenterPoint);
     default:
       return -1;
   }
@@ -119,12 +119,12 @@ class PolygonScript : public ToolScript {
         GObj* a = givens[i];
         GObj* b = givens[(i + 1) % n];
         result = a == b ? kToolStepsParentsNotDistinct
-                        : BuildStep(sketch, kRowSegment, {a, b}, true, built);
+                        : BuildStep(sketch, ToIndex(ConstraintRow::Segment), {a, b}, true, built);
       }
     }
     // An interior needs an area: two vertices make none.
     if (interior_ && n >= 3 && result == kStatusOk) {
-      result = BuildStep(sketch, kRowPolygon, givens, true, built);
+      result = BuildStep(sketch, ToIndex(ConstraintRow::Polygon), givens, true, built);
     }
     if (result != kStatusOk) Undo(sketch, built, from);
     return result;

@@ -31,7 +31,7 @@ QString LevelListText(int32_t list, int32_t item, const char16_t* builtIn) {
 }  // namespace
 
 bool HasDistortionPage(const GObj* object) {
-  return IsLocus(object) && object->row == kRowTransformPicture;
+  return IsLocus(object) && RowOf(*object) == ConstraintRow::TransformPicture;
 }
 
 DistortionPage::DistortionPage(Sketch& sketch, GObj* object, QWidget* parent)

@@ -65,7 +65,7 @@ LabelPropertiesDialog::LabelPropertiesDialog(Sketch& sketch, GObj* obj, QWidget*
   useLabel_ = new QCheckBox(QStringLiteral("在自定义工具中使用标签"), this);
   SetControlId(useLabel_, kLabelPageUseLabelId);
   useLabel_->setChecked(obj_->label.word != 0);
-  useLabel_->setEnabled(obj_->row != 0);
+  useLabel_->setEnabled(RowOf(*obj_) != ConstraintRow::Free);
   layout->addWidget(useLabel_);
   AddOkCancelRow(layout, &ok_, &cancel_);
   layout->setSizeConstraint(QLayout::SetMinimumSize);

@@ -206,7 +206,9 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
       return kStatusOk;
     }
     case kClassPoint:
-      if (row != kRowFree && row != kRowPointOnPath && row != 60) return kStatusOk;
+      if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::PointOnPath) &&
+          row != ToIndex(ConstraintRow::UnitPointX))
+        return kStatusOk;
       out->hasNumbers = true;
       s = source->ReadFloat(&out->first);
       return s != kStatusOk ? s : source->ReadFloat(&out->second);
@@ -524,11 +526,11 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     if (classIndex != kClassCaption && classIndex != kClassPoint && !isCalculation) {
       return kStatusUnknownCode;
     }
-    row = kRowFree;
+    row = ToIndex(ConstraintRow::Free);
   }
   if (isCalculation) {
     // A free value text is a calculation on the objects its code names.
-    row = kRowCalculation;
+    row = ToIndex(ConstraintRow::Calculation);
     classIndex = kClassCalculation;
     std::vector<uint16_t> tokens;
     status = TranslateLegacyCalculation(sketch, data->codes.data(), data->codes.size(), context,
@@ -543,7 +545,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     if (!b.calculation.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
       return kStatusOutOfMemory;
     }
-    if (b.parents.empty()) row = kRowFree;
+    if (b.parents.empty()) row = ToIndex(ConstraintRow::Free);
     genus = kGenusScalarValue;
   }
   if (row >= kLegacyFirstUnknownRow) return kStatusUnknownCode;
@@ -554,17 +556,22 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   // Intersections with the file's axes count their two points the other way
   // round here. Axes come before the coordinate system they carry, so the
   // link is looked for in both directions.
-  if ((row == 11 || row == 12) && (BuiltOn(sketch, first, context->coordSystem) ||
-                                   BuiltOn(sketch, context->coordSystem, first))) {
-    row = 23 - row;
+  if ((row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
+       row == ToIndex(ConstraintRow::IntersectLineCircle2)) &&
+      (BuiltOn(sketch, first, context->coordSystem) ||
+       BuiltOn(sketch, context->coordSystem, first))) {
+    row = row == ToIndex(ConstraintRow::IntersectLineCircle1)
+              ? ToIndex(ConstraintRow::IntersectLineCircle2)
+              : ToIndex(ConstraintRow::IntersectLineCircle1);
   }
-  if (row == kRowArcOnCircle && first != nullptr && first->classIndex == kClassPoint) {
-    row = kRowArcCenterPoints;
+  if (row == ToIndex(ConstraintRow::ArcOnCircle) && first != nullptr &&
+      first->classIndex == kClassPoint) {
+    row = ToIndex(ConstraintRow::ArcCenterPoints);
   }
   desc = GetConstraint(row);
 
-  switch (row) {
-    case kRowPointOnPath: {
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::PointOnPath: {
       const PathClass* path = PathClassOf(first);
       if (path == nullptr) return kStatusUnknownCode;
       const auto words = static_cast<uint32_t>(std::clamp(path->paramBlockWords, 1, 4));
@@ -572,40 +579,41 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
       std::memset(sketch.heap.GetBlockData(b.params, nullptr), 0, 4 * words);
       break;
     }
-    case 60: {
+    case ConstraintRow::UnitPointX: {
       const double scale = data->hasNumbers ? Finite(data->first) : 0.0;
       b.params = DoubleBlock(sketch, {std::max(scale, 10.0)}, &status);
       break;
     }
-    case 77:
-    case 81:
+    case ConstraintRow::PlotFixedXY:
+    case ConstraintRow::PlotFixedPolar:
       b.params = DoubleBlock(sketch,
                              {Finite(FloatFrom(r + legacy_record::kValue)),
                               Finite(FloatFrom(r + legacy_record::kSecondValue))},
                              &status);
       break;
     default:
-      if (row != kRowFree && desc->paramTransferKind == kParamsTransform) {
+      if (row != ToIndex(ConstraintRow::Free) && desc->paramTransferKind == kParamsTransform) {
         b.params = BuildLegacyTransformParams(sketch, row, r, *context, &status);
         break;
       }
       // Rows with other parameter blocks are not rebuilt from these files.
-      if (row != kRowFree && row != kRowLocus && row != kRowActionButton &&
-          desc->paramTransferKind != kParamsNone) {
+      if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::Locus) &&
+          row != ToIndex(ConstraintRow::ActionButton) && desc->paramTransferKind != kParamsNone) {
         return kStatusUnknownCode;
       }
       break;
   }
   if (IsFailure(status)) return status;
-  if (row != kRowFree && desc->Evaluate == nullptr) return kStatusUnknownCode;
+  if (row != ToIndex(ConstraintRow::Free) && desc->Evaluate == nullptr) return kStatusUnknownCode;
 
   HeapHandle parentBlock = ParentBlock(sketch, b.parents, &status);
   if (IsFailure(status)) return status;
-  if (row != kRowFree && CheckParentGenusTemplate(sketch, parentBlock, row) == 0) {
+  if (row != ToIndex(ConstraintRow::Free) &&
+      CheckParentGenusTemplate(sketch, parentBlock, row) == 0) {
     sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
-  if (row != kRowFree) {
+  if (row != ToIndex(ConstraintRow::Free)) {
     classIndex = ClassForRow(sketch, row, desc->classIndex, parentBlock);
     if (genus == kLegacyNoGenus || genus >= kFirstCompoundGenus ||
         classIndex == kClassCircleInterior || classIndex == kClassMeasurement) {
@@ -642,7 +650,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   spec.labelNumber = kLabelNumberUnassigned;
 
   GObj* obj = nullptr;
-  if (classIndex == kClassLocus && row == kRowLocus) {
+  if (classIndex == kClassLocus && row == ToIndex(ConstraintRow::Locus)) {
     // The traced object, its path and the driver come first; the chain
     // between driver and traced object is found anew rather than trusted.
     sketch.heap.Free(&parentBlock);
@@ -740,17 +748,18 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
   if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
     obj->textStyle = RecordTextStyle(r, *context);
   }
-  if (classIndex == kClassPoint && (row == kRowFree || row == kRowPointOnPath)) {
+  if (classIndex == kClassPoint &&
+      (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::PointOnPath))) {
     double x = Finite(FloatFrom(r + legacy_record::kPosition));
     double y = Finite(FloatFrom(r + legacy_record::kPosition + 4));
-    if (row == kRowPointOnPath && data->hasNumbers) {
+    if (row == ToIndex(ConstraintRow::PointOnPath) && data->hasNumbers) {
       x = Finite(data->first);
       y = Finite(data->second);
     }
     Point::MoveTo(sketch, obj, 1, nullptr, false, x, y);
-    if (row == kRowPointOnPath) Point::UpdateParameterFromPosition(sketch, obj);
+    if (row == ToIndex(ConstraintRow::PointOnPath)) Point::UpdateParameterFromPosition(sketch, obj);
   }
-  if (row == kRowFree) obj->defined = 1;
+  if (row == ToIndex(ConstraintRow::Free)) obj->defined = 1;
   GObj::Recompute(sketch, obj, nullptr, false);
   if (r[legacy_record::kFlags] & legacy_flags::kLabelPlaceRead) {
     // A circle's label: the direction of the two numbers round the circle,

@@ -8,7 +8,7 @@
 // After each object record come its parents (u16 file indexes) and the
 // data of its class:
 //   text, action button, table   u16 byte count, the text or block
-//   point on rows 0, 15 and 60   two 32-bit floats
+//   free, on-path, unit-x point  two 32-bit floats
 //   straight                     30 bytes
 //   circle                       20 bytes: two 32-bit floats (label place)
 //   polygon                      vertex count (u16; from version 11 in a

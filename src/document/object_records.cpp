@@ -365,8 +365,8 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   }
   // A picture only on a row that places pictures: another class's evaluator
   // would take its record for one of its own.
-  if (classIndex == kClassPicture && row != kRowFree && desc->classIndex != kClassPicture &&
-      desc->classIndex != kClassOfParentBase) {
+  if (classIndex == kClassPicture && row != ToIndex(ConstraintRow::Free) &&
+      desc->classIndex != kClassPicture && desc->classIndex != kClassOfParentBase) {
     return kStatusUnknownCode;
   }
   spec.row = row;
@@ -516,7 +516,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     }
     if (IsFailure(written)) return written;
   }
-  if (obj->row == kRowFree && cls->TransferState != nullptr) {
+  if (RowOf(*obj) == ConstraintRow::Free && cls->TransferState != nullptr) {
     const Status s = TransferToRecord(sketch, cls->TransferState, obj, context, &payload);
     if (s == kStatusNotInVersion || IsFailure(s)) return s;
     status = WorstStatus(status, s);
@@ -587,7 +587,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   const ConstraintDesc* desc = GetConstraint(header.spec.row);
   // Classes and constructions this program does not build yet are objects
   // of unknown kind: they have no slots and no evaluator to stand on.
-  if (cls->HitTest == nullptr || (header.spec.row != kRowFree && desc->Evaluate == nullptr)) {
+  if (cls->HitTest == nullptr ||
+      (RowOf(header.spec) != ConstraintRow::Free && desc->Evaluate == nullptr)) {
     return drop(kStatusObjectsDropped);
   }
 
@@ -750,7 +751,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
       // An axis's tick labels take the style one size step smaller.
       if (IsAxis(obj)) axis::SetLabelStyle(obj, obj);
       continue;
-    } else if (!stateRead && obj->row == kRowFree && cls->TransferState != nullptr &&
+    } else if (!stateRead && RowOf(*obj) == ConstraintRow::Free && cls->TransferState != nullptr &&
                (tag == kTagFreeStateBase + static_cast<uint32_t>(obj->classIndex) ||
                 tag == kTagFreeStateBase - 1)) {
       Status s = ReadRecordOf(stream, &tag, &length, &body);

@@ -323,7 +323,8 @@ Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
     }
     if (sketch->tool.givens.empty()) {
       for (const GObj* obj : objects) {
-        if (obj->row == kRowFree && indexOf(obj->self) != 0) givens.push_back(indexOf(obj->self));
+        if (RowOf(*obj) == ConstraintRow::Free && indexOf(obj->self) != 0)
+          givens.push_back(indexOf(obj->self));
       }
     }
     std::vector<uint8_t> payload(4 + 4 * givens.size());
@@ -595,7 +596,7 @@ Status ReadToolGivens(ReadRun* run) {
   size_t freeObjects = 0;
   for (size_t i = 1; i < run->tables.objects.size(); ++i) {
     const GObj* obj = run->tables.objects[i];
-    if (obj != nullptr && obj->row == kRowFree) ++freeObjects;
+    if (obj != nullptr && RowOf(*obj) == ConstraintRow::Free) ++freeObjects;
   }
   if (length < 4) return kStatusMalformed;
   const uint32_t n = le::Get32(body);

@@ -428,7 +428,7 @@ void InstallActionButtonClass() {
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
-  MutableConstraint(kRowActionButton)->TransferParams = &TransferButtonParams;
+  MutableConstraint(ConstraintRow::ActionButton)->TransferParams = &TransferButtonParams;
   ProgramModules().Hooks<RowParentGenusHooks>().Set(
       &RowParentGenusHooks::actionButton,
       +[](const Sketch& sketch, const GObj* obj, int32_t parent) {

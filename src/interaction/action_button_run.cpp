@@ -575,7 +575,8 @@ void SyncDependentHideShowButtons(Sketch& sketch, GObj* obj) {
     GObj* dep = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     ActionButton* b = AsButton(dep);
-    if (b != nullptr && dep->row == kRowActionButton && (b->flags & kHideShowToggle) != 0) {
+    if (b != nullptr && RowOf(*dep) == ConstraintRow::ActionButton &&
+        (b->flags & kHideShowToggle) != 0) {
       SyncHideShowButtonMode(sketch, b);
     }
   }

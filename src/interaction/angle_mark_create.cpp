@@ -40,7 +40,7 @@ PointD MarkPointPosition(const GObj* point) {
   return PointD{AsPoint(point)->x, AsPoint(point)->y};
 }
 
-bool IsTransformationRow(int32_t row) {
+bool IsTransformationRow(ConstraintRow row) {
   const ConstraintDesc* desc = GetConstraint(row);
   return desc != nullptr && desc->transformKind != 27;
 }
@@ -136,7 +136,7 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
 GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reveal,
                          HeapHandle* list, bool searchOnly, int32_t depth) {
   if (polygon == nullptr || index == 0 || depth > 64) return nullptr;
-  if (polygon->row == kRowPolygon) {
+  if (RowOf(*polygon) == ConstraintRow::Polygon) {
     const int32_t n = ParentCount(sketch, polygon);
     if (n < 1) return nullptr;
     const int32_t k = index > 0 ? index - 1 : -index - 1;
@@ -146,7 +146,7 @@ GObj* PolygonVertexPoint(Sketch& sketch, GObj* polygon, int32_t index, bool reve
     if (reveal && !RevealInCreationList(sketch, vertex, list)) return nullptr;
     return vertex;
   }
-  if (IsTransformationRow(polygon->row)) {
+  if (IsTransformationRow(RowOf(*polygon))) {
     GObj* source = PolygonVertexPoint(sketch, ParentAt(sketch, polygon, 0), index, false, list,
                                       searchOnly, depth + 1);
     return source != nullptr ? CreateWithParent(sketch, polygon, source, !searchOnly, list)
@@ -254,8 +254,8 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
   uint32_t count = 0;
   StoreParameterDouble(sketch.heap.GetBlockData(params, &count), t);
   uint16_t status = 0;
-  GObj* point = CreateObjectWithDefaults(sketch, kRowPointOnPath, parents, 0, nullptr, params, true,
-                                         false, &status);
+  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::PointOnPath), parents, 0,
+                                         nullptr, params, true, false, &status);
   return AppendMade(sketch, list, point, status);
 }
 
@@ -272,8 +272,9 @@ GObj* FindOrCreateVertex(Sketch& sketch, GObj* a, GObj* b, HeapHandle* list, boo
   HeapHandle parents = PairBlock(sketch, a, b);
   if (parents == 0) return nullptr;
   uint16_t status = 0;
-  GObj* vertex = CreateObjectWithDefaults(sketch, kRowIntersectStraights, parents,
-                                          searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
+  GObj* vertex =
+      CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::IntersectStraights), parents,
+                               searchOnly ? 1 : 0, nullptr, 0, true, false, &status);
   if (vertex == nullptr) return nullptr;
   if (searchOnly && (status & kCreateReused) == 0) {
     GObj::Destroy(sketch, vertex, true, true);
@@ -342,9 +343,10 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
     TruncateCreationList(sketch, start, list);
     return 0;
   }
-  const int32_t row = o == 1    ? kRowMarkMinorAngle
-                      : o == -1 ? kRowMarkMajorAngle
-                                : (reversed == 0 ? kRowMarkAngleCcw : kRowMarkAngleCw);
+  const int32_t row = o == 1    ? ToIndex(ConstraintRow::MarkMinorAngle)
+                      : o == -1 ? ToIndex(ConstraintRow::MarkMajorAngle)
+                                : (reversed == 0 ? ToIndex(ConstraintRow::MarkAngleCcw)
+                                                 : ToIndex(ConstraintRow::MarkAngleCw));
   const AngleMarkerSpec defaults = DefaultMarkerSpec();
   if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
   uint16_t status = 0;

@@ -200,7 +200,8 @@ MotionState DragDisplacement() {
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
 void ConstrainAngle(Sketch& sketch, GObj* obj) {
-  if (obj->classIndex != kClassPoint || obj->row != kRowFree || obj->defined == 0) return;
+  if (obj->classIndex != kClassPoint || RowOf(*obj) != ConstraintRow::Free || obj->defined == 0)
+    return;
   GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
   PointD p{AsPoint(obj)->x, AsPoint(obj)->y};

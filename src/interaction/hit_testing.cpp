@@ -142,7 +142,7 @@ bool NearestCrossing(Sketch& sketch, GObj* obj, GObj* other, ScreenPoint point,
         !SolveGeneralIntersection(sketch, first, second, static_cast<int32_t>(crossing), &p)) {
       return false;
     }
-    *out = IntersectionCandidate{first, second, kRowIntersectGeneral, p};
+    *out = IntersectionCandidate{first, second, ToIndex(ConstraintRow::IntersectGeneral), p};
     return true;
   }
   first = obj;

@@ -36,9 +36,9 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
       parameter = true;
     } else if (obj->classIndex == kClassLocus) {
       changed |= LocusScaleSampleCount(sketch, obj, up);
-    } else if (obj->classIndex == kClassIteratedImage || obj->row == kRowTableTrace) {
+    } else if (obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace) {
       iteration = true;
-    } else if (obj->row == kRowTable && obj->classIndex == kClassTable) {
+    } else if (RowOf(*obj) == ConstraintRow::Table && obj->classIndex == kClassTable) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {

@@ -45,7 +45,8 @@ int32_t ScreenCoordinate(double v) {
 }
 
 bool IsUnitPointRow(int32_t row) {
-  return row == kRowUnitPointX || row == kRowUnitPointY || row == kRowUnitPointRect;
+  return row == ToIndex(ConstraintRow::UnitPointX) || row == ToIndex(ConstraintRow::UnitPointY) ||
+         row == ToIndex(ConstraintRow::UnitPointRect);
 }
 
 int32_t PathEndMode(const Sketch& sketch, GObj* path) {
@@ -91,7 +92,7 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
   std::vector<GObj*> values;
   std::vector<GObj*> others;
   for (GObj* o = chain; o != nullptr; o = sketch.At(o->nextInChain)) {
-    if (o->row == kRowPointOnPath) {
+    if (RowOf(*o) == ConstraintRow::PointOnPath) {
       onPath.push_back(o);
     } else if (o->classIndex == kClassCalculation) {
       values.push_back(o);
@@ -114,10 +115,10 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
         if (obj == nullptr || (e->flags & kPlanFree) == 0 || obj->classIndex != kClassPoint) {
           continue;
         }
-        if (obj->row == kRowFree) {
+        if (RowOf(*obj) == ConstraintRow::Free) {
           Append(&head, &tail,
                  NewMotion(sketch, kWanderMotion, obj, nullptr, 0, 3.0 * SpeedUnit()));
-        } else if (obj->row == kRowPointOnPath) {
+        } else if (RowOf(*obj) == ConstraintRow::PointOnPath) {
           Append(&head, &tail, PathMotionFor(sketch, obj));
           onPath.erase(std::remove(onPath.begin(), onPath.end(), obj), onPath.end());
         } else if (IsUnitPointRow(obj->row)) {

@@ -43,9 +43,10 @@ TargetKind KindOf(const GObj* obj) {
     return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
   }
   if (obj->classIndex != kClassPoint) return TargetKind::kNone;
-  if (obj->row == kRowFree) return TargetKind::kFreePoint;
-  if (obj->row == kRowPointOnPath) return TargetKind::kPathPoint;
-  if (obj->row == kRowUnitPointX || obj->row == kRowUnitPointY || obj->row == kRowUnitPointRect) {
+  if (RowOf(*obj) == ConstraintRow::Free) return TargetKind::kFreePoint;
+  if (RowOf(*obj) == ConstraintRow::PointOnPath) return TargetKind::kPathPoint;
+  if (RowOf(*obj) == ConstraintRow::UnitPointX || RowOf(*obj) == ConstraintRow::UnitPointY ||
+      RowOf(*obj) == ConstraintRow::UnitPointRect) {
     return TargetKind::kUnitPoint;
   }
   return TargetKind::kOtherPoint;

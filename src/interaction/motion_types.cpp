@@ -56,7 +56,7 @@ void PathRange(Sketch& sketch, GObj* path, const PathClass* row, double* low, do
 }
 
 bool IsPointOnPath(const Sketch& sketch, const GObj* obj, const GObj* path) {
-  return obj != nullptr && obj->row == kRowPointOnPath && path != nullptr &&
+  return obj != nullptr && RowOf(*obj) == ConstraintRow::PointOnPath && path != nullptr &&
          ParentAt(sketch, obj, 0) == path;
 }
 
@@ -124,7 +124,8 @@ bool PlanInvolves(Sketch& sketch, const MovePlanEntry* plan, const GObj* obj) {
   for (const MovePlanEntry* e = plan; e != nullptr && e->object != kNoObject; ++e) {
     GObj* o = sketch.At(e->object);
     if (o == obj) return true;
-    if (o != nullptr && o->row == kRowPointOnPath && ParentAt(sketch, o, 0) == obj) return true;
+    if (o != nullptr && RowOf(*o) == ConstraintRow::PointOnPath && ParentAt(sketch, o, 0) == obj)
+      return true;
   }
   return false;
 }
@@ -472,13 +473,13 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
   d.instant = d.speed == 0.0 ? 1 : 0;
   GObj* target = sketch.At(r->target);
   if (target == nullptr) return kStatusTargetUndefined;
-  if (target->row == kRowPointOnPath) {
+  if (RowOf(*target) == ConstraintRow::PointOnPath) {
     d.path = ParentAt(sketch, target, 0) != nullptr ? ParentAt(sketch, target, 0)->self : kNoObject;
     d.replan = 1;
   } else if (target->classIndex != kClassCalculation) {
     const ConstraintDesc* row = GetConstraint(target->row);
     const bool free = row != nullptr && (row->rowFlags & kRowFreeParameter) != 0;
-    if (!free && target->row != kRowFree) {
+    if (!free && RowOf(*target) != ConstraintRow::Free) {
       target->nextInChain = kNoObject;
       if (PlanDrag(sketch, kDragTranslate, target, &d.plan, &d.order) == 0) d.plan = nullptr;
     }

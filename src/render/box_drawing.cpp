@@ -26,8 +26,8 @@ ShortRect Grown(const ShortRect& r, int32_t left, int32_t top, int32_t right, in
 
 bool ShowsResizeSquare(const GObj* obj) {
   return obj->classIndex == kClassCaption &&
-         (obj->row == kRowFree || obj->row == kRowHyperlinkText) && obj->draggable != 0 &&
-         IsSelected(obj);
+         (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText) &&
+         obj->draggable != 0 && IsSelected(obj);
 }
 
 // The device form again after the painter, which may have left the vector

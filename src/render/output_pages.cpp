@@ -14,7 +14,6 @@ namespace vel {
 namespace {
 
 // The construction row of coordinate systems.
-constexpr int32_t kCoordinateSystemRow = 69;
 
 void Unite(ShortRect* into, const ShortRect& add) {
   if (add.IsEmpty()) return;
@@ -28,7 +27,7 @@ void Unite(ShortRect* into, const ShortRect& add) {
 ShortRect CoordinateSystemsExtent(const Sketch* sketch) {
   ShortRect out;
   for (const GObj* obj : sketch->objects) {
-    if (obj == nullptr || obj->row != kCoordinateSystemRow) continue;
+    if (obj == nullptr || RowOf(*obj) != ConstraintRow::CoordinateSystem) continue;
     if (obj->hidden != 0 || obj->defined == 0) continue;
     Unite(&out, obj->screenRect);
     Unite(&out, obj->extentRect);

@@ -27,8 +27,6 @@ constexpr double kOutlineWidth = 3.5;
 constexpr double kEmphasizedOutlineWidth = 5.5;
 constexpr ColorRef kPlaceholderRed = Rgb(255, 0, 0);
 // Pictures on a point: the upper-left corner on it, or centred on it.
-constexpr int32_t kRowPictureHanging = 96;
-constexpr int32_t kRowPictureOnPoint = 97;
 
 int PictureAlphaByte(double factor) {
   if (!(factor > 0)) return 0;
@@ -51,11 +49,11 @@ struct FormBack {
 // pictures centred on a point, the free corner of a picture hanging from a
 // point, none for the others.
 int32_t HandleCorners(int32_t row, int32_t* corners) {
-  if (row == kRowFree || row == kRowPictureOnPoint) {
+  if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::PictureAtPoint)) {
     for (int32_t i = 0; i < 4; ++i) corners[i] = i;
     return 4;
   }
-  if (row == kRowPictureHanging) {
+  if (row == ToIndex(ConstraintRow::PictureHanging)) {
     corners[0] = 2;
     return 1;
   }

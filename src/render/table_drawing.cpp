@@ -46,7 +46,8 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const
       table->shownRows < table->allocatedRows ? table->shownRows : table->allocatedRows;
   // The live row of a table that follows its values, under a frozen entry.
   const int32_t liveRow =
-      obj->row == 105 && table->followsValues != 0 && rows - 1 >= 3 ? rows - 1 : -1;
+      RowOf(*obj) == ConstraintRow::Table && table->followsValues != 0 && rows - 1 >= 3 ? rows - 1
+                                                                                        : -1;
 
   // 1-2. Cells, row by row, centred in their cell.
   const TickLabelPainter paint = ProgramModules().Hooks<TableCellPainterHook>().Get().paint;

@@ -219,7 +219,7 @@ void AllocTextBlocks(Sketch& sketch, GObj* obj) {
 int32_t InitCaption(Sketch& sketch, GObj* obj, void* record) {
   const int32_t result = caption::Init(sketch, obj, record);
   if (obj != nullptr && result != 0 && HasCaptionLayout(obj) &&
-      (obj->row == kRowCaptionWithReferences || obj->row == kRowTextOnPoint)) {
+      (RowOf(*obj) == ConstraintRow::HyperlinkText || RowOf(*obj) == ConstraintRow::PeggedText)) {
     AllocTextBlocks(sketch, obj);
   }
   return result;
@@ -252,7 +252,7 @@ GObj* CreateCaptionShadow(Sketch& sketch, GObj* obj) {
   copy->textStyle = obj->textStyle;
   copy->screenRect = obj->screenRect;
   copy->defined = obj->defined;
-  if (copy->row == kRowCaptionWithReferences || copy->row == kRowTextOnPoint) {
+  if (RowOf(*copy) == ConstraintRow::HyperlinkText || RowOf(*copy) == ConstraintRow::PeggedText) {
     AllocTextBlocks(sketch, copy);
   }
   return copy;
@@ -288,7 +288,7 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
     }
     return kStatusOk;
   }
-  if (!HasCaptionLayout(obj) || obj->row != kRowCaptionWithReferences) return kStatusOk;
+  if (!HasCaptionLayout(obj) || RowOf(*obj) != ConstraintRow::HyperlinkText) return kStatusOk;
   bool legacy = true;
   for (int32_t i = 0; legacy && i < ParentCount(sketch, obj); ++i) {
     const GObj* parent = ParentAt(sketch, obj, i);
@@ -300,7 +300,7 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   // between here and the put-back.
   Held().push_back(HeldParents{obj->self, obj->parents, obj->row, obj->genus});
   obj->parents = 0;
-  obj->row = kRowFreeCaption;
+  obj->row = ToIndex(ConstraintRow::Free);
   obj->genus = kGenusCaption;
   return kStatusReferencesDropped;
 }
@@ -316,8 +316,8 @@ void InstallCaptions(Modules& modules) {
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   cls->TransferClassData = &TransferClassData;
   cls->TransferState = &TransferPositionState;
-  MutableConstraint(kRowCaptionWithReferences)->Evaluate = &EvaluateReferenceCaption;
-  MutableConstraint(kRowTextOnPoint)->Evaluate = &EvaluatePeggedText;
+  MutableConstraint(ConstraintRow::HyperlinkText)->Evaluate = &EvaluateReferenceCaption;
+  MutableConstraint(ConstraintRow::PeggedText)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
   WatchCaptionSketches(modules);
   modules.Service<TextRecordServices>().Install(nullptr);

@@ -131,7 +131,7 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
   CaptionTextRecord record;
   record.root = text;
   record.style = sketch.defaults.textStyles[kTextCategoryCaption];
-  const ObjectSpec spec = TextObjectSpec(kRowFreeCaption, kGenusCaption);
+  const ObjectSpec spec = TextObjectSpec(ToIndex(ConstraintRow::Free), kGenusCaption);
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, 0, 0, nullptr, true, recordUndo,
@@ -187,7 +187,8 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   CaptionTextRecord record;
   record.root = row;
   record.style = AsCaption(captionObj)->text.style;
-  const ObjectSpec spec = TextObjectSpec(kRowTextOnPoint, kGenusReferenceCaption);
+  const ObjectSpec spec =
+      TextObjectSpec(ToIndex(ConstraintRow::PeggedText), kGenusReferenceCaption);
   uint16_t status = 0;
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, parents, 0, nullptr, true, false,
                                       &status, false);
@@ -220,7 +221,7 @@ void MergeTextToPointCommand(Sketch* sketch) {
 }
 
 bool ReleaseCaptionFromPoint(Sketch& sketch, GObj* obj) {
-  if (!HasCaptionLayout(obj) || obj->row != kRowTextOnPoint) return false;
+  if (!HasCaptionLayout(obj) || RowOf(*obj) != ConstraintRow::PeggedText) return false;
   if (!EngineMessageBox(false, 126, 0)) return false;
   GObj* source = ParentAt(sketch, obj, 1);
   if (source == nullptr) return false;
@@ -308,7 +309,7 @@ bool TextBlockRect(const Sketch& sketch, int32_t block, GObj* obj, ShortRect* ou
 
 bool ShowsWidthHandle(const GObj* obj) {
   if (!HasCaptionLayout(obj) || obj->draggable == 0 || !IsSelected(obj)) return false;
-  return obj->row == kRowFreeCaption || obj->row == kRowCaptionWithReferences;
+  return RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText;
 }
 
 bool HitTestWidthHandle(GObj* obj, ScreenPoint point) {

@@ -239,7 +239,7 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const bool pegged = obj->row == kRowTextOnPoint;
+  const bool pegged = RowOf(*obj) == ConstraintRow::PeggedText;
   // The old parents name the objects the keys point at now.
   std::vector<ObjRef> old;
   for (int32_t i = 0; i < ParentCount(sketch, obj); ++i) {
@@ -312,7 +312,7 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   c->references = table;
   if (!pegged) {
     const bool refers = table != 0;
-    obj->row = refers ? kRowCaptionWithReferences : kRowFreeCaption;
+    obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
     obj->genus = refers ? kGenusReferenceCaption : kGenusCaption;
   }
   return ok;
@@ -343,7 +343,7 @@ bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode) {
   if (GenusIsA(obj->genus, 28) == 1) return mode == 0 || obj->label.level == 0;
   if (GenusIsA(obj->genus, kGenusCaption) == 1 || IsText(obj)) {
     if (CaptionReferenceCount(sketch, obj) == 0) return false;
-    return !(mode == 0 && obj->row == kRowFreeCaption);
+    return !(mode == 0 && RowOf(*obj) == ConstraintRow::Free);
   }
   return true;
 }

@@ -110,9 +110,9 @@ void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
   step->parents = myParents;
   std::swap(c->references, step->references);
 
-  if (obj->row != kRowTextOnPoint) {
+  if (RowOf(*obj) != ConstraintRow::PeggedText) {
     const bool refers = c->references != 0;
-    obj->row = refers ? kRowCaptionWithReferences : kRowFreeCaption;
+    obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
     obj->genus = refers ? kGenusReferenceCaption : kGenusCaption;
   }
   Shift(obj, undo ? -step->xShift : step->xShift);

@@ -25,10 +25,7 @@ struct Sketch;
 
 struct TextNode;
 
-// Rows and genera of text objects.
-inline constexpr int32_t kRowFreeCaption = 0;
-inline constexpr int32_t kRowCaptionWithReferences = 87;
-inline constexpr int32_t kRowTextOnPoint = 104;
+// Genera of text objects.
 inline constexpr int32_t kGenusCaption = 19;
 inline constexpr int32_t kGenusReferenceCaption = 56;
 inline constexpr int32_t kGenusText = 17;
@@ -70,12 +67,12 @@ inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
 TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind);
 // After an edit: numbers the text's references against a fresh parent
 // block (objects not yet in it are appended), makes the table again and
-// installs both, with row 87 (genus 56) when there are references and row
-// 0 (genus 19) when there are none; a text merged to a point keeps its row
+// installs both, with row HyperlinkText (genus 56) when there are
+// references and row Free (genus 19) when there are none; a text merged to a point keeps its row
 // and its first parents. False when memory ran out (the object keeps a
 // parent block without a table then). The caption is the sketch's.
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
-// Row 87's evaluator and the refresh itself: rebuilds the texts of the
+// The HyperlinkText row's evaluator and the refresh itself: rebuilds the texts of the
 // references whose objects changed; an undefined referenced object makes
 // the caption undefined, a referenced text that is itself being refreshed
 // marks the caption stale (a cycle) instead of recursing.
@@ -110,7 +107,7 @@ GObj* CreateCaptionAtPoint(Sketch* sketch, int32_t x, int32_t y, int32_t wrapWid
                            int32_t editFlags);
 // The same with a given text (taken over; freed when creation fails).
 GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text, bool recordUndo);
-// A text merged to a point (row 104): shows the caption's text, follows
+// A text merged to a point (row PeggedText): shows the caption's text, follows
 // the point. Recorded as a creation and selected.
 GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* caption);
 // The Merge Text To Point command over the sketch's two selected objects.
@@ -118,7 +115,7 @@ void MergeTextToPointCommand(Sketch* sketch);
 // Releases a text merged to a point after the user's confirmation: the
 // caption it was made from shows again and becomes the selection.
 bool ReleaseCaptionFromPoint(Sketch& sketch, GObj* obj);
-// Row 104's evaluator.
+// The PeggedText row's evaluator.
 void EvaluatePeggedText(Sketch& sketch, GObj* obj, GObj** parents);
 
 // What starts in-place editing of a new caption (empty until the editor
@@ -184,7 +181,7 @@ struct PulseFadeSetterHook {
 bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
                        int32_t xShift);
 
-// Installs the class slots, rows 87 and 104, the undo kinds and the text
+// Installs the class slots, rows HyperlinkText and PeggedText, the undo kinds and the text
 // record services.
 void InstallCaptions(Modules& modules);
 

@@ -73,7 +73,7 @@ int32_t TextCategory(const GObj* obj) {
 
 // Rows whose display label is the kind label rather than the next letter.
 bool TakesKindLabelForDisplay(const GObj* obj) {
-  return HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel) ||
+  return HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) ||
          obj->genus == kGenusFunctionPlot || obj->genus == kGenusDerivative ||
          obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
 }
@@ -91,7 +91,7 @@ bool IsSimpleLabel(const std::u16string& s) {
 
 std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
   const bool primes =
-      HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel) || obj->genus == kGenusDerivative;
+      HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) || obj->genus == kGenusDerivative;
   int32_t first = 0;
   int32_t last = 0;
   DerivedLabelRange(sketch, obj, &first, &last);
@@ -120,9 +120,9 @@ std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
 // The label made from what the object is; false when its kind has none.
 bool BuildKindLabel(Sketch* sketch, GObj* obj, bool primeMode, std::u16string* out) {
   const bool qualifies =
-      primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPrimedLabel)
+      primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage)
                 : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
-                      HasRowFlag(obj, kRowPrimedLabel) ||
+                      HasRowFlag(obj, kRowPointMapImage) ||
                       (IsPolygonRow(obj) && PolygonVertexCount(sketch, obj) <= 6) ||
                       obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot ||
                       obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
@@ -430,7 +430,7 @@ bool HasLabelRowFlag(const GObj* obj, uint32_t flag) {
 }
 
 bool IsPolygonRow(const GObj* obj) {
-  return obj != nullptr && obj->row == kRowPolygon;
+  return obj != nullptr && RowOf(*obj) == ConstraintRow::Polygon;
 }
 
 int32_t ParentCountIn(const Sketch* sketch, const GObj* obj) {
@@ -451,10 +451,11 @@ bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj) {
 }
 
 void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, int32_t* last) {
-  *first = HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPrimedLabel) ? 1 : 0;
+  *first =
+      HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPointMapImage) ? 1 : 0;
   if (HasTransform(obj) || obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot) {
     *last = 0;
-  } else if (HasRowFlag(obj, kRowPrimedLabel)) {
+  } else if (HasRowFlag(obj, kRowPointMapImage)) {
     *last = 1;
   } else {
     // A polygon's closing vertex repeats its first.
@@ -546,7 +547,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
                       bool propagate, bool primeMode) {
   if (obj == nullptr) return 0;
   if (primeMode && level < kLabelSequence && !HasTransform(obj) &&
-      !HasRowFlag(obj, kRowPrimedLabel)) {
+      !HasRowFlag(obj, kRowPointMapImage)) {
     level = kLabelSequence;
   }
   if (obj->label.level >= level) return 0;

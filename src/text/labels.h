@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/base/string_list_ids.h"
+#include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
@@ -39,11 +40,6 @@ inline constexpr int32_t kLabelGuard = 8;
 inline constexpr int32_t kSequenceLabelRoom = 40;
 inline constexpr int32_t kGeneratedLabelRoom = 256;
 inline constexpr int32_t kGenusNameRoom = 255;
-
-// Constraint-row flags read for labels.
-inline constexpr uint32_t kRowSkipFirstParentInLabel = 0x2000;
-inline constexpr uint32_t kRowLabelFromParents = 0x4000;
-inline constexpr uint32_t kRowPrimedLabel = 0x1000000;
 
 // String lists read here (the genus names' list is the engine's).
 inline constexpr int32_t kSeparatorList = 3;
@@ -143,12 +139,12 @@ bool AutoLabelMeasuredOn(const Sketch* sketch);
 
 // Constraint-row facts the label rules read.
 bool HasLabelRowFlag(const GObj* obj, uint32_t flag);
-// Row 8 polygons name themselves after their vertices while few enough.
+// Polygons (row Polygon) name themselves after their vertices while few enough.
 bool IsPolygonRow(const GObj* obj);
-// The vertices of a row-8 polygon of the sketch: its parents without the
+// The vertices of a polygon (row Polygon) of the sketch: its parents without the
 // trailing ones that close it again on the first (none without a sketch).
 int32_t PolygonVertexCount(const Sketch* sketch, const GObj* obj);
-// A row-8 polygon of fewer than 7 vertices whose label is still automatic
+// A polygon (row Polygon) of fewer than 7 vertices whose label is still automatic
 // below the display level: its vertices' labels stand for its own.
 bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj);
 // The parents a derived label is made of, first to last (last < first:

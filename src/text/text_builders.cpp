@@ -98,8 +98,6 @@ constexpr std::array<const char16_t*, 13> kFunctionNameTemplates = {
 // Genus rows the keys tell apart.
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kRowCoordinateSystem = 69;
-constexpr int32_t kRowTable = 17;
 // Export texts of symbols are written in this charset's code page.
 constexpr int32_t kExportCharset = 9;
 
@@ -432,12 +430,12 @@ bool ObjectListItemBuilder(void* data, int32_t index, TextNode* parent) {
 
 bool MeasurementNameStandsBare(const GObj* obj) {
   if (obj == nullptr || !IsValueObject(obj)) return false;
-  switch (obj->row) {
-    case 43:
-    case 44:
-    case 48:
-    case 51:
-    case 55:
+  switch (RowOf(*obj)) {
+    case ConstraintRow::MeasureLength:
+    case ConstraintRow::MeasureDistance:
+    case ConstraintRow::MeasureAngle:
+    case ConstraintRow::MeasureArcAngle:
+    case ConstraintRow::MeasureRatio:
       return AsValueObject(obj)->displayMode == kDisplayDescription;
     default:
       return false;
@@ -484,7 +482,7 @@ TextNode* BuildObjectListText(Sketch& sketch, GObj* obj, int32_t kind, TextItemB
   std::vector<GObj*> parents;
   const int32_t count = ParentCount(sketch, obj);
   // A rule with a depth value: its first parent is not one of its items.
-  const int32_t first = obj->row == kRowTable ? 1 : 0;
+  const int32_t first = RowOf(*obj) == ConstraintRow::IterateToDepth ? 1 : 0;
   for (int32_t i = first; i < count; ++i) parents.push_back(ParentAt(sketch, obj, i));
   ObjectListData list{{}, &sketch, item, data};
   int32_t limit = 6;
@@ -738,7 +736,8 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
     *out = VariableLetter(sketch, x ? u"x" : u"y");
     return *out != nullptr ? 0 : 2;
   }
-  if (obj->row != kRowCoordinateSystem && obj->classIndex != kClassCoordSystem) return 3;
+  if (RowOf(*obj) != ConstraintRow::CoordinateSystem && obj->classIndex != kClassCoordSystem)
+    return 3;
   GObj* axis = AxisOf(sketch, obj, x);
   if (axis == nullptr) return 3;
   *out = BuildObjectName(sketch, axis, nullptr, -1, true);

@@ -26,7 +26,6 @@ using namespace builders;
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusDataFunction = 60;
 constexpr int32_t kGenusDrawing = 63;
-constexpr int32_t kRowTable = 17;
 constexpr int32_t kSymbolArrow = 174;
 constexpr int32_t kLabelListLimit = 6;
 constexpr double kDegreesPerRadian = 57.295779513082195;
@@ -106,7 +105,7 @@ bool ReadIterationShape(const Sketch& sketch, const GObj* obj, IterationShape* o
   *out = IterationShape{};
   if (obj == nullptr) return false;
   // The rule with a depth value has it as its first parent.
-  out->first = obj->row == kRowTable ? 1 : 0;
+  out->first = RowOf(*obj) == ConstraintRow::IterateToDepth ? 1 : 0;
   const int32_t items = ParentCount(sketch, obj) - out->first;
   const DescriptionAccess& access = DescriptionReaders();
   if (access.iteration != nullptr &&
@@ -374,8 +373,8 @@ int32_t GetDescriptionTemplateId(const Sketch& sketch, GObj* obj, bool forSteps)
     case 159: {
       IterationShape shape;
       ReadIterationShape(sketch, obj, &shape);
-      if (shape.depth == 1) return obj->row == kRowTable ? 15 : 14;
-      return obj->row == kRowTable ? 17 : 16;
+      if (shape.depth == 1) return RowOf(*obj) == ConstraintRow::IterateToDepth ? 15 : 14;
+      return RowOf(*obj) == ConstraintRow::IterateToDepth ? 17 : 16;
     }
     case 160: {
       if (c == 2) return 101;

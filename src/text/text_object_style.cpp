@@ -17,7 +17,6 @@ namespace vel {
 namespace {
 
 // The row of a text merged to a point.
-constexpr int32_t kRowTextOnPoint = 104;
 constexpr int32_t kNoTextCategory = 8;
 
 const LabelLayoutHooks& LabelHooks() {
@@ -94,7 +93,7 @@ void SetObjectTextStyle(Sketch& sketch, int32_t sizeStep, GObj* obj, const TextS
   if (category == kTextCategoryLabel || category == kTextCategoryAxis) {
     if (const auto update = LabelHooks().updatePosition) update(obj);
   }
-  if (obj->row == kRowTextOnPoint) {
+  if (RowOf(*obj) == ConstraintRow::PeggedText) {
     GObj::RecomputeDependents(sketch, obj);
   } else {
     InvalidateObject(sketch, obj);

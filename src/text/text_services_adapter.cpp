@@ -368,7 +368,8 @@ class TextLibraryServices : public TextNodeServices {
     // A value object is named as its text names it (m∠ABC, not m₁); the
     // text of its name may ask for its label, which the path below gives.
     static const GObj* building = nullptr;
-    if (IsValueObject(obj) && building != obj && ((flags & 1) == 0 || obj->row != 55)) {
+    if (IsValueObject(obj) && building != obj &&
+        ((flags & 1) == 0 || RowOf(*obj) != ConstraintRow::MeasureRatio)) {
       const GObj* outer = building;
       building = obj;
       TextNode* name = ValueObject::NameNode(sketch, obj, parent);

@@ -34,8 +34,6 @@ void RecomputeWithDependents(Sketch& sketch, GObj* obj) {
     GObj::Recompute(sketch, obj, nullptr, true);
   }
 }
-
-constexpr int32_t kRowFunctionDefinition = 85;
 constexpr int32_t kMessageUnitWarning = 128;
 
 // The records of one edit step: the function first, then its derivatives.
@@ -191,10 +189,10 @@ int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   std::swap(c->expression, record->expression);
   std::swap(c->notationFlag, record->notationFlag);
   std::swap(obj->genus, record->genus);
-  if (obj->row != kRowDerivative) {
-    const int32_t row = obj->parents == 0                    ? kRowFree
-                        : c->source.kind == kExprCalculation ? kRowCalculation
-                                                             : kRowFunctionDefinition;
+  if (RowOf(*obj) != ConstraintRow::Derivative) {
+    const int32_t row = obj->parents == 0                    ? ToIndex(ConstraintRow::Free)
+                        : c->source.kind == kExprCalculation ? ToIndex(ConstraintRow::Calculation)
+                                                             : ToIndex(ConstraintRow::Function);
     if (row != obj->row) {
       obj->row = row;
       ++sketch.structureStamp;
@@ -333,7 +331,7 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
     if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (GObj* d : dependents) {
-    if (d->classIndex == kClassCalculation && d->row == kRowCalculation) {
+    if (d->classIndex == kClassCalculation && RowOf(*d) == ConstraintRow::Calculation) {
       const Units before = UnitsOf(d);
       InferExpressionUnits(&sketch, &AsCalculation(d)->expression, d->parents, nullptr);
       if (!(UnitsOf(d) == before)) {
@@ -349,7 +347,7 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
         if (GObj* o = sketch.At(static_cast<ObjRef>(callers[i]))) next.push_back(o);
       }
       for (GObj* o : next) {
-        if (IsPlainCalculation(o) && o->row == kRowCalculation) {
+        if (IsPlainCalculation(o) && RowOf(*o) == ConstraintRow::Calculation) {
           const Units before = UnitsOf(o);
           InferExpressionUnits(&sketch, &AsCalculation(o)->expression, o->parents, nullptr);
           if (!(UnitsOf(o) == before)) {

@@ -23,8 +23,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kRowFunction = 85;
 constexpr int32_t kGenusApproximateDerivative = 59;
 
 bool IsConstantToken(uint16_t t) {
@@ -174,7 +172,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
   CalculationSpec local;
   if (spec == nullptr) {
     // Objects read without an expression get the empty one.
-    const int32_t kind = obj->row == kRowFunction ? kExprYOfX : kExprCalculation;
+    const int32_t kind = RowOf(*obj) == ConstraintRow::Function ? kExprYOfX : kExprCalculation;
     if (!CalculationSpec::InitEmptyExpression(&sketch, kind, &local)) return 0;
     spec = &local;
   }
@@ -205,7 +203,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
       ValueDisplaySpec::Release(spec);
       return 0;
     }
-    GObj* defining = obj->row == kRowDerivative && !parents.empty()
+    GObj* defining = RowOf(*obj) == ConstraintRow::Derivative && !parents.empty()
                          ? sketch.At(static_cast<ObjRef>(parents[0]))
                          : nullptr;
     HeapHandle newParents = 0;

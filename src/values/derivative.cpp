@@ -392,8 +392,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   source.tokens = nullptr;
   if (AsCalculation(function)->notationFlag == 0) spec.flags |= kCalcNoNotation;
   uint16_t status = 0;
-  GObj* obj =
-      CreateObjectWithDefaults(*sketch, kRowDerivative, parents, 0, &spec, 0, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Derivative), parents, 0,
+                                       &spec, 0, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = (status & kCreateReused) == 0    ? kCreatedForList
            : (status & kCreateReshown) != 0 ? kShownForList

@@ -1,5 +1,5 @@
 #pragma once
-// Derivative objects (functions of constraint row 90, genus 58 symbolic or
+// Derivative objects (functions of row Derivative, genus 58 symbolic or
 // 59 approximate) and the writer that turns rewritten postfix back into
 // infix source tokens with as few parentheses as possible.
 #include <cstdint>

@@ -56,7 +56,7 @@ void Function::ToggleNotation(Sketch& sketch, GObj* function) {
   }
   for (auto it = dependents.rbegin(); it != dependents.rend(); ++it) {
     GObj* d = *it;
-    if (d->row == kRowDerivative &&
+    if (RowOf(*d) == ConstraintRow::Derivative &&
         sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(d->parents, 0))) == function) {
       ToggleNotation(sketch, d);
     }

@@ -148,8 +148,9 @@ struct ProgramHold {
   }
 };
 
-bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 void WidenBounds(ShortRect* r) {
@@ -256,8 +257,8 @@ void RunPlotSamplingJob(void* record) {
 
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
-  const bool two = obj->row != kRowFunctionPlot;
+  if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(RowOf(*obj))) return false;
+  const bool two = RowOf(*obj) != ConstraintRow::FunctionPlot;
   GObj* f1 = ParentAt(sketch, obj, 0);
   GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;
   GObj* system = ParentAt(sketch, obj, two ? 2 : 1);
@@ -273,7 +274,7 @@ bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapp
   m.scaleY = cs->unitY;
   m.twoFunctions = two ? 1 : 0;
   if (two) {
-    m.form = obj->row == kRowParametricPlot ? kFormYOfX : kFormROfTheta;
+    m.form = RowOf(*obj) == ConstraintRow::ParametricPlot ? kFormYOfX : kFormROfTheta;
   } else {
     m.form = AsCalculation(f1)->source.kind;
     if (m.form < kFormYOfX || m.form > kFormThetaOfR) return false;

@@ -1,5 +1,6 @@
 #pragma once
-// Function plots (rows 86, 121 and 122 of class 6): y = f(x), x = f(y),
+// Function plots (rows FunctionPlot, ParametricPlot and
+// PolarParametricPlot of class 6): y = f(x), x = f(y),
 // r = f(theta) and theta = f(r), and the parametric and polar parametric
 // plots of two functions. They are sampled from the functions' compiled
 // programs on the worker pool, in blocks of 1024 samples (512 for two
@@ -35,7 +36,7 @@ struct PlotMapping {
   double scaleX = 1.0;  // pixels per unit
   double scaleY = 1.0;
   int32_t form = 0;          // 0 y = f(x), 1 x = f(y), 2 r = f(theta), 3 theta = f(r)
-  int32_t twoFunctions = 0;  // rows 121 (form 0) and 122 (form 2)
+  int32_t twoFunctions = 0;  // ParametricPlot (form 0), PolarParametricPlot (form 2)
   // The parameter of r = f(theta) as the function reads it (the sketch's
   // angle unit), and the value of theta = f(r) in radians.
   double inputAngleFactor = 1.0;
@@ -50,7 +51,7 @@ struct PlotMapping {
 // The shared, read-only context of one sampling.
 struct PlotSamplingContext {
   const ExpressionProgram* first = nullptr;
-  const ExpressionProgram* second = nullptr;  // rows 121 and 122
+  const ExpressionProgram* second = nullptr;  // the parametric rows
   int32_t polar = 0;                          // one function of the form r = f(theta)
   double step = 0.0;
   double domainMin = 0.0;
@@ -84,7 +85,7 @@ struct PlotSamplingJob {
 };
 
 struct FunctionPlot {
-  // The evaluator of rows 86, 121 and 122; sets GObj::defined.
+  // The evaluator of the three plot rows; sets GObj::defined.
   static void Evaluate(Sketch& sketch, GObj* plot, GObj** parents);
   // The plotted point at a parameter, from the functions' own evaluation;
   // false where it does not exist.

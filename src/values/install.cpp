@@ -111,8 +111,9 @@ void InstallLociAndPlots() {
   for (int32_t row : {42, 108, 115})
     MutableConstraint(row)->Evaluate = &LocusEvaluation::EvaluateRow;
   for (int32_t row : {86, 121, 122}) MutableConstraint(row)->Evaluate = &FunctionPlot::Evaluate;
-  MutableConstraint(113)->Evaluate = &TransformedPictureEvaluation::Evaluate;
-  MutableConstraint(114)->Evaluate = &TransformPoint::Evaluate;
+  MutableConstraint(ConstraintRow::TransformPicture)->Evaluate =
+      &TransformedPictureEvaluation::Evaluate;
+  MutableConstraint(ConstraintRow::TransformPoint)->Evaluate = &TransformPoint::Evaluate;
   InstallLocusPathRow();
 }
 

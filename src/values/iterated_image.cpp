@@ -202,7 +202,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void*) {
   const int32_t size = kind->sampleSize(traced, kTraceForIteration);
   if (size <= 0) return 1;
   image->traceKind = kind;
-  image->perSampleColor = traced->row == kRowDynamicColor ? 1 : 0;
+  image->perSampleColor = RowOf(*traced) == ConstraintRow::DynamicColor ? 1 : 0;
   image->sampleStride = size + (image->perSampleColor ? 4 : 0);
   image->kindScratch.traced = traced->self;
   image->kindScratch.genus = traced->genus;

@@ -7,7 +7,7 @@
 // object's geometry at every step through the trace kinds. Afterwards the
 // pre-images and the construction are exactly as they were.
 //
-// Parents block of a rule: for row 17 the value that gives the depth; the
+// Parents block of a rule: for row IterateToDepth the value that gives the depth; the
 // p pre-images; m groups of p images (group i, slot j: the image of
 // pre-image j under map i; an empty slot holds the pre-image itself); then
 // the chain in sketch order.
@@ -22,10 +22,6 @@ namespace vel {
 
 class Modules;
 struct Sketch;
-
-inline constexpr int32_t kRowIterate = 16;
-inline constexpr int32_t kRowIterateToDepth = 17;
-inline constexpr int32_t kRowIterationTerminal = 19;
 inline constexpr int32_t kGenusIterationRule = 51;
 inline constexpr int32_t kGenusIteratedImage = 52;
 // With two or more maps no rule goes deeper than this.
@@ -123,7 +119,7 @@ struct IterationTableHooks {
   bool (*canShow)(const GObj* value) = nullptr;
 };
 const IterationTableHooks& GetIterationTableHooks();
-// The hooks of the tables of iterated values (row 106), and what those
+// The hooks of the tables of iterated values (row TableTrace), and what those
 // tables ask of rules (installed once by the program as
 // Modules::Service<IterationRowsSource>).
 void InstallIterationTableRows(Modules& modules);
@@ -148,7 +144,7 @@ struct Iteration {
   static bool Batching();
 };
 
-// Class slots of the rule and the images, and the evaluators of rows 16, 17
+// Class slots of the rule and the images, and the evaluators of rows Iterate, IterateToDepth
 // and 18.
 void IterationRuleEvaluate(Sketch& sketch, GObj* rule, GObj** parents);
 void IterationRuleEvaluateToDepth(Sketch& sketch, GObj* rule, GObj** parents);
@@ -202,10 +198,10 @@ bool SelectionHasIteration(const Sketch* sketch, bool any);
 bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
 
 // Whether the object is an iterated image of a point whose rule keeps the
-// last iterate (one map): what a terminal point (row 19) is made from.
+// last iterate (one map): what a terminal point (row IterationTerminalPoint) is made from.
 bool HasIterationTerminal(const Sketch& sketch, const GObj* obj);
 
-// The classes 14 and 15, rows 16 to 19 and the class readers.
+// The classes 14 and 15, rows Iterate to IterationTerminalPoint and the class readers.
 void InstallIteration(Modules& modules);
 
 }  // namespace vel

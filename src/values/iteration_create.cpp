@@ -72,7 +72,7 @@ bool IsValueOrText(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return false;
   return cls->shapeKind == kShapeKindValue ||
-         (cls->shapeKind == kShapeKindText && obj->row != kRowPeggedText);
+         (cls->shapeKind == kShapeKindText && RowOf(*obj) != ConstraintRow::PeggedText);
 }
 
 uint32_t NewSeed() {
@@ -134,7 +134,7 @@ std::vector<GObj*> RulesOfSelection(const Sketch* sketch) {
     GObj* rule = nullptr;
     if (IsIteratedImage(at)) {
       rule = ChainParentAt(*sketch, at, 1);
-    } else if (at->row == kRowTableTrace) {
+    } else if (RowOf(*at) == ConstraintRow::TableTrace) {
       rule = ChainParentAt(*sketch, at, 0);
     }
     if (IsIterationRule(rule) && std::find(rules.begin(), rules.end(), rule) == rules.end()) {
@@ -203,7 +203,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
   block.finalOnly = request.finalOnly ? 1 : 0;
   block.randomMode = request.randomMode ? 1 : 0;
   block.randomSeed = static_cast<int32_t>(NewSeed());
-  const int32_t row = request.depthValue != nullptr ? kRowIterateToDepth : kRowIterate;
+  const int32_t row = request.depthValue != nullptr ? ToIndex(ConstraintRow::IterateToDepth)
+                                                    : ToIndex(ConstraintRow::Iterate);
   uint16_t status = 0;
   GObj* rule = CreateObjectWithDefaults(sketch, row, parents, 0, &block, 0, true, false, &status);
   if (rule == nullptr || !IsIterationRule(rule)) return result;
@@ -217,7 +218,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     for (int32_t j = 0; j < p && !preImage; ++j) preImage = objects[j] == obj;
     if (preImage || obj->hidden != 0) continue;
     if (IsValueOrText(obj)) {
-      if (tables.canShow != nullptr && tables.canShow(obj) && obj->row != kRowHyperlinkText) {
+      if (tables.canShow != nullptr && tables.canShow(obj) &&
+          RowOf(*obj) != ConstraintRow::HyperlinkText) {
         values.push_back(obj);
         result.valueImages = true;
       }
@@ -235,8 +237,9 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
       DestroyMade(sketch, made);
       return IterationResult{};
     }
-    GObj* image = CreateObjectWithDefaults(sketch, kRowIteratedImage, imageParents, obj->hidden,
-                                           nullptr, 0, true, false, nullptr);
+    GObj* image =
+        CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::IteratedImage), imageParents,
+                                 obj->hidden, nullptr, 0, true, false, nullptr);
     if (image == nullptr) {
       DestroyMade(sketch, made);
       return IterationResult{};
@@ -248,8 +251,8 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
     HeapHandle tableParents = 0;
     ok = Append(sketch, &tableParents, rule);
     for (size_t k = 0; ok && k < values.size(); ++k) ok = Append(sketch, &tableParents, values[k]);
-    GObj* table = ok ? CreateObjectWithDefaults(sketch, kRowTableTrace, tableParents, 0, nullptr, 0,
-                                                true, false, nullptr)
+    GObj* table = ok ? CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::TableTrace),
+                                                tableParents, 0, nullptr, 0, true, false, nullptr)
                      : nullptr;
     if (!ok) sketch.heap.Free(&tableParents);
     if (table == nullptr) {
@@ -392,7 +395,7 @@ int32_t SelectedIterationRules(const Sketch* sketch, GObj** out, int32_t capacit
 
 bool SelectionHasIteration(const Sketch* sketch, bool any) {
   for (GObj* rule : RulesOfSelection(sketch)) {
-    if (rule->row != kRowIterate) continue;
+    if (RowOf(*rule) != ConstraintRow::Iterate) continue;
     if (any || AsIterationRule(rule)->depth > 1) return true;
   }
   return false;
@@ -440,9 +443,9 @@ void InstallIteration(Modules& modules) {
   cls->GetDefaultColorSlot = &ColorSlotIteration;
   InstallIteratedImageClass(modules);
   InstallIterationTableRows(modules);
-  MutableConstraint(kRowIterate)->Evaluate = &IterationRuleEvaluate;
-  MutableConstraint(kRowIterateToDepth)->Evaluate = &IterationRuleEvaluateToDepth;
-  MutableConstraint(kRowIteratedImage)->Evaluate = &IteratedImageEvaluate;
+  MutableConstraint(ConstraintRow::Iterate)->Evaluate = &IterationRuleEvaluate;
+  MutableConstraint(ConstraintRow::IterateToDepth)->Evaluate = &IterationRuleEvaluateToDepth;
+  MutableConstraint(ConstraintRow::IteratedImage)->Evaluate = &IteratedImageEvaluate;
 }
 
 }  // namespace vel

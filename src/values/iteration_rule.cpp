@@ -231,7 +231,8 @@ bool LoadRun(Sketch& sketch, IterationRule* rule, Run* run) {
 void FindRandomPoints(Run* run) {
   for (const auto& group : run->images) {
     for (GObj* image : group) {
-      if (image == nullptr || image->row != kRowPointOnPath || image->classIndex != kClassPoint) {
+      if (image == nullptr || RowOf(*image) != ConstraintRow::PointOnPath ||
+          image->classIndex != kClassPoint) {
         continue;
       }
       if (std::find(run->randomPoints.begin(), run->randomPoints.end(), image) ==
@@ -473,7 +474,7 @@ bool ReadIterationLayout(const Sketch& sketch, const GObj* rule, IterationLayout
   *out = IterationLayout{};
   if (!IsIterationRule(rule)) return false;
   const IterationRule* r = AsIterationRule(rule);
-  out->first = rule->row == kRowIterateToDepth ? 1 : 0;
+  out->first = RowOf(*rule) == ConstraintRow::IterateToDepth ? 1 : 0;
   out->preImages = r->preImageCount;
   out->maps = r->mapCount;
   out->count = ParentCount(sketch, rule);
@@ -493,7 +494,7 @@ void CollectIterationDependents(const Sketch& sketch, GObj* rule,
     if (dep == nullptr) continue;
     if (dep->classIndex == kClassIteratedImage && ParentAt(sketch, dep, 1) == rule) {
       if (images != nullptr) images->push_back(AsIteratedImage(dep));
-    } else if (dep->row == kRowTableTrace && ParentAt(sketch, dep, 0) == rule) {
+    } else if (RowOf(*dep) == ConstraintRow::TableTrace && ParentAt(sketch, dep, 0) == rule) {
       if (tables != nullptr) tables->push_back(dep);
     }
   }

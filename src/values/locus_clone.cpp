@@ -13,9 +13,10 @@
 namespace vel {
 namespace {
 
-bool CloneableRow(int32_t row) {
-  return row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPicture ||
-         row == kRowTransformPoint || row == kRowTransformPath;
+bool CloneableRow(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformPicture || row == ConstraintRow::TransformPoint ||
+         row == ConstraintRow::TransformLocus;
 }
 
 // The locus' parents as objects; empty when one is missing.
@@ -35,7 +36,7 @@ bool Copyable(const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   const ConstraintDesc* desc = GetConstraint(obj->row);
   return cls != nullptr && cls->CreateShadowCopy != nullptr && desc != nullptr &&
-         (desc->rowFlags & kRowLocusClone400000) != 0;
+         (desc->rowFlags & kRowCopiedInLocus) != 0;
 }
 
 void DestroyCopies(Sketch& sketch, GObj** block, int32_t from, int32_t to) {
@@ -48,7 +49,7 @@ void DestroyCopies(Sketch& sketch, GObj** block, int32_t from, int32_t to) {
 }  // namespace
 
 bool LocusChainClone::CanCloneChain(const Sketch& sketch, GObj* locus) {
-  if (locus == nullptr || !CloneableRow(locus->row)) return false;
+  if (locus == nullptr || !CloneableRow(RowOf(*locus))) return false;
   const std::vector<GObj*> entries = Entries(sketch, locus);
   const auto count = static_cast<int32_t>(entries.size());
   const int32_t driver = LocusDriverIndex(locus->row);

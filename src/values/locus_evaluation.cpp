@@ -42,15 +42,15 @@ double DomainValueInUnits(const SketchDefaults& defaults, const GObj* locus, dou
   return value;
 }
 
-bool IsNestedLocusRow(int32_t row) {
-  switch (row) {
-    case kRowLocusOnPath:
-    case kRowFunctionPlot:
-    case kRowLocusOfValue:
-    case kRowTransformPicture:
-    case kRowTransformPath:
-    case kRowParametricPlot:
-    case kRowPolarParametricPlot:
+bool IsNestedLocusRow(ConstraintRow row) {
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::Locus:
+    case ConstraintRow::FunctionPlot:
+    case ConstraintRow::ValueLocus:
+    case ConstraintRow::TransformPicture:
+    case ConstraintRow::TransformLocus:
+    case ConstraintRow::ParametricPlot:
+    case ConstraintRow::PolarParametricPlot:
       return true;
     default:
       return false;
@@ -58,13 +58,15 @@ bool IsNestedLocusRow(int32_t row) {
 }
 
 // Loci whose own chain may run through another locus' driver.
-bool IsChainedLocusRow(int32_t row) {
-  return row == kRowLocusOnPath || row == kRowLocusOfValue || row == kRowTransformPicture ||
-         row == kRowTransformPoint || row == kRowTransformPath;
+bool IsChainedLocusRow(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformPicture || row == ConstraintRow::TransformPoint ||
+         row == ConstraintRow::TransformLocus;
 }
 
-bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
@@ -111,8 +113,8 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   const GObj* driver = chain.Driver();
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
-    if (!IsChainedLocusRow(obj->row)) continue;
-    if (obj->classIndex != kClassLocus && obj->row != kRowTransformPoint) continue;
+    if (!IsChainedLocusRow(RowOf(*obj))) continue;
+    if (obj->classIndex != kClassLocus && RowOf(*obj) != ConstraintRow::TransformPoint) continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
@@ -216,11 +218,11 @@ void SetValueDriver(const Sketch& sketch, GObj* locus, GObj* driver, double doma
 }  // namespace
 
 int32_t LocusChainStart(int32_t row) {
-  return row == kRowLocusOfValue ? 2 : 3;
+  return row == ToIndex(ConstraintRow::ValueLocus) ? 2 : 3;
 }
 
 int32_t LocusDriverIndex(int32_t row) {
-  return row == kRowLocusOfValue ? 1 : 2;
+  return row == ToIndex(ConstraintRow::ValueLocus) ? 1 : 2;
 }
 
 bool LocusChain::Load(const Sketch& sketch, const GObj* locus) {
@@ -256,14 +258,14 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
-    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(obj->row)) {
+    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(RowOf(*obj))) {
       // Resampled only for an object further on that reads its samples.
       bool read = false;
       for (int32_t j = i + 1; j < count && !read; ++j) {
         GObj* later = entries[j];
         if (later == nullptr) continue;
         const ConstraintDesc* desc = GetConstraint(later->row);
-        read = desc != nullptr && (desc->rowFlags & kRowLocusRecompute80000) != 0 &&
+        read = desc != nullptr && (desc->rowFlags & kRowReadsLocusSamples) != 0 &&
                HasParent(sketch, later, obj);
         if (later == last) break;
       }
@@ -281,11 +283,11 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
 
 DriverState LocusEvaluation::SaveDriver(const Sketch& sketch, GObj* locus) {
   DriverState state;
-  if (locus == nullptr || IsPlotRow(locus->row)) return state;
+  if (locus == nullptr || IsPlotRow(RowOf(*locus))) return state;
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return state;
   GObj* driver = chain.Driver();
-  if (locus->row == kRowLocusOfValue) {
+  if (RowOf(*locus) == ConstraintRow::ValueLocus) {
     if (!IsValueObject(driver)) return state;
     ValueObject* v = AsValueObject(driver);
     state.kind = 2;
@@ -315,7 +317,7 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
     driver->defined = state.defined;
   } else if (state.kind == 1 && IsPoint(driver)) {
     PlaceDriverPoint(driver, PointD{state.x, state.y}, state.defined);
-    if (driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain)) {
+    if (RowOf(*driver) == ConstraintRow::PointOnPath && NestedLocusUsesDriver(sketch, chain)) {
       FollowParameter(sketch, driver, ParentAt(sketch, driver, 0));
     }
   } else {
@@ -326,12 +328,12 @@ void LocusEvaluation::RestoreDriver(const Sketch& sketch, GObj* locus, const Dri
 
 bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double value, PointD* point) {
   if (locus == nullptr || point == nullptr || !std::isfinite(value)) return false;
-  if (IsPlotRow(locus->row)) return FunctionPlot::PointAtValue(sketch, locus, value, point);
+  if (IsPlotRow(RowOf(*locus))) return FunctionPlot::PointAtValue(sketch, locus, value, point);
   LocusChain chain;
   if (!chain.Load(sketch, locus)) return false;
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
-  if (locus->row == kRowLocusOfValue) {
+  if (RowOf(*locus) == ConstraintRow::ValueLocus) {
     if (!IsValueObject(driver)) return false;
     SetValueDriver(sketch, locus, driver, value);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
@@ -350,7 +352,8 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
   // of the evaluation.
   uint32_t saved[4] = {};
   uint32_t* stored = nullptr;
-  const bool onPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
+  const bool onPath =
+      RowOf(*driver) == ConstraintRow::PointOnPath && ParentAt(sketch, driver, 0) == path;
   if (onPath && row->EncodeParameter != nullptr && row->paramBlockWords <= 4) {
     uint32_t words = 0;
     stored = sketch.heap.GetBlockData(driver->params, &words);
@@ -378,7 +381,7 @@ bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, Poin
   if (locus == nullptr || locus->classIndex != kClassLocus) return false;
   const Locus* l = AsLocus(locus);
   const double value = l->domainMin + u * (l->domainMax - l->domainMin);
-  if (IsPlotRow(locus->row)) return PointAtValue(sketch, locus, value, point);
+  if (IsPlotRow(RowOf(*locus))) return PointAtValue(sketch, locus, value, point);
   const DriverState saved = SaveDriver(sketch, locus);
   const bool found = PointAtValue(sketch, locus, value, point);
   RestoreDriver(sketch, locus, saved);
@@ -395,7 +398,7 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
   GObj* traced = chain.Traced();
   GObj* driver = chain.Driver();
   GObj* path = chain.Path();
-  const bool valueDriven = obj->row == kRowLocusOfValue;
+  const bool valueDriven = RowOf(*obj) == ConstraintRow::ValueLocus;
   const PathClass* pathRow = valueDriven ? nullptr : PathClassOf(path);
   if (valueDriven ? !IsValueObject(driver)
                   : (!IsPoint(driver) || pathRow == nullptr || pathRow->Sample == nullptr)) {
@@ -421,7 +424,8 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
   const DriverState saved = SaveDriver(sketch, obj);
   run.saved = saved;
   if (!valueDriven) {
-    const bool onThisPath = driver->row == kRowPointOnPath && ParentAt(sketch, driver, 0) == path;
+    const bool onThisPath =
+        RowOf(*driver) == ConstraintRow::PointOnPath && ParentAt(sketch, driver, 0) == path;
     // An end that runs to infinity reaches out to wherever the driver is.
     if (driver->defined && onThisPath &&
         (locus->domainMode == kDomainStartOnly || locus->domainMode == kDomainUnbounded) &&
@@ -438,7 +442,8 @@ int32_t LocusEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/)
         }
       }
     }
-    run.followParameter = driver->row == kRowPointOnPath && NestedLocusUsesDriver(sketch, chain);
+    run.followParameter =
+        RowOf(*driver) == ConstraintRow::PointOnPath && NestedLocusUsesDriver(sketch, chain);
   }
 
   run.writer = locus->traceKind->beginWriting(traced, kTraceForLocus, &locus->kindScratch,

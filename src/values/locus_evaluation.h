@@ -6,8 +6,9 @@
 // the calling thread, on the real driver and chain, and leaves them in
 // their unmoved state.
 //
-// A locus' parents block: the traced object; for rows 42, 113, 114 and 115
-// the path (or the object carried) and the driver point; for row 108 the
+// A locus' parents block: the traced object; for rows Locus, TransformPicture,
+// TransformPoint and TransformLocus the path (or the object carried) and the
+// driver point; for row ValueLocus the
 // driver value; then the chain in sketch order, ending with the traced
 // object again.
 #include <cstdint>
@@ -38,7 +39,7 @@ struct LocusChain {
   GObj* Traced() const { return entries.front(); }
   GObj* Last() const { return entries.back(); }
   GObj* Driver() const { return entries[static_cast<size_t>(driverIndex)]; }
-  // The driver's path, or the object a row-114/115 locus carries; null for
+  // The driver's path, or the object a TransformPoint or TransformLocus locus carries; null for
   // value loci.
   GObj* Path() const { return driverIndex == 2 ? entries[1] : nullptr; }
   int32_t Count() const { return static_cast<int32_t>(entries.size()); }
@@ -56,7 +57,8 @@ struct DriverState {
 
 struct LocusEvaluation {
   // Recomputes the entries from firstIndex on until `last` has been
-  // handled. A nested locus (rows 42, 86, 108, 113, 115, 121, 122) before
+  // handled. A nested locus (rows Locus, FunctionPlot, ValueLocus,
+  // TransformPicture, TransformLocus and the parametric plots) before
   // `last` is resampled only when a later entry reads its samples (row flag
   // 0x80000 with it as a parent); otherwise it is only marked defined when
   // one of its parents is.
@@ -65,7 +67,7 @@ struct LocusEvaluation {
   static void RecomputeChain(const Sketch& sketch, GObj* const* entries, int32_t count, GObj* last,
                              int32_t firstIndex, bool updateLabels = false);
 
-  // The evaluator of rows 42, 108 and 115: 0 when the locus exists, 1 when
+  // The evaluator of rows Locus, ValueLocus and TransformLocus: 0 when the locus exists, 1 when
   // not; sets GObj::defined.
   static int32_t Evaluate(Sketch& sketch, GObj* locus, GObj** parents);
   static void EvaluateRow(Sketch& sketch, GObj* locus, GObj** parents);
@@ -90,7 +92,7 @@ struct LocusEvaluation {
   static bool PutBackSamplerDriver(PathSampleCallback callback, void* user);
 };
 
-// Row 114: a point carried through a point mapping (parents: the traced
+// Row TransformPoint: a point carried through a point mapping (parents: the traced
 // point, the point to carry, the driver, the chain).
 struct TransformPoint {
   static void Evaluate(Sketch& sketch, GObj* point, GObj** parents);

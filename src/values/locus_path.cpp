@@ -31,13 +31,14 @@ constexpr int32_t kSampleBatch = 64;
 // sqrt(2^-52): the relative step of the tangent's difference quotient.
 constexpr double kTangentStep = 1.4901161193847656e-08;
 
-bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 // Rows whose normalized parameter is the driver value itself.
-bool NormalizesToValue(int32_t row) {
-  return IsPlotRow(row) || row == kRowLocusOfValue;
+bool NormalizesToValue(ConstraintRow row) {
+  return IsPlotRow(row) || row == ConstraintRow::ValueLocus;
 }
 
 bool IsPointLocus(const GObj* obj) {
@@ -303,9 +304,10 @@ void LocusNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, 
   double u = 0.0;
   LocusNearestPoint(sketch, path, point, nearest, &u, nullptr);
   if (normalized == nullptr) return;
-  *normalized = path != nullptr && path->classIndex == kClassLocus && NormalizesToValue(path->row)
-                    ? ValueOf(AsLocus(path), u)
-                    : u;
+  *normalized =
+      path != nullptr && path->classIndex == kClassLocus && NormalizesToValue(RowOf(*path))
+          ? ValueOf(AsLocus(path), u)
+          : u;
 }
 
 void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
@@ -320,7 +322,7 @@ void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* norm
     if (status != nullptr) *status = kPathPointDefined;
     return;
   }
-  double u = NormalizesToValue(path->row) ? ParameterOf(l, *normalized) : *normalized;
+  double u = NormalizesToValue(RowOf(*path)) ? ParameterOf(l, *normalized) : *normalized;
   if (!std::isfinite(u)) {
     if (status != nullptr) *status = kPathPointUndefined;
     return;
@@ -524,8 +526,9 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
 }
 
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
-  if (a == nullptr || b == nullptr || a->row != kRowFunctionPlot || b->row != kRowFunctionPlot ||
-      a->classIndex != kClassLocus || b->classIndex != kClassLocus) {
+  if (a == nullptr || b == nullptr || RowOf(*a) != ConstraintRow::FunctionPlot ||
+      RowOf(*b) != ConstraintRow::FunctionPlot || a->classIndex != kClassLocus ||
+      b->classIndex != kClassLocus) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;

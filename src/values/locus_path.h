@@ -47,7 +47,7 @@ struct LocusPath {
 // Reports the crossings of two sampled loci (plots of the same form in one
 // coordinate system) to the intersection buffer.
 void FindSampledPathIntersections(IntersectionSamples* receiver, GObj* a, GObj* b);
-// Rows 86 of the same coordinate system of the sketch and plot form 0 or 1.
+// Function plots of the same coordinate system of the sketch and plot form 0 or 1.
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b);
 
 // Fills row 6 of the path table and the sampled-curve routines of the

@@ -234,8 +234,8 @@ void MeasureSegmentLength(Sketch& sketch, GObj* obj, GObj** parents) {
     // Coincident endpoints leave a segment undefined, yet its length is 0.
     GObj* a = segment != nullptr ? ParentAt(sketch, segment, 0) : nullptr;
     GObj* b = segment != nullptr ? ParentAt(sketch, segment, 1) : nullptr;
-    if (segment != nullptr && segment->row == kRowSegment && a != nullptr && b != nullptr &&
-        a->defined && b->defined) {
+    if (segment != nullptr && RowOf(*segment) == ConstraintRow::Segment && a != nullptr &&
+        b != nullptr && a->defined && b->defined) {
       Set(obj, 0.0);
     } else {
       obj->defined = 0;

@@ -61,30 +61,6 @@ struct MeasurementTemplateChoice {
 // The template of a row and parent count, or 34 when none matches.
 int32_t ChooseMeasurementTemplate(int32_t row, int32_t parentCount);
 
-// Measurement rows.
-enum MeasureRow : int32_t {
-  kRowMeasureLength = 43,
-  kRowMeasureDistance = 44,
-  kRowMeasurePointLineDistance = 45,
-  kRowMeasurePerimeter = 46,
-  kRowMeasureCircumference = 47,
-  kRowMeasureAngle = 48,
-  kRowMeasureMarkedAngle = 49,
-  kRowMeasureArea = 50,
-  kRowMeasureArcAngle = 51,
-  kRowMeasureArcLength = 52,
-  kRowMeasureSlope = 53,
-  kRowMeasureRadius = 54,
-  kRowMeasureRatio = 55,
-  kRowMeasureAbscissa = 73,
-  kRowMeasureOrdinate = 74,
-  kRowMeasurePolarDistance = 75,
-  kRowMeasurePolarAngle = 76,
-  kRowMeasureCoordinateDistance = 102,
-  kRowMeasureCoordinateSlope = 103,
-  kRowMeasurePointValue = 109,
-};
-
 // The measurement kind of an object's row (23 counts as 12 or 17 by what
 // the object is); 22 for none.
 int32_t MeasurementKindOf(const GObj* obj);

@@ -384,7 +384,7 @@ GObj* CreateParameterWithValue(Sketch& sketch, double x) {
   spec.count = source.count;
   spec.tokens = source.tokens;
   ObjectSpec objectSpec;
-  objectSpec.row = kRowFree;
+  objectSpec.row = ToIndex(ConstraintRow::Free);
   objectSpec.classIndex = kClassCalculation;
   objectSpec.genus = kGenusParameter;
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,

@@ -31,8 +31,9 @@ std::u16string LabelOf(Sketch& sketch, GObj* obj) {
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kPlotEquationMax)));
 }
 
-bool IsPlotRow(int32_t row) {
-  return row == kRowFunctionPlot || row == kRowParametricPlot || row == kRowPolarParametricPlot;
+bool IsPlotRow(ConstraintRow row) {
+  return row == ConstraintRow::FunctionPlot || row == ConstraintRow::ParametricPlot ||
+         row == ConstraintRow::PolarParametricPlot;
 }
 
 }  // namespace
@@ -48,11 +49,11 @@ std::u16string PlotDependentName(int32_t form) {
 }
 
 std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(plot->row)) return {};
+  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(RowOf(*plot))) return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);
-  GObj* system = ParentAt(sketch, plot, plot->row == kRowFunctionPlot ? 1 : 2);
+  GObj* system = ParentAt(sketch, plot, RowOf(*plot) == ConstraintRow::FunctionPlot ? 1 : 2);
   // The axes' labels name the variables, unless the system stands as a
   // given of a tool.
   if (IsCoordSystem(system) && system->givenIndex == -1 &&

@@ -24,7 +24,7 @@ SampledFunction* RecordOf(GObj* function) {
 
 bool IsHeightFunction(const GObj* function) {
   return function != nullptr && function->classIndex == kClassCalculation &&
-         function->row == kRowHeightFunction;
+         RowOf(*function) == ConstraintRow::HeightFunction;
 }
 
 int32_t SmoothingLevel(const Sketch& sketch, const GObj* function) {
@@ -184,7 +184,7 @@ bool SampledFunction::SetSmoothing(Sketch& sketch, int32_t level, GObj* function
 }
 
 void InstallSampledFunctions(Modules& modules) {
-  MutableConstraint(kRowHeightFunction)->Evaluate = &SampledFunction::Update;
+  MutableConstraint(ConstraintRow::HeightFunction)->Evaluate = &SampledFunction::Update;
   modules.Hooks<SampledFunctionSourceHook>().Install({[](const GObj* obj, double x, double* value) {
     return obj->classIndex == kClassCalculation &&
            SampledFunction::Evaluate(&AsCalculation(obj)->sampled, x, value);

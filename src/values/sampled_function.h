@@ -1,5 +1,5 @@
 #pragma once
-// Functions defined by a picture (row 101): the height of the picture's top
+// Functions defined by a picture (row HeightFunction): the height of the picture's top
 // edge, measured in a coordinate system, kept as a table of samples that is
 // rebuilt only when the picture or the system was recomputed, optionally
 // smoothed, and read with linear interpolation between sample centres.
@@ -28,7 +28,7 @@ struct SampledFunction {
   static void Init(SampledFunction* record);
   // Frees the buffers and clears the capacity, count and step.
   static void Free(SampledFunction* record);
-  // The evaluator of row 101; parents: the picture, the coordinate system.
+  // The evaluator of row HeightFunction; parents: the picture, the coordinate system.
   static void Update(Sketch& sketch, GObj* function, GObj** parents);
   // The value at x; false where the function is undefined. Only reads.
   static bool Evaluate(const SampledFunction* record, double x, double* value);
@@ -39,8 +39,6 @@ struct SampledFunction {
   // Whether it changed; a change makes the next update resample.
   static bool SetSmoothing(Sketch& sketch, int32_t level, GObj* function);
 };
-
-inline constexpr int32_t kRowHeightFunction = 101;
 inline constexpr int32_t kSampledFunctionCapacity = 512;
 
 // The top edge of a picture across its width, in screen pixels: up to
@@ -60,7 +58,7 @@ struct InkProfileReaderHook {
   InkProfileReader read = nullptr;
 };
 
-// Row 101's evaluator and the function's value source.
+// Row HeightFunction's evaluator and the function's value source.
 void InstallSampledFunctions(Modules& modules);
 
 }  // namespace vel

@@ -71,7 +71,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
     table->screenRect.left = static_cast<int16_t>(at.x);
     table->screenRect.top = static_cast<int16_t>(at.y);
-    if (obj->row == kRowTableTrace) {
+    if (RowOf(*obj) == ConstraintRow::TableTrace) {
       // Total images saturate in 64 bits; the grid is capped anyway.
       const int64_t images =
           std::max<int64_t>(0, IterationRowsSvc().TotalImages(ParentAt(sketch, obj, 0)));
@@ -208,8 +208,8 @@ void InstallTableClass() {
   cls->GetAnchorPoint = &GetRectAnchorPoint;
   cls->GetStyleAttributes = [](const Sketch&, GObj*) -> uint32_t { return 2; };
   cls->GetDefaultColorSlot = [](const Sketch&, GObj*) -> int32_t { return 9; };
-  MutableConstraint(kRowTable)->Evaluate = &TableEvaluate;
-  MutableConstraint(kRowTableTrace)->Evaluate = &TableEvaluateTrace;
+  MutableConstraint(ConstraintRow::Table)->Evaluate = &TableEvaluate;
+  MutableConstraint(ConstraintRow::TableTrace)->Evaluate = &TableEvaluateTrace;
   ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::table, &table::ResetLayout);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The table class slots (class 17) and the evaluators of rows 105 and 106.
+// The table class slots (class 17) and the evaluators of rows Table and TableTrace.
 #include <cstdint>
 
 #include "engine/base/status.h"

@@ -57,7 +57,7 @@ TextNode* TableValueText(GObj* parent) {
 }
 
 TextNode* TableColumnHeader(Sketch& sketch, Table* table, int32_t column) {
-  const bool trace = table->row == kRowTableTrace;
+  const bool trace = RowOf(*table) == ConstraintRow::TableTrace;
   if (trace && column == 1) return TextNodeSvc().ItalicizeIfPreferred(&sketch, RunText(u"n", 1));
   GObj* parent = ParentAt(sketch, table, trace ? column - 1 : column - 1);
   GObj* named = HeaderObject(sketch, parent);

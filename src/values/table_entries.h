@@ -1,7 +1,7 @@
 #pragma once
 // Filling a table: headers, the live row that follows the parent values,
 // entries added by hand or on a timer (only when a value changed), and the
-// evaluators of rows 105 and 106.
+// evaluators of rows Table and TableTrace.
 #include <cstdint>
 
 #include "values/table.h"
@@ -29,7 +29,7 @@ void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs);
 // Stops the automatic entries still pending.
 void TableCancelEntries(Table* table);
 
-// Constraint evaluators of rows 105 and 106.
+// Constraint evaluators of rows Table and TableTrace.
 void TableEvaluate(Sketch& sketch, GObj* obj, GObj** parents);
 void TableEvaluateTrace(Sketch& sketch, GObj* obj, GObj** parents);
 

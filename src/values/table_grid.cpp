@@ -13,7 +13,7 @@ bool IsTable(const GObj* obj) {
 }
 
 bool IsIterationTable(const GObj* obj) {
-  return IsTable(obj) && obj->row == kRowTableTrace;
+  return IsTable(obj) && RowOf(*obj) == ConstraintRow::TableTrace;
 }
 
 bool TableGridSizeAcceptable(int64_t rows, int64_t columns) {

@@ -1,10 +1,10 @@
 #pragma once
-// What the table of an iteration (row 106) and the iteration engine say to
+// What the table of an iteration (row TableTrace) and the iteration engine say to
 // each other. The engine answers IterationRowsSource (how many images a rule
 // makes) and, while it walks the steps, calls the table routines below with
 // every parent of the table holding that step's value.
 //
-// Order of one iteration pass, for every row-106 table whose first parent is
+// Order of one iteration pass, for every TableTrace table whose first parent is
 // the rule:
 //   1. TableSetIterationDepth(table, steps) when the depth changed;
 //   2. for each step a = 0 .. steps - 1, with the iterated values current:
@@ -31,7 +31,7 @@ class IterationRowsSource {
 IterationRowsSource& IterationRowsSvc();
 
 // Sizes the table for `steps` steps (a + 2 rows, capped); false when memory
-// is short (the table is left as it was) or the object is not a row-106 table.
+// is short (the table is left as it was) or the object is not a TableTrace table.
 bool TableSetIterationDepth(GObj* table, int32_t steps);
 // Writes step `stepIndex` (0-based) with step number `stepNumber` from the
 // parents' current value texts. Steps past the cap are dropped, but for the

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kCellsPerSlice = 1024;
 constexpr int32_t kMaxSlices = 128;
-constexpr int32_t kRowParametricColour = 89;
 constexpr int32_t kDriverIndex = 2;
 constexpr int32_t kChainStart = 3;
 
@@ -100,7 +99,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
     return;
   }
   const PictureSamplerServices& sampling = PictureSampling();
-  const bool dynamicColour = traced->row == kRowParametricColour;
+  const bool dynamicColour = RowOf(*traced) == ConstraintRow::DynamicColor;
   const bool recolour = s->refreshColours != 0 || dynamicColour;
   driver->defined = 1;
   ShortRect bounds;
@@ -179,7 +178,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
 void TransformedPictureEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*parents*/) {
   if (obj == nullptr) return;
   obj->defined = 0;
-  if (!IsLocus(obj) || obj->row != kRowTransformPicture) return;
+  if (!IsLocus(obj) || RowOf(*obj) != ConstraintRow::TransformPicture) return;
   Locus* locus = AsLocus(obj);
   LocusChain chain;
   if (!chain.Load(sketch, obj) || chain.Count() <= kChainStart) return;

@@ -1,5 +1,5 @@
 #pragma once
-// The evaluation of transformed pictures (locus row 113): the driver is put
+// The evaluation of transformed pictures (row TransformPicture): the driver is put
 // on every point of the source picture's pixel lattice (as the picture is
 // placed on the screen), the chain is recomputed and the traced point's
 // position recorded; neighbouring lattice points make the cells of

@@ -97,7 +97,7 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
 
 // Bits 4-7 of the first word of a colour-by-value object's parameters.
 int32_t ColorMode(const Sketch& sketch, const GObj* obj) {
-  if (obj->row != kRowDynamicColor) return 0;
+  if (RowOf(*obj) != ConstraintRow::DynamicColor) return 0;
   uint32_t count = 0;
   const uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
   if (words == nullptr || count == 0) return 0;

@@ -40,7 +40,6 @@ constexpr int32_t kLabelLevel = 3;
 constexpr int32_t kMaxLabelCharacters = 80;
 constexpr int32_t kTextRoom = 4096;
 constexpr int32_t kPlotGenus = 55;
-constexpr int32_t kCoordinatesRow = 57;
 
 // Class styles (the class slot's answer).
 constexpr uint32_t kClassStyleTraced = 1;
@@ -90,7 +89,7 @@ std::vector<GObj*> Dependents(const Sketch& sketch, const GObj* obj) {
 }
 
 bool IsHideShowButton(const GObj* obj) {
-  const ActionButton* button = obj->row == kRowActionButton ? AsButton(obj) : nullptr;
+  const ActionButton* button = RowOf(*obj) == ConstraintRow::ActionButton ? AsButton(obj) : nullptr;
   return button != nullptr && (button->type == kButtonHide || button->type == kButtonShow);
 }
 
@@ -215,7 +214,7 @@ class ObjectWriter {
 
   void CutText() {
     const std::u16string text = FormattedText(obj_);
-    const char16_t separator = obj_->row == kCoordinatesRow ? u':' : u'=';
+    const char16_t separator = RowOf(*obj_) == ConstraintRow::Coordinates ? u':' : u'=';
     const size_t at = text.find(separator);
     if (at == std::u16string::npos) {
       Quoted(u"");
@@ -507,13 +506,13 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
   }
-  if (obj->classIndex == kClassMeasurement && obj->row == kRowFree) {
+  if (obj->classIndex == kClassMeasurement && RowOf(*obj) == ConstraintRow::Free) {
     // A free measurement names its value through its label parts and
     // label node; without both the applet has nothing to show.
     const ValueObject* value = AsValueObject(obj);
     if (value->labelParts == nullptr || value->labelNode == nullptr) return false;
   }
-  if (obj->row == kRowLocus || obj->row == kRowTransformLocus) {
+  if (RowOf(*obj) == ConstraintRow::Locus || RowOf(*obj) == ConstraintRow::TransformLocus) {
     auto classOf = [&](size_t i) { return i < parents.size() ? parents[i]->classIndex : -1; };
     const int32_t first = classOf(0);
     const int32_t second = classOf(1);
@@ -523,11 +522,11 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     }
     if (classOf(2) != kClassPoint) return false;
   }
-  if (obj->row == kRowActionButton) {
+  if (RowOf(*obj) == ConstraintRow::ActionButton) {
     const ActionButton* button = AsButton(obj);
     if (button != nullptr && button->type == kButtonAnimate) {
       for (const GObj* parent : parents) {
-        if (parent->row != kRowPointOnPath) return false;
+        if (RowOf(*parent) != ConstraintRow::PointOnPath) return false;
       }
     }
   }
@@ -539,8 +538,8 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
 bool WritesStyles(const Sketch& sketch, const GObj* obj) {
   if (obj->hidden == kShown) return true;
   for (const GObj* dependent : Dependents(sketch, obj)) {
-    if (IsHideShowButton(dependent) || dependent->row == kRowHyperlinkText ||
-        dependent->row == kRowPeggedText) {
+    if (IsHideShowButton(dependent) || RowOf(*dependent) == ConstraintRow::HyperlinkText ||
+        RowOf(*dependent) == ConstraintRow::PeggedText) {
       return true;
     }
   }

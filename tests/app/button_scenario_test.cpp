@@ -35,12 +35,12 @@ class ButtonScenario : public ProgramFixture {
     ASSERT_NE(NewSketch(), nullptr);
   }
   GObj* PointAt(int x, int y) {
-    const size_t before = ObjectsOfRow(ActiveSketch(), kRowFree).size();
+    const size_t before = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).size();
     if (!ChooseTool(kToolPoint)) return nullptr;
     Click(ActiveView()->ToClient(ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)}));
     // The tool's floating point under the pointer goes with the tool.
     if (!ChooseTool(kToolTranslateArrow)) return nullptr;
-    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     return free.size() == before + 1 ? free.back() : nullptr;
   }
   QPoint ButtonClient(int32_t x, int32_t y) const {

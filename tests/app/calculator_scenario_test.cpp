@@ -37,7 +37,6 @@ constexpr int32_t kCalcPlotNewFunctionRecord = 64;
 constexpr int32_t kCalcNewParameterRecord = 122;
 constexpr int32_t kCalcUndoRecord = 25;
 constexpr int32_t kCalcRedoRecord = 26;
-constexpr int32_t kCalcRowFunctionPlot = 86;
 
 class CalculatorMenus : public ProgramFixture {
  protected:
@@ -104,7 +103,7 @@ class CalculatorMenus : public ProgramFixture {
     Click(CalcAway());
     if (!Command(kCalcCalculateRecord)) return nullptr;
     GObj* made = nullptr;
-    for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowCalculation)) {
+    for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Calculation))) {
       if (ParentAt(*ActiveSketch(), o, 0) == parameter) made = o;
     }
     return made;
@@ -154,7 +153,7 @@ TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {
   GObj* plot = nullptr;
   for (GObj* o : Objects(ActiveSketch())) {
     if (IsFunctionObject(o)) function = o;
-    if (o->row == kCalcRowFunctionPlot) plot = o;
+    if (RowOf(*o) == ConstraintRow::FunctionPlot) plot = o;
   }
   ASSERT_NE(function, nullptr);
   ASSERT_NE(plot, nullptr);

@@ -55,7 +55,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   std::vector<GObj*> texts = Texts();
   ASSERT_EQ(texts.size(), 1u);
   GObj* caption = texts[0];
-  EXPECT_EQ(caption->row, kRowFreeCaption);
+  EXPECT_EQ(caption->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(Plain(caption), "hello");
   EXPECT_EQ(caption->screenRect.left, 200);
   EXPECT_GT(caption->screenRect.right, caption->screenRect.left);
@@ -72,7 +72,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   Click(ActiveView()->ToClient(ScreenPoint{400, 300}));
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   std::vector<GObj*> points;
-  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
     if (o->classIndex == kClassPoint) points.push_back(o);
   }
   ASSERT_EQ(points.size(), 1u);
@@ -86,7 +86,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   texts = Texts();
   ASSERT_EQ(texts.size(), 2u);
   GObj* merged = texts[1];
-  EXPECT_EQ(merged->row, kRowTextOnPoint);
+  EXPECT_EQ(merged->row, ToIndex(ConstraintRow::PeggedText));
   EXPECT_EQ(Plain(merged), "hello");
 
   // The point dragged with the mouse: the merged text goes with it.

@@ -141,12 +141,13 @@ TEST_F(ClipboardScenario, ConstructionPastesIntoASecondDocumentWithItsDependenci
   const QPointF p1 = ClipAt(pasted[0]);
 
   // The triangle's vertices sit at the copy's place relative to the window.
-  const std::vector<GObj*> vertices = ObjectsOfRow(target, kRowFree);
-  const std::vector<GObj*> midpoints = ObjectsOfRow(target, kRowMidpoint);
+  const std::vector<GObj*> vertices = ObjectsOfRow(target, ToIndex(ConstraintRow::Free));
+  const std::vector<GObj*> midpoints = ObjectsOfRow(target, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(vertices.size(), 3u);
   ASSERT_EQ(midpoints.size(), 3u);
-  const std::vector<GObj*> originals = ObjectsOfRow(source, kRowFree);
-  const std::vector<GObj*> originalMidpoints = ObjectsOfRow(source, kRowMidpoint);
+  const std::vector<GObj*> originals = ObjectsOfRow(source, ToIndex(ConstraintRow::Free));
+  const std::vector<GObj*> originalMidpoints =
+      ObjectsOfRow(source, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(originals.size(), 3u);
   const ShortRect& sv = source->visibleRect;
   const ShortRect& tv = target->visibleRect;
@@ -214,8 +215,8 @@ TEST_F(ClipboardScenario, CutDeletesAndClearDeletesWithUndo) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
   const size_t count = Objects(sketch).size();
-  GObj* vertex = ObjectsOfRow(sketch, kRowFree).at(0);
-  GObj* midpoint = ObjectsOfRow(sketch, kRowMidpoint).at(0);
+  GObj* vertex = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free)).at(0);
+  GObj* midpoint = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint)).at(0);
   SelectOnly(vertex);
   ASSERT_EQ(sketch->selectionHead, vertex->self);
   ASSERT_TRUE(Menu({"编辑", "剪切"}));

@@ -40,7 +40,7 @@ class ColorByValueScenario : public ProgramFixture {};
 // answers as a cancelled dialog and makes nothing.
 TEST_F(ColorByValueScenario, DISABLED_AColourByValuePointChangesColourWhenTheValueChanges) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  GObj* vertex = ObjectsOfRow(ActiveSketch(), kRowFree).at(0);
+  GObj* vertex = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).at(0);
   GObj* parameter = MakeParameter(QStringLiteral("1"));
   ASSERT_NE(parameter, nullptr);
   Click(QPoint(5, 5));
@@ -50,7 +50,8 @@ TEST_F(ColorByValueScenario, DISABLED_AColourByValuePointChangesColourWhenTheVal
   OnModal([](QWidget* w) { ASSERT_TRUE(ClickControl(w, kControlIdOk)); });
   ASSERT_TRUE(Menu({"显示", "颜色", "参数"}));
   ASSERT_EQ(PendingModalSteps(), 0u);
-  const std::vector<GObj*> copies = ObjectsOfRow(ActiveSketch(), kRowDynamicColor);
+  const std::vector<GObj*> copies =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::DynamicColor));
   ASSERT_EQ(copies.size(), 1u);
   GObj* copy = copies[0];
   EXPECT_EQ(GetUncoloredObject(*ActiveSketch(), copy), vertex);
@@ -77,7 +78,7 @@ TEST_F(ColorByValueScenario, DISABLED_AColourByValuePointChangesColourWhenTheVal
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   EXPECT_EQ(vertex->hidden, kShown);
-  EXPECT_TRUE(ObjectsOfRow(ActiveSketch(), kRowDynamicColor).empty());
+  EXPECT_TRUE(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::DynamicColor)).empty());
 }
 
 // Tab on the view of the sample selects its points one after another,
@@ -88,9 +89,9 @@ TEST_F(KeyboardScenario, TabWalksThePointsOfTheSample) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
   Click(QPoint(5, 5));
-  std::vector<GObj*> points = ObjectsOfRow(sketch, kRowFree);
+  std::vector<GObj*> points = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
   ASSERT_EQ(points.size(), 3u);
-  for (GObj* m : ObjectsOfRow(sketch, kRowMidpoint)) points.push_back(m);
+  for (GObj* m : ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint))) points.push_back(m);
   ASSERT_EQ(points.size(), 6u);
   std::vector<GObj*> visited;
   const size_t limit = Objects(sketch).size() + 1;

@@ -14,6 +14,4 @@ inline constexpr int32_t kCloseRecord = 101;
 inline constexpr int32_t kCopyRecord = 112;
 inline constexpr int32_t kClearRecord = 114;
 
-inline constexpr int32_t kRowFunctionDefinition = 85;
-
 }  // namespace vel::app_testing

@@ -100,8 +100,8 @@ class ConstructMenu : public ProgramFixture {
 TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
-  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(vertices.size(), 3u);
   ASSERT_EQ(midpoints.size(), 3u);
 
@@ -115,7 +115,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
     ASSERT_TRUE(Command(kConstructPerpendicularRecord));
     GObj* made = NewestSelected();
     ASSERT_NE(made, nullptr);
-    ASSERT_EQ(made->row, kRowPerpendicular);
+    ASSERT_EQ(made->row, ToIndex(ConstraintRow::Perpendicular));
     EXPECT_EQ(ParentAt(*sketch, made, 0), midpoint);
     EXPECT_EQ(ParentAt(*sketch, made, 1), side);
     bisectors.push_back(made);
@@ -176,7 +176,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
 TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(midpoints.size(), 3u);
 
   // The three midpoints joined: a ring of three segments as one step.
@@ -187,7 +187,7 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   const std::vector<GObj*> ring = Selected();
   ASSERT_EQ(ring.size(), 3u);
   for (size_t i = 0; i < ring.size(); ++i) {
-    EXPECT_EQ(ring[i]->row, kRowSegment);
+    EXPECT_EQ(ring[i]->row, ToIndex(ConstraintRow::Segment));
     EXPECT_EQ(ParentAt(*sketch, ring[i], 0), midpoints[i]);
     EXPECT_EQ(ParentAt(*sketch, ring[i], 1), midpoints[(i + 1) % 3]);
   }
@@ -199,7 +199,7 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   ASSERT_TRUE(Command(kConstructPointOnObjectRecord));
   GObj* onSide = NewestSelected();
   ASSERT_NE(onSide, nullptr);
-  EXPECT_EQ(onSide->row, kRowPointOnPath);
+  EXPECT_EQ(onSide->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(ParentAt(*sketch, onSide, 0), ring[0]);
   EXPECT_NE(onSide->defined, 0);
 
@@ -219,7 +219,7 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
 TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(midpoints.size(), 3u);
   GObj* first = ParentAt(*sketch, midpoints[0], 0);
   GObj* second = ParentAt(*sketch, midpoints[1], 0);
@@ -228,7 +228,7 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
   ASSERT_TRUE(Command(kConstructAngleBisectorRecord));
   GObj* bisector = NewestSelected();
   ASSERT_NE(bisector, nullptr);
-  ASSERT_EQ(bisector->row, kRowAngleBisector);
+  ASSERT_EQ(bisector->row, ToIndex(ConstraintRow::AngleBisector));
   GObj* arm1 = ParentAt(*sketch, bisector, 0);
   GObj* vertex = ParentAt(*sketch, bisector, 1);
   GObj* arm2 = ParentAt(*sketch, bisector, 2);
@@ -249,7 +249,7 @@ TEST_F(ConstructMenu, BisectorOfTwoSidesThatShareAVertex) {
 TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   // The arc through the three vertices, from the menu.
   SelectAt({ClientOf(vertices[0]), ClientOf(vertices[1]), ClientOf(vertices[2])});
@@ -257,7 +257,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_TRUE(Command(kConstructArcThreePointsRecord));
   GObj* arc = NewestSelected();
   ASSERT_NE(arc, nullptr);
-  ASSERT_EQ(arc->row, kRowArcThreePoints);
+  ASSERT_EQ(arc->row, ToIndex(ConstraintRow::ArcThreePoints));
   GObj* circle = nullptr;
   for (GObj* obj : Objects(sketch)) {
     if (obj->classIndex == kClassCircle) circle = obj;
@@ -267,7 +267,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   const struct {
     int32_t choice;
     int32_t made;
-  } choices[] = {{1, kRowArcSegment}, {0, kRowSector}};
+  } choices[] = {{1, ToIndex(ConstraintRow::ArcSegment)}, {0, ToIndex(ConstraintRow::Sector)}};
   for (const auto& c : choices) {
     const Arc* round = AsArc(arc);
     ASSERT_TRUE(SelectRound(arc, round->cx, round->cy, round->radius));
@@ -292,7 +292,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->menu(), nullptr);
   ASSERT_TRUE(Command(kConstructInteriorRecord));
-  EXPECT_EQ(NewestSelected()->row, kRowCircleInterior);
+  EXPECT_EQ(NewestSelected()->row, ToIndex(ConstraintRow::CircleInterior));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

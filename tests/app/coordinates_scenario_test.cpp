@@ -31,9 +31,11 @@ class CoordinatesSample : public ProgramFixture {
   Found Find() {
     Found out;
     for (GObj* obj : Objects(ActiveSketch())) {
-      if (obj->row == kRowCoordSystem) out.system = obj;
-      if (obj->row == kRowPlotFixedXY) out.plotted = obj;
-      if (obj->row == kRowUnitPointSquare || obj->row == kRowUnitPointRect) out.unitY = obj;
+      if (RowOf(*obj) == ConstraintRow::CoordinateSystem) out.system = obj;
+      if (RowOf(*obj) == ConstraintRow::PlotFixedXY) out.plotted = obj;
+      if (RowOf(*obj) == ConstraintRow::UnitPointSquare ||
+          RowOf(*obj) == ConstraintRow::UnitPointRect)
+        out.unitY = obj;
     }
     return out;
   }
@@ -68,12 +70,12 @@ TEST_F(CoordinatesSample, OpensWithItsGridAndPlottedPointAndChangesFormWithUndo)
 
   ASSERT_TRUE(Menu({"绘图", "网格样式", "矩形网格"}));
   EXPECT_EQ(system->gridForm, kGridRectangular);
-  EXPECT_EQ(found.unitY->row, kRowUnitPointRect);
+  EXPECT_EQ(found.unitY->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(found.unitY->hidden, kShown);
 
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   EXPECT_EQ(system->gridForm, kGridSquare);
-  EXPECT_EQ(found.unitY->row, kRowUnitPointSquare);
+  EXPECT_EQ(found.unitY->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_NE(found.unitY->hidden, kShown);
 
   Key(Qt::Key_R, Qt::ControlModifier);  // Edit ▸ 重做

@@ -172,7 +172,7 @@ class CustomToolScenario : public ProgramFixture {
       EXPECT_TRUE(IsSelected(obj)) << "the point was not selected";
       return;
     }
-    if (obj->row == kRowPolygon) {
+    if (RowOf(*obj) == ConstraintRow::Polygon) {
       // Inside, at the middle of its corners.
       double x = 0;
       double y = 0;
@@ -204,7 +204,7 @@ class CustomToolScenario : public ProgramFixture {
     Hover(ClientOf(x, y));
     Click(ClientOf(x, y));
     ChooseTool(kToolTranslateArrow);
-    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     if (free.empty()) return nullptr;
     GObj* made = free.back();
     EXPECT_NEAR(AsPoint(made)->x, x, 1.0);
@@ -227,7 +227,9 @@ class CustomToolScenario : public ProgramFixture {
     }
     return out;
   }
-  std::vector<GObj*> Perpendiculars() const { return Linked(kRowPerpendicular); }
+  std::vector<GObj*> Perpendiculars() const {
+    return Linked(ToIndex(ConstraintRow::Perpendicular));
+  }
 
   // Every point of the line is as far from a as from b.
   static void ExpectBisects(const GObj* line, const GObj* a, const GObj* b) {
@@ -248,7 +250,8 @@ class CustomToolScenario : public ProgramFixture {
   // perpendicular through the midpoint from the Construct menu: the
   // construction to make a tool of.
   void BuildBisector() {
-    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    const std::vector<GObj*> midpoints =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
     ASSERT_EQ(midpoints.size(), 3u);
     midpoint = midpoints[0];
     side = ParentOf(midpoint, 0);
@@ -261,7 +264,7 @@ class CustomToolScenario : public ProgramFixture {
     ASSERT_TRUE(Command(kCustomToolPerpendicularRecord));
     bisector = ActiveSketch()->At(ActiveSketch()->selectionHead);
     ASSERT_NE(bisector, nullptr);
-    ASSERT_EQ(bisector->row, kRowPerpendicular);
+    ASSERT_EQ(bisector->row, ToIndex(ConstraintRow::Perpendicular));
   }
 
   // The bisector tool made through the menu and its name dialog.
@@ -380,7 +383,7 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
   ASSERT_EQ(tools->Count(), 1);
   EXPECT_EQ(tools->ToolAt(0)->name, u"中垂线");
   // The triangle's three vertices and the two points made above.
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 5u);
   const size_t reopened = Perpendiculars().size();
   ASSERT_NO_FATAL_FAILURE(Select({vertices[1], vertices[2]}));
@@ -396,7 +399,8 @@ TEST_F(CustomToolScenario, PerpendicularBisectorToolIsMadeAppliedUndoneSavedAndR
 // (the midpoint) is built on it; one undo takes all of it back.
 TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> sampleMidpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> sampleMidpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(sampleMidpoints.size(), 3u);
   midpoint = sampleMidpoints[0];
   side = ParentOf(midpoint, 0);
@@ -408,7 +412,7 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   ASSERT_EQ(tools->Count(), 1);
   ASSERT_EQ(tools->ToolAt(0)->tool.GivenCount(), 1);
 
-  const size_t before = Linked(kRowMidpoint).size();
+  const size_t before = Linked(ToIndex(ConstraintRow::Midpoint)).size();
   Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中点")));
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
@@ -416,14 +420,14 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   const CustomToolSpot p{60, 60};
   const CustomToolSpot q{160, 40};
   ASSERT_NO_FATAL_FAILURE(ClickAt(p));
-  EXPECT_EQ(Linked(kRowMidpoint).size(), before);
+  EXPECT_EQ(Linked(ToIndex(ConstraintRow::Midpoint)).size(), before);
   ASSERT_NO_FATAL_FAILURE(ClickAt(q));
-  const std::vector<GObj*> after = Linked(kRowMidpoint);
+  const std::vector<GObj*> after = Linked(ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(after.size(), before + 1);
   GObj* made = after.back();
   GObj* segment = ParentOf(made, 0);
   ASSERT_NE(segment, nullptr);
-  EXPECT_EQ(segment->row, kRowSegment);
+  EXPECT_EQ(segment->row, ToIndex(ConstraintRow::Segment));
   GObj* end0 = ParentOf(segment, 0);
   GObj* end1 = ParentOf(segment, 1);
   ASSERT_NE(end0, nullptr);
@@ -434,7 +438,7 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
   EXPECT_NEAR(AsPoint(made)->y, (p.y + q.y) / 2, 1.0);
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   Key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Linked(kRowMidpoint).size(), before);
+  EXPECT_EQ(Linked(ToIndex(ConstraintRow::Midpoint)).size(), before);
   EXPECT_FALSE(GObj::IsLinked(segment));
   EXPECT_FALSE(GObj::IsLinked(end0));
 }
@@ -445,7 +449,7 @@ TEST_F(CustomToolScenario, ASegmentGivenIsBuiltByClickingTwoPoints) {
 // built on both; one undo takes all of it back.
 TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   // The triangle's interior, a ray from its first vertex through the
   // second and where the ray leaves the interior. The last has no menu
@@ -463,11 +467,11 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
     if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, true);
     return obj;
   };
-  GObj* polygon = make(kRowPolygon, vertices);
+  GObj* polygon = make(ToIndex(ConstraintRow::Polygon), vertices);
   ASSERT_NE(polygon, nullptr);
-  GObj* ray = make(kRowRay, {vertices[0], vertices[1]});
+  GObj* ray = make(ToIndex(ConstraintRow::Ray), {vertices[0], vertices[1]});
   ASSERT_NE(ray, nullptr);
-  GObj* end = make(kRowFirstBoundaryIntersection, {ray, polygon});
+  GObj* end = make(ToIndex(ConstraintRow::FirstBoundaryIntersection), {ray, polygon});
   ASSERT_NE(end, nullptr);
   ASSERT_NO_FATAL_FAILURE(Select({polygon, ray, end}));
   NameNextTool(QStringLiteral("终点"));
@@ -483,8 +487,8 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_EQ(record.givens[0].genus, kPolygonGenus);
   ASSERT_EQ(record.givens[1].genus, kRayGenus);
 
-  const size_t polygonsBefore = Linked(kRowPolygon).size();
-  const size_t endsBefore = Linked(kRowFirstBoundaryIntersection).size();
+  const size_t polygonsBefore = Linked(ToIndex(ConstraintRow::Polygon)).size();
+  const size_t endsBefore = Linked(ToIndex(ConstraintRow::FirstBoundaryIntersection)).size();
   Click(kCustomToolEmptyPaper);
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("终点")));
   ASSERT_EQ(CurrentTool(), kToolAppliedCustom);
@@ -494,9 +498,9 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[0]));
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[1]));
-  EXPECT_EQ(Linked(kRowPolygon).size(), polygonsBefore);
+  EXPECT_EQ(Linked(ToIndex(ConstraintRow::Polygon)).size(), polygonsBefore);
   ASSERT_NO_FATAL_FAILURE(ClickAt(corners[2]));
-  const std::vector<GObj*> polygons = Linked(kRowPolygon);
+  const std::vector<GObj*> polygons = Linked(ToIndex(ConstraintRow::Polygon));
   ASSERT_EQ(polygons.size(), polygonsBefore + 1);
   GObj* made = polygons.back();
   ASSERT_EQ(ParentCount(*ActiveSketch(), made), 3);
@@ -506,19 +510,19 @@ TEST_F(CustomToolScenario, APolygonGivenIsBuiltByClickingThreePoints) {
     EXPECT_NEAR(AsPoint(corner)->x, corners[static_cast<size_t>(i)].x, 1.0);
     EXPECT_NEAR(AsPoint(corner)->y, corners[static_cast<size_t>(i)].y, 1.0);
   }
-  EXPECT_EQ(Linked(kRowFirstBoundaryIntersection).size(), endsBefore);
+  EXPECT_EQ(Linked(ToIndex(ConstraintRow::FirstBoundaryIntersection)).size(), endsBefore);
   // Two clicks below the corners build the ray.
   ASSERT_NO_FATAL_FAILURE(ClickAt({20, 150}));
   ASSERT_NO_FATAL_FAILURE(ClickAt({60, 170}));
-  const std::vector<GObj*> ends = Linked(kRowFirstBoundaryIntersection);
+  const std::vector<GObj*> ends = Linked(ToIndex(ConstraintRow::FirstBoundaryIntersection));
   ASSERT_EQ(ends.size(), endsBefore + 1);
   EXPECT_EQ(ParentOf(ends.back(), 1), made);
   GObj* newRay = ParentOf(ends.back(), 0);
   ASSERT_NE(newRay, nullptr);
-  EXPECT_EQ(newRay->row, kRowRay);
+  EXPECT_EQ(newRay->row, ToIndex(ConstraintRow::Ray));
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   Key(Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Linked(kRowPolygon).size(), polygonsBefore);
+  EXPECT_EQ(Linked(ToIndex(ConstraintRow::Polygon)).size(), polygonsBefore);
   EXPECT_FALSE(GObj::IsLinked(made));
 }
 
@@ -682,7 +686,7 @@ TEST_F(CustomToolScenario, AToolFolderDocumentOffersItsTools) {
   EXPECT_TRUE(texts.contains(QStringLiteral("平分")));
   EXPECT_TRUE(texts.contains(QStringLiteral("选择工具文件夹…")));
 
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   const size_t before = Perpendiculars().size();
   ASSERT_NO_FATAL_FAILURE(Select({vertices[0], vertices[1]}));

@@ -216,7 +216,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
       return n;
     };
     const size_t objects = built();
-    const size_t segments = ObjectsOfRow(sketch, kRowSegment).size();
+    const size_t segments = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment)).size();
 
     ASSERT_TRUE(ChooseTool(kToolSegment));
     if (drag) {
@@ -226,7 +226,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
       PressRelease(ClientOf(d));
     }
 
-    const std::vector<GObj*> made = ObjectsOfRow(sketch, kRowSegment);
+    const std::vector<GObj*> made = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment));
     ASSERT_EQ(made.size(), segments + 1);
     {
       EXPECT_EQ(ParentAt(*sketch, made.back(), 0), c);

@@ -38,7 +38,6 @@ constexpr int32_t kGraphPlotValueRecord = 63;
 constexpr int32_t kGraphNewFunctionRecord = 106;
 constexpr int32_t kGraphParametricCurveRecord = 147;
 constexpr int32_t kGraphDerivativeRecord = 117;
-constexpr int32_t kGraphRowDerivativeFunction = 90;
 
 class GraphMenu : public ProgramFixture {
  protected:
@@ -119,7 +118,7 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   EXPECT_EQ(closeText, QStringLiteral("完成"));
   GObj* plotted = GraphSelectedFirst();
   ASSERT_NE(plotted, nullptr);
-  EXPECT_EQ(plotted->row, kRowPlotFixedXY);
+  EXPECT_EQ(plotted->row, ToIndex(ConstraintRow::PlotFixedXY));
   EXPECT_DOUBLE_EQ(AsPoint(plotted)->x, cs->origin.x + 2 * cs->unitX);
   EXPECT_DOUBLE_EQ(AsPoint(plotted)->y, cs->origin.y - cs->unitY);
 
@@ -135,7 +134,7 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   ASSERT_TRUE(Command(kGraphPlotValueRecord));
   GObj* onAxis = GraphSelectedFirst();
   ASSERT_NE(onAxis, nullptr);
-  EXPECT_EQ(onAxis->row, kRowPointAtFixedValue);
+  EXPECT_EQ(onAxis->row, ToIndex(ConstraintRow::PointAtFixedValue));
   EXPECT_EQ(ParentAt(*sketch, onAxis, 0), ParentAt(*sketch, system, 0));
   EXPECT_NEAR(AsPoint(onAxis)->x, cs->origin.x + 3 * cs->unitX, 1e-9);
 
@@ -190,7 +189,7 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
   EXPECT_EQ(offered[1], y->self);
   GObj* curve = GraphSelectedFirst();
   ASSERT_NE(curve, nullptr);
-  EXPECT_EQ(curve->row, kRowParametricPlot);
+  EXPECT_EQ(curve->row, ToIndex(ConstraintRow::ParametricPlot));
   EXPECT_NE(curve->defined, 0);
   EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
   EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
@@ -221,7 +220,7 @@ TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
                   static_cast<int16_t>((f->screenRect.top + f->screenRect.bottom) / 2)}));
   ASSERT_EQ(GraphSelectedFirst(), f);
   ASSERT_TRUE(Command(kGraphDerivativeRecord));
-  std::vector<GObj*> derivatives = ObjectsOfRow(ActiveSketch(), kGraphRowDerivativeFunction);
+  std::vector<GObj*> derivatives = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Derivative));
   ASSERT_EQ(derivatives.size(), 1u);
   GObj* derivative = derivatives[0];
   EXPECT_EQ(ParentAt(*ActiveSketch(), derivative, 0), f);

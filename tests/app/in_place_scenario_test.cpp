@@ -59,7 +59,8 @@ class InPlaceScenario : public ProgramFixture {
   std::vector<GObj*> Captions(Sketch* sketch) {
     std::vector<GObj*> out;
     for (GObj* obj : Objects(sketch)) {
-      if (obj->classIndex == kClassCaption && obj->row != kRowTextOnPoint) out.push_back(obj);
+      if (obj->classIndex == kClassCaption && RowOf(*obj) != ConstraintRow::PeggedText)
+        out.push_back(obj);
     }
     return out;
   }
@@ -157,7 +158,7 @@ class InPlaceScenario : public ProgramFixture {
 TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvivesAReopen) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* sketch = ActiveSketch();
-  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, kRowMidpoint);
+  const std::vector<GObj*> midpoints = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(midpoints.size(), 3u);
   GObj* side = nullptr;
   GObj* vertex = nullptr;
@@ -212,7 +213,7 @@ TEST_F(InPlaceScenario, ACaptionWithAFractionAndALengthFollowsTheSegmentAndSurvi
   std::vector<GObj*> captions = Captions(sketch);
   ASSERT_EQ(captions.size(), 1u);
   GObj* caption = captions[0];
-  EXPECT_EQ(caption->row, kRowCaptionWithReferences);
+  EXPECT_EQ(caption->row, ToIndex(ConstraintRow::HyperlinkText));
   EXPECT_EQ(InPlaceReferenceCount(caption), 1);
   {
     EXPECT_EQ(ParentAt(*sketch, caption, 0), length);

@@ -28,7 +28,6 @@ namespace {
 using app_testing::kUndoRecord;
 
 constexpr int32_t kIterateIncreaseRecord = 134;
-constexpr int32_t kIterateRowTranslateByVector = 20;
 
 class IterateMenu : public ProgramFixture {
  protected:
@@ -43,7 +42,7 @@ class IterateMenu : public ProgramFixture {
 
 TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   GObj* vertex = vertices[0];
   const double startX = AsPoint(vertex)->x;
@@ -55,7 +54,7 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   Click(ClientOf(500, 400));
   Click(ClientOf(540, 430));
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
-  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(points.size(), 5u);
   GObj* tail = points[3];
   GObj* head = points[4];
@@ -70,7 +69,8 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   OnModal([](QWidget* window) { ASSERT_TRUE(ClickControl(window, kControlIdOk)); });
   ASSERT_TRUE(Menu({"变换", "平移"}));
   ASSERT_EQ(PendingModalSteps(), 0u);
-  const std::vector<GObj*> images = ObjectsOfRow(ActiveSketch(), kIterateRowTranslateByVector);
+  const std::vector<GObj*> images =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslateByVector));
   ASSERT_EQ(images.size(), 1u);
   GObj* image = images[0];
   ASSERT_NE(image->defined, 0);
@@ -148,7 +148,7 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   ASSERT_TRUE(Menu({"变换", "终点"}));
   GObj* terminal = ObjectOf(ActiveSketch()->selectionHead);
   ASSERT_NE(terminal, nullptr);
-  EXPECT_EQ(terminal->row, kRowIterationTerminal);
+  EXPECT_EQ(terminal->row, ToIndex(ConstraintRow::IterationTerminalPoint));
   EXPECT_EQ(ParentOf(terminal, 0), iterated);
   ASSERT_TRUE(Command(kUndoRecord));
   EXPECT_FALSE(GObj::IsLinked(terminal));
@@ -160,7 +160,7 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   GObj* gone = ObjectOf(ruleRef);
   EXPECT_TRUE(gone == nullptr || !GObj::IsLinked(gone));
   // The translated image stays: only the iteration went.
-  ASSERT_EQ(ObjectsOfRow(ActiveSketch(), kIterateRowTranslateByVector).size(), 1u);
+  ASSERT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslateByVector)).size(), 1u);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

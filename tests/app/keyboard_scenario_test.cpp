@@ -23,7 +23,7 @@ class KeyboardViewScenario : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   // The selection of the shown sketch, first to last.

@@ -57,28 +57,30 @@ class LocusMenu : public ProgramFixture {
 
 TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
-  GObj* circle = OnlyOfRow(kRowCircleCenterPoint);
+  GObj* circle = OnlyOfRow(ToIndex(ConstraintRow::CircleCenterPoint));
   ASSERT_NE(circle, nullptr);
   GObj* apex = vertices[2];
 
   ASSERT_TRUE(SelectCircleOnly(circle));
   ASSERT_TRUE(Command(0));  // Construct ▸ 对象上的点, its text naming the circle
-  GObj* rider = OnlyOfRow(kRowPointOnPath);
+  GObj* rider = OnlyOfRow(ToIndex(ConstraintRow::PointOnPath));
   ASSERT_NE(rider, nullptr);
   Click(QPoint(5, 5));
   Click(ClientOf(rider));
   Click(ClientOf(apex), Qt::ShiftModifier);
-  const size_t sidesBefore = ObjectsOfRow(ActiveSketch(), kRowSegment).size();
+  const size_t sidesBefore = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment)).size();
   ASSERT_TRUE(Menu({"构造", "线段"}));
-  const std::vector<GObj*> sides = ObjectsOfRow(ActiveSketch(), kRowSegment);
+  const std::vector<GObj*> sides = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment));
   ASSERT_EQ(sides.size(), sidesBefore + 1);
   GObj* side = sides.back();
   ASSERT_TRUE(SelectedAlone(side)) << "the new segment is selected";
-  const size_t midpointsBefore = ObjectsOfRow(ActiveSketch(), kRowMidpoint).size();
+  const size_t midpointsBefore =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint)).size();
   ASSERT_TRUE(Menu({"构造", "中点"}));
-  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> midpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(midpoints.size(), midpointsBefore + 1);
   GObj* traced = midpoints.back();
   ASSERT_EQ(ParentOf(traced, 0), side);
@@ -97,7 +99,7 @@ TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
   ASSERT_TRUE(Menu({"构造", "轨迹"}));
   GObj* locus = ObjectOf(ActiveSketch()->selectionHead);
   ASSERT_NE(locus, nullptr);
-  EXPECT_EQ(locus->row, kRowLocusOnPath);
+  EXPECT_EQ(locus->row, ToIndex(ConstraintRow::Locus));
   EXPECT_NE(locus->defined, 0);
   // Drawn in its own colour once it is no longer selected.
   Click(QPoint(5, 5));
@@ -110,8 +112,8 @@ TEST_F(LocusMenu, TracesAMidpointDrivenRoundTheCircle) {
 
 TEST_F(LocusMenu, TheLocusSampleOpensWithItsLocusDrawn) {
   ASSERT_NE(Open(SamplePath(QStringLiteral("locus.vel"))), nullptr);
-  GObj* locus = OnlyOfRow(kRowLocusOnPath);
-  const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+  GObj* locus = OnlyOfRow(ToIndex(ConstraintRow::Locus));
+  const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_NE(locus, nullptr);
   ASSERT_EQ(free.size(), 3u);
   EXPECT_NE(locus->defined, 0);

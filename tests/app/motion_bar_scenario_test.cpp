@@ -115,7 +115,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
     ASSERT_TRUE(Command(kMotionPointOnObjectRecord));
     GObj* made = FirstSelected();
     ASSERT_NE(made, nullptr);
-    ASSERT_EQ(made->row, kRowPointOnPath);
+    ASSERT_EQ(made->row, ToIndex(ConstraintRow::PointOnPath));
     riders.push_back(made);
   }
   ASSERT_NE(riders[0], riders[1]);
@@ -266,7 +266,7 @@ TEST_F(MotionBarScenario, TheSpeedFieldRefusesWhatIsNoSpeedAndEscapeLeavesIt) {
   ASSERT_TRUE(bar->isVisible());
   QLineEdit* field = bar->SpeedField();
   GObj* rider = nullptr;
-  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowPointOnPath)) rider = o;
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PointOnPath))) rider = o;
   ASSERT_NE(rider, nullptr);
   Click(QPoint(5, 5));
   Click(ClientOf(rider));

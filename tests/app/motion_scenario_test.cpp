@@ -23,7 +23,7 @@ class MotionScenario : public ProgramFixture {
  protected:
   GObj* SampleCircle() {
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->row == kRowCircleCenterPoint) return o;
+      if (RowOf(*o) == ConstraintRow::CircleCenterPoint) return o;
     }
     return nullptr;
   }
@@ -51,7 +51,8 @@ TEST_F(MotionScenario, AnimateMovesAPointOnACircleOnceAroundAndStopEndsIt) {
   ASSERT_NE(circle, nullptr);
   ASSERT_TRUE(SelectCircleByClick(circle));
   ASSERT_TRUE(Command(0));  // Construct ▸ 对象上的点, its text naming the circle
-  const std::vector<GObj*> riders = ObjectsOfRow(ActiveSketch(), kRowPointOnPath);
+  const std::vector<GObj*> riders =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PointOnPath));
   ASSERT_EQ(riders.size(), 1u);
   GObj* point = riders[0];
   ASSERT_EQ(ActiveSketch()->selectionHead, point->self) << "the new point is selected";

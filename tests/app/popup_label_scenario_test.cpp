@@ -50,7 +50,9 @@ class LabelsAndPopups : public ProgramFixture {
     EXPECT_TRUE(LabelSvc().GetLabelRect(ActiveSketch(), obj, &r));
     return r;
   }
-  std::vector<GObj*> PopupVertices() { return ObjectsOfRow(ActiveSketch(), kRowFree); }
+  std::vector<GObj*> PopupVertices() {
+    return ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  }
   // The object's tip opened with the information tool chosen: a set-up
   // step, since no click opens a popup yet (see the disabled test below).
   InfoPopup* PopupTipOf(GObj* obj) {
@@ -234,9 +236,9 @@ TEST_F(LabelsAndPopups, TheInformationToolsClickOnAPointOpensItsPopup) {
 TEST_F(LabelsAndPopups, TheInformationToolNamesAMidpointAsTheMidpointOfItsSegment) {
   // A side of the triangle that has no midpoint yet, clicked a quarter of
   // the way along.
-  const std::vector<GObj*> made = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> made = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   GObj* side = nullptr;
-  for (GObj* s : ObjectsOfRow(ActiveSketch(), kRowSegment)) {
+  for (GObj* s : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment))) {
     bool halved = false;
     for (GObj* m : made) halved = halved || ParentOf(m, 0) == s;
     if (!halved) side = s;
@@ -249,7 +251,8 @@ TEST_F(LabelsAndPopups, TheInformationToolNamesAMidpointAsTheMidpointOfItsSegmen
   ASSERT_EQ(ObjectOf(ActiveSketch()->selectionHead), side);
   const size_t midpointsBefore = made.size();
   ASSERT_TRUE(Menu({"构造", "中点"}));
-  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> midpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   ASSERT_EQ(midpoints.size(), midpointsBefore + 1);
   GObj* middle = midpoints.back();
   ASSERT_EQ(ParentOf(middle, 0), side);

@@ -47,14 +47,14 @@ TEST_F(AfterModalDialog, ObjectsMadeAfterADialogAreDrawn) {
   // A second command makes an object without a dialog: a point of the
   // point tool, in the sketch and on the screen.
   const size_t before = Objects(ActiveSketch()).size();
-  const size_t freeBefore = ObjectsOfRow(ActiveSketch(), kRowFree).size();
+  const size_t freeBefore = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).size();
   ASSERT_TRUE(ChooseTool(kToolPoint));
   Click(QPoint(420, 360));
   // The tool's floating point under the pointer goes with the tool.
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   Settle();
   ASSERT_EQ(Objects(ActiveSketch()).size(), before + 1) << "the point tool made nothing";
-  const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(free.size(), freeBefore + 1);
   GObj* point = free.back();
   ASSERT_EQ(point->classIndex, kClassPoint);

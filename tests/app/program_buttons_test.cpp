@@ -128,7 +128,7 @@ class ProgramButtons : public ProgramFixture {
   Sketch* SampleWithHideShowButton() {
     if (Open(SamplePath()) == nullptr) return nullptr;
     Sketch* sketch = ActiveSketch();
-    const std::vector<GObj*> vertices = ObjectsOfRow(sketch, kRowFree);
+    const std::vector<GObj*> vertices = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
     if (vertices.empty()) return nullptr;
     Click(kEmptyPaper);
     Click(ClientOf(vertices[0]));
@@ -205,7 +205,7 @@ TEST_F(ProgramButtons, AFaceLaidOutWhileAnotherDocumentIsInFrontShowsAtItsSize) 
 
 TEST_F(ProgramButtons, NewButtonsShowInSightApartAndMoveByTheirStrip) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     Click(kEmptyPaper);

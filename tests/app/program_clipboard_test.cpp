@@ -40,7 +40,8 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
 
   static bool IsMade(const GObj* o, Made made) {
     if (made == Made::kCaption) return o->classIndex == kClassCaption;
-    return o->row >= kRowMeasureLength && o->row <= kRowMeasureArcLength;
+    return o->row >= ToIndex(ConstraintRow::MeasureLength) &&
+           o->row <= ToIndex(ConstraintRow::MeasureArcLength);
   }
   std::vector<GObj*> MadeObjects(Made made) {
     std::vector<GObj*> out;
@@ -60,7 +61,7 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
   // The object made as a user makes it: a distance between two vertices,
   // or a caption typed with the text tool.
   GObj* Make(Made made) {
-    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     if (vertices.size() < 2) return nullptr;
     if (made == Made::kMeasurement) {
       Click(QPoint(5, 5));

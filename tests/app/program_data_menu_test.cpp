@@ -83,7 +83,8 @@ TEST_F(DataMenus, NewFunctionAndPlotNewFunction) {
   Key(Qt::Key_G, Qt::ControlModifier);
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(Count(&IsFunction), 2);
-  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), 86).size(), 1u);  // the plot
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::FunctionPlot)).size(),
+            1u);  // the plot
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
@@ -172,7 +173,7 @@ TEST_F(DataMenus, ParametricCurveFindsTheFunctionsMadeFromTheMenu) {
 // expression by its name, and the calculation follows it.
 TEST_F(DataMenus, CalculateWithAClickedMeasurement) {
   ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   Click(QPoint(5, 5));
   Click(ClientOf(vertices[0]));
@@ -181,7 +182,7 @@ TEST_F(DataMenus, CalculateWithAClickedMeasurement) {
   ASSERT_TRUE(Menu({"度量", "角度"}));
   GObj* angle = nullptr;
   for (GObj* o : Objects(ActiveSketch())) {
-    if (o->row == kRowMeasureAngle) angle = o;
+    if (RowOf(*o) == ConstraintRow::MeasureAngle) angle = o;
   }
   ASSERT_NE(angle, nullptr);
   Click(QPoint(5, 5));

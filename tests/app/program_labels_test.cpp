@@ -48,7 +48,7 @@ class Labels : public ProgramFixture {
     EXPECT_TRUE(ChooseTool(kToolPoint));
     for (int i = 0; i < count; ++i) Click(QPoint(200 + 120 * i, 240 + 30 * i));
     EXPECT_TRUE(ChooseTool(kToolTranslateArrow));
-    return ObjectsOfRow(ActiveSketch(), kRowFree);
+    return ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   }
   // The objects chosen as a user chooses them: a click on the paper, then
   // a click on the first and Shift-clicks on the others.
@@ -146,7 +146,8 @@ TEST_F(Labels, CtrlKShowsAndHidesTheSelectionsLabelsWithUndo) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(LabelShown(points[0]));
   EXPECT_FALSE(LabelShown(points[1]));
-  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), kRowFree).size(), 3u) << "undo went past the labels";
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).size(), 3u)
+      << "undo went past the labels";
   Key(Qt::Key_R, Qt::ControlModifier);
   EXPECT_TRUE(LabelShown(points[0]));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
@@ -154,7 +155,7 @@ TEST_F(Labels, CtrlKShowsAndHidesTheSelectionsLabelsWithUndo) {
 
 TEST_F(Labels, CtrlKWorksOnPointsReadFromAFile) {
   ASSERT_NE(Open(SamplePath("triangle.vel")), nullptr);
-  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_GE(points.size(), 2u);
   SelectByClicks({points[0], points[1]});
   const bool before = LabelShown(points[0]) && LabelShown(points[1]);
@@ -230,7 +231,7 @@ TEST_F(Labels, CtrlKPutsTheLabelsOfCirclesAndLinesBesideThem) {
   };
   check("when shown");
   // A label keeps its place on its object as the object moves.
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_FALSE(vertices.empty());
   Drag(ClientOf(vertices[0]), ClientOf(vertices[0]) + QPoint(-40, 30));
   Settle();
@@ -358,7 +359,7 @@ TEST_P(LabelRoundTrip, LabelsSurviveSaveAsAndReopen) {
   ASSERT_NE(Open(c.path), nullptr);
   messages.clear();  // an older file's notice that it opens as a copy
   QStringList points;
-  for (GObj* p : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+  for (GObj* p : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
     if (p->classIndex == kClassPoint) points << LabelOf(p);
   }
   ASSERT_EQ(points, c.points);

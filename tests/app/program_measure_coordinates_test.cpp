@@ -25,7 +25,7 @@ class MeasureCoordinates : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   // The first parent of an object.
@@ -41,9 +41,10 @@ class MeasureCoordinates : public ProgramFixture {
 TEST_F(MeasureCoordinates, EachSelectedPointGetsItsCoordinates) {
   for (GObj* vertex : vertices) {
     SelectOnly(vertex);
-    const size_t before = ObjectsOfRow(ActiveSketch(), kRowCoordinates).size();
+    const size_t before = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Coordinates)).size();
     ASSERT_TRUE(Menu({"度量", "坐标"}));
-    const std::vector<GObj*> texts = ObjectsOfRow(ActiveSketch(), kRowCoordinates);
+    const std::vector<GObj*> texts =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Coordinates));
     ASSERT_EQ(texts.size(), before + 1);
     EXPECT_EQ(FirstParent(texts.back()), vertex);
     EXPECT_EQ(texts.back()->defined, 1);
@@ -66,7 +67,7 @@ class MeasureCoordinatesOfSamples : public ProgramFixture,
 TEST_P(MeasureCoordinatesOfSamples, EveryPointIsMeasuredAsOftenAsAsked) {
   ASSERT_NE(Open(SamplePath(QString::fromUtf8(GetParam()))), nullptr);
   std::vector<GObj*> points;
-  for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
     if (o->classIndex == kClassPoint && o->hidden == 0) points.push_back(o);
   }
   ASSERT_FALSE(points.empty());
@@ -75,13 +76,15 @@ TEST_P(MeasureCoordinatesOfSamples, EveryPointIsMeasuredAsOftenAsAsked) {
     for (GObj* point : points) {
       SelectOnly(point);
       Idle();
-      const size_t before = ObjectsOfRow(ActiveSketch(), kRowCoordinates).size();
+      const size_t before =
+          ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Coordinates)).size();
       QAction* item = FindMenuAction({"度量", "坐标"});
       ASSERT_NE(item, nullptr);
       ASSERT_TRUE(item->isEnabled()) << "round " << round << " " << LabelOf(point).toStdString();
       ASSERT_TRUE(Menu({"度量", "坐标"}));
       Settle();
-      const std::vector<GObj*> texts = ObjectsOfRow(ActiveSketch(), kRowCoordinates);
+      const std::vector<GObj*> texts =
+          ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Coordinates));
       ASSERT_EQ(texts.size(), before + 1) << "round " << round;
       GObj* text = texts.back();
       EXPECT_EQ(text->defined, 1);

@@ -21,7 +21,7 @@ class MeasurementFile : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   // Clicks on empty paper, then on each object, Shift held after the first.
@@ -36,7 +36,9 @@ class MeasurementFile : public ProgramFixture {
   std::vector<GObj*> Measurements() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->row >= kRowMeasureLength && o->row <= kRowMeasureArcLength) out.push_back(o);
+      if (o->row >= ToIndex(ConstraintRow::MeasureLength) &&
+          o->row <= ToIndex(ConstraintRow::MeasureArcLength))
+        out.push_back(o);
     }
     return out;
   }

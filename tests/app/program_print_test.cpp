@@ -63,7 +63,8 @@ class ProgramPrinting : public ProgramFixture {
     Click(ClientOf(labelled[0]));
     Click(ClientOf(labelled[1]), Qt::ShiftModifier);
     ASSERT_TRUE(Menu({"度量", "距离"}));
-    const std::vector<GObj*> measured = ObjectsOfRow(ActiveSketch(), kRowMeasureDistance);
+    const std::vector<GObj*> measured =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::MeasureDistance));
     ASSERT_EQ(measured.size(), 1u);
     measurement = measured[0];
     Click(QPoint(5, 5));

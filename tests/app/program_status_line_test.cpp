@@ -25,7 +25,7 @@ class StatusLine : public ProgramFixture {
  protected:
   void OpenSample(const char* name) {
     ASSERT_NE(Open(QStringLiteral(VELORA_SAMPLES_DIR "/") + QString::fromLatin1(name)), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   // A point a quarter of the way from a to b, on the side between them.
@@ -121,7 +121,7 @@ TEST_F(StatusLine, TheMotionControllerNamesItsTargetByItsLabel) {
   Click(QPoint(5, 5));
   Click(OnSide(vertices[0], vertices[1]));
   ASSERT_TRUE(Command(kPointOnObjectRecord));
-  std::vector<GObj*> onPath = ObjectsOfRow(ActiveSketch(), kRowPointOnPath);
+  std::vector<GObj*> onPath = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PointOnPath));
   ASSERT_EQ(onPath.size(), 1u);
   ASSERT_TRUE(Command(kAnimateRecord));
   Settle(200);

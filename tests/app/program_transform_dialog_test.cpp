@@ -42,7 +42,7 @@ class TransformDialogs : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
   }
   size_t ObjectCount() { return Objects(ActiveSketch()).size(); }
@@ -50,7 +50,7 @@ class TransformDialogs : public ProgramFixture {
   GObj* NewestPoint() {
     GObj* newest = nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint && o->row != kRowFree) newest = o;
+      if (o->classIndex == kClassPoint && RowOf(*o) != ConstraintRow::Free) newest = o;
     }
     return newest;
   }

@@ -19,8 +19,6 @@
 namespace vel {
 namespace program_testing {
 namespace {
-
-constexpr int32_t kRowTranslatePolar = 25;
 // Message 18: the page is written and the applet archive is not beside it.
 const QString kMoveBesideArchive = QStringLiteral(
     "在浏览器中测试所生成的HTML文件之前，请务必将您的HTML文档移动到一个包含有JavaVelora "
@@ -40,19 +38,19 @@ class ProgramWebPage : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     ASSERT_EQ(vertices.size(), 3u);
     // The three vertices translated by the dialog's amounts.
     SelectByClicks(vertices);
     OnModal([](QWidget* dialog) { ASSERT_TRUE(ClickControl(dialog, kControlIdOk)); });
     ASSERT_TRUE(Menu({"变换", "平移"}));
     ASSERT_EQ(PendingModalSteps(), 0u);
-    images = ObjectsOfRow(ActiveSketch(), kRowTranslatePolar);
+    images = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslatePolarFixed));
     ASSERT_EQ(images.size(), 3u);
     // CC'.
     SelectByClicks({vertices[2], images[2]});
     ASSERT_TRUE(Menu({"度量", "距离"}));
-    ASSERT_EQ(ObjectsOfRow(ActiveSketch(), kRowMeasureDistance).size(), 1u);
+    ASSERT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::MeasureDistance)).size(), 1u);
     Click(QPoint(5, 5));
   }
 

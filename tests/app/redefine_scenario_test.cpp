@@ -44,19 +44,20 @@ class RedefineScenario : public ProgramFixture {
   QString MergeRowText() { return MenuRowText(QStringLiteral("编辑"), kRedefineSplitMergeRecord); }
   // A free point by the point tool's click; the arrow is chosen again.
   GObj* PointByTool(double x, double y) {
-    const size_t before = ObjectsOfRow(ActiveSketch(), kRowFree).size();
+    const size_t before = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).size();
     if (!ChooseTool(kToolPoint)) return nullptr;
     Click(ClientOf(x, y));
     // The tool's floating point under the pointer goes with the tool.
     if (!ChooseTool(kToolTranslateArrow)) return nullptr;
-    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     return free.size() == before + 1 ? free.back() : nullptr;
   }
 };
 
 TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> midpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   ASSERT_FALSE(midpoints.empty());
   GObj* midpoint = midpoints[0];
   GObj* side = ParentOf(midpoint, 0);
@@ -88,7 +89,7 @@ TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
   const QString offer = MergeRowText();
   EXPECT_TRUE(offer.startsWith(QStringLiteral("合并"))) << offer.toStdString();
   ASSERT_TRUE(Command(kRedefineSplitMergeRecord));
-  EXPECT_EQ(point->row, kRowPointOnPath);
+  EXPECT_EQ(point->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(ParentOf(point, 0), side);
   double distance = 1;
   double along = 0;
@@ -110,7 +111,7 @@ TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
   // Undo the drag, then the merge: the point is free where it was.
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
   Key(Qt::Key_Z, Qt::ControlModifier);  // Edit ▸ 撤消
-  EXPECT_EQ(point->row, kRowFree);
+  EXPECT_EQ(point->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(ParentCount(*ActiveSketch(), point), 0);
   EXPECT_DOUBLE_EQ(AsPoint(point)->x, placedX);
   EXPECT_DOUBLE_EQ(AsPoint(point)->y, placedY);
@@ -119,7 +120,7 @@ TEST_F(RedefineScenario, AMergedPointFollowsItsPath) {
 
 TEST_F(RedefineScenario, TheSurvivorOfAMergeTakesAnAutomaticLabel) {
   ASSERT_NE(Open(SamplePath()), nullptr);
-  GObj* vertex = ObjectsOfRow(ActiveSketch(), kRowFree).at(0);
+  GObj* vertex = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).at(0);
   ASSERT_LE(vertex->label.level, 1);
   GObj* point = PointByTool(AsPoint(vertex)->x + 40, AsPoint(vertex)->y + 40);
   ASSERT_NE(point, nullptr);

@@ -38,8 +38,8 @@ class ScriptViewScenario : public ProgramFixture {
     ProgramFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(Open(SamplePath()), nullptr);
-    vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
-    midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+    midpoints = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
     ASSERT_EQ(vertices.size(), 3u);
     ASSERT_EQ(midpoints.size(), 3u);
   }

@@ -100,8 +100,10 @@ class ShellMenus : public ProgramFixture {
     return out;
   }
   // The sample's first vertex and the midpoint of its first side.
-  GObj* Vertex() const { return ObjectsOfRow(ActiveSketch(), kRowFree).at(0); }
-  GObj* Midpoint() const { return ObjectsOfRow(ActiveSketch(), kRowMidpoint).at(0); }
+  GObj* Vertex() const { return ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).at(0); }
+  GObj* Midpoint() const {
+    return ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint)).at(0);
+  }
   // Drags the vertex by (dx, dy) view pixels with the mouse.
   void DragBy(GObj* vertex, int dx, int dy) {
     Click(QPoint(5, 5));
@@ -230,7 +232,8 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirState) {
   }
 
   // Two midpoints selected: the segment item is offered and joins them.
-  const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+  const std::vector<GObj*> midpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
   Click(QPoint(5, 5));
   Click(ClientOf(midpoints[0]));
   Click(ClientOf(midpoints[1]), Qt::ShiftModifier);

@@ -36,8 +36,9 @@ class ShellScenario : public ProgramFixture {
  protected:
   // The sample's first vertex and the midpoint of its first side.
   void FindVertexAndMidpoint(GObj** vertex, GObj** midpoint) {
-    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
-    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+    const std::vector<GObj*> midpoints =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
     ASSERT_EQ(vertices.size(), 3u);
     ASSERT_EQ(midpoints.size(), 3u);
     *vertex = vertices[0];

@@ -223,13 +223,14 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   Step();
   std::vector<GObj*> lines;
   for (GObj* s : Built(kClassStraight)) {
-    if (s->row == kRowLine) lines.push_back(s);
+    if (RowOf(*s) == ConstraintRow::Line) lines.push_back(s);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
     const Sketch& sketch = *ActiveSketch();
-    EXPECT_NE(ParentAt(sketch, line, 0)->row, kRowFree);  // on the crossings, not free points
-    EXPECT_NE(ParentAt(sketch, line, 1)->row, kRowFree);
+    EXPECT_NE(ParentAt(sketch, line, 0)->row,
+              ToIndex(ConstraintRow::Free));  // on the crossings, not free points
+    EXPECT_NE(ParentAt(sketch, line, 1)->row, ToIndex(ConstraintRow::Free));
   }
 
   // The point tool on the bisectors' crossing: x 430, y 340 + 40 * 180 / 220.
@@ -238,7 +239,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(o));
   Step();
   GObj* centre = Built(kClassPoint).back();
-  ASSERT_EQ(centre->row, kRowIntersectStraights);
+  ASSERT_EQ(centre->row, ToIndex(ConstraintRow::IntersectStraights));
   EXPECT_NEAR(AsPoint(centre)->x, o.x, 1e-9);
   EXPECT_NEAR(AsPoint(centre)->y, o.y, 1e-9);
 

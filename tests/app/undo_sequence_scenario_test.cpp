@@ -177,10 +177,10 @@ bool UndoSeqIsCircle(const GObj* obj) {
   return obj->classIndex == kClassCircle;
 }
 bool UndoSeqIsSegment(const GObj* obj) {
-  return obj->row == kRowSegment;
+  return RowOf(*obj) == ConstraintRow::Segment;
 }
 bool UndoSeqIsLine(const GObj* obj) {
-  return obj->row == kRowLine;
+  return RowOf(*obj) == ConstraintRow::Line;
 }
 bool UndoSeqIsAny(const GObj*) {
   return true;
@@ -213,7 +213,7 @@ class UndoSequenceScenario : public ProgramFixture {
     VelAppDoc* document = Open(SamplePath());
     if (document == nullptr) return {};
     UndoSeqDriver program(Frame(), document, ActiveSketch(), &work);
-    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
     for (size_t i = 0; i < vertices.size(); ++i) {
       program.Select({vertices[i], vertices[(i + 1) % vertices.size()]});
       program.Menu(kUndoSeqCircleRecord);
@@ -222,7 +222,8 @@ class UndoSequenceScenario : public ProgramFixture {
       program.Select({circle});
       program.Menu(kUndoSeqPointOnObjectRecord);
     }
-    const std::vector<GObj*> midpoints = ObjectsOfRow(ActiveSketch(), kRowMidpoint);
+    const std::vector<GObj*> midpoints =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
     for (size_t i = 0; i < midpoints.size() && i < vertices.size(); ++i) {
       program.Select({midpoints[i], vertices[(i + 2) % vertices.size()]});
       program.Menu(kUndoSeqLineRecord);

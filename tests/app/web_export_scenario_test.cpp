@@ -105,7 +105,7 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
   ASSERT_NE(document, nullptr);
   const QByteArray sampleBytes = WebExportReadAll(SamplePath());
   // Vertex A dragged: the page shows the sketch as it is, unsaved.
-  GObj* vertex = ObjectsOfRow(ActiveSketch(), kRowFree).at(0);
+  GObj* vertex = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).at(0);
   Click(QPoint(5, 5));
   const QPoint from = ClientOf(vertex);
   Drag(from, from + QPoint(12, 7));
@@ -190,7 +190,7 @@ TEST_F(WebExportScenario, SampleSavedAsAWebPageFromTheFileMenu) {
 TEST_F(WebExportScenario, AnObjectTheAppletCannotShowIsSelectedAndToldOf) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   // An arc through the three vertices: the applet has no arcs.
-  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), kRowFree);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(vertices.size(), 3u);
   const std::vector<GObj*> before = Objects(ActiveSketch());
   Click(QPoint(5, 5));

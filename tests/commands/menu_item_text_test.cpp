@@ -29,7 +29,7 @@ class MenuItemTextTest : public ConstructionFixture {
     UpdateSelectionSummary(sketch);
   }
   GObj* Seg(double x0, double y0, double x1, double y1) {
-    return Build(kRowSegment, {Pt(x0, y0), Pt(x1, y1)});
+    return Build(ConstraintRow::Segment, {Pt(x0, y0), Pt(x1, y1)});
   }
   std::string Text(int32_t index, int32_t kind) const {
     return Utf8(ComposeMenuItemText(sketch, index, kind));

@@ -85,10 +85,10 @@ class StateProgramTest : public ConstructionFixture {
   GObj* Seg(double x0, double y0, double x1, double y1) { return Seg(*sketch, x0, y0, x1, y1); }
   // The same in another sketch.
   static GObj* Seg(Sketch& in, double x0, double y0, double x1, double y1) {
-    return Build(in, kRowSegment, {Pt(in, x0, y0), Pt(in, x1, y1)});
+    return Build(in, ConstraintRow::Segment, {Pt(in, x0, y0), Pt(in, x1, y1)});
   }
   GObj* Circ(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   // Selects in the given order (the list ends up newest first).
   void Select(std::initializer_list<GObj*> objects) {
@@ -265,8 +265,8 @@ TEST_F(StateProgramTest, AnglesFromSharedEndpointsAndCollinearVertices) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(0, 100);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* ac = Build(kRowSegment, {a, c});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* ac = Build(ConstraintRow::Segment, {a, c});
   Select({ab, ac});
   Check({{kAngleBisector, 10, true, 0, 0, 171}, {kMarkGeneric, 35, true, 0, 5, 16}});
   Select({ab, ac, a});  // the shared endpoint may be selected too
@@ -321,7 +321,7 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   Check({{kAnimate, 159, true, 0, 34, static_cast<int32_t>(0x80000000u)}});
   // Locus asks for the deferred check when the counts allow one.
   GObj* seg = Seg(0, 0, 100, 0);
-  GObj* onPath = Build(kRowPointOnPath, {seg}, Params({0.5}));
+  GObj* onPath = Build(ConstraintRow::PointOnPath, {seg}, Params({0.5}));
   Select({onPath, Pt(5, 5)});
   Check({{21, 54, true, 0, 10, 0}});
   EXPECT_EQ(host.checks, std::vector<int32_t>{21});

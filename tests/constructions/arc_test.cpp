@@ -21,7 +21,9 @@ class ArcTest : public ConstructionFixture {
  protected:
   // The quarter arc of radius 50 about (100, 100) from the top (100, 50)
   // clockwise on the screen to the right (150, 100).
-  GObj* Quarter() { return Build(kRowArcCenterPoints, {Pt(100, 100), Pt(150, 100), Pt(100, 20)}); }
+  GObj* Quarter() {
+    return Build(ConstraintRow::ArcCenterPoints, {Pt(100, 100), Pt(150, 100), Pt(100, 20)});
+  }
   static const Arc& A(const GObj* obj) { return *AsArc(obj); }
 };
 
@@ -39,13 +41,13 @@ TEST_F(ArcTest, ArcByCentreAndTwoPointsRunsCounterClockwiseFromA) {
   EXPECT_EQ(arc->screenRect, (ShortRect{100, 50, 150, 100}));
 
   // On a circle only its centre counts.
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(400, 100)});
-  GObj* onCircle = Build(kRowArcOnCircle, {circle, Pt(150, 100), Pt(100, 20)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 100), Pt(400, 100)});
+  GObj* onCircle = Build(ConstraintRow::ArcOnCircle, {circle, Pt(150, 100), Pt(100, 20)});
   ASSERT_EQ(onCircle->defined, 1);
   EXPECT_DOUBLE_EQ(A(onCircle).radius, 50);
 
   // A half turn and more passes the left and the bottom.
-  GObj* big = Build(kRowArcCenterPoints, {Pt(100, 100), Pt(100, 50), Pt(150, 100)});
+  GObj* big = Build(ConstraintRow::ArcCenterPoints, {Pt(100, 100), Pt(100, 50), Pt(150, 100)});
   ASSERT_EQ(big->defined, 1);
   EXPECT_EQ(big->screenRect, (ShortRect{50, 50, 150, 151}));
 }
@@ -62,7 +64,8 @@ TEST_F(ArcTest, CoincidentDefiningPointsLeaveTheArcUndefined) {
       {{0, 0}, {40000, 0}, {0, 5}, 0},  // endpoint beyond the screen range
   };
   for (const Case& c : cases) {
-    GObj* arc = Build(kRowArcCenterPoints, {Pt(c.c.x, c.c.y), Pt(c.a.x, c.a.y), Pt(c.b.x, c.b.y)});
+    GObj* arc = Build(ConstraintRow::ArcCenterPoints,
+                      {Pt(c.c.x, c.c.y), Pt(c.a.x, c.a.y), Pt(c.b.x, c.b.y)});
     EXPECT_EQ(arc->defined, c.defined) << c.a.x << "," << c.b.x << "," << c.b.y;
   }
 }
@@ -84,7 +87,8 @@ TEST_F(ArcTest, ThreePointArcs) {
       {{0, 0}, {50, 50}, {0, 0.01}, 0, 0, {0, 0}},   // A and B coincide
   };
   for (const Case& c : cases) {
-    GObj* arc = Build(kRowArcThreePoints, {Pt(c.a.x, c.a.y), Pt(c.m.x, c.m.y), Pt(c.b.x, c.b.y)});
+    GObj* arc = Build(ConstraintRow::ArcThreePoints,
+                      {Pt(c.a.x, c.a.y), Pt(c.m.x, c.m.y), Pt(c.b.x, c.b.y)});
     SCOPED_TRACE(::testing::Message() << c.m.x << "," << c.m.y << " b " << c.b.x);
     ASSERT_EQ(arc->defined, c.defined);
     if (!c.defined) continue;
@@ -106,24 +110,24 @@ TEST_F(ArcTest, ThreePointArcs) {
 
 TEST_F(ArcTest, InteriorsCopyTheirArcButNotAStraightOne) {
   GObj* arc = Quarter();
-  GObj* sector = Build(kRowSector, {arc});
-  GObj* segment = Build(kRowArcSegment, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
+  GObj* segment = Build(ConstraintRow::ArcSegment, {arc});
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
   EXPECT_EQ(sector->classIndex, kClassArcInterior);
   EXPECT_EQ(sector->genus, kGenusSector);
   EXPECT_EQ(sector->screenRect, (ShortRect{100, 50, 150, 100}));
   EXPECT_DOUBLE_EQ(A(segment).startAngle, A(arc).startAngle);
-  GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
+  GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
   ASSERT_EQ(straight->defined, 1);
-  EXPECT_EQ(Build(kRowSector, {straight})->defined, 0);
+  EXPECT_EQ(Build(ConstraintRow::Sector, {straight})->defined, 0);
 }
 
 TEST_F(ArcTest, BoundaryParametrisation) {
   // Orientation +1, centre (50, 0), radius 50, from (100, 0) through (50, 50).
-  GObj* arc = Build(kRowArcThreePoints, {Pt(100, 0), Pt(50, 50), Pt(0, 0)});
-  GObj* sector = Build(kRowSector, {arc});
-  GObj* segment = Build(kRowArcSegment, {arc});
+  GObj* arc = Build(ConstraintRow::ArcThreePoints, {Pt(100, 0), Pt(50, 50), Pt(0, 0)});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
+  GObj* segment = Build(ConstraintRow::ArcSegment, {arc});
   Arc::UpdateBoundaryLengths(sector);
   Arc::UpdateBoundaryLengths(segment);
   const double arcLength = kPi * 50;
@@ -163,7 +167,7 @@ TEST_F(ArcTest, BoundaryParametrisation) {
 
 TEST_F(ArcTest, PathRowSamplesAndDomains) {
   GObj* arc = Quarter();
-  GObj* sector = Build(kRowSector, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
   const PathClass& row = *GetPathClass(kPathArc);
   auto samples = [&](GObj* obj) {
     std::vector<double> us;
@@ -203,7 +207,7 @@ TEST_F(ArcTest, PathRowSamplesAndDomains) {
 
 TEST_F(ArcTest, NearestPoint) {
   GObj* arc = Quarter();  // orientation -1: u = 1 at the top, 0 at the right
-  GObj* sector = Build(kRowSector, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
   const PathClass& row = *GetPathClass(kPathArc);
   struct Case {
     GObj* obj;
@@ -259,8 +263,8 @@ TEST_F(ArcTest, RandomPointsLieOnTheArcInWholePixels) {
 TEST_F(ArcTest, HitTests) {
   GObj* arc = Quarter();
   arc->lineWidth = 1;
-  GObj* sector = Build(kRowSector, {arc});
-  GObj* segment = Build(kRowArcSegment, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
+  GObj* segment = Build(ConstraintRow::ArcSegment, {arc});
   struct Case {
     int16_t x, y;
     int32_t arcHit, sectorHit, segmentHit;
@@ -282,7 +286,7 @@ TEST_F(ArcTest, HitTests) {
   EXPECT_EQ(ArcInterior::HitTestBoundary(*sketch, ScreenPoint{120, 80}, sector), 0);
 
   // A straight arc is hit along its segment only.
-  GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
+  GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
   straight->lineWidth = 1;
   EXPECT_EQ(Arc::HitTest(*sketch, ScreenPoint{60, 2}, straight), 1);
   EXPECT_EQ(Arc::HitTest(*sketch, ScreenPoint{300, 0}, straight), 0);
@@ -290,8 +294,8 @@ TEST_F(ArcTest, HitTests) {
 
 TEST_F(ArcTest, MarqueeTests) {
   GObj* arc = Quarter();
-  GObj* sector = Build(kRowSector, {arc});
-  GObj* segment = Build(kRowArcSegment, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
+  GObj* segment = Build(ConstraintRow::ArcSegment, {arc});
   struct Case {
     ShortRect rect;
     int32_t arcHit, sectorHit, segmentHit;
@@ -325,7 +329,7 @@ TEST_F(ArcTest, TransferStateRoundTripsAndChecksTheRecordSize) {
   EXPECT_EQ(record[40], 0xff);  // orientation -1 as 16 bits
   EXPECT_EQ(record[41], 0xff);
 
-  GObj* other = Build(kRowArcCenterPoints, {Pt(0, 0), Pt(10, 0), Pt(0, 10)});
+  GObj* other = Build(ConstraintRow::ArcCenterPoints, {Pt(0, 0), Pt(10, 0), Pt(0, 10)});
   TransferContext read(*sketch);
   read.source = write.destination;
   read.destination.kind = kEndpointObject;
@@ -353,7 +357,7 @@ TEST_F(ArcTest, TransferStateRoundTripsAndChecksTheRecordSize) {
 
 TEST_F(ArcTest, PointMapsReflectAndDilate) {
   GObj* arc = Quarter();
-  GObj* image = Build(kRowArcCenterPoints, {Pt(0, 0), Pt(10, 0), Pt(0, 10)});
+  GObj* image = Build(ConstraintRow::ArcCenterPoints, {Pt(0, 0), Pt(10, 0), Pt(0, 10)});
   // A mirror in the vertical axis: x -> -x, direction a -> pi - a.
   auto mirror = [](const double* from, double* to, int32_t count, void*) {
     if (count < 0) {
@@ -368,7 +372,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
     }
     return 1;
   };
-  image->row = 41;  // the reflection row
+  image->row = ToIndex(ConstraintRow::Reflect);  // the reflection row
   ASSERT_EQ(Arc::ApplyPointMap(*sketch, arc, image, nullptr, mirror), 1);
   ASSERT_EQ(image->defined, 1);
   EXPECT_EQ(A(image).orientation, 1);
@@ -389,7 +393,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
     }
     return 1;
   };
-  image->row = kRowArcCenterPoints;
+  image->row = ToIndex(ConstraintRow::ArcCenterPoints);
   ASSERT_EQ(Arc::ApplyPointMap(*sketch, arc, image, nullptr, halfTurn), 1);
   EXPECT_DOUBLE_EQ(A(image).radius, 50);
   EXPECT_EQ(A(image).orientation, -1);
@@ -399,8 +403,8 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
   EXPECT_NEAR(A(image).second.y, -100, 1e-9);
 
   // A straight arc maps its two points.
-  GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
-  image->row = 41;
+  GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
+  image->row = ToIndex(ConstraintRow::Reflect);
   ASSERT_EQ(Arc::ApplyPointMap(*sketch, straight, image, nullptr, mirror), 1);
   EXPECT_EQ(A(image).orientation, 0);
   EXPECT_DOUBLE_EQ(A(image).second.x, -100);
@@ -408,7 +412,7 @@ TEST_F(ArcTest, PointMapsReflectAndDilate) {
 
 TEST_F(ArcTest, MeasuresAndTheIntersectionReaders) {
   GObj* arc = Quarter();
-  GObj* sector = Build(kRowSector, {arc});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
   ArcMeasures m;
   ASSERT_TRUE(Access().arcMeasures(sector, &m));
   EXPECT_NEAR(m.arcLength, 25 * kPi, 1e-9);
@@ -417,23 +421,23 @@ TEST_F(ArcTest, MeasuresAndTheIntersectionReaders) {
   double t = m.endAngle - m.startAngle;
   if (t < 0) t += kTwoPi;
   EXPECT_NEAR(t, kHalfPi, 1e-12);
-  GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
+  GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
   ASSERT_TRUE(Access().arcMeasures(straight, &m));
   EXPECT_EQ(m.isArc, 0);
   EXPECT_DOUBLE_EQ(m.arcLength, 100);
 
   // Intersections with a line: only the crossing within the arc's range.
-  GObj* line = Build(kRowLine, {Pt(0, 70), Pt(10, 70)});
-  GObj* p11 = Build(11, {line, arc});
-  GObj* p12 = Build(12, {line, arc});
+  GObj* line = Build(ConstraintRow::Line, {Pt(0, 70), Pt(10, 70)});
+  GObj* p11 = Build(ConstraintRow::IntersectLineCircle1, {line, arc});
+  GObj* p12 = Build(ConstraintRow::IntersectLineCircle2, {line, arc});
   // The other crossing is off the arc: both rows fall back to the one on it.
   for (GObj* p : {p11, p12}) {
     ASSERT_EQ(p->defined, 1);
     EXPECT_NEAR(Pos(p).x, 140, 1e-9);
   }
   // A straight arc meets the line as a segment.
-  GObj* vertical = Build(kRowLine, {Pt(30, -10), Pt(30, 10)});
-  GObj* q = Build(11, {vertical, straight});
+  GObj* vertical = Build(ConstraintRow::Line, {Pt(30, -10), Pt(30, 10)});
+  GObj* q = Build(ConstraintRow::IntersectLineCircle1, {vertical, straight});
   ASSERT_EQ(q->defined, 1);
   EXPECT_NEAR(Pos(q).x, 30, 1e-12);
 }
@@ -488,7 +492,7 @@ class GeneralIntersectionTest : public ArcTest {
     MutablePathClass(kPathLocus)->GetSamplingInfo = &PolylineInfo;
     Polyline() = {{-200, 70}, {200, 70}, {200, 300}};
     ObjectSpec spec;
-    spec.row = kRowFree;
+    spec.row = ToIndex(ConstraintRow::Free);
     spec.classIndex = kClassLocus;
     spec.genus = 37;
     curve =
@@ -503,14 +507,14 @@ class GeneralIntersectionTest : public ArcTest {
     EXPECT_EQ(sketch->heap.AllocCounted(1, &h, 1), 1);
     uint32_t count = 0;
     sketch->heap.GetBlockData(h, &count)[0] = k;
-    return Build(112, {first, second}, h);
+    return Build(ConstraintRow::IntersectGeneral, {first, second}, h);
   }
 
   GObj* curve = nullptr;
 };
 
 TEST_F(GeneralIntersectionTest, CrossingsAreNumberedRefinedAndClamped) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
   GObj* first = curve;
   GObj* second = circle;
   ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));  // swapped into order
@@ -535,8 +539,8 @@ TEST_F(GeneralIntersectionTest, CrossingsAreNumberedRefinedAndClamped) {
 
 TEST_F(GeneralIntersectionTest, ArcsSectorsAndStraightsAsTheFirstPath) {
   GObj* arc = Quarter();
-  GObj* sector = Build(kRowSector, {arc});
-  GObj* segment = Build(kRowSegment, {Pt(20, 0), Pt(20, 200)});
+  GObj* sector = Build(ConstraintRow::Sector, {arc});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(20, 0), Pt(20, 200)});
   struct Case {
     GObj* path;
     int32_t count;
@@ -557,13 +561,13 @@ TEST_F(GeneralIntersectionTest, ArcsSectorsAndStraightsAsTheFirstPath) {
 }
 
 TEST_F(GeneralIntersectionTest, UndefinedWithoutCrossingsOrOverlap) {
-  GObj* far = Build(kRowCircleCenterPoint, {Pt(600, 500), Pt(610, 500)});
+  GObj* far = Build(ConstraintRow::CircleCenterPoint, {Pt(600, 500), Pt(610, 500)});
   EXPECT_EQ(Crossing(far, curve, 0)->defined, 0);  // rectangles apart
-  GObj* inside = Build(kRowCircleCenterPoint, {Pt(100, 150), Pt(110, 150)});
+  GObj* inside = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 150), Pt(110, 150)});
   EXPECT_EQ(CountGeneralIntersections(*sketch, inside, curve), 0);
   EXPECT_EQ(Crossing(inside, curve, 0)->defined, 0);
   // Touching: the refinement meets a singular system.
-  GObj* touching = Build(kRowCircleCenterPoint, {Pt(100, 120), Pt(150, 120)});
+  GObj* touching = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 120), Pt(150, 120)});
   EXPECT_EQ(Crossing(touching, curve, 0)->defined, 0);
   // Two paths that both only intersect segments are not a pair.
   GObj* a = far;
@@ -574,7 +578,7 @@ TEST_F(GeneralIntersectionTest, UndefinedWithoutCrossingsOrOverlap) {
 TEST_F(GeneralIntersectionTest, CrossingsFollowTheirPaths) {
   GObj* centre = Pt(100, 100);
   GObj* rim = Pt(150, 100);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, rim});
   GObj* p = Crossing(circle, curve, 1);
   ASSERT_EQ(p->defined, 1);
   // A full recompute holds back the circle's screen rectangle; the

@@ -186,24 +186,25 @@ class AxisTest : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
 
-  GObj* MakeAxis(int32_t row, std::initializer_list<GObj*> parents, bool horizontal) {
+  GObj* MakeAxis(ConstraintRow row, std::initializer_list<GObj*> parents, bool horizontal) {
     AxisSpec spec{horizontal ? 1 : 0, 0};
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, row, Block(parents), 0, &spec, 0, true, false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(parents), 0, &spec, 0, true,
+                                         false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) Eval(obj);
     return obj;
   }
   GObj* HorizontalAxis(double ox, double oy, double unit) {
-    return MakeAxis(kRowAxis, {Pt(ox, oy), Pt(ox + unit, oy)}, true);
+    return MakeAxis(ConstraintRow::Axis, {Pt(ox, oy), Pt(ox + unit, oy)}, true);
   }
   GObj* VerticalAxis(double ox, double oy, double unit) {
-    return MakeAxis(kRowAxis, {Pt(ox, oy), Pt(ox, oy - unit)}, false);
+    return MakeAxis(ConstraintRow::Axis, {Pt(ox, oy), Pt(ox, oy - unit)}, false);
   }
   // A coordinate system of the two axes, only as far as the axes read it.
   GObj* System(GObj* first, GObj* second, int32_t form) {
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, Block({first, second}), 0,
-                                         nullptr, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem),
+                                 Block({first, second}), 0, nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) AsCoordSystem(obj)->gridForm = form;
     return obj;

@@ -45,20 +45,20 @@ TEST_F(AxisTest, UnitPointRowPlacesTheAxisThroughItsOrigin) {
 
   // The unit point on the wrong side, or on the origin: undefined.
   GObj* origin = Pt(100, 300);
-  EXPECT_EQ(MakeAxis(kRowAxis, {origin, Pt(60, 300)}, true)->defined, 0);
-  EXPECT_EQ(MakeAxis(kRowAxis, {origin, Pt(100, 300)}, true)->defined, 0);
-  EXPECT_EQ(MakeAxis(kRowAxis, {origin, Pt(100, 340)}, false)->defined, 0);
+  EXPECT_EQ(MakeAxis(ConstraintRow::Axis, {origin, Pt(60, 300)}, true)->defined, 0);
+  EXPECT_EQ(MakeAxis(ConstraintRow::Axis, {origin, Pt(100, 300)}, true)->defined, 0);
+  EXPECT_EQ(MakeAxis(ConstraintRow::Axis, {origin, Pt(100, 340)}, false)->defined, 0);
 }
 
 TEST_F(AxisTest, UnitLengthRowTakesASegmentOrADistanceValue) {
   GObj* origin = Pt(50, 60);
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(30, 40)});
-  GObj* bySegment = MakeAxis(kRowAxisUnitLength, {origin, segment}, true);
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(30, 40)});
+  GObj* bySegment = MakeAxis(ConstraintRow::AxisUnitLength, {origin, segment}, true);
   ASSERT_EQ(bySegment->defined, 1);
   EXPECT_DOUBLE_EQ(A(bySegment).unitLength, 50);
 
   GObj* value = Value(12.5);
-  GObj* byValue = MakeAxis(kRowAxisUnitLength, {origin, value}, false);
+  GObj* byValue = MakeAxis(ConstraintRow::AxisUnitLength, {origin, value}, false);
   ASSERT_EQ(byValue->defined, 1);
   EXPECT_DOUBLE_EQ(A(byValue).unitLength, 12.5);
   ExpectPoint(A(byValue).origin, PointD{50, 60});
@@ -87,9 +87,9 @@ TEST_F(AxisTest, UnitLengthRowTakesASegmentOrADistanceValue) {
 }
 
 TEST_F(AxisTest, UnitCircleRowTakesCentreAndRadius) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 150), Pt(230, 190)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 150), Pt(230, 190)});
   ASSERT_EQ(circle->defined, 1);
-  GObj* axis = MakeAxis(kRowUnitCircleAxis, {circle}, true);
+  GObj* axis = MakeAxis(ConstraintRow::UnitCircleAxis, {circle}, true);
   ASSERT_EQ(axis->defined, 1);
   ExpectPoint(A(axis).origin, PointD{200, 150});
   EXPECT_DOUBLE_EQ(A(axis).unitLength, 50);
@@ -162,7 +162,7 @@ TEST_F(AxisTest, TickSpacingScalesWithTheMinimumSpacingMetric) {
 TEST_F(AxisTest, TicksAreChosenAgainAfterEveryRecompute) {
   GObj* origin = Pt(100, 300);
   GObj* unit = Pt(140, 300);
-  GObj* axis = MakeAxis(kRowAxis, {origin, unit}, true);
+  GObj* axis = MakeAxis(ConstraintRow::Axis, {origin, unit}, true);
   axis::EnsureTicksCurrent(axis);
   EXPECT_DOUBLE_EQ(A(axis).minorSpacing, 8);
   Drag(unit, 300, 300, {axis});  // 200 px per unit
@@ -299,8 +299,9 @@ TEST_F(AxisTest, DocumentRecordTooShortFails) {
 
 TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   GObj* origin = Pt(100, 300);
-  GObj* plain = CreateObjectWithDefaults(*sketch, kRowAxis, Block(*sketch, {origin, Pt(140, 300)}),
-                                         0, nullptr, 0, true, false, nullptr);
+  GObj* plain = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
+                                         Block(*sketch, {origin, Pt(140, 300)}), 0, nullptr, 0,
+                                         true, false, nullptr);
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(A(plain).horizontal, 1);
   EXPECT_EQ(A(plain).trig, 0);
@@ -310,8 +311,9 @@ TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   EXPECT_EQ(A(plain).labelStyle.sizeSteps, plain->textStyle.sizeSteps + 1);
 
   AxisSpec spec{0, 1};
-  GObj* trig = CreateObjectWithDefaults(*sketch, kRowAxis, Block(*sketch, {origin, Pt(100, 200)}),
-                                        0, &spec, 0, true, false, nullptr);
+  GObj* trig = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
+                                        Block(*sketch, {origin, Pt(100, 200)}), 0, &spec, 0, true,
+                                        false, nullptr);
   ASSERT_NE(trig, nullptr);
   Eval(trig);
   EXPECT_EQ(A(trig).horizontal, 0);
@@ -366,17 +368,17 @@ TEST_F(AxisTest, ReadersOfOtherClasses) {
 
 TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {
   GObj* origin = Pt(100, 300);
-  GObj* free = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
+  GObj* free = MakeAxis(ConstraintRow::Axis, {origin, Pt(140, 300)}, true);
   GObj* found = origin;
   EXPECT_FALSE(axis::UnitPoint(*sketch, free, &found));
   EXPECT_EQ(found, nullptr);
 
-  GObj* unit = Build(kRowUnitPointX, {origin}, Params({40}));
+  GObj* unit = Build(ConstraintRow::UnitPointX, {origin}, Params({40}));
   ASSERT_NE(unit, nullptr);
-  GObj* axis = MakeAxis(kRowAxis, {origin, unit}, true);
+  GObj* axis = MakeAxis(ConstraintRow::Axis, {origin, unit}, true);
   EXPECT_TRUE(axis::UnitPoint(*sketch, axis, &found));
   EXPECT_EQ(found, unit);
-  GObj* byLength = MakeAxis(kRowAxisUnitLength, {origin, Value(3)}, true);
+  GObj* byLength = MakeAxis(ConstraintRow::AxisUnitLength, {origin, Value(3)}, true);
   EXPECT_FALSE(axis::UnitPoint(*sketch, byLength, &found));
 }
 

@@ -19,7 +19,7 @@ namespace {
 class CircleTest : public ConstructionFixture {
  protected:
   GObj* CircleAt(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   static const Circle& C(const GObj* obj) { return *AsCircle(obj); }
 };
@@ -27,7 +27,7 @@ class CircleTest : public ConstructionFixture {
 TEST_F(CircleTest, CentreAndPoint) {
   GObj* c = Pt(10, 20);
   GObj* p = Pt(13, 24);
-  GObj* circle = Build(kRowCircleCenterPoint, {c, p});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {c, p});
   ASSERT_EQ(circle->defined, 1);
   EXPECT_DOUBLE_EQ(C(circle).radius, 5);
   EXPECT_EQ(circle->screenRect, (ShortRect{5, 15, 15, 25}));
@@ -39,13 +39,13 @@ TEST_F(CircleTest, CentreAndPoint) {
 }
 
 TEST_F(CircleTest, CentreAndRadiusFromASegmentOrAValue) {
-  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(30, 40)});
-  GObj* bySegment = Build(kRowCircleCenterRadius, {Pt(100, 100), seg});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(30, 40)});
+  GObj* bySegment = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), seg});
   ASSERT_EQ(bySegment->defined, 1);
   EXPECT_DOUBLE_EQ(C(bySegment).radius, 50);
 
   GObj* v = Value(2);
-  GObj* byValue = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
+  GObj* byValue = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), v});
   ASSERT_EQ(byValue->defined, 1);
   EXPECT_DOUBLE_EQ(C(byValue).radius, 2);  // pixels: no factor
   sketch->defaults.lengthUnit = 1;         // centimetres
@@ -60,7 +60,7 @@ TEST_F(CircleTest, CentreAndRadiusFromASegmentOrAValue) {
 
 TEST_F(CircleTest, InteriorCopiesItsCircle) {
   GObj* circle = CircleAt(50, 60, 7.6);
-  GObj* disc = Build(kRowCircleInterior, {circle});
+  GObj* disc = Build(ConstraintRow::CircleInterior, {circle});
   ASSERT_EQ(disc->defined, 1);
   EXPECT_EQ(disc->classIndex, kClassCircleInterior);
   EXPECT_DOUBLE_EQ(C(disc).radius, 7.6);
@@ -101,7 +101,7 @@ TEST_F(CircleTest, OutlineHitAtAndBeyondThePickRadius) {
 }
 
 TEST_F(CircleTest, InteriorHitIsStrictlyInside) {
-  GObj* disc = Build(kRowCircleInterior, {CircleAt(100, 100, 50)});
+  GObj* disc = Build(ConstraintRow::CircleInterior, {CircleAt(100, 100, 50)});
   EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{149, 100}, disc), 1);
   EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{150, 100}, disc), 0);
   EXPECT_EQ(CircleInterior::HitTest(*sketch, ScreenPoint{100, 100}, disc), 1);
@@ -109,7 +109,7 @@ TEST_F(CircleTest, InteriorHitIsStrictlyInside) {
 
 TEST_F(CircleTest, MarqueeTests) {
   GObj* circle = CircleAt(100, 100, 50);
-  GObj* disc = Build(kRowCircleInterior, {circle});
+  GObj* disc = Build(ConstraintRow::CircleInterior, {circle});
   struct Case {
     ShortRect rect;
     int32_t circleHit, discHit;
@@ -199,20 +199,20 @@ TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
         *chord = 1;
         return true;
       });
-  GObj* line = Build(kRowLine, {Pt(-5, 3), Pt(5, 3)});
-  GObj* p = Build(kRowIntersectLineCircle1, {line, arc});
+  GObj* line = Build(ConstraintRow::Line, {Pt(-5, 3), Pt(5, 3)});
+  GObj* p = Build(ConstraintRow::IntersectLineCircle1, {line, arc});
   ASSERT_EQ(p->defined, 1);
   EXPECT_DOUBLE_EQ(Pos(p).x, 0);
   EXPECT_DOUBLE_EQ(Pos(p).y, 3);
   // With a circle: the chord meets it at (0, -5) and (0, 5).
   GObj* circle = CircleAt(0, 0, 5);
-  GObj* q13 = Build(kRowIntersectCircles1, {arc, circle});
-  GObj* q14 = Build(kRowIntersectCircles2, {arc, circle});
+  GObj* q13 = Build(ConstraintRow::IntersectCircles1, {arc, circle});
+  GObj* q14 = Build(ConstraintRow::IntersectCircles2, {arc, circle});
   ASSERT_EQ(q13->defined, 1);
   ASSERT_EQ(q14->defined, 1);
   EXPECT_NEAR(Pos(q13).y, -5, 1e-12);
   EXPECT_NEAR(Pos(q14).y, 5, 1e-12);
-  EXPECT_TRUE(MatchesIntersection(kRowIntersectLineCircle2, arc, p, line));
+  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle2), arc, p, line));
 }
 
 class CirclePathTest : public CircleTest {
@@ -318,10 +318,10 @@ TEST_F(CirclePathTest, SamplingLengthsAndSpans) {
 TEST_F(CirclePathTest, PointOnACircleFollowsItAndMovesAlongIt) {
   GObj* centre = Pt(100, 100);
   GObj* rim = Pt(110, 100);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, rim});
   uint32_t pair[4] = {};
   Row().EncodeParameter(*sketch, circle, kHalfPi, pair);
-  GObj* p = Build(kRowPointOnPath, {circle},
+  GObj* p = Build(ConstraintRow::PointOnPath, {circle},
                   Params({LoadParameterDouble(pair), LoadParameterDouble(pair + 2)}));
   ASSERT_EQ(p->defined, 1);
   EXPECT_NEAR(Pos(p).y, 90, 1e-9);

@@ -39,7 +39,7 @@ TEST_F(FindCoordSystemTest, AnObjectBelongsToTheSystemItsAxesCarry) {
 
   // A second system on the same origin and y axis: those belong to neither.
   GObj* xUnit2 = Pt(170, 100);
-  GObj* xAxis2 = MakeAxisOf(*sketch, kRowAxis, {s.origin, xUnit2}, true);
+  GObj* xAxis2 = MakeAxisOf(*sketch, ConstraintRow::Axis, {s.origin, xUnit2}, true);
   GObj* second = MakeSystemOf(*sketch, xAxis2, s.yAxis, kGridRectangular);
   ASSERT_NE(second, s.system);
   EXPECT_EQ(FindCoordinateSystem(*sketch, s.origin), nullptr);

@@ -47,7 +47,7 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   UndoRecord* here = sketch->undoCurrent;
   UndoRecord* there = other->undoCurrent;
   ASSERT_EQ(coord::SetGridForm(*other, s.system, false, 0, kGridRectangular, 0), 1);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(sketch->undoCurrent, here);
   ASSERT_NE(other->undoCurrent, there);
   EXPECT_EQ(other->undoCurrent->NameId(), kUndoRectGrid);
@@ -58,14 +58,14 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
 
 TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAgain) {
   BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
-  ASSERT_EQ(s.yUnit->row, kRowUnitPointSquare);
+  ASSERT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   ASSERT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);
 
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
   EXPECT_EQ(LastStepName(), kUndoRectGrid);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(s.yUnit->hidden, kShown);
   ExpectAt(s.yUnit, 100, 60);
   EXPECT_TRUE(IsSelected(s.yUnit));
@@ -80,14 +80,14 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridSquare);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointSquare);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);  // back on the x unit's distance
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 40);
 
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(s.yUnit->hidden, kShown);
   ExpectAt(s.yUnit, 100, 40);  // where it stood when the change was undone
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
@@ -99,7 +99,7 @@ TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVis
   ExpectAt(s.yUnit, 100, 40);
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
   EXPECT_EQ(LastStepName(), kUndoSquareGrid);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointSquare);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 40);
@@ -107,7 +107,7 @@ TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVis
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
-  EXPECT_EQ(s.yUnit->row, kRowUnitPointRect);
+  EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(s.yUnit->hidden, kShown);
   ExpectAt(s.yUnit, 100, 40);
   EXPECT_DOUBLE_EQ(C(s.system).unitY, 60);
@@ -149,12 +149,13 @@ TEST_F(GridFormTest, TheAxesDecideWhichFormsArePossible) {
   BuiltSystem& circle = cases[1].s;
   EXPECT_EQ(coord::SetGridForm(*sketch, circle.system, false, 0, kGridRectangular, 0), 0);
   EXPECT_EQ(C(circle.system).gridForm, kGridSquare);
-  // The row-65 y unit of a length axis becomes row 64 for a square grid.
+  // The UnitPointRect2 y unit of a length axis becomes UnitPointSquare2 for a
+  // square grid.
   BuiltSystem& mixed = cases[2].s;
   ASSERT_EQ(coord::SetGridForm(*sketch, mixed.system, false, 0, kGridRectangular, 0), 1);
-  EXPECT_EQ(mixed.yUnit->row, kRowUnitPointRect2);
+  EXPECT_EQ(mixed.yUnit->row, ToIndex(ConstraintRow::UnitPointRect2));
   ASSERT_EQ(coord::SetGridForm(*sketch, mixed.system, false, 0, kGridSquare, 0), 1);
-  EXPECT_EQ(mixed.yUnit->row, kRowUnitPointSquare2);
+  EXPECT_EQ(mixed.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare2));
   EXPECT_EQ(mixed.yUnit->hidden, kHiddenUnderNewObject);
   // Two lengths become rectangular without a unit point to redefine.
   BuiltSystem& lengths = cases[3].s;
@@ -166,15 +167,15 @@ TEST_F(GridFormTest, TheAxesDecideWhichFormsArePossible) {
 TEST_F(GridFormTest, AUnitPointOfAnotherKindIsNotRedefined) {
   // A y axis through a free point: no unit row fits it.
   GObj* origin = Pt(100, 100);
-  GObj* xUnit =
-      MakeRow(*sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(*sketch, 40));
-  GObj* xAxis = MakeAxisOf(*sketch, kRowAxis, {origin, xUnit}, true);
+  GObj* xUnit = MakeRow(*sketch, ConstraintRow::UnitPointX, {origin}, kShown, nullptr,
+                        DoubleBlock(*sketch, 40));
+  GObj* xAxis = MakeAxisOf(*sketch, ConstraintRow::Axis, {origin, xUnit}, true);
   GObj* free = Pt(100, 50);
-  GObj* yAxis = MakeAxisOf(*sketch, kRowAxis, {origin, free}, false);
+  GObj* yAxis = MakeAxisOf(*sketch, ConstraintRow::Axis, {origin, free}, false);
   GObj* system = MakeSystemOf(*sketch, xAxis, yAxis, kGridRectangular);
   ASSERT_EQ(system->defined, 1);
   EXPECT_EQ(coord::SetGridForm(*sketch, system, false, 0, kGridSquare, 0), 0);
-  EXPECT_EQ(free->row, kRowFree);
+  EXPECT_EQ(free->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(system->defined, 1);
 }
 
@@ -232,9 +233,9 @@ TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 0);
 
   GObj* origin = Pt(400, 400);
-  GObj* unit =
-      MakeRow(*sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(*sketch, 30));
-  GObj* lone = MakeAxisOf(*sketch, kRowAxis, {origin, unit}, true);
+  GObj* unit = MakeRow(*sketch, ConstraintRow::UnitPointX, {origin}, kShown, nullptr,
+                       DoubleBlock(*sketch, 30));
+  GObj* lone = MakeAxisOf(*sketch, ConstraintRow::Axis, {origin, unit}, true);
   UndoRecord* before = sketch->undoCurrent;
   ASSERT_EQ(ChangeTrigScale(*sketch, lone, 1), 1);
   EXPECT_EQ(AsAxis(lone)->trig, 1);

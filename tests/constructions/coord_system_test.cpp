@@ -350,7 +350,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   // Read back into a new system through its creation record.
   CoordSystemSpec spec;
   ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &spec), kStatusOk);
-  GObj* copy = MakeRow(*sketch, kRowCoordSystem, {s.xAxis, s.yAxis}, kShown, &spec);
+  GObj* copy = MakeRow(*sketch, ConstraintRow::CoordinateSystem, {s.xAxis, s.yAxis}, kShown, &spec);
   EXPECT_EQ(C(copy).gridForm, kGridRectangular);
   EXPECT_EQ(C(copy).gridStyle, kGridDots);
 }

@@ -39,14 +39,14 @@ class FullRecomputeIdentityTest : public testing::ConstructionFixture {
       GObj* b = Pt(x + 25.125, y + 10.0625);
       free.push_back(b);
       starts.push_back(a != anchor ? a : nullptr);
-      GObj* segment = Build(kRowSegment, {a, b});
-      GObj* mid = Build(kRowMidpoint, {segment});
-      GObj* line = Build(kRowLine, {a, b});
-      GObj* perpendicular = Build(kRowPerpendicular, {mid, line});
-      Build(kRowIntersectStraights, {perpendicular, line});
-      GObj* circle = Build(kRowCircleCenterPoint, {mid, b});
-      Build(kRowIntersectLineCircle1, {perpendicular, circle});
-      Build(kRowIntersectLineCircle2, {segment, circle});
+      GObj* segment = Build(ConstraintRow::Segment, {a, b});
+      GObj* mid = Build(ConstraintRow::Midpoint, {segment});
+      GObj* line = Build(ConstraintRow::Line, {a, b});
+      GObj* perpendicular = Build(ConstraintRow::Perpendicular, {mid, line});
+      Build(ConstraintRow::IntersectStraights, {perpendicular, line});
+      GObj* circle = Build(ConstraintRow::CircleCenterPoint, {mid, b});
+      Build(ConstraintRow::IntersectLineCircle1, {perpendicular, circle});
+      Build(ConstraintRow::IntersectLineCircle2, {segment, circle});
       anchor = mid;
     }
   }

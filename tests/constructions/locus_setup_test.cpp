@@ -61,7 +61,8 @@ class LocusTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    for (int32_t row : {kRowLocusOnPath, kRowLocusOfValue, kRowTransformPath}) {
+    for (int32_t row : {ToIndex(ConstraintRow::Locus), ToIndex(ConstraintRow::ValueLocus),
+                        ToIndex(ConstraintRow::TransformLocus)}) {
       MutableConstraint(row)->Evaluate = &EvaluateInPlace;
     }
     ClassAccess access = Access();
@@ -90,14 +91,14 @@ class LocusTest : public ConstructionFixture {
   EnginePreferences& Prefs() { return services.document.preferences; }
 
   GObj* Circle(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   GObj* OnCircle(GObj* circle, double angle) {
-    return Build(kRowPointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
+    return Build(ConstraintRow::PointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
   }
   // A point made on two objects: only who depends on whom matters here
   // (the midpoint row on two points leaves it undefined).
-  GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
+  GObj* Mid(GObj* a, GObj* b) { return Build(ConstraintRow::Midpoint, {a, b}); }
   int32_t ObjectCount() {
     int32_t n = 0;
     for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) ++n;
@@ -115,11 +116,12 @@ class LocusTest : public ConstructionFixture {
   std::vector<GObj*> ParentsOf(const GObj* obj) { return ParentsOf(obj->parents); }
   // A locus of `traced` driven by a point on a circle, with a block.
   GObj* LocusWithBlock(GObj* path, GObj* driver, GObj* traced, const LocusBlock& block) {
-    HeapHandle parents = LocusBuildParentList(*sketch, kRowLocusOnPath, path, driver, traced);
+    HeapHandle parents =
+        LocusBuildParentList(*sketch, ToIndex(ConstraintRow::Locus), path, driver, traced);
     EXPECT_NE(parents, 0u);
     LocusBlock copy = block;
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowLocusOnPath, parents, 0, &copy, 0, true,
-                                         false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Locus), parents, 0, &copy,
+                                         0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -143,11 +145,13 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
   GObj* d = Mid(a, r);
   GObj* t = Mid(d, a);
   const std::vector<GObj*> expected = {t, circle, p, a, d, t};
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOnPath, circle, p, t)), expected);
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, ToIndex(ConstraintRow::Locus), circle, p, t)),
+            expected);
   (void)aside;
 
   GObj* chain = nullptr;
-  ASSERT_TRUE(LocusBuildDependencyPath(*sketch, kRowLocusOnPath, circle, p, t, &chain));
+  ASSERT_TRUE(
+      LocusBuildDependencyPath(*sketch, ToIndex(ConstraintRow::Locus), circle, p, t, &chain));
   std::vector<GObj*> linked;
   for (GObj* at = chain; at != nullptr; at = sketch->At(at->nextInChain)) linked.push_back(at);
   EXPECT_EQ(linked, (std::vector<GObj*>{a, d, t}));
@@ -156,14 +160,15 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
 TEST_F(LocusTest, AValueDriverHasNoPathAndTheDriverMayTraceItself) {
   GObj* v = ValueOfGenus(kGenusDistanceParameter);
   GObj* centre = Pt(100, 100);
-  GObj* circle = Build(kRowCircleCenterRadius, {centre, v});
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOfValue, nullptr, v, circle)),
+  GObj* circle = Build(ConstraintRow::CircleCenterRadius, {centre, v});
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, ToIndex(ConstraintRow::ValueLocus), nullptr, v,
+                                           circle)),
             (std::vector<GObj*>{circle, v, circle}));
 
   // A point on a circle traced by itself: nothing lies between.
   GObj* path = Circle(0, 0, 10);
   GObj* p = OnCircle(path, 1.0);
-  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOnPath, path, p, p)),
+  EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, ToIndex(ConstraintRow::Locus), path, p, p)),
             (std::vector<GObj*>{p, path, p}));
 }
 
@@ -173,8 +178,8 @@ TEST_F(LocusTest, CreationIsRefusedWithoutADependenceAndWhenThePathMovesWithTheD
   GObj* unrelated = Mid(Pt(1, 1), Pt(5, 5));
   GObj* free = Pt(400, 400);
   GObj* traced = Mid(free, Pt(10, 10));
-  GObj* alongFree = Build(kRowSegment, {free, Pt(500, 400)});
-  GObj* fixedPath = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
+  GObj* alongFree = Build(ConstraintRow::Segment, {free, Pt(500, 400)});
+  GObj* fixedPath = Build(ConstraintRow::Segment, {Pt(0, 500), Pt(500, 500)});
   const int32_t before = ObjectCount();
 
   EXPECT_EQ(CreateLocus(*sketch, circle, false, unrelated, p, nullptr), nullptr);
@@ -187,7 +192,7 @@ TEST_F(LocusTest, CreationIsRefusedWithoutADependenceAndWhenThePathMovesWithTheD
   GObj* locus = CreateLocus(*sketch, fixedPath, false, traced, free, &status);
   ASSERT_NE(locus, nullptr);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(locus->row, kRowLocusOnPath);
+  EXPECT_EQ(locus->row, ToIndex(ConstraintRow::Locus));
   EXPECT_EQ(g_evaluations, 1);
   EXPECT_EQ(locus->defined, 1);
   // Asked again, the same construction comes back.
@@ -203,7 +208,7 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   ASSERT_NE(locus, nullptr);
   // Something built on the locus does not move with the driver.
   ObjectSpec spec;
-  spec.row = kRowMidpoint;
+  spec.row = ToIndex(ConstraintRow::Midpoint);
   spec.classIndex = kClassPoint;
   GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),
                                           0, nullptr, true, false, nullptr, false);
@@ -243,7 +248,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   EXPECT_NE(l->samples, nullptr);
 
   // Along a segment: bounded, [0, 1].
-  GObj* seg = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 500), Pt(500, 500)});
   GObj* free = Pt(50, 50);
   GObj* onSeg = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
   ASSERT_NE(onSeg, nullptr);
@@ -255,7 +260,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
 TEST_F(LocusTest, AFamilyOfObjectsIsLighterThanItsMemberAndTakesItsLines) {
   GObj* path = Circle(100, 100, 50);
   GObj* p = OnCircle(path, 0.5);
-  GObj* traced = Build(kRowCircleCenterPoint, {p, Pt(300, 300)});
+  GObj* traced = Build(ConstraintRow::CircleCenterPoint, {p, Pt(300, 300)});
   traced->color = 0x204080;  // red 0x80, green 0x40, blue 0x20
   traced->lineWidth = 3;
   traced->lineStyle = 1;
@@ -280,9 +285,9 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
   GObj* a = Mid(p, Pt(200, 0));
   GObj* b = Pt(250, 250);
   GObj* c = Pt(0, 250);
-  GObj* polygon = Build(kRowPolygon, {a, b, c});
+  GObj* polygon = Build(ConstraintRow::Polygon, {a, b, c});
   GObj* pointCopy = Mid(p, Pt(0, 0));
-  pointCopy->row = kRowDynamicColor;  // stands for a value-coloured copy
+  pointCopy->row = ToIndex(ConstraintRow::DynamicColor);  // stands for a value-coloured copy
 
   struct Case {
     GObj* traced;
@@ -315,7 +320,7 @@ TEST_F(LocusTest, StoredCountsAreClampedAndTheLowerBoundWins) {
   GObj* path = Circle(100, 100, 50);
   GObj* p = OnCircle(path, 0.5);
   GObj* point = Mid(p, Pt(0, 0));
-  GObj* circle = Build(kRowCircleCenterPoint, {p, Pt(300, 300)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {p, Pt(300, 300)});
   struct Case {
     GObj* traced;
     int32_t stored;
@@ -379,8 +384,8 @@ TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
     int32_t endpointMarks;
     int32_t domainMode;
   };
-  GObj* segment = Build(kRowSegment, {Pt(0, 400), Pt(300, 400)});
-  GObj* line = Build(kRowLine, {Pt(0, 500), Pt(300, 520)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 400), Pt(300, 400)});
+  GObj* line = Build(ConstraintRow::Line, {Pt(0, 500), Pt(300, 520)});
   GObj* p = OnCircle(Circle(600, 100, 40), 0.0);
   GObj* carriedLocus =
       CreateLocus(*sketch, ParentAt(*sketch, p, 0), false, Mid(p, Pt(0, 0)), p, nullptr);
@@ -396,7 +401,7 @@ TEST_F(LocusTest, ACarriedPathLendsItsLookAndItsEndsToItsImage) {
     k.carried->lineWidth = 3;
     GObj* obj = CreateLocus(*sketch, k.carried, true, image, driver, nullptr);
     ASSERT_NE(obj, nullptr);
-    EXPECT_EQ(obj->row, kRowTransformPath);
+    EXPECT_EQ(obj->row, ToIndex(ConstraintRow::TransformLocus));
     const Locus* l = AsLocus(obj);
     EXPECT_EQ(l->endpointMarks, k.endpointMarks);
     if (k.domainMode >= 0) {
@@ -428,11 +433,11 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
   for (const Case& k : cases) {
     sketch->defaults.lengthUnit = k.lengthUnit;
     GObj* v = ValueOfGenus(k.genus);
-    GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
+    GObj* traced = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), v});
     GObj* obj = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
     ASSERT_NE(obj, nullptr) << k.genus;
     const Locus* l = AsLocus(obj);
-    EXPECT_EQ(obj->row, kRowLocusOfValue);
+    EXPECT_EQ(obj->row, ToIndex(ConstraintRow::ValueLocus));
     EXPECT_DOUBLE_EQ(l->domainMin, k.min) << k.genus;
     EXPECT_DOUBLE_EQ(l->domainMax, k.max) << k.genus;
     EXPECT_EQ(l->domainMode, kDomainUnbounded);
@@ -443,14 +448,14 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
 
 TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysADefault) {
   GObj* v = ValueOfGenus(kGenusParameter);
-  GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
+  GObj* traced = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), v});
   GObj* first = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
   AsLocus(first)->domainMin = 0.0;
   AsLocus(first)->domainMax = 5.0;
   LocusRememberDomain(sketch, first);
   GObj* w = ValueOfGenus(kGenusParameter);
-  GObj* second = CreateLocus(*sketch, nullptr, false, Build(kRowCircleCenterRadius, {Pt(9, 9), w}),
-                             w, nullptr);
+  GObj* second = CreateLocus(*sketch, nullptr, false,
+                             Build(ConstraintRow::CircleCenterRadius, {Pt(9, 9), w}), w, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(second)->domainMax, 5.0);
   // The angle entry is untouched.
   EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainAngle).max, kTwoPi);
@@ -459,8 +464,8 @@ TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysA
   // it follows the unit afterwards.
   sketch->defaults.lengthUnit = 1;
   GObj* d = ValueOfGenus(kGenusDistanceParameter);
-  GObj* onDefault = CreateLocus(*sketch, nullptr, false,
-                                Build(kRowCircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
+  GObj* onDefault = CreateLocus(
+      *sketch, nullptr, false, Build(ConstraintRow::CircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(onDefault)->domainMax, Prefs().unitFactors[1]);
   LocusRememberDomain(sketch, onDefault);
   // The default is in the unit of the sketch asked, pixels without one.
@@ -488,9 +493,10 @@ class PlotTest : public LocusTest {
     function = fn != nullptr ? fn : fakes::CreateFreeObject(*sketch, kClassCalculation, 54);
     Forms()[function] = form;
     LocusBlock copy = block != nullptr ? *block : LocusBlock{};
-    GObj* obj = CreateObjectWithDefaults(
-        *sketch, kRowFunctionPlot, Block(*sketch, {function, on != nullptr ? on : system}), 0,
-        block != nullptr ? &copy : nullptr, 0, true, false, nullptr);
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::FunctionPlot),
+                                 Block(*sketch, {function, on != nullptr ? on : system}), 0,
+                                 block != nullptr ? &copy : nullptr, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -649,7 +655,7 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   EXPECT_EQ(seen.back(), AsLocus(closed)->samples);
 
   seen.clear();
-  GObj* seg = Build(kRowSegment, {Pt(0, 500), Pt(500, 500)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 500), Pt(500, 500)});
   GObj* free = Pt(1, 1);
   GObj* open = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, open, 20));

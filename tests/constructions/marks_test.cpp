@@ -23,7 +23,7 @@ class AngleMarkerTest : public ConstructionFixture {
  protected:
   // A marker at V = (100, 100) with arms toward the given screen angles
   // (degrees, clockwise on the screen).
-  GObj* Marker(int32_t row, double degA, double degB, double lengthB = 50) {
+  GObj* Marker(ConstraintRow row, double degA, double degB, double lengthB = 50) {
     GObj* a = Pt(100 + 40 * std::cos(degA * kDeg), 100 + 40 * std::sin(degA * kDeg));
     GObj* v = Pt(100, 100);
     GObj* b = Pt(100 + lengthB * std::cos(degB * kDeg), 100 + lengthB * std::sin(degB * kDeg));
@@ -34,29 +34,29 @@ class AngleMarkerTest : public ConstructionFixture {
 
 TEST_F(AngleMarkerTest, SweepOfEachRow) {
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     double degA;
     double degB;
     double sweepDeg;
     int32_t right;
   };
   const Case cases[] = {
-      {kRowMarkMinorAngle, 0, 90, 90, 1},     // a quarter turn clockwise
-      {kRowMarkAngleCw, 0, 90, 90, 1},        // the same square
-      {kRowMarkAngleCcw, 0, 90, -270, 0},     // the other way round
-      {kRowMarkMajorAngle, 0, 90, -270, 0},   // the larger angle
-      {kRowMarkMinorAngle, 0, 200, -160, 0},  // 200 clockwise: the 160 side
-      {kRowMarkMajorAngle, 0, 200, 200, 0},
-      {kRowMarkMajorAngle, 0, 0, 360, 0},  // arms the same way: a full turn
-      {kRowMarkAngleCw, 0, 180, 180, 0},   // opposite arms: a half turn clockwise
-      {kRowMarkMinorAngle, 0, 180, -180, 0},
-      {kRowMarkAngleCw, 0, 0, 0, 0},
+      {ConstraintRow::MarkMinorAngle, 0, 90, 90, 1},     // a quarter turn clockwise
+      {ConstraintRow::MarkAngleCw, 0, 90, 90, 1},        // the same square
+      {ConstraintRow::MarkAngleCcw, 0, 90, -270, 0},     // the other way round
+      {ConstraintRow::MarkMajorAngle, 0, 90, -270, 0},   // the larger angle
+      {ConstraintRow::MarkMinorAngle, 0, 200, -160, 0},  // 200 clockwise: the 160 side
+      {ConstraintRow::MarkMajorAngle, 0, 200, 200, 0},
+      {ConstraintRow::MarkMajorAngle, 0, 0, 360, 0},  // arms the same way: a full turn
+      {ConstraintRow::MarkAngleCw, 0, 180, 180, 0},   // opposite arms: a half turn clockwise
+      {ConstraintRow::MarkMinorAngle, 0, 180, -180, 0},
+      {ConstraintRow::MarkAngleCw, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     GObj* m = Marker(c.row, c.degA, c.degB);
-    ASSERT_EQ(m->defined, 1) << c.row;
-    EXPECT_NEAR(M(m).sweep, c.sweepDeg * kDeg, 1e-9) << c.row << " " << c.degB;
-    EXPECT_EQ(M(m).rightAngle, c.right) << c.row << " " << c.degB;
+    ASSERT_EQ(m->defined, 1) << ToIndex(c.row);
+    EXPECT_NEAR(M(m).sweep, c.sweepDeg * kDeg, 1e-9) << ToIndex(c.row) << " " << c.degB;
+    EXPECT_EQ(M(m).rightAngle, c.right) << ToIndex(c.row) << " " << c.degB;
     // The marked angle always runs from start to end clockwise.
     EXPECT_GE(M(m).endPseudoAngle, M(m).startPseudoAngle);
     EXPECT_LT(M(m).startPseudoAngle, 8);
@@ -64,7 +64,7 @@ TEST_F(AngleMarkerTest, SweepOfEachRow) {
 }
 
 TEST_F(AngleMarkerTest, RadiiUndefinedAndScreenRect) {
-  GObj* m = Marker(kRowMarkMinorAngle, 0, 90);
+  GObj* m = Marker(ConstraintRow::MarkMinorAngle, 0, 90);
   const PointStyleMetrics& style = PointMetrics(m->pointStyle);
   EXPECT_DOUBLE_EQ(M(m).firstRadius, style.markerRadius);
   EXPECT_DOUBLE_EQ(M(m).spacing, style.markerSpacing + LineMetrics(m->lineWidth).penWidth);
@@ -81,16 +81,16 @@ TEST_F(AngleMarkerTest, RadiiUndefinedAndScreenRect) {
 
   // The first arm point on the vertex: undefined.
   GObj* a = Pt(100, 100);
-  GObj* undefined = Build(kRowMarkMinorAngle, {a, Pt(100, 100), Pt(150, 100)});
+  GObj* undefined = Build(ConstraintRow::MarkMinorAngle, {a, Pt(100, 100), Pt(150, 100)});
   EXPECT_EQ(undefined->defined, 0);
   // The second one there: a zero-length arm, still defined.
-  GObj* zero = Build(kRowMarkMinorAngle, {Pt(150, 100), Pt(100, 100), Pt(100, 100)});
+  GObj* zero = Build(ConstraintRow::MarkMinorAngle, {Pt(150, 100), Pt(100, 100), Pt(100, 100)});
   EXPECT_EQ(zero->defined, 1);
 }
 
 TEST_F(AngleMarkerTest, HitTests) {
-  GObj* full = Marker(kRowMarkMajorAngle, 0, 0);
-  GObj* half = Marker(kRowMarkAngleCw, 0, 180);
+  GObj* full = Marker(ConstraintRow::MarkMajorAngle, 0, 0);
+  GObj* half = Marker(ConstraintRow::MarkAngleCw, 0, 180);
   const double r = AngleMarker::OuterRadius(half);
   const auto in = static_cast<int16_t>(r / 2);
   struct Case {
@@ -118,7 +118,7 @@ TEST_F(AngleMarkerTest, HitTests) {
 }
 
 TEST_F(AngleMarkerTest, LabelSign) {
-  GObj* m = Marker(kRowMarkMinorAngle, 0, 90);
+  GObj* m = Marker(ConstraintRow::MarkMinorAngle, 0, 90);
   struct Case {
     const char16_t* text;
     int32_t level;
@@ -144,8 +144,8 @@ TEST_F(AngleMarkerTest, LabelSign) {
 TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   AngleMarkerSpec spec{3, 1};
   HeapHandle parents = Block(*sketch, {Pt(150, 100), Pt(100, 100), Pt(100, 150)});
-  GObj* m = CreateObjectWithDefaults(*sketch, kRowMarkMinorAngle, parents, 0, &spec, 0, true, false,
-                                     nullptr);
+  GObj* m = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::MarkMinorAngle), parents, 0,
+                                     &spec, 0, true, false, nullptr);
   ASSERT_NE(m, nullptr);
   Eval(m);
   EXPECT_EQ(M(m).arcCount, 3);
@@ -190,7 +190,7 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
 
 TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
   const AngleMarkerSpec defaults = DefaultMarkerSpec();
-  GObj* m = Marker(kRowMarkMinorAngle, 0, 60);
+  GObj* m = Marker(ConstraintRow::MarkMinorAngle, 0, 60);
   const ShortRect oneArc = m->screenRect;
   struct Case {
     int32_t count;
@@ -216,8 +216,8 @@ TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
 class TickMarkTest : public ConstructionFixture {
  protected:
   GObj* Tick(GObj* path, TickMarkSpec spec, int32_t lineWidth = 1) {
-    GObj* t = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {path}), 0, &spec, 0,
-                                       true, false, nullptr);
+    GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
+                                       Block(*sketch, {path}), 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     if (t == nullptr) return nullptr;
     t->lineWidth = lineWidth;
@@ -228,7 +228,7 @@ class TickMarkTest : public ConstructionFixture {
 };
 
 TEST_F(TickMarkTest, QuadOfFourStrokes) {
-  GObj* seg = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
   GObj* t = Tick(seg, TickMarkSpec{0.5, 4, 0, 1});
   ASSERT_EQ(t->defined, 1);
   EXPECT_DOUBLE_EQ(T(t).axis.x, 7.5);
@@ -249,9 +249,9 @@ TEST_F(TickMarkTest, QuadOfFourStrokes) {
 }
 
 TEST_F(TickMarkTest, PositionsOnEachKindOfPath) {
-  GObj* seg = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
-  GObj* sq = Build(kRowPolygon, {Pt(0, 0), Pt(100, 0), Pt(100, 100), Pt(0, 100)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 100), Pt(150, 100)});
+  GObj* sq = Build(ConstraintRow::Polygon, {Pt(0, 0), Pt(100, 0), Pt(100, 100), Pt(0, 100)});
   struct Case {
     GObj* path;
     double position;
@@ -280,7 +280,7 @@ TEST_F(TickMarkTest, PositionsOnEachKindOfPath) {
 }
 
 TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
-  GObj* seg = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
   GObj* t = Tick(seg, TickMarkSpec{0.25, 4, 2, 1});
   std::vector<uint8_t> record(16, 0xaa);
   TransferContext write(*sketch);
@@ -319,8 +319,9 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   // The same request again finds the mark that exists.
   TickMarkSpec again{0.75, 2, 0, 0};
   uint16_t status = 0;
-  GObj* reused = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {seg}), 0, &again,
-                                          0, true, false, &status);
+  GObj* reused =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block(*sketch, {seg}), 0,
+                               &again, 0, true, false, &status);
   EXPECT_EQ(reused, strokes);
 
   const TickMarkSpec defaults = DefaultTickMarkSpec();

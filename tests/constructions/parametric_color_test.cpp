@@ -1,5 +1,5 @@
 // Colour by value: the cycle positions, the colour rules and the coloured
-// copies of row 89.
+// copies of row DynamicColor.
 #include "constructions/parametric_color.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +160,7 @@ class ColorCopyTest : public testing::ConstructionFixture {
   }
   GObj* Copy(std::initializer_list<GObj*> parents, int32_t mode, double start = 0.0,
              double end = 1.0) {
-    return Build(kRowDynamicColor, parents, Block(mode, start, end));
+    return Build(ConstraintRow::DynamicColor, parents, Block(mode, start, end));
   }
 };
 
@@ -225,7 +225,8 @@ TEST_F(ColorCopyTest, UndefinedWithoutAValueOrARange) {
 
   GObj* empty = Copy({Pt(20, 20), v}, kColorKindSpectrum | kCycleBounce, 2.0, 2.0);
   EXPECT_EQ(empty->defined, 0);
-  GObj* twoValues = Build(kRowDynamicColor, {Pt(30, 30), v, v}, Block(kColorKindRgb, 0, 1));
+  GObj* twoValues =
+      Build(ConstraintRow::DynamicColor, {Pt(30, 30), v, v}, Block(kColorKindRgb, 0, 1));
   EXPECT_EQ(twoValues->defined, 0);
 }
 

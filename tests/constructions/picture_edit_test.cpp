@@ -68,13 +68,13 @@ class PictureEditTest : public ConstructionFixture {
     Picture::SetPlacementFromRect(left, top, left + w, top + h, p);
     return p;
   }
-  Picture* OnRow(int32_t row, std::initializer_list<GObj*> parents, int32_t w, int32_t h,
+  Picture* OnRow(ConstraintRow row, std::initializer_list<GObj*> parents, int32_t w, int32_t h,
                  HeapHandle params = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    GObj* obj = CreateObjectWithDefaults(*sketch, row, Block(*sketch, parents), 0, &init, params,
-                                         true, false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(*sketch, parents), 0, &init,
+                                         params, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) {
       AsPicture(obj)->imageId = Image(w, h);
       Eval(obj);
@@ -129,8 +129,8 @@ class PictureEditTest : public ConstructionFixture {
 
 TEST_F(PictureEditTest, HandlesExistOnlyOnSelectedDraggablePicturesOfTheirRows) {
   Picture* free = FreeAt(40, 20, 100, 100);
-  Picture* hanging = OnRow(kRowPictureHanging, {Pt(300, 300)}, 40, 20);
-  Picture* box = OnRow(kRowPictureBox, {Pt(10, 400), Pt(60, 450)}, 40, 20);
+  Picture* hanging = OnRow(ConstraintRow::PictureHanging, {Pt(300, 300)}, 40, 20);
+  Picture* box = OnRow(ConstraintRow::PictureTwoPoints, {Pt(10, 400), Pt(60, 450)}, 40, 20);
   int32_t first = 0;
   int32_t last = 0;
   ASSERT_TRUE(GetHandleRange(free, &first, &last));
@@ -296,7 +296,7 @@ TEST_F(PictureEditTest, CornersStayTwelvePixelsApartAndWithinTheLimit) {
 
 TEST_F(PictureEditTest, HangingPictureResizesItsDisplaySizeWithAMinimum) {
   GObj* at = Pt(50, 50);
-  Picture* p = OnRow(kRowPictureHanging, {at}, 40, 20);
+  Picture* p = OnRow(ConstraintRow::PictureHanging, {at}, 40, 20);
   ExpectCorners(p, {{50, 50}, {90, 50}, {90, 70}, {50, 70}});
   Grab(p, 2, kDragFreeScaling);
   Step(130, 60);
@@ -312,7 +312,8 @@ TEST_F(PictureEditTest, HangingPictureResizesItsDisplaySizeWithAMinimum) {
 }
 
 TEST_F(PictureEditTest, CentredPictureKeepsItsParametersInStep) {
-  Picture* p = OnRow(kRowPictureCentred, {Pt(100, 100)}, 40, 20, Params({1.0, 1.0, 0.0}));
+  Picture* p =
+      OnRow(ConstraintRow::PictureAtPoint, {Pt(100, 100)}, 40, 20, Params({1.0, 1.0, 0.0}));
   ExpectCorners(p, {{80, 90}, {120, 90}, {120, 110}, {80, 110}});
   Grab(p, 2, kDragFreeScaling);
   Step(140, 120);  // about the centre: twice as wide and high
@@ -352,17 +353,17 @@ TEST_F(PictureEditTest, HoverLeavesTheHandleBeyondFivePixels) {
 TEST_F(PictureEditTest, AnchoredFlagFollowsTheRowAndTheSourcePicture) {
   Picture* free = FreeAt(20, 10, 0, 0);
   EXPECT_EQ(free->anchored, 0);
-  Picture* hanging = OnRow(kRowPictureHanging, {Pt(10, 10)}, 20, 10);
+  Picture* hanging = OnRow(ConstraintRow::PictureHanging, {Pt(10, 10)}, 20, 10);
   EXPECT_EQ(hanging->anchored, 1);
   // A rotated copy takes its source's flag, and follows when it changes.
   const AngleBlock turn{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
   std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
-  GObj* copy = Build(33, {hanging, Pt(0, 0)}, params);
+  GObj* copy = Build(ConstraintRow::RotateFixed, {hanging, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   EXPECT_EQ(AsPicture(copy)->anchored, 1);
-  hanging->row = kRowFree;
+  hanging->row = ToIndex(ConstraintRow::Free);
   Picture::UpdateAnchoredFlags(*sketch, hanging);
   EXPECT_EQ(hanging->anchored, 0);
   EXPECT_EQ(AsPicture(copy)->anchored, 0);
@@ -379,8 +380,8 @@ TEST_F(PictureEditTest, AttachingKeepsTheLookThroughItsParameters) {
   Picture::RecomputeCorners(p);
   const PointD centre = Affine2D::Apply(p->placement, PointD{20, 10});
   const PointD kept[4] = {p->corners[0], p->corners[1], p->corners[2], p->corners[3]};
-  Picture* attached =
-      OnRow(kRowPictureCentred, {Pt(centre.x, centre.y)}, 40, 20, Params({1.0, 1.0, 0.0}));
+  Picture* attached = OnRow(ConstraintRow::PictureAtPoint, {Pt(centre.x, centre.y)}, 40, 20,
+                            Params({1.0, 1.0, 0.0}));
   std::copy(kept, kept + 4, attached->corners);
   SyncPlacementParams(*sketch, attached);
   EXPECT_NEAR(CentredParam(attached, 0), 1.5, 1e-9);
@@ -407,7 +408,7 @@ TEST_F(PictureEditTest, MergingOntoAPointKeepsTheScaleAndTurn) {
   SelectObject(*sketch, point);
   ASSERT_EQ(MergeCommand(*sketch, kMergePictureOntoPoint), kStatusOk);
   SetAnimationWaitForTesting(nullptr);
-  EXPECT_EQ(p->row, kRowPictureCentred);
+  EXPECT_EQ(p->row, ToIndex(ConstraintRow::PictureAtPoint));
   EXPECT_EQ(p->anchored, 1);
   ASSERT_EQ(p->defined, 1);
   EXPECT_NEAR(Length(p->corners[0], p->corners[1]), 80, 1e-6);
@@ -440,9 +441,10 @@ TEST_F(PictureEditTest, CropTakesThePolygonsPartClippedToThePicture) {
   Picture::SetPlacementFromRect(100, 100, 120, 120, source);
   ++source->recomputeCount;
   // A square from (110, 110) reaching beyond the picture's lower right.
-  GObj* polygon = Build(kRowPolygon, {Pt(110, 110), Pt(140, 110), Pt(140, 140), Pt(110, 140)});
+  GObj* polygon =
+      Build(ConstraintRow::Polygon, {Pt(110, 110), Pt(140, 110), Pt(140, 140), Pt(110, 140)});
   ASSERT_EQ(polygon->defined, 1);
-  GObj* crop = Build(kRowPictureCrop, {source, polygon});
+  GObj* crop = Build(ConstraintRow::PictureCrop, {source, polygon});
   ASSERT_TRUE(IsPicture(crop));
   Picture* c = AsPicture(crop);
   ASSERT_EQ(crop->defined, 1);
@@ -601,7 +603,7 @@ TEST_F(PictureEditTest, RecolouringADrawingRecoloursItsCopies) {
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
   std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
-  GObj* copy = Build(33, {p, Pt(0, 0)}, params);
+  GObj* copy = Build(ConstraintRow::RotateFixed, {p, Pt(0, 0)}, params);
   ASSERT_EQ(AsPicture(copy)->imageId, old);
 
   // Through the copy, in blue (0x00BBGGRR).
@@ -635,7 +637,7 @@ TEST_F(PictureEditTest, TheColourCommandRecoloursAsOneStepThatUndoesWithTheCopie
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
   std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
-  GObj* copy = Build(33, {p, Pt(0, 0)}, params);
+  GObj* copy = Build(ConstraintRow::RotateFixed, {p, Pt(0, 0)}, params);
   copy->color = p->color;
   UndoRecord* before = sketch->undoCurrent;
 
@@ -690,7 +692,7 @@ TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
                                   kGenusPicture));
   GObj* made = sketch->At(sketch->selectionHead);
   ASSERT_TRUE(IsPicture(made));
-  EXPECT_EQ(made->row, kRowPictureCentred);
+  EXPECT_EQ(made->row, ToIndex(ConstraintRow::PictureAtPoint));
   EXPECT_EQ(ParentAt(*sketch, made, 0), point);
   ExpectCorners(AsPicture(made), {{90, 75}, {110, 75}, {110, 85}, {90, 85}});
 }
@@ -700,7 +702,7 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   GObj* centred = CreatePictureObject(sketch, FakePictureImages::Solid(200, 100, 0xFF000000),
                                       kGenusPicture, kPictureCentredOnPoint, PointD{500, 300});
   ASSERT_NE(centred, nullptr);
-  EXPECT_EQ(centred->row, kRowFree);
+  EXPECT_EQ(centred->row, ToIndex(ConstraintRow::Free));
   ExpectCorners(AsPicture(centred), {{400, 250}, {600, 250}, {600, 350}, {400, 350}});
   // Two selected points: a picture filling their box.
   GObj* a = Pt(100, 100);
@@ -711,17 +713,17 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   GObj* boxed = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000001),
                                     kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(boxed, nullptr);
-  EXPECT_EQ(boxed->row, kRowPictureBox);
+  EXPECT_EQ(boxed->row, ToIndex(ConstraintRow::PictureTwoPoints));
   ExpectCorners(AsPicture(boxed), {{100, 100}, {160, 100}, {160, 130}, {100, 130}});
   // A segment and a point: a free picture at the automatic place.
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(50, 50)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(50, 50)});
   ClearSelection(*sketch);
   SelectObject(*sketch, segment);
   SelectObject(*sketch, a);
   GObj* loose = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000002),
                                     kGenusPicture, kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(loose, nullptr);
-  EXPECT_EQ(loose->row, kRowFree);
+  EXPECT_EQ(loose->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(ParentCount(*sketch, loose), 0);
 }
 

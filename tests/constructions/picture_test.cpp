@@ -49,13 +49,13 @@ class PictureTest : public ConstructionFixture {
     Picture::RecomputeCorners(p);
     return p;
   }
-  Picture* OnRow(int32_t row, std::initializer_list<GObj*> parents, int32_t w, int32_t h,
+  Picture* OnRow(ConstraintRow row, std::initializer_list<GObj*> parents, int32_t w, int32_t h,
                  HeapHandle params = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    GObj* obj = CreateObjectWithDefaults(*sketch, row, Block(*sketch, parents), 0, &init, params,
-                                         true, false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(*sketch, parents), 0, &init,
+                                         params, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) Eval(obj);
     return AsPicture(obj);
   }
@@ -115,29 +115,31 @@ TEST_F(PictureTest, StoreGrowsBeyondItsFirstSlots) {
 }
 
 TEST_F(PictureTest, ThreePointsGiveTheParallelogram) {
-  Picture* p = OnRow(kRowPictureThreePoints, {Pt(0, 0), Pt(100, 100), Pt(0, 100)}, 50, 50);
+  Picture* p =
+      OnRow(ConstraintRow::PictureThreePoints, {Pt(0, 0), Pt(100, 100), Pt(0, 100)}, 50, 50);
   ASSERT_EQ(p->defined, 1);
   ExpectCorners(p, {{0, 0}, {100, 0}, {100, 100}, {0, 100}});
   // Coincident points leave it undefined.
-  Picture* q = OnRow(kRowPictureThreePoints, {Pt(0, 0), Pt(5, 5), Pt(5, 5)}, 50, 50);
+  Picture* q = OnRow(ConstraintRow::PictureThreePoints, {Pt(0, 0), Pt(5, 5), Pt(5, 5)}, 50, 50);
   EXPECT_EQ(q->defined, 0);
 }
 
 TEST_F(PictureTest, TwoPointsFillTheirBox) {
-  Picture* p = OnRow(kRowPictureBox, {Pt(210.4, 40), Pt(10, 140.6)}, 50, 25);
+  Picture* p = OnRow(ConstraintRow::PictureTwoPoints, {Pt(210.4, 40), Pt(10, 140.6)}, 50, 25);
   ASSERT_EQ(p->defined, 1);
   EXPECT_EQ(p->displayWidth, 200);
   EXPECT_EQ(p->displayHeight, 101);
   ExpectCorners(p, {{10, 40}, {210, 40}, {210, 141}, {10, 141}});
-  Picture* flat = OnRow(kRowPictureBox, {Pt(10, 50), Pt(90, 50)}, 50, 25);
+  Picture* flat = OnRow(ConstraintRow::PictureTwoPoints, {Pt(10, 50), Pt(90, 50)}, 50, 25);
   EXPECT_EQ(flat->defined, 0);
   EXPECT_EQ(flat->displayHeight, 0);
 }
 
 TEST_F(PictureTest, HangingAndCentredPictures) {
-  Picture* hanging = OnRow(kRowPictureHanging, {Pt(20.6, 30.2)}, 40, 20);
+  Picture* hanging = OnRow(ConstraintRow::PictureHanging, {Pt(20.6, 30.2)}, 40, 20);
   ExpectCorners(hanging, {{21, 30}, {61, 30}, {61, 50}, {21, 50}});
-  Picture* centred = OnRow(kRowPictureCentred, {Pt(100, 100)}, 40, 20, Params({2.0, 1.0, kPi / 2}));
+  Picture* centred =
+      OnRow(ConstraintRow::PictureAtPoint, {Pt(100, 100)}, 40, 20, Params({2.0, 1.0, kPi / 2}));
   ASSERT_EQ(centred->defined, 1);
   // 80 × 20 after scaling, then a quarter turn about the point.
   ExpectCorners(centred, {{110, 60}, {110, 140}, {90, 140}, {90, 60}});
@@ -309,7 +311,7 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
   std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
-  GObj* copy = Build(33, {p, Pt(0, 0)}, params);
+  GObj* copy = Build(ConstraintRow::RotateFixed, {p, Pt(0, 0)}, params);
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);
 

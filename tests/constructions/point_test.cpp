@@ -21,8 +21,8 @@ namespace {
 class PointTest : public ConstructionFixture {};
 
 TEST_F(PointTest, MidpointOfASegment) {
-  GObj* seg = Build(kRowSegment, {Pt(10, 20), Pt(31, 60)});
-  GObj* mid = Build(kRowMidpoint, {seg});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(10, 20), Pt(31, 60)});
+  GObj* mid = Build(ConstraintRow::Midpoint, {seg});
   ASSERT_EQ(mid->defined, 1);
   EXPECT_DOUBLE_EQ(AsPoint(mid)->x, 20.5);
   EXPECT_DOUBLE_EQ(AsPoint(mid)->y, 40);
@@ -31,27 +31,27 @@ TEST_F(PointTest, MidpointOfASegment) {
 
 TEST_F(PointTest, IntersectionOfStraightsHonoursTheirExtents) {
   struct Case {
-    int32_t rowA, rowB;
+    ConstraintRow rowA, rowB;
     PointD a0, a1, b0, b1;
     bool defined;
     PointD expected;
   };
   const Case cases[] = {
       // Two lines crossing at (5, 5).
-      {71, 71, {0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}},
+      {ConstraintRow::Line, ConstraintRow::Line, {0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}},
       // Lines cross beyond the segment's end: the segment stops at x = 2.
-      {kRowSegment, 71, {0, 0}, {2, 2}, {0, 10}, {10, 0}, false, {}},
+      {ConstraintRow::Segment, ConstraintRow::Line, {0, 0}, {2, 2}, {0, 10}, {10, 0}, false, {}},
       // The ray starts at (6, 6) and runs away from the crossing.
-      {72, 71, {6, 6}, {10, 10}, {0, 10}, {10, 0}, false, {}},
+      {ConstraintRow::Ray, ConstraintRow::Line, {6, 6}, {10, 10}, {0, 10}, {10, 0}, false, {}},
       // The same ray pointing back through the crossing.
-      {72, 71, {6, 6}, {0, 0}, {0, 10}, {10, 0}, true, {5, 5}},
+      {ConstraintRow::Ray, ConstraintRow::Line, {6, 6}, {0, 0}, {0, 10}, {10, 0}, true, {5, 5}},
       // Parallel lines never meet.
-      {71, 71, {0, 0}, {10, 0}, {0, 5}, {10, 5}, false, {}},
+      {ConstraintRow::Line, ConstraintRow::Line, {0, 0}, {10, 0}, {0, 5}, {10, 5}, false, {}},
   };
   for (const Case& c : cases) {
     GObj* a = Build(c.rowA, {Pt(c.a0.x, c.a0.y), Pt(c.a1.x, c.a1.y)});
     GObj* b = Build(c.rowB, {Pt(c.b0.x, c.b0.y), Pt(c.b1.x, c.b1.y)});
-    GObj* p = Build(kRowIntersectStraights, {a, b});
+    GObj* p = Build(ConstraintRow::IntersectStraights, {a, b});
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->defined, c.defined ? 1 : 0) << c.a0.x << "," << c.a0.y;
     if (c.defined && p->defined) {
@@ -63,13 +63,13 @@ TEST_F(PointTest, IntersectionOfStraightsHonoursTheirExtents) {
 
 class PointLineCircleTest : public ConstructionFixture {
  protected:
-  // Rows 11 and 12 of the straight (row, from p0 to p1) with the circle
+  // Rows IntersectLineCircle1 and 2 of the straight (row, from p0 to p1) with the circle
   // about (0, 0) of radius 5.
-  std::pair<GObj*, GObj*> Both(int32_t row, PointD p0, PointD p1) {
+  std::pair<GObj*, GObj*> Both(ConstraintRow row, PointD p0, PointD p1) {
     GObj* straight = Build(row, {Pt(p0.x, p0.y), Pt(p1.x, p1.y)});
-    GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
-    return {Build(kRowIntersectLineCircle1, {straight, circle}),
-            Build(kRowIntersectLineCircle2, {straight, circle})};
+    GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+    return {Build(ConstraintRow::IntersectLineCircle1, {straight, circle}),
+            Build(ConstraintRow::IntersectLineCircle2, {straight, circle})};
   }
 };
 
@@ -84,7 +84,7 @@ TEST_F(PointLineCircleTest, RowElevenIsTheCrossingMetFirstAlongTheLine) {
       {{-3, -10}, {-3, 10}, {-3, -4}, {-3, 4}},
   };
   for (const Case& c : cases) {
-    auto [p11, p12] = Both(71, c.p0, c.p1);
+    auto [p11, p12] = Both(ConstraintRow::Line, c.p0, c.p1);
     ASSERT_EQ(p11->defined, 1);
     ASSERT_EQ(p12->defined, 1);
     EXPECT_NEAR(AsPoint(p11)->x, c.first.x, 1e-9);
@@ -95,37 +95,37 @@ TEST_F(PointLineCircleTest, RowElevenIsTheCrossingMetFirstAlongTheLine) {
 }
 
 TEST_F(PointLineCircleTest, ASegmentCrossingOnceGivesThatCrossingToBothRows) {
-  auto [p11, p12] = Both(kRowSegment, {0, 0}, {10, 0});
+  auto [p11, p12] = Both(ConstraintRow::Segment, {0, 0}, {10, 0});
   ASSERT_EQ(p11->defined, 1);
   ASSERT_EQ(p12->defined, 1);
   EXPECT_NEAR(AsPoint(p11)->x, 5, 1e-12);
   EXPECT_NEAR(AsPoint(p12)->x, 5, 1e-12);
   // A segment inside the circle crosses nothing.
-  auto [q11, q12] = Both(kRowSegment, {-1, 0}, {1, 0});
+  auto [q11, q12] = Both(ConstraintRow::Segment, {-1, 0}, {1, 0});
   EXPECT_EQ(q11->defined, 0);
   EXPECT_EQ(q12->defined, 0);
 }
 
 TEST_F(PointLineCircleTest, TangencyBand) {
-  auto [t11, t12] = Both(71, {-10, 5.0001}, {10, 5.0001});
+  auto [t11, t12] = Both(ConstraintRow::Line, {-10, 5.0001}, {10, 5.0001});
   ASSERT_EQ(t11->defined, 1);
   ASSERT_EQ(t12->defined, 1);
   EXPECT_DOUBLE_EQ(AsPoint(t11)->x, AsPoint(t12)->x);
   EXPECT_DOUBLE_EQ(AsPoint(t11)->y, AsPoint(t12)->y);
   EXPECT_NEAR(AsPoint(t11)->x, 0, 1e-9);
-  auto [m11, m12] = Both(71, {-10, 5.0003}, {10, 5.0003});
+  auto [m11, m12] = Both(ConstraintRow::Line, {-10, 5.0003}, {10, 5.0003});
   EXPECT_EQ(m11->defined, 0);
   EXPECT_EQ(m12->defined, 0);
 }
 
 TEST_F(PointLineCircleTest, FollowsTheRemainingCrossingAndReturns) {
   // A segment from inside the circle: only one crossing exists, both rows
-  // take it; once the segment reaches across, row 11 is back on its own.
+  // take it; once the segment reaches across, IntersectLineCircle1 is back on its own.
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
-  GObj* seg = Build(kRowSegment, {a, b});
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
-  GObj* p11 = Build(kRowIntersectLineCircle1, {seg, circle});
+  GObj* seg = Build(ConstraintRow::Segment, {a, b});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+  GObj* p11 = Build(ConstraintRow::IntersectLineCircle1, {seg, circle});
   EXPECT_NEAR(AsPoint(p11)->x, 5, 1e-12);
   Drag(a, -10, 0, {seg, p11});
   EXPECT_NEAR(AsPoint(p11)->x, -5, 1e-12);
@@ -134,14 +134,15 @@ TEST_F(PointLineCircleTest, FollowsTheRemainingCrossingAndReturns) {
 class PointCirclesTest : public ConstructionFixture {
  protected:
   std::pair<GObj*, GObj*> Both(PointD c0, double r0, PointD c1, double r1) {
-    GObj* a = Build(kRowCircleCenterPoint, {Pt(c0.x, c0.y), Pt(c0.x + r0, c0.y)});
-    GObj* b = Build(kRowCircleCenterPoint, {Pt(c1.x, c1.y), Pt(c1.x, c1.y + r1)});
-    return {Build(kRowIntersectCircles1, {a, b}), Build(kRowIntersectCircles2, {a, b})};
+    GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(c0.x, c0.y), Pt(c0.x + r0, c0.y)});
+    GObj* b = Build(ConstraintRow::CircleCenterPoint, {Pt(c1.x, c1.y), Pt(c1.x, c1.y + r1)});
+    return {Build(ConstraintRow::IntersectCircles1, {a, b}),
+            Build(ConstraintRow::IntersectCircles2, {a, b})};
   }
 };
 
 TEST_F(PointCirclesTest, RowThirteenIsLeftOfTheCentreLineOnScreen) {
-  // Second centre to the right: row 13 is the upper point (smaller y).
+  // Second centre to the right: IntersectCircles1 is the upper point (smaller y).
   auto [p13, p14] = Both({0, 0}, 5, {6, 0}, 5);
   ASSERT_EQ(p13->defined, 1);
   ASSERT_EQ(p14->defined, 1);
@@ -183,9 +184,9 @@ TEST_F(PointCirclesTest, DegenerateAndTangentCircles) {
 TEST_F(PointCirclesTest, StaysOnItsBranchWhileCirclesMove) {
   GObj* c1 = Pt(6, 0);
   GObj* rim1 = Pt(6, 5);
-  GObj* a = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
-  GObj* b = Build(kRowCircleCenterPoint, {c1, rim1});
-  GObj* p13 = Build(kRowIntersectCircles1, {a, b});
+  GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+  GObj* b = Build(ConstraintRow::CircleCenterPoint, {c1, rim1});
+  GObj* p13 = Build(ConstraintRow::IntersectCircles1, {a, b});
   EXPECT_LT(AsPoint(p13)->y, 0);
   // Pull the second circle away: no intersection, then back again.
   Drag(c1, 30, 0, {});
@@ -198,16 +199,16 @@ TEST_F(PointCirclesTest, StaysOnItsBranchWhileCirclesMove) {
 }
 
 TEST_F(PointTest, PointOnSegmentAndCircle) {
-  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 50)});
-  GObj* p = Build(kRowPointOnPath, {seg}, Params({0.25}));
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 50)});
+  GObj* p = Build(ConstraintRow::PointOnPath, {seg}, Params({0.25}));
   ASSERT_EQ(p->defined, 1);
   EXPECT_DOUBLE_EQ(AsPoint(p)->x, 25);
   EXPECT_DOUBLE_EQ(AsPoint(p)->y, 12.5);
 
   // On a circle the stored pair is (cos, sin) of an angle counted
   // counter-clockwise on the screen: pi/2 is above the centre.
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(110, 100)});
-  GObj* q = Build(kRowPointOnPath, {circle}, Params({0.0, 1.0}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 100), Pt(110, 100)});
+  GObj* q = Build(ConstraintRow::PointOnPath, {circle}, Params({0.0, 1.0}));
   ASSERT_EQ(q->defined, 1);
   EXPECT_DOUBLE_EQ(AsPoint(q)->x, 100);
   EXPECT_DOUBLE_EQ(AsPoint(q)->y, 90);
@@ -215,16 +216,16 @@ TEST_F(PointTest, PointOnSegmentAndCircle) {
 
 TEST_F(PointTest, UnitPointsStayOnThePositiveSide) {
   GObj* origin = Pt(100, 200);
-  GObj* ux = Build(kRowUnitPointX, {origin}, Params({40}));
-  GObj* uy = Build(kRowUnitPointY, {origin}, Params({30}));
+  GObj* ux = Build(ConstraintRow::UnitPointX, {origin}, Params({40}));
+  GObj* uy = Build(ConstraintRow::UnitPointY, {origin}, Params({30}));
   EXPECT_DOUBLE_EQ(AsPoint(ux)->x, 140);
   EXPECT_DOUBLE_EQ(AsPoint(ux)->y, 200);
   EXPECT_DOUBLE_EQ(AsPoint(uy)->x, 100);
   EXPECT_DOUBLE_EQ(AsPoint(uy)->y, 170);
   // The other axis' unit point at the parent's distance (62) or its own (63).
-  GObj* squareFromY = Build(62, {uy});
-  GObj* squareFromX = Build(62, {ux});
-  GObj* rect = Build(63, {uy}, Params({7}));
+  GObj* squareFromY = Build(ConstraintRow::UnitPointSquare, {uy});
+  GObj* squareFromX = Build(ConstraintRow::UnitPointSquare, {ux});
+  GObj* rect = Build(ConstraintRow::UnitPointRect, {uy}, Params({7}));
   EXPECT_DOUBLE_EQ(Pos(squareFromY).x, 130);
   EXPECT_DOUBLE_EQ(Pos(squareFromY).y, 200);
   EXPECT_DOUBLE_EQ(Pos(squareFromX).x, 100);
@@ -271,17 +272,23 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
   GObj* two = Value(2);
   GObj* ninety = Value(90);
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     std::vector<GObj*> values;
     std::vector<double> fixed;
     PointD expected;
   };
   const Case cases[] = {
-      {77, {}, {3, 1}, {130, 180}},       {78, {two}, {3}, {130, 160}},
-      {79, {two}, {1}, {120, 180}},       {80, {two, two}, {}, {120, 160}},
-      {81, {}, {2, kHalfPi}, {100, 160}},  // fixed angles are radians
-      {82, {ninety}, {2}, {100, 160}},     // value angles in the sketch's unit
-      {83, {two}, {0}, {120, 200}},       {84, {two, ninety}, {}, {100, 160}},
+      {ConstraintRow::PlotFixedXY, {}, {3, 1}, {130, 180}},
+      {ConstraintRow::PlotFixedXValueY, {two}, {3}, {130, 160}},
+      {ConstraintRow::PlotValueXFixedY, {two}, {1}, {120, 180}},
+      {ConstraintRow::PlotXY, {two, two}, {}, {120, 160}},
+      {ConstraintRow::PlotFixedPolar, {}, {2, kHalfPi}, {100, 160}},  // fixed angles are radians
+      {ConstraintRow::PlotFixedRValueTheta,
+       {ninety},
+       {2},
+       {100, 160}},  // value angles in the sketch's unit
+      {ConstraintRow::PlotValueRFixedTheta, {two}, {0}, {120, 200}},
+      {ConstraintRow::PlotPolar, {two, ninety}, {}, {100, 160}},
   };
   for (const Case& c : cases) {
     HeapHandle params = 0;
@@ -290,21 +297,21 @@ TEST_F(PointPlottedTest, FixedAndValueCoordinates) {
     HeapHandle parents = 0;
     for (GObj* v : c.values) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v->self));
     sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(system->self));
-    GObj* p =
-        CreateObjectWithDefaults(*sketch, c.row, parents, 0, nullptr, params, true, false, nullptr);
-    ASSERT_NE(p, nullptr) << c.row;
+    GObj* p = CreateObjectWithDefaults(*sketch, ToIndex(c.row), parents, 0, nullptr, params, true,
+                                       false, nullptr);
+    ASSERT_NE(p, nullptr) << ToIndex(c.row);
     Eval(p);
-    ASSERT_EQ(p->defined, 1) << c.row;
-    EXPECT_NEAR(Pos(p).x, c.expected.x, 1e-9) << c.row;
-    EXPECT_NEAR(Pos(p).y, c.expected.y, 1e-9) << c.row;
+    ASSERT_EQ(p->defined, 1) << ToIndex(c.row);
+    EXPECT_NEAR(Pos(p).x, c.expected.x, 1e-9) << ToIndex(c.row);
+    EXPECT_NEAR(Pos(p).y, c.expected.y, 1e-9) << ToIndex(c.row);
   }
 }
 
 TEST_F(PointPlottedTest, AnInfiniteOrNaNValueLeavesThePointUndefined) {
   GObj* v = Value(2);
   HeapHandle parents = Block(*sketch, {v, system});
-  GObj* p =
-      CreateObjectWithDefaults(*sketch, 78, parents, 0, nullptr, Params({1}), true, false, nullptr);
+  GObj* p = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::PlotFixedXValueY), parents, 0,
+                                     nullptr, Params({1}), true, false, nullptr);
   ASSERT_NE(p, nullptr);
   Eval(p);
   EXPECT_EQ(p->defined, 1);
@@ -316,9 +323,9 @@ TEST_F(PointPlottedTest, AnInfiniteOrNaNValueLeavesThePointUndefined) {
 }
 
 TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
-  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   GObj* v = Value(0.3);
-  GObj* p = Build(kRowPointAtValue, {v, seg});
+  GObj* p = Build(ConstraintRow::PointAtValue, {v, seg});
   ASSERT_EQ(p->defined, 1);
   EXPECT_DOUBLE_EQ(Pos(p).x, 30);
 
@@ -334,8 +341,8 @@ TEST_F(PointTest, PointAtAValueOnSegmentAndCircle) {
   ASSERT_NE(Hooks().pointUndefinedSentence, nullptr);
   EXPECT_EQ(Hooks().pointUndefinedSentence(*sketch, p), 0x12);
 
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  GObj* q = Build(kRowPointAtFixedValue, {circle}, Params({1.25}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* q = Build(ConstraintRow::PointAtFixedValue, {circle}, Params({1.25}));
   ASSERT_EQ(q->defined, 1);
   EXPECT_NEAR(Pos(q).x, 0, 1e-9);  // a quarter turn: above the centre
   EXPECT_NEAR(Pos(q).y, -10, 1e-9);
@@ -363,8 +370,8 @@ TEST_F(PointTest, ScreenRectangleStopsAtThirtyThousand) {
 }
 
 TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
-  GObj* seg = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
-  GObj* p = Build(kRowPointOnPath, {seg}, Params({0.5}));
+  GObj* seg = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
+  GObj* p = Build(ConstraintRow::PointOnPath, {seg}, Params({0.5}));
   uint32_t count = 0;
   Point::MoveTo(*sketch, p, 1, nullptr, false, 30, 40);  // projected onto the segment
   EXPECT_DOUBLE_EQ(Pos(p).x, 30);
@@ -375,8 +382,8 @@ TEST_F(PointTest, MoveToOnAPathProjectsOrEncodes) {
   EXPECT_DOUBLE_EQ(LoadParameterDouble(sketch->heap.GetBlockData(p->params, &count)), 1.0);
 
   // A given parameter is encoded in the path's form and the position kept.
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  GObj* q = Build(kRowPointOnPath, {circle}, Params({1.0, 0.0}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* q = Build(ConstraintRow::PointOnPath, {circle}, Params({1.0, 0.0}));
   const double theta = kPi;
   Point::MoveTo(*sketch, q, 1, &theta, false, 7, 7);
   EXPECT_DOUBLE_EQ(Pos(q).x, 7);
@@ -481,7 +488,7 @@ TEST_F(PointTest, TransferStateChecksTheRecordAndRefreshesTheScreen) {
 
 TEST_F(PointTest, PointMapMovesTheImageAndItsParameter) {
   GObj* origin = Pt(0, 0);
-  GObj* ux = Build(kRowUnitPointX, {origin}, Params({10}));
+  GObj* ux = Build(ConstraintRow::UnitPointX, {origin}, Params({10}));
   // A map that shifts by (-50, 7): the unit point stays on its axis with
   // at least 0.1 pixel.
   auto shift = [](const double* from, double* to, int32_t count, void*) {
@@ -513,22 +520,22 @@ TEST_F(PointTest, FindOtherEndpoint) {
   GObj* b = Pt(10, 0);
   GObj* c = Pt(0, 10);
   EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), nullptr);
-  Build(kRowSegment, {a, b});
-  Build(72, {b, a});
+  Build(ConstraintRow::Segment, {a, b});
+  Build(ConstraintRow::Ray, {b, a});
   EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), b);
-  GObj* hidden = Build(71, {a, c});
+  GObj* hidden = Build(ConstraintRow::Line, {a, c});
   hidden->hidden = 1;
   EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), b);
-  Build(kRowSegment, {c, a});
+  Build(ConstraintRow::Segment, {c, a});
   EXPECT_EQ(Point::FindOtherEndpoint(*sketch, a), nullptr);
-  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {b, c})});
+  GObj* mid = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {b, c})});
   EXPECT_EQ(Point::FindOtherEndpoint(*sketch, mid), nullptr);  // free points only
 }
 
 TEST_F(PointTest, StyleAnswers) {
   GObj* p = Pt(0, 0);
   EXPECT_EQ(Point::GetStyleAttributes(*sketch, p), 19u);
-  p->row = kRowDynamicColor;
+  p->row = ToIndex(ConstraintRow::DynamicColor);
   EXPECT_EQ(Point::GetStyleAttributes(*sketch, p), 17u);
   EXPECT_EQ(Point::GetDefaultColorSlot(*sketch, p), 0);
 }
@@ -565,27 +572,27 @@ TEST_F(PointDedupTest, ALineCircleIntersectionAtAnExistingPointReusesIt) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
   GObj* c = Pt(5, 0);
-  GObj* line = Build(71, {a, b});
-  GObj* circle = Build(kRowCircleCenterPoint, {c, a});
-  // Row 11 is the crossing met first from A toward B: A itself.
+  GObj* line = Build(ConstraintRow::Line, {a, b});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {c, a});
+  // IntersectLineCircle1 is the crossing met first from A toward B: A itself.
   uint16_t status = 0;
   GObj* first =
-      CreateObjectWithDefaults(*sketch, kRowIntersectLineCircle1, Block(*sketch, {line, circle}), 0,
-                               nullptr, 0, true, false, &status);
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::IntersectLineCircle1),
+                               Block(*sketch, {line, circle}), 0, nullptr, 0, true, false, &status);
   EXPECT_EQ(first, a);
   EXPECT_TRUE(status & kCreateReused);
-  // Row 12 is the other crossing: a new point at (10, 0).
+  // IntersectLineCircle2 is the other crossing: a new point at (10, 0).
   GObj* second =
-      CreateObjectWithDefaults(*sketch, kRowIntersectLineCircle2, Block(*sketch, {line, circle}), 0,
-                               nullptr, 0, true, false, &status);
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::IntersectLineCircle2),
+                               Block(*sketch, {line, circle}), 0, nullptr, 0, true, false, &status);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, a);
-  EXPECT_TRUE(MatchesIntersection(kRowIntersectLineCircle2, circle, b, line));
-  EXPECT_FALSE(MatchesIntersection(kRowIntersectLineCircle1, circle, b, line));
-  EXPECT_TRUE(MatchesIntersection(kRowIntersectStraights, circle, b, line));
-  EXPECT_FALSE(MatchesIntersection(kRowMidpoint, circle, a, line));
+  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle2), circle, b, line));
+  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle1), circle, b, line));
+  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectStraights), circle, b, line));
+  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::Midpoint), circle, a, line));
   circle->defined = 0;
-  EXPECT_FALSE(MatchesIntersection(kRowIntersectLineCircle1, circle, a, line));
+  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectLineCircle1), circle, a, line));
 }
 
 // The intersection's parents are read in the sketch it is made in, whichever
@@ -594,12 +601,12 @@ TEST_F(PointDedupTest, AnIntersectionInASketchThatIsNotCurrentReusesItsPoint) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   GObj* a = Pt(*other, 0, 0);
-  GObj* line = Build(*other, 71, {a, Pt(*other, 10, 0)});
-  GObj* circle = Build(*other, kRowCircleCenterPoint, {Pt(*other, 5, 0), a});
+  GObj* line = Build(*other, ConstraintRow::Line, {a, Pt(*other, 10, 0)});
+  GObj* circle = Build(*other, ConstraintRow::CircleCenterPoint, {Pt(*other, 5, 0), a});
   uint16_t status = 0;
   GObj* first =
-      CreateObjectWithDefaults(*other, kRowIntersectLineCircle1, Block(*other, {line, circle}), 0,
-                               nullptr, 0, true, false, &status);
+      CreateObjectWithDefaults(*other, ToIndex(ConstraintRow::IntersectLineCircle1),
+                               Block(*other, {line, circle}), 0, nullptr, 0, true, false, &status);
   EXPECT_EQ(first, a);
   EXPECT_TRUE(status & kCreateReused);
   DestroySketch(other);
@@ -608,15 +615,17 @@ TEST_F(PointDedupTest, AnIntersectionInASketchThatIsNotCurrentReusesItsPoint) {
 TEST_F(PointDedupTest, ACircleCircleIntersectionAtAnExistingPointReusesIt) {
   // Two circles through P: P is one of their intersections.
   GObj* p = Pt(3, -4);
-  GObj* a = Build(kRowCircleCenterPoint, {Pt(0, 0), p});
-  GObj* b = Build(kRowCircleCenterPoint, {Pt(6, 0), p});
-  EXPECT_TRUE(MatchesIntersection(kRowIntersectCircles1, b, p, a));
-  EXPECT_FALSE(MatchesIntersection(kRowIntersectCircles2, b, p, a));
-  GObj* upper = CreateObjectWithDefaults(*sketch, kRowIntersectCircles1, Block(*sketch, {a, b}), 0,
-                                         nullptr, 0, true, false, nullptr);
+  GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), p});
+  GObj* b = Build(ConstraintRow::CircleCenterPoint, {Pt(6, 0), p});
+  EXPECT_TRUE(MatchesIntersection(ToIndex(ConstraintRow::IntersectCircles1), b, p, a));
+  EXPECT_FALSE(MatchesIntersection(ToIndex(ConstraintRow::IntersectCircles2), b, p, a));
+  GObj* upper =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::IntersectCircles1),
+                               Block(*sketch, {a, b}), 0, nullptr, 0, true, false, nullptr);
   EXPECT_EQ(upper, p);
-  GObj* lower = CreateObjectWithDefaults(*sketch, kRowIntersectCircles2, Block(*sketch, {a, b}), 0,
-                                         nullptr, 0, true, false, nullptr);
+  GObj* lower =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::IntersectCircles2),
+                               Block(*sketch, {a, b}), 0, nullptr, 0, true, false, nullptr);
   ASSERT_NE(lower, nullptr);
   EXPECT_NE(lower, p);
   Eval(lower);
@@ -629,11 +638,12 @@ TEST_F(PointDedupTest, AnIntersectionAtAnExistingPointIsReusedInASecondSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 3, -4);
-  GObj* a = Build(*other, kRowCircleCenterPoint, {Pt(*other, 0, 0), p});
-  GObj* b = Build(*other, kRowCircleCenterPoint, {Pt(*other, 6, 0), p});
+  GObj* a = Build(*other, ConstraintRow::CircleCenterPoint, {Pt(*other, 0, 0), p});
+  GObj* b = Build(*other, ConstraintRow::CircleCenterPoint, {Pt(*other, 6, 0), p});
   uint16_t status = 0;
-  GObj* upper = CreateObjectWithDefaults(*other, kRowIntersectCircles1, Block(*other, {a, b}), 0,
-                                         nullptr, 0, true, false, &status);
+  GObj* upper =
+      CreateObjectWithDefaults(*other, ToIndex(ConstraintRow::IntersectCircles1),
+                               Block(*other, {a, b}), 0, nullptr, 0, true, false, &status);
   EXPECT_EQ(upper, p);
   EXPECT_TRUE(status & kCreateReused);
   DestroySketch(other);
@@ -646,7 +656,7 @@ TEST_F(PointTest, TooFewParentsLeaveThePointUndefined) {
                         &EvaluateUnitPoint, &EvaluateFirstBoundaryIntersection}) {
     p->defined = 1;
     GObj* none[1] = {nullptr};
-    p->row = kRowIntersectCircles1;
+    p->row = ToIndex(ConstraintRow::IntersectCircles1);
     fn(*sketch, p, none);
     EXPECT_EQ(p->defined, 0);
   }

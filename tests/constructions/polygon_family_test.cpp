@@ -21,22 +21,19 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowArcCenterPoints = 92;
-
 class PolygonFamilyTest : public ConstructionFixture {
  protected:
   GObj* Square(std::vector<GObj*>* corners = nullptr) {
     std::vector<GObj*> c = {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)};
     if (corners != nullptr) *corners = c;
-    return Build(kRowPolygon, {c[0], c[1], c[2], c[3]});
+    return Build(ConstraintRow::Polygon, {c[0], c[1], c[2], c[3]});
   }
   GObj* Crossing(GObj* first, GObj* second, uint32_t k) {
     HeapHandle h = 0;
     EXPECT_EQ(sketch->heap.AllocCounted(1, &h, 1), 1);
     uint32_t count = 0;
     sketch->heap.GetBlockData(h, &count)[0] = k;
-    return Build(kRowIntersectGeneral, {first, second}, h);
+    return Build(ConstraintRow::IntersectGeneral, {first, second}, h);
   }
   static void ExpectAt(const GObj* p, double x, double y) {
     ASSERT_EQ(p->defined, 1);
@@ -48,7 +45,7 @@ class PolygonFamilyTest : public ConstructionFixture {
 TEST_F(PolygonFamilyTest, BoundariesCrossStraightsCirclesAndArcs) {
   std::vector<GObj*> corners;
   GObj* square = Square(&corners);
-  GObj* segment = Build(kRowSegment, {Pt(50, 150), Pt(250, 150)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(50, 150), Pt(250, 150)});
   GObj* first = square;
   GObj* second = segment;
   ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));
@@ -60,18 +57,18 @@ TEST_F(PolygonFamilyTest, BoundariesCrossStraightsCirclesAndArcs) {
   ExpectAt(Crossing(segment, square, 1), 200, 150);
   // A circle is closed: along the boundary, the right edge (u 0.25..0.5)
   // before the bottom one.
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
   EXPECT_EQ(CountGeneralIntersections(*sketch, circle, square), 2);
   ExpectAt(Crossing(circle, square, 0), 200, 150);
   ExpectAt(Crossing(circle, square, 1), 150, 200);
   // An arc crosses only within its range: the upper quarter about the
   // bottom-right corner reaches the right edge.
-  GObj* arc = Build(kRowArcCenterPoints, {Pt(200, 200), Pt(250, 200), Pt(200, 150)});
+  GObj* arc = Build(ConstraintRow::ArcCenterPoints, {Pt(200, 200), Pt(250, 200), Pt(200, 150)});
   EXPECT_EQ(CountGeneralIntersections(*sketch, arc, square), 1);
   ExpectAt(Crossing(arc, square, 0), 200, 150);
   // Two boundaries, or a boundary and nothing it can sample against, are
   // not a pair.
-  GObj* other = Build(kRowPolygon, {Pt(150, 150), Pt(250, 150), Pt(250, 250)});
+  GObj* other = Build(ConstraintRow::Polygon, {Pt(150, 150), Pt(250, 150), Pt(250, 250)});
   GObj* a = square;
   GObj* b = other;
   EXPECT_FALSE(OrderGeneralIntersectionPair(*sketch, &a, &b));
@@ -110,7 +107,7 @@ TEST_F(PolygonFamilyTest, TheSamplerWrapsParametersIntoTheBoundary) {
 TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {
   std::vector<GObj*> c;
   GObj* square = Square(&c);
-  GObj* image = Build(kRowTranslateByVector, {square, Pt(0, 0), Pt(10, 0)});
+  GObj* image = Build(ConstraintRow::TranslateByVector, {square, Pt(0, 0), Pt(10, 0)});
   ASSERT_EQ(square->genus, 48);
   ASSERT_EQ(image->genus, 48);
   ASSERT_NE(Hooks().onParentsRedefined, nullptr);
@@ -239,7 +236,7 @@ class ArcFamilyTest : public PolygonFamilyTest {
   GObj* Quarter(GObj* centre, GObj** rim, GObj** top) {
     *rim = Pt(150, 100);
     *top = Pt(100, 50);
-    return Build(kRowArcCenterPoints, {centre, *rim, *top});
+    return Build(ConstraintRow::ArcCenterPoints, {centre, *rim, *top});
   }
 };
 

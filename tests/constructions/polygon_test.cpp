@@ -27,8 +27,8 @@ class PolygonTest : public ConstructionFixture {
     for (const PointD& v : vertices) points.push_back(Pt(in, v.x, v.y));
     HeapHandle parents = 0;
     for (GObj* p : points) in.heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
-    GObj* obj =
-        CreateObjectWithDefaults(in, kRowPolygon, parents, 0, nullptr, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(in, ToIndex(ConstraintRow::Polygon), parents, 0, nullptr,
+                                         0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) Eval(in, obj);
     return obj;
@@ -68,8 +68,8 @@ TEST_F(PolygonTest, GenusFollowsDistinctVertexCount) {
     for (const PointD& v : c.vertices) {
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(Pt(v.x, v.y)->self));
     }
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowPolygon, parents, 0, nullptr, 0, true, false,
-                                         nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Polygon), parents, 0,
+                                         nullptr, 0, true, false, nullptr);
     ASSERT_NE(obj, nullptr);
     EXPECT_EQ(obj->genus, c.genus) << c.vertices.size();
     EXPECT_EQ(P(obj).vertexCount, c.vertices.size());
@@ -79,7 +79,7 @@ TEST_F(PolygonTest, GenusFollowsDistinctVertexCount) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(50, 0);
   GObj* c = Pt(50, 50);
-  GObj* quad = Build(kRowPolygon, {a, a, b, c});
+  GObj* quad = Build(ConstraintRow::Polygon, {a, a, b, c});
   EXPECT_EQ(quad->genus, 47);
   EXPECT_EQ(P(quad).vertexCount, 4);
   EXPECT_EQ(quad->defined, 1);
@@ -89,7 +89,7 @@ TEST_F(PolygonTest, EvaluatorScreenGeometryAndUndefined) {
   GObj* a = Pt(10.4, 20.6);
   GObj* b = Pt(110, 20);
   GObj* c = Pt(60, 90);
-  GObj* tri = Build(kRowPolygon, {a, b, c});
+  GObj* tri = Build(ConstraintRow::Polygon, {a, b, c});
   ASSERT_EQ(tri->defined, 1);
   EXPECT_EQ(tri->screenRect, (ShortRect{10, 20, 110, 90}));
   EXPECT_EQ(P(tri).screenVertices[0], (ScreenPoint{10, 21}));
@@ -211,10 +211,10 @@ TEST_F(PolygonTest, PointOnPolygonKeepsEdgeAndFraction) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 100);
   GObj* c = Pt(200, 200);
-  GObj* tri = Build(kRowPolygon, {a, b, c});
+  GObj* tri = Build(ConstraintRow::Polygon, {a, b, c});
   uint32_t record[4] = {};
   Row().EncodeParameter(*sketch, tri, 0.1, record);
-  GObj* p = Build(kRowPointOnPath, {tri}, Params({LoadParameterDouble(record), 0.0}));
+  GObj* p = Build(ConstraintRow::PointOnPath, {tri}, Params({LoadParameterDouble(record), 0.0}));
   ASSERT_NE(p, nullptr);
   uint32_t count = 0;
   uint32_t* items = sketch->heap.GetBlockData(p->params, &count);

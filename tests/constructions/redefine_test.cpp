@@ -211,9 +211,9 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(40, 60);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* cb = Build(kRowSegment, {c, b});
-  GObj* middle = Build(kRowMidpoint, {cb});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* cb = Build(ConstraintRow::Segment, {c, b});
+  GObj* middle = Build(ConstraintRow::Midpoint, {cb});
   const auto before = Snapshot();
 
   Select({a, c});
@@ -275,11 +275,11 @@ TEST_F(RedefineTest, MergingTheEndpointsOfASegmentRemovesWhatDegenerates) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* d = Pt(50, 80);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* middle = Build(kRowMidpoint, {ab});
-  GObj* toD = Build(kRowSegment, {middle, d});
-  GObj* circle = Build(kRowCircleCenterPoint, {a, b});
-  GObj* onCircle = Build(kRowPointOnPath, {circle}, Params({0.5, 0.0}));
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* middle = Build(ConstraintRow::Midpoint, {ab});
+  GObj* toD = Build(ConstraintRow::Segment, {middle, d});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {a, b});
+  GObj* onCircle = Build(ConstraintRow::PointOnPath, {circle}, Params({0.5, 0.0}));
   const auto before = Snapshot();
 
   Select({b, a});
@@ -301,9 +301,9 @@ TEST_F(RedefineTest, AReversedIdenticalSegmentFlipsTheParameterOfPointsOnIt) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(0, 50);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* ca = Build(kRowSegment, {c, a});
-  GObj* on = Build(kRowPointOnPath, {ca}, Params({0.25}));
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* ca = Build(ConstraintRow::Segment, {c, a});
+  GObj* on = Build(ConstraintRow::PointOnPath, {ca}, Params({0.25}));
   const auto before = Snapshot();
 
   Select({b, c});
@@ -319,8 +319,8 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   GObj* p = Pt(100, 100);
   GObj* a = Pt(200, 100);
   GObj* b = Pt(100, 160);
-  GObj* segment = Build(kRowSegment, {p, a});
-  GObj* circle = Build(kRowCircleCenterPoint, {p, b});
+  GObj* segment = Build(ConstraintRow::Segment, {p, a});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {p, b});
   const auto before = Snapshot();
 
   Select({p});
@@ -336,7 +336,7 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   ASSERT_NE(fresh, nullptr);
   EXPECT_NE(fresh, p);
   EXPECT_EQ(ParentAt(*sketch, segment, 0), p);
-  EXPECT_EQ(fresh->row, kRowFree);
+  EXPECT_EQ(fresh->row, ToIndex(ConstraintRow::Free));
   const PointD old{100, 100};
   EXPECT_NEAR(Distance(Pos(p), old), 15, 1e-9);
   EXPECT_NEAR(Distance(Pos(fresh), old), 15, 1e-9);
@@ -358,8 +358,8 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
 // parent lists when a merge is dropped done.
 TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
   GObj* p = Pt(100, 100);
-  GObj* segment = Build(kRowSegment, {p, Pt(200, 100)});
-  GObj* circle = Build(kRowCircleCenterPoint, {p, Pt(100, 160)});
+  GObj* segment = Build(ConstraintRow::Segment, {p, Pt(200, 100)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {p, Pt(100, 160)});
   Select({p});
   ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
   const ObjRef fresh = ParentAt(*sketch, circle, 0)->self;
@@ -382,7 +382,7 @@ TEST_F(RedefineTest, DroppedStepsFreeTheObjectsTheyHold) {
 TEST_F(RedefineTest, APointWhoseDependentsFormOneGroupIsNotSplit) {
   GObj* p = Pt(10, 10);
   GObj* a = Pt(90, 10);
-  Build(kRowSegment, {p, a});
+  Build(ConstraintRow::Segment, {p, a});
   const auto before = Snapshot();
   Select({p});
   bool enabled = true;
@@ -399,9 +399,9 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100.8, 0.4);
   GObj* c = Pt(50, 80);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* middle = Build(kRowMidpoint, {ab});
-  GObj* toC = Build(kRowSegment, {middle, c});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* middle = Build(ConstraintRow::Midpoint, {ab});
+  GObj* toC = Build(ConstraintRow::Segment, {middle, c});
   const auto before = Snapshot();
 
   Select({middle});
@@ -413,7 +413,7 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   EXPECT_EQ(offer.variant, kSplitFromDefinition);
   ASSERT_EQ(SplitCommand(*sketch, kSplitFromDefinition), kStatusOk);
 
-  EXPECT_EQ(middle->row, kRowFree);
+  EXPECT_EQ(middle->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(middle->genus, 4);
   EXPECT_EQ(ParentCount(*sketch, middle), 0);
   EXPECT_EQ(sketch->heap.IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
@@ -434,8 +434,8 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
 TEST_F(RedefineTest, APointSelectedWithAllItsParentsIsOfferedTheSplitFromThem) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* middle = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* middle = Build(ConstraintRow::Midpoint, {ab});
   Select({ab, middle});
   bool enabled = false;
   SplitMergeOffer offer = Offer(&enabled);
@@ -454,9 +454,9 @@ TEST_F(RedefineTest, SelectionsThatCannotBeRedefinedOfferNothing) {
   GObj* p = Pt(0, 0);
   GObj* a = Pt(100, 0);
   GObj* lone = Pt(40, 40);
-  GObj* pa = Build(kRowSegment, {p, a});
-  GObj* middle = Build(kRowMidpoint, {pa});
-  GObj* other = Build(kRowMidpoint, {Build(kRowSegment, {a, lone})});
+  GObj* pa = Build(ConstraintRow::Segment, {p, a});
+  GObj* middle = Build(ConstraintRow::Midpoint, {pa});
+  GObj* other = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {a, lone})});
   struct Case {
     const char* name;
     std::vector<GObj*> selection;
@@ -487,19 +487,19 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
   // object the path is made from first.
   struct Case {
     const char* name;
-    int32_t row;
-    int32_t innerRow;
+    ConstraintRow row;
+    ConstraintRow innerRow;  // Invalid: none
     bool threePoints;
   } cases[] = {
-      {"segment", kRowSegment, -1, false},
-      {"ray", 72, -1, false},
-      {"line", 71, -1, false},
-      {"circle", kRowCircleCenterPoint, -1, false},
-      {"circle interior", 10, kRowCircleCenterPoint, false},
-      {"polygon", kRowPolygon, -1, true},
-      {"arc", 93, -1, true},
-      {"sector", 94, 93, true},
-      {"arc segment", 95, 93, true},
+      {"segment", ConstraintRow::Segment, ConstraintRow::Invalid, false},
+      {"ray", ConstraintRow::Ray, ConstraintRow::Invalid, false},
+      {"line", ConstraintRow::Line, ConstraintRow::Invalid, false},
+      {"circle", ConstraintRow::CircleCenterPoint, ConstraintRow::Invalid, false},
+      {"circle interior", ConstraintRow::CircleInterior, ConstraintRow::CircleCenterPoint, false},
+      {"polygon", ConstraintRow::Polygon, ConstraintRow::Invalid, true},
+      {"arc", ConstraintRow::ArcThreePoints, ConstraintRow::Invalid, true},
+      {"sector", ConstraintRow::Sector, ConstraintRow::ArcThreePoints, true},
+      {"arc segment", ConstraintRow::ArcSegment, ConstraintRow::ArcThreePoints, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -507,7 +507,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     GObj* b = Pt(200, 100);
     GObj* third = Pt(150, 160);
     GObj* path = nullptr;
-    if (c.innerRow >= 0) {
+    if (c.innerRow != ConstraintRow::Invalid) {
       GObj* inner = c.threePoints ? Build(c.innerRow, {a, third, b}) : Build(c.innerRow, {a, b});
       path = Build(c.row, {inner});
     } else {
@@ -516,7 +516,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     ASSERT_NE(path, nullptr);
     ASSERT_TRUE(path->defined);
     GObj* p = Pt(160, 80);
-    GObj* tail = Build(kRowSegment, {p, third});
+    GObj* tail = Build(ConstraintRow::Segment, {p, third});
     const auto before = Snapshot();
 
     Select({path, p});
@@ -527,7 +527,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     EXPECT_EQ(offer.textParameter, 7);
     EXPECT_EQ(offer.variant, kMergeOntoPath);
     ASSERT_EQ(MergeCommand(*sketch, kMergeOntoPath), kStatusOk);
-    EXPECT_EQ(p->row, kRowPointOnPath);
+    EXPECT_EQ(p->row, ToIndex(ConstraintRow::PointOnPath));
     EXPECT_EQ(p->genus, 10);
     EXPECT_EQ(ParentAt(*sketch, p, 0), path);
     EXPECT_TRUE(p->defined);
@@ -563,7 +563,7 @@ TEST_F(RedefineTest, TheAnimationEndsExactlyAtTheTarget) {
     SCOPED_TRACE(interruptAt);
     GObj* p = Pt(0.1, 0.7);
     GObj* q = Pt(30, 30);
-    GObj* pq = Build(kRowSegment, {p, q});
+    GObj* pq = Build(ConstraintRow::Segment, {p, q});
     shell.checks = 0;
     shell.interruptAt = interruptAt;
     g_waits = 0;

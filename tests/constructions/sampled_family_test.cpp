@@ -138,24 +138,27 @@ TEST_F(SampledFamilyTest, StraightSamplesKeepWhatEachKindShows) {
   EXPECT_EQ(row->weight, 8);
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 150);
-  for (const int32_t kind : {int32_t{kRowSegment}, int32_t{kRowRay}, int32_t{kRowLine}}) {
+  for (const ConstraintRow kind :
+       {ConstraintRow::Segment, ConstraintRow::Ray, ConstraintRow::Line}) {
     GObj* straight = Build(kind, {a, b});
     ASSERT_EQ(row->sampleSize(straight, kTraceForLocus), 48);
     SampledFamily f = RecordFamily(straight, kTraceKindStraight, 2,
                                    [&](int32_t i) { straight->defined = i == 0 ? 1 : 0; });
     EXPECT_EQ(f.scratch.genus, straight->genus);
     const auto s = ReadTraceSample<StraightTraceSample>(f.At(0));
-    EXPECT_EQ(s.defined, 1) << kind;
+    EXPECT_EQ(s.defined, 1) << ToIndex(kind);
     const ScreenPoint start = AsStraight(straight)->screenStart;
     const ScreenPoint end = AsStraight(straight)->screenEnd;
     // Segments keep their ends, rays their start and where they leave the
     // clip square, lines where they enter and leave it.
-    const PointD first = kind == kRowLine ? PointAt(start.x, start.y) : PointAt(100, 100);
-    const PointD second = kind == kRowSegment ? PointAt(200, 150) : PointAt(end.x, end.y);
-    EXPECT_THAT(PointAt(s.x0, s.y0), IsAt(first.x, first.y)) << kind;
-    EXPECT_THAT(PointAt(s.x1, s.y1), IsAt(second.x, second.y)) << kind;
-    if (kind != kRowSegment) {
-      EXPECT_EQ(std::abs(end.x), 20000) << kind;  // at the clip square
+    const PointD first =
+        kind == ConstraintRow::Line ? PointAt(start.x, start.y) : PointAt(100, 100);
+    const PointD second =
+        kind == ConstraintRow::Segment ? PointAt(200, 150) : PointAt(end.x, end.y);
+    EXPECT_THAT(PointAt(s.x0, s.y0), IsAt(first.x, first.y)) << ToIndex(kind);
+    EXPECT_THAT(PointAt(s.x1, s.y1), IsAt(second.x, second.y)) << ToIndex(kind);
+    if (kind != ConstraintRow::Segment) {
+      EXPECT_EQ(std::abs(end.x), 20000) << ToIndex(kind);  // at the clip square
     }
     EXPECT_EQ(s.screenEnd, end);
     EXPECT_EQ(ReadTraceSample<StraightTraceSample>(f.At(1)).defined, 0);
@@ -165,7 +168,7 @@ TEST_F(SampledFamilyTest, StraightSamplesKeepWhatEachKindShows) {
 TEST_F(SampledFamilyTest, StraightFamilyHitsItsShownMembers) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 100);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   // Members at y 100, 200 (not shown) and 300.
   SampledFamily f = RecordFamily(segment, kTraceKindStraight, 3, [&](int32_t i) {
     Drag(a, 100, 100 + 100 * i, {});
@@ -188,7 +191,7 @@ TEST_F(SampledFamilyTest, StraightFamilyHitsItsShownMembers) {
 TEST_F(SampledFamilyTest, StraightFamilyIsDrawnForOutputFromMovedCopies) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 150);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   SampledFamily f = RecordFamily(
       segment, kTraceKindStraight, 2, [&](int32_t i) { segment->defined = i == 0 ? 1 : 0; }, 4);
   f.closed = true;
@@ -230,7 +233,7 @@ void RecordCircleDraw(DrawContext*, GObj* obj) {
 TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
   GObj* centre = Pt(100, 100);
   GObj* rim = Pt(130, 100);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, rim});
   const TraceKind* row = GetTraceKind(kTraceKindCircle);
   EXPECT_EQ(row->sampleSize(circle, kTraceForLocus), 40);
   // Members of radius 30 at x 100, (not shown), 300.
@@ -278,9 +281,9 @@ TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
 TEST_F(SampledFamilyTest, CircleFamilyHitsOutlinesOrInteriors) {
   GObj* centre = Pt(100, 100);
   GObj* rim = Pt(140, 100);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, rim});
-  GObj* disc = Build(kRowCircleInterior, {circle});
-  GObj* dot = Build(kRowCircleCenterPoint, {Pt(300, 100), Pt(301, 100)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, rim});
+  GObj* disc = Build(ConstraintRow::CircleInterior, {circle});
+  GObj* dot = Build(ConstraintRow::CircleCenterPoint, {Pt(300, 100), Pt(301, 100)});
   auto owner = MakeLocus();
   const TraceKind* row = GetTraceKind(kTraceKindCircle);
   for (GObj* traced : {circle, disc}) {
@@ -297,7 +300,7 @@ TEST_F(SampledFamilyTest, CircleFamilyHitsOutlinesOrInteriors) {
 }
 
 TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(100, 100), Pt(130, 100)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(100, 100), Pt(130, 100)});
   SampledFamily f = RecordFamily(circle, kTraceKindCircle, 2, [](int32_t) {});
   static int scaled = 0;
   scaled = 0;

@@ -66,16 +66,16 @@ TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(40, 80);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* bc = Build(kRowSegment, {b, c});
-  GObj* ca = Build(kRowSegment, {c, a});
-  GObj* mab = Build(kRowMidpoint, {ab});
-  GObj* mbc = Build(kRowMidpoint, {bc});
-  GObj* mca = Build(kRowMidpoint, {ca});
-  GObj* circle = Build(3, {a, b});  // about A through B
-  GObj* perpendicular = Build(5, {c, ab});
-  GObj* foot = Build(9, {perpendicular, ab});
-  GObj* meet = Build(11, {perpendicular, circle});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* bc = Build(ConstraintRow::Segment, {b, c});
+  GObj* ca = Build(ConstraintRow::Segment, {c, a});
+  GObj* mab = Build(ConstraintRow::Midpoint, {ab});
+  GObj* mbc = Build(ConstraintRow::Midpoint, {bc});
+  GObj* mca = Build(ConstraintRow::Midpoint, {ca});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {a, b});  // about A through B
+  GObj* perpendicular = Build(ConstraintRow::Perpendicular, {c, ab});
+  GObj* foot = Build(ConstraintRow::IntersectStraights, {perpendicular, ab});
+  GObj* meet = Build(ConstraintRow::IntersectLineCircle1, {perpendicular, circle});
   for (GObj* obj : {ab, bc, ca, mab, mbc, mca, circle, perpendicular, foot, meet}) {
     ASSERT_TRUE(obj->defined);
   }
@@ -115,19 +115,19 @@ TEST_F(ScenarioTest, TriangleFollowsADraggedVertexAndUndoRestoresEverything) {
 TEST_F(ScenarioTest, DegenerateConstructionsBecomeUndefinedNotNaN) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(10, 10);  // coincident with a
-  GObj* seg = Build(kRowSegment, {a, b});
-  GObj* line = Build(71, {a, b});
-  GObj* circle = Build(3, {a, b});  // zero radius
+  GObj* seg = Build(ConstraintRow::Segment, {a, b});
+  GObj* line = Build(ConstraintRow::Line, {a, b});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {a, b});  // zero radius
   GObj* c = Pt(50, 10);
   GObj* d = Pt(90, 10);
-  GObj* parallel1 = Build(71, {c, d});
+  GObj* parallel1 = Build(ConstraintRow::Line, {c, d});
   GObj* e = Pt(50, 30);
   GObj* f = Pt(90, 30);
-  GObj* parallel2 = Build(71, {e, f});
-  GObj* none = Build(9, {parallel1, parallel2});
-  GObj* c1 = Build(3, {c, d});
-  GObj* c2 = Build(3, {c, f});  // concentric with c1
-  GObj* noMeet = Build(13, {c1, c2});
+  GObj* parallel2 = Build(ConstraintRow::Line, {e, f});
+  GObj* none = Build(ConstraintRow::IntersectStraights, {parallel1, parallel2});
+  GObj* c1 = Build(ConstraintRow::CircleCenterPoint, {c, d});
+  GObj* c2 = Build(ConstraintRow::CircleCenterPoint, {c, f});  // concentric with c1
+  GObj* noMeet = Build(ConstraintRow::IntersectCircles1, {c1, c2});
   for (GObj* obj : {seg, line, none, noMeet}) {
     EXPECT_FALSE(obj->defined) << obj->row;
   }

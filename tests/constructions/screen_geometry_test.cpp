@@ -36,18 +36,18 @@ class ScreenGeometryTest : public testing::ConstructionFixture {
     b = Pt(310.75, 140.5);
     c = Pt(120, 400.49);
     objects = {a, b, c};
-    for (int32_t row : std::initializer_list<int32_t>{kRowSegment, kRowLine, kRowRay}) {
+    for (ConstraintRow row : {ConstraintRow::Segment, ConstraintRow::Line, ConstraintRow::Ray}) {
       objects.push_back(Build(row, {a, b}));
     }
     segment = objects[3];
-    objects.push_back(Build(kRowMidpoint, {segment}));
-    objects.push_back(Build(kRowPerpendicular, {c, segment}));
-    objects.push_back(Build(kRowIntersectStraights, {objects.back(), segment}));
-    circle = Build(kRowCircleCenterPoint, {a, c});
+    objects.push_back(Build(ConstraintRow::Midpoint, {segment}));
+    objects.push_back(Build(ConstraintRow::Perpendicular, {c, segment}));
+    objects.push_back(Build(ConstraintRow::IntersectStraights, {objects.back(), segment}));
+    circle = Build(ConstraintRow::CircleCenterPoint, {a, c});
     objects.push_back(circle);
-    objects.push_back(Build(kRowIntersectLineCircle1, {objects[4], circle}));
-    objects.push_back(Build(kRowIntersectLineCircle2, {objects[4], circle}));
-    objects.push_back(Build(kRowCircleInterior, {circle}));
+    objects.push_back(Build(ConstraintRow::IntersectLineCircle1, {objects[4], circle}));
+    objects.push_back(Build(ConstraintRow::IntersectLineCircle2, {objects[4], circle}));
+    objects.push_back(Build(ConstraintRow::CircleInterior, {circle}));
     for (GObj* obj : objects) ASSERT_TRUE(obj->defined);
   }
 
@@ -157,9 +157,9 @@ TEST_F(ScreenGeometryTest, AnObjectLeftUndefinedKeepsItsLastScreenCopies) {
   GObj* q = Pt(300, 100);
   GObj* o = Pt(150, 120);
   GObj* r = Pt(150, 180);
-  GObj* line = Build(kRowLine, {p, q});
-  GObj* round = Build(kRowCircleCenterPoint, {o, r});
-  GObj* meet = Build(kRowIntersectLineCircle1, {line, round});
+  GObj* line = Build(ConstraintRow::Line, {p, q});
+  GObj* round = Build(ConstraintRow::CircleCenterPoint, {o, r});
+  GObj* meet = Build(ConstraintRow::IntersectLineCircle1, {line, round});
   ASSERT_TRUE(meet->defined);
   const ShortRect last = meet->screenRect;
   // The circle moves off the line: the crossing is gone.

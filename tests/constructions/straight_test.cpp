@@ -17,7 +17,9 @@ namespace {
 
 class StraightTest : public ConstructionFixture {
  protected:
-  GObj* Make2(int32_t row, PointD a, PointD b) { return Build(row, {Pt(a.x, a.y), Pt(b.x, b.y)}); }
+  GObj* Make2(ConstraintRow row, PointD a, PointD b) {
+    return Build(row, {Pt(a.x, a.y), Pt(b.x, b.y)});
+  }
   static const LineGeometry& Line(const GObj* obj) { return AsStraight(obj)->line; }
   static ScreenPoint Start(const GObj* obj) { return AsStraight(obj)->screenStart; }
   static ScreenPoint End(const GObj* obj) { return AsStraight(obj)->screenEnd; }
@@ -25,38 +27,38 @@ class StraightTest : public ConstructionFixture {
 
 TEST_F(StraightTest, ScreenEndpointsByKind) {
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     PointD a, b;
     ScreenPoint start, end;
   };
   const Case cases[] = {
-      {kRowSegment, {10.4, 20.5}, {-7.5, 3}, {10, 21}, {-7, 3}},
-      {kRowSegment, {40000, -50000}, {0, 0}, {30000, -30000}, {0, 0}},
+      {ConstraintRow::Segment, {10.4, 20.5}, {-7.5, 3}, {10, 21}, {-7, 3}},
+      {ConstraintRow::Segment, {40000, -50000}, {0, 0}, {30000, -30000}, {0, 0}},
       // Horizontal line from right to left: leaves the square at x = -20000 first.
-      {kRowLine, {10, 5}, {3, 5}, {-20000, 5}, {20000, 5}},
+      {ConstraintRow::Line, {10, 5}, {3, 5}, {-20000, 5}, {20000, 5}},
       // Vertical line, downward.
-      {kRowLine, {7, 0}, {7, 1}, {7, 20000}, {7, -20000}},
+      {ConstraintRow::Line, {7, 0}, {7, 1}, {7, 20000}, {7, -20000}},
       // Diagonal line through the origin.
-      {kRowLine, {0, 0}, {1, 1}, {20000, 20000}, {-20000, -20000}},
-      {kRowRay, {100.6, 50}, {101, 50}, {101, 50}, {20000, 50}},
-      {kRowRay, {0, 0}, {0, -3}, {0, 0}, {0, -20000}},
+      {ConstraintRow::Line, {0, 0}, {1, 1}, {20000, 20000}, {-20000, -20000}},
+      {ConstraintRow::Ray, {100.6, 50}, {101, 50}, {101, 50}, {20000, 50}},
+      {ConstraintRow::Ray, {0, 0}, {0, -3}, {0, 0}, {0, -20000}},
       // A ray outside the square running away from it shows nothing.
-      {kRowRay, {25000, 0}, {26000, 0}, {25000, 0}, {25000, 0}},
+      {ConstraintRow::Ray, {25000, 0}, {26000, 0}, {25000, 0}, {25000, 0}},
   };
   for (const Case& c : cases) {
     GObj* s = Make2(c.row, c.a, c.b);
     ASSERT_EQ(s->defined, 1);
-    EXPECT_EQ(Start(s).x, c.start.x) << c.row << " " << c.a.x;
-    EXPECT_EQ(Start(s).y, c.start.y) << c.row << " " << c.a.x;
-    EXPECT_EQ(End(s).x, c.end.x) << c.row << " " << c.a.x;
-    EXPECT_EQ(End(s).y, c.end.y) << c.row << " " << c.a.x;
+    EXPECT_EQ(Start(s).x, c.start.x) << ToIndex(c.row) << " " << c.a.x;
+    EXPECT_EQ(Start(s).y, c.start.y) << ToIndex(c.row) << " " << c.a.x;
+    EXPECT_EQ(End(s).x, c.end.x) << ToIndex(c.row) << " " << c.a.x;
+    EXPECT_EQ(End(s).y, c.end.y) << ToIndex(c.row) << " " << c.a.x;
     EXPECT_EQ(s->screenRect.left, std::min(c.start.x, c.end.x));
     EXPECT_EQ(s->screenRect.bottom, std::max(c.start.y, c.end.y));
   }
 }
 
 TEST_F(StraightTest, VerticalLineHasAnInfiniteSlopeAndTheExtentOfItsPoints) {
-  GObj* s = Make2(kRowLine, {7, 10}, {7, 30.6});
+  GObj* s = Make2(ConstraintRow::Line, {7, 10}, {7, 30.6});
   EXPECT_TRUE(std::isinf(Line(s).slope));
   EXPECT_EQ(s->screenRect, (ShortRect{7, -20000, 7, 20000}));
   EXPECT_EQ(s->extentRect, (ShortRect{7, 10, 7, 31}));
@@ -70,7 +72,7 @@ TEST_F(StraightTest, VerticalLineHasAnInfiniteSlopeAndTheExtentOfItsPoints) {
 TEST_F(StraightTest, CoincidentPointsUndefineUntilTheyDiffer) {
   GObj* a = Pt(5, 5);
   GObj* b = Pt(9, 9);
-  GObj* line = Build(kRowLine, {a, b});
+  GObj* line = Build(ConstraintRow::Line, {a, b});
   ASSERT_EQ(line->defined, 1);
   Drag(b, 5, 5, {line});
   EXPECT_EQ(line->defined, 0);
@@ -80,10 +82,10 @@ TEST_F(StraightTest, CoincidentPointsUndefineUntilTheyDiffer) {
 }
 
 TEST_F(StraightTest, PerpendicularAndParallelThroughAPoint) {
-  GObj* seg = Make2(kRowSegment, {0, 0}, {10, 0});
+  GObj* seg = Make2(ConstraintRow::Segment, {0, 0}, {10, 0});
   GObj* p = Pt(50, 50);
-  GObj* perp = Build(kRowPerpendicular, {p, seg});
-  GObj* par = Build(kRowParallel, {p, seg});
+  GObj* perp = Build(ConstraintRow::Perpendicular, {p, seg});
+  GObj* par = Build(ConstraintRow::Parallel, {p, seg});
   ASSERT_EQ(perp->defined, 1);
   // 5 pixels on either side of P, the direction turned a quarter.
   EXPECT_DOUBLE_EQ(Line(perp).x0, 50);
@@ -107,8 +109,8 @@ TEST_F(StraightTest, AngleBisector) {
   const Case cases[] = {{90, true, std::sqrt(4500.0)}, {179, true, 0.8279}, {180, false, 0}};
   for (const Case& c : cases) {
     const double r = c.degrees * kPi / 180;
-    GObj* bis =
-        Build(kRowAngleBisector, {Pt(100, 0), Pt(0, 0), Pt(100 * std::cos(r), -100 * std::sin(r))});
+    GObj* bis = Build(ConstraintRow::AngleBisector,
+                      {Pt(100, 0), Pt(0, 0), Pt(100 * std::cos(r), -100 * std::sin(r))});
     EXPECT_EQ(bis->defined, c.defined ? 1 : 0) << c.degrees;
     if (!c.defined) continue;
     EXPECT_DOUBLE_EQ(Line(bis).x0, 0);
@@ -120,16 +122,16 @@ TEST_F(StraightTest, AngleBisector) {
     EXPECT_EQ(kind, kLineKindRay);
   }
   GObj* b = Pt(3, 3);
-  EXPECT_EQ(Build(kRowAngleBisector, {b, b, Pt(5, 5)})->defined, 0);
+  EXPECT_EQ(Build(ConstraintRow::AngleBisector, {b, b, Pt(5, 5)})->defined, 0);
 }
 
 TEST_F(StraightTest, NonFiniteDefiningPointsAreUndefined) {
-  GObj* s = Make2(kRowSegment, {0, 0}, {kInf, 0});
+  GObj* s = Make2(ConstraintRow::Segment, {0, 0}, {kInf, 0});
   EXPECT_EQ(s->defined, 0);
 }
 
 TEST_F(StraightTest, HitTestWithThePickRadius) {
-  GObj* seg = Make2(kRowSegment, {0, 100}, {100, 100});
+  GObj* seg = Make2(ConstraintRow::Segment, {0, 100}, {100, 100});
   struct Case {
     int32_t lineWidth;
     int16_t x, y;
@@ -155,7 +157,7 @@ TEST_F(StraightTest, HitTestWithThePickRadius) {
         << c.lineWidth << ": " << c.x << "," << c.y;
   }
   // A line is hit far from its defining points.
-  GObj* line = Make2(kRowLine, {0, 100}, {100, 100});
+  GObj* line = Make2(ConstraintRow::Line, {0, 100}, {100, 100});
   line->lineWidth = 1;
   EXPECT_EQ(Straight::HitTest(*sketch, ScreenPoint{5000, 103}, line), 1);
   services.pointer.touch = 1;
@@ -171,7 +173,7 @@ TEST_F(StraightTest, SegmentHitTestAndMarquee) {
   EXPECT_EQ(SegmentHitTest(1, ScreenPoint{0, 0}, ScreenPoint{10, 10}, ScreenPoint{15, 15}), 1);
   EXPECT_EQ(SegmentHitTest(1, ScreenPoint{0, 0}, ScreenPoint{10, 10}, ScreenPoint{16, 16}), 0);
 
-  GObj* seg = Make2(kRowSegment, {0, 0}, {100, 100});
+  GObj* seg = Make2(ConstraintRow::Segment, {0, 0}, {100, 100});
   const ShortRect beside{40, 0, 60, 20};  // above the segment's part at x 40..60
   const ShortRect onIt{45, 45, 55, 50};
   EXPECT_EQ(Straight::HitTestRect(*sketch, &beside, seg), 0);
@@ -193,14 +195,14 @@ TransferEndpoint FileBytesEnd(std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(StraightTest, TransferStateAndPointMapRefreshTheGeometry) {
-  GObj* seg = Make2(kRowSegment, {1, 2}, {3, 4});
+  GObj* seg = Make2(ConstraintRow::Segment, {1, 2}, {3, 4});
   std::vector<uint8_t> record(32);
   TransferContext write(*sketch);
   write.source = ObjectEndOf(seg);
   write.destination = FileBytesEnd(record);
   ASSERT_EQ(Straight::TransferState(&write), kStatusOk);
 
-  GObj* other = Make2(kRowSegment, {100, 100}, {200, 200});
+  GObj* other = Make2(ConstraintRow::Segment, {100, 100}, {200, 200});
   TransferContext read(*sketch);
   read.source = FileBytesEnd(record);
   read.destination = ObjectEndOf(other);
@@ -239,20 +241,21 @@ class StraightPathTest : public StraightTest {
 
 TEST_F(StraightPathTest, NearestPointClampsToTheExtent) {
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     PointD p;
     double t;
   };
-  const Case cases[] = {{kRowSegment, {-50, 9}, 0},  {kRowSegment, {250, 9}, 1},
-                        {kRowSegment, {30, 9}, 0.3}, {kRowRay, {-50, 9}, 0},
-                        {kRowRay, {250, 9}, 2.5},    {kRowLine, {-50, 9}, -0.5}};
+  const Case cases[] = {
+      {ConstraintRow::Segment, {-50, 9}, 0},  {ConstraintRow::Segment, {250, 9}, 1},
+      {ConstraintRow::Segment, {30, 9}, 0.3}, {ConstraintRow::Ray, {-50, 9}, 0},
+      {ConstraintRow::Ray, {250, 9}, 2.5},    {ConstraintRow::Line, {-50, 9}, -0.5}};
   for (const Case& c : cases) {
     GObj* s = Make2(c.row, {0, 0}, {100, 0});
     PointD nearest{};
     double t = -9;
     uint32_t stored[2] = {};
     Row(s).NearestPoint(*sketch, s, c.p, &nearest, &t, stored);
-    EXPECT_DOUBLE_EQ(t, c.t) << c.row;
+    EXPECT_DOUBLE_EQ(t, c.t) << ToIndex(c.row);
     EXPECT_DOUBLE_EQ(LoadParameterDouble(stored), c.t);
     EXPECT_DOUBLE_EQ(nearest.x, 100 * c.t);
     EXPECT_DOUBLE_EQ(nearest.y, 0);
@@ -262,31 +265,31 @@ TEST_F(StraightPathTest, NearestPointClampsToTheExtent) {
 TEST_F(StraightPathTest, ParameterRanges) {
   const ShortRect view{0, 0, 800, 600};
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     PointD a, b;
     double low, high;
   };
   const Case cases[] = {
-      {kRowSegment, {0, 300}, {100, 300}, 0, 1},
-      {kRowLine, {0, 300}, {100, 300}, 0, 8},
-      {kRowLine, {400, 0}, {400, -100}, -6, 0},
-      {kRowLine, {0, 900}, {100, 900}, -1, 2},  // not visible
-      {kRowRay, {-100, 300}, {0, 300}, 1, 9},
-      {kRowRay, {400, 300}, {500, 300}, 0, 4},    // start raised to 0
-      {kRowRay, {1000, 300}, {1100, 300}, 0, 2},  // pointing away
+      {ConstraintRow::Segment, {0, 300}, {100, 300}, 0, 1},
+      {ConstraintRow::Line, {0, 300}, {100, 300}, 0, 8},
+      {ConstraintRow::Line, {400, 0}, {400, -100}, -6, 0},
+      {ConstraintRow::Line, {0, 900}, {100, 900}, -1, 2},  // not visible
+      {ConstraintRow::Ray, {-100, 300}, {0, 300}, 1, 9},
+      {ConstraintRow::Ray, {400, 300}, {500, 300}, 0, 4},    // start raised to 0
+      {ConstraintRow::Ray, {1000, 300}, {1100, 300}, 0, 2},  // pointing away
   };
   for (const Case& c : cases) {
     GObj* s = Make2(c.row, c.a, c.b);
     double low = -99;
     double high = -99;
     Row(s).ParameterRange(*sketch, s, &view, &low, &high);
-    EXPECT_DOUBLE_EQ(low, c.low) << c.row << " " << c.a.x;
-    EXPECT_DOUBLE_EQ(high, c.high) << c.row << " " << c.a.x;
+    EXPECT_DOUBLE_EQ(low, c.low) << ToIndex(c.row) << " " << c.a.x;
+    EXPECT_DOUBLE_EQ(high, c.high) << ToIndex(c.row) << " " << c.a.x;
   }
 }
 
 TEST_F(StraightPathTest, SamplingLengthAndPointAtParameter) {
-  GObj* seg = Make2(kRowSegment, {10, 20}, {40, 60});
+  GObj* seg = Make2(ConstraintRow::Segment, {10, 20}, {40, 60});
   std::vector<std::pair<double, PointD>> seen;
   auto record = [](void* user, double t, const PointD* pt, int32_t) {
     static_cast<std::vector<std::pair<double, PointD>>*>(user)->push_back({t, pt[0]});
@@ -326,9 +329,9 @@ TEST_F(StraightPathTest, SamplingLengthAndPointAtParameter) {
 }
 
 TEST_F(StraightPathTest, PointAtNormalizedByKind) {
-  GObj* seg = Make2(kRowSegment, {0, 0}, {10, 0});
-  GObj* ray = Make2(kRowRay, {0, 0}, {10, 0});
-  GObj* line = Make2(kRowLine, {0, 0}, {10, 0});
+  GObj* seg = Make2(ConstraintRow::Segment, {0, 0}, {10, 0});
+  GObj* ray = Make2(ConstraintRow::Ray, {0, 0}, {10, 0});
+  GObj* line = Make2(ConstraintRow::Line, {0, 0}, {10, 0});
   struct Case {
     GObj* path;
     double v;
@@ -359,7 +362,7 @@ TEST_F(StraightPathTest, PointAtNormalizedByKind) {
 }
 
 TEST_F(StraightPathTest, RandomPointOnAnOffScreenSegmentTakesOneTry) {
-  GObj* seg = Make2(kRowSegment, {2000, 2000}, {2100, 2000});
+  GObj* seg = Make2(ConstraintRow::Segment, {2000, 2000}, {2100, 2000});
   const ShortRect view{0, 0, 800, 600};
   for (uint32_t seed : {1u, 77u, 123456u, 99u}) {
     SetInteriorColorSeed(seed);
@@ -383,7 +386,7 @@ TEST_F(StraightPathTest, RandomPointOnAnOffScreenSegmentTakesOneTry) {
 }
 
 TEST_F(StraightPathTest, RandomPointOnAVisibleSegmentLandsInView) {
-  GObj* seg = Make2(kRowSegment, {-1000, 100}, {900, 100});
+  GObj* seg = Make2(ConstraintRow::Segment, {-1000, 100}, {900, 100});
   const ShortRect view{0, 0, 800, 600};
   SetInteriorColorSeed(5);
   for (int i = 0; i < 20; ++i) {
@@ -401,7 +404,7 @@ TEST_F(StraightPathTest, RandomPointOnAVisibleSegmentLandsInView) {
 }
 
 TEST_F(StraightPathTest, RandomPointOnARayPointingAwayUsesZeroToTwo) {
-  GObj* ray = Make2(kRowRay, {1000, 300}, {1100, 300});
+  GObj* ray = Make2(ConstraintRow::Ray, {1000, 300}, {1100, 300});
   const ShortRect view{0, 0, 800, 600};
   SetInteriorColorSeed(3);
   for (int i = 0; i < 50; ++i) {
@@ -413,7 +416,7 @@ TEST_F(StraightPathTest, RandomPointOnARayPointingAwayUsesZeroToTwo) {
 }
 
 TEST_F(StraightPathTest, RayClampKeepsPointsAheadOfTheStart) {
-  GObj* ray = Make2(kRowRay, {0, 300}, {100, 300});
+  GObj* ray = Make2(ConstraintRow::Ray, {0, 300}, {100, 300});
   double t = -0.5;
   Row(ray).ClampParameter(*sketch, ray, &t, nullptr, nullptr);
   EXPECT_GE(t, 0);
@@ -424,7 +427,7 @@ TEST_F(StraightPathTest, RayClampKeepsPointsAheadOfTheStart) {
   EXPECT_DOUBLE_EQ(low, 0);
   EXPECT_DOUBLE_EQ(high, 8);  // the visible part of the ray
 
-  GObj* line = Make2(kRowLine, {0, 300}, {100, 300});
+  GObj* line = Make2(ConstraintRow::Line, {0, 300}, {100, 300});
   t = -0.5;
   low = -1;
   Row(line).ClampParameter(*sketch, line, &t, &low, &high);
@@ -435,8 +438,8 @@ TEST_F(StraightPathTest, RayClampKeepsPointsAheadOfTheStart) {
 TEST_F(StraightPathTest, PointOnARayFollowsItsDefiningPoints) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
-  GObj* ray = Build(kRowRay, {a, b});
-  GObj* p = Build(kRowPointOnPath, {ray}, Params({2}));
+  GObj* ray = Build(ConstraintRow::Ray, {a, b});
+  GObj* p = Build(ConstraintRow::PointOnPath, {ray}, Params({2}));
   EXPECT_DOUBLE_EQ(Pos(p).x, 20);
   Drag(b, 0, 10, {ray, p});
   EXPECT_DOUBLE_EQ(Pos(p).x, 0);

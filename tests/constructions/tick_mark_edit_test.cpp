@@ -30,7 +30,7 @@ class TickMarkEditTest : public ConstructionFixture {
     SetDefaultTickMarkSpec(TickMarkSpec{});
     // The step names the catalogue serves as list 8.
     for (int32_t item : {30, 31}) services.command.strings.push_back({{8, item}, StepName(item)});
-    segment = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
+    segment = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
   }
   void TearDown() override {
     SetDefaultTickMarkSpec(saved);
@@ -38,8 +38,9 @@ class TickMarkEditTest : public ConstructionFixture {
   }
 
   GObj* Tick(TickMarkSpec spec) {
-    GObj* t = CreateObjectWithDefaults(*sketch, kRowTickMark, Block(*sketch, {segment}), 0, &spec,
-                                       0, true, false, nullptr);
+    GObj* t =
+        CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
+                                 Block(*sketch, {segment}), 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     if (t != nullptr) Eval(t);
     return t;
@@ -112,7 +113,7 @@ TEST_F(TickMarkEditTest, AStepActsOnItsOwnSketchBesideAnother) {
   ASSERT_NE(other, nullptr);
   other->canvas = sketch->canvas;
   other->visibleRect = sketch->visibleRect;
-  GObj* path = Build(*other, kRowSegment, {Pt(*other, 100, 200), Pt(*other, 300, 200)});
+  GObj* path = Build(*other, ConstraintRow::Segment, {Pt(*other, 100, 200), Pt(*other, 300, 200)});
   GObj* theirs = TickMark::CreateOnPath(*other, path, P(250, 210), 0);
   ASSERT_NE(theirs, nullptr);
   ASSERT_EQ(theirs->self, mine->self);

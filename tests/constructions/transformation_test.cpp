@@ -23,14 +23,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kTranslateByVectorRow = 20;
-constexpr int32_t kRowTranslateRectFixed = 21;
-constexpr int32_t kRowTranslateRectMarked = 24;
-constexpr int32_t kRowRotateFixed = 33;
-constexpr int32_t kRowRotate3Pt = 34;
-constexpr int32_t kRowDilateMarked = 40;
-constexpr int32_t kRowReflect = 41;
-
 class TransformationTest : public ConstructionFixture {
  protected:
   // A parameter block of raw words.
@@ -54,7 +46,7 @@ class TransformationTest : public ConstructionFixture {
     std::memcpy(out.data(), &block, sizeof block);
     return out;
   }
-  GObj* Segment(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* Segment(GObj* a, GObj* b) { return Build(ConstraintRow::Segment, {a, b}); }
 };
 
 TEST(TransformationTable, RowsAgreeWithTheConstraintTable) {
@@ -144,10 +136,11 @@ TEST_F(TransformationTest, RotatesPointSegmentAndCircleAboutACentre) {
   GObj* a = Pt(150, 100);
   GObj* b = Pt(150, 130);
   GObj* seg = Segment(a, b);
-  GObj* circle = Build(kRowCircleCenterPoint, {a, b});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {a, b});
   for (GObj* pre : {a, seg, circle}) {
     SCOPED_TRACE(pre->classIndex);
-    GObj* image = Build(kRowRotateFixed, {pre, centre}, Words(AngleBlockBytes(kHalfPi, 90, 1)));
+    GObj* image =
+        Build(ConstraintRow::RotateFixed, {pre, centre}, Words(AngleBlockBytes(kHalfPi, 90, 1)));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->classIndex, pre->classIndex);
     ASSERT_TRUE(image->defined);
@@ -171,8 +164,8 @@ TEST_F(TransformationTest, DilationByZeroCollapsesPointsAndUndefinesTheRest) {
   GObj* b = Pt(150, 130);
   GObj* ratio = Value(0.0);
   ratio->genus = 46;
-  GObj* pointImage = Build(kRowDilateMarked, {a, centre, ratio});
-  GObj* segImage = Build(kRowDilateMarked, {Segment(a, b), centre, ratio});
+  GObj* pointImage = Build(ConstraintRow::DilateMarkedRatio, {a, centre, ratio});
+  GObj* segImage = Build(ConstraintRow::DilateMarkedRatio, {Segment(a, b), centre, ratio});
   EXPECT_TRUE(pointImage->defined);
   EXPECT_EQ(Pos(pointImage).x, 100.0);
   EXPECT_FALSE(segImage->defined);
@@ -182,30 +175,30 @@ TEST_F(TransformationTest, DilationByZeroCollapsesPointsAndUndefinesTheRest) {
   Eval(segImage);
   EXPECT_TRUE(segImage->defined);
   EXPECT_DOUBLE_EQ(AsStraight(segImage)->line.x0, 75.0);
-  GObj* circleImage =
-      Build(kRowDilateMarked, {Build(kRowCircleCenterPoint, {a, b}), centre, ratio});
+  GObj* circleImage = Build(ConstraintRow::DilateMarkedRatio,
+                            {Build(ConstraintRow::CircleCenterPoint, {a, b}), centre, ratio});
   EXPECT_DOUBLE_EQ(AsCircle(circleImage)->radius, 15.0);  // kept positive
 }
 
 TEST_F(TransformationTest, ReflectionTranslationAndThreePointAngle) {
   GObj* m1 = Pt(0, 0);
   GObj* m2 = Pt(100, 100);
-  GObj* mirror = Build(71, {m1, m2});  // a line
+  GObj* mirror = Build(ConstraintRow::Line, {m1, m2});  // a line
   GObj* p = Pt(30, 10);
-  GObj* reflected = Build(kRowReflect, {p, mirror});
+  GObj* reflected = Build(ConstraintRow::Reflect, {p, mirror});
   EXPECT_DOUBLE_EQ(Pos(reflected).x, 10.0);
   EXPECT_DOUBLE_EQ(Pos(reflected).y, 30.0);
 
   GObj* from = Pt(0, 0);
   GObj* to = Pt(5, -7);
-  GObj* moved = Build(kTranslateByVectorRow, {p, from, to});
+  GObj* moved = Build(ConstraintRow::TranslateByVector, {p, from, to});
   EXPECT_EQ(Pos(moved).x, 35.0);
   EXPECT_EQ(Pos(moved).y, 3.0);
 
   // Rectangular translation by values: the vertical amount is upward.
   GObj* dx = Value(2.0);
   GObj* dy = Value(3.0);
-  GObj* rect = Build(kRowTranslateRectMarked, {p, dx, dy});
+  GObj* rect = Build(ConstraintRow::TranslateRectMarked, {p, dx, dy});
   EXPECT_EQ(Pos(rect).x, 32.0);
   EXPECT_EQ(Pos(rect).y, 7.0);
 
@@ -213,7 +206,7 @@ TEST_F(TransformationTest, ReflectionTranslationAndThreePointAngle) {
   GObj* armA = Pt(10, 0);
   GObj* vertex = Pt(0, 0);
   GObj* armB = Pt(0, -10);
-  GObj* rotated = Build(kRowRotate3Pt, {Pt(20, 0), vertex, armA, vertex, armB});
+  GObj* rotated = Build(ConstraintRow::Rotate3PtAngle, {Pt(20, 0), vertex, armA, vertex, armB});
   EXPECT_NEAR(Pos(rotated).x, 0.0, 1e-12);
   EXPECT_NEAR(Pos(rotated).y, -20.0, 1e-12);
   // A vertex on arm A fixes no angle.
@@ -230,10 +223,11 @@ TEST_F(TransformationTest, IdenticalImagesCompareByTheirGeometricParameters) {
   HeapHandle d = Words(AngleBlockBytes(0.6, 0.6, 0));
   EXPECT_TRUE(SameTransformationParams(*sketch, 15, a, b));
   EXPECT_FALSE(SameTransformationParams(*sketch, 15, a, d));
-  GObj* first = Build(kRowRotateFixed, {p, c}, a);
+  GObj* first = Build(ConstraintRow::RotateFixed, {p, c}, a);
   uint16_t status = 0;
-  GObj* second = CreateObjectWithDefaults(*sketch, kRowRotateFixed, Block(*sketch, {p, c}), 0,
-                                          nullptr, b, true, false, &status);
+  GObj* second =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block(*sketch, {p, c}),
+                               0, nullptr, b, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
   sketch->heap.Free(&d);
@@ -246,11 +240,12 @@ TEST_F(TransformationTest, AnIdenticalImageInASketchThatIsNotCurrentIsReused) {
   ASSERT_NE(other, nullptr);
   GObj* p = Pt(*other, 1, 1);
   GObj* c = Pt(*other, 0, 0);
-  GObj* first = Build(*other, kRowRotateFixed, {p, c}, Words(*other, AngleBlockBytes(0.5, 0.5, 0)));
+  GObj* first = Build(*other, ConstraintRow::RotateFixed, {p, c},
+                      Words(*other, AngleBlockBytes(0.5, 0.5, 0)));
   uint16_t status = 0;
-  GObj* second =
-      CreateObjectWithDefaults(*other, kRowRotateFixed, Block(*other, {p, c}), 0, nullptr,
-                               Words(*other, AngleBlockBytes(0.5, 28.6, 1)), true, false, &status);
+  GObj* second = CreateObjectWithDefaults(
+      *other, ToIndex(ConstraintRow::RotateFixed), Block(*other, {p, c}), 0, nullptr,
+      Words(*other, AngleBlockBytes(0.5, 28.6, 1)), true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_NE(status & kCreateReused, 0);
   DestroySketch(other);
@@ -259,7 +254,8 @@ TEST_F(TransformationTest, AnIdenticalImageInASketchThatIsNotCurrentIsReused) {
 TEST_F(TransformationTest, DragThroughARotationTurnsTheMotionBack) {
   GObj* centre = Pt(0, 0);
   GObj* p = Pt(10, 0);
-  GObj* image = Build(kRowRotateFixed, {p, centre}, Words(AngleBlockBytes(kHalfPi, 90, 1)));
+  GObj* image =
+      Build(ConstraintRow::RotateFixed, {p, centre}, Words(AngleBlockBytes(kHalfPi, 90, 1)));
   Transformation::Motion m;
   m.dx = 0.0;
   m.dy = -5.0;  // the image moves up ...
@@ -316,12 +312,13 @@ TEST_F(TransformTransferTest, LegacyRectangularTranslationFlipsTheVerticalAmount
   std::vector<uint8_t> block = DistanceBytes(96.0, 96.0, 0);
   const std::vector<uint8_t> dy = DistanceBytes(48.0, 48.0, 0);
   block.insert(block.end(), dy.begin(), dy.end());
-  GObj* image = Build(kRowTranslateRectFixed, {p}, Words(block));
+  GObj* image = Build(ConstraintRow::TranslateRectFixed, {p}, Words(block));
   const double ppi = DocumentSvc().Preferences().unitFactors[2];
   const std::vector<uint8_t> legacy = Write(image, true);
   ASSERT_EQ(legacy.size(), 4u + 16u);
   EXPECT_EQ(le::Get32(legacy.data()),
-            (4u << 10) | static_cast<uint32_t>(FileCodeFromRow(kRowTranslateRectFixed)));
+            (4u << 10) |
+                static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::TranslateRectFixed))));
   EXPECT_DOUBLE_EQ(std::bit_cast<double>(le::Get64(legacy.data() + 4)), 96.0 * 96.0 / ppi);
   EXPECT_DOUBLE_EQ(std::bit_cast<double>(le::Get64(legacy.data() + 12)), -48.0 * 96.0 / ppi);
   // Reading it back gives the stored sign back, and writing restores the bytes.
@@ -336,7 +333,7 @@ TEST_F(TransformTransferTest, CurrentFormRecomputesPixelsFromTheUnit) {
   GObj* p = Pt(0, 0);
   std::vector<uint8_t> block = DistanceBytes(1.0, 2.0, 2);  // 2 inches, stale pixels
   block.resize(24, 0);
-  GObj* image = Build(22, {p, Value(1.0)}, Words(block));
+  GObj* image = Build(ConstraintRow::TranslateRectFixedMarked, {p, Value(1.0)}, Words(block));
   const std::vector<uint8_t> file = Write(image, false);
   ASSERT_EQ(Read(image, file, false), 0);
   EXPECT_DOUBLE_EQ(DistanceAt(image, 0).pixels, 2.0 * DocumentSvc().Preferences().unitFactors[2]);
@@ -345,7 +342,8 @@ TEST_F(TransformTransferTest, CurrentFormRecomputesPixelsFromTheUnit) {
 
 TEST_F(TransformTransferTest, ShortBlocksAndUnknownCodesAreRefused) {
   GObj* p = Pt(0, 0);
-  GObj* image = Build(kRowRotateFixed, {p, Pt(1, 1)}, Words(AngleBlockBytes(1.0, 1.0, 0)));
+  GObj* image =
+      Build(ConstraintRow::RotateFixed, {p, Pt(1, 1)}, Words(AngleBlockBytes(1.0, 1.0, 0)));
   std::vector<uint8_t> file = Write(image, false);
   const HeapHandle before = image->params;
   struct Case {
@@ -354,10 +352,12 @@ TEST_F(TransformTransferTest, ShortBlocksAndUnknownCodesAreRefused) {
     bool legacy;
     Status expected;
   } cases[] = {
-      {4 + 27, static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)), false, kStatusMalformed},
+      {4 + 27, static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::RotateFixed))), false,
+       kStatusMalformed},
       {3, 0, false, kStatusMalformed},
       {file.size(), 200, false, kStatusUnknownCode},
-      {12, static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)), true, kStatusMalformed},
+      {12, static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::RotateFixed))), true,
+       kStatusMalformed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keep);
@@ -370,9 +370,11 @@ TEST_F(TransformTransferTest, ShortBlocksAndUnknownCodesAreRefused) {
 
 TEST_F(TransformTransferTest, LegacyAngleWithoutDirectionLeavesTheImageUndefined) {
   GObj* p = Pt(10, 0);
-  GObj* image = Build(kRowRotateFixed, {p, Pt(0, 0)}, Words(AngleBlockBytes(1.0, 1.0, 0)));
+  GObj* image =
+      Build(ConstraintRow::RotateFixed, {p, Pt(0, 0)}, Words(AngleBlockBytes(1.0, 1.0, 0)));
   std::vector<uint8_t> legacy(4 + 16, 0);
-  le::Put32(legacy.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
+  le::Put32(legacy.data(),
+            static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::RotateFixed))));
   ASSERT_EQ(Read(image, legacy, true), 0);
   AngleBlock read;
   std::memcpy(static_cast<void*>(&read), sketch->heap.GetBlockData(image->params, nullptr),
@@ -401,9 +403,9 @@ TEST_F(TransformTransferTest, LegacyBlocksTakeTheUnitsOfTheSketchTheyAreReadInto
   other->defaults.angleUnit = 0;
   other->defaults.lengthUnit = 2;
   GObj* p = Pt(*other, 10, 0);
-  GObj* rotated = Build(*other, kRowRotateFixed, {p, Pt(*other, 0, 0)},
+  GObj* rotated = Build(*other, ConstraintRow::RotateFixed, {p, Pt(*other, 0, 0)},
                         Words(*other, AngleBlockBytes(1.0, 1.0, 1)));
-  GObj* moved = Build(*other, kRowTranslateRectFixed, {p}, Words(*other, [] {
+  GObj* moved = Build(*other, ConstraintRow::TranslateRectFixed, {p}, Words(*other, [] {
     std::vector<uint8_t> b = DistanceBytes(1.0, 1.0, 0);
     const std::vector<uint8_t> dy = DistanceBytes(1.0, 1.0, 0);
     b.insert(b.end(), dy.begin(), dy.end());
@@ -414,7 +416,8 @@ TEST_F(TransformTransferTest, LegacyBlocksTakeTheUnitsOfTheSketchTheyAreReadInto
 
   // Sine -1, cosine 0: a quarter turn.
   std::vector<uint8_t> angle(4 + 16, 0);
-  le::Put32(angle.data(), static_cast<uint32_t>(FileCodeFromRow(kRowRotateFixed)));
+  le::Put32(angle.data(),
+            static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::RotateFixed))));
   le::Put64(angle.data() + 4, std::bit_cast<uint64_t>(-1.0));
   ASSERT_EQ(Read(*other, rotated, angle, true), kStatusOk);
   AngleBlock a;
@@ -424,7 +427,8 @@ TEST_F(TransformTransferTest, LegacyBlocksTakeTheUnitsOfTheSketchTheyAreReadInto
 
   // 96 legacy units across: one inch.
   std::vector<uint8_t> shift(4 + 16, 0);
-  le::Put32(shift.data(), static_cast<uint32_t>(FileCodeFromRow(kRowTranslateRectFixed)));
+  le::Put32(shift.data(),
+            static_cast<uint32_t>(FileCodeFromRow(ToIndex(ConstraintRow::TranslateRectFixed))));
   le::Put64(shift.data() + 4, std::bit_cast<uint64_t>(96.0));
   ASSERT_EQ(Read(*other, moved, shift, true), kStatusOk);
   DistanceBlock d;
@@ -586,7 +590,7 @@ TEST_F(MarkSlotTest, MirrorIsTheNearestStraightObject) {
 TEST_F(MarkSlotTest, AMarkedMarkerOrCoordinateSystemOffersItsCentre) {
   sketch->visibleRect = ShortRect{0, 0, 200, 200};
   GObj* vertex = Pt(20, 20);
-  GObj* marker = Build(kRowMarkMinorAngle, {Pt(60, 20), vertex, Pt(20, 60)});
+  GObj* marker = Build(ConstraintRow::MarkMinorAngle, {Pt(60, 20), vertex, Pt(20, 60)});
   ASSERT_NE(marker, nullptr);
   ASSERT_EQ(SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false), 1);
   EXPECT_EQ(GetMarkedPoint(*sketch, false, kSlotAngleMarker), vertex);

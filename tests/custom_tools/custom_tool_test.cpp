@@ -128,7 +128,7 @@ TEST_F(CustomToolTest, OnlyFreePointsDefineNoTool) {
 TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   // B first: the tool's first given stands for B, its second for A.
   Select({b, a, ab});
   Sketch* tool = MakeTool();
@@ -140,7 +140,7 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   EXPECT_EQ(tool->tool.givens[0].genus, kGenusPoint);
   EXPECT_EQ(tool->tool.givens[1].genus, kGenusPoint);
   GObj* segment = Step(tool, 2);
-  EXPECT_EQ(segment->row, kRowSegment);
+  EXPECT_EQ(segment->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(ToolParent(tool, segment, 0), g1);
   EXPECT_EQ(ToolParent(tool, segment, 1), g0);
   // Every tool object knows its step; the source is given back untouched.
@@ -161,7 +161,7 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   ASSERT_EQ(applied.size(), 1u);
   GObj* made = sketch->At(applied[0].object);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->row, kRowSegment);
+  EXPECT_EQ(made->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(ParentAt(*sketch, made, 0), y);
   EXPECT_EQ(ParentAt(*sketch, made, 1), x);
   EXPECT_EQ(Selection(), std::vector<GObj*>{made});
@@ -170,16 +170,16 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
 TEST_F(CustomToolTest, IntermediateObjectsBecomeHiddenStepsAndStrangersAreIgnored) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* hiddenSegment = Build(kRowSegment, {a, b});
+  GObj* hiddenSegment = Build(ConstraintRow::Segment, {a, b});
   GObj::SetHiddenState(*sketch, hiddenSegment, kHiddenByUser, false);
-  GObj* mid = Build(kRowMidpoint, {hiddenSegment});
+  GObj* mid = Build(ConstraintRow::Midpoint, {hiddenSegment});
   GObj* c = Pt(0, 100);
-  GObj* shownSegment = Build(kRowSegment, {b, c});
-  GObj* mid2 = Build(kRowMidpoint, {shownSegment});
+  GObj* shownSegment = Build(ConstraintRow::Segment, {b, c});
+  GObj* mid2 = Build(ConstraintRow::Midpoint, {shownSegment});
   // Two strangers: a segment whose points are not selected, a free point.
   GObj* d = Pt(7, 7);
   GObj* e = Pt(9, 9);
-  GObj* de = Build(kRowSegment, {d, e});
+  GObj* de = Build(ConstraintRow::Segment, {d, e});
   GObj* f = Pt(5, 5);
   Select({a, b, c, mid, mid2, de, f});
   Sketch* tool = MakeTool();
@@ -192,14 +192,16 @@ TEST_F(CustomToolTest, IntermediateObjectsBecomeHiddenStepsAndStrangersAreIgnore
     rows.push_back(Step(tool, k)->row);
     hidden.push_back(Step(tool, k)->hidden);
   }
-  EXPECT_EQ(rows, (std::vector<int32_t>{kRowSegment, kRowMidpoint, kRowSegment, kRowMidpoint}));
+  EXPECT_EQ(rows, (std::vector<int32_t>{
+                      ToIndex(ConstraintRow::Segment), ToIndex(ConstraintRow::Midpoint),
+                      ToIndex(ConstraintRow::Segment), ToIndex(ConstraintRow::Midpoint)}));
   EXPECT_EQ(hidden, (std::vector<int32_t>{3, 0, 2, 0}));
 }
 
 TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   Select({a, b, ab});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -210,26 +212,26 @@ TEST_F(CustomToolTest, ApplyingTwiceReusesTheConstructionAndRecordsNoSecondStep)
   UndoRecord* first = sketch->undoCurrent;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(UndoText(), tool->name);
-  EXPECT_EQ(CountRow(kRowSegment), 2);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 2);
 
   Select({x, y});
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(applied[0].flags, kStepReused);
-  EXPECT_EQ(CountRow(kRowSegment), 2);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 2);
   EXPECT_EQ(sketch->undoCurrent, first);
 
   // Undo takes the new segment away again.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(CountRow(kRowSegment), 1);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 1);
 }
 
 TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({ab, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -238,7 +240,7 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
 
   std::vector<GObj*> segments;
   for (int i = 0; i < 5; ++i) {
-    segments.push_back(Build(kRowSegment, {Pt(i * 10.0, 0), Pt(i * 10.0, 90)}));
+    segments.push_back(Build(ConstraintRow::Segment, {Pt(i * 10.0, 0), Pt(i * 10.0, 90)}));
   }
   ClearSelection(*sketch);
   for (GObj* s : segments) SelectObject(*sketch, s);
@@ -246,19 +248,19 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
   EXPECT_EQ(applied.size(), 5u);
-  EXPECT_EQ(CountRow(kRowMidpoint), 6);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), 6);
   EXPECT_EQ(sketch->undoCurrent->prev, before);
   EXPECT_EQ(UndoText(), tool->name + u" (5x)");
   EXPECT_EQ(Selection().size(), 5u);
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(CountRow(kRowMidpoint), 1);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), 1);
 }
 
 TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
   GObj* a = Pt(10, 20);
   GObj* b = Pt(110, 20);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({ab});
   Sketch* tool = nullptr;
   ShortRect extent;
@@ -272,7 +274,7 @@ TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
   std::vector<PointD> positions;
   for (const ToolGiven& given : tool->tool.givens) {
     GObj* copy = ToolObj(tool, given.object);
-    EXPECT_EQ(copy->row, kRowFree);
+    EXPECT_EQ(copy->row, ToIndex(ConstraintRow::Free));
     EXPECT_NE(copy->defined, 0);
     positions.push_back(Pos(copy));
   }
@@ -280,8 +282,8 @@ TEST_F(CustomToolTest, TheCopyOfASelectionKeepsTheGivensWhereTheyStand) {
             [](const PointD& l, const PointD& r) { return l.x < r.x; });
   EXPECT_DOUBLE_EQ(positions[0].x, 10);
   EXPECT_DOUBLE_EQ(positions[1].x, 110);
-  EXPECT_EQ(Step(tool, 2)->row, kRowSegment);
-  EXPECT_EQ(Step(tool, 3)->row, kRowMidpoint);
+  EXPECT_EQ(Step(tool, 2)->row, ToIndex(ConstraintRow::Segment));
+  EXPECT_EQ(Step(tool, 3)->row, ToIndex(ConstraintRow::Midpoint));
   EXPECT_EQ(sketch->tool.StepCount(), 0);
 }
 
@@ -290,9 +292,9 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   GObj* b = Pt(200, 0);
   GObj* c = Pt(100, 0);
   GObj* d = Pt(150, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* circle = Build(kRowCircleCenterPoint, {c, d});
-  GObj* cut = Build(kRowIntersectLineCircle1, {ab, circle});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {c, d});
+  GObj* cut = Build(ConstraintRow::IntersectLineCircle1, {ab, circle});
   Select({a, b, c, d, ab, circle, cut});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -304,7 +306,7 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   GObj* y = Pt(200, 100);
   GObj* z = Pt(100, 100);
   GObj* w = Pt(150, 100);
-  Build(kRowSegment, {y, x});
+  Build(ConstraintRow::Segment, {y, x});
   Select({x, y, z, w});
   std::vector<AppliedStep> applied;
   ASSERT_EQ(ApplyToolToSelection(*sketch, tool, &applied), 0);
@@ -312,7 +314,7 @@ TEST_F(CustomToolTest, AnIntersectionOnASegmentReusedInReverseTakesTheOtherCross
   EXPECT_EQ(applied[0].flags, kStepReused | kStepReversed);
   GObj* made = sketch->At(applied[2].object);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->row, kRowIntersectLineCircle2);
+  EXPECT_EQ(made->row, ToIndex(ConstraintRow::IntersectLineCircle2));
 }
 
 // A hand-made tool whose givens have the genera listed.
@@ -337,9 +339,9 @@ class MatchTest : public CustomToolTest {
 TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
   GObj* p = Pt(1, 1);
   GObj* q = Pt(2, 2);
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
-  GObj* segment = Build(kRowSegment, {Pt(0, 9), Pt(9, 9)});
-  GObj* segment2 = Build(kRowSegment, {Pt(0, 19), Pt(9, 19)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(5, 0)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 9), Pt(9, 9)});
+  GObj* segment2 = Build(ConstraintRow::Segment, {Pt(0, 19), Pt(9, 19)});
   struct Case {
     const char* what;
     std::vector<int32_t> genera;
@@ -432,15 +434,15 @@ TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
 TEST_F(CustomToolTest, ALabelFormulaNamesTheNewObjectAfterItsGiven) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({ab, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
   GObj* step = Step(tool, 1);
   SetUsesLabel(step, true);
   SetLabelByUser(tool, step, u"={1}'", false);
-  GObj* s = Build(kRowSegment, {Pt(0, 10), Pt(50, 10)});
+  GObj* s = Build(ConstraintRow::Segment, {Pt(0, 10), Pt(50, 10)});
   SetLabelByUser(sketch, s, u"s", false);
   Select({s});
   std::vector<AppliedStep> applied;
@@ -474,10 +476,10 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
 // parent template: a hide button takes any object, so its given segments
 // are asked only to be objects.
 TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
-  GObj* s1 = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
-  GObj* s2 = Build(kRowSegment, {Pt(0, 50), Pt(100, 50)});
+  GObj* s1 = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
+  GObj* s2 = Build(ConstraintRow::Segment, {Pt(0, 50), Pt(100, 50)});
   ObjectSpec spec;
-  spec.row = kRowActionButton;
+  spec.row = ToIndex(ConstraintRow::ActionButton);
   spec.classIndex = kClassActionButton;
   spec.genus = 20;
   GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
@@ -589,7 +591,7 @@ TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
       &ScriptViewHooks::show, +[](ToolList*, Sketch* tool) { Seams::Get().shown.push_back(tool); });
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
 
   seams.answer = false;
   Select({a, b, ab});

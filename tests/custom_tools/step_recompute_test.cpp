@@ -25,9 +25,9 @@ class StepRecomputeTest : public ::testing::Test {
     sketch = CreateSketch(nullptr);
   }
   void TearDown() override { DestroySketch(sketch); }
-  GObj* Make(int32_t cls, int32_t row, std::initializer_list<GObj*> parents) {
+  GObj* Make(int32_t cls, ConstraintRow row, std::initializer_list<GObj*> parents) {
     GObj* obj = AllocObjectStorage(*sketch, cls);
-    obj->row = row;
+    obj->row = ToIndex(row);
     HeapHandle block = 0;
     for (GObj* parent : parents)
       sketch->heap.AppendPointer(&block, static_cast<uint32_t>(parent->self));
@@ -40,12 +40,12 @@ class StepRecomputeTest : public ::testing::Test {
 };
 
 TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
-  GObj* source = Make(kClassPoint, 0, {});
-  GObj* rule = Make(kClassIterationRule, 0, {source});
-  GObj* image = Make(kClassIteratedImage, kRowIteratedImage, {source, rule});
-  GObj* otherImage = Make(kClassIteratedImage, kRowIteratedImage, {source, rule});
-  GObj* table = Make(kClassCaption, kRowIterationTable, {rule});
-  GObj* plain = Make(kClassPoint, kRowMidpoint, {rule});
+  GObj* source = Make(kClassPoint, ConstraintRow::Free, {});
+  GObj* rule = Make(kClassIterationRule, ConstraintRow::Free, {source});
+  GObj* image = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source, rule});
+  GObj* otherImage = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source, rule});
+  GObj* table = Make(kClassCaption, ConstraintRow::TableTrace, {rule});
+  GObj* plain = Make(kClassPoint, ConstraintRow::Midpoint, {rule});
 
   struct Case {
     const char* what;
@@ -72,8 +72,8 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
 }
 
 TEST_F(StepRecomputeTest, AnImageWithoutItsCarrierIsOnlyItself) {
-  GObj* source = Make(kClassPoint, 0, {});
-  GObj* image = Make(kClassIteratedImage, kRowIteratedImage, {source});
+  GObj* source = Make(kClassPoint, ConstraintRow::Free, {});
+  GObj* image = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source});
   RecomputeSteppedObject(*sketch, image);
   EXPECT_NE(image->recomputeCount, 0u);
   EXPECT_EQ(source->recomputeCount, 0u);

@@ -74,7 +74,7 @@ class ToolInstantiationTest : public ValueFixture {
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = kRowFree;
+    objectSpec.row = ToIndex(ConstraintRow::Free);
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
@@ -194,7 +194,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   GObj* doubled = Calc("$0*2", {x});
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   SetLabelByUser(sketch, ab, u"s", false);
   ASSERT_GE(ab->label.level, 7);
 
@@ -214,7 +214,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   // The labelled segment's copy is laid out again.
   bool segmentLaidOut = false;
   for (ObjRef ref : calls.laidOut) {
-    segmentLaidOut = segmentLaidOut || ToolObj(copy, ref)->row == kRowSegment;
+    segmentLaidOut = segmentLaidOut || RowOf(*ToolObj(copy, ref)) == ConstraintRow::Segment;
   }
   EXPECT_TRUE(segmentLaidOut);
 

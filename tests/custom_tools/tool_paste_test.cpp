@@ -61,7 +61,7 @@ class ToolPasteTest : public ValueFixture {
 TEST_F(ToolPasteTest, PastedObjectsKeepTheirDependenciesAndMoveTogether) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
-  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {a, b})});
+  GObj* mid = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {a, b})});
   Eval(mid);
   Select({a, b});  // the segment and midpoint come along as dependents
   ShortRect extent;
@@ -83,7 +83,7 @@ TEST_F(ToolPasteTest, PastedObjectsKeepTheirDependenciesAndMoveTogether) {
   const std::vector<GObj*> selected = SelectedObjects();
   EXPECT_EQ(selected.size(), before);
   GObj* newMid = all.back();
-  ASSERT_EQ(newMid->row, kRowMidpoint);
+  ASSERT_EQ(RowOf(*newMid), ConstraintRow::Midpoint);
   EXPECT_NE(newMid, mid);
   EXPECT_NEAR(AsPoint(newMid)->x, AsPoint(mid)->x + 20, 1e-9);
   EXPECT_NEAR(AsPoint(newMid)->y, AsPoint(mid)->y + 20, 1e-9);

@@ -109,8 +109,8 @@ class ToolSteppingTest : public ValueFixture {
   Sketch* MidpointTool() {
     GObj* a = Pt(0, 0);
     GObj* b = Pt(100, 0);
-    GObj* ab = Build(kRowSegment, {a, b});
-    GObj* mid = Build(kRowMidpoint, {ab});
+    GObj* ab = Build(ConstraintRow::Segment, {a, b});
+    GObj* mid = Build(ConstraintRow::Midpoint, {ab});
     Select({a, b, ab, mid});
     Sketch* tool = MakeTool();
     if (tool != nullptr) ShowCustomToolScript(nullptr, tool);
@@ -124,9 +124,9 @@ class ToolSteppingTest : public ValueFixture {
 TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   GObj::SetHiddenState(*sketch, ab, 1, false);
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({a, b, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -137,13 +137,13 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   GObj* x = Pt(0, 50);
   GObj* y = Pt(50, 50);
   Select({x, y});
-  const int32_t segments = CountRow(kRowSegment);
+  const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
   RunToolSteps(sketch, false);
   ASSERT_TRUE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeStepping);
   EXPECT_EQ(TheScriptState().SteppingPosition(), 3);
-  ASSERT_EQ(CountRow(kRowSegment), segments + 1);
-  GObj* made = LastOfRow(kRowSegment);
+  ASSERT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + 1);
+  GObj* made = LastOfRow(ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(made->hidden, 0);  // shown while stepping
   EXPECT_TRUE(IsSelected(made));
   EXPECT_GE(BitMarkCount(*sketch, kLastBitMark), 2);
@@ -152,7 +152,7 @@ TEST_F(ToolSteppingTest, HiddenStepShowsWhileSteppingAndIsHiddenAgainAtTheEnd) {
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(TheScriptState().Mode(), kScriptModeIdle);
   EXPECT_NE(made->hidden, 0);  // hidden again
-  GObj* midpoint = LastOfRow(kRowMidpoint);
+  GObj* midpoint = LastOfRow(ToIndex(ConstraintRow::Midpoint));
   ASSERT_NE(midpoint, mid);
   EXPECT_TRUE(IsSelected(midpoint));
   EXPECT_FALSE(IsSelected(made));
@@ -167,15 +167,15 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
   Sketch* tool = MidpointTool();
   ASSERT_NE(tool, nullptr);
   Select({Pt(0, 50), Pt(50, 50)});
-  const int32_t segments = CountRow(kRowSegment);
-  const int32_t midpoints = CountRow(kRowMidpoint);
+  const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
+  const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(CountRow(kRowSegment), segments + 1);
-  EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);
-  EXPECT_TRUE(IsSelected(LastOfRow(kRowMidpoint)));
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + 1);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), midpoints + 1);
+  EXPECT_TRUE(IsSelected(LastOfRow(ToIndex(ConstraintRow::Midpoint))));
   EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
   EXPECT_EQ(other->firstObject, kNoObject);
   EXPECT_EQ(other->selectionHead, kNoObject);
@@ -185,26 +185,26 @@ TEST_F(ToolSteppingTest, SteppingStaysOnItsSketchWhileAnotherIsCurrent) {
 TEST_F(ToolSteppingTest, RunningAllStepsMakesEveryStep) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({a, b, ab, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
   ShowCustomToolScript(nullptr, tool);
   Select({Pt(0, 50), Pt(50, 50)});
-  const int32_t midpoints = CountRow(kRowMidpoint);
+  const int32_t midpoints = CountRow(ToIndex(ConstraintRow::Midpoint));
   RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(CountRow(kRowMidpoint), midpoints + 1);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), midpoints + 1);
 }
 
 TEST_F(ToolSteppingTest, UndoingAStepMovesThePositionBack) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(0, 100);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* bc = Build(kRowSegment, {b, c});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* bc = Build(ConstraintRow::Segment, {b, c});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({a, b, c, ab, bc, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -231,8 +231,8 @@ TEST_F(ToolSteppingTest, DeletingWhileSteppingAsksAndEndsKeeping) {
   EXPECT_TRUE(shell.asked.empty());
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({a, b, ab, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -248,13 +248,13 @@ TEST_F(ToolSteppingTest, DeletingWhileSteppingAsksAndEndsKeeping) {
   shell.answer = true;
   EXPECT_TRUE(ConfirmDeleteWhileStepping());
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(CountRow(kRowSegment), 2);  // the step made is kept
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 2);  // the step made is kept
 }
 
 TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   Select({a, b, ab});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -263,7 +263,7 @@ TEST_F(ToolSteppingTest, NothingStartsUntilTheSelectionMatchesEveryGiven) {
   RunToolSteps(sketch, false);
   EXPECT_FALSE(ToolSteppingActive());
   EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
-  EXPECT_EQ(CountRow(kRowSegment), 1);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), 1);
 }
 
 TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
@@ -294,13 +294,13 @@ TEST_F(ToolSteppingTest, StartingNeedsTheMemoryReserve) {
     }
     ASSERT_EQ(HasSmallReserve(), c.smallOnly || c.roomForLarge);
     Select({Pt(0, 50), Pt(50, 50)});
-    const int32_t segments = CountRow(kRowSegment);
+    const int32_t segments = CountRow(ToIndex(ConstraintRow::Segment));
     {
       fakes::FailingAllocator noRoom(c.roomForLarge ? 1 << 30 : 0);
       RunToolSteps(sketch, false);
     }
     EXPECT_EQ(ToolSteppingActive(), c.starts);
-    EXPECT_EQ(CountRow(kRowSegment), segments + (c.starts ? 1 : 0));
+    EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Segment)), segments + (c.starts ? 1 : 0));
     if (!c.starts) {
       EXPECT_EQ(BitMarkCount(*sketch, kLastBitMark), 0);
     }
@@ -342,9 +342,9 @@ TEST_F(ToolSteppingTest, AnInterruptStopsAllStepsAfterTheCurrentOne) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
   GObj* c = Pt(0, 100);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* bc = Build(kRowSegment, {b, c});
-  GObj* mid = Build(kRowMidpoint, {ab});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* bc = Build(ConstraintRow::Segment, {b, c});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
   Select({a, b, c, ab, bc, mid});
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
@@ -357,7 +357,7 @@ TEST_F(ToolSteppingTest, AnInterruptStopsAllStepsAfterTheCurrentOne) {
   shell.interrupt = false;
   RunToolSteps(sketch, true);
   EXPECT_FALSE(ToolSteppingActive());
-  EXPECT_EQ(CountRow(kRowMidpoint), 2);
+  EXPECT_EQ(CountRow(ToIndex(ConstraintRow::Midpoint)), 2);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class ClipboardSketchTest : public DocumentFixture {
     made.push_back(tool);
     GObj* a = Pt(*tool, 10, 20);
     GObj* b = Pt(*tool, 110, 20);
-    GObj* ab = Build(*tool, kRowSegment, {a, b});
+    GObj* ab = Build(*tool, ConstraintRow::Segment, {a, b});
     SetLabelByUser(tool, a, u"é", false);
     tool->tool.givens = {ToolGiven{a->self, 4, false}, ToolGiven{b->self, 4, false}};
     tool->tool.steps = {a->self, b->self, ab->self};

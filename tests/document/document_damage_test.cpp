@@ -23,7 +23,7 @@ class DocumentDamageTest : public DocumentFixture {
       Pt(page, 5, 6);
     });
     AddToolWith(document, [](Sketch& tool) {
-      Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+      Build(tool, ConstraintRow::Segment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
     });
     Status status = 0;
     bytes = Save(document, 2, &status);

@@ -350,7 +350,7 @@ TEST_F(DocumentFormatTest, SectionsComeInTheirOrderWithTheirCount) {
   SketchDocument* document = AsDocument();
   AddPageWith(document, [](Sketch&) {});
   AddToolWith(document, [](Sketch& tool) {
-    Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+    Build(tool, ConstraintRow::Segment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
   });
   const uint8_t menu[] = {1, 2, 3};
   ASSERT_EQ(SketchDocument::AddMenu(document, menu), kStatusOk);

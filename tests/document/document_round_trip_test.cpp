@@ -208,22 +208,22 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     GObj* centre = Pt(page, 100, 100);
     GObj* a = Pt(page, 150, 100);
     GObj* b = Pt(page, 100, 20);
-    GObj* byCentre = Build(page, kRowArcCenterPoints, {centre, a, b});
-    GObj* circle = Build(page, kRowCircleCenterPoint, {centre, Pt(page, 300, 100)});
-    Build(page, kRowArcOnCircle, {circle, a, b});
-    GObj* threePoint =
-        Build(page, kRowArcThreePoints, {Pt(page, 0, 0), Pt(page, 50, 50), Pt(page, 100, 0)});
-    Build(page, kRowArcThreePoints,
+    GObj* byCentre = Build(page, ConstraintRow::ArcCenterPoints, {centre, a, b});
+    GObj* circle = Build(page, ConstraintRow::CircleCenterPoint, {centre, Pt(page, 300, 100)});
+    Build(page, ConstraintRow::ArcOnCircle, {circle, a, b});
+    GObj* threePoint = Build(page, ConstraintRow::ArcThreePoints,
+                             {Pt(page, 0, 0), Pt(page, 50, 50), Pt(page, 100, 0)});
+    Build(page, ConstraintRow::ArcThreePoints,
           {Pt(page, 0, 200), Pt(page, 50, 200), Pt(page, 100, 200)});  // straight
     // Opacities the 16-bit field holds exactly.
-    Build(page, kRowSector, {byCentre})->opacity = 1.0f;
-    GObj* segment = Build(page, kRowArcSegment, {threePoint});
+    Build(page, ConstraintRow::Sector, {byCentre})->opacity = 1.0f;
+    GObj* segment = Build(page, ConstraintRow::ArcSegment, {threePoint});
     segment->opacity = 0.2f;
     uint32_t count = 0;
     HeapHandle h = 0;
     ASSERT_EQ(page.heap.AllocCounted(2, &h, 2), 1);
     StoreParameterDouble(page.heap.GetBlockData(h, &count), 0.25);
-    GObj* onArc = Build(page, kRowPointOnPath, {byCentre}, h);
+    GObj* onArc = Build(page, ConstraintRow::PointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
     ObjectSpec spec;
@@ -271,12 +271,12 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   SketchDocumentPtr document = NewDocument();
   first = AddPageWith(document.get(), [](Sketch& page) {
     GObj* value = Calc(page, "0.25", {});
-    GObj* grey = Build(page, kRowDynamicColor, {Pt(page, 10, 10), value},
+    GObj* grey = Build(page, ConstraintRow::DynamicColor, {Pt(page, 10, 10), value},
                        MakeColorParamsBlock(page, ColorParams{kColorKindGrey | kCycleClamp, 0, 1}));
     ASSERT_NE(grey, nullptr);
     EXPECT_EQ(grey->color, 0x003F3F3Fu);
     GObj* hsv =
-        Build(page, kRowDynamicColor,
+        Build(page, ConstraintRow::DynamicColor,
               {Pt(page, 40, 10), value, Calc(page, "1", {}), Calc(page, "0.5", {})},
               MakeColorParamsBlock(page, ColorParams{kColorKindHsv | kCycleBounce, -1.5, 2.5}));
     ASSERT_NE(hsv, nullptr);
@@ -295,7 +295,7 @@ TEST_F(DocumentRoundTripTest, ValueColouredCopiesComeBack) {
   EXPECT_EQ(Dump(page->sketch), before);
   std::vector<GObj*> copies;
   for (GObj* obj : page->sketch->objects) {
-    if (obj != nullptr && obj->row == kRowDynamicColor) copies.push_back(obj);
+    if (obj != nullptr && RowOf(*obj) == ConstraintRow::DynamicColor) copies.push_back(obj);
   }
   ASSERT_EQ(copies.size(), 2u);
   double start = 0;
@@ -346,7 +346,7 @@ TEST_F(DocumentRoundTripTest, PageIdsThatAreMissingOrTakenAreDrawnAfresh) {
 TEST_F(DocumentRoundTripTest, ToolsAreWrittenHeldAndMarkedSavedWithTheDocument) {
   SketchDocumentPtr document = BuildDocument();
   AddToolWith(document.get(), [](Sketch& tool) {
-    Build(tool, kRowSegment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
+    Build(tool, ConstraintRow::Segment, {Pt(tool, 1, 2), Pt(tool, 3, 4)});
   });
   FakeToolList* list = FakeToolHooks::Of(document.get());
   list->flags[0] = 4;  // changed since the last save
@@ -547,7 +547,8 @@ TEST_F(DocumentRoundTripTest, ASaveThroughASymbolicLinkReplacesTheFileItLeadsTo)
 TEST_F(DocumentRoundTripTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewDocumentWhole) {
   SketchDocumentPtr document = NewDocument();
   PageRecord* page = AddPageWith(document.get(), [](Sketch& page) {
-    for (int i = 0; i < 3000; ++i) Build(page, kRowSegment, {Pt(page, i, 1), Pt(page, 2, i)});
+    for (int i = 0; i < 3000; ++i)
+      Build(page, ConstraintRow::Segment, {Pt(page, i, 1), Pt(page, 2, i)});
   });
   auto version = [&](const char16_t* name) {
     SketchSetName(page->sketch, name);
@@ -635,35 +636,37 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     GObj* p = Pt(page, 100, 100);
     GObj* q = Pt(page, 220.5, 110);
     GObj* r = Pt(page, 150, 260.25);
-    GObj* triangle = Build(page, kRowPolygon, {p, q, r});
+    GObj* triangle = Build(page, ConstraintRow::Polygon, {p, q, r});
     uint32_t record[4] = {};
     GetPathClass(kPathPolygon)->EncodeParameter(page, triangle, 0.6, record);
     HeapHandle params = 0;
     ASSERT_EQ(page.heap.AllocCounted(4, &params, 4), 1);
     uint32_t count = 0;
     std::copy(record, record + 4, page.heap.GetBlockData(params, &count));
-    GObj* on = CreateObjectWithDefaults(page, kRowPointOnPath, Block(page, {triangle}), 0, nullptr,
-                                        params, true, false, nullptr);
+    GObj* on =
+        CreateObjectWithDefaults(page, ToIndex(ConstraintRow::PointOnPath), Block(page, {triangle}),
+                                 0, nullptr, params, true, false, nullptr);
     ASSERT_NE(on, nullptr);
     Eval(page, on);
 
     AngleMarkerSpec marker{2, 1};
-    GObj* mark = CreateObjectWithDefaults(page, kRowMarkAngleCw, Block(page, {q, p, r}), 0, &marker,
-                                          0, true, false, nullptr);
+    GObj* mark =
+        CreateObjectWithDefaults(page, ToIndex(ConstraintRow::MarkAngleCw), Block(page, {q, p, r}),
+                                 0, &marker, 0, true, false, nullptr);
     ASSERT_NE(mark, nullptr);
     Eval(page, mark);
-    GObj* side = Build(page, kRowSegment, {p, q});
+    GObj* side = Build(page, ConstraintRow::Segment, {p, q});
     for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
       TickMarkSpec copy = spec;
-      GObj* tick = CreateObjectWithDefaults(page, kRowTickMark, Block(page, {side}), 0, &copy, 0,
-                                            true, false, nullptr);
+      GObj* tick = CreateObjectWithDefaults(page, ToIndex(ConstraintRow::TickMark),
+                                            Block(page, {side}), 0, &copy, 0, true, false, nullptr);
       ASSERT_NE(tick, nullptr);
       Eval(page, tick);
     }
 
     // A free quadrilateral: its vertices are its state.
     ObjectSpec free;
-    free.row = kRowFree;
+    free.row = ToIndex(ConstraintRow::Free);
     free.classIndex = kClassPolygon;
     free.genus = 48;
     GObj* loose =
@@ -719,11 +722,11 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
       Eval(page, obj);
       ASSERT_EQ(obj->defined, 1);
     };
-    axis(kRowAxis, {origin, Pt(page, 140, 300)}, 1, 0);
-    axis(kRowAxis, {origin, Pt(page, 100, 200)}, 0, 1);
-    axis(kRowAxisUnitLength, {origin, Calc(page, "2.5", {})}, 1, 1);
-    axis(kRowUnitCircleAxis, {Build(page, kRowCircleCenterPoint, {origin, Pt(page, 130, 340)})}, 0,
-         0);
+    axis(ToIndex(ConstraintRow::Axis), {origin, Pt(page, 140, 300)}, 1, 0);
+    axis(ToIndex(ConstraintRow::Axis), {origin, Pt(page, 100, 200)}, 0, 1);
+    axis(ToIndex(ConstraintRow::AxisUnitLength), {origin, Calc(page, "2.5", {})}, 1, 1);
+    axis(ToIndex(ConstraintRow::UnitCircleAxis),
+         {Build(page, ConstraintRow::CircleCenterPoint, {origin, Pt(page, 130, 340)})}, 0, 0);
     // A larger text style: its tick labels switch to m x 10^e sooner.
     GObj* last = page.At(page.lastObject);
     ASSERT_TRUE(IsAxis(last));

@@ -214,12 +214,12 @@ class DocumentFixture : public ValueFixture {
     a = Pt(target, 10, 20);
     b = Pt(target, 200, 50.25);
     c = Pt(target, 120.5, 300);
-    segment = Build(target, kRowSegment, {a, b});
-    line = Build(target, kRowLine, {b, c});
-    circle = Build(target, kRowCircleCenterPoint, {a, c});
-    crossing = Build(target, kRowIntersectLineCircle1, {line, circle});
-    length = Measure(target, kRowMeasureLength, {segment});
-    distance = Measure(target, kRowMeasureDistance, {a, c});
+    segment = Build(target, ConstraintRow::Segment, {a, b});
+    line = Build(target, ConstraintRow::Line, {b, c});
+    circle = Build(target, ConstraintRow::CircleCenterPoint, {a, c});
+    crossing = Build(target, ConstraintRow::IntersectLineCircle1, {line, circle});
+    length = Measure(target, ConstraintRow::MeasureLength, {segment});
+    distance = Measure(target, ConstraintRow::MeasureDistance, {a, c});
     twice = Calc(target, "$0*2", {length});
     number = Calc(target, "1+2.5", {});
     number->screenRect = ShortRect{40, 50, 90, 70};
@@ -320,7 +320,7 @@ class DocumentFixture : public ValueFixture {
           // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
           for (int32_t i = 0; i < k->source.count; ++i)
             out.append(" ").append(std::to_string(k->source.tokens[i]));
-          if (obj->row == kRowFree) {
+          if (RowOf(*obj) == ConstraintRow::Free) {
             std::snprintf(buffer, sizeof buffer, " at %d %d %d %d", obj->screenRect.left,
                           obj->screenRect.top, obj->screenRect.right, obj->screenRect.bottom);
           }

@@ -128,7 +128,7 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   ASSERT_EQ(o.objects.size(), 5u);
 
   const Point* a = AsPoint(o.objects[0]);
-  EXPECT_EQ(o.objects[0]->row, kRowFree);
+  EXPECT_EQ(o.objects[0]->row, ToIndex(ConstraintRow::Free));
   EXPECT_DOUBLE_EQ(a->x, 10.0);
   EXPECT_DOUBLE_EQ(a->y, 20.0);
   EXPECT_EQ(o.objects[0]->color, 0xFFFFFFu);  // index 0 untraced: white
@@ -137,7 +137,7 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   EXPECT_EQ(o.objects[1]->hidden, 1);
   EXPECT_EQ(o.objects[1]->color, 0x0000FFu);  // sketch colours: 0x00BBGGRR
 
-  EXPECT_EQ(o.objects[2]->row, kRowSegment);
+  EXPECT_EQ(o.objects[2]->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(o.objects[2]->classIndex, kClassStraight);
   EXPECT_EQ(o.objects[2]->lineWidth, 2);
   EXPECT_EQ(o.objects[2]->lineStyle, 2);
@@ -145,11 +145,11 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   EXPECT_EQ(ParentAt(*o.page, o.objects[2], 0), o.objects[0]);
   EXPECT_EQ(ParentAt(*o.page, o.objects[2], 1), o.objects[1]);
 
-  EXPECT_EQ(o.objects[3]->row, kRowCircleCenterPoint);
+  EXPECT_EQ(o.objects[3]->row, ToIndex(ConstraintRow::CircleCenterPoint));
   EXPECT_EQ(o.objects[3]->traced, 1);
   EXPECT_NEAR(AsCircle(o.objects[3])->radius, std::hypot(190.0, 30.0), 1e-9);
 
-  EXPECT_EQ(o.objects[4]->row, kRowMidpoint);
+  EXPECT_EQ(o.objects[4]->row, ToIndex(ConstraintRow::Midpoint));
   EXPECT_DOUBLE_EQ(AsPoint(o.objects[4])->x, 105.0);
   EXPECT_DOUBLE_EQ(AsPoint(o.objects[4])->y, 35.0);
   EXPECT_EQ(SketchDocument::IsModified(o.document.get()), 1);
@@ -179,7 +179,7 @@ TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << version;
     ASSERT_EQ(o.objects.size(), 7u) << version;
     EXPECT_EQ(o.objects[3]->classIndex, kClassPolygon);
-    EXPECT_EQ(o.objects[3]->row, kRowPolygon);
+    EXPECT_EQ(o.objects[3]->row, ToIndex(ConstraintRow::Polygon));
     EXPECT_FLOAT_EQ(o.objects[3]->opacity, AppPreferences().legacyInteriorOpacity);
     EXPECT_EQ(o.objects[5]->classIndex, kClassCircleInterior);
     EXPECT_FLOAT_EQ(o.objects[5]->opacity, AppPreferences().legacyInteriorOpacity);
@@ -662,7 +662,7 @@ TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     GObj* made = o.objects[6];
     EXPECT_EQ(made->classIndex, kClassLocus);
-    EXPECT_EQ(made->row, kRowLocus);
+    EXPECT_EQ(made->row, ToIndex(ConstraintRow::Locus));
     EXPECT_EQ(made->color, 0x0000FFu);
     EXPECT_EQ(ParentAt(*o.page, made, 0), o.objects[5]);
     EXPECT_EQ(ParentAt(*o.page, made, 1), o.objects[2]);
@@ -711,8 +711,10 @@ TEST_F(LegacyReaderTest, TheFilesCoordinateSystemIsMarkedAndItsAxisCrossingsExch
     EXPECT_EQ(read->classIndex, kClassCoordSystem);
     EXPECT_EQ(MarkedSlotObject(*PageSketch(o.document, 0), kSlotCoordSystem), read) << bigEndian;
     EXPECT_EQ(PageSketch(o.document, 0)->snapToGrid, 1);
-    EXPECT_EQ(o.objects[7]->row, 12) << "the axis crossing counts the other way";
-    EXPECT_EQ(o.objects[8]->row, 11) << "a segment's crossing keeps its row";
+    EXPECT_EQ(RowOf(*o.objects[7]), ConstraintRow::IntersectLineCircle2)
+        << "the axis crossing counts the other way";
+    EXPECT_EQ(RowOf(*o.objects[8]), ConstraintRow::IntersectLineCircle1)
+        << "a segment's crossing keeps its row";
   }
 }
 
@@ -725,7 +727,7 @@ TEST_F(LegacyReaderTest, ArcsOfOldCodesOpen) {
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 4u);
     EXPECT_EQ(o.objects[3]->classIndex, kClassArc);
-    EXPECT_EQ(o.objects[3]->row, 93);
+    EXPECT_EQ(RowOf(*o.objects[3]), ConstraintRow::ArcThreePoints);
     EXPECT_EQ(o.objects[3]->defined, 1);
   }
 }

@@ -17,9 +17,9 @@ class LocusDocumentTest : public DocumentFixture {
  protected:
   // The midpoint of a point riding a circle and a fixed point, and its locus.
   static void BuildLocus(Sketch& in) {
-    GObj* path = Build(in, kRowCircleCenterPoint, {Pt(in, 100, 100), Pt(in, 150, 100)});
-    GObj* driver = Build(in, kRowPointOnPath, {path}, Params(in, {1.0, 0.0}));
-    GObj* traced = Build(in, kRowMidpoint, {driver, Pt(in, 0, 0)});
+    GObj* path = Build(in, ConstraintRow::CircleCenterPoint, {Pt(in, 100, 100), Pt(in, 150, 100)});
+    GObj* driver = Build(in, ConstraintRow::PointOnPath, {path}, Params(in, {1.0, 0.0}));
+    GObj* traced = Build(in, ConstraintRow::Midpoint, {driver, Pt(in, 0, 0)});
     uint16_t created = 0;
     ASSERT_NE(CreateLocus(in, path, false, traced, driver, &created), nullptr);
   }

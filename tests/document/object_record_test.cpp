@@ -234,8 +234,8 @@ TEST_F(ObjectRecordTest, EachHeaderFieldIsTakenWhenTheRecordHoldsItWhole) {
 TEST_F(ObjectRecordTest, APointOnAPathWhoseBlockNamesNoPathIsDroppedAlone) {
   SketchDocumentPtr document = NewDocument();
   AddPageWith(document.get(), [](Sketch& page) {
-    GObj* s = Build(page, kRowSegment, {Pt(page, 0, 0), Pt(page, 10, 0)});
-    Build(page, kRowPointOnPath, {s}, Params(page, {0.25}));
+    GObj* s = Build(page, ConstraintRow::Segment, {Pt(page, 0, 0), Pt(page, 10, 0)});
+    Build(page, ConstraintRow::PointOnPath, {s}, Params(page, {0.25}));
     Pt(page, 7, 7);
   });
   Status status = 0;
@@ -273,7 +273,7 @@ TEST_F(ObjectRecordTest, ObjectsTheOldestFormatCannotHoldAreLeftOutWithTheirDepe
     GObj* held = Pt(page, 1, 1);
     held->genus = GenusFromFileCode(64);  // a genus the oldest format lacks
     GObj* other = Pt(page, 2, 2);
-    Build(page, kRowSegment, {held, other});
+    Build(page, ConstraintRow::Segment, {held, other});
   });
   Status status = 0;
   const std::vector<uint8_t> old = Save(document.get(), 0, &status);

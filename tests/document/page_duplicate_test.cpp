@@ -44,7 +44,7 @@ TEST_F(PageDuplicateTest, TheCopyHoldsTheSameObjectsAndTitleUnderANewId) {
 TEST_F(PageDuplicateTest, APageIsCopiedFromItsOwnSketch) {
   SketchDocument* document = AsDocument();
   PageRecord* second = AddPageWith(document, [](Sketch& page) {
-    Build(page, kRowSegment, {Pt(page, 5, 6), Pt(page, 70, 80)});
+    Build(page, ConstraintRow::Segment, {Pt(page, 5, 6), Pt(page, 70, 80)});
     SketchSetName(&page, u"第二页");
   });
   const size_t firstObjects = ObjectCount(sketch);

@@ -54,7 +54,7 @@ class PictureRecordTest : public DocumentFixture {
     const auto words = static_cast<uint32_t>(sizeof block / 4);
     EXPECT_EQ(sketch->heap.AllocCounted(words, &h, words), 1);
     std::memcpy(sketch->heap.GetBlockData(h, nullptr), &block, sizeof block);
-    return Build(33, {picture, centre}, h);
+    return Build(ConstraintRow::RotateFixed, {picture, centre}, h);
   }
   // The pictures of the loaded document's first page, in list order.
   std::vector<Picture*> LoadedPictures(const std::vector<uint8_t>& bytes, LoadResult* result) {

@@ -55,7 +55,7 @@ class ToolDocumentTest : public DocumentFixture {
       GObj* a = Pt(made, 1, 2);
       GObj* b = Pt(made, 3, 4);
       GObj* c = Pt(made, 5, 6);
-      GObj* ab = Build(made, kRowSegment, {a, b});
+      GObj* ab = Build(made, ConstraintRow::Segment, {a, b});
       SetLabelByUser(tool, a, u"A", false);
       SetLabelByUser(tool, b, u"B", false);
       SetLabelByUser(tool, c, u"C", false);
@@ -101,7 +101,7 @@ TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
   EXPECT_FALSE(UsesLabel(ToolObj(tool, tool->tool.givens[1].object)));
   for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, 4);
   ASSERT_EQ(tool->tool.StepCount(), 4);
-  EXPECT_EQ(ToolObj(tool, tool->tool.steps[3])->row, kRowSegment);
+  EXPECT_EQ(ToolObj(tool, tool->tool.steps[3])->row, ToIndex(ConstraintRow::Segment));
   for (int32_t k = 0; k < tool->tool.StepCount(); ++k) {
     EXPECT_EQ(ToolObj(tool, tool->tool.steps[static_cast<size_t>(k)])->givenIndex, k);
   }

@@ -28,9 +28,11 @@ TEST_F(TransformationRecordTest, ImagesWithParameterBlocksComeBack) {
   GObj* centre = Pt(100, 100);
   GObj* p = Pt(150, 120);
   const AngleBlock angle{-std::sin(0.5), std::cos(0.5), 0.5, 0, 0};
-  GObj* rotated = Build(33, {p, centre}, ParamBlock(*sketch, &angle, sizeof angle));
+  GObj* rotated =
+      Build(ConstraintRow::RotateFixed, {p, centre}, ParamBlock(*sketch, &angle, sizeof angle));
   DistanceBlock shifts[2] = {{40.0, 40.0, 0, 0}, {-25.0, -25.0, 0, 0}};
-  GObj* moved = Build(21, {p}, ParamBlock(*sketch, shifts, sizeof shifts));
+  GObj* moved =
+      Build(ConstraintRow::TranslateRectFixed, {p}, ParamBlock(*sketch, shifts, sizeof shifts));
   ASSERT_TRUE(rotated->defined);
   ASSERT_TRUE(moved->defined);
   const PointD rotatedAt{AsPoint(rotated)->x, AsPoint(rotated)->y};
@@ -41,7 +43,7 @@ TEST_F(TransformationRecordTest, ImagesWithParameterBlocksComeBack) {
   Sketch* page = PageSketch(loaded, 0);
   int32_t images = 0;
   for (GObj* obj = page->At(page->firstObject); obj != nullptr; obj = page->At(obj->next)) {
-    if (obj->row == 33) {
+    if (RowOf(*obj) == ConstraintRow::RotateFixed) {
       ++images;
       uint32_t count = 0;
       const uint32_t* words = page->heap.GetBlockData(obj->params, &count);
@@ -54,7 +56,7 @@ TEST_F(TransformationRecordTest, ImagesWithParameterBlocksComeBack) {
       GObj::Recompute(*page, obj, nullptr, false);
       EXPECT_DOUBLE_EQ(AsPoint(obj)->x, rotatedAt.x);
       EXPECT_DOUBLE_EQ(AsPoint(obj)->y, rotatedAt.y);
-    } else if (obj->row == 21) {
+    } else if (RowOf(*obj) == ConstraintRow::TranslateRectFixed) {
       ++images;
       GObj::Recompute(*page, obj, nullptr, false);
       EXPECT_DOUBLE_EQ(AsPoint(obj)->x, 190.0);

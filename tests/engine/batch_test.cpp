@@ -60,7 +60,7 @@ TEST_F(BatchTest, AFailingGeneratorRollsBackTheWholeBatch) {
   GObj* b = FreePoint();
   GObj::SetHiddenState(*sketch, b, kHiddenByUser, false);
   GObj::SetHiddenState(*sketch, b, kShown, false);  // shown by the batch's own step
-  GObj* fresh = Make(kRowMidpoint, {a, b});
+  GObj* fresh = Make(ConstraintRow::Midpoint, {a, b});
   const ObjRef freshRef = fresh->self;
   BatchPlan plan{{fresh, b, a}, {kCreatedForList, kShownForList, kExistingObject}, 2};
   EXPECT_EQ(CreateObjectBatch(*sketch, true, false, 3, &PlanGenerator, &CreationRollback, &plan, 0),
@@ -76,14 +76,14 @@ TEST_F(BatchTest, AFailingGeneratorRollsBackTheWholeBatch) {
 TEST_F(BatchTest, ABatchOnAnotherSketchRollsBackInThatSketch) {
   GObj* hereA = FreePoint();
   GObj* hereB = FreePoint();
-  GObj* hereM = Make(kRowMidpoint, {hereA, hereB});
+  GObj* hereM = Make(ConstraintRow::Midpoint, {hereA, hereB});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);
   GObj::SetHiddenState(*other, b, kHiddenByUser, false);
   GObj::SetHiddenState(*other, b, kShown, false);
-  GObj* fresh = Make(*other, kRowMidpoint, {a, b});
+  GObj* fresh = Make(*other, ConstraintRow::Midpoint, {a, b});
   ASSERT_EQ(fresh->self, hereM->self);
   const ObjRef freshRef = fresh->self;
   BatchPlan plan{{fresh, b, a}, {kCreatedForList, kShownForList, kExistingObject}, 2};
@@ -104,8 +104,8 @@ TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   a->defined = b->defined = 1;
-  GObj* m = Make(kRowMidpoint, {a, b});
-  GObj* n = Make(kRowMidpoint, {m, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* n = Make(ConstraintRow::Midpoint, {m, b});
   SelectObject(*sketch, a);
   BatchPlan plan{{m, n}, {kCreatedForList, kCreatedForList}};
   EXPECT_EQ(CreateObjectBatch(*sketch, true, false, 2, &PlanGenerator, &CreationRollback, &plan,
@@ -131,8 +131,8 @@ TEST_F(BatchTest, ReusedShownObjectsRecordNothing) {
 TEST_F(BatchTest, HidingParentsWithStateFourLeavesTheHiddenCount) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = Make(kRowSegment, {a, b});
-  GObj* onSeg = Make(kRowPointOnPath, {seg});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
+  GObj* onSeg = Make(ConstraintRow::PointOnPath, {seg});
   BatchPlan plan{{onSeg}, {kCreatedForList}};
   ASSERT_NE(CreateObjectBatch(*sketch, false, true, 1, &PlanGenerator, &CreationRollback, &plan, 0),
             nullptr);
@@ -149,8 +149,8 @@ TEST_F(BatchTest, CommittingACreationListNamesTheCommonGenus) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   HeapHandle list = 0;
-  GObj* m = Make(kRowMidpoint, {a, b});
-  GObj* n = Make(kRowSegment, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* n = Make(ConstraintRow::Segment, {a, b});
   ASSERT_EQ(AddToCreationList(*sketch, &list, &m, kCreatedForList), 1);
   ASSERT_EQ(AddToCreationList(*sketch, &list, &n, kCreatedForList), 1);
   GObj* again = m;
@@ -167,15 +167,15 @@ TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
   uint16_t status = 0;
-  GObj* seg = CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true,
-                                       true, &status);
+  GObj* seg = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), Block({a, b}), 0,
+                                       nullptr, 0, true, true, &status);
   ASSERT_NE(seg, nullptr);
   EXPECT_EQ(StepKinds(),
             (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
   UndoRecord* first = sketch->undoCurrent;
   // The same segment again: reused and shown, nothing recorded.
-  EXPECT_EQ(CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true, true,
-                                     &status),
+  EXPECT_EQ(CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), Block({a, b}), 0,
+                                     nullptr, 0, true, true, &status),
             seg);
   EXPECT_EQ(sketch->undoCurrent, first);
 }
@@ -183,8 +183,8 @@ TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
 TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = CreateObjectWithDefaults(*sketch, kRowSegment, Block({a, b}), 0, nullptr, 0, true,
-                                       true, nullptr);
+  GObj* seg = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), Block({a, b}), 0,
+                                       nullptr, 0, true, true, nullptr);
   const ObjRef segRef = seg->self;
   // Undo by hand: the step goes to the redo side and its object is unlinked.
   GObj::UnlinkFromSketch(*sketch, seg);

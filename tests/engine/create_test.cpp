@@ -31,7 +31,7 @@ int32_t CountOf(const Sketch& in, HeapHandle block, const GObj* obj) {
 TEST_F(CreateTest, FreePointIsLinkedIntoListAndRing) {
   GObj* a = FreePoint(1, 2);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->row, kRowFree);
+  EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(a->classIndex, kClassPoint);
   EXPECT_EQ(ListOrder(), std::vector<GObj*>{a});
   EXPECT_EQ(Ring(11), std::vector<GObj*>{a});
@@ -42,18 +42,18 @@ TEST_F(CreateTest, SegmentAndItsReverseAreOneObject) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   uint16_t status = 99;
-  GObj* ab = Make(kRowSegment, {a, b}, 0, &status);
+  GObj* ab = Make(ConstraintRow::Segment, {a, b}, 0, &status);
   ASSERT_NE(ab, nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ab->genus, 14);
-  EXPECT_EQ(Make(kRowSegment, {b, a}, 0, &status), ab);
+  EXPECT_EQ(Make(ConstraintRow::Segment, {b, a}, 0, &status), ab);
   EXPECT_EQ(status, kCreateReused | kCreateReversed);
 
   GObj::SetHiddenState(*sketch, ab, kHiddenByUser, false);
-  EXPECT_EQ(Make(kRowSegment, {a, b}, 2, &status), ab);  // auxiliary request
+  EXPECT_EQ(Make(ConstraintRow::Segment, {a, b}, 2, &status), ab);  // auxiliary request
   EXPECT_EQ(status, kCreateReused);
   EXPECT_EQ(ab->hidden, kHiddenByUser);
-  EXPECT_EQ(Make(kRowSegment, {a, b}, 0, &status), ab);  // shown request
+  EXPECT_EQ(Make(ConstraintRow::Segment, {a, b}, 0, &status), ab);  // shown request
   EXPECT_EQ(status, kCreateReused | kCreateReshown);
   EXPECT_EQ(ab->hidden, 0);
   EXPECT_EQ(sketch->hiddenCount, 0);
@@ -64,10 +64,10 @@ TEST_F(CreateTest, TranslationByAVectorFromThePreImageIsTheVectorEnd) {
   GObj* p = FreePoint();
   GObj* q = FreePoint();
   uint16_t status = 0;
-  EXPECT_EQ(Make(20, {p, p, q}, 0, &status), q);
+  EXPECT_EQ(Make(ConstraintRow::TranslateByVector, {p, p, q}, 0, &status), q);
   EXPECT_EQ(status, kCreateReused);
   GObj* r = FreePoint();
-  EXPECT_EQ(Make(20, {r, q, q}, 0, &status), r);
+  EXPECT_EQ(Make(ConstraintRow::TranslateByVector, {r, q, q}, 0, &status), r);
 }
 
 HeapHandle AngleBlock(Sketch& in, double degrees) {
@@ -82,23 +82,25 @@ HeapHandle AngleBlock(Sketch& in, double degrees) {
 TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
   GObj* p = FreePoint(10, 0);
   GObj* c = FreePoint();
-  GObj* once = CreateObjectWithDefaults(*sketch, 33, Block({p, c}), 0, nullptr,
-                                        AngleBlock(*sketch, 120), true, false, nullptr);
+  GObj* once = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block({p, c}),
+                                        0, nullptr, AngleBlock(*sketch, 120), true, false, nullptr);
   ASSERT_NE(once, nullptr);
   EXPECT_NE(once, p);
   EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
-  GObj* twice = CreateObjectWithDefaults(*sketch, 33, Block({once, c}), 0, nullptr,
-                                         AngleBlock(*sketch, 100), true, false, nullptr);
+  GObj* twice =
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block({once, c}), 0,
+                               nullptr, AngleBlock(*sketch, 100), true, false, nullptr);
   ASSERT_NE(twice, nullptr);
   EXPECT_NE(twice, p);
   uint16_t status = 0;
-  EXPECT_EQ(CreateObjectWithDefaults(*sketch, 33, Block({twice, c}), 0, nullptr,
-                                     AngleBlock(*sketch, 140), true, false, &status),
-            p);
+  EXPECT_EQ(
+      CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block({twice, c}), 0,
+                               nullptr, AngleBlock(*sketch, 140), true, false, &status),
+      p);
   EXPECT_EQ(status, kCreateReused);
   // The same rotation again is the existing image.
-  EXPECT_EQ(CreateObjectWithDefaults(*sketch, 33, Block({p, c}), 0, nullptr,
-                                     AngleBlock(*sketch, 120), true, false, &status),
+  EXPECT_EQ(CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block({p, c}), 0,
+                                     nullptr, AngleBlock(*sketch, 120), true, false, &status),
             once);
 }
 
@@ -106,10 +108,10 @@ TEST_F(CreateTest, IntersectionOfTwoSegmentsSharingAnEndIsThatEnd) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* c = FreePoint();
-  GObj* ab = Make(kRowSegment, {a, b});
-  GObj* ac = Make(kRowSegment, {a, c});
+  GObj* ab = Make(ConstraintRow::Segment, {a, b});
+  GObj* ac = Make(ConstraintRow::Segment, {a, c});
   uint16_t status = 0;
-  EXPECT_EQ(Make(9, {ab, ac}, 0, &status), a);
+  EXPECT_EQ(Make(ConstraintRow::IntersectStraights, {ab, ac}, 0, &status), a);
   EXPECT_EQ(status, kCreateReused);
   EXPECT_EQ(IncidentByConstruction(*sketch, ab, a), 1);
   EXPECT_EQ(IncidentByConstruction(*sketch, a, ab), 0);
@@ -120,36 +122,36 @@ TEST_F(CreateTest, IntersectionOfTwoSegmentsSharingAnEndIsThatEnd) {
 // the one identical construction, whichever parent's list is searched.
 TEST_F(CreateTest, IdenticalConstructionOnABusyFirstParentIsStillFound) {
   GObj* hub = FreePoint();
-  for (int i = 0; i < 40; ++i) Make(kRowSegment, {hub, FreePoint(i, 1)});
+  for (int i = 0; i < 40; ++i) Make(ConstraintRow::Segment, {hub, FreePoint(i, 1)});
   GObj* p = FreePoint(5, 5);
-  GObj* segment = Make(kRowSegment, {p, hub});
-  GObj* circle = Make(kRowCircleCenterPoint, {hub, p});
-  GObj* otherCircle = Make(kRowCircleCenterPoint, {p, hub});
+  GObj* segment = Make(ConstraintRow::Segment, {p, hub});
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {hub, p});
+  GObj* otherCircle = Make(ConstraintRow::CircleCenterPoint, {p, hub});
   ASSERT_NE(circle, otherCircle);
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     GObj* first;
     GObj* second;
     GObj* expected;
     uint16_t status;
   };
   const Case cases[] = {
-      {kRowSegment, hub, p, segment, kCreateReused | kCreateReversed},
-      {kRowSegment, p, hub, segment, kCreateReused},
-      {kRowCircleCenterPoint, hub, p, circle, kCreateReused},
-      {kRowCircleCenterPoint, p, hub, otherCircle, kCreateReused},
+      {ConstraintRow::Segment, hub, p, segment, kCreateReused | kCreateReversed},
+      {ConstraintRow::Segment, p, hub, segment, kCreateReused},
+      {ConstraintRow::CircleCenterPoint, hub, p, circle, kCreateReused},
+      {ConstraintRow::CircleCenterPoint, p, hub, otherCircle, kCreateReused},
   };
   for (const Case& c : cases) {
     uint16_t status = 99;
-    EXPECT_EQ(Make(c.row, {c.first, c.second}, 0, &status), c.expected) << c.row;
-    EXPECT_EQ(status, c.status) << c.row;
+    EXPECT_EQ(Make(c.row, {c.first, c.second}, 0, &status), c.expected) << ToIndex(c.row);
+    EXPECT_EQ(status, c.status) << ToIndex(c.row);
   }
   const size_t before = ListOrder().size();
-  GObj* fresh = Make(kRowMidpoint, {segment});
-  EXPECT_EQ(Make(kRowMidpoint, {segment}), fresh);
+  GObj* fresh = Make(ConstraintRow::Midpoint, {segment});
+  EXPECT_EQ(Make(ConstraintRow::Midpoint, {segment}), fresh);
   GObj* q = FreePoint(7, 7);
   uint16_t status = 99;
-  GObj* newCircle = Make(kRowCircleCenterPoint, {hub, q}, 0, &status);
+  GObj* newCircle = Make(ConstraintRow::CircleCenterPoint, {hub, q}, 0, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(newCircle, circle);
   EXPECT_EQ(ListOrder().size(), before + 3);
@@ -160,10 +162,10 @@ TEST_F(CreateTest, IdenticalConstructionOnABusyFirstParentIsStillFound) {
 // shorter and names them in the other order.
 TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   GObj* hub = FreePoint();
-  for (int i = 0; i < 10; ++i) Make(kRowCircleCenterPoint, {hub, FreePoint(i, 2)});
+  for (int i = 0; i < 10; ++i) Make(ConstraintRow::CircleCenterPoint, {hub, FreePoint(i, 2)});
   GObj* p = FreePoint(3, 3);
   ObjectSpec spec;
-  spec.row = kRowCircleCenterPoint;
+  spec.row = ToIndex(ConstraintRow::CircleCenterPoint);
   spec.classIndex = kClassCircle;
   GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
                                         false, nullptr, false);
@@ -177,29 +179,29 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   uint32_t* items = sketch->heap.GetBlockData(p->dependents, &count);
   ASSERT_EQ(count, 2u);
   std::swap(items[0], items[1]);
-  EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), first);
+  EXPECT_EQ(Make(ConstraintRow::CircleCenterPoint, {hub, p}), first);
   // Reordering the first parent's list changes the answer.
   items = sketch->heap.GetBlockData(hub->dependents, &count);
   ASSERT_EQ(count, 12u);
   std::swap(items[10], items[11]);
-  EXPECT_EQ(Make(kRowCircleCenterPoint, {hub, p}), second);
+  EXPECT_EQ(Make(ConstraintRow::CircleCenterPoint, {hub, p}), second);
 }
 
 TEST_F(CreateTest, RowWithoutParentsBecomesFree) {
-  GObj* m = Make(kRowMidpoint, {});
+  GObj* m = Make(ConstraintRow::Midpoint, {});
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->row, kRowFree);
+  EXPECT_EQ(m->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(m->parents, 0u);
 }
 
 TEST_F(CreateTest, ParentListedTwiceIsRegisteredTwiceAndReleasedTwice) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* odd = Make(kRowPolygon, {a, b, a});
+  GObj* odd = Make(ConstraintRow::Polygon, {a, b, a});
   ASSERT_NE(odd, nullptr);
   EXPECT_EQ(CountOf(*sketch, a->dependents, odd), 2);
   EXPECT_EQ(CountOf(*sketch, b->dependents, odd), 1);
-  GObj* keep = Make(kRowSegment, {a, b});
+  GObj* keep = Make(ConstraintRow::Segment, {a, b});
   GObj::Destroy(*sketch, odd, true, true);
   EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 1);
   EXPECT_EQ(CountOf(*sketch, a->dependents, keep), 1);
@@ -210,9 +212,9 @@ TEST_F(CreateTest, InteriorsKeepTheirStackingOrderAcrossUnlinkAndRelink) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* c = FreePoint();
-  GObj* p1 = Make(kRowPolygon, {a, b, c});
-  GObj* p2 = Make(kRowPolygon, {b, c, a});
-  GObj* p3 = Make(kRowPolygon, {c, a, b});
+  GObj* p1 = Make(ConstraintRow::Polygon, {a, b, c});
+  GObj* p2 = Make(ConstraintRow::Polygon, {b, c, a});
+  GObj* p3 = Make(ConstraintRow::Polygon, {c, a, b});
   ASSERT_EQ(Ring(1), (std::vector<GObj*>{p1, p2, p3}));
   EXPECT_EQ(p1->labelNumber, 0);
   EXPECT_EQ(p3->labelNumber, 2);
@@ -228,10 +230,10 @@ TEST_F(CreateTest, InteriorsKeepTheirStackingOrderAcrossUnlinkAndRelink) {
 TEST_F(CreateTest, PointRingPutsPointsOnPathsLastAndFreePointsBeforeThem) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* ab = Make(kRowSegment, {a, b});
-  GObj* onPath = Make(kRowPointOnPath, {ab});
+  GObj* ab = Make(ConstraintRow::Segment, {a, b});
+  GObj* onPath = Make(ConstraintRow::PointOnPath, {ab});
   GObj* c = FreePoint();
-  GObj* mid = Make(kRowMidpoint, {a, b});
+  GObj* mid = Make(ConstraintRow::Midpoint, {a, b});
   // Painted from the head: derived points first, free points, then points on paths.
   EXPECT_EQ(Ring(11), (std::vector<GObj*>{mid, a, b, c, onPath}));
 }
@@ -239,9 +241,9 @@ TEST_F(CreateTest, PointRingPutsPointsOnPathsLastAndFreePointsBeforeThem) {
 TEST_F(CreateTest, StraightRingPutsSegmentsLastAndRaysBeforeThem) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = Make(kRowSegment, {a, b});
-  GObj* ray = Make(72, {a, b});
-  GObj* line = Make(71, {a, b});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
+  GObj* ray = Make(ConstraintRow::Ray, {a, b});
+  GObj* line = Make(ConstraintRow::Line, {a, b});
   EXPECT_EQ(Ring(5), (std::vector<GObj*>{line, ray, seg}));
 }
 
@@ -251,7 +253,7 @@ TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
   };
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  EXPECT_EQ(Make(3, {a, b}), nullptr);
+  EXPECT_EQ(Make(ConstraintRow::CircleCenterPoint, {a, b}), nullptr);
   EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 0);
   EXPECT_EQ(ListOrder().size(), 2u);
 }
@@ -262,7 +264,7 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   HeapHandle parents = Block({a, b});
   // Records come from the sketch's chunks: use up the spare ones of a
   // segment's size, so that the segment needs memory that is refused.
-  GObj* trial = Make(kRowSegment, {a, b});
+  GObj* trial = Make(ConstraintRow::Segment, {a, b});
   ASSERT_NE(trial, nullptr);
   const uint32_t size = trial->allocatedSize;
   GObj::Destroy(*sketch, trial, true, true);
@@ -271,8 +273,8 @@ TEST_F(CreateTest, OutOfMemoryLeavesNoPartialObject) {
   FreeReserves();
   {
     fakes::FailingAllocator fail(0);
-    EXPECT_EQ(CreateObjectWithDefaults(*sketch, kRowSegment, parents, 0, nullptr, 0, true, false,
-                                       nullptr),
+    EXPECT_EQ(CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), parents, 0,
+                                       nullptr, 0, true, false, nullptr),
               nullptr);
   }
   EXPECT_EQ(sketch->heap.GetBlockInfo(a->dependents).count, 0);
@@ -311,7 +313,7 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
   sketch->defaults.colors[2] = 0x111111;
   GObj* a = FreePoint(1, 2);
   GObj* b = FreePoint(3, 4);
-  GObj* ab = Make(kRowSegment, {a, b});
+  GObj* ab = Make(ConstraintRow::Segment, {a, b});
   ASSERT_NE(ab, nullptr);
   SelectObject(*sketch, ab);
   const SketchState before = StateOf(*sketch);
@@ -324,18 +326,18 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
   ASSERT_NE(q, nullptr);
   ASSERT_EQ(p->self, a->self);  // the same handles as in the current sketch
   uint16_t status = 99;
-  GObj* pq = Make(*other, kRowSegment, {p, q}, 0, &status);
+  GObj* pq = Make(*other, ConstraintRow::Segment, {p, q}, 0, &status);
   ASSERT_NE(pq, nullptr);
   EXPECT_NE(pq, ab);  // a search in the current sketch would have found ab
   EXPECT_EQ(status, 0);
   EXPECT_EQ(pq->color, 0xabcdefu);  // the defaults of the sketch it is made in
-  EXPECT_EQ(Make(*other, kRowSegment, {q, p}, 0, &status), pq);
+  EXPECT_EQ(Make(*other, ConstraintRow::Segment, {q, p}, 0, &status), pq);
   EXPECT_EQ(status, kCreateReused | kCreateReversed);
   EXPECT_EQ(ParentAt(*other, pq, 1), q);
   EXPECT_EQ(other->heap.IndexOf(p->dependents, static_cast<uint32_t>(pq->self)), 0);
 
   // A creation list rolled back in the other sketch destroys its entry there.
-  GObj* qp = Make(*other, kRowMidpoint, {q, p});
+  GObj* qp = Make(*other, ConstraintRow::Midpoint, {q, p});
   ASSERT_NE(qp, nullptr);
   HeapHandle list = 0;
   ASSERT_EQ(AddToCreationList(*other, &list, &qp, kCreatedForList), 1);
@@ -386,7 +388,8 @@ TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
   p->color = 0x123456;
   p->pointStyle = 3;
   GObj* q = FreePoint();
-  GObj* image = Make(20, {p, q, FreePoint()});  // translation: colour from parent 0
+  GObj* image = Make(ConstraintRow::TranslateByVector,
+                     {p, q, FreePoint()});  // translation: colour from parent 0
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->color, 0x123456u);
   EXPECT_EQ(image->pointStyle, 3);
@@ -411,7 +414,7 @@ TEST_F(CreateTest, LinkingOrUnlinkingTwiceLeavesTheListsAlone) {
 TEST_F(CreateTest, RelinkAfterParentsMovesTheObjectBehindItsLastParent) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
   GObj* c = FreePoint();
   // Re-parent the segment onto c by hand, as redefinition does.
   GObj::DetachFromParents(*sketch, seg);

@@ -174,7 +174,7 @@ TEST_F(DragPlanTest, GrabbingAPointAndItsSegmentMovesBothEnds) {
 TEST_F(DragPlanTest, TheImageOfAMidpointMovesTheMidpointsEndsInTheImagesGroup) {
   GObj* E = Named("E", FreePoint(100, 0));
   GObj* F = Named("F", FreePoint(110, 0));
-  GObj* K = Named("K", Make(kRowTranslateByVector, {m, E, F}));
+  GObj* K = Named("K", Make(ConstraintRow::TranslateByVector, {m, E, F}));
   MovePlanEntry* entries = nullptr;
   MarkedObject* list = nullptr;
   ASSERT_EQ(PlanDrag(*sketch, kDragTranslate, Chain({K}), &entries, &list), 1);
@@ -196,7 +196,7 @@ TEST_F(DragPlanTest, TheImageOfAMidpointMovesTheMidpointsEndsInTheImagesGroup) {
 }
 
 TEST_F(DragPlanTest, APeggedTextMovesWithItsPointButLeavesUnplannedValuesAlone) {
-  GObj* T = Named("T", Make(kRowPeggedText, {O, s, meas}));
+  GObj* T = Named("T", Make(ConstraintRow::PeggedText, {O, s, meas}));
   ASSERT_TRUE(Plan(kDragTranslate, Chain({T})));
   EXPECT_EQ(plan, (std::vector<PlanItem>{{"O", 0x3E, -1}}));
   EXPECT_EQ(order, (Names{"O", "C", "T"}));
@@ -207,7 +207,7 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
   // The text reads the calculation: grabbing both moves the text's point
   // and the calculation by itself. The measurement the calculation reads
   // is not planned, so neither it nor the segment's ends may move.
-  GObj* T = Named("T", Make(kRowPeggedText, {O, s, calc}));
+  GObj* T = Named("T", Make(ConstraintRow::PeggedText, {O, s, calc}));
   ASSERT_TRUE(Plan(kDragTranslate, Chain({calc, T})));
   EXPECT_EQ(plan, (std::vector<PlanItem>{{"O", 0x3E, -1}, {"calc", 0x4C, -1}}));
   EXPECT_EQ(orderFlags.count("meas"), 0u);
@@ -218,12 +218,12 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
 
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
   ObjectSpec spec;
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = kClassCalculation;
   GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,
                                                        false, nullptr, true));
   ASSERT_NE(param, nullptr);
-  Named("uses", Make(kRowCalculation, {param}));
+  Named("uses", Make(ConstraintRow::Calculation, {param}));
   ASSERT_TRUE(Plan(kDragTranslate, Chain({param})));
   EXPECT_EQ(plan, (std::vector<PlanItem>{{"param", 0x3E, -1}}));
   EXPECT_EQ(order, (Names{"param"}));
@@ -381,8 +381,8 @@ TEST_F(DragPlanTest, ASketchBesideTheCurrentOnePlansOverItsOwnObjects) {
   ASSERT_NE(other, nullptr);
   GObj* a = FreePoint(*other, 0, 0);
   GObj* b = FreePoint(*other, 10, 0);
-  GObj* ab = Make(*other, kRowSegment, {a, b});
-  GObj* mid = Make(*other, kRowMidpoint, {a, b});
+  GObj* ab = Make(*other, ConstraintRow::Segment, {a, b});
+  GObj* mid = Make(*other, ConstraintRow::Midpoint, {a, b});
   ASSERT_NE(mid, nullptr);
   ASSERT_EQ(b->self, B->self);
   b->nextInChain = kNoObject;

@@ -26,8 +26,9 @@ class DragPlannerTest : public DragScene {
     rec->flags = flags;
   }
   GObj* Image(GObj* pre, GObj* from, GObj* to, HeapHandle params = 0) {
-    return CreateObjectWithDefaults(*sketch, kRowTranslateByVector, Block({pre, from, to}), 0,
-                                    nullptr, params, true, false, nullptr);
+    return CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TranslateByVector),
+                                    Block({pre, from, to}), 0, nullptr, params, true, false,
+                                    nullptr);
   }
 };
 
@@ -36,7 +37,7 @@ TEST_F(DragPlannerTest, IdenticalConstructionsShareAGroupNumberAndAnyDifferenceG
   GObj* p4 = FreePoint();
   GObj* p5 = FreePoint();
   GObj* reversed = Image(p3, B, A);  // other parents from position 1 on
-  GObj* otherRow = Make(38, {p3, A, B});
+  GObj* otherRow = Make(ConstraintRow::DilateSegmentRatio, {p3, A, B});
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AppendPointer(&params, 7), 1);
   GObj* otherParams = Image(p4, A, B, params);

@@ -21,23 +21,19 @@ class DragScene : public fakes::EngineFixture {
     fakes::EngineFixture::SetUp();
     A = Named("A", FreePoint(0, 0));
     B = Named("B", FreePoint(10, 0));
-    s = Named("s", Make(kRowSegment, {A, B}));
-    m = Named("m", Make(kRowMidpoint, {A, B}));
+    s = Named("s", Make(ConstraintRow::Segment, {A, B}));
+    m = Named("m", Make(ConstraintRow::Midpoint, {A, B}));
     P = Named("P", FreePoint(0, 10));
-    I = Named("I", Make(kRowTranslateByVector, {P, A, B}));
+    I = Named("I", Make(ConstraintRow::TranslateByVector, {P, A, B}));
     Q = Named("Q", FreePoint(0, 20));
-    J = Named("J", Make(kRowTranslateByVector, {Q, A, B}));
-    X = Named("X", Make(kRowPointOnPath, {s}));
-    meas = Named("meas", Make(kRowMeasureLength, {s}));
-    calc = Named("calc", Make(kRowCalculation, {meas}));
-    btn = Named("btn", Make(kRowActionButton, {A}));
+    J = Named("J", Make(ConstraintRow::TranslateByVector, {Q, A, B}));
+    X = Named("X", Make(ConstraintRow::PointOnPath, {s}));
+    meas = Named("meas", Make(ConstraintRow::MeasureLength, {s}));
+    calc = Named("calc", Make(ConstraintRow::Calculation, {meas}));
+    btn = Named("btn", Make(ConstraintRow::ActionButton, {A}));
     O = Named("O", FreePoint(50, 50));
-    C = Named("C", Make(kRowCircleCenterRadius, {O, s}));
+    C = Named("C", Make(ConstraintRow::CircleCenterRadius, {O, s}));
   }
-
-  static constexpr int32_t kRowTranslateByVector = 20;
-  static constexpr int32_t kRowMeasureLength = 43;
-  static constexpr int32_t kRowCircleCenterRadius = 4;
 
   GObj* Named(const std::string& name, GObj* obj) {
     EXPECT_NE(obj, nullptr) << name;

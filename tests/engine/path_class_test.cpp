@@ -124,7 +124,7 @@ class PathTest : public testing_transfer::SketchFixture {
     MutableClass(kClassPoint)->instanceSize = savedPointSize_;
     for (int32_t r = 0; r < kPathRowCount; ++r) *MutablePathClass(r) = saved_[r];
   }
-  GObj* Path(int32_t genus) { return Make(kClassStraight, 2, genus); }
+  GObj* Path(int32_t genus) { return Make(kClassStraight, ConstraintRow::Segment, genus); }
 
  private:
   std::array<PathClass, kPathRowCount> saved_{};
@@ -323,7 +323,7 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
   g.a = PointD{10, 20};
   g.b = PointD{30, 60};
   GObj* segment = Path(kGenusSegment);
-  GObj* point = Make(kClassPoint, kRowPointOnPath, 10, segment);
+  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
   SetDoubles(point, {0.25});
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, point);
   PointD at{};
@@ -338,7 +338,7 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
 
   // Without a stored parameter the point cannot be placed.
   g.defined = 1;
-  GObj* bare = Make(kClassPoint, kRowPointOnPath, 10, segment);
+  GObj* bare = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
   bare->defined = 1;
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, bare);
   EXPECT_EQ(bare->defined, 0);
@@ -421,7 +421,7 @@ TEST_F(PathAnchorTest, FarCoordinatesAreClampedBeforeTheTest) {
   EXPECT_EQ(g.randomCalls, 0);
   // Objects that are not paths anchor at the centre.
   sketch->visibleRect = ShortRect{0, 0, 200, 100};
-  const ScreenPoint none = Anchor(Make(kClassPoint, 0, 4), 0);
+  const ScreenPoint none = Anchor(Make(kClassPoint, ConstraintRow::Free, 4), 0);
   EXPECT_EQ(none.x, 100);
   EXPECT_EQ(none.y, 50);
 }

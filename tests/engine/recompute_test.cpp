@@ -44,8 +44,8 @@ class RecomputeTest : public EngineFixture {
     g_evaluated.clear();
     g_evaluatedIn.clear();
     g_circlesMeet = true;
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalMidpoint;
-    MutableConstraint(13)->Evaluate = &EvalIntersection;
+    MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &EvalMidpoint;
+    MutableConstraint(ConstraintRow::IntersectCircles1)->Evaluate = &EvalIntersection;
   }
   std::vector<GObj*> Chain(GObj* head) {
     std::vector<GObj*> out;
@@ -59,8 +59,9 @@ class RecomputeTest : public EngineFixture {
 TEST_F(RecomputeTest, UndefinedParentsStopEvaluationDownTheChain) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 0);
-  GObj* x = Make(13, {a, b});  // stands for an intersection of two circles
-  GObj* m = Make(kRowMidpoint, {x, a});
+  GObj* x =
+      Make(ConstraintRow::IntersectCircles1, {a, b});  // stands for an intersection of two circles
+  GObj* m = Make(ConstraintRow::Midpoint, {x, a});
   RecomputeAll(*sketch);
   EXPECT_TRUE(x->defined);
   EXPECT_TRUE(m->defined);
@@ -76,8 +77,8 @@ TEST_F(RecomputeTest, UndefinedParentsStopEvaluationDownTheChain) {
 TEST_F(RecomputeTest, RecomputeDependentsStartsWithTheObjectItself) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 20);
-  GObj* m = Make(kRowMidpoint, {a, b});
-  GObj* mm = Make(kRowMidpoint, {m, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* mm = Make(ConstraintRow::Midpoint, {m, b});
   RecomputeAll(*sketch);
   g_evaluated.clear();
   GObj::RecomputeDependents(*sketch, m);
@@ -90,9 +91,9 @@ TEST_F(RecomputeTest, CollectingTwoFreePointsGivesBothThenTheirDependentsInListO
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* unrelated = FreePoint();
-  GObj* onA = Make(kRowMidpoint, {a, unrelated});
-  GObj* onB = Make(kRowSegment, {b, unrelated});
-  GObj* twice = Make(kRowMidpoint, {b, b});  // a parent listed twice
+  GObj* onA = Make(ConstraintRow::Midpoint, {a, unrelated});
+  GObj* onB = Make(ConstraintRow::Segment, {b, unrelated});
+  GObj* twice = Make(ConstraintRow::Midpoint, {b, b});  // a parent listed twice
   b->nextInChain = a->self;
   a->nextInChain = kNoObject;
   GObj* head = b;
@@ -115,7 +116,7 @@ TEST_F(RecomputeTest, CollectingTwoFreePointsGivesBothThenTheirDependentsInListO
 TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(4, 4);
-  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
   AsPoint(m)->x = 99;
   m->givenIndex = 0;
   const uint32_t before = m->recomputeCount;
@@ -129,7 +130,7 @@ TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
   ClassTable()[kClassPoint].HitTest = nullptr;
-  MutableConstraint(kRowFree)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
+  MutableConstraint(ConstraintRow::Free)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };
   sketch->dirty = ShortRect::Empty();
@@ -145,7 +146,7 @@ TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
 TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
   // Midpoints of their own pairs of points (equal constructions would be
   // reused).
-  auto midpoint = [&] { return Make(kRowMidpoint, {FreePoint(0, 0), FreePoint(4, 8)}); };
+  auto midpoint = [&] { return Make(ConstraintRow::Midpoint, {FreePoint(0, 0), FreePoint(4, 8)}); };
   std::vector<GObj*> mids;
   for (int i = 0; i < 40; ++i) mids.push_back(midpoint());
   auto evaluatedInListOrder = [&] {
@@ -153,7 +154,7 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
     RecomputeAll(*sketch);
     std::vector<GObj*> expected;
     for (GObj* obj : ListOrder()) {
-      if (obj->row == kRowMidpoint) expected.push_back(obj);
+      if (RowOf(*obj) == ConstraintRow::Midpoint) expected.push_back(obj);
     }
     EXPECT_EQ(g_evaluated, expected);
     return g_evaluated.size();
@@ -175,7 +176,7 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
   EXPECT_EQ(evaluatedInListOrder(), 36u);
   // Shortened to nothing and grown again.
   for (GObj* obj : ListOrder()) {
-    if (obj->row == kRowMidpoint) GObj::Destroy(*sketch, obj, true, true);
+    if (RowOf(*obj) == ConstraintRow::Midpoint) GObj::Destroy(*sketch, obj, true, true);
   }
   EXPECT_EQ(evaluatedInListOrder(), 0u);
   midpoint();
@@ -187,7 +188,7 @@ TEST_F(RecomputeTest, RecomputeAllFollowsTheListAsItChanges) {
 TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(4, 8);
-  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
   GObj* c = FreePoint(10, 20);
   RecomputeAll(*sketch);
   EXPECT_EQ(AsPoint(m)->x, 2);
@@ -200,7 +201,7 @@ TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
   RecomputeAll(*sketch);
   EXPECT_EQ(AsPoint(m)->x, 5);
   EXPECT_EQ(AsPoint(m)->y, 10);
-  m->row = 13;  // written in place, as creation does
+  m->row = ToIndex(ConstraintRow::IntersectCircles1);  // written in place, as creation does
   g_evaluated.clear();
   RecomputeAll(*sketch);
   EXPECT_EQ(g_evaluated, std::vector<GObj*>{m});
@@ -213,9 +214,9 @@ TEST_F(RecomputeTest, RecomputeAllReadsParentsAndRowsChangedSinceTheLastRun) {
 TEST_F(RecomputeTest, RecomputeAllRepeatedGuardsEvaluatorsFromUndefinedAndMissingParents) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 0);
-  GObj* x = Make(13, {a, b});
-  GObj* m = Make(kRowMidpoint, {x, a});
-  GObj* orphan = Make(kRowMidpoint, {a, b});
+  GObj* x = Make(ConstraintRow::IntersectCircles1, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {x, a});
+  GObj* orphan = Make(ConstraintRow::Midpoint, {a, b});
   GObj::DetachFromParents(*sketch, orphan);
   sketch->heap.Free(&orphan->parents);
   HeapHandle block = 0;
@@ -247,7 +248,7 @@ GObj* g_spawned = nullptr;
 std::function<GObj*()> g_spawn;
 
 TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
-  MutableConstraint(13)->Evaluate = [](Sketch& s, GObj* obj, GObj**) {
+  MutableConstraint(ConstraintRow::IntersectCircles1)->Evaluate = [](Sketch& s, GObj* obj, GObj**) {
     g_evaluated.push_back(obj);
     if (g_doomed != nullptr) {
       GObj::Destroy(s, g_doomed, true, true);
@@ -261,13 +262,13 @@ TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(4, 8);
   GObj* c = FreePoint(6, 2);
-  GObj* changer = Make(13, {a, b});
-  GObj* first = Make(kRowMidpoint, {a, b});
-  GObj* second = Make(kRowMidpoint, {b, c});
+  GObj* changer = Make(ConstraintRow::IntersectCircles1, {a, b});
+  GObj* first = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* second = Make(ConstraintRow::Midpoint, {b, c});
   RecomputeAll(*sketch);  // the order is made
   g_evaluated.clear();
   g_doomed = first;
-  g_spawn = [&] { return Make(kRowMidpoint, {a, c}); };
+  g_spawn = [&] { return Make(ConstraintRow::Midpoint, {a, c}); };
   RecomputeAll(*sketch);
   ASSERT_NE(g_spawned, nullptr);
   EXPECT_EQ(g_evaluated, (std::vector<GObj*>{changer, second, g_spawned}));
@@ -281,8 +282,8 @@ TEST_F(RecomputeTest, RecomputeAllFollowsChangesMadeByAnEvaluation) {
 TEST_F(RecomputeTest, MarkedObjectsRecomputeOrOnlyInvalidate) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(2, 2);
-  GObj* m = Make(kRowMidpoint, {a, b});
-  GObj* n = Make(kRowMidpoint, {a, m});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* n = Make(ConstraintRow::Midpoint, {a, m});
   g_evaluated.clear();
   MarkedObject entries[] = {{m, 1}, {n, 4}, {nullptr, 0}};
   RecomputeMarkedObjects(*sketch, entries);
@@ -317,7 +318,7 @@ TEST_F(RecomputeTest, ChainAndBlockHelpers) {
 TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 20);
-  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
   RecomputeAll(*sketch);
 
   Sketch* other = CreateSketch(nullptr);
@@ -325,7 +326,7 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
   other->canvas = sketch->canvas;
   GObj* p = FreePoint(*other, 100, 100);
   GObj* q = FreePoint(*other, 200, 300);
-  GObj* n = Make(*other, kRowMidpoint, {p, q});
+  GObj* n = Make(*other, ConstraintRow::Midpoint, {p, q});
   // The two sketches give out the same handles: a lookup in the wrong table
   // would find the first sketch's objects.
   ASSERT_EQ(n->self, m->self);
@@ -380,7 +381,7 @@ TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
   services.command.strings = {{{12, 2}, u"one parent"}, {{12, 3}, u"several"}, {{12, 5}, u"apart"}};
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* x = Make(13, {a, b});
+  GObj* x = Make(ConstraintRow::IntersectCircles1, {a, b});
   char16_t text[256];
   int32_t flag = 0;
   GObj* parent = nullptr;

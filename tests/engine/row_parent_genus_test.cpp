@@ -17,13 +17,13 @@ TEST(RowParentGenus, IterationSlotsAskPointsOrValuesAndTheChainAnything) {
   };
   // Two pre-images, two maps: slots 0..5, then the chain.
   const Case cases[] = {
-      {kRowIterate, 2, 2, 0, true, kGenusPoint},
-      {kRowIterate, 2, 2, 5, false, kGenusValue},
-      {kRowIterate, 2, 2, 6, true, kGenusObject},
-      {kRowIterateToDepth, 2, 2, 0, true, kGenusValue},  // the depth value
-      {kRowIterateToDepth, 2, 2, 6, true, kGenusPoint},  // the last image slot
-      {kRowIterateToDepth, 2, 2, 7, true, kGenusObject},
-      {kRowIterate, 1, 1, -1, true, 0},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 0, true, kGenusPoint},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 5, false, kGenusValue},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 6, true, kGenusObject},
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 0, true, kGenusValue},  // the depth value
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 6, true, kGenusPoint},  // the last image slot
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 7, true, kGenusObject},
+      {ToIndex(ConstraintRow::Iterate), 1, 1, -1, true, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IterationParentGenus(c.row, c.preImages, c.maps, c.parent, c.point), c.expected)
@@ -63,10 +63,11 @@ TEST(RowParentGenus, EachRowThatReadsItsOwnDataAsksItsOwnFunction) {
   hooks.iterate = [](const Sketch&, const GObj*, int32_t) { return 16; };
   hooks.iterateToDepth = [](const Sketch&, const GObj*, int32_t) { return 17; };
   hooks.actionButton = [](const Sketch&, const GObj*, int32_t) { return 70; };
-  EXPECT_EQ(GetRowParentGenus(kRowActionButton), nullptr);  // nothing installed
+  EXPECT_EQ(GetRowParentGenus(ToIndex(ConstraintRow::ActionButton)), nullptr);  // nothing installed
   ProgramModules().Hooks<RowParentGenusHooks>().Install(hooks);
   const Sketch sketch;
-  for (int32_t row : {kRowIterate, kRowIterateToDepth, int32_t{kRowActionButton}}) {
+  for (int32_t row : {ToIndex(ConstraintRow::Iterate), ToIndex(ConstraintRow::IterateToDepth),
+                      int32_t{ToIndex(ConstraintRow::ActionButton)}}) {
     ASSERT_NE(GetRowParentGenus(row), nullptr) << row;
     EXPECT_EQ(GetRowParentGenus(row)(sketch, nullptr, 0), row);
   }

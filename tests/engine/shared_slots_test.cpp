@@ -38,10 +38,10 @@ TEST_F(SharedSlotsTest, ASegmentOnALineMakesTheLineSolidAndOnAnAxisThicker) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   a->defined = b->defined = 1;
-  GObj* line = Make(71, {a, b});
+  GObj* line = Make(ConstraintRow::Line, {a, b});
   line->defined = 1;
   line->lineStyle = 2;
-  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
   seg->defined = 1;
   seg->nextInChain = kNoObject;
   MarkCoincidentObjects(*sketch, seg);
@@ -61,10 +61,10 @@ TEST_F(SharedSlotsTest, OnlyIncidentCandidatesCount) {
   GObj* b = FreePoint();
   GObj* c = FreePoint();
   a->defined = b->defined = c->defined = 1;
-  GObj* other = Make(71, {a, c});  // through a but not b
+  GObj* other = Make(ConstraintRow::Line, {a, c});  // through a but not b
   other->defined = 1;
   other->lineStyle = 2;
-  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
   seg->defined = 1;
   seg->nextInChain = kNoObject;
   MarkCoincidentObjects(*sketch, seg);
@@ -132,10 +132,10 @@ TEST_F(SharedSlotsTest, StyleAnswersAndAnchors) {
   obj->genus = 15;
   obj->styleFlags = 1;
   EXPECT_EQ(InteriorStyleAttributes(*sketch, obj), 0x41u | 0x08u | 0x02u | 0x20u);
-  obj->row = 89;
+  obj->row = ToIndex(ConstraintRow::DynamicColor);
   EXPECT_EQ(InteriorStyleAttributes(*sketch, obj) & 0x02u, 0u);
   EXPECT_EQ(StraightStyleAttributes(*sketch, obj), 13u);
-  obj->row = kRowFree;
+  obj->row = ToIndex(ConstraintRow::Free);
   obj->screenRect = ShortRect{0, 0, 30, 10};
   ScreenPoint p;
   EXPECT_EQ(GetRectAnchorPoint(*sketch, obj, 1, &p), 1);
@@ -151,7 +151,7 @@ TEST_F(SharedSlotsTest, StyleAnswersAndAnchors) {
 TEST_F(SharedSlotsTest, ShadowCopiesShareTheParameterBlock) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* seg = Make(kRowSegment, {a, b});
+  GObj* seg = Make(ConstraintRow::Segment, {a, b});
   ASSERT_EQ(sketch->heap.AllocCounted(2, &seg->params, 2), 1);
   GObj* shadow = CreateShadowCopy(*sketch, seg);
   ASSERT_NE(shadow, nullptr);
@@ -170,7 +170,7 @@ TEST_F(SharedSlotsTest, ShadowCopiesShareTheParameterBlock) {
 TEST_F(SharedSlotsTest, UsingDependentsAndValueNeed) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  GObj* user = Make(105, {a});  // a table uses its parents' values
+  GObj* user = Make(ConstraintRow::Table, {a});  // a table uses its parents' values
   ASSERT_NE(user, nullptr);
   EXPECT_TRUE(GObj::HasUsingDependent(*sketch, a));
   EXPECT_FALSE(GObj::HasUsingDependent(*sketch, b));

@@ -150,7 +150,8 @@ TEST(TablesTest, ClassIsPath) {
 }
 
 TEST(TablesTest, TransformationOfAxisIsStraight) {
-  // Rows 20..41 and 89 create their image in the baseClass of parent 0.
+  // Rows TranslateByVector..Reflect and DynamicColor create their image in the baseClass of parent
+  // 0.
   for (int32_t row = 20; row <= 41; ++row) {
     EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].classIndex, kClassOfParentBase) << row;
     EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].genus, kGenusPseudo92) << row;
@@ -276,10 +277,12 @@ TEST(TablesTest, ConstraintColumnInvariants) {
       ++transferRows;
     }
     EXPECT_EQ(d.paramBytes != 0, d.paramTransferKind == kParamsPlain);
-    // Only row 0 is left out of iteration chains.
-    EXPECT_EQ((d.rowFlags & kRowNotIterated) != 0, row == 0);
-    // The point-mapping rows are 113..115.
-    EXPECT_EQ((d.rowFlags & kRowPointMap) != 0, row >= 113 && row <= 115);
+    // Only row Free is left out of iteration chains.
+    EXPECT_EQ((d.rowFlags & kRowNotIterated) != 0, row == ToIndex(ConstraintRow::Free));
+    // The point-mapping rows are TransformPicture..TransformLocus.
+    EXPECT_EQ((d.rowFlags & kRowPointMapImage) != 0,
+              row >= ToIndex(ConstraintRow::TransformPicture) &&
+                  row <= ToIndex(ConstraintRow::TransformLocus));
     EXPECT_EQ(MutableConstraint(row), &d);
   }
   EXPECT_EQ(names.size(), 123u);
@@ -289,7 +292,9 @@ TEST(TablesTest, ConstraintColumnInvariants) {
 
 TEST(TablesTest, AttachedTextRows) {
   for (int32_t row = -2; row < 130; ++row) {
-    EXPECT_EQ(IsAttachedTextRow(row), row == 87 || row == 104) << row;
+    EXPECT_EQ(IsAttachedTextRow(row), row == ToIndex(ConstraintRow::HyperlinkText) ||
+                                          row == ToIndex(ConstraintRow::PeggedText))
+        << row;
   }
   EXPECT_STREQ(ConstraintTable()[87].name, "ConstraintHyperlinkText");
   EXPECT_STREQ(ConstraintTable()[104].name, "ConstraintPeggedText");
@@ -304,7 +309,7 @@ TEST(FileCodesTest, RowMapRoundTrips) {
   int32_t unknown = 0;
   for (int32_t code = 0; code < 128; ++code) {
     const int32_t row = RowFromFileCode(code);
-    if (row == kRowInvalid) {
+    if (row == ToIndex(ConstraintRow::Invalid)) {
       ++unknown;
       EXPECT_TRUE(code >= 103 && code <= 107) << code;
     } else {

@@ -62,9 +62,9 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
   const ObjRef a = MakeObject(kClassPoint, 4);
   const ObjRef b = MakeObject(kClassPoint, 40);
   const ObjRef c = MakeObject(kClassPoint, 11);
-  // Row 8 (polygon): rest: 4.
+  // Row Polygon: rest: 4.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b, c}), 8), 1);
-  // Row 2 (segment) and row 0 (no check).
+  // Rows Segment and Free (no check).
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b}), 2), 1);
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, 0, 0), 1);
   EXPECT_TRUE(lines_.empty());
@@ -86,7 +86,7 @@ TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   HeapHandle parents = 0;
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(point->self)), 1);
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(line->self)), 1);
-  // Row 5 (perpendicular): 4, 7 — a fit there, a mismatch read here.
+  // Row Perpendicular: 4, 7 — a fit there, a mismatch read here.
   EXPECT_EQ(CheckParentGenusTemplate(*other, parents, 5), 1);
   EXPECT_TRUE(lines_.empty());
   other->heap.Free(&parents);
@@ -96,7 +96,7 @@ TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
 TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
   const ObjRef point = MakeObject(kClassPoint, 4);
   const ObjRef line = MakeObject(kClassStraight, 12);
-  // Row 5 (perpendicular): 4, 7; the parents are the wrong way round.
+  // Row Perpendicular: 4, 7; the parents are the wrong way round.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({line, point}), 5), 0);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0],
@@ -109,7 +109,7 @@ TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
   const ObjRef circle = MakeObject(kClassCircle, 22);
   GObj* obj = sketch_->At(circle);
   ASSERT_NE(obj, nullptr);
-  // Row 10 (circle interior): 22. A given index does not change the check.
+  // Row CircleInterior: 22. A given index does not change the check.
   obj->givenIndex = 0;
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({circle}), 10), 1);
   obj->givenIndex = -1;
@@ -118,7 +118,7 @@ TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
 
 TEST_F(TemplatesHeapTest, TooFewParentsDiagnostic) {
   const ObjRef center = MakeObject(kClassPoint, 4);
-  // Row 4 (circle by center and radius): 4, 77 with only the center.
+  // Row CircleCenterRadius: 4, 77 with only the center.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({center}), 4), 0);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0],

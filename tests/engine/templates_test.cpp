@@ -81,7 +81,7 @@ TEST(TemplatesTest, Rest) {
 }
 
 TEST(TemplatesTest, AOrB) {
-  // Template 30: rest: 28 or 54 (calculation row 56).
+  // Template 30: rest: 28 or 54 (row Calculation).
   EXPECT_EQ(Tpl(30, {}), 1);
   EXPECT_EQ(Tpl(30, {28, 46, 43, 64}), 1);
   EXPECT_EQ(Tpl(30, {54, 59, 60}), 1);
@@ -93,7 +93,8 @@ TEST(TemplatesTest, AOrB) {
 }
 
 TEST(TemplatesTest, CountAlternative) {
-  // Template 28: with 1 parents: 23; otherwise: 22, rest: 4 (rows 51, 52).
+  // Template 28: with 1 parents: 23; otherwise: 22, rest: 4 (rows MeasureArcAngle,
+  // MeasureArcLength).
   EXPECT_EQ(Tpl(28, {23}), 1);
   EXPECT_EQ(Tpl(28, {24}), 1);
   EXPECT_EQ(Tpl(28, {26}), 1);
@@ -104,7 +105,7 @@ TEST(TemplatesTest, CountAlternative) {
   EXPECT_EQ(Tpl(28, {}), 0);
   EXPECT_EQ(Row(51, {24}), 1);
   EXPECT_EQ(Row(52, {22, 4, 4}), 1);
-  // Template 35: with 2 parents: 14, 14; otherwise: rest: 4 (row 55).
+  // Template 35: with 2 parents: 14, 14; otherwise: rest: 4 (row MeasureRatio).
   EXPECT_EQ(Tpl(35, {14, 14}), 1);
   EXPECT_EQ(Tpl(35, {4, 4}), 0);
   EXPECT_EQ(Tpl(35, {14, 12}), 0);
@@ -117,7 +118,7 @@ TEST(TemplatesTest, CountAlternative) {
 }
 
 TEST(TemplatesTest, ThenAnything) {
-  // Template 44: 54 (then anything) (derivative row 90).
+  // Template 44: 54 (then anything) (row Derivative).
   EXPECT_EQ(Tpl(44, {54}), 1);
   EXPECT_EQ(Tpl(44, {59, 4, 22, 17}), 1);
   EXPECT_EQ(Tpl(44, {60, 89}), 1);
@@ -199,7 +200,7 @@ TEST(DistinctTest, Rule0xff) {
 }
 
 TEST(DistinctTest, Rule0x60c) {
-  // Row 7 angle bisector: parents 1 and 2 differ, then parents 0 and 1.
+  // Row AngleBisector: parents 1 and 2 differ, then parents 0 and 1.
   ASSERT_EQ(ConstraintTable()[7].distinctRule, 0x60c);
   EXPECT_EQ(Distinct(7, {1, 2, 3}), 1);
   EXPECT_EQ(Distinct(7, {1, 2, 1}), 1);  // parents 0 and 2 may coincide
@@ -210,27 +211,27 @@ TEST(DistinctTest, Rule0x60c) {
 }
 
 TEST(DistinctTest, ByteRules) {
-  // 0x0e (row 26): parents 0, 1, 2 pairwise different; parent 3 free.
+  // 0x0e (row TranslateFixedDistance3PtAngle): parents 0, 1, 2 pairwise different; parent 3 free.
   ASSERT_EQ(ConstraintTable()[26].distinctRule, 0xe);
   EXPECT_EQ(Distinct(26, {9, 1, 2, 3}), 1);
   EXPECT_EQ(Distinct(26, {9, 1, 2, 1}), 1);
   EXPECT_EQ(Distinct(26, {9, 1, 9, 3}), 0);
   EXPECT_EQ(Distinct(26, {9, 2, 2, 3}), 0);
-  // 0x06 (row 91): parents 0 and 1.
+  // 0x06 (row ArcOnCircle): parents 0 and 1.
   ASSERT_EQ(ConstraintTable()[91].distinctRule, 0x6);
   EXPECT_EQ(Distinct(91, {1, 2, 2}), 1);
   EXPECT_EQ(Distinct(91, {1, 1, 2}), 0);
-  // 0x18 (row 38): parents 2 and 3.
+  // 0x18 (row DilateSegmentRatio): parents 2 and 3.
   ASSERT_EQ(ConstraintTable()[38].distinctRule, 0x18);
   EXPECT_EQ(Distinct(38, {1, 1, 2, 3}), 1);
   EXPECT_EQ(Distinct(38, {1, 2, 3, 3}), 0);
-  // 0x1c (row 30): parents 1, 2, 3.
+  // 0x1c (row TranslateMarkedDistance3PtAngle): parents 1, 2, 3.
   ASSERT_EQ(ConstraintTable()[30].distinctRule, 0x1c);
   EXPECT_EQ(Distinct(30, {1, 1, 2, 3}), 1);  // parent 0 is not checked
   EXPECT_EQ(Distinct(30, {9, 1, 2, 1}), 0);
   EXPECT_EQ(Distinct(30, {1, 2, 3, 1}), 1);
   EXPECT_EQ(Distinct(30, {1, 2, 3, 2}), 0);
-  // 0x38 (rows 34, 39): parents 2, 3, 4.
+  // 0x38 (rows Rotate3PtAngle, Dilate3PtRatio): parents 2, 3, 4.
   ASSERT_EQ(ConstraintTable()[34].distinctRule, 0x38);
   EXPECT_EQ(Distinct(34, {1, 1, 2, 3, 4}), 1);
   EXPECT_EQ(Distinct(34, {1, 2, 3, 4, 3}), 0);

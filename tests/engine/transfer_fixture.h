@@ -75,13 +75,15 @@ class SketchFixture : public ::testing::Test {
     return ContextIn(*sketch, op, source, destination);
   }
 
-  GObj* Make(int32_t classIndex, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
+  GObj* Make(int32_t classIndex, ConstraintRow row = ConstraintRow::Free, int32_t genus = 0,
+             GObj* parent0 = nullptr) {
     return Make(*sketch, classIndex, row, genus, parent0);
   }
   // The same in a sketch that need not be the fixture's.
-  static GObj* Make(Sketch& in, int32_t classIndex, int32_t row, int32_t genus, GObj* parent0) {
+  static GObj* Make(Sketch& in, int32_t classIndex, ConstraintRow row, int32_t genus,
+                    GObj* parent0) {
     GObj* obj = AllocObjectStorage(in, classIndex);
-    obj->row = row;
+    obj->row = ToIndex(row);
     obj->genus = genus;
     if (parent0 != nullptr) {
       in.heap.AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));

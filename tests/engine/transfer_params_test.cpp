@@ -20,17 +20,13 @@ using testing_transfer::ObjectEnd;
 using testing_transfer::PutDouble;
 using testing_transfer::PutWord;
 using testing_transfer::Word;
-
-constexpr int32_t kRowPictureAtPoint = 97;   // 24-byte block, file code 99
-constexpr int32_t kRowPlotFixedXY = 77;      // 16-byte block, file code 67
-constexpr int32_t kRowHeightFunction = 101;  // 12-byte block, file code 122
-constexpr int32_t kCircleRow = 22;           // file code 28
+constexpr int32_t kCircleRow = 22;  // file code 28
 constexpr int32_t kCircleCode = 28;
 
 class TransferParamsTest : public testing_transfer::SketchFixture {};
 
 TEST_F(TransferParamsTest, SizeQueryAddsTheCodeWordForBuffersOnly) {
-  GObj* obj = Make(kClassPicture, kRowPictureAtPoint);
+  GObj* obj = Make(kClassPicture, ConstraintRow::PictureAtPoint);
   SetDoubles(obj, {1, 2, 3});
   struct Case {
     int32_t kind;
@@ -67,13 +63,13 @@ TEST_F(TransferParamsTest, UnknownRowFileCodeMapsToTheInvalidRow) {
   TransferContext ctx =
       Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   EXPECT_EQ(TransferParams8(&ctx), kStatusUnknownCode);
-  EXPECT_EQ(Word(memory, 0) & 0xffff, static_cast<uint32_t>(kRowInvalid));
+  EXPECT_EQ(Word(memory, 0) & 0xffff, static_cast<uint32_t>(ConstraintRow::Invalid));
   EXPECT_EQ(GetDouble(memory, 4), 7.5);
 }
 
 TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
-  GObj* circle = Make(kClassCircle, 3, kCircleRow);
-  GObj* point = Make(kClassPoint, kRowPointOnPath, 10, circle);
+  GObj* circle = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(point, {0.375, -2.5});
 
   TransferEndpoint probe;
@@ -93,7 +89,8 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   TransferContext toMemory =
       Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   ASSERT_EQ(TransferPointParams(&toMemory), kStatusOk);
-  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kCircleRow) << 16) | kRowPointOnPath);
+  EXPECT_EQ(Word(memory, 0),
+            (static_cast<uint32_t>(kCircleRow) << 16) | ToIndex(ConstraintRow::PointOnPath));
 
   // And back to a file record from memory: the file codes again.
   std::vector<uint8_t> again(20, 0);
@@ -102,7 +99,7 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   ASSERT_EQ(TransferPointParams(&toFile), kStatusOk);
   EXPECT_EQ(again, record);
 
-  GObj* copy = Make(kClassPoint, kRowPointOnPath, 10, circle);
+  GObj* copy = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.375, -2.5}));
@@ -112,19 +109,19 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
 // written there. The fixture's sketch holds other objects under the same
 // handles.
 TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
-  GObj* hereParent = Make(kClassPoint, 0, 4);
-  GObj* herePoint = Make(kClassPoint, kRowPointOnPath, 10, hereParent);
+  GObj* hereParent = Make(kClassPoint, ConstraintRow::Free, 4);
+  GObj* herePoint = Make(kClassPoint, ConstraintRow::PointOnPath, 10, hereParent);
   SetDoubles(herePoint, {7.0, 8.0});
-  GObj* hereCopy = Make(kClassPoint, kRowPointOnPath, 10, hereParent);
+  GObj* hereCopy = Make(kClassPoint, ConstraintRow::PointOnPath, 10, hereParent);
   const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
                                         sketch->heap.Arena() + sketch->heap.ArenaSize());
 
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* circle = Make(*other, kClassCircle, 3, kCircleRow, nullptr);
-  GObj* point = Make(*other, kClassPoint, kRowPointOnPath, 10, circle);
+  GObj* circle = Make(*other, kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow, nullptr);
+  GObj* point = Make(*other, kClassPoint, ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(*other, point, {0.375, -2.5});
-  GObj* copy = Make(*other, kClassPoint, kRowPointOnPath, 10, circle);
+  GObj* copy = Make(*other, kClassPoint, ConstraintRow::PointOnPath, 10, circle);
   ASSERT_EQ(point->self, herePoint->self);
   ASSERT_EQ(copy->self, hereCopy->self);
 
@@ -161,8 +158,8 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
 }
 
 TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
-  GObj* parent = Make(kClassCircle, 3, kCircleRow);
-  GObj* obj = Make(kClassCalculation, kRowHeightFunction, 60, parent);
+  GObj* parent = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* obj = Make(kClassCalculation, ConstraintRow::HeightFunction, 60, parent);
   SetWords(obj, {0x11223344, 0x55667788, 0x99aabbcc});
   std::vector<uint8_t> record(16, 0);
   TransferContext write = Context(kTransferCopy, ObjectEnd(obj), BufferEnd(kEndpointFile, record));
@@ -171,15 +168,15 @@ TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
   EXPECT_EQ(Word(record, 4), 0x11223344u);
   EXPECT_EQ(Word(record, 12), 0x99aabbccu);
 
-  GObj* copy = Make(kClassCalculation, kRowHeightFunction, 60);
+  GObj* copy = Make(kClassCalculation, ConstraintRow::HeightFunction, 60);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferParams12(&read), kStatusOk);
   EXPECT_EQ(Words(copy), Words(obj));
 }
 
 TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
-  GObj* circle = Make(kClassCircle, 3, kCircleRow);
-  GObj* point = Make(kClassPoint, kRowPointOnPath, 10, circle);
+  GObj* circle = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(point, {0.25});
   std::vector<uint8_t> record(12, 0);
   TransferEndpoint dst = BufferEnd(kEndpointFile, record);
@@ -193,14 +190,15 @@ TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record, 1),
                                  BufferEnd(kEndpointMemory, memory));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
-  EXPECT_EQ(Word(memory, 0), (static_cast<uint32_t>(kCircleRow) << 16) | kRowPointOnPath);
+  EXPECT_EQ(Word(memory, 0),
+            (static_cast<uint32_t>(kCircleRow) << 16) | ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(GetDouble(memory, 4), 0.25);
 
   // Without the flag the same word names codes that do not exist.
   TransferContext strict =
       Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   EXPECT_EQ(TransferPointParams(&strict), kStatusUnknownCode);
-  EXPECT_EQ(Word(memory, 0) & 0xffff, static_cast<uint32_t>(kRowInvalid));
+  EXPECT_EQ(Word(memory, 0) & 0xffff, static_cast<uint32_t>(ConstraintRow::Invalid));
 }
 
 TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
@@ -221,7 +219,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
     PutDouble(record, 4, 1.5);
     if (c.payload >= 16) PutDouble(record, 12, 2.5);
     if (c.payload >= 24) PutDouble(record, 20, 99.0);
-    GObj* obj = Make(kClassPoint, kRowPlotFixedXY, 53);
+    GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
     TransferContext ctx = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(obj));
     EXPECT_EQ(TransferParams16(&ctx), c.status) << "payload " << c.payload;
     EXPECT_EQ(Doubles(obj), c.expected) << "payload " << c.payload;
@@ -229,7 +227,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
 }
 
 TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
-  GObj* obj = Make(kClassPoint, kRowPlotFixedXY, 53);
+  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {4.0, 5.0});
   // Too short for a code word, or with a size that is not a size.
   for (int32_t size : {0, 1, 3, -2, -100}) {
@@ -256,10 +254,10 @@ TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
 }
 
 TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
-  GObj* obj = Make(kClassPoint, kRowPlotFixedXY, 53);
+  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {1.0, 2.0});
   std::vector<uint8_t> saved(20, 0);
-  PutWord(saved, 0, kRowPlotFixedXY);
+  PutWord(saved, 0, ToIndex(ConstraintRow::PlotFixedXY));
   PutDouble(saved, 4, 8.0);
   PutDouble(saved, 12, 9.0);
   const std::vector<uint8_t> original = saved;
@@ -274,13 +272,13 @@ TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
 }
 
 TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
-  GObj* bare = Make(kClassPoint, kRowPlotFixedXY, 53);
+  GObj* bare = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
   std::vector<uint8_t> out(20, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(bare), BufferEnd(kEndpointMemory, out));
   EXPECT_EQ(TransferParams16(&ctx), kStatusMissingBlock);
 
   // A block that needs the arena to grow while memory is exhausted.
-  GObj* obj = Make(kClassPoint, kRowPlotFixedXY, 53);
+  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {3.0});
   std::vector<uint8_t> record(4 + 9000, 0);
   PutWord(record, 0, 67);
@@ -293,8 +291,8 @@ TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
 }
 
 TEST_F(TransferParamsTest, AdvanceMovesBothExternalPositions) {
-  GObj* a = Make(kClassPoint, kRowPlotFixedXY, 53);
-  GObj* b = Make(kClassPoint, kRowPlotFixedXY, 53);
+  GObj* a = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* b = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
   SetDoubles(a, {1.0, 2.0});
   SetDoubles(b, {3.0, 4.0});
   std::vector<uint8_t> record(40, 0);
@@ -317,12 +315,13 @@ TEST(TransferInstall, PlainAndPathRowsGetTheirRoutines) {
   std::array<TransferParamsFn, kConstraintCount> saved{};
   for (int32_t r = 0; r < kConstraintCount; ++r) saved[r] = ConstraintTable()[r].TransferParams;
   InstallParamTransfers();
-  EXPECT_EQ(GetConstraint(kRowPointOnPath)->TransferParams, TransferPointOnPathParameter);
-  EXPECT_EQ(GetConstraint(kRowPictureAtPoint)->TransferParams, TransferParams24);
-  EXPECT_EQ(GetConstraint(kRowPlotFixedXY)->TransferParams, TransferParams16);
-  EXPECT_EQ(GetConstraint(kRowHeightFunction)->TransferParams, TransferParams12);
-  EXPECT_EQ(GetConstraint(112)->TransferParams, TransferParams4);
-  EXPECT_EQ(GetConstraint(60)->TransferParams, TransferParams8);
+  EXPECT_EQ(GetConstraint(ConstraintRow::PointOnPath)->TransferParams,
+            TransferPointOnPathParameter);
+  EXPECT_EQ(GetConstraint(ConstraintRow::PictureAtPoint)->TransferParams, TransferParams24);
+  EXPECT_EQ(GetConstraint(ConstraintRow::PlotFixedXY)->TransferParams, TransferParams16);
+  EXPECT_EQ(GetConstraint(ConstraintRow::HeightFunction)->TransferParams, TransferParams12);
+  EXPECT_EQ(GetConstraint(ConstraintRow::IntersectGeneral)->TransferParams, TransferParams4);
+  EXPECT_EQ(GetConstraint(ConstraintRow::UnitPointX)->TransferParams, TransferParams8);
   for (int32_t r = 0; r < kConstraintCount; ++r) {
     const ConstraintDesc* d = GetConstraint(r);
     if (d->paramTransferKind == kParamsTransform || d->paramTransferKind == kParamsOwn ||

@@ -29,7 +29,7 @@ class UndoApplyTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    MutableConstraint(kRowMidpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
+    MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
   }
   void TearDown() override {
     RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{});
@@ -37,8 +37,8 @@ class UndoApplyTest : public undotest::UndoFixture {
   }
   // A midpoint created as one undoable step.
   GObj* Midpoint(GObj* a, GObj* b) {
-    GObj* m = CreateObjectWithDefaults(*sketch, kRowMidpoint, Block({a, b}), 0, nullptr, 0, true,
-                                       true, nullptr);
+    GObj* m = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Midpoint), Block({a, b}), 0,
+                                       nullptr, 0, true, true, nullptr);
     if (m != nullptr) GObj::Recompute(*sketch, m, nullptr, false);
     return m;
   }
@@ -129,10 +129,10 @@ TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
   GObj* a = FreePoint();
   GObj* b = FreePoint(8, 8);
   GObj* c = FreePoint(2, 6);
-  GObj* m = Make(kRowMidpoint, {a, b});
-  GObj* n = Make(kRowMidpoint, {m, c});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
+  GObj* n = Make(ConstraintRow::Midpoint, {m, c});
   GObj* e = FreePoint(5, 5);
-  GObj* k = Make(kRowMidpoint, {n, a});
+  GObj* k = Make(ConstraintRow::Midpoint, {n, a});
   GObj* f = FreePoint(1, 1);
   const std::vector<GObj*> all{z, a, b, c, m, n, e, k, f};
   ASSERT_EQ(ListOrder(), all);
@@ -164,9 +164,9 @@ TEST_F(UndoApplyTest, AnObjectWhosePlaceIsGoneComesBackAtTheEndBeforeItsDependen
   GObj* a = FreePoint();
   GObj* b = FreePoint(8, 8);
   GObj* q = FreePoint(3, 3);
-  GObj* x = Make(kRowMidpoint, {a, b});
+  GObj* x = Make(ConstraintRow::Midpoint, {a, b});
   GObj* r = FreePoint(4, 4);
-  GObj* child = Make(kRowMidpoint, {x, a});
+  GObj* child = Make(ConstraintRow::Midpoint, {x, a});
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({x, child})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, q, r}));
@@ -284,7 +284,7 @@ TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
   GObj* a = FreePoint();
   GObj* b = FreePoint(4, 0);
   GObj* m = Midpoint(a, b);
-  GObj* later = Make(kRowMidpoint, {m, a});  // made without a step of its own
+  GObj* later = Make(ConstraintRow::Midpoint, {m, a});  // made without a step of its own
   const ObjRef laterRef = later->self;
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(sketch->At(laterRef), nullptr);
@@ -293,7 +293,7 @@ TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
 
   // Listed parent first: the dependent is taken out with it, not destroyed.
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
-  GObj* n = Make(kRowMidpoint, {m, b});
+  GObj* n = Make(ConstraintRow::Midpoint, {m, b});
   Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ASSERT_NE(sketch->At(n->self), nullptr);

@@ -51,7 +51,7 @@ class UndoCaptureTest : public undotest::UndoFixture {
   // labels of what it measures.
   GObj* StepWithSideChanges(GObj* line, GObj* point) {
     const UndoStepCapture capture(sketch);
-    GObj* made = Make(kRowMidpoint, {line, point});
+    GObj* made = Make(ConstraintRow::Midpoint, {line, point});
     Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
     line->lineStyle = 1;
     point->label.shown = 1;
@@ -112,7 +112,7 @@ TEST_F(UndoCaptureTest, NestedCapturesFoldIntoTheOutermostAndDroppedStepsFreeThe
       const UndoStepCapture inner(sketch);
       SetLabelText(a, u"new");
     }
-    GObj* made = Make(kRowMidpoint, {a, b});
+    GObj* made = Make(ConstraintRow::Midpoint, {a, b});
     Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
   }
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);

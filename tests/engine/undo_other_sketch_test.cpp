@@ -41,7 +41,7 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    MutableConstraint(kRowMidpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
+    MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
     SetUndoDeadlineWaitForTesting(&NoWaitBetweenSteps);
     mine = Build(sketch, 0);
     other = CreateSketch(nullptr);
@@ -60,8 +60,8 @@ class UndoOtherSketchTest : public undotest::UndoFixture {
     Shape s;
     s.a = FreePoint(*into, at, at);
     s.b = FreePoint(*into, at + 10, at + 20);
-    s.m = CreateObjectWithDefaults(*into, kRowMidpoint, Block(*into, {s.a, s.b}), 0, nullptr, 0,
-                                   true, true, nullptr);
+    s.m = CreateObjectWithDefaults(*into, ToIndex(ConstraintRow::Midpoint),
+                                   Block(*into, {s.a, s.b}), 0, nullptr, 0, true, true, nullptr);
     EXPECT_NE(s.m, nullptr);
     if (s.m != nullptr) GObj::Recompute(*into, s.m, nullptr, false);
     if (s.m != nullptr) s.mRef = s.m->self;

@@ -57,7 +57,7 @@ class UndoSwapTest : public undotest::UndoFixture {
   void SetUp() override {
     UndoFixture::SetUp();
     ClassTable()[kClassPoint].TransferState = &SwapPointState;
-    MutableConstraint(kRowMidpoint)->Evaluate = &EvalSwapMidpoint;
+    MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &EvalSwapMidpoint;
     g_values.clear();
     g_placed.clear();
     g_layouts.clear();
@@ -107,7 +107,7 @@ TEST_F(UndoSwapTest, AStateSwapAppliedTwiceRestoresTheFirstState) {
 TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
   GObj* a = FreePoint(0, 0);
   GObj* b = FreePoint(10, 0);
-  GObj* m = Make(kRowMidpoint, {a, b});
+  GObj* m = Make(ConstraintRow::Midpoint, {a, b});
   GObj::Recompute(*sketch, m, nullptr, false);
   ASSERT_EQ(AsPoint(m)->x, 5);
   const uint32_t aCount = a->recomputeCount;
@@ -146,7 +146,7 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
 }
 
 TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
-  MutableConstraint(kRowFree)->rowFlags |= kRowFreeParameter;
+  MutableConstraint(ConstraintRow::Free)->rowFlags |= kRowFreeParameter;
   ClassTable()[kClassPoint].textCategory = 2;
   GObj* onPath = FreePoint();
   GObj* given = FreePoint();

@@ -616,7 +616,7 @@ Status WriteParams(Sketch& sketch, GObj* obj, uint32_t version, std::vector<uint
   measure.source.object = obj->self;
   measure.destination.kind = kEndpointFile;
   measure.destination.callerWord = version;
-  const auto transfer = GetConstraint(kRowActionButton)->TransferParams;
+  const auto transfer = GetConstraint(ConstraintRow::ActionButton)->TransferParams;
   const Status sized = transfer(&measure);
   if (sized != kStatusOk) return sized;
   std::vector<uint8_t> bytes(static_cast<size_t>(measure.destination.size), 0);
@@ -650,8 +650,8 @@ class OlderButtonTest : public ActionButtonTest {
     for (uint32_t i = 0; i < n; ++i) w[i] = words[i];
     ButtonCreation record;
     record.type = kButtonAnimate;
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowActionButton, parents, 0, &record, params,
-                                         true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::ActionButton), parents, 0,
+                                         &record, params, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return AsButton(obj);
   }
@@ -669,8 +669,8 @@ TEST_F(ActionButtonTest, AButtonAToolBuildsGoesWhereNewObjectsGo) {
     record.type = kButtonScroll;
     record.left = 9000;
     record.top = 9000;
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowActionButton, 0, 0, &record, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::ActionButton), 0, 0,
+                                         &record, 0, true, false, nullptr);
     sketch->creationContext = kCreateOrdinary;
     EXPECT_NE(obj, nullptr);
     return obj != nullptr ? obj->screenRect.left : int16_t{-1};

@@ -62,8 +62,10 @@ class AngleMarkTest : public InteractionFixture {
     InteractionFixture::TearDown();
   }
 
-  GObj* Line(GObj* a, GObj* b) { return Build(kRowLine, {a, b}); }
-  GObj* OnPath(GObj* path, double t) { return Build(kRowPointOnPath, {path}, Params({t})); }
+  GObj* Line(GObj* a, GObj* b) { return Build(ConstraintRow::Line, {a, b}); }
+  GObj* OnPath(GObj* path, double t) {
+    return Build(ConstraintRow::PointOnPath, {path}, Params({t}));
+  }
 
   // Two lines meeting at (300, 300), their defining points behind the
   // crossing: line 1 runs in +x, line 2 in +y.
@@ -176,7 +178,7 @@ TEST_F(AngleMarkTest, AVertexMarkFollowsThePointerAndWidensBeyond120) {
   // segments' far ends lie on the rays and are reused.
   GObj* marker = Create();
   ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->row, kRowMarkMinorAngle);
+  EXPECT_EQ(marker->row, ToIndex(ConstraintRow::MarkMinorAngle));
   EXPECT_EQ(ParentAt(*sketch, marker, 1), a);
   EXPECT_EQ(CreationListCount(*sketch, list), 1);  // only the marker is new
 }
@@ -202,19 +204,19 @@ TEST_F(AngleMarkTest, ACrossingWithNoPointsMakesTheCrossingTwoRayPointsAndTheMar
   const std::vector<GObj*> made = ListObjects();
   ASSERT_EQ(made.size(), 4u);
   GObj* crossing = made[0];
-  EXPECT_EQ(crossing->row, 9);
+  EXPECT_EQ(RowOf(*crossing), ConstraintRow::IntersectStraights);
   EXPECT_EQ(ParentsOf(crossing), (std::set<GObj*>{line1, line2}));
   ExpectAt(crossing, 300, 300);
   // 2.5 first-arc radii along the dominant axis.
   std::set<std::pair<double, double>> rayPoints;
   for (GObj* p : {made[1], made[2]}) {
-    EXPECT_EQ(p->row, kRowPointOnPath);
+    EXPECT_EQ(p->row, ToIndex(ConstraintRow::PointOnPath));
     rayPoints.insert({Pos(p).x, Pos(p).y});
   }
   EXPECT_EQ(rayPoints, (std::set<std::pair<double, double>>{{300 + 2.5 * radius, 300},
                                                             {300, 300 + 2.5 * radius}}));
   EXPECT_EQ(made[3], marker);
-  EXPECT_EQ(marker->row, kRowMarkMinorAngle);
+  EXPECT_EQ(marker->row, ToIndex(ConstraintRow::MarkMinorAngle));
   EXPECT_EQ(ParentAt(*sketch, marker, 1), crossing);
   EXPECT_EQ(ParentsOf(marker), (std::set<GObj*>{made[0], made[1], made[2]}));
   // The crossing press draws the marker with its direction tick; the
@@ -237,7 +239,7 @@ TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPoin
   GObj* second = nullptr;
   ASSERT_EQ(FindOrCreateAngleOfStraights(*sketch, across, upright, &list, &first, &vertex, &second),
             1);
-  EXPECT_EQ(vertex->row, 9);
+  EXPECT_EQ(RowOf(*vertex), ConstraintRow::IntersectStraights);
   ExpectAt(vertex, 300, 300);
   EXPECT_TRUE(first == far || first == onAcross);
   EXPECT_EQ(second, top);
@@ -277,7 +279,9 @@ TEST_F(AngleMarkTest, BackOverAPointOfThePressedLineMarksItsStraightAngle) {
   EXPECT_EQ(gesture->lineVertex, on->self);
   GObj* marker = Create();
   ASSERT_NE(marker, nullptr);
-  EXPECT_TRUE(marker->row == kRowMarkAngleCcw || marker->row == kRowMarkAngleCw) << marker->row;
+  EXPECT_TRUE(RowOf(*marker) == ConstraintRow::MarkAngleCcw ||
+              RowOf(*marker) == ConstraintRow::MarkAngleCw)
+      << marker->row;
   EXPECT_EQ(ParentAt(*sketch, marker, 1), on);
   // Behind the vertex the nearer defining point is reused; ahead a new
   // point is made.
@@ -306,7 +310,7 @@ TEST_F(AngleMarkTest, TakenAroundTheCrossingToTheFarSideTheReflexAngleIsMarked) 
   EXPECT_NEAR(gesture->secondRay.angle - gesture->firstRay.angle, 3 * kQuarter, 1e-9);
   GObj* marker = Create();
   ASSERT_NE(marker, nullptr);
-  EXPECT_EQ(marker->row, kRowMarkMajorAngle);
+  EXPECT_EQ(marker->row, ToIndex(ConstraintRow::MarkMajorAngle));
   EXPECT_NEAR(std::fabs(AsAngleMarker(marker)->sweep), 3 * kQuarter, 1e-9);
   // Straight onto line 2 above, without going round: the quarter angle.
   TruncateCreationList(*sketch, 0, &list);
@@ -350,7 +354,7 @@ TEST_F(AngleMarkTest, AHiddenPointOnTheRayIsShownForTheBatchAndHiddenAgainOnRoll
 
 TEST_F(AngleMarkTest, ClickingAMarkerStepsItsArcsAndShiftKeepsTheDefault) {
   GObj* a = Pt(200, 200);
-  GObj* marker = Build(kRowMarkMinorAngle, {Pt(300, 200), a, Pt(200, 100)});
+  GObj* marker = Build(ConstraintRow::MarkMinorAngle, {Pt(300, 200), a, Pt(200, 100)});
   ASSERT_NE(marker, nullptr);
   struct Case {
     int32_t before;
@@ -483,7 +487,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
   // Over a marker: a click adds an arc.
   GObj* a = Pt(500, 500);
-  GObj* marker = Build(kRowMarkMinorAngle, {Pt(560, 500), a, Pt(500, 440)});
+  GObj* marker = Build(ConstraintRow::MarkMinorAngle, {Pt(560, 500), a, Pt(500, 440)});
   ASSERT_NE(marker, nullptr);
   Machine().OnPointerMove(sketch, 0, P(508, 492));
   EXPECT_EQ(Machine().CursorKind(), 30);

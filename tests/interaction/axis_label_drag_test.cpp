@@ -34,8 +34,9 @@ class AxisLabelDragTest : public AxisLabelTest {
   // An axis through (100, 300) whose unit point lies `unit` pixels out.
   GObj* AxisWithUnitPoint(bool horizontal, double unit, GObj** unitPoint) {
     GObj* origin = Pt(100, 300);
-    *unitPoint = Build(horizontal ? kRowUnitPointX : kRowUnitPointY, {origin}, Params({unit}));
-    return MakeAxis(kRowAxis, {origin, *unitPoint}, horizontal);
+    *unitPoint = Build(horizontal ? ConstraintRow::UnitPointX : ConstraintRow::UnitPointY, {origin},
+                       Params({unit}));
+    return MakeAxis(ConstraintRow::Axis, {origin, *unitPoint}, horizontal);
   }
   Status BeginOnLabel(GObj* axisObj, GObj* unitPoint, int x, int y) {
     unitPoint->nextInChain = kNoObject;
@@ -139,7 +140,7 @@ TEST_F(AxisTouchTest, AVerticalTickLabelFollowsTheFingerUpTheAxis) {
 
 TEST_F(AxisTouchTest, AnAxisWithoutAUnitPointGrabsNothing) {
   GObj* origin = Pt(100, 300);
-  GObj* x = MakeAxis(kRowAxis, {origin, Pt(140, 300)}, true);
+  GObj* x = MakeAxis(ConstraintRow::Axis, {origin, Pt(140, 300)}, true);
   GObj* unit = nullptr;
   ASSERT_FALSE(axis::UnitPoint(*sketch, x, &unit) && unit != nullptr);
   EXPECT_EQ(TouchContactBegin(sketch, PointD{299, 312}, 2), nullptr);

@@ -30,7 +30,7 @@ class DragMotionTest : public InteractionFixture {
     ab = Segment(a, b);
     bc = Segment(b, c);
     ca = Segment(c, a);
-    mid = Build(kRowMidpoint, {ab});
+    mid = Build(ConstraintRow::Midpoint, {ab});
   }
 
   static GObj* Chain(GObj* obj) {

@@ -155,7 +155,7 @@ TEST_F(HitTestingTest, CrossingSegmentsOfferTheirIntersectionNearThePointer) {
   ASSERT_TRUE(hit == s || hit == t);
   EXPECT_EQ(flags, kHitOnObject | kHitIntersection);
   const IntersectionCandidate& c = LastIntersectionCandidate();
-  EXPECT_EQ(c.row, 9);
+  EXPECT_EQ(c.row, ToIndex(ConstraintRow::IntersectStraights));
   EXPECT_TRUE((c.first == s && c.second == t) || (c.first == t && c.second == s));
   EXPECT_NEAR(c.point.x, 200.0, 1e-9);
   EXPECT_NEAR(c.point.y, 200.0, 1e-9);
@@ -167,7 +167,7 @@ TEST_F(HitTestingTest, CrossingSegmentsOfferTheirIntersectionNearThePointer) {
 
 TEST_F(HitTestingTest, ASegmentAcrossACircleOffersTheNearerCrossingWithTheCircleSecond) {
   GObj* centre = Pt(200, 200);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(200, 250)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, Pt(200, 250)});
   GObj* s = Segment(Pt(100, 200), Pt(300, 200));
   for (int x : {150, 250}) {
     uint8_t flags = 0;
@@ -176,22 +176,24 @@ TEST_F(HitTestingTest, ASegmentAcrossACircleOffersTheNearerCrossingWithTheCircle
     const IntersectionCandidate& c = LastIntersectionCandidate();
     EXPECT_EQ(c.first, s);
     EXPECT_EQ(c.second, circle);
-    EXPECT_TRUE(c.row == 11 || c.row == 12);
+    EXPECT_TRUE(c.row == ToIndex(ConstraintRow::IntersectLineCircle1) ||
+                c.row == ToIndex(ConstraintRow::IntersectLineCircle2));
     EXPECT_NEAR(c.point.x, x, 1e-9);
     EXPECT_NEAR(c.point.y, 200.0, 1e-9);
   }
 }
 
 TEST_F(HitTestingTest, TwoCirclesOfferTheirCrossingNearestThePointer) {
-  GObj* a = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
-  GObj* b = Build(kRowCircleCenterPoint, {Pt(260, 200), Pt(210, 200)});
+  GObj* a = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
+  GObj* b = Build(ConstraintRow::CircleCenterPoint, {Pt(260, 200), Pt(210, 200)});
   // The circles meet at x = 230, y = 200 -+ 40.
   uint8_t flags = 0;
   ASSERT_NE(HitTestSketch(sketch, At(230, 240), nullptr, false, &flags, nullptr), nullptr);
   ASSERT_EQ(flags & kHitIntersection, kHitIntersection);
   const IntersectionCandidate& c = LastIntersectionCandidate();
   EXPECT_TRUE((c.first == a && c.second == b) || (c.first == b && c.second == a));
-  EXPECT_TRUE(c.row == 13 || c.row == 14);
+  EXPECT_TRUE(c.row == ToIndex(ConstraintRow::IntersectCircles1) ||
+              c.row == ToIndex(ConstraintRow::IntersectCircles2));
   EXPECT_NEAR(c.point.x, 230.0, 1e-9);
   EXPECT_NEAR(c.point.y, 240.0, 1e-9);
 }

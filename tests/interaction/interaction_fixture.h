@@ -19,7 +19,7 @@ class InteractionFixture : public ConstructionFixture {
     ConstructionFixture::TearDown();
   }
 
-  GObj* Segment(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* Segment(GObj* a, GObj* b) { return Build(ConstraintRow::Segment, {a, b}); }
 
   static ScreenPoint At(int x, int y) {
     return ScreenPoint{static_cast<int16_t>(x), static_cast<int16_t>(y)};

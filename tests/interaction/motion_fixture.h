@@ -90,17 +90,17 @@ class MotionFixture : public InteractionFixture, public MotionHarness {
   }
 
   GObj* Circle(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   // A point on a circle at the angle (radians, as the circle measures it).
   GObj* OnCircle(GObj* circle, double angle) {
     uint32_t pair[4] = {};
     PathClassOf(circle)->EncodeParameter(*sketch, circle, angle, pair);
-    return Build(kRowPointOnPath, {circle},
+    return Build(ConstraintRow::PointOnPath, {circle},
                  Params({LoadParameterDouble(pair), LoadParameterDouble(pair + 2)}));
   }
   GObj* OnSegment(GObj* segment, double t) {
-    return Build(kRowPointOnPath, {segment}, Params({t}));
+    return Build(ConstraintRow::PointOnPath, {segment}, Params({t}));
   }
 };
 

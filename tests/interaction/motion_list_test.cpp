@@ -31,10 +31,10 @@ TEST_F(MotionListTest, SpeedsAreClampedToTheirRange) {
   }
   EXPECT_NEAR(ClampMotionSpeed(std::nan("")), 0.00003 * SpeedUnit(), 1e-15);
   // Through the commands too: an absolute user speed of 20000 is 60000 units.
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  RunningMotion* r =
-      Start(NewMotion(*sketch, kPathMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
-                      circle, kEndWrap, 3.0));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  RunningMotion* r = Start(NewMotion(*sketch, kPathMotion,
+                                     Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0})),
+                                     circle, kEndWrap, 3.0));
   SetMotionSpeed(*sketch, false, 20000.0, false);
   EXPECT_NEAR(r->path.speed, 30000.0 * SpeedUnit(), 1e-6);
   bool direction = false;
@@ -80,8 +80,8 @@ TEST_F(MotionListTest, FreeingALaterMotionDuringAStepIsDeferred) {
   GObj* victimButton = Pt(2, 2);
   GObj* victim = Pt(100, 100);
   Start(NewMotion(*sketch, kWanderMotion, victim, nullptr, 0, 3.0), victimButton);
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0}));
   Start(NewMotion(*sketch, kPathJumpMotion, p, circle, kEndOnceAround, 3.0), stopper);
   static GObj* s_victimButton = nullptr;
   s_victimButton = victimButton;
@@ -145,9 +145,10 @@ TEST_F(MotionListTest, EachSketchAnswersForItsOwnMotions) {
 
 TEST_F(MotionListTest, StepReturnsZeroWhenNothingRuns) {
   EXPECT_EQ(Tick(), 0);
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  Start(NewMotion(*sketch, kPathJumpMotion, Build(kRowPointOnPath, {circle}, Params({1, 0})),
-                  circle, kEndOnceAround, 3.0));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  Start(NewMotion(*sketch, kPathJumpMotion,
+                  Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0})), circle,
+                  kEndOnceAround, 3.0));
   EXPECT_EQ(Tick(), 0);  // it ended: nothing moved
   EXPECT_EQ(Tick(), 0);
 }
@@ -177,7 +178,7 @@ TEST_F(MotionListTest, MotionsStopWhenAnObjectTheyInvolveGoes) {
 TEST_F(MotionListTest, ADependentDeletedWhileItsParentMovesLeavesTheUpdateList) {
   GObj* p = Pt(100, 100);
   GObj* seg = Segment(p, Pt(200, 100));
-  GObj* mid = Build(kRowMidpoint, {seg});
+  GObj* mid = Build(ConstraintRow::Midpoint, {seg});
   Start(NewMotion(*sketch, kWanderMotion, p, nullptr, 0, 3.0));
   Tick();
   EXPECT_NE(mid->traceState, 0);  // on the update list

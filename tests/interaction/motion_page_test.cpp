@@ -158,8 +158,8 @@ TEST_F(MotionPageTest, AngleUnitsChangeWhatThePageShowsNotTheRecord) {
 }
 
 TEST_F(MotionPageTest, TheOnceControlIsDisabledWhileTheDirectionIsBothWays) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0}));
   MotionPageState page = PageOn(p);
   records[0].SetDirection(kDirectionBoth);
   ExchangeMotionTargetParams(&page);
@@ -168,15 +168,16 @@ TEST_F(MotionPageTest, TheOnceControlIsDisabledWhileTheDirectionIsBothWays) {
   EXPECT_EQ(page.controlStates[kControlDirection], kPageControlShown);
   EXPECT_EQ(page.controlStates[kControlStep], kPageControlHidden);
   // Another point that only follows moving parents has no controls.
-  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {Pt(0, 0), Pt(10, 0)})});
+  GObj* mid =
+      Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {Pt(0, 0), Pt(10, 0)})});
   MotionPageState other = PageOn(mid);
   ExchangeMotionTargetParams(&other);
   EXPECT_EQ(other.fieldMask, 0u);
 }
 
 TEST_F(MotionPageTest, SentencesOfTheTargetList) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
-  GObj* p = Build(kRowPointOnPath, {circle}, Params({1, 0}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* p = Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0}));
   MotionPageState page = PageOn(p);
   records[0].SetDirection(kDirectionBackward);
   records[0].flags |= kParamsOnce;

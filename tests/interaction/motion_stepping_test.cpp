@@ -200,7 +200,7 @@ TEST_F(MotionSteppingTest, PathJumpOnceStopsAfterOneJump) {
 
 TEST_F(MotionSteppingTest, UnitScaleSwingsBetweenItsBounds) {
   GObj* origin = Pt(100, 100);
-  GObj* unit = Build(kRowUnitPointX, {origin}, Params({50.0}));
+  GObj* unit = Build(ConstraintRow::UnitPointX, {origin}, Params({50.0}));
   ASSERT_EQ(unit->defined, 1);
   RunningMotion* r = Start(NewMotion(*sketch, kUnitScaleMotion, unit, nullptr, 0, 10.0));
   EXPECT_EQ(r->unit.lower, 1.0);
@@ -300,7 +300,7 @@ TEST_F(MotionSteppingTest, AMoveReplacedByALaterTargetsMoveIsReported) {
   fakes::ScopedService<ShellServices> scoped(&shell);
   GObj* a = Pt(0, 0);
   GObj* b = Pt(100, 0);
-  GObj* mid = Build(kRowMidpoint, {Segment(a, b)});
+  GObj* mid = Build(ConstraintRow::Midpoint, {Segment(a, b)});
   GObj* d1 = Pt(0, 200);
   GObj* d2 = Pt(50, 300);
   // The midpoint moves by moving both ends: its motion replaces a's.

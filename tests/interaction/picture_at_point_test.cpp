@@ -61,7 +61,7 @@ TEST_F(PictureAtPointTest, TheObjectUnderThePointLeadsToItsSourcePicture) {
   HeapHandle params = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(8, &params, 8), 1);
   std::memcpy(sketch->heap.GetBlockData(params, nullptr), &turn, sizeof turn);
-  GObj* copy = Build(33, {p, Pt(200, 120)}, params);
+  GObj* copy = Build(ConstraintRow::RotateFixed, {p, Pt(200, 120)}, params);
   ASSERT_TRUE(IsPicture(copy));
 
   GObj* object = nullptr;

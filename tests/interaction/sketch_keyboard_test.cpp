@@ -202,7 +202,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
   Eval(second);
   GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
   ASSERT_NE(table, nullptr);
-  table->row = kRowTable;
+  table->row = ToIndex(ConstraintRow::Table);
   AsTable(table)->shownRows = 5;
   SelectOnly({first, second, table});
   EXPECT_TRUE(OnSketchChar(sketch, u'+'));
@@ -214,7 +214,7 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
 TEST_F(KeyboardTest, MinusOnATableOfFewerThanFourEntriesOnlyBeeps) {
   GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
   ASSERT_NE(table, nullptr);
-  table->row = kRowTable;
+  table->row = ToIndex(ConstraintRow::Table);
   const struct {
     int32_t shownRows;
     std::vector<std::string> calls;

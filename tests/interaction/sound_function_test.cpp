@@ -23,8 +23,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kFunctionRow = 85;  // y = f(x)
-
 // Answers questions in turn and records what was asked or shown.
 class AnsweringShell final : public ShellServices {
  public:
@@ -78,7 +76,7 @@ class SoundFunctionTest : public ValueFixture {
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = kFunctionRow;
+    objectSpec.row = ToIndex(ConstraintRow::Function);
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,

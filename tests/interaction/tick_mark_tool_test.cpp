@@ -135,7 +135,8 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
 }
 
 TEST_F(TickMarkToolTest, AnInteriorTakesMarksOnItsBoundaryOnly) {
-  GObj* square = Build(kRowPolygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
+  GObj* square =
+      Build(ConstraintRow::Polygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
   Machine().OnPointerMove(sketch, 0, At(150, 150));
   EXPECT_EQ(Machine().CursorKind(), 23);
   Click(150, 150);
@@ -148,14 +149,15 @@ TEST_F(TickMarkToolTest, AnInteriorTakesMarksOnItsBoundaryOnly) {
 }
 
 TEST_F(TickMarkToolTest, ASegmentCrossingAPolygonEdgeOffersTheGeneralCrossing) {
-  GObj* square = Build(kRowPolygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
+  GObj* square =
+      Build(ConstraintRow::Polygon, {Pt(100, 100), Pt(200, 100), Pt(200, 200), Pt(100, 200)});
   GObj* segment = Segment(Pt(50, 150), Pt(250, 140));
   uint8_t flags = 0;
   GObj* hit = HitTestSketch(sketch, At(200, 143), nullptr, true, &flags, nullptr);
   ASSERT_EQ(hit, segment);
   EXPECT_NE(flags & kHitIntersection, 0);
   const IntersectionCandidate& c = LastIntersectionCandidate();
-  EXPECT_EQ(c.row, kRowIntersectGeneral);
+  EXPECT_EQ(c.row, ToIndex(ConstraintRow::IntersectGeneral));
   EXPECT_EQ(c.first, segment);
   EXPECT_EQ(c.second, square);
   EXPECT_NEAR(c.point.x, 200, 1e-9);
@@ -187,7 +189,7 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   GObj* b = Pt(200, 100);
   GObj* c = Pt(200, 50);
   GObj* segment = Segment(a, b);
-  GObj* ray = Build(kRowRay, {b, c});
+  GObj* ray = Build(ConstraintRow::Ray, {b, c});
   const size_t before = ListOrder().size();
   ObjectPairResult made;
   ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, segment, ray, kPairMakesMarker, &made));
@@ -204,9 +206,9 @@ TEST_F(SharedEndpointTest, ASegmentAndARayFromItsEndGetAMarkerOnTheirPoints) {
   EXPECT_EQ(ListOrder().size(), before);
 
   // A ray shares only its start; lines share nothing.
-  GObj* other = Build(kRowRay, {Pt(300, 300), b});
+  GObj* other = Build(ConstraintRow::Ray, {Pt(300, 300), b});
   EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, other, kPairMakesPoints, nullptr));
-  GObj* line = Build(kRowLine, {b, Pt(300, 100)});
+  GObj* line = Build(ConstraintRow::Line, {b, Pt(300, 100)});
   EXPECT_FALSE(ConstructFromSharedEndpoint(*sketch, segment, line, kPairMakesPoints, nullptr));
   EXPECT_EQ(ListOrder().size(), before + 4);  // only what the test made
 }
@@ -237,9 +239,8 @@ TEST_F(SharedEndpointTest, AHiddenDefiningPointIsShownForTheBatch) {
 }
 
 TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
-  constexpr int32_t kRowTranslateByVector = 20;
   GObj* source = Segment(Pt(100, 100), Pt(200, 100));
-  GObj* image = Build(kRowTranslateByVector, {source, Pt(0, 0), Pt(0, 50)});
+  GObj* image = Build(ConstraintRow::TranslateByVector, {source, Pt(0, 0), Pt(0, 50)});
   ASSERT_EQ(image->defined, 1);
   GObj* q = Pt(200, 150);
   GObj* other = Segment(q, Pt(200, 250));
@@ -248,7 +249,7 @@ TEST_F(SharedEndpointTest, AnEndWithoutAPointGetsOneOnTheStraight) {
   ASSERT_TRUE(ConstructFromSharedEndpoint(*sketch, image, other, kPairMakesMarker, &made));
   EXPECT_EQ(made.vertex, q);  // the point lying there
   ASSERT_NE(made.firstFar, nullptr);
-  EXPECT_EQ(made.firstFar->row, kRowPointOnPath);
+  EXPECT_EQ(made.firstFar->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(ParentAt(*sketch, made.firstFar, 0), image);
   EXPECT_NEAR(Pos(made.firstFar).x, 100, 1e-9);
   EXPECT_NEAR(Pos(made.firstFar).y, 150, 1e-9);

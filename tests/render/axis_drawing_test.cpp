@@ -60,8 +60,8 @@ class AxisDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->lineStyle = 2;
@@ -232,8 +232,8 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
   CoordSystemSpec spec{kGridPolar, kGridLines};
-  GObj* system =
-      CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false, nullptr);
+  GObj* system = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
+                                          0, &spec, 0, true, false, nullptr);
   ASSERT_NE(system, nullptr);
   GObj::SetHiddenState(*sketch, system, 1, false);
   RecomputeAll(*sketch);

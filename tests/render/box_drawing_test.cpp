@@ -57,7 +57,7 @@ class BoxDrawingTest : public testing::SketchScene {
   }
 
   // A text box from (40, 30) to (100, 60).
-  GObj* Text(int32_t classIndex = kClassCaption, int32_t row = kRowFree) {
+  GObj* Text(int32_t classIndex = kClassCaption, int32_t row = ToIndex(ConstraintRow::Free)) {
     GObj* obj = fakes::CreateFreeObject(*sketch, classIndex, 19);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
@@ -162,10 +162,11 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     int32_t draggable;
     bool square;
   };
-  for (const Case& c :
-       {Case{kClassCaption, kRowFree, 1, true}, Case{kClassCaption, kRowHyperlinkText, 1, true},
-        Case{kClassCaption, kRowFree, 0, false}, Case{kClassCaption, 104, 1, false},
-        Case{kClassMeasurement, kRowFree, 1, false}}) {
+  for (const Case& c : {Case{kClassCaption, ToIndex(ConstraintRow::Free), 1, true},
+                        Case{kClassCaption, ToIndex(ConstraintRow::HyperlinkText), 1, true},
+                        Case{kClassCaption, ToIndex(ConstraintRow::Free), 0, false},
+                        Case{kClassCaption, 104, 1, false},
+                        Case{kClassMeasurement, ToIndex(ConstraintRow::Free), 1, false}}) {
     target.image.fill(Qt::white);
     GObj* obj = Text(c.classIndex, c.row);
     obj->draggable = c.draggable;

@@ -19,8 +19,6 @@ namespace {
 using testing::PaintTarget;
 
 constexpr ColorRef kDrawBlue = 0xFF0000;
-constexpr int32_t kDrawRowRay = 72;
-constexpr int32_t kDrawRowLine = 71;
 
 bool IsWhite(const QImage& image, int x, int y) {
   return image.pixelColor(x, y) == QColor(Qt::white);
@@ -78,11 +76,13 @@ class DrawObjects : public testing::SketchScene {
     dc.Finish();
     return image;
   }
-  GObj* Segment(double x0, double y0, double x1, double y1, int32_t row = kRowSegment) {
+  GObj* Segment(double x0, double y0, double x1, double y1,
+                ConstraintRow row = ConstraintRow::Segment) {
     return Make(row, {FreePoint(x0, y0), FreePoint(x1, y1)});
   }
   GObj* CircleAt(double x, double y, double r) {
-    return Make(kRowCircleCenterPoint, {FreePoint(x, y), FreePoint(x + r, y)}, kDrawBlue);
+    return Make(ConstraintRow::CircleCenterPoint, {FreePoint(x, y), FreePoint(x + r, y)},
+                kDrawBlue);
   }
 };
 
@@ -155,19 +155,21 @@ TEST_F(DrawObjects, RayExitPointLeavesThroughTheRightEdge) {
 
 TEST_F(DrawObjects, StraightsReachTheEdgesTheirKindAllows) {
   struct {
-    int32_t row;
+    ConstraintRow row;
     bool leftEdge;
     bool rightEdge;
-  } cases[] = {{kRowSegment, false, false}, {kDrawRowRay, false, true}, {kDrawRowLine, true, true}};
+  } cases[] = {{ConstraintRow::Segment, false, false},
+               {ConstraintRow::Ray, false, true},
+               {ConstraintRow::Line, true, true}};
   for (const auto& c : cases) {
     GObj* s = Segment(40, 50, 60, 50, c.row);
     const QImage image = DrawOne(&StraightDrawing::Draw, s);
     EXPECT_TRUE(IsInked(image, 50, 50));
-    EXPECT_EQ(IsInked(image, 2, 50), c.leftEdge) << "row " << c.row;
-    EXPECT_EQ(IsInked(image, 97, 50), c.rightEdge) << "row " << c.row;
+    EXPECT_EQ(IsInked(image, 2, 50), c.leftEdge) << "row " << ToIndex(c.row);
+    EXPECT_EQ(IsInked(image, 97, 50), c.rightEdge) << "row " << ToIndex(c.row);
   }
   // A ray pointing away from the view draws only its defining part.
-  GObj* away = Segment(-20, 50, -50, 50, kDrawRowRay);
+  GObj* away = Segment(-20, 50, -50, 50, ConstraintRow::Ray);
   EXPECT_TRUE(InkedBox(DrawOne(&StraightDrawing::Draw, away)).isEmpty());
 }
 
@@ -195,7 +197,7 @@ TEST_F(DrawObjects, CircleSelectionDropsTheInnerRingOfSmallCircles) {
 }
 
 TEST_F(DrawObjects, OutputArrowsOnlyWhileOutputIsActive) {
-  GObj* line = Segment(40, 50, 60, 50, kDrawRowLine);
+  GObj* line = Segment(40, 50, 60, 50, ConstraintRow::Line);
   // A head's wings lie off the line, next to the clip edge.
   auto wingInked = [&] {
     const QImage image = DrawOne(&StraightDrawing::Draw, line);
@@ -267,7 +269,7 @@ TEST_F(DrawObjects, APagePrintsItsOwnSketchBesideAnother) {
 
 TEST_F(DrawObjects, TraceOfAnInteriorReplacesItsEarlierImprint) {
   GObj* circle = CircleAt(50, 50, 20);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kDrawBlue);
+  GObj* disc = Make(ConstraintRow::CircleInterior, {circle}, kDrawBlue);
   disc->opacity = 1.0f;
   auto alphaAfterTwoDraws = [&](uint8_t flags) {
     disc->displayFlags = flags;
@@ -303,8 +305,8 @@ TEST_F(DrawObjects, TraceLookHasHardEdgesAndNoPointRing) {
 }
 
 TEST_F(DrawObjects, SelectionHatchIsAnchoredAtTheCentre) {
-  GObj* disc = Make(kRowCircleInterior, {CircleAt(30, 30, 12)}, kDrawBlue);
-  GObj* other = Make(kRowCircleInterior, {CircleAt(67, 61, 12)}, kDrawBlue);
+  GObj* disc = Make(ConstraintRow::CircleInterior, {CircleAt(30, 30, 12)}, kDrawBlue);
+  GObj* other = Make(ConstraintRow::CircleInterior, {CircleAt(67, 61, 12)}, kDrawBlue);
   PaintTarget target(100, 100);
   target.context.BeginPaint(nullptr, nullptr);
   CircleInteriorDrawing::DrawSelection(&target.context, disc);
@@ -359,7 +361,7 @@ TEST_F(DrawObjects, DrawingLeavesTheDeviceFormAsItWas) {
 
 TEST_F(DrawObjects, HugeCircleDrawsOnlyItsVisibleRing) {
   GObj* circle = CircleAt(50, 50, 10);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kDrawBlue);
+  GObj* disc = Make(ConstraintRow::CircleInterior, {circle}, kDrawBlue);
   for (double r : {1e4, 1e7, 1e12}) {
     // The ring passes through (150, 100) of a 200 × 200 view.
     for (GObj* obj : {circle, disc}) {
@@ -383,7 +385,7 @@ TEST_F(DrawObjects, BadCoordinatesDrawNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   GObj* p = FreePoint(50, 50);
-  GObj* s = Segment(10, 10, 90, 90, kDrawRowLine);
+  GObj* s = Segment(10, 10, 90, 90, ConstraintRow::Line);
   GObj* circle = CircleAt(50, 50, 10);
   for (double bad : {nan, inf, 1e300}) {
     AsPoint(p)->x = bad;

@@ -81,11 +81,12 @@ class SketchScene : public ::testing::Test {
     return obj;
   }
 
-  GObj* Make(int32_t row, std::initializer_list<GObj*> parents, ColorRef colour = 0) {
+  GObj* Make(ConstraintRow row, std::initializer_list<GObj*> parents, ColorRef colour = 0) {
     HeapHandle block = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(*sketch, row, block, 0, nullptr, 0, true, false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj == nullptr) return nullptr;
     obj->color = colour;
     // The do-nothing preferences give dotted lines; sketches start solid.

@@ -27,10 +27,6 @@ using testing::PaintTarget;
 
 constexpr int kGoldenWidth = 240;
 constexpr int kGoldenHeight = 180;
-constexpr int32_t kGoldenRowPerpendicular = 5;
-constexpr int32_t kRowIntersectStraights = 9;
-constexpr int32_t kGoldenRowLine = 71;
-constexpr int32_t kGoldenRowRay = 72;
 
 constexpr ColorRef kGoldenBlack = Rgb(0, 0, 0);
 constexpr ColorRef kGoldenRed = Rgb(200, 30, 30);
@@ -65,22 +61,22 @@ TEST_F(Golden, TriangleWithMidpointsAndCircumcircle) {
   GObj* a = Vertex(60, 130);
   GObj* b = Vertex(180, 140);
   GObj* c = Vertex(110, 40);
-  GObj* ab = Make(kRowSegment, {a, b}, kGoldenBlack);
-  GObj* bc = Make(kRowSegment, {b, c}, kGoldenBlack);
-  GObj* ca = Make(kRowSegment, {c, a}, kGoldenBlack);
-  GObj* mab = Make(kRowMidpoint, {ab}, kGoldenRed);
-  GObj* mbc = Make(kRowMidpoint, {bc}, kGoldenRed);
-  GObj* mca = Make(kRowMidpoint, {ca}, kGoldenRed);
+  GObj* ab = Make(ConstraintRow::Segment, {a, b}, kGoldenBlack);
+  GObj* bc = Make(ConstraintRow::Segment, {b, c}, kGoldenBlack);
+  GObj* ca = Make(ConstraintRow::Segment, {c, a}, kGoldenBlack);
+  GObj* mab = Make(ConstraintRow::Midpoint, {ab}, kGoldenRed);
+  GObj* mbc = Make(ConstraintRow::Midpoint, {bc}, kGoldenRed);
+  GObj* mca = Make(ConstraintRow::Midpoint, {ca}, kGoldenRed);
   for (GObj* m : {mab, mbc, mca}) m->pointStyle = 1;
-  GObj* bisector1 = Make(kGoldenRowPerpendicular, {mab, ab}, kGrey);
-  GObj* bisector2 = Make(kGoldenRowPerpendicular, {mbc, bc}, kGrey);
+  GObj* bisector1 = Make(ConstraintRow::Perpendicular, {mab, ab}, kGrey);
+  GObj* bisector2 = Make(ConstraintRow::Perpendicular, {mbc, bc}, kGrey);
   for (GObj* l : {bisector1, bisector2}) {
     l->lineWidth = 0;
     l->lineStyle = 1;
   }
-  GObj* centre = Make(kRowIntersectStraights, {bisector1, bisector2}, kGoldenGreen);
+  GObj* centre = Make(ConstraintRow::IntersectStraights, {bisector1, bisector2}, kGoldenGreen);
   centre->pointStyle = 2;
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, a}, kGoldenGreen);
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {centre, a}, kGoldenGreen);
   circle->lineWidth = 2;
   ASSERT_EQ(centre->defined, 1);
   GoldenCompareWithReference(PaintScene(), "triangle_circumcircle");
@@ -89,11 +85,11 @@ TEST_F(Golden, TriangleWithMidpointsAndCircumcircle) {
 TEST_F(Golden, SelectedSegmentCircleAndDisc) {
   GObj* p = Vertex(30, 140);
   GObj* q = Vertex(120, 40);
-  GObj* segment = Make(kRowSegment, {p, q}, kGoldenBlack);
+  GObj* segment = Make(ConstraintRow::Segment, {p, q}, kGoldenBlack);
   GObj* centre = Vertex(170, 110, kGoldenRed);
   GObj* rim = Vertex(210, 110, kGoldenRed);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kGoldenRed);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {centre, rim}, kGoldenRed);
+  GObj* disc = Make(ConstraintRow::CircleInterior, {circle}, kOrange);
   for (GObj* obj : {segment, p, circle, disc}) SelectObject(*sketch, obj);
   GoldenCompareWithReference(PaintScene(), "selected_segment");
 }
@@ -101,9 +97,9 @@ TEST_F(Golden, SelectedSegmentCircleAndDisc) {
 TEST_F(Golden, FadedObjectShownAgain) {
   GObj* centre = Vertex(120, 90, kGoldenRed);
   GObj* rim = Vertex(180, 90, kGoldenRed);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kGoldenBlue);
-  GObj* disc = Make(kRowCircleInterior, {circle}, kOrange);
-  GObj* segment = Make(kRowSegment, {centre, rim}, kGoldenBlack);
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {centre, rim}, kGoldenBlue);
+  GObj* disc = Make(ConstraintRow::CircleInterior, {circle}, kOrange);
+  GObj* segment = Make(ConstraintRow::Segment, {centre, rim}, kGoldenBlack);
   segment->lineWidth = 2;
   for (GObj* obj : {disc, segment}) GObj::SetHiddenState(*sketch, obj, 1, false);
   for (GObj* obj : {disc, segment}) GObj::SetHiddenState(*sketch, obj, 0, false);
@@ -119,14 +115,15 @@ TEST_F(Golden, ArcSectorAndSelectedArcSegment) {
   GObj* a = Vertex(20, 90);
   GObj* m = Vertex(70, 140);
   GObj* b = Vertex(120, 90);
-  GObj* arc = Make(kRowArcThreePoints, {a, m, b}, kGoldenBlack);
+  GObj* arc = Make(ConstraintRow::ArcThreePoints, {a, m, b}, kGoldenBlack);
   arc->lineWidth = 2;
-  GObj* sector = Make(kRowSector, {arc}, kOrange);
+  GObj* sector = Make(ConstraintRow::Sector, {arc}, kOrange);
   GObj* centre = Vertex(180, 80, kGoldenRed);
-  GObj* second = Make(kRowArcCenterPoints, {centre, Vertex(225, 80), Vertex(180, 30)}, kGoldenBlue);
-  GObj* segment = Make(kRowArcSegment, {second}, kGoldenGreen);
-  GObj* straight =
-      Make(kRowArcThreePoints, {Vertex(20, 165), Vertex(120, 165), Vertex(220, 165)}, kGrey);
+  GObj* second =
+      Make(ConstraintRow::ArcCenterPoints, {centre, Vertex(225, 80), Vertex(180, 30)}, kGoldenBlue);
+  GObj* segment = Make(ConstraintRow::ArcSegment, {second}, kGoldenGreen);
+  GObj* straight = Make(ConstraintRow::ArcThreePoints,
+                        {Vertex(20, 165), Vertex(120, 165), Vertex(220, 165)}, kGrey);
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
   ASSERT_EQ(straight->defined, 1);
@@ -135,14 +132,14 @@ TEST_F(Golden, ArcSectorAndSelectedArcSegment) {
 }
 
 TEST_F(Golden, ThickDashedLineClippedAtTheEdge) {
-  GObj* line = Make(kGoldenRowLine, {FreePoint(40, 30), FreePoint(200, 150)}, kGoldenBlue);
+  GObj* line = Make(ConstraintRow::Line, {FreePoint(40, 30), FreePoint(200, 150)}, kGoldenBlue);
   line->lineWidth = 3;
   line->lineStyle = 1;
-  GObj* ray = Make(kGoldenRowRay, {Vertex(60, 150, kGoldenRed), Vertex(120, 120, kGoldenRed)},
+  GObj* ray = Make(ConstraintRow::Ray, {Vertex(60, 150, kGoldenRed), Vertex(120, 120, kGoldenRed)},
                    kGoldenGreen);
   ray->lineWidth = 2;
   ray->lineStyle = 0;
-  GObj* emphasized = Make(kRowSegment, {Vertex(20, 20), Vertex(100, 60)}, kGoldenBlack);
+  GObj* emphasized = Make(ConstraintRow::Segment, {Vertex(20, 20), Vertex(100, 60)}, kGoldenBlack);
   emphasized->displayFlags = kDisplayEmphasized;
   GoldenCompareWithReference(PaintScene(), "thick_dashed_clipped");
 }
@@ -152,13 +149,13 @@ TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
   GObj* b = Vertex(130, 20);
   GObj* c = Vertex(150, 120);
   GObj* d = Vertex(40, 150);
-  GObj* quad = Make(kRowPolygon, {a, b, c, d}, kOrange);
+  GObj* quad = Make(ConstraintRow::Polygon, {a, b, c, d}, kOrange);
   quad->styleFlags |= 1;  // outlined
   SelectObject(*sketch, quad);
   GObj* e = Vertex(160, 40, kGoldenRed);
   GObj* f = Vertex(225, 70, kGoldenRed);
   GObj* g = Vertex(180, 165, kGoldenRed);
-  GObj* triangle = Make(kRowPolygon, {e, f, g}, kGoldenGreen);
+  GObj* triangle = Make(ConstraintRow::Polygon, {e, f, g}, kGoldenGreen);
   triangle->displayFlags = kDisplayEmphasized;
   ASSERT_EQ(quad->genus, 48);
   GoldenCompareWithReference(PaintScene(), "polygon_hatched");
@@ -169,23 +166,23 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   GObj* right = Vertex(200, 140);
   GObj* up = Vertex(40, 20);
   GObj* slant = Vertex(190, 40);
-  GObj* base = Make(kRowSegment, {v, right}, kGoldenBlack);
-  GObj* side = Make(kRowSegment, {v, up}, kGoldenBlack);
-  GObj* diagonal = Make(kRowSegment, {up, slant}, kGoldenBlack);
+  GObj* base = Make(ConstraintRow::Segment, {v, right}, kGoldenBlack);
+  GObj* side = Make(ConstraintRow::Segment, {v, up}, kGoldenBlack);
+  GObj* diagonal = Make(ConstraintRow::Segment, {up, slant}, kGoldenBlack);
   const TickMarkSpec specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
   for (const TickMarkSpec& spec : specs) {
-    GObj* t = Make(kRowTickMark, {base}, kGoldenBlack);
+    GObj* t = Make(ConstraintRow::TickMark, {base}, kGoldenBlack);
     AsTickMark(t)->data = spec;
   }
-  GObj* open = Make(kRowTickMark, {side}, kGoldenBlue);
+  GObj* open = Make(ConstraintRow::TickMark, {side}, kGoldenBlue);
   AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
-  GObj* hollow = Make(kRowTickMark, {diagonal}, kGoldenBlue);
+  GObj* hollow = Make(ConstraintRow::TickMark, {diagonal}, kGoldenBlue);
   AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
   SelectObject(*sketch, hollow);
   // A right angle at v (squares) and the angle at up (two arcs with a tick).
-  GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kGoldenRed);
+  GObj* square = Make(ConstraintRow::MarkMinorAngle, {right, v, up}, kGoldenRed);
   AsAngleMarker(square)->arcCount = 2;
-  GObj* arcs = Make(kRowMarkMinorAngle, {v, up, slant}, kGoldenGreen);
+  GObj* arcs = Make(ConstraintRow::MarkMinorAngle, {v, up, slant}, kGoldenGreen);
   AsAngleMarker(arcs)->arcCount = 2;
   AsAngleMarker(arcs)->flags = 1;
   const QImage& painted = PaintScene();

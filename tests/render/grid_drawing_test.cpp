@@ -249,8 +249,8 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, 0};
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     return obj;
   }
@@ -264,8 +264,8 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false,
-                                         nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
+                                         0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     obj->color = Rgb(0, 0, 0);
     for (GObj* hide : {origin, right, up, x, y}) GObj::SetHiddenState(*sketch, hide, 1, false);

@@ -23,9 +23,6 @@ namespace vel {
 namespace {
 
 using testing::PaintTarget;
-
-constexpr int32_t kCacheRowLine = 71;
-constexpr int32_t kCacheRowPerpendicular = 5;
 constexpr ColorRef kCacheRed = Rgb(200, 30, 30);
 constexpr ColorRef kCacheBlue = Rgb(20, 60, 200);
 constexpr ColorRef kCacheGreen = Rgb(20, 140, 60);
@@ -129,11 +126,11 @@ TEST_F(PaintCache, CullingStrokesLeavesTheDamagedAreaUnchanged) {
   for (int k = 0; k < 12; ++k) {
     GObj* a = FreePoint(20 + 37 * k, 15 + 23 * (k % 5));
     GObj* b = FreePoint(60 + 29 * k, 200 - 17 * (k % 7));
-    Make(kCacheRowLine, {a, b}, kCacheBlue)->lineWidth = k % 4;
-    Make(kRowSegment, {a, b}, kCacheRed)->lineWidth = 2;
-    GObj* circle = Make(kRowCircleCenterPoint, {a, b}, kCacheGreen);
+    Make(ConstraintRow::Line, {a, b}, kCacheBlue)->lineWidth = k % 4;
+    Make(ConstraintRow::Segment, {a, b}, kCacheRed)->lineWidth = 2;
+    GObj* circle = Make(ConstraintRow::CircleCenterPoint, {a, b}, kCacheGreen);
     circle->lineWidth = 3;
-    if (k % 3 == 0) Make(kCacheRowPerpendicular, {a, Make(kCacheRowLine, {a, b})});
+    if (k % 3 == 0) Make(ConstraintRow::Perpendicular, {a, Make(ConstraintRow::Line, {a, b})});
   }
   RecomputeAll(*sketch);
   for (const ShortRect& area :
@@ -160,16 +157,16 @@ class Bands : public PaintCache {
     a = FreePoint(40, 40, kCacheBlue);
     b = FreePoint(200, 60, kCacheBlue);
     c = FreePoint(120, 170, kCacheRed);
-    GObj* ab = Make(kRowSegment, {a, b});
-    bc = Make(kRowSegment, {b, c});
+    GObj* ab = Make(ConstraintRow::Segment, {a, b});
+    bc = Make(ConstraintRow::Segment, {b, c});
     bc->lineWidth = 2;
-    ca = Make(kRowSegment, {c, a});
-    GObj* mid = Make(kRowMidpoint, {ab}, kCacheGreen);
-    circle = Make(kRowCircleCenterPoint, {mid, c}, kCacheRed);
-    disc = Make(kRowCircleInterior, {circle}, Rgb(240, 150, 20));
-    line = Make(kCacheRowLine, {c, mid}, kCacheBlue);
+    ca = Make(ConstraintRow::Segment, {c, a});
+    GObj* mid = Make(ConstraintRow::Midpoint, {ab}, kCacheGreen);
+    circle = Make(ConstraintRow::CircleCenterPoint, {mid, c}, kCacheRed);
+    disc = Make(ConstraintRow::CircleInterior, {circle}, Rgb(240, 150, 20));
+    line = Make(ConstraintRow::Line, {c, mid}, kCacheBlue);
     // Still objects crossing the moving ones, in the layers of both.
-    Make(kRowCircleCenterPoint, {a, mid}, kCacheGreen)->lineWidth = 2;
+    Make(ConstraintRow::CircleCenterPoint, {a, mid}, kCacheGreen)->lineWidth = 2;
     FreePoint(118, 120, kCacheGreen)->pointStyle = 3;
     GObj* hidden = FreePoint(130, 100);
     GObj::SetHiddenState(*sketch, hidden, 1, false);

@@ -66,10 +66,10 @@ class PictureDrawTest : public testing::SketchScene {
     g_view.corners[3] = {40, 80};
   }
 
-  GObj* Picture(int32_t row = kRowFree) {
+  GObj* Picture(ConstraintRow row = ConstraintRow::Free) {
     GObj* obj = fakes::CreateFreeObject(*sketch, kClassPicture, 62);
     EXPECT_NE(obj, nullptr);
-    obj->row = row;
+    obj->row = ToIndex(row);
     obj->screenRect = ShortRect::FromEdges(36, 36, 124, 84);
     return obj;
   }
@@ -192,21 +192,22 @@ TEST_F(PictureDrawTest, EmphasizedPictureIsOutlinedInTheMarkColour) {
   EXPECT_EQ(PictureDrawAt(image, 45, 60), QColor(Qt::white));
 }
 
-// Handles: rows 0 and 97 at all corners, row 96 at corner 2 only, other
+// Handles: rows Free and PictureAtPoint at all corners, PictureHanging at
+// corner 2 only, other
 // rows none; only for selected pictures that can be dragged.
 TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
   struct Case {
-    int32_t row;
+    ConstraintRow row;
     bool select;
     int32_t draggable;
     std::vector<int> corners;
   };
-  const std::vector<Case> cases = {{kRowFree, true, 1, {0, 1, 2, 3}},
-                                   {97, true, 1, {0, 1, 2, 3}},
-                                   {96, true, 1, {2}},
-                                   {98, true, 1, {}},
-                                   {kRowFree, true, 0, {}},
-                                   {kRowFree, false, 1, {}}};
+  const std::vector<Case> cases = {{ConstraintRow::Free, true, 1, {0, 1, 2, 3}},
+                                   {ConstraintRow::PictureAtPoint, true, 1, {0, 1, 2, 3}},
+                                   {ConstraintRow::PictureHanging, true, 1, {2}},
+                                   {ConstraintRow::PictureTwoPoints, true, 1, {}},
+                                   {ConstraintRow::Free, true, 0, {}},
+                                   {ConstraintRow::Free, false, 1, {}}};
   for (const Case& c : cases) {
     GObj* obj = Picture(c.row);
     obj->draggable = c.draggable;
@@ -218,11 +219,12 @@ TEST_F(PictureDrawTest, HandlesByRowSelectionAndDragging) {
       const PointD p = g_view.corners[k];
       const bool handle = std::find(c.corners.begin(), c.corners.end(), k) != c.corners.end();
       const QColor centre = PictureDrawAt(image, static_cast<int>(p.x), static_cast<int>(p.y));
-      EXPECT_EQ(centre == QColor(Qt::white), handle) << "row " << c.row << " select " << c.select
-                                                     << " drag " << c.draggable << " corner " << k;
+      EXPECT_EQ(centre == QColor(Qt::white), handle)
+          << "row " << ToIndex(c.row) << " select " << c.select << " drag " << c.draggable
+          << " corner " << k;
     }
     // The selection outline itself is drawn in every case.
-    EXPECT_EQ(PictureDrawAt(image, 80, 40), QColor(0, 0, 255)) << c.row;
+    EXPECT_EQ(PictureDrawAt(image, 80, 40), QColor(0, 0, 255)) << ToIndex(c.row);
     if (c.select) DeselectObject(*sketch, obj);
   }
 }

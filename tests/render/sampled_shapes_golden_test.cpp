@@ -180,7 +180,7 @@ TEST_F(SampledShapesGolden, FamiliesOfStraightsAndCircles) {
   // written by the circle row itself, drawn through the circle's own slot.
   GObj* centre = FreePoint(150, 90);
   GObj* rim = FreePoint(150, 60);
-  GObj* circle = Make(kRowCircleCenterPoint, {centre, rim}, kShapesGoldenBlue);
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {centre, rim}, kShapesGoldenBlue);
   circle->lineWidth = 1;
   const TraceKind* circles = GetTraceKind(kTraceKindCircle);
   Samples rings(circles->sampleSize(circle, kTraceForLocus));

@@ -410,9 +410,10 @@ void CountTurns(DrawContext* dc, GObj*) {
 }
 
 TEST_F(SampledShapes, SelectedCircleAndArcFamiliesAreThinnedButSectorsAreNot) {
-  GObj* circle = Make(kRowCircleCenterPoint, {FreePoint(50, 50), FreePoint(60, 50)});
-  GObj* arc = Make(kRowArcCenterPoints, {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
-  GObj* sector = Make(kRowSector, {arc});
+  GObj* circle = Make(ConstraintRow::CircleCenterPoint, {FreePoint(50, 50), FreePoint(60, 50)});
+  GObj* arc = Make(ConstraintRow::ArcCenterPoints,
+                   {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
+  GObj* sector = Make(ConstraintRow::Sector, {arc});
   for (GObj* traced : {circle, arc, sector}) {
     const int32_t kind = traced == circle ? kTraceKindCircle : kTraceKindArc;
     const TraceKind* row = GetTraceKind(kind);
@@ -451,8 +452,9 @@ TEST_F(SampledShapes, SelectedCircleAndArcFamiliesAreThinnedButSectorsAreNot) {
 // A family finds its traced object in the sketch the context draws, not in
 // another open sketch, which holds a point at the sector's handle.
 TEST_F(SampledShapes, ASectorFamilyOfASketchBesideAnotherIsNotThinned) {
-  GObj* arc = Make(kRowArcCenterPoints, {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
-  GObj* sector = Make(kRowSector, {arc});
+  GObj* arc = Make(ConstraintRow::ArcCenterPoints,
+                   {FreePoint(50, 50), FreePoint(60, 50), FreePoint(50, 40)});
+  GObj* sector = Make(ConstraintRow::Sector, {arc});
   const TraceKind* row = GetTraceKind(kTraceKindArc);
   const int32_t stride = row->sampleSize(sector, kTraceForLocus);
   std::vector<uint8_t> bytes(static_cast<size_t>(stride) * 32, 0);

@@ -45,8 +45,8 @@ class TransformedPictureDrawing : public testing::SketchScene {
     for (GObj* p : {driver, picture, driver, driver}) {
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
     }
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowTransformPicture, parents, 0, &block, 0, true,
-                                         false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TransformPicture), parents,
+                                         0, &block, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     PictureCell* cells = TransformedPicture::Cells(obj);
     EXPECT_NE(cells, nullptr);

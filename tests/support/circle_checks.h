@@ -38,7 +38,7 @@ inline void ExpectCircumcircle(Sketch* target) {
   for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
     GObj* obj = target->At(ref);
     if (IsUnderConstruction(*target, obj)) continue;
-    if (obj->classIndex == kClassPoint && obj->row == kRowFree) free.push_back(obj);
+    if (obj->classIndex == kClassPoint && RowOf(*obj) == ConstraintRow::Free) free.push_back(obj);
     if (obj->classIndex == kClassCircle) circles.push_back(obj);
   }
   ASSERT_EQ(free.size(), 3u);

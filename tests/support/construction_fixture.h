@@ -76,15 +76,15 @@ class ConstructionFixture : public fakes::EngineFixture {
   }
 
   // An object of the row on the parents, created and evaluated.
-  GObj* Build(int32_t row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
+  GObj* Build(ConstraintRow row, std::initializer_list<GObj*> parents, HeapHandle params = 0) {
     return Build(*sketch, row, parents, params);
   }
   // The same in another sketch.
-  static GObj* Build(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+  static GObj* Build(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
                      HeapHandle params = 0) {
-    GObj* obj = CreateObjectWithDefaults(in, row, Block(in, parents), 0, nullptr, params, true,
-                                         false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj = CreateObjectWithDefaults(in, ToIndex(row), Block(in, parents), 0, nullptr, params,
+                                         true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj != nullptr) GObj::Recompute(in, obj, nullptr, false);
     return obj;
   }
@@ -101,7 +101,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   // A value object (a free calculation) whose value the test reader serves.
   GObj* Value(double v) {
     ObjectSpec spec;
-    spec.row = kRowFree;
+    spec.row = ToIndex(ConstraintRow::Free);
     spec.classIndex = kClassCalculation;
     spec.genus = 43;
     GObj* obj =

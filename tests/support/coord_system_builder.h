@@ -46,16 +46,16 @@ inline HeapHandle DoubleBlock(Sketch& sketch, double value) {
   return h;
 }
 
-inline GObj* MakeRow(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+inline GObj* MakeRow(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
                      int32_t hidden = kShown, void* init = nullptr, HeapHandle params = 0) {
-  GObj* obj = CreateObjectWithDefaults(sketch, row, HandleBlock(sketch, parents), hidden, init,
-                                       params, true, false, nullptr);
-  EXPECT_NE(obj, nullptr) << "row " << row;
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(row), HandleBlock(sketch, parents), hidden,
+                                       init, params, true, false, nullptr);
+  EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
   return obj;
 }
 
-inline GObj* MakeAxisOf(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
+inline GObj* MakeAxisOf(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
                         bool horizontal) {
   AxisSpec spec{horizontal ? 1 : 0, 0};
   return MakeRow(sketch, row, parents, kShown, &spec);
@@ -64,45 +64,49 @@ inline GObj* MakeAxisOf(Sketch& sketch, int32_t row, std::initializer_list<GObj*
 inline GObj* MakeSystemOf(Sketch& sketch, GObj* first, GObj* second, int32_t form,
                           int32_t style = kGridLines) {
   CoordSystemSpec spec{form, style};
-  return MakeRow(sketch, kRowCoordSystem, {first, second}, kShown, &spec);
+  return MakeRow(sketch, ConstraintRow::CoordinateSystem, {first, second}, kShown, &spec);
 }
 
-// Origin and unit points: x unit of row 60; y unit of row 62 (square and
-// polar, hidden) or 63 (rectangular, shown) on the x unit point.
+// Origin and unit points: x unit of row UnitPointX; y unit of row
+// UnitPointSquare (square and polar, hidden) or UnitPointRect (rectangular,
+// shown) on the x unit point.
 inline BuiltSystem BuildUnitPointSystem(Sketch& sketch, double ox, double oy, double ux, double uy,
                                         int32_t form) {
   BuiltSystem s;
   s.origin = fakes::CreatePlacedPoint(sketch, ox, oy);
-  s.xUnit = MakeRow(sketch, kRowUnitPointX, {s.origin}, kShown, nullptr, DoubleBlock(sketch, ux));
-  s.xAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.xUnit}, true);
+  s.xUnit = MakeRow(sketch, ConstraintRow::UnitPointX, {s.origin}, kShown, nullptr,
+                    DoubleBlock(sketch, ux));
+  s.xAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {s.origin, s.xUnit}, true);
   const bool rect = form == kGridRectangular;
-  s.yUnit = MakeRow(sketch, rect ? kRowUnitPointRect : kRowUnitPointSquare, {s.xUnit},
-                    rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
-  s.yAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.yUnit}, false);
+  s.yUnit =
+      MakeRow(sketch, rect ? ConstraintRow::UnitPointRect : ConstraintRow::UnitPointSquare,
+              {s.xUnit}, rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
+  s.yAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {s.origin, s.yUnit}, false);
   s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
 }
 
 // The x axis from a segment's length; the y axis through a unit point of
-// row 64 or 65 on the x axis, or (yLength) from a second segment.
+// row UnitPointSquare2 or UnitPointRect2 on the x axis, or (yLength) from a second segment.
 inline BuiltSystem BuildLengthSystem(Sketch& sketch, double ox, double oy, double ux, double uy,
                                      int32_t form, bool yLength) {
   BuiltSystem s;
   s.origin = fakes::CreatePlacedPoint(sketch, ox, oy);
   GObj* a = fakes::CreatePlacedPoint(sketch, 0, 500);
   GObj* b = fakes::CreatePlacedPoint(sketch, ux, 500);
-  s.xUnit = MakeRow(sketch, 2, {a, b});  // a segment
-  s.xAxis = MakeAxisOf(sketch, kRowAxisUnitLength, {s.origin, s.xUnit}, true);
+  s.xUnit = MakeRow(sketch, ConstraintRow::Segment, {a, b});  // a segment
+  s.xAxis = MakeAxisOf(sketch, ConstraintRow::AxisUnitLength, {s.origin, s.xUnit}, true);
   if (yLength) {
     GObj* c = fakes::CreatePlacedPoint(sketch, 0, 550);
     GObj* d = fakes::CreatePlacedPoint(sketch, uy, 550);
-    s.yUnit = MakeRow(sketch, 2, {c, d});
-    s.yAxis = MakeAxisOf(sketch, kRowAxisUnitLength, {s.origin, s.yUnit}, false);
+    s.yUnit = MakeRow(sketch, ConstraintRow::Segment, {c, d});
+    s.yAxis = MakeAxisOf(sketch, ConstraintRow::AxisUnitLength, {s.origin, s.yUnit}, false);
   } else {
     const bool rect = form == kGridRectangular;
-    s.yUnit = MakeRow(sketch, rect ? kRowUnitPointRect2 : kRowUnitPointSquare2, {s.xAxis},
-                      rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
-    s.yAxis = MakeAxisOf(sketch, kRowAxis, {s.origin, s.yUnit}, false);
+    s.yUnit =
+        MakeRow(sketch, rect ? ConstraintRow::UnitPointRect2 : ConstraintRow::UnitPointSquare2,
+                {s.xAxis}, rect ? kShown : kHiddenUnderNewObject, nullptr, DoubleBlock(sketch, uy));
+    s.yAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {s.origin, s.yUnit}, false);
   }
   s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
@@ -114,10 +118,11 @@ inline BuiltSystem BuildUnitCircleSystem(Sketch& sketch, double cx, double cy, d
   BuiltSystem s;
   s.origin = fakes::CreatePlacedPoint(sketch, cx, cy);
   GObj* rim = fakes::CreatePlacedPoint(sketch, cx + radius, cy);
-  s.xUnit = MakeRow(sketch, 3, {s.origin, rim});  // circle by centre and point
+  s.xUnit = MakeRow(sketch, ConstraintRow::CircleCenterPoint,
+                    {s.origin, rim});  // circle by centre and point
   s.yUnit = s.xUnit;
-  s.xAxis = MakeAxisOf(sketch, kRowUnitCircleAxis, {s.xUnit}, true);
-  s.yAxis = MakeAxisOf(sketch, kRowUnitCircleAxis, {s.xUnit}, false);
+  s.xAxis = MakeAxisOf(sketch, ConstraintRow::UnitCircleAxis, {s.xUnit}, true);
+  s.yAxis = MakeAxisOf(sketch, ConstraintRow::UnitCircleAxis, {s.xUnit}, false);
   s.system = MakeSystemOf(sketch, s.xAxis, s.yAxis, form);
   return s;
 }

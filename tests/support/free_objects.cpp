@@ -9,7 +9,7 @@ namespace vel::fakes {
 
 GObj* CreateFreeObject(Sketch& sketch, int32_t classIndex, int32_t genus) {
   ObjectSpec spec;
-  spec.row = kRowFree;
+  spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = classIndex;
   spec.genus = genus;
   GObj* obj =

@@ -54,12 +54,12 @@ class ViewScene : public ::testing::Test {
     a = FreePoint(60, 60);
     b = FreePoint(260, 80);
     c = FreePoint(150, 220);
-    GObj* ab = Make(kRowSegment, {a, b});
-    GObj* bc = Make(kRowSegment, {b, c});
-    GObj* ca = Make(kRowSegment, {c, a});
-    midAB = Make(kRowMidpoint, {ab});
-    Make(kRowMidpoint, {bc});
-    Make(kRowMidpoint, {ca});
+    GObj* ab = Make(ConstraintRow::Segment, {a, b});
+    GObj* bc = Make(ConstraintRow::Segment, {b, c});
+    GObj* ca = Make(ConstraintRow::Segment, {c, a});
+    midAB = Make(ConstraintRow::Midpoint, {ab});
+    Make(ConstraintRow::Midpoint, {bc});
+    Make(ConstraintRow::Midpoint, {ca});
   }
 
   // Shows the view with a client area of exactly kViewWidth × kViewHeight
@@ -87,11 +87,12 @@ class ViewScene : public ::testing::Test {
     return obj;
   }
 
-  GObj* Make(int32_t row, std::initializer_list<GObj*> parents) {
+  GObj* Make(ConstraintRow row, std::initializer_list<GObj*> parents) {
     HeapHandle block = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&block, static_cast<uint32_t>(p->self));
-    GObj* obj = CreateObjectWithDefaults(*sketch, row, block, 0, nullptr, 0, true, false, nullptr);
-    EXPECT_NE(obj, nullptr) << "row " << row;
+    GObj* obj =
+        CreateObjectWithDefaults(*sketch, ToIndex(row), block, 0, nullptr, 0, true, false, nullptr);
+    EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);
     if (obj == nullptr) return nullptr;
     obj->color = 0;
     obj->lineStyle = 2;  // solid

@@ -122,7 +122,7 @@ std::string Narrow(const std::u16string& s) {
 TEST_F(BuilderTest, ObjectKeys) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   struct Case {
     const char16_t* key;
     std::u16string expected;
@@ -154,7 +154,7 @@ TEST_F(BuilderTest, ObjectKeys) {
 TEST_F(BuilderTest, ObjectListKeysAndTextLists) {
   std::vector<GObj*> points;
   for (int i = 0; i < 8; ++i) points.push_back(Pt(10 * i, 5));
-  GObj* poly = Build(kRowSegment, {points[0], points[1]});
+  GObj* poly = Build(ConstraintRow::Segment, {points[0], points[1]});
   // "@1" lists the parents.
   EXPECT_EQ(Key(poly, u"@1"), u"<H<T'" + L(points[0]) + u"'><T'， '><T'" + L(points[1]) + u"'>>");
   // "@2" pairs them with an arrow.
@@ -186,7 +186,7 @@ TEST_F(BuilderTest, ObjectListKeysAndTextLists) {
 TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   const std::string pa = Narrow(L(a));
   const std::string pb = Narrow(L(b));
   const std::string s = Narrow(L(ab));
@@ -235,7 +235,7 @@ TEST_F(BuilderTest, NestedItalicAndDescriptionKeys) {
 TEST_F(BuilderTest, CaretFields) {
   std::vector<GObj*> points;
   for (int i = 0; i < 7; ++i) points.push_back(Pt(10 * i, 5));
-  GObj* ab = Build(kRowSegment, {points[0], points[1]});
+  GObj* ab = Build(ConstraintRow::Segment, {points[0], points[1]});
   const std::u16string pa = L(points[0]);
   const std::u16string pb = L(points[1]);
   struct Case {
@@ -273,8 +273,8 @@ TEST_F(BuilderTest, CaretFields) {
 TEST_F(BuilderTest, SixLabelsHaveNoEllipsisSevenHave) {
   std::vector<GObj*> p;
   for (int i = 0; i < 7; ++i) p.push_back(Pt(10 * i, 5));
-  GObj* six = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5]});
-  GObj* seven = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+  GObj* six = Build(ConstraintRow::Polygon, {p[0], p[1], p[2], p[3], p[4], p[5]});
+  GObj* seven = Build(ConstraintRow::Polygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
   ASSERT_NE(six, nullptr);
   ASSERT_NE(seven, nullptr);
   const std::u16string y6 = TemplateFieldText(*sketch, six, u'y', 0);
@@ -420,7 +420,7 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   };
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* m = Build(kRowSegment, {a, b});
+  GObj* m = Build(ConstraintRow::Segment, {a, b});
   // The segment's relation text index is used as it is.
   const int32_t id = GetDescriptionTemplateId(*sketch, m, false);
   set(11, id, u"^a 连接^b 和^c。");
@@ -476,7 +476,8 @@ TEST_F(BuilderTest, ALinkNamesTheObjectOfItsTextsSketch) {
 TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
   GObj* a = Pt(0, 0);
   std::vector<GObj*> dependents;
-  for (int i = 0; i < 8; ++i) dependents.push_back(Build(kRowSegment, {a, Pt(10 * i + 10, 7)}));
+  for (int i = 0; i < 8; ++i)
+    dependents.push_back(Build(ConstraintRow::Segment, {a, Pt(10 * i + 10, 7)}));
   TextReferenceLink* links = nullptr;
   Tree tip(BuildObjectTipText(*sketch, a, &links, false));
   ASSERT_NE(tip, nullptr);
@@ -502,7 +503,7 @@ TEST_F(BuilderTest, TipOfEightDependentsListsSix) {
 TEST_F(BuilderTest, StepDescriptionsNameTheObjectAndWhatItIsBuiltFrom) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   const std::string pa = Narrow(L(a));
   const std::string pb = Narrow(L(b));
   const std::string s = Narrow(L(ab));
@@ -518,7 +519,7 @@ TEST_F(BuilderTest, StepDescriptionsNameTheObjectAndWhatItIsBuiltFrom) {
 TEST_F(BuilderTest, ComputedDescriptionTemplates) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* seg = Build(kRowSegment, {a, b});
+  GObj* seg = Build(ConstraintRow::Segment, {a, b});
   EXPECT_LT(GetDescriptionTemplateId(*sketch, seg, true), 151);
   EXPECT_EQ(GetDescriptionTemplateId(*sketch, nullptr, true), 0);
 }
@@ -565,7 +566,6 @@ DescriptionAccess FakeAccess() {
 }
 
 // The iteration rule that takes its depth from a value (its first parent).
-constexpr int32_t kRowRuleWithDepthValue = 17;
 
 class LaterClassTest : public BuilderTest {
  protected:
@@ -599,10 +599,11 @@ TEST_F(LaterClassTest, TranslationStepsFollowTheKindThePolarFlagAndTheParents) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
   GObj* c = Pt(60, 10);
-  GObj* one = Build(kRowMidpoint, {Build(kRowSegment, {a, b})});
-  GObj* two = Build(kRowSegment, {a, c});
-  GObj* three = Build(kRowPolygon, {a, b, c});
-  for (int32_t row : {kRowMidpoint, kRowSegment, kRowPolygon}) {
+  GObj* one = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {a, b})});
+  GObj* two = Build(ConstraintRow::Segment, {a, c});
+  GObj* three = Build(ConstraintRow::Polygon, {a, b, c});
+  for (int32_t row : {ToIndex(ConstraintRow::Midpoint), ToIndex(ConstraintRow::Segment),
+                      ToIndex(ConstraintRow::Polygon)}) {
     ConstraintTable()[static_cast<size_t>(row)].relationText = 155;
   }
   struct Case {
@@ -632,9 +633,9 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
   std::vector<GObj*> p;
   for (int i = 0; i < 7; ++i) p.push_back(Pt(10 * i, 5));
   // A depth value, two pre-images, two maps of two images each.
-  GObj* rule = Build(kRowPolygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
-  ConstraintTable()[kRowPolygon].relationText = 159;
-  ConstraintTable()[kRowRuleWithDepthValue].relationText = 159;
+  GObj* rule = Build(ConstraintRow::Polygon, {p[0], p[1], p[2], p[3], p[4], p[5], p[6]});
+  ConstraintTable()[ToIndex(ConstraintRow::Polygon)].relationText = 159;
+  ConstraintTable()[ToIndex(ConstraintRow::IterateToDepth)].relationText = 159;
   FakeClassFacts::Get().preimages = 2;
   FakeClassFacts::Get().maps = 2;
   FakeClassFacts::Get().depth = 1;
@@ -642,7 +643,7 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
   FakeClassFacts::Get().depth = 3;
   EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 16);
 
-  rule->row = kRowRuleWithDepthValue;
+  rule->row = ToIndex(ConstraintRow::IterateToDepth);
   FakeClassFacts::Get().depth = 1;
   EXPECT_EQ(GetDescriptionTemplateId(*sketch, rule, true), 15);
   FakeClassFacts::Get().depth = 4;
@@ -673,7 +674,7 @@ TEST_F(LaterClassTest, IterationsNameTheirPreImagesImagesMapsAndDepth) {
   EXPECT_EQ(PlainKey(rule, u"@6"), braced);
   FakeClassFacts::Get().maps = 1;
   EXPECT_EQ(PlainKey(rule, u"@6"), n(3) + "， " + n(4)) << "one group: no braces";
-  rule->row = kRowPolygon;
+  rule->row = ToIndex(ConstraintRow::Polygon);
 }
 
 TEST_F(LaterClassTest, BoundsAreShownInTheSketchsUnits) {
@@ -803,7 +804,7 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   Tree angle(BuildMarkedFieldText(sketch, 3));
   EXPECT_EQ(Text(angle.get()), u"<H<!D0><T'" + L(c) + u"'><T'" + L(b) + u"'><T'" + L(a) + u"'>>");
   // A ratio of two segments; an empty denominator reads "t".
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   mark(15, nullptr, 3);
   mark(17, ab, 0);
   EXPECT_EQ(Text(Tree(BuildMarkedFieldText(sketch, 4)).get()), u"</<T'" + L(ab) + u"'><T't'>>");
@@ -821,7 +822,7 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
 TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* ab = Build(kRowSegment, {a, b});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
   DialogFieldTextData data;
   data.sketch = sketch;
   data.object = ab;
@@ -841,13 +842,13 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
   // The current sketch: points 1 and 2, segment 3 between them.
   GObj* p = Pt(5, 5);
   GObj* q = Pt(7, 7);
-  Build(kRowSegment, {p, q});
+  Build(ConstraintRow::Segment, {p, q});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   Pt(*other, 0, 0);
   GObj* b = Pt(*other, 30, 40);
   GObj* c = Pt(*other, 60, 10);
-  GObj* bc = Build(*other, kRowSegment, {b, c});
+  GObj* bc = Build(*other, ConstraintRow::Segment, {b, c});
   const std::string pb = Narrow(L(b));
   const std::string pc = Narrow(L(c));
   EXPECT_EQ(WritePlainTextUtf8(Tree(BuildStepDescription(*other, bc, 2, nullptr)).get()),

@@ -166,7 +166,7 @@ TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
 TEST_F(LabelMultipleTest, TheOptionShowsLabelsAndPutsValuesInTheirLabelMode) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ASSERT_NE(AsValueObject(distance)->displayMode, kDisplayLabel);
   EXPECT_FALSE(AllShowTheirNames(*sketch, {a, distance}));
@@ -231,7 +231,7 @@ TEST_F(LabelMultipleTest, DialogFieldTextsByKind) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
   SetLabelByUser(sketch, a, u"Q[2]", false);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   DialogFieldTextData data;
   data.sketch = sketch;
   data.label = u"A";

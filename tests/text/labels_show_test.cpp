@@ -55,7 +55,7 @@ class LabelShowTest : public fakes::EngineFixture {
     GenerateLabel(sketch, p, kLabelNumbered, nullptr, false, false);
     return p;
   }
-  GObj* Object(int32_t row, std::initializer_list<GObj*> parents) {
+  GObj* Object(ConstraintRow row, std::initializer_list<GObj*> parents) {
     GObj* obj = Make(row, parents);
     EXPECT_NE(obj, nullptr);
     obj->label.level = kLabelNumbered;
@@ -95,8 +95,8 @@ TEST_F(LabelShowTest, ASmallPolygonShowsItsVerticesLabelsWhenTheyReadWell) {
     HeapHandle parents = 0;
     for (GObj* p : v) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(p->self));
     if (c.closed) sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(v[0]->self));
-    GObj* polygon = CreateObjectWithDefaults(*sketch, kRowPolygon, parents, 0, nullptr, 0, true,
-                                             false, nullptr);
+    GObj* polygon = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Polygon), parents, 0,
+                                             nullptr, 0, true, false, nullptr);
     ASSERT_NE(polygon, nullptr);
     polygon->label.level = c.polygonLevel;
     polygon->defined = 1;
@@ -125,7 +125,7 @@ TEST_F(LabelShowTest, APolygonCountsAsShownOnlyWhileEveryVisibleVertexShows) {
   GObj* a = Point();
   GObj* b = Point();
   GObj* c = Point();
-  GObj* polygon = Object(kRowPolygon, {a, b, c});
+  GObj* polygon = Object(ConstraintRow::Polygon, {a, b, c});
   EXPECT_FALSE(IsLabelShown(sketch, polygon));
   ShowLabel(sketch, a, true, nullptr, false);
   ShowLabel(sketch, b, true, nullptr, false);
@@ -145,7 +145,7 @@ TEST_F(LabelShowTest, APolygonBesideAnotherSketchShowsThroughItsVertices) {
   GObj* a = Point();
   GObj* b = Point();
   GObj* c = Point();
-  GObj* polygon = Object(kRowPolygon, {a, b, c});
+  GObj* polygon = Object(ConstraintRow::Polygon, {a, b, c});
   Sketch* other = CreateSketch(nullptr);
   EXPECT_EQ(PolygonVertexCount(sketch, polygon), 3);
   ShowLabel(sketch, polygon, true, nullptr, false);
@@ -284,10 +284,10 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   GObj* c = Point();
   GObj* d = Point();
   // A circle through a and b, named after them, and a segment c d.
-  GObj* circle = Object(3, {a, b});
-  GObj* segment = Object(kRowSegment, {c, d});
+  GObj* circle = Object(ConstraintRow::CircleCenterPoint, {a, b});
+  GObj* segment = Object(ConstraintRow::Segment, {c, d});
   // An interior of the circle descends into the circle's points.
-  GObj* interior = Object(10, {circle});
+  GObj* interior = Object(ConstraintRow::CircleInterior, {circle});
   ShowParentLabels(sketch, interior);
   EXPECT_EQ(a->label.shown, 1);
   EXPECT_EQ(b->label.shown, 1);
@@ -301,10 +301,10 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   // An arc on a circle skips its first parent (the circle).
   GObj* e = Point();
   GObj* f = Point();
-  GObj* circle2 = Object(3, {e, f});
+  GObj* circle2 = Object(ConstraintRow::CircleCenterPoint, {e, f});
   GObj* g = Point();
   GObj* h = Point();
-  GObj* arc = Object(91, {circle2, g, h});
+  GObj* arc = Object(ConstraintRow::ArcOnCircle, {circle2, g, h});
   ShowParentLabels(sketch, arc);
   EXPECT_EQ(g->label.shown, 1);
   EXPECT_EQ(h->label.shown, 1);
@@ -313,8 +313,8 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
 
   // A polygon parent descends into its vertices; classes whose labels do
   // not follow their geometry are left alone.
-  GObj* polygon = Object(kRowPolygon, {c, d, a});
-  GObj* onPolygon = Object(10, {polygon});
+  GObj* polygon = Object(ConstraintRow::Polygon, {c, d, a});
+  GObj* onPolygon = Object(ConstraintRow::CircleInterior, {polygon});
   ShowParentLabels(sketch, onPolygon);
   EXPECT_EQ(c->label.shown, 1);
   EXPECT_EQ(d->label.shown, 1);
@@ -322,7 +322,7 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   ClassTable()[static_cast<size_t>(kClassPoint)].NeedsLabelUpdate = nullptr;
   GObj* lone = Point();
   GObj* other = Point();
-  ShowParentLabels(sketch, Object(kRowSegment, {lone, other}));
+  ShowParentLabels(sketch, Object(ConstraintRow::Segment, {lone, other}));
   EXPECT_EQ(lone->label.shown, 0);
 }
 
@@ -343,7 +343,7 @@ TEST_F(LabelShowTest, RefreshingADerivedLabelShowsWhatItIsMadeOf) {
     SCOPED_TRACE(c.what);
     GObj* a = Point();
     GObj* b = Point();
-    GObj* segment = Object(kRowSegment, {a, b});
+    GObj* segment = Object(ConstraintRow::Segment, {a, b});
     if (c.level == kLabelDerived) {
       GenerateLabel(sketch, segment, kLabelDerived, nullptr, false, false);
       EXPECT_EQ(LabelTextOf(segment), LabelTextOf(a) + LabelTextOf(b));
@@ -378,8 +378,7 @@ TEST_F(LabelShowTest, AnAngleMarkerOffersACopyOfItsLabelMadeFromItsPoints) {
   GObj* a = Point();
   GObj* v = Point();
   GObj* b = Point();
-  constexpr int32_t kRowMarkMinorAngle = 116;
-  GObj* marker = Object(kRowMarkMinorAngle, {a, v, b});
+  GObj* marker = Object(ConstraintRow::MarkMinorAngle, {a, v, b});
   TextNode* copy = BuildMarkerLabelNode(*sketch, marker, 2, true);
   ASSERT_NE(copy, nullptr);
   // The automatic label rose to the kind label: the three points' labels.
@@ -416,7 +415,7 @@ TEST_F(LabelShowTest, NewPointsShowTheirLabelsByTheSketchsPreference) {
     sketch->defaults.autoLabelPoints = c.preference;
     // The application's defaults are not what counts while a sketch is current.
     services.document.defaults.autoLabelPoints = 1 - c.preference;
-    GObj* obj = c.point ? Point() : Object(kRowSegment, {Point(), Point()});
+    GObj* obj = c.point ? Point() : Object(ConstraintRow::Segment, {Point(), Point()});
     obj->defined = 1;
     obj->hidden = c.hidden ? 1 : 0;
     AutoShowPointLabel(sketch, obj);

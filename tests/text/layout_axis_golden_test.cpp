@@ -55,8 +55,8 @@ class AxisGolden : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
     AxisSpec spec{horizontal ? 1 : 0, trig ? 1 : 0};
-    GObj* obj =
-        CreateObjectWithDefaults(*sketch, kRowAxis, block, 0, &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
+                                         true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->color = kAxisColour;
@@ -77,8 +77,8 @@ class AxisGolden : public testing::SketchScene {
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
     CoordSystemSpec spec{form, style};
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowCoordSystem, block, 0, &spec, 0, true, false,
-                                         nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
+                                         0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return nullptr;
     obj->color = kGridColour;

@@ -43,7 +43,7 @@ class PopupLinks : public testing::ValueFixture {
     SetClockSourceForTesting(2, 1000, &LinkNow);
     a = Pt(100, 100);
     b = Pt(300, 140);
-    ab = Build(kRowSegment, {a, b});
+    ab = Build(ConstraintRow::Segment, {a, b});
     Set(11, GetDescriptionTemplateId(*sketch, ab, false), u"^a 连接^b 和^c。");
     Set(11, GetDescriptionTemplateId(*sketch, a, false), u"^a 是自由点。");
     Set(25, 0, u"<T'点击对象'>");

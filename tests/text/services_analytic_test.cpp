@@ -64,7 +64,7 @@ class AnalyticServicesTest : public testing::ValueFixture {
                               static_cast<int32_t>(std::u16string(label).size()));
     return obj;
   }
-  GObj* Analytic(int32_t row, GObj* measured) { return Build(row, {measured, system}); }
+  GObj* Analytic(ConstraintRow row, GObj* measured) { return Build(row, {measured, system}); }
   static std::string Plain(const GObj* obj) {
     char16_t buffer[512];
     const int32_t n = TextNodeSvc().WritePlainText(AsCaption(obj)->text.root, buffer, 512);
@@ -75,9 +75,9 @@ class AnalyticServicesTest : public testing::ValueFixture {
 };
 
 TEST_F(AnalyticServicesTest, EveryFormInPlainText) {
-  GObj* coordinates = Analytic(kRowCoordinates, At(1, 2, u"A"));
+  GObj* coordinates = Analytic(ConstraintRow::Coordinates, At(1, 2, u"A"));
   EXPECT_EQ(Plain(coordinates), "A: (1.00, 2.00)");
-  GObj* polar = Analytic(kRowPolarCoordinates, At(0, -2, u"B"));
+  GObj* polar = Analytic(ConstraintRow::PolarCoordinates, At(0, -2, u"B"));
   EXPECT_EQ(Plain(polar), "B: (2.00, –90.0°)");
 
   struct Line {
@@ -91,8 +91,9 @@ TEST_F(AnalyticServicesTest, EveryFormInPlainText) {
       {{0, -1}, {2, -1}, kFormHorizontal, "j: y = –1.00"},
   };
   for (const Line& l : lines) {
-    GObj* line = Named(Build(kRowLine, {At(l.a.x, l.a.y, u"P"), At(l.b.x, l.b.y, u"Q")}), u"j");
-    GObj* eq = Analytic(kRowLinearEquation, line);
+    GObj* line =
+        Named(Build(ConstraintRow::Line, {At(l.a.x, l.a.y, u"P"), At(l.b.x, l.b.y, u"Q")}), u"j");
+    GObj* eq = Analytic(ConstraintRow::LinearEquation, line);
     EXPECT_EQ(AnalyticTextForm(eq), l.form);
     EXPECT_EQ(Plain(eq), l.text);
   }
@@ -112,9 +113,10 @@ TEST_F(AnalyticServicesTest, EveryFormInPlainText) {
   };
   for (const Circle& c : circles) {
     if (c.uy != Frame()->unitY) system = MakeSystem(kGridRectangular);
-    GObj* circle =
-        Named(Build(kRowCircleCenterPoint, {At(c.cx, c.cy, u"O"), At(c.cx + 3, c.cy, u"R")}), u"c");
-    GObj* eq = Analytic(kRowCircleEquation, circle);
+    GObj* circle = Named(
+        Build(ConstraintRow::CircleCenterPoint, {At(c.cx, c.cy, u"O"), At(c.cx + 3, c.cy, u"R")}),
+        u"c");
+    GObj* eq = Analytic(ConstraintRow::CircleEquation, circle);
     EXPECT_EQ(AnalyticTextForm(eq), c.form);
     EXPECT_EQ(Plain(eq), c.text);
   }
@@ -122,14 +124,14 @@ TEST_F(AnalyticServicesTest, EveryFormInPlainText) {
 
 TEST_F(AnalyticServicesTest, RadianAnglesAndLargeNumbersUseTheWritersLayouts) {
   sketch->defaults.angleUnit = 0;
-  GObj* polar = Analytic(kRowPolarCoordinates, At(0, 2, u"A"));
+  GObj* polar = Analytic(ConstraintRow::PolarCoordinates, At(0, 2, u"A"));
   EXPECT_EQ(Plain(polar), "A: (2.00, (π/2)弧度)");
   // A number beyond a million takes the scientific layout; the number
   // after it keeps its own nodes.
-  GObj* far = Analytic(kRowCoordinates, At(2e7, 3, u"F"));
+  GObj* far = Analytic(ConstraintRow::Coordinates, At(2e7, 3, u"F"));
   EXPECT_EQ(Plain(far), "F: (2.00(*10^7), 3.00)");
   GObj* p = At(1, 1, u"G");
-  GObj* moving = Analytic(kRowCoordinates, p);
+  GObj* moving = Analytic(ConstraintRow::Coordinates, p);
   MoveTo(p, 3e7, 4e7);
   Eval(moving);
   EXPECT_EQ(Plain(moving), "G: (3.00(*10^7), 4.00(*10^7))");
@@ -139,7 +141,7 @@ TEST_F(AnalyticServicesTest, RadianAnglesAndLargeNumbersUseTheWritersLayouts) {
 }
 
 TEST_F(AnalyticServicesTest, TheTextIsLaidOutIntoItsBox) {
-  GObj* t = Analytic(kRowCoordinates, At(1, 2, u"A"));
+  GObj* t = Analytic(ConstraintRow::Coordinates, At(1, 2, u"A"));
   t->screenRect.left = 10;
   t->screenRect.top = 20;
   Eval(t);

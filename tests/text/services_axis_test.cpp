@@ -39,8 +39,9 @@ class AxisTextTest : public testing::ValueFixture {
   GObj* NewAxis(bool horizontal, double unit) {
     AxisSpec spec{horizontal ? 1 : 0, 0};
     GObj* unitPoint = horizontal ? Pt(100 + unit, 300) : Pt(100, 300 - unit);
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowAxis, Block({Pt(100, 300), unitPoint}), 0,
-                                         &spec, 0, true, false, nullptr);
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
+                                         Block({Pt(100, 300), unitPoint}), 0, &spec, 0, true, false,
+                                         nullptr);
     EXPECT_NE(obj, nullptr);
     if (obj != nullptr) Eval(obj);
     return obj;
@@ -114,7 +115,7 @@ TEST_F(AxisTextTest, NewAxesKeepTheirNames) {
   EXPECT_EQ(LabelTextOf(x), u"x");
   EXPECT_EQ(LabelTextOf(y), u"y");
   // Other objects still get their automatic placeholder.
-  EXPECT_LT(Build(kRowSegment, {Pt(1, 2), Pt(3, 4)})->label.level, kLabelUser);
+  EXPECT_LT(Build(ConstraintRow::Segment, {Pt(1, 2), Pt(3, 4)})->label.level, kLabelUser);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
   GObj* obj = CreateCaptionAtPoint(sketch, 500, 40, 0, 0);
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(started, obj);
-  EXPECT_EQ(obj->row, kRowFreeCaption);
+  EXPECT_EQ(obj->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(obj->genus, kGenusCaption);
   int32_t alignment = 0, lines = 0, wrap = 0;
   TextNode* paragraph = nullptr;
@@ -145,7 +145,7 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
   GObj* a = Named(Pt(10, 10), u"A");
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"point ", {a}));
-  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
   EXPECT_EQ(text->genus, kGenusReferenceCaption);
   EXPECT_EQ(ParentCount(*sketch, text), 1);
   EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
@@ -201,7 +201,7 @@ TEST_F(CaptionTest, AShadowCopyOwnsItsTextAndFollowsTheSameObjects) {
   GObj* shadow = cls->CreateShadowCopy(*sketch, text);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(shadow->isShadow, 1);
-  EXPECT_EQ(shadow->row, kRowCaptionWithReferences);
+  EXPECT_EQ(shadow->row, ToIndex(ConstraintRow::HyperlinkText));
   ASSERT_NE(AsCaption(shadow)->text.root, nullptr);
   EXPECT_NE(AsCaption(shadow)->text.root, AsCaption(text)->text.root);
   EXPECT_EQ(CaptionReferenceCount(*sketch, shadow), 1);
@@ -226,7 +226,7 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   ASSERT_NE(cls->PrepareLegacyWrite, nullptr);
   const HeapHandle parents = text->parents;
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, text, 4), kStatusOk) << "points go to every version";
-  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
   cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->parents, parents);
 
@@ -236,11 +236,11 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   const Status prepared = cls->PrepareLegacyWrite(*sketch, text, 4);
   points->classFlags = flags;
   EXPECT_EQ(prepared, 5);
-  EXPECT_EQ(text->row, kRowFreeCaption);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(text->genus, kGenusCaption);
   EXPECT_EQ(ParentCount(*sketch, text), 0);
   cls->PrepareLegacyWrite(*sketch, text, 0);
-  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
   EXPECT_EQ(text->genus, kGenusReferenceCaption);
   EXPECT_EQ(text->parents, parents);
   EXPECT_EQ(ParentAt(*sketch, text, 0), a);
@@ -445,11 +445,11 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   Eval(text);
   EXPECT_EQ(Plain(text), "length of A");
   EXPECT_EQ(text->screenRect.left, left + 7);
-  EXPECT_EQ(text->row, kRowCaptionWithReferences);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Plain(text), "plain");
-  EXPECT_EQ(text->row, kRowFreeCaption);
+  EXPECT_EQ(text->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(text->genus, kGenusCaption);
   EXPECT_EQ(ParentCount(*sketch, text), 0);
   EXPECT_EQ(CaptionReferenceCount(*sketch, text), 0);
@@ -538,7 +538,7 @@ TEST_F(CaptionTest, ATextMergedToAPointShowsTheCaptionAndFollowsThePoint) {
   MergeTextToPointCommand(sketch);
   GObj* merged = sketch->At(sketch->selectionHead);
   ASSERT_NE(merged, nullptr);
-  ASSERT_EQ(merged->row, kRowTextOnPoint);
+  ASSERT_EQ(merged->row, ToIndex(ConstraintRow::PeggedText));
   EXPECT_EQ(ParentAt(*sketch, merged, 0), p);
   EXPECT_EQ(ParentAt(*sketch, merged, 1), words);
   Eval(merged);

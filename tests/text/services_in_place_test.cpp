@@ -273,7 +273,7 @@ TEST_F(InPlaceTest, AClickedPointIsReferencedAndFollowsItsName) {
   ASSERT_TRUE(InsertObjectReference(kReferenceName, ScreenPoint{200, 200}, a));
   EXPECT_EQ(FlyingBoxCount(), 1);
   EndInPlaceTextEdit(true);
-  EXPECT_EQ(obj->row, kRowCaptionWithReferences);
+  EXPECT_EQ(obj->row, ToIndex(ConstraintRow::HyperlinkText));
   EXPECT_EQ(Plain(obj), "at A");
   LabelSvc().SetLabelByUser(sketch, a, u"Q", 1);
   Eval(obj);
@@ -295,7 +295,7 @@ TEST_F(InPlaceTest, APastedReferenceToADeletedObjectNamesNothing) {
   Type(u"!");
   EndInPlaceTextEdit(true);
   EXPECT_EQ(CaptionReferenceCount(*sketch, obj), 0);
-  EXPECT_EQ(obj->row, kRowFreeCaption);
+  EXPECT_EQ(obj->row, ToIndex(ConstraintRow::Free));
 }
 
 TEST_F(InPlaceTest, TheEditBoxAndItsCornerHandle) {
@@ -370,7 +370,7 @@ TEST_F(InPlaceTest, EditingACaptionMarksTheOtherTextsForTheUpdatePass) {
   GObj* after = Caption(u"after");
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   after->refreshFlags = kRefreshNames;  // other marks stay
 
@@ -481,7 +481,7 @@ TEST_F(ReferencePickTest, AValueOffersItsValueAndItsNameAndTheChoiceGoesInAtOnce
   GObj* b = Pt(30, 40);
   LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
   LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   targets = {distance, a};
   GObj* obj = Caption(u"");

@@ -58,7 +58,7 @@ class TextServicesTest : public testing::ValueFixture {
 TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(40, 50);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ValueObject* v = AsValueObject(distance);
   ASSERT_NE(v->labelNode, nullptr);
@@ -78,7 +78,7 @@ TEST_F(TextServicesTest, AMeasurementIsCreatedWithItsLabelTree) {
 }
 
 TEST_F(TextServicesTest, MeasurementsNamedByTheirTemplateStandBareInExpressions) {
-  GObj* distance = Measure(kRowMeasureDistance, {Pt(10, 10), Pt(40, 50)});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {Pt(10, 10), Pt(40, 50)});
   GObj* calc = Calc("1+2", {});
   ASSERT_NE(distance, nullptr);
   ASSERT_NE(calc, nullptr);
@@ -199,7 +199,7 @@ TEST_F(TextServicesTest, FramedBoxForEditableValues) {
 }
 
 TEST_F(TextServicesTest, AStyleAppliedToAMeasurement) {
-  GObj* distance = Measure(kRowMeasureDistance, {Pt(10, 10), Pt(40, 50)});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {Pt(10, 10), Pt(40, 50)});
   ASSERT_NE(distance, nullptr);
   ValueObject::SetDisplayMode(*sketch, distance, kDisplayValueOnly);
   ValueObject* v = AsValueObject(distance);
@@ -231,7 +231,7 @@ TEST_F(TextServicesTest, AMeasurementDescriptionReadsItsLiveValueAfterADrag) {
   GObj* b = Pt(40, 50);
   LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
   LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
-  GObj* distance = Measure(kRowMeasureDistance, {a, b});
+  GObj* distance = Measure(ConstraintRow::MeasureDistance, {a, b});
   ASSERT_NE(distance, nullptr);
   ValueObject::SetDisplayMode(*sketch, distance, kDisplayDescription);
   const std::u16string before = Plain(AsValueObject(distance)->labelNode);
@@ -253,10 +253,10 @@ TEST_F(TextServicesTest, ALengthReadsTheSameOnItsFirstBuildAsOnALaterOne) {
   GObj* b = Pt(40, 50);
   LabelSvc().SetLabelByUser(sketch, a, u"A", 1);
   LabelSvc().SetLabelByUser(sketch, b, u"B", 1);
-  GObj* side = Build(kRowSegment, {a, b});
+  GObj* side = Build(ConstraintRow::Segment, {a, b});
   ASSERT_NE(side, nullptr);
   ASSERT_LT(side->label.level, 2) << "not yet named by its ends";
-  GObj* length = Measure(kRowMeasureLength, {side});
+  GObj* length = Measure(ConstraintRow::MeasureLength, {side});
   ASSERT_NE(length, nullptr);
   ValueObject::SetDisplayMode(*sketch, length, kDisplayDescription);
   TemplateWriteOptions options;

@@ -71,19 +71,20 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(CrossingNear(circles[2], circles[3], PointD{150, 350}));
   std::vector<GObj*> lines;
   for (GObj* s : OfClass(kClassStraight)) {
-    if (s->row == kRowLine) lines.push_back(s);
+    if (RowOf(*s) == ConstraintRow::Line) lines.push_back(s);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (GObj* line : lines) {
-    EXPECT_NE(ParentAt(*sketch, line, 0)->row, kRowFree);  // on the crossings, not free points
-    EXPECT_NE(ParentAt(*sketch, line, 1)->row, kRowFree);
+    EXPECT_NE(ParentAt(*sketch, line, 0)->row,
+              ToIndex(ConstraintRow::Free));  // on the crossings, not free points
+    EXPECT_NE(ParentAt(*sketch, line, 1)->row, ToIndex(ConstraintRow::Free));
   }
 
   // The point tool where the bisectors cross: x 300, y 233.33.
   UseTool(kToolPoint);
   ClickAt(P(300, 233));
   GObj* centre = OfClass(kClassPoint).back();
-  ASSERT_EQ(centre->row, 9);  // the crossing of two straights
+  ASSERT_EQ(RowOf(*centre), ConstraintRow::IntersectStraights);
   EXPECT_NEAR(AsPoint(centre)->x, 300.0, 1e-9);
   EXPECT_NEAR(AsPoint(centre)->y, 700.0 / 3.0, 1e-9);
 

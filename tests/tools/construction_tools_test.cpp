@@ -46,7 +46,7 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   Click(200, 150);
   ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
   GObj* segment = OfClass(kClassStraight)[0];
-  EXPECT_EQ(segment->row, kRowSegment);
+  EXPECT_EQ(segment->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(At(ParentAt(*sketch, segment, 0)).x, 100);
   EXPECT_EQ(At(ParentAt(*sketch, segment, 1)).y, 150);
   EXPECT_TRUE(IsSelected(segment));
@@ -121,8 +121,8 @@ TEST_F(ConstructionToolsTest, ThePointToolOnAnExistingPointCreatesNothing) {
 }
 
 TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersection) {
-  GObj* c1 = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(300, 200)});
-  GObj* c2 = Build(kRowCircleCenterPoint, {Pt(360, 200), Pt(260, 200)});
+  GObj* c1 = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(300, 200)});
+  GObj* c2 = Build(ConstraintRow::CircleCenterPoint, {Pt(360, 200), Pt(260, 200)});
   // The circles of radius 100 and centres 160 apart cross at x 280, y 200 -+ 60.
   UseTool(kToolPoint);
   Move(281, 141);
@@ -131,7 +131,9 @@ TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersec
   const std::vector<GObj*> points = OfClass(kClassPoint);
   ASSERT_EQ(points.size(), 5u);
   GObj* crossing = points.back();
-  EXPECT_TRUE(crossing->row == 13 || crossing->row == 14) << crossing->row;
+  EXPECT_TRUE(RowOf(*crossing) == ConstraintRow::IntersectCircles1 ||
+              RowOf(*crossing) == ConstraintRow::IntersectCircles2)
+      << crossing->row;
   EXPECT_NEAR(At(crossing).x, 280.0, 1e-9);
   EXPECT_NEAR(At(crossing).y, 140.0, 1e-9);
   EXPECT_TRUE((ParentAt(*sketch, crossing, 0) == c1 && ParentAt(*sketch, crossing, 1) == c2) ||
@@ -140,11 +142,11 @@ TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersec
 }
 
 TEST_F(ConstructionToolsTest, ThePointToolOnASegmentPlacesAPointOnIt) {
-  GObj* segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
   UseTool(kToolPoint);
   Click(180, 102);
   GObj* on = OfClass(kClassPoint).back();
-  EXPECT_EQ(on->row, kRowPointOnPath);
+  EXPECT_EQ(on->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(ParentAt(*sketch, on, 0), segment);
   EXPECT_NEAR(At(on).x, 180.0, 1e-9);
   EXPECT_NEAR(At(on).y, 100.0, 1e-9);
@@ -299,7 +301,7 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
   fakes::ScopedService<ConstructionStatusSink> statusBar(&sink);
   services.command.strings.push_back({{15, 10}, u"…在^A上构造一点。"});
   services.command.strings.push_back({{15, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
-  Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
+  Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
   UseTool(kToolPoint);
   Move(200, 101);
   EXPECT_EQ(sink.shown.rfind(u"…在", 0), 0u);
@@ -362,8 +364,8 @@ class PerpendicularToolScript : public ToolScript {
     HeapHandle parents = 0;
     sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(givens[0]->self));
     sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(givens[1]->self));
-    GObj* line = CreateObjectWithDefaults(sketch, kRowPerpendicular, parents, 0, nullptr, 0, true,
-                                          false, nullptr);
+    GObj* line = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Perpendicular), parents, 0,
+                                          nullptr, 0, true, false, nullptr);
     if (line == nullptr) return 100;
     GObj::Recompute(sketch, line, nullptr, true);
     built->push_back(ToolStepResult{line, 0, true});
@@ -416,7 +418,7 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   Click(300, 300);
   ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
   GObj* line = OfClass(kClassStraight)[1];
-  EXPECT_EQ(line->row, kRowPerpendicular);
+  EXPECT_EQ(line->row, ToIndex(ConstraintRow::Perpendicular));
   EXPECT_EQ(ParentAt(*sketch, line, 0), point);
   EXPECT_EQ(ParentAt(*sketch, line, 1), segment);
   EXPECT_TRUE(IsSelected(line));

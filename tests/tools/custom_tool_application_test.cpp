@@ -42,8 +42,8 @@ class CustomToolApplicationTest : public ToolFixture {
     GObj* segment = OfClass(kClassStraight)[0];
     HeapHandle parents = 0;
     ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
-    GObj* midpoint = CreateObjectWithDefaults(*sketch, kRowMidpoint, parents, 0, nullptr, 0, true,
-                                              false, nullptr);
+    GObj* midpoint = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Midpoint), parents, 0,
+                                              nullptr, 0, true, false, nullptr);
     ASSERT_NE(midpoint, nullptr);
     GObj::Recompute(*sketch, midpoint, nullptr, true);
     ClearSelection(*sketch);
@@ -63,7 +63,7 @@ class CustomToolApplicationTest : public ToolFixture {
   std::vector<GObj*> Midpoints() const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
-      if (obj->row == kRowMidpoint) out.push_back(obj);
+      if (RowOf(*obj) == ConstraintRow::Midpoint) out.push_back(obj);
     }
     return out;
   }
@@ -139,7 +139,7 @@ TEST_F(CustomToolApplicationTest, AScriptBuildsInTheSketchItIsGiven) {
   GObj* midpoint = nullptr;
   for (const ToolStepResult& step : built) {
     EXPECT_EQ(other->At(step.object->self), step.object);
-    if (step.object->row == kRowMidpoint) midpoint = step.object;
+    if (RowOf(*step.object) == ConstraintRow::Midpoint) midpoint = step.object;
   }
   ASSERT_NE(midpoint, nullptr);
   EXPECT_DOUBLE_EQ(AsPoint(midpoint)->x, 20.0);

@@ -51,18 +51,19 @@ class AnalyticTextTest : public testing::ValueFixture {
                   Frame()->origin.y - y * Frame()->unitY);
   }
   GObj* Line(PointD a, PointD b) {
-    GObj* line = Build(kRowLine, {At(a.x, a.y, u"P"), At(b.x, b.y, u"Q")});
+    GObj* line = Build(ConstraintRow::Line, {At(a.x, a.y, u"P"), At(b.x, b.y, u"Q")});
     // Assigned through a constructed string: GCC 12 at -O3 warns falsely
     // (-Wrestrict) about the inlined copy of a short literal.
     text.labels.insert_or_assign(line, std::u16string(u"j"));
     return line;
   }
   GObj* CircleAt(double cx, double cy, double r) {
-    GObj* circle = Build(kRowCircleCenterPoint, {At(cx, cy, u"O"), At(cx + r, cy, u"R")});
+    GObj* circle =
+        Build(ConstraintRow::CircleCenterPoint, {At(cx, cy, u"O"), At(cx + r, cy, u"R")});
     text.labels.insert_or_assign(circle, std::u16string(u"c"));
     return circle;
   }
-  GObj* Analytic(int32_t row, GObj* measured) { return Build(row, {measured, system}); }
+  GObj* Analytic(ConstraintRow row, GObj* measured) { return Build(row, {measured, system}); }
 
   static TextNode* Root(const GObj* obj) { return AsCaption(obj)->text.root; }
   static std::string Shown(const GObj* obj) { return testing::Utf8(LabelText::Text(Root(obj))); }
@@ -71,26 +72,26 @@ class AnalyticTextTest : public testing::ValueFixture {
 };
 
 TEST_F(AnalyticTextTest, CoordinatesOfAPoint) {
-  GObj* text = Analytic(kRowCoordinates, At(1, 2));
+  GObj* text = Analytic(ConstraintRow::Coordinates, At(1, 2));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->classIndex, kClassCaption);
   EXPECT_EQ(text->defined, 1);
   EXPECT_EQ(AnalyticTextForm(text), kFormCoordinates);
   EXPECT_EQ(Shown(text), "A: (1.00, 2.00)");
-  GObj* below = Analytic(kRowCoordinates, At(-0.5, -3.25, u"B"));
+  GObj* below = Analytic(ConstraintRow::Coordinates, At(-0.5, -3.25, u"B"));
   EXPECT_EQ(Shown(below), "B: (–0.50, –3.25)");
 }
 
 TEST_F(AnalyticTextTest, PolarCoordinatesInTheSketchAngleUnit) {
-  GObj* text = Analytic(kRowPolarCoordinates, At(1, 1));
+  GObj* text = Analytic(ConstraintRow::PolarCoordinates, At(1, 1));
   EXPECT_EQ(AnalyticTextForm(text), kFormPolar);
   EXPECT_EQ(Shown(text), "A: (1.41, 45.0 °)");  // the fake's unit text: " °"
-  GObj* below = Analytic(kRowPolarCoordinates, At(0, -2, u"B"));
+  GObj* below = Analytic(ConstraintRow::PolarCoordinates, At(0, -2, u"B"));
   EXPECT_EQ(Shown(below), "B: (2.00, –90.0 °)") << "the angle keeps its sign in degrees";
 }
 
 TEST_F(AnalyticTextTest, PolarCoordinatesOfTheOriginShowAngleZero) {
-  GObj* text = Analytic(kRowPolarCoordinates, At(0, 0));
+  GObj* text = Analytic(ConstraintRow::PolarCoordinates, At(0, 0));
   EXPECT_EQ(Shown(text), "A: (0.00, 0.0 °)");
   sketch->defaults.angleUnit = 0;
   Eval(text);
@@ -99,11 +100,11 @@ TEST_F(AnalyticTextTest, PolarCoordinatesOfTheOriginShowAngleZero) {
 
 TEST_F(AnalyticTextTest, RadianAnglesThatArePiFractionsShowAsSuch) {
   sketch->defaults.angleUnit = 0;
-  GObj* text = Analytic(kRowPolarCoordinates, At(0, 2));
+  GObj* text = Analytic(ConstraintRow::PolarCoordinates, At(0, 2));
   // The fake cannot build the writer's pi layout, so the writer puts the
   // fraction on one line.
   EXPECT_EQ(testing::Utf8(LabelText::Text(Root(text))), "A: (2.00, π/2 弧度)");
-  GObj* other = Analytic(kRowPolarCoordinates, At(1, 2, u"B"));
+  GObj* other = Analytic(ConstraintRow::PolarCoordinates, At(1, 2, u"B"));
   EXPECT_EQ(Shown(other), "B: (2.24, 1.1 弧度)") << "not a pi fraction: angle precision";
 }
 
@@ -129,7 +130,7 @@ TEST_F(AnalyticTextTest, LineEquationForms) {
       {{0, 0}, {1, 1 + 1e-8}, kFormSlopeIntercept, "j: y = 1.00x"},
   };
   for (const LineCase& c : cases) {
-    GObj* text = Analytic(kRowLinearEquation, Line(c.a, c.b));
+    GObj* text = Analytic(ConstraintRow::LinearEquation, Line(c.a, c.b));
     EXPECT_EQ(AnalyticTextForm(text), c.form) << c.text;
     EXPECT_EQ(Shown(text), c.text);
   }
@@ -153,18 +154,18 @@ TEST_F(AnalyticTextTest, CircleEquationForms) {
       {0, 0, kFormCircleAtOrigin, "c: x2 + y2 = 3.002"},
   };
   for (const CircleCase& c : cases) {
-    GObj* text = Analytic(kRowCircleEquation, CircleAt(c.cx, c.cy, 3));
+    GObj* text = Analytic(ConstraintRow::CircleEquation, CircleAt(c.cx, c.cy, 3));
     EXPECT_EQ(AnalyticTextForm(text), c.form) << c.text;
     EXPECT_EQ(Shown(text), c.text);
   }
   system = MakeSystem(100, 300, 20, 10, kGridRectangular);
-  GObj* ellipse = Analytic(kRowCircleEquation, CircleAt(1, 1, 3));
+  GObj* ellipse = Analytic(ConstraintRow::CircleEquation, CircleAt(1, 1, 3));
   EXPECT_EQ(AnalyticTextForm(ellipse), kFormUnequalUnits);
   EXPECT_EQ(Shown(ellipse), "c: (x – 1.00)23.002 + (y – 1.00)26.002 = 1");
 }
 
 TEST_F(AnalyticTextTest, UnitsWithin1e13PixelsAreEqual) {
-  GObj* text = Analytic(kRowCircleEquation, CircleAt(0, 0, 3));
+  GObj* text = Analytic(ConstraintRow::CircleEquation, CircleAt(0, 0, 3));
   TextNode* root = Root(text);
   CoordSystem* frame = AsCoordSystem(system);
   frame->unitY = frame->unitX + 1e-14;
@@ -180,9 +181,9 @@ TEST_F(AnalyticTextTest, UnitsWithin1e13PixelsAreEqual) {
 TEST_F(AnalyticTextTest, FormSwitchesRefillWithoutRebuilding) {
   GObj* a = At(0, 1, u"P");
   GObj* b = At(1, 3, u"Q");
-  GObj* line = Build(kRowLine, {a, b});
+  GObj* line = Build(ConstraintRow::Line, {a, b});
   text.labels[line] = u"j";
-  GObj* eq = Analytic(kRowLinearEquation, line);
+  GObj* eq = Analytic(ConstraintRow::LinearEquation, line);
   TextNode* root = Root(eq);
   const size_t parsed = text.templates.size();
   EXPECT_EQ(Shown(eq), "j: y = 2.00x + 1.00");
@@ -204,7 +205,7 @@ TEST_F(AnalyticTextTest, FormSwitchesRefillWithoutRebuilding) {
 }
 
 TEST_F(AnalyticTextTest, TheThreeLineFormsAreOneGroupBuiltAtOnce) {
-  GObj* eq = Analytic(kRowLinearEquation, Line({0, 1}, {1, 3}));
+  GObj* eq = Analytic(ConstraintRow::LinearEquation, Line({0, 1}, {1, 3}));
   ASSERT_NE(eq, nullptr);
   int32_t pieces = 0;
   for (const std::u16string& t : text.templates) {
@@ -222,8 +223,8 @@ TEST_F(AnalyticTextTest, TheThreeLineFormsAreOneGroupBuiltAtOnce) {
 
 TEST_F(AnalyticTextTest, AnAngleUnitChangeRebuildsOnlyTextsThatShowTheUnit) {
   GObj* p = At(1, 1);
-  GObj* polar = Analytic(kRowPolarCoordinates, p);
-  GObj* cartesian = Analytic(kRowCoordinates, p);
+  GObj* polar = Analytic(ConstraintRow::PolarCoordinates, p);
+  GObj* cartesian = Analytic(ConstraintRow::Coordinates, p);
   TextNode* polarRoot = Root(polar);
   TextNode* cartesianRoot = Root(cartesian);
   const int32_t units = text.unitTexts;
@@ -245,7 +246,7 @@ TEST_F(AnalyticTextTest, AnAngleUnitChangeRebuildsOnlyTextsThatShowTheUnit) {
 
 TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
   GObj* p = At(1, 2);
-  GObj* shown = Analytic(kRowCoordinates, p);
+  GObj* shown = Analytic(ConstraintRow::Coordinates, p);
   GObj::SetHidden(*sketch, shown, kHiddenByUser, false);
   MoveTo(p, 3, 4);
   Eval(shown);
@@ -256,8 +257,9 @@ TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
   EXPECT_EQ(Shown(shown), "A: (3.00, 4.00)");
 
   // One made hidden builds nothing until it is shown.
-  GObj* hidden = CreateObjectWithDefaults(*sketch, kRowCoordinates, Block(*sketch, {p, system}),
-                                          kHiddenByUser, nullptr, 0, true, false, nullptr);
+  GObj* hidden = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Coordinates),
+                                          Block(*sketch, {p, system}), kHiddenByUser, nullptr, 0,
+                                          true, false, nullptr);
   ASSERT_NE(hidden, nullptr);
   Eval(hidden);
   EXPECT_EQ(Root(hidden), nullptr);
@@ -268,7 +270,7 @@ TEST_F(AnalyticTextTest, AHiddenUnusedTextWaitsUntilItIsShown) {
 
 TEST_F(AnalyticTextTest, InsideNestedIterationsAHiddenTextNeitherComputesNorWaits) {
   GObj* p = At(1, 2);
-  GObj* t = Analytic(kRowCoordinates, p);
+  GObj* t = Analytic(ConstraintRow::Coordinates, p);
   GObj::SetHidden(*sketch, t, kHiddenByUser, false);
   SetIterationDepth(2);
   MoveTo(p, 3, 4);
@@ -279,7 +281,7 @@ TEST_F(AnalyticTextTest, InsideNestedIterationsAHiddenTextNeitherComputesNorWait
 }
 
 TEST_F(AnalyticTextTest, AZeroUnitLeavesTheTextUndefined) {
-  GObj* t = Analytic(kRowCoordinates, At(1, 2));
+  GObj* t = Analytic(ConstraintRow::Coordinates, At(1, 2));
   CoordSystem* frame = AsCoordSystem(system);
   const double unit = frame->unitX;
   frame->unitX = 0;
@@ -293,7 +295,7 @@ TEST_F(AnalyticTextTest, AZeroUnitLeavesTheTextUndefined) {
 
 TEST_F(AnalyticTextTest, ATemplateThatDoesNotReadLeavesNoTextAndNoLeak) {
   services.command.strings.push_back({{kValueTemplateList, 18}, u"<H<%A><%Q>>"});
-  GObj* t = Analytic(kRowCoordinates, At(1, 2));
+  GObj* t = Analytic(ConstraintRow::Coordinates, At(1, 2));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(Root(t), nullptr);
   EXPECT_EQ(AsCaption(t)->nodes, nullptr);
@@ -309,7 +311,7 @@ TEST_F(AnalyticTextTest, ATemplateThatDoesNotReadLeavesNoTextAndNoLeak) {
 
 TEST_F(AnalyticTextTest, AChoiceThatRefusesAPieceFreesIt) {
   text.failAlternative = true;
-  GObj* t = Analytic(kRowLinearEquation, Line({0, 1}, {1, 3}));
+  GObj* t = Analytic(ConstraintRow::LinearEquation, Line({0, 1}, {1, 3}));
   EXPECT_EQ(Root(t), nullptr);
   for (const auto& node : text.nodes) {
     if (node->parent == nullptr) {
@@ -319,7 +321,7 @@ TEST_F(AnalyticTextTest, AChoiceThatRefusesAPieceFreesIt) {
 }
 
 TEST_F(AnalyticTextTest, DestroyingTheTextFreesItsTree) {
-  GObj* t = Analytic(kRowCircleEquation, CircleAt(1, 2, 3));
+  GObj* t = Analytic(ConstraintRow::CircleEquation, CircleAt(1, 2, 3));
   auto* root = reinterpret_cast<testing::FakeNode*>(Root(t));
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->children.size(), 5u) << "the five circle forms";
@@ -352,7 +354,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
 }
 
 TEST_F(AnalyticTextTest, TheBoxFollowsTheLaidOutText) {
-  GObj* t = Analytic(kRowCoordinates, At(1, 2));
+  GObj* t = Analytic(ConstraintRow::Coordinates, At(1, 2));
   t->screenRect.left = 10;
   t->screenRect.top = 20;
   Eval(t);

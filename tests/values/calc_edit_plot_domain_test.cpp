@@ -31,7 +31,7 @@ TEST_F(CalcEditPlotDomainTest, ChangingTheKindResetsThePlotDomainInTheSameStep) 
   BuiltSystem system = System();
   GObj* f = Function("x ^ 2");
   ASSERT_NE(f, nullptr);
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, system.system}, -2, 2, 81);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, system.system}, -2, 2, 81);
   ASSERT_NE(plot, nullptr);
 
   CalcEditRecord d = Redefined("x ^ 2", kExprROfTheta);
@@ -59,7 +59,7 @@ TEST_F(CalcEditPlotDomainTest, AnEditKeepingTheKindKeepsTheDomain) {
   BuiltSystem system = System();
   GObj* f = Function("x ^ 2");
   ASSERT_NE(f, nullptr);
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, system.system}, -2, 3, 81);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, system.system}, -2, 3, 81);
   ASSERT_NE(plot, nullptr);
   CalcEditRecord d = Redefined("x ^ 3", kExprYOfX);
   ASSERT_EQ(RecordCalcEditUndo(*sketch, f, &d), 0);

@@ -94,7 +94,7 @@ TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
   EXPECT_NE(sketch->undoCurrent, before);
   EXPECT_DOUBLE_EQ(ValueOf(p), 5.0);
   EXPECT_DOUBLE_EQ(ValueOf(twice), 10.0);
-  EXPECT_EQ(p->row, kRowFree);
+  EXPECT_EQ(p->row, ToIndex(ConstraintRow::Free));
 
   // Undo and redo apply the same record twice each way.
   for (int round = 0; round < 2; ++round) {
@@ -116,12 +116,12 @@ TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
   ASSERT_NE(p, nullptr);
   CalcEditRecord d = Definition(p, "$0+1", {a});
   ASSERT_EQ(RecordCalcEditUndo(*sketch, p, &d), 0);
-  EXPECT_EQ(p->row, kRowCalculation);
+  EXPECT_EQ(p->row, ToIndex(ConstraintRow::Calculation));
   EXPECT_EQ(ParentAt(*sketch, p, 0), a);
   EXPECT_DOUBLE_EQ(ValueOf(p), 4.0);
   EXPECT_FALSE(Calculation::IsParameter(p));
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(p->row, kRowFree);
+  EXPECT_EQ(p->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(ParentCount(*sketch, p), 0);
   EXPECT_DOUBLE_EQ(ValueOf(p), 1.0);
   EXPECT_TRUE(Calculation::IsParameter(p));

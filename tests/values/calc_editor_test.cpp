@@ -715,7 +715,7 @@ std::vector<size_t> Separators(const std::vector<CalcMenuEntry>& menu) {
 TEST_F(CalcEditorTest, PopupMenus) {
   GObj* a = Value(u"a");
   GObj* f = Function(u"f");
-  GObj* d = Measure(kRowMeasureDistance, {Pt(0, 0), Pt(3, 4)});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Pt(0, 0), Pt(3, 4)});
   Begin("", kExprYOfX, Block(*sketch, {a, f, d}), u"g");
   using ::testing::ElementsAre;
   std::vector<CalcMenuEntry> values = editor.BuildPopupMenu(kCalcMenuValues);

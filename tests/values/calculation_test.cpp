@@ -8,8 +8,12 @@ namespace {
 
 class CalculationTest : public ValueFixture {
  protected:
-  GObj* Distance(double x, double y) { return Measure(kRowMeasureDistance, {Pt(0, 0), Pt(x, y)}); }
-  GObj* Angle() { return Measure(kRowMeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)}); }
+  GObj* Distance(double x, double y) {
+    return Measure(ConstraintRow::MeasureDistance, {Pt(0, 0), Pt(x, y)});
+  }
+  GObj* Angle() {
+    return Measure(ConstraintRow::MeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)});
+  }
   std::vector<uint32_t> ParentsOf(const GObj* obj) {
     uint32_t n = 0;
     const uint32_t* items = sketch->heap.GetBlockData(obj->parents, &n);
@@ -20,7 +24,7 @@ class CalculationTest : public ValueFixture {
 TEST_F(CalculationTest, CalculationsFollowTheirMeasurements) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
-  GObj* d = Measure(kRowMeasureDistance, {a, b});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {a, b});
   GObj* c = Calc("$0 * 2 + 1", {d});
   ASSERT_NE(c, nullptr);
   EXPECT_DOUBLE_EQ(ValueOf(c), 101.0);
@@ -28,12 +32,12 @@ TEST_F(CalculationTest, CalculationsFollowTheirMeasurements) {
   EXPECT_DOUBLE_EQ(ValueOf(c), 201.0);
   // An undefined measurement makes the calculation undefined, not an error.
   Drag(b, 0, 0, {});
-  GObj* angle = Measure(kRowMeasureAngle, {b, a, Pt(5, 5)});
+  GObj* angle = Measure(ConstraintRow::MeasureAngle, {b, a, Pt(5, 5)});
   GObj* twice = Calc("$0 * 2", {angle});
   EXPECT_FALSE(AsValueObject(twice)->valueDefined);
   EXPECT_EQ(twice->defined, 1);
   // Infinity is a defined value.
-  GObj* ratio = Measure(kRowMeasureRatio, {Pt(1, 1), Pt(1, 1), Pt(9, 9)});
+  GObj* ratio = Measure(ConstraintRow::MeasureRatio, {Pt(1, 1), Pt(1, 1), Pt(9, 9)});
   GObj* big = Calc("$0 + 1", {ratio});
   EXPECT_TRUE(AsValueObject(big)->valueDefined);
   EXPECT_TRUE(std::isinf(ValueOf(big)));
@@ -73,7 +77,7 @@ TEST_F(CalculationTest, ReadingKeepsTheStoredGenus) {
   GObj* calc = Calc("$0 * $1", {Distance(3, 4), Distance(1, 1)});
   sketch->creationContext = kCreateOrdinary;
   // The genus it was created with (the row's), not the area its units give.
-  EXPECT_EQ(calc->genus, GetConstraint(kRowCalculation)->genus);
+  EXPECT_EQ(calc->genus, GetConstraint(ConstraintRow::Calculation)->genus);
 }
 
 TEST_F(CalculationTest, RepeatedParentsAreMergedAndTokensRenumbered) {
@@ -115,15 +119,15 @@ TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
   ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec));
   const std::vector<uint16_t> tokens = testing_support::Tokens("$0 * 2");
   ASSERT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
-  GObj* first = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &spec, 0,
-                                         true, false, nullptr);
+  GObj* first = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Calculation),
+                                         Block(*sketch, {d}), 2, &spec, 0, true, false, nullptr);
   ASSERT_NE(first, nullptr);
   CalculationSpec again;
   ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &again));
   ASSERT_TRUE(again.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   uint16_t status = 0;
-  GObj* second = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &again,
-                                          0, true, false, &status);
+  GObj* second = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Calculation),
+                                          Block(*sketch, {d}), 2, &again, 0, true, false, &status);
   EXPECT_EQ(second, first);
   EXPECT_TRUE(status & kCreateReused);
 }

@@ -85,7 +85,7 @@ class DerivativeTest : public ValueFixture {
     }
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = parents.empty() ? kRowFree : 85;
+    objectSpec.row = parents.empty() ? ToIndex(ConstraintRow::Free) : 85;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     HeapHandle list = 0;
@@ -570,7 +570,7 @@ class DerivativeObjectTest : public DerivativeTest {
     EXPECT_EQ(DerivativeCommand(sketch), 0);
     std::vector<GObj*> made;
     for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
-      if (at->self > last && at->row == kRowDerivative) made.push_back(at);
+      if (at->self > last && RowOf(*at) == ConstraintRow::Derivative) made.push_back(at);
     }
     return made;
   }
@@ -633,7 +633,7 @@ TEST_F(DerivativeObjectTest, TheCommandDerivesTheSelectionOfItsOwnSketch) {
   DestroySketch(other);
   std::vector<GObj*> made;
   for (GObj* at = sketch->At(sketch->firstObject); at != nullptr; at = sketch->At(at->next)) {
-    if (at->self > last && at->row == kRowDerivative) made.push_back(at);
+    if (at->self > last && RowOf(*at) == ConstraintRow::Derivative) made.push_back(at);
   }
   ASSERT_EQ(made.size(), 1u);
   EXPECT_EQ(ParentAt(*sketch, made[0], 0), f);

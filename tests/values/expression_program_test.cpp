@@ -77,13 +77,15 @@ std::string ProgramText(const ExpressionProgram* p) {
 class ProgramTest : public ValueFixture {
  protected:
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents = {}) {
-    GObj* f = Calc(source, parents, kExprYOfX, kRowFunction);
+    GObj* f = Calc(source, parents, kExprYOfX, ToIndex(ConstraintRow::Function));
     EXPECT_NE(f, nullptr) << source;
     return f;
   }
   // A function defined by data: no tokens.
   GObj* DataFunction() { return Function(""); }
-  GObj* Distance(double x, double y) { return Measure(kRowMeasureDistance, {Pt(0, 0), Pt(x, y)}); }
+  GObj* Distance(double x, double y) {
+    return Measure(ConstraintRow::MeasureDistance, {Pt(0, 0), Pt(x, y)});
+  }
 
   ExpressionProgram* Get(GObj* f, int32_t* undefined = nullptr) {
     return Calculation::GetProgram(*sketch, f, undefined);
@@ -97,8 +99,6 @@ class ProgramTest : public ValueFixture {
                                       out.data(), defined->data());
     return out;
   }
-
-  static constexpr int32_t kRowFunction = 85;
 };
 
 // Sampled data of the data-function tests: half of x plus one, none below 0.
@@ -157,7 +157,7 @@ TEST_F(ProgramTest, CompilationFoldsConstantsRemovesIdentitiesAndBuildsInUnits) 
 }
 
 TEST_F(ProgramTest, UndefinedAtCompileTimeGivesAProgramWithEveryOutputUndefined) {
-  GObj* undefinedAngle = Measure(kRowMeasureAngle, {Pt(10, 10), Pt(10, 10), Pt(5, 5)});
+  GObj* undefinedAngle = Measure(ConstraintRow::MeasureAngle, {Pt(10, 10), Pt(10, 10), Pt(5, 5)});
   ASSERT_FALSE(Defined(undefinedAngle));
   const std::vector<double> inputs{-1.0, 0.0, 2.0};
   for (const char* source : {"x + $0", "sqrt(-1) + x", "x * (0/0)"}) {
@@ -581,7 +581,7 @@ TEST_F(ProgramTest, TheAdditionIdentityKeepsTheSignOfAZero) {
 TEST_F(ProgramTest, CompiledProgramsAgreeWithTheScalarEvaluatorBitForBit) {
   ProgramModules().Hooks<SampledFunctionSourceHook>().Install({&HalfPlusOne});
   GObj* d = Distance(3, 4);
-  GObj* angle = Measure(kRowMeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)});
+  GObj* angle = Measure(ConstraintRow::MeasureAngle, {Pt(100, 0), Pt(0, 0), Pt(0, -100)});
   GObj* g = Function("x^2 - 1");
   GObj* data = DataFunction();
   GObj* k = Function("sin(x) + $0", {angle});

@@ -33,7 +33,7 @@ class FunctionPlotTest : public LocusFixture {
 
 TEST_F(FunctionPlotTest, SamplesMapTheFunctionThroughItsCoordinateSystem) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41);
   ASSERT_NE(plot, nullptr);
   ASSERT_EQ(plot->defined, 1);
   EXPECT_EQ(plot->form, kFormYOfX);
@@ -54,8 +54,8 @@ TEST_F(FunctionPlotTest, SamplesMapTheFunctionThroughItsCoordinateSystem) {
 TEST_F(FunctionPlotTest, BoundsGrowByFivePixelsOnEveryEdge) {
   BuiltSystem s = System(30);
   // Bounded at both ends: no end marks add to the bounds.
-  Locus* plot =
-      MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41, kDomainBounded);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41,
+                         kDomainBounded);
   ASSERT_EQ(plot->defined, 1);
   const ShortRect samples = BoundsOf(plot);
   EXPECT_EQ(plot->screenRect, (ShortRect{static_cast<int16_t>(samples.left - 5),
@@ -69,7 +69,7 @@ TEST_F(FunctionPlotTest, BoundsGrowByFivePixelsOnEveryEdge) {
 
 TEST_F(FunctionPlotTest, DomainEnteredBackwardsIsSwappedInThePlot) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("x"), s.system}, 10, -10, 21);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("x"), s.system}, 10, -10, 21);
   ASSERT_EQ(plot->defined, 1);
   EXPECT_EQ(plot->domainMin, -10);
   EXPECT_EQ(plot->domainMax, 10);
@@ -79,7 +79,8 @@ TEST_F(FunctionPlotTest, DomainEnteredBackwardsIsSwappedInThePlot) {
 
 TEST_F(FunctionPlotTest, PlotEntirelyOffTheScreenRangeIsUndefined) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("x + 100000"), s.system}, -1, 1, 50);
+  Locus* plot =
+      MakePlot(ConstraintRow::FunctionPlot, {Function("x + 100000"), s.system}, -1, 1, 50);
   EXPECT_EQ(plot->defined, 0);
   EXPECT_EQ(CountState(plot, kSampleNone), 50);
 }
@@ -88,10 +89,10 @@ TEST_F(FunctionPlotTest, UndefinedFunctionLeavesThePlotUndefined) {
   BuiltSystem s = System(30);
   // A reference to an undefined value compiles into a program that
   // answers undefined everywhere.
-  GObj* angle = Measure(kRowMeasureAngle, {Pt(10, 10), Pt(10, 10), Pt(20, 20)});
+  GObj* angle = Measure(ConstraintRow::MeasureAngle, {Pt(10, 10), Pt(10, 10), Pt(20, 20)});
   GObj* f = Function("x + $0", kExprYOfX, {angle});
   ASSERT_NE(f, nullptr);
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 50);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, s.system}, -1, 1, 50);
   EXPECT_EQ(plot->defined, 0);
 }
 
@@ -99,7 +100,7 @@ TEST_F(FunctionPlotTest, NoWorkerBatchLeavesThePlotUndefined) {
   BuiltSystem s = System(30);
   GObj* f = Function("x");
   WorkerPool::Shutdown();  // the pool cannot start again: no batch
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 50);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, s.system}, -1, 1, 50);
   EXPECT_EQ(plot->defined, 0);
 }
 
@@ -108,7 +109,7 @@ TEST_F(FunctionPlotTest, FormsAndParametricRowsMapTheirValues) {
   struct Case {
     const char* name;
     int32_t angleUnit;
-    int32_t row;
+    ConstraintRow row;
     std::vector<GObj*> functions;
     double t;  // a domain end, sampled exactly
     PointD expected;
@@ -116,32 +117,47 @@ TEST_F(FunctionPlotTest, FormsAndParametricRowsMapTheirValues) {
   const double pi = 3.1415926535898;
   const Case cases[] = {
       // x = f(y) = 2y at y = 1.
-      {"x of y", 0, kRowFunctionPlot, {Function("2 * x", kExprXOfY)}, 1, {460, 270}},
+      {"x of y", 0, ConstraintRow::FunctionPlot, {Function("2 * x", kExprXOfY)}, 1, {460, 270}},
       // r = 2 at theta = pi: left of the origin.
-      {"r of theta", 0, kRowFunctionPlot, {Function("2", kExprROfTheta)}, pi, {340, 300}},
+      {"r of theta",
+       0,
+       ConstraintRow::FunctionPlot,
+       {Function("2", kExprROfTheta)},
+       pi,
+       {340, 300}},
       // In degrees the program reads theta in degrees: r = theta / 90 is
       // 2 at theta = pi.
       {"r of theta in degrees",
        1,
-       kRowFunctionPlot,
+       ConstraintRow::FunctionPlot,
        {Function("x / 90", kExprROfTheta)},
        pi,
        {340, 300}},
       // theta = f(r) = 90 degrees: straight up at r = 1; directed degrees
       // convert the same way.
-      {"theta of r", 1, kRowFunctionPlot, {Function("90", kExprThetaOfR)}, 1, {400, 270}},
+      {"theta of r",
+       1,
+       ConstraintRow::FunctionPlot,
+       {Function("90", kExprThetaOfR)},
+       1,
+       {400, 270}},
       {"theta of r, directed degrees",
        2,
-       kRowFunctionPlot,
+       ConstraintRow::FunctionPlot,
        {Function("90", kExprThetaOfR)},
        1,
        {400, 270}},
       // Parametric (x(t), y(t)) = (t, 2t); polar parametric (r, theta) =
       // (t, pi/2 radians whatever the unit).
-      {"parametric", 1, kRowParametricPlot, {Function("x"), Function("2 * x")}, 1, {430, 240}},
+      {"parametric",
+       1,
+       ConstraintRow::ParametricPlot,
+       {Function("x"), Function("2 * x")},
+       1,
+       {430, 240}},
       {"polar parametric",
        1,
-       kRowPolarParametricPlot,
+       ConstraintRow::PolarParametricPlot,
        {Function("x"), Function("pi / 2")},
        1,
        {400, 270}},
@@ -168,8 +184,9 @@ TEST_F(FunctionPlotTest, FormsAndParametricRowsMapTheirValues) {
 
 TEST_F(FunctionPlotTest, PolarSamplesFollowTheRotationWithinRounding) {
   BuiltSystem s = System(30);
-  Locus* rose = MakePlot(kRowFunctionPlot, {Function("3 * cos(4 * x)", kExprROfTheta), s.system}, 0,
-                         6.2831853071796, 3000);
+  Locus* rose =
+      MakePlot(ConstraintRow::FunctionPlot, {Function("3 * cos(4 * x)", kExprROfTheta), s.system},
+               0, 6.2831853071796, 3000);
   ASSERT_EQ(rose->defined, 1);
   for (int32_t k = 0; k < rose->sampleCount; k += 7) {
     const PlotSample* p = rose->PointSample(k);
@@ -181,7 +198,7 @@ TEST_F(FunctionPlotTest, PolarSamplesFollowTheRotationWithinRounding) {
 
 TEST_F(FunctionPlotTest, SquareRootEndsAtARefinedBoundaryAndIsNotJoinedAcrossTheGap) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("sqrt(x)"), s.system}, -4, 4, 80);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("sqrt(x)"), s.system}, -4, 4, 80);
   ASSERT_EQ(plot->defined, 1);
   int32_t first = -1;
   for (int32_t k = 0; k < plot->sampleCount; ++k) {
@@ -206,7 +223,7 @@ TEST_F(FunctionPlotTest, SquareRootEndsAtARefinedBoundaryAndIsNotJoinedAcrossThe
 
 TEST_F(FunctionPlotTest, TangentIsBrokenAtEveryPoleAndJoinedElsewhere) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("tan(x)"), s.system}, -5, 5, 1001);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("tan(x)"), s.system}, -5, 5, 1001);
   ASSERT_EQ(plot->defined, 1);
   const double poles[] = {-4.71238898038469, -1.5707963267949, 1.5707963267949, 4.71238898038469};
   for (int32_t k = 1; k < plot->sampleCount; ++k) {
@@ -243,7 +260,8 @@ TEST_F(FunctionPlotTest, SamplesAndStatesAreTheSameForOneTwoAndManyWorkers) {
     std::vector<ShortRect> bounds;
     for (int processors : {1, 2, 7}) {
       UsePoolOf(processors);
-      Locus* plot = MakePlot(kRowFunctionPlot, {p.function, s.system}, p.min, p.max, kSamples);
+      Locus* plot =
+          MakePlot(ConstraintRow::FunctionPlot, {p.function, s.system}, p.min, p.max, kSamples);
       ASSERT_EQ(plot->defined, 1);
       results.emplace_back(plot->samples, plot->samples + kSamples * sizeof(PlotSample));
       bounds.push_back(plot->screenRect);
@@ -259,7 +277,7 @@ TEST_F(FunctionPlotTest, PlotFollowsItsFunctionWhenRecomputed) {
   BuiltSystem s = System(30);
   GObj* a = Calc("1", {});
   GObj* f = Function("x + $0", kExprYOfX, {a});
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, 0, 1, 11);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, s.system}, 0, 1, 11);
   EXPECT_NEAR(plot->PointSample(0)->y, 270, 1e-9);
   Parameter::SetValue(*sketch, a, false, 2);
   Eval(f);

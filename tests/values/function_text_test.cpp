@@ -17,7 +17,7 @@ class FunctionTextTest : public ValueFixture {
     spec.kind = kind;
     spec.flags = flags;
     ObjectSpec objectSpec;
-    objectSpec.row = parents.size() == 0 ? kRowFree : 85;
+    objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : 85;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec,
@@ -67,7 +67,7 @@ TEST_F(FunctionTextTest, NameAndDefinitionForEachKindWithAndWithoutNotation) {
 }
 
 TEST_F(FunctionTextTest, DefinitionsNameMeasurementsParametersAndCalledFunctions) {
-  GObj* d = Measure(kRowMeasureDistance, {Pt(0, 0), Pt(3, 4)});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Pt(0, 0), Pt(3, 4)});
   GObj* t = CreateParameterWithValue(*sketch, 2);
   ASSERT_NE(t, nullptr);
   GObj* g = Function("x + 1", {}, kExprYOfX);

@@ -27,8 +27,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowTranslateByVector = 20;
-
 class IterationTest : public ValueFixture {
  protected:
   void SetUp() override {
@@ -42,7 +40,7 @@ class IterationTest : public ValueFixture {
 
   // A translation of the point by (dx, dy), through a vector of two points.
   GObj* Translate(GObj* point, double dx, double dy) {
-    return Build(kRowTranslateByVector, {point, Pt(0, 0), Pt(dx, dy)});
+    return Build(ConstraintRow::TranslateByVector, {point, Pt(0, 0), Pt(dx, dy)});
   }
 
   IterationResult Iterate(std::vector<GObj*> objects, int32_t maps, int32_t depth,
@@ -251,7 +249,7 @@ TEST_F(IterationTest, DepthValuesThatAreNotCountsGiveDepthZeroAndUndefinedImages
     GObj* depth = DepthValue(c.value, c.defined);
     IterationResult made = Iterate({a, image}, 1, 7, false, depth);
     ASSERT_NE(made.rule, nullptr);
-    EXPECT_EQ(made.rule->row, kRowIterateToDepth);
+    EXPECT_EQ(made.rule->row, ToIndex(ConstraintRow::IterateToDepth));
     EXPECT_EQ(AsIterationRule(made.rule)->depth, c.depth) << c.value;
     IteratedImage* iterated = ImageOf(made.rule, image);
     ASSERT_NE(iterated, nullptr);
@@ -399,7 +397,7 @@ TEST_F(IterationTest, OptionsResizeAndBatchesDeferTheRefresh) {
 TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
   GObj* a = Pt(0, 0);
   GObj* image = Translate(a, 5, 0);
-  GObj* mid = Build(kRowMidpoint, {a, image});
+  GObj* mid = Build(ConstraintRow::Midpoint, {a, image});
   IterationResult made = Iterate({a, image}, 1, 3);
   ASSERT_NE(made.rule, nullptr);
   ClearSelection(*sketch);
@@ -425,7 +423,7 @@ TEST_F(IterationTest, SelectedImagesAdjustTheirRuleOnce) {
 TEST_F(IterationTest, OnlyOneMapImagesOfPointsHaveATerminal) {
   GObj* a = Pt(0, 0);
   GObj* image = Translate(a, 5, 0);
-  GObj* side = Build(kRowSegment, {a, image});
+  GObj* side = Build(ConstraintRow::Segment, {a, image});
   IterationResult one = Iterate({a, image}, 1, 3);
   ASSERT_NE(one.rule, nullptr);
   EXPECT_TRUE(HasIterationTerminal(*sketch, ImageOf(one.rule, image)));
@@ -482,8 +480,8 @@ TEST_F(IterationTest, PreviewsAreRemovedWithTheirImages) {
 TEST_F(IterationTest, RandomModePlacesPointsOnPathsAndPutsTheirParametersBack) {
   GObj* a = Pt(0, 0);
   GObj* end = Translate(a, 100, 0);
-  GObj* segment = Build(kRowSegment, {a, end});
-  GObj* onSegment = Build(kRowPointOnPath, {segment}, Params({0.25}));
+  GObj* segment = Build(ConstraintRow::Segment, {a, end});
+  GObj* onSegment = Build(ConstraintRow::PointOnPath, {segment}, Params({0.25}));
   ASSERT_DOUBLE_EQ(Pos(onSegment).x, 25.0);
   IterationResult made = Iterate({a, onSegment}, 1, 6);
   ASSERT_NE(made.rule, nullptr);

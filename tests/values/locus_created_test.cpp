@@ -15,17 +15,17 @@ namespace {
 class LocusCreatedTest : public LocusFixture {
  protected:
   GObj* Circle(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   GObj* OnCircle(GObj* circle, double angle) {
-    return Build(kRowPointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
+    return Build(ConstraintRow::PointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
   }
 };
 
 TEST_F(LocusCreatedTest, ALocusOfAMidpointTracesAClosedCurveOfJoinedSamples) {
   GObj* circle = Circle(200, 200, 100);
   GObj* p = OnCircle(circle, 0.0);
-  GObj* mid = Build(kRowMidpoint, {Build(kRowSegment, {p, Pt(200, 200)})});
+  GObj* mid = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {p, Pt(200, 200)})});
   GObj* obj = CreateLocus(*sketch, circle, false, mid, p, nullptr);
   ASSERT_NE(obj, nullptr);
   Locus* l = AsLocus(obj);
@@ -45,7 +45,7 @@ TEST_F(LocusCreatedTest, ALocusOfAMidpointTracesAClosedCurveOfJoinedSamples) {
 
 TEST_F(LocusCreatedTest, APlotWithItsSetUpDefaultsCoversTheView) {
   BuiltSystem s = System(50.0);  // origin (400, 300), 50 pixels a unit; view 800 x 600
-  GObj* obj = CreateObjectWithDefaults(*sketch, kRowFunctionPlot,
+  GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::FunctionPlot),
                                        Block(*sketch, {Function("x ^ 2"), s.system}), 0, nullptr, 0,
                                        true, false, nullptr);
   ASSERT_NE(obj, nullptr);
@@ -59,7 +59,7 @@ TEST_F(LocusCreatedTest, APlotWithItsSetUpDefaultsCoversTheView) {
   EXPECT_NEAR(l->PointSample(0)->t, -8.0, 1e-12);
 
   // theta = f(r) plots start from 0 whatever the view shows.
-  GObj* polar = CreateObjectWithDefaults(*sketch, kRowFunctionPlot,
+  GObj* polar = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::FunctionPlot),
                                          Block(*sketch, {Function("x", kExprROfTheta), s.system}),
                                          0, nullptr, 0, true, false, nullptr);
   ASSERT_NE(polar, nullptr);
@@ -75,7 +75,7 @@ TEST_F(LocusCreatedTest, AFamilyOfLociCopiesEachMembersSamples) {
   GObj* p1 = OnCircle(c1, 0.0);
   GObj* c2 = Circle(500, 200, 40);
   GObj* p2 = OnCircle(c2, 0.0);
-  GObj* t = Build(kRowMidpoint, {Build(kRowSegment, {p1, p2})});
+  GObj* t = Build(ConstraintRow::Midpoint, {Build(ConstraintRow::Segment, {p1, p2})});
   GObj* inner = CreateLocus(*sketch, c1, false, t, p1, nullptr);
   ASSERT_NE(inner, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, inner, 30));

@@ -32,11 +32,11 @@ class LocusEvaluationTest : public LocusFixture {
   };
   CircleScene Circle() {
     CircleScene s;
-    s.circle = Build(kRowCircleCenterPoint, {Pt(400, 300), Pt(500, 300)});
-    s.driver = Build(kRowPointOnPath, {s.circle}, Params({1.0, 0.0}));
+    s.circle = Build(ConstraintRow::CircleCenterPoint, {Pt(400, 300), Pt(500, 300)});
+    s.driver = Build(ConstraintRow::PointOnPath, {s.circle}, Params({1.0, 0.0}));
     s.anchor = Pt(400, 100);
-    s.segment = Build(kRowSegment, {s.driver, s.anchor});
-    s.traced = Build(kRowMidpoint, {s.segment});
+    s.segment = Build(ConstraintRow::Segment, {s.driver, s.anchor});
+    s.traced = Build(ConstraintRow::Midpoint, {s.segment});
     return s;
   }
   Locus* CircleLocus(const CircleScene& s, int32_t count = 100) {
@@ -45,12 +45,13 @@ class LocusEvaluationTest : public LocusFixture {
     setup.max = kFullTurn;
     setup.count = count;
     setup.mode = kDomainClosed;
-    return MakeLocus(kRowLocusOnPath, {s.traced, s.circle, s.driver, s.segment, s.traced}, setup);
+    return MakeLocus(ConstraintRow::Locus, {s.traced, s.circle, s.driver, s.segment, s.traced},
+                     setup);
   }
   // The midpoint of a and b, through the segment between them.
   std::pair<GObj*, GObj*> Mid(GObj* a, GObj* b) {
-    GObj* segment = Build(kRowSegment, {a, b});
-    return {segment, Build(kRowMidpoint, {segment})};
+    GObj* segment = Build(ConstraintRow::Segment, {a, b});
+    return {segment, Build(ConstraintRow::Midpoint, {segment})};
   }
   static bool Joined(const PlotSample* s) {
     return s->state == kSampleJoined || s->state == kSampleStraight;
@@ -82,12 +83,12 @@ TEST_F(LocusEvaluationTest, LocusOnACircleIsClosedAndJoinedRound) {
 }
 
 TEST_F(LocusEvaluationTest, LocusOnASegmentIsNotJoinedRound) {
-  GObj* segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
-  GObj* driver = Build(kRowPointOnPath, {segment}, Params({0.5}));
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
+  GObj* driver = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
   auto [link, traced] = Mid(driver, Pt(200, 300));
   LocusSetup setup;
   setup.count = 21;
-  Locus* locus = MakeLocus(kRowLocusOnPath, {traced, segment, driver, link, traced}, setup);
+  Locus* locus = MakeLocus(ConstraintRow::Locus, {traced, segment, driver, link, traced}, setup);
   ASSERT_EQ(locus->defined, 1);
   EXPECT_EQ(locus->PointSample(0)->state, kSampleRunStart);
   EXPECT_NEAR(locus->PointSample(0)->x, 150, 1e-9);
@@ -103,12 +104,12 @@ TEST_F(LocusEvaluationTest, LocusOnASegmentIsNotJoinedRound) {
 TEST_F(LocusEvaluationTest, UndefinedPathLeavesTheLocusUndefinedAndItsSamplesAlone) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(300, 100);
-  GObj* segment = Build(kRowSegment, {a, b});
-  GObj* driver = Build(kRowPointOnPath, {segment}, Params({0.5}));
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
+  GObj* driver = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
   auto [link, traced] = Mid(driver, Pt(200, 300));
   LocusSetup setup;
   setup.count = 21;
-  Locus* locus = MakeLocus(kRowLocusOnPath, {traced, segment, driver, link, traced}, setup);
+  Locus* locus = MakeLocus(ConstraintRow::Locus, {traced, segment, driver, link, traced}, setup);
   const std::vector<PlotSample> before = Samples(locus);
   segment->defined = 0;
   EXPECT_EQ(LocusEvaluation::Evaluate(*sketch, locus, nullptr), 1);
@@ -140,7 +141,7 @@ TEST_F(LocusEvaluationTest, ValueDriverReceivesItsAngleOrDistanceUnit) {
     sketch->defaults.angleUnit = c.angleUnit;
     sketch->defaults.lengthUnit = c.lengthUnit;
     GObj* value = Calc("30", {});
-    GObj* traced = Build(kRowPlotValueXFixedY, {value, s.system}, Params({0.0}));
+    GObj* traced = Build(ConstraintRow::PlotValueXFixedY, {value, s.system}, Params({0.0}));
     LocusSetup setup;
     setup.min = 0;
     setup.max = pi;
@@ -148,7 +149,7 @@ TEST_F(LocusEvaluationTest, ValueDriverReceivesItsAngleOrDistanceUnit) {
     setup.mode = kDomainUnbounded;
     setup.angleDomain = c.angleDomain;
     setup.distanceDomain = c.distanceDomain;
-    Locus* locus = MakeLocus(kRowLocusOfValue, {traced, value, traced}, setup);
+    Locus* locus = MakeLocus(ConstraintRow::ValueLocus, {traced, value, traced}, setup);
     ASSERT_EQ(locus->defined, 1);
     // The samples keep the domain's own values.
     EXPECT_DOUBLE_EQ(locus->PointSample(4)->t, pi);
@@ -164,14 +165,14 @@ TEST_F(LocusEvaluationTest, ValueDriverReceivesItsAngleOrDistanceUnit) {
 TEST_F(LocusEvaluationTest, UndefinedValueDriverIsDefinedWhileSampledAndUndefinedAfterwards) {
   BuiltSystem s = System(1);
   GObj* value = Calc("30", {});
-  GObj* traced = Build(kRowPlotValueXFixedY, {value, s.system}, Params({0.0}));
+  GObj* traced = Build(ConstraintRow::PlotValueXFixedY, {value, s.system}, Params({0.0}));
   AsValueObject(value)->valueDefined = 0;
   Eval(traced);
   ASSERT_EQ(traced->defined, 0);
   LocusSetup setup;
   setup.count = 5;
   setup.mode = kDomainUnbounded;
-  Locus* locus = MakeLocus(kRowLocusOfValue, {traced, value, traced}, setup);
+  Locus* locus = MakeLocus(ConstraintRow::ValueLocus, {traced, value, traced}, setup);
   EXPECT_EQ(locus->defined, 1);
   EXPECT_EQ(CountState(locus, kSampleNone), 0);
   EXPECT_EQ(AsValueObject(value)->valueDefined, 0);
@@ -179,15 +180,15 @@ TEST_F(LocusEvaluationTest, UndefinedValueDriverIsDefinedWhileSampledAndUndefine
 }
 
 TEST_F(LocusEvaluationTest, UnboundedDomainReachesOutToTheDriver) {
-  GObj* line = Build(kRowLine, {Pt(100, 100), Pt(200, 100)});
-  GObj* driver = Build(kRowPointOnPath, {line}, Params({5.0}));
+  GObj* line = Build(ConstraintRow::Line, {Pt(100, 100), Pt(200, 100)});
+  GObj* driver = Build(ConstraintRow::PointOnPath, {line}, Params({5.0}));
   auto [link, traced] = Mid(driver, Pt(0, 300));
   LocusSetup setup;
   setup.min = -1;
   setup.max = 2;
   setup.count = 31;
   setup.mode = kDomainUnbounded;
-  Locus* locus = MakeLocus(kRowLocusOnPath, {traced, line, driver, link, traced}, setup);
+  Locus* locus = MakeLocus(ConstraintRow::Locus, {traced, line, driver, link, traced}, setup);
   ASSERT_EQ(locus->defined, 1);
   EXPECT_NEAR(locus->domainMax, 5.0, 1e-9);
   EXPECT_EQ(locus->domainMin, -1);
@@ -234,7 +235,7 @@ TEST_F(LocusEvaluationTest, TransformPointCarriesAPointThroughTheConstruction) {
   GObj* driver = Pt(0, 0);
   auto [link, traced] = Mid(driver, Pt(100, 100));
   GObj* carried = Pt(300, 500);
-  GObj* image = Build(kRowTransformPoint, {traced, carried, driver, link, traced});
+  GObj* image = Build(ConstraintRow::TransformPoint, {traced, carried, driver, link, traced});
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->defined, 1);
   EXPECT_DOUBLE_EQ(Pos(image).x, 200);
@@ -258,10 +259,10 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
   EXPECT_EQ(inner->recomputeCount, before);
   EXPECT_EQ(inner->defined, 1);
   // A general intersection of the locus reads them: resampled.
-  GObj* line = Build(kRowLine, {Pt(0, 200), Pt(10, 200)});
+  GObj* line = Build(ConstraintRow::Line, {Pt(0, 200), Pt(10, 200)});
   HeapHandle crossing = 0;
   ASSERT_EQ(sketch->heap.AllocCounted(1, &crossing, 1), 1);
-  GObj* meet = Build(kRowIntersectGeneral, {line, inner}, crossing);
+  GObj* meet = Build(ConstraintRow::IntersectGeneral, {line, inner}, crossing);
   ASSERT_NE(meet, nullptr);
   GObj* reading[] = {inner, meet, other};
   LocusEvaluation::RecomputeChain(*sketch, reading, 3, other, 0);
@@ -276,13 +277,13 @@ TEST_F(LocusEvaluationTest, NestedLocusIsResampledOnlyWhenALaterObjectReadsIt) {
 TEST_F(LocusEvaluationTest, LocusAlongALocusTracesThroughBothChains) {
   CircleScene s = Circle();
   Locus* inner = CircleLocus(s, 80);
-  GObj* driver = Build(kRowPointOnPath, {inner}, Params({0.0}));
+  GObj* driver = Build(ConstraintRow::PointOnPath, {inner}, Params({0.0}));
   ASSERT_EQ(driver->defined, 1);
   auto [link, traced] = Mid(driver, Pt(400, 0));
   LocusSetup setup;
   setup.count = 50;
   setup.mode = kDomainClosed;
-  Locus* outer = MakeLocus(kRowLocusOnPath, {traced, inner, driver, link, traced}, setup);
+  Locus* outer = MakeLocus(ConstraintRow::Locus, {traced, inner, driver, link, traced}, setup);
   ASSERT_EQ(outer->defined, 1);
   for (int32_t k = 0; k < 50; ++k) {
     const PlotSample* p = outer->PointSample(k);

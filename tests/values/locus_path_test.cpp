@@ -24,27 +24,27 @@ class LocusPathTest : public LocusFixture {
   // The circle locus: the midpoint of a driver on a circle about (400, 300)
   // of radius 100 and (400, 100), round (400, 200) at radius 50, closed.
   Locus* CircleLocus(int32_t count = 100) {
-    GObj* circle = Build(kRowCircleCenterPoint, {Pt(400, 300), Pt(500, 300)});
-    driver = Build(kRowPointOnPath, {circle}, Params({1.0, 0.0}));
-    GObj* segment = Build(kRowSegment, {driver, Pt(400, 100)});
-    GObj* traced = Build(kRowMidpoint, {segment});
+    GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(400, 300), Pt(500, 300)});
+    driver = Build(ConstraintRow::PointOnPath, {circle}, Params({1.0, 0.0}));
+    GObj* segment = Build(ConstraintRow::Segment, {driver, Pt(400, 100)});
+    GObj* traced = Build(ConstraintRow::Midpoint, {segment});
     LocusSetup setup;
     setup.min = 0;
     setup.max = kWholeTurn;
     setup.count = count;
     setup.mode = kDomainClosed;
-    return MakeLocus(kRowLocusOnPath, {traced, circle, driver, segment, traced}, setup);
+    return MakeLocus(ConstraintRow::Locus, {traced, circle, driver, segment, traced}, setup);
   }
   // An open locus: from (150, 200) to (250, 200), the midpoint of a driver
   // on a segment and (200, 300).
   Locus* SegmentLocus(int32_t count = 21) {
-    GObj* path = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
-    driver = Build(kRowPointOnPath, {path}, Params({0.5}));
-    GObj* segment = Build(kRowSegment, {driver, Pt(200, 300)});
-    GObj* traced = Build(kRowMidpoint, {segment});
+    GObj* path = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
+    driver = Build(ConstraintRow::PointOnPath, {path}, Params({0.5}));
+    GObj* segment = Build(ConstraintRow::Segment, {driver, Pt(200, 300)});
+    GObj* traced = Build(ConstraintRow::Midpoint, {segment});
     LocusSetup setup;
     setup.count = count;
-    return MakeLocus(kRowLocusOnPath, {traced, path, driver, segment, traced}, setup);
+    return MakeLocus(ConstraintRow::Locus, {traced, path, driver, segment, traced}, setup);
   }
   static const PathClass* Row() { return GetPathClass(kPathLocus); }
   static PointD OnCircle(double u) {
@@ -56,7 +56,7 @@ class LocusPathTest : public LocusFixture {
 
 TEST_F(LocusPathTest, PointOnAClosedLocusWrapsItsParameter) {
   Locus* locus = CircleLocus();
-  GObj* p = Build(kRowPointOnPath, {locus}, Params({1.2}));
+  GObj* p = Build(ConstraintRow::PointOnPath, {locus}, Params({1.2}));
   ASSERT_EQ(p->defined, 1);
   EXPECT_NEAR(Pos(p).x, OnCircle(0.2).x, 1e-9);
   EXPECT_NEAR(Pos(p).y, OnCircle(0.2).y, 1e-9);
@@ -67,7 +67,7 @@ TEST_F(LocusPathTest, PointAtNormalized) {
   Locus* closed = CircleLocus();
   Locus* open = SegmentLocus();
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("x ^ 2"), s.system}, -2, 2, 41);
   struct Case {
     const char* name;
     Locus* locus;
@@ -129,7 +129,7 @@ TEST_F(LocusPathTest, NearestPointIsRefinedBetweenTheSamples) {
 
 TEST_F(LocusPathTest, NormalizedParameterOfAPlotIsItsDriverValue) {
   BuiltSystem s = System(30);
-  Locus* plot = MakePlot(kRowFunctionPlot, {Function("x"), s.system}, -2, 2, 41);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {Function("x"), s.system}, -2, 2, 41);
   double value = 0.0;
   PointD nearest{};
   // (1, 2) in units: the line y = x is nearest at x = 1.5.
@@ -252,8 +252,8 @@ TEST_F(LocusPathTest, SegmentWalkSkipsStraightSamplesAndClosesTheLoop) {
 
 TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   BuiltSystem s = System(30);
-  Locus* square = MakePlot(kRowFunctionPlot, {Function("x ^ 2"), s.system}, -3, 3, 200);
-  Locus* line = MakePlot(kRowFunctionPlot, {Function("x + 2"), s.system}, -3, 3, 150);
+  Locus* square = MakePlot(ConstraintRow::FunctionPlot, {Function("x ^ 2"), s.system}, -3, 3, 200);
+  Locus* line = MakePlot(ConstraintRow::FunctionPlot, {Function("x + 2"), s.system}, -3, 3, 150);
   ASSERT_TRUE(SameSampledFunction(*sketch, square, line));
   ASSERT_EQ(CountGeneralIntersections(*sketch, square, line), 2);
   PointD p{};
@@ -265,7 +265,8 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
   EXPECT_NEAR(p.y, 180, 1e-6);
   // Plots of another system, or of another form, are not crossed this way.
   BuiltSystem other = BuildUnitPointSystem(*sketch, 100, 100, 30, 30, kGridSquare);
-  Locus* elsewhere = MakePlot(kRowFunctionPlot, {Function("x + 2"), other.system}, -3, 3, 150);
+  Locus* elsewhere =
+      MakePlot(ConstraintRow::FunctionPlot, {Function("x + 2"), other.system}, -3, 3, 150);
   EXPECT_FALSE(SameSampledFunction(*sketch, square, elsewhere));
 }
 
@@ -273,7 +274,7 @@ TEST_F(LocusPathTest, TwoPlotsOfOneSystemCrossWhereTheirFunctionsMeet) {
 // sketch, not in another open one.
 TEST_F(LocusPathTest, ALocusBesideAnotherSketchIsCrossedInItsOwn) {
   Locus* locus = CircleLocus();
-  GObj* line = Build(kRowLine, {Pt(300, 210), Pt(500, 210)});
+  GObj* line = Build(ConstraintRow::Line, {Pt(300, 210), Pt(500, 210)});
   GObj* first = line;
   GObj* second = locus;
   ASSERT_TRUE(OrderGeneralIntersectionPair(*sketch, &first, &second));
@@ -309,15 +310,16 @@ TEST_F(LocusPathTest, PointsOnPathsOfAnotherSketchUseThatSketchsPaths) {
   // k scales the geometry and picks the stored parameters.
   const auto build = [](Sketch& in, double k, double t, double angle, double u) {
     Shapes s;
-    s.segment = Build(in, kRowSegment, {Pt(in, 0, 100 * k), Pt(in, 200 * k, 100 * k)});
-    s.onSegment = Build(in, kRowPointOnPath, {s.segment}, Params(in, {t}));
-    s.circle =
-        Build(in, kRowCircleCenterPoint, {Pt(in, 300 * k, 200), Pt(in, 300 * k + 50 * k, 200)});
-    s.onCircle =
-        Build(in, kRowPointOnPath, {s.circle}, Params(in, {std::cos(angle), std::sin(angle)}));
+    s.segment = Build(in, ConstraintRow::Segment, {Pt(in, 0, 100 * k), Pt(in, 200 * k, 100 * k)});
+    s.onSegment = Build(in, ConstraintRow::PointOnPath, {s.segment}, Params(in, {t}));
+    s.circle = Build(in, ConstraintRow::CircleCenterPoint,
+                     {Pt(in, 300 * k, 200), Pt(in, 300 * k + 50 * k, 200)});
+    s.onCircle = Build(in, ConstraintRow::PointOnPath, {s.circle},
+                       Params(in, {std::cos(angle), std::sin(angle)}));
     BuiltSystem system = System(in, 30 * k);
-    s.plot = MakePlot(in, kRowFunctionPlot, {Function(in, "x ^ 2"), system.system}, -2, 2, 41);
-    s.onPlot = Build(in, kRowPointOnPath, {s.plot}, Params(in, {u}));
+    s.plot = MakePlot(in, ConstraintRow::FunctionPlot, {Function(in, "x ^ 2"), system.system}, -2,
+                      2, 41);
+    s.onPlot = Build(in, ConstraintRow::PointOnPath, {s.plot}, Params(in, {u}));
     return s;
   };
   const Shapes here = build(*sketch, 1.0, 0.25, 0.0, 0.25);

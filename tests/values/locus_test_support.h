@@ -24,7 +24,6 @@ namespace vel::testing {
 
 inline constexpr int32_t kGenusLocus = 37;
 inline constexpr int32_t kGenusFunctionPlot = 55;
-inline constexpr int32_t kRowFunction = 85;
 
 struct LocusSetup {
   double min = 0.0;
@@ -89,10 +88,10 @@ class LocusFixture : public ValueFixture {
   }
 
   // A locus of the row on its parents block, evaluated.
-  Locus* MakeLocus(int32_t row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
+  Locus* MakeLocus(ConstraintRow row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
                    int32_t genus = kGenusLocus) {
     ObjectSpec spec;
-    spec.row = row;
+    spec.row = ToIndex(row);
     spec.classIndex = kClassLocus;
     spec.genus = genus;
     GObj* obj = CreateConstrainedObject(*sketch, spec, nullptr, Block(parents), 0, nullptr, true,
@@ -127,7 +126,7 @@ class LocusFixture : public ValueFixture {
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
     ObjectSpec objectSpec;
-    objectSpec.row = kRowFunction;
+    objectSpec.row = ToIndex(ConstraintRow::Function);
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj =
@@ -138,24 +137,24 @@ class LocusFixture : public ValueFixture {
     return obj;
   }
 
-  // A function plot (row 86) or a parametric plot (121, 122) on its
+  // A function plot (row FunctionPlot) or a parametric plot on its
   // functions and coordinate system, evaluated.
-  Locus* MakePlot(int32_t row, std::initializer_list<GObj*> parents, double min, double max,
+  Locus* MakePlot(ConstraintRow row, std::initializer_list<GObj*> parents, double min, double max,
                   int32_t count, int32_t mode = kDomainUnbounded) {
     return MakePlot(*sketch, row, parents, min, max, count, mode);
   }
   // The same in another sketch.
-  static Locus* MakePlot(Sketch& in, int32_t row, std::initializer_list<GObj*> parents, double min,
-                         double max, int32_t count, int32_t mode = kDomainUnbounded) {
+  static Locus* MakePlot(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
+                         double min, double max, int32_t count, int32_t mode = kDomainUnbounded) {
     LocusSetup setup;
     setup.min = min;
     setup.max = max;
     setup.count = count;
     setup.mode = mode;
     ObjectSpec spec;
-    spec.row = row;
+    spec.row = ToIndex(row);
     spec.classIndex = kClassLocus;
-    spec.genus = row == kRowFunctionPlot ? kGenusFunctionPlot : 76;
+    spec.genus = row == ConstraintRow::FunctionPlot ? kGenusFunctionPlot : 76;
     GObj* obj = CreateConstrainedObject(in, spec, nullptr, Block(in, parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);

@@ -68,7 +68,7 @@ class HandMadeCurveTest : public LocusFixture {
     setup.min = min;
     setup.max = max;
     GObj* traced = Pt(0, 0);
-    Locus* l = MakeLocus(kRowLocusOnPath, {traced, Pt(1, 1), Pt(2, 2), traced}, setup);
+    Locus* l = MakeLocus(ConstraintRow::Locus, {traced, Pt(1, 1), Pt(2, 2), traced}, setup);
     // Sampled as the writer would: state 1 where the curve exists.
     for (int32_t k = 0; k < count; ++k) {
       PlotSample* s = l->PointSample(k);

@@ -24,7 +24,8 @@ class PlotEndDragTest : public LocusFixture {
   // (460, 180).
   Locus* Parabola(int32_t mode = kDomainUnbounded) {
     system = System(30);
-    return MakePlot(kRowFunctionPlot, {Function("x ^ 2"), system.system}, -2, 2, 81, mode);
+    return MakePlot(ConstraintRow::FunctionPlot, {Function("x ^ 2"), system.system}, -2, 2, 81,
+                    mode);
   }
   // A pointer point `pixels` along the screen tangent from the handle.
   static ScreenPoint Along(const PlotEndDrag& d, double pixels) {
@@ -124,7 +125,7 @@ TEST_F(PlotEndDragTest, BackOnTheHandleTheDomainIsTheOneTheDragBeganWith) {
 
 TEST_F(PlotEndDragTest, DependentsFollowTheDrag) {
   Locus* plot = Parabola();
-  GObj* onPlot = Build(kRowPointOnPath, {plot}, Params({1.0}));
+  GObj* onPlot = Build(ConstraintRow::PointOnPath, {plot}, Params({1.0}));
   ASSERT_EQ(onPlot->defined, 1);
   EXPECT_NEAR(Pos(onPlot).x, 460, 1e-9);
   ASSERT_TRUE(PlotBeginEndpointDrag(*sketch, plot, ScreenPoint{460, 180}));
@@ -137,7 +138,7 @@ TEST_F(PlotEndDragTest, DependentsFollowTheDrag) {
 // and its dependents recompute there, and the step goes to its history.
 TEST_F(PlotEndDragTest, TheDragStaysOnThePlotsSketchBesideAnother) {
   Locus* plot = Parabola();
-  GObj* onPlot = Build(kRowPointOnPath, {plot}, Params({1.0}));
+  GObj* onPlot = Build(ConstraintRow::PointOnPath, {plot}, Params({1.0}));
   ASSERT_EQ(onPlot->defined, 1);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);

@@ -19,9 +19,9 @@ TEST_F(PlotEquationTest, VariablesAreTheAxisLabelsOrTheNamesOfTheForm) {
   text.labels[f] = u"f";
   text.labels[g] = u"g";
   text.labels[h] = u"h";
-  Locus* plotF = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 20);
-  Locus* plotG = MakePlot(kRowFunctionPlot, {g, s.system}, -1, 1, 20);
-  Locus* plotH = MakePlot(kRowFunctionPlot, {h, s.system}, 0, 6, 20);
+  Locus* plotF = MakePlot(ConstraintRow::FunctionPlot, {f, s.system}, -1, 1, 20);
+  Locus* plotG = MakePlot(ConstraintRow::FunctionPlot, {g, s.system}, -1, 1, 20);
+  Locus* plotH = MakePlot(ConstraintRow::FunctionPlot, {h, s.system}, 0, 6, 20);
   EXPECT_EQ(PlotEquationText(*sketch, plotF), u"y = f(x)");
   EXPECT_EQ(PlotEquationText(*sketch, plotG), u"x = g(y)");
   EXPECT_EQ(PlotEquationText(*sketch, plotH), u"r = h(θ)");
@@ -45,7 +45,7 @@ TEST_F(PlotEquationTest, TextIsCutAt256Characters) {
   BuiltSystem s = System(30);
   GObj* f = Function("x");
   text.labels[f] = std::u16string(300, u'f');
-  Locus* plot = MakePlot(kRowFunctionPlot, {f, s.system}, -1, 1, 20);
+  Locus* plot = MakePlot(ConstraintRow::FunctionPlot, {f, s.system}, -1, 1, 20);
   char16_t out[kPlotEquationMax + 1];
   EXPECT_EQ(PlotFormatEquation(*sketch, out, plot), kPlotEquationMax);
   EXPECT_EQ(out[kPlotEquationMax], 0);

@@ -147,7 +147,7 @@ class HeightFunctionTest : public ValueFixture {
     if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = kRowHeightFunction;
+    objectSpec.row = ToIndex(ConstraintRow::HeightFunction);
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = 60;
     GObj* f =

@@ -36,11 +36,11 @@ class SketchEvaluationTest : public ValueFixture {
     Chain c;
     c.start = Pt(in, x0, y0);
     c.end = Pt(in, x1, y1);
-    GObj* segment = Build(in, kRowSegment, {c.start, c.end});
-    c.midpoint = Build(in, kRowMidpoint, {segment});
-    c.length = Measure(in, kRowMeasureLength, {segment});
+    GObj* segment = Build(in, ConstraintRow::Segment, {c.start, c.end});
+    c.midpoint = Build(in, ConstraintRow::Midpoint, {segment});
+    c.length = Measure(in, ConstraintRow::MeasureLength, {segment});
     c.calculation = Calc(in, "$0*2+1cm", {c.length});
-    c.circle = Build(in, kRowCircleCenterRadius, {c.midpoint, c.calculation});
+    c.circle = Build(in, ConstraintRow::CircleCenterRadius, {c.midpoint, c.calculation});
     return c;
   }
 

@@ -234,7 +234,7 @@ TEST_F(TableIterationTest, ThirtyStepsKeepNineteenThenEllipsisThenTheLast) {
   iteration.images = 29;
   GObj* rule = FreePoint();
   GObj* x = Value(u"x");
-  Table* t = NewTable({rule, x}, kRowTableTrace);
+  Table* t = NewTable({rule, x}, ConstraintRow::TableTrace);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->allocatedRows, kIterationTableRowCap);
   EXPECT_EQ(t->iterationRows, 30);
@@ -259,7 +259,7 @@ TEST_F(TableIterationTest, DepthSizesRowsAndHeadersNameTheStep) {
   GObj* rule = FreePoint();
   GObj* x = Value(u"x");
   texts.names[x] = u"1";
-  Table* t = NewTable({rule, x}, kRowTableTrace);
+  Table* t = NewTable({rule, x}, ConstraintRow::TableTrace);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->allocatedRows, 5);
   Eval(t);
@@ -283,7 +283,7 @@ TEST_F(TableIterationTest, DepthSizesRowsAndHeadersNameTheStep) {
 
 TEST_F(TableIterationTest, HugeImageCountsFromARuleAreCapped) {
   iteration.images = INT64_MAX;
-  Table* t = NewTable({FreePoint(), Value(u"x")}, kRowTableTrace);
+  Table* t = NewTable({FreePoint(), Value(u"x")}, ConstraintRow::TableTrace);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->allocatedRows, kIterationTableRowCap);
   EXPECT_EQ(t->iterationRows, INT32_MAX);

@@ -143,7 +143,7 @@ class TableFixture : public fakes::EngineFixture {
     C(obj->label.node)->text = text;
     ++obj->recomputeCount;
   }
-  Table* NewTable(std::initializer_list<GObj*> parents, int32_t row = kRowTable) {
+  Table* NewTable(std::initializer_list<GObj*> parents, ConstraintRow row = ConstraintRow::Table) {
     GObj* obj = Make(row, parents);
     EXPECT_NE(obj, nullptr);
     return obj == nullptr ? nullptr : AsTable(obj);

@@ -82,13 +82,13 @@ class TransformedPictureTest : public LocusFixture {
   // about the anchor), with n cells at the tolerance level.
   Locus* Halved(Picture* picture, GObj* anchor, int32_t n, int32_t level = 0) {
     driver = Pt(0, 0);
-    segment = Build(kRowSegment, {driver, anchor});
-    traced = Build(kRowMidpoint, {segment});
+    segment = Build(ConstraintRow::Segment, {driver, anchor});
+    traced = Build(ConstraintRow::Midpoint, {segment});
     LocusBlock block;
     block.sampleCount = n;
     block.domainMode = kDomainBounded;
     block.domainMax = 1.0;
-    GObj* obj = CreateObjectWithDefaults(*sketch, kRowTransformPicture,
+    GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TransformPicture),
                                          Block(*sketch, {traced, picture, driver, segment, traced}),
                                          0, &block, Params({0.6}), true, false, nullptr);
     EXPECT_NE(obj, nullptr);

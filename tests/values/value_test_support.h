@@ -360,8 +360,10 @@ class ValueFixture : public ConstructionFixture {
   void TearDown() override { ConstructionFixture::TearDown(); }
 
   // A measurement of the row on the parents, computed.
-  GObj* Measure(int32_t row, std::initializer_list<GObj*> parents) { return Build(row, parents); }
-  static GObj* Measure(Sketch& in, int32_t row, std::initializer_list<GObj*> parents) {
+  GObj* Measure(ConstraintRow row, std::initializer_list<GObj*> parents) {
+    return Build(row, parents);
+  }
+  static GObj* Measure(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents) {
     return Build(in, row, parents);
   }
   double ValueOf(const GObj* obj) { return AsValueObject(obj)->value; }
@@ -370,19 +372,20 @@ class ValueFixture : public ConstructionFixture {
   // A calculation of the source notation of expression_test_support.h on
   // the parents ($0 the first), created and computed; null when Init fails.
   GObj* Calc(std::string_view source, std::initializer_list<GObj*> parents,
-             int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
+             int32_t kind = kExprCalculation, int32_t row = ToIndex(ConstraintRow::Calculation)) {
     return Calc(*sketch, source, parents, kind, row);
   }
   // The same in another sketch.
   static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,
-                    int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
+                    int32_t kind = kExprCalculation,
+                    int32_t row = ToIndex(ConstraintRow::Calculation)) {
     CalculationSpec spec;
     if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
     ObjectSpec objectSpec;
-    objectSpec.row = parents.size() == 0 ? kRowFree : row;
+    objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : row;
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj =

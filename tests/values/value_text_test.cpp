@@ -19,7 +19,7 @@ class ValueTextTest : public ValueFixture {
 TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
   GObj* a = Named(0, 0, u"A");
   GObj* b = Named(300, 400, u"B");
-  GObj* d = Measure(kRowMeasureDistance, {a, b});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {a, b});
   EXPECT_EQ(Label(d), u"AB = 500.00 像素");
   ValueObject::SetDisplayMode(*sketch, d, kDisplayValueOnly);
   EXPECT_EQ(Label(d), u"500.00 像素");
@@ -28,7 +28,7 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
   EXPECT_EQ(Label(d), u"AB = 500 像素");
 
   text.labels[b] = u"A";
-  GObj* twin = Measure(kRowMeasureDistance, {Pt(1, 1), b});
+  GObj* twin = Measure(ConstraintRow::MeasureDistance, {Pt(1, 1), b});
   text.labels[ParentAt(*sketch, twin, 0)] = u"A";
   ValueObject::ClearLabelParts(twin);
   Eval(twin);
@@ -38,7 +38,7 @@ TEST_F(ValueTextTest, DistanceLabelByDisplayMode) {
 // A value's text is built in the value's own sketch, beside another with
 // another unit: its parents' names and its unit are its own sketch's.
 TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchBesideAnother) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(300, 400, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(300, 400, u"B")});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   other->defaults = sketch->defaults;
@@ -51,7 +51,7 @@ TEST_F(ValueTextTest, TheTextIsBuiltInTheValuesSketchBesideAnother) {
 }
 
 TEST_F(ValueTextTest, BoundsFollowTheLaidOutLabel) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   const ShortRect& r = d->screenRect;
   EXPECT_EQ(r.right - r.left, 7 * static_cast<int32_t>(Label(d).size()) + 2 * 3);
   EXPECT_EQ(r.bottom - r.top, 12 + 2 * 2);
@@ -62,7 +62,7 @@ TEST_F(ValueTextTest, UndefinedShowsTheWordAndHidesTheUnit) {
   GObj* a = Named(100, 0, u"A");
   GObj* b = Named(0, 0, u"B");
   GObj* c = Named(0, -50, u"C");
-  GObj* angle = Measure(kRowMeasureAngle, {a, b, c});
+  GObj* angle = Measure(ConstraintRow::MeasureAngle, {a, b, c});
   EXPECT_EQ(Label(angle), u" ABC = 90.0 °");
   Drag(a, 0, 0, {angle});
   EXPECT_FALSE(AsValueObject(angle)->valueDefined);
@@ -73,8 +73,10 @@ TEST_F(ValueTextTest, UndefinedShowsTheWordAndHidesTheUnit) {
 }
 
 TEST_F(ValueTextTest, LengthUnitChangeRebuildsOnlyLabelsWithUnits) {
-  GObj* length = Measure(kRowMeasureLength, {Build(kRowSegment, {Pt(0, 0), Pt(0, 254)})});
-  GObj* slope = Measure(kRowMeasureSlope, {Build(kRowSegment, {Pt(0, 0), Pt(10, 10)})});
+  GObj* length = Measure(ConstraintRow::MeasureLength,
+                         {Build(ConstraintRow::Segment, {Pt(0, 0), Pt(0, 254)})});
+  GObj* slope =
+      Measure(ConstraintRow::MeasureSlope, {Build(ConstraintRow::Segment, {Pt(0, 0), Pt(10, 10)})});
   TextNode* slopeLabel = AsValueObject(slope)->labelNode;
   TextNode* lengthLabel = AsValueObject(length)->labelNode;
   sketch->defaults.lengthUnit = 1;
@@ -90,13 +92,13 @@ TEST_F(ValueTextTest, PiFractionOnlyForPureAnglesInRadians) {
   sketch->defaults.angleUnit = 0;
   GObj* a = Named(100, 0, u"A");
   GObj* b = Named(0, 0, u"B");
-  GObj* angle = Measure(kRowMeasureAngle, {a, b, Named(0, -100, u"C")});
+  GObj* angle = Measure(ConstraintRow::MeasureAngle, {a, b, Named(0, -100, u"C")});
   EXPECT_TRUE(AsValueObject(angle)->piFormAllowed);
   EXPECT_TRUE(AsValueObject(angle)->piFormShown);
   EXPECT_NE(Label(angle).find(u"π/2"), std::u16string::npos);
 
   // An angle plus a length: mixed units, never a pi form.
-  GObj* mixed = Calc("$0 + $1", {angle, Measure(kRowMeasureDistance, {a, b})});
+  GObj* mixed = Calc("$0 + $1", {angle, Measure(ConstraintRow::MeasureDistance, {a, b})});
   ASSERT_NE(mixed, nullptr);
   EXPECT_TRUE(AsCalculation(mixed)->expression.mixed);
   EXPECT_FALSE(AsValueObject(mixed)->piFormAllowed);
@@ -105,7 +107,7 @@ TEST_F(ValueTextTest, PiFractionOnlyForPureAnglesInRadians) {
 }
 
 TEST_F(ValueTextTest, HiddenValuesDeferTheirText) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   d->hidden = 1;
   const size_t parsed = text.templates.size();
   AsValueObject(d)->value = 0;
@@ -116,7 +118,7 @@ TEST_F(ValueTextTest, HiddenValuesDeferTheirText) {
 }
 
 TEST_F(ValueTextTest, LiveReferencePartsOfValueLabels) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   LabelPartEntry entries[4];
   ASSERT_EQ(LabelLayout(d, entries, 4), 4);
   EXPECT_EQ(entries[3].kind, 11);
@@ -169,7 +171,7 @@ class ValueTextRecordTest : public ValueTextTest {
 };
 
 TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   AsValueObject(d)->precision = 4;
   ValueObject::SetDisplayMode(*sketch, d, kDisplayCustomName);
   AsValueObject(d)->customName = T(text.Run(nullptr, u"边长"));
@@ -193,7 +195,7 @@ TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
 }
 
 TEST_F(ValueTextRecordTest, ReadingClampsModeAndPrecisionAndRejectsShortRecords) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   std::vector<uint8_t> bytes = Write(d);
   bytes[4 + 2] = 9;  // display mode
   bytes[4 + 4] = 7;  // precision
@@ -257,7 +259,7 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
 }
 
 TEST_F(ValueTextRecordTest, VersionOneFilesGetTheLegacyForm) {
-  GObj* d = Measure(kRowMeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
+  GObj* d = Measure(ConstraintRow::MeasureDistance, {Named(0, 0, u"A"), Named(3, 4, u"B")});
   ValueObject::SetDisplayMode(*sketch, d, kDisplayValueOnly);
   AsValueObject(d)->precision = 5;
   std::vector<uint8_t> bytes = Write(d, 1);

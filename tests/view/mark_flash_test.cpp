@@ -198,7 +198,7 @@ TEST_F(MarkFlashTest, AnObjectLeavingEndsItsFlashAndHiddenObjectsShowNothing) {
 // none on rings around the marker.
 TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
   BuildTriangle();
-  GObj* marker = Make(kRowMarkMinorAngle, {b, a, c});
+  GObj* marker = Make(ConstraintRow::MarkMinorAngle, {b, a, c});
   ASSERT_NE(marker, nullptr);
   ASSERT_TRUE(marker->defined);
   OpenView();
@@ -240,7 +240,7 @@ TEST_F(MarkFlashTest, AMarkedAngleMarkerFlashesAlongItsArc) {
 // beyond the view).
 TEST_F(MarkFlashTest, AMarkedMirrorFlashesAlongTheStretchTheViewShows) {
   BuildTriangle();
-  GObj* line = Make(kRowLine, {a, b});
+  GObj* line = Make(ConstraintRow::Line, {a, b});
   ASSERT_NE(line, nullptr);
   OpenView();
   RequestViewUpdate(sketch, true);

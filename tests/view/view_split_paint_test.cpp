@@ -19,8 +19,6 @@
 
 namespace vel::testing {
 namespace {
-
-constexpr int32_t kRowLine = 71;
 constexpr ColorRef kRed = Rgb(200, 30, 30);
 constexpr ColorRef kBlue = Rgb(20, 60, 200);
 constexpr ColorRef kGreen = Rgb(20, 140, 60);
@@ -42,19 +40,19 @@ class SplitPaint : public ViewScene {
     d = Colour(FreePoint(200, 150), kRed);
     GObj* e = Colour(FreePoint(320, 90), kBlue);
     GObj* f = Colour(FreePoint(90, 240), kBlue);
-    moving.push_back(Colour(Make(kRowSegment, {d, e}), kBlue));
-    moving.push_back(Colour(Make(kRowLine, {d, f}), kGreen));
-    GObj* circle = Colour(Make(kRowCircleCenterPoint, {d, e}), kRed);
+    moving.push_back(Colour(Make(ConstraintRow::Segment, {d, e}), kBlue));
+    moving.push_back(Colour(Make(ConstraintRow::Line, {d, f}), kGreen));
+    GObj* circle = Colour(Make(ConstraintRow::CircleCenterPoint, {d, e}), kRed);
     moving.push_back(circle);
-    moving.push_back(Colour(Make(kRowCircleInterior, {circle}), kOrange));
-    moving.push_back(Colour(Make(kRowMidpoint, {moving[0]}), kGreen));
+    moving.push_back(Colour(Make(ConstraintRow::CircleInterior, {circle}), kOrange));
+    moving.push_back(Colour(Make(ConstraintRow::Midpoint, {moving[0]}), kGreen));
     // Still objects.
     GObj* g = Colour(FreePoint(60, 60), kGreen);
     GObj* h = Colour(FreePoint(350, 260), kGreen);
-    still.push_back(Colour(Make(kRowSegment, {g, h}), 0));
-    still.push_back(Colour(Make(kRowCircleCenterPoint, {g, e}), kBlue));
-    still.push_back(Colour(Make(kRowCircleInterior, {still.back()}), kGreen));
-    still.push_back(Colour(Make(kRowLine, {e, f}), kRed));
+    still.push_back(Colour(Make(ConstraintRow::Segment, {g, h}), 0));
+    still.push_back(Colour(Make(ConstraintRow::CircleCenterPoint, {g, e}), kBlue));
+    still.push_back(Colour(Make(ConstraintRow::CircleInterior, {still.back()}), kGreen));
+    still.push_back(Colour(Make(ConstraintRow::Line, {e, f}), kRed));
     still.push_back(Colour(FreePoint(205, 152), kOrange));  // under the dragged point
     still.push_back(Colour(FreePoint(150, 200), kBlue));
     for (GObj* p : {d, e, f, g, h, still[4], still[5]}) p->pointStyle = 2;
@@ -312,7 +310,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
     GObj* p = FreePoint(20 + (k * 37) % 360, 20 + (k * 53) % 260);
     p->pointStyle = k % 4;
     GObj* q = FreePoint(30 + (k * 41) % 350, 10 + (k * 29) % 270);
-    Colour(Make(kRowSegment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
+    Colour(Make(ConstraintRow::Segment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
   }
   RecomputeAll(*sketch);
   view = std::make_unique<SketchView>(sketch);

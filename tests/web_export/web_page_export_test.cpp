@@ -49,7 +49,7 @@ class WebExportTest : public ValueFixture {
     return obj;
   }
   GObj* P(double x, double y) { return Plain(Pt(x, y)); }
-  GObj* Seg(GObj* a, GObj* b) { return Plain(Build(kRowSegment, {a, b})); }
+  GObj* Seg(GObj* a, GObj* b) { return Plain(Build(ConstraintRow::Segment, {a, b})); }
 
   // Gives a value object or caption the formatted text the page writes.
   void SetText(GObj* obj, const std::u16string& value) {
@@ -95,7 +95,7 @@ TEST_F(WebExportTest, TriangleWithAMidpointAsAWholePage) {
   ca->color = RgbWord(255, 128, 0);
   ca->lineWidth = 0;
   ca->lineStyle = 0;
-  Plain(Build(kRowMidpoint, {ab}));
+  Plain(Build(ConstraintRow::Midpoint, {ab}));
 
   std::string page;
   ASSERT_EQ(ExportWebPage(sketch, u"triangle.htm", &page), kWebExportComplete);
@@ -147,7 +147,7 @@ TEST_F(WebExportTest, PageParametersFollowTheSketchUnitsAndBackground) {
 TEST_F(WebExportTest, CircleAndItsStyles) {
   GObj* centre = P(110, 105);
   GObj* through = P(160, 105);
-  GObj* circle = Plain(Build(kRowCircleCenterPoint, {centre, through}));
+  GObj* circle = Plain(Build(ConstraintRow::CircleCenterPoint, {centre, through}));
   circle->color = RgbWord(0, 0, 255);
   circle->lineWidth = 2;
   EXPECT_EQ(Construction(),
@@ -160,10 +160,10 @@ TEST_F(WebExportTest, MeasurementKeepsItsNameForTheAppletToAppendTheValue) {
   GObj* a = P(110, 105);
   GObj* b = P(210, 105);
   GObj* ab = Seg(a, b);
-  GObj* length = Plain(Measure(kRowMeasureLength, {ab}));
+  GObj* length = Plain(Measure(ConstraintRow::MeasureLength, {ab}));
   SetText(length, u"AB = 3.2 cm");
   length->screenRect = ShortRect{40, 65, 120, 80};
-  GObj* ratio = Plain(Measure(kRowMeasureLength, {ab}));
+  GObj* ratio = Plain(Measure(ConstraintRow::MeasureLength, {ab}));
   SetText(ratio, u"no separator");
   ratio->screenRect = ShortRect{10, 5, 20, 10};
   const std::string text = Construction();
@@ -185,7 +185,7 @@ TEST_F(WebExportTest, CalculationExpressionInPostfixWithReferencesByLetter) {
   GObj* a = P(110, 105);
   GObj* b = P(210, 105);
   GObj* ab = Seg(a, b);
-  GObj* length = Plain(Measure(kRowMeasureLength, {ab}));
+  GObj* length = Plain(Measure(ConstraintRow::MeasureLength, {ab}));
   SetText(length, u"m = 100");
   GObj* calc = Calc("$0 * -2.5 + sqrt(4)", {length});
   ASSERT_NE(calc, nullptr);
@@ -201,7 +201,7 @@ TEST_F(WebExportTest, CalculationExpressionInPostfixWithReferencesByLetter) {
 TEST_F(WebExportTest, AFreeMeasurementIsLeftOutWithWhatIsBuiltOnIt) {
   GObj* a = P(110, 105);
   GObj* b = P(210, 105);
-  GObj* length = Plain(Measure(kRowMeasureLength, {Seg(a, b)}));
+  GObj* length = Plain(Measure(ConstraintRow::MeasureLength, {Seg(a, b)}));
   SetText(length, u"m = 100");
   GObj* calc = Plain(Calc("$0 * 2", {length}));
   SetText(calc, u"m·2 = 200");
@@ -209,11 +209,11 @@ TEST_F(WebExportTest, AFreeMeasurementIsLeftOutWithWhatIsBuiltOnIt) {
   for (bool named : {false, true}) {
     if (!named) AsValueObject(length)->labelNode = nullptr;
     if (named) SetText(length, u"m = 100");
-    length->row = kRowFree;
+    length->row = ToIndex(ConstraintRow::Free);
     int32_t unexported = 0;
     std::string text;
     const Status status = WriteConstruction(sketch, &text, &unexported);
-    length->row = kRowMeasureLength;
+    length->row = ToIndex(ConstraintRow::MeasureLength);
     EXPECT_EQ(status, kWebExportPartial) << named;
     EXPECT_EQ(unexported, 2) << named;
     EXPECT_EQ(text.find("Calculate("), std::string::npos) << text;
@@ -268,10 +268,10 @@ TEST_F(WebExportTest, LocusOfWrongParentsIsLeftOutAndSelected) {
   GObj* after = Seg(b, c);
   ASSERT_NE(locus, nullptr);
   // A locus whose driver parent is a point: the applet cannot draw it.
-  locus->row = kRowLocus;
+  locus->row = ToIndex(ConstraintRow::Locus);
   std::string page;
   const Status status = ExportWebPage(sketch, u"locus.htm", &page);
-  locus->row = kRowSegment;
+  locus->row = ToIndex(ConstraintRow::Segment);
   EXPECT_EQ(status, kWebExportPartial);
   EXPECT_EQ(page.find("Locus("), std::string::npos);
   // The numbers run on over the gap.
@@ -285,13 +285,13 @@ TEST_F(WebExportTest, DependantsOfLeftOutObjectsAreLeftOutToo) {
   GObj* a = P(110, 105);
   GObj* b = P(210, 105);
   GObj* ab = Seg(a, b);
-  GObj* mid = Plain(Build(kRowMidpoint, {ab}));
+  GObj* mid = Plain(Build(ConstraintRow::Midpoint, {ab}));
   GObj* tail = Seg(mid, a);
-  ab->row = kRowLocus;  // not exportable (see above)
+  ab->row = ToIndex(ConstraintRow::Locus);  // not exportable (see above)
   int32_t unexported = 0;
   std::string text;
   const Status status = WriteConstruction(sketch, &text, &unexported);
-  ab->row = kRowSegment;
+  ab->row = ToIndex(ConstraintRow::Segment);
   EXPECT_EQ(status, kWebExportPartial);
   EXPECT_EQ(unexported, 3);
   EXPECT_EQ(text, "{1} Point(100,100);\r\n{2} Point(200,100);\r\n");
@@ -388,10 +388,10 @@ TEST_F(WebExportTest, RowsMatchByConditions) {
 
   // A row the grammar has no name for.
   GObj* b = P(210, 105);
-  GObj* line = Build(kRowLine, {a, b});
+  GObj* line = Build(ConstraintRow::Line, {a, b});
   EXPECT_STREQ(FindConstructionRow(*sketch, line)->name, "Line");
   const int32_t row = line->row;
-  line->row = kRowArcOnCircle;
+  line->row = ToIndex(ConstraintRow::ArcOnCircle);
   EXPECT_EQ(FindConstructionRow(*sketch, line), nullptr);
   line->row = row;
 }

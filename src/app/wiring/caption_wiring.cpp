@@ -26,7 +26,7 @@ GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
   GObj* only = sketch->At(sketch->selectionHead);
   if (only == nullptr || sketch->At(only->nextSelected) != nullptr) return nullptr;
-  return HasCaptionLayout(only) && only->row == kRowTextOnPoint ? only : nullptr;
+  return HasCaptionLayout(only) && RowOf(*only) == ConstraintRow::PeggedText ? only : nullptr;
 }
 
 // A text merged to a point, selected alone, is split from its point.

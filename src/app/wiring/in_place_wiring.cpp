@@ -63,7 +63,7 @@ bool EditingOn(Sketch* sketch) {
 
 bool EditableCaption(const GObj* obj) {
   return HasCaptionLayout(obj) &&
-         (obj->row == kRowFreeCaption || obj->row == kRowCaptionWithReferences);
+         (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText);
 }
 
 bool OnKey(Sketch*, QKeyEvent& event) {
@@ -262,7 +262,8 @@ void ScrollActiveView(Sketch& sketch, int32_t dx, int32_t dy) {
 // current tool.
 GObj* MakePointForReference(Sketch& sketch, ScreenPoint at) {
   if (CurrentTool() != kToolPoint) return nullptr;
-  GObj* point = CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, true, false, nullptr);
+  GObj* point = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
+                                         true, false, nullptr);
   if (point != nullptr) Point::MoveTo(sketch, point, 1, nullptr, false, at.x, at.y);
   return point;
 }

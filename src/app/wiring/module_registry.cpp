@@ -384,7 +384,7 @@ void RegisterModules(Modules& modules) {
   // library; the Number menu's add and remove entry items (actions 62 and
   // 63), each through its dialog; a double click on a table adds an entry
   // (with Shift removes one). Tabulate itself is a construction recipe
-  // (row 105).
+  // (row Table).
   InstallTableCellTemplates();
   modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);

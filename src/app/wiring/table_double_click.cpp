@@ -15,7 +15,7 @@ namespace {
 class TableDoubleClick : public ObjectDoubleClickHandler {
  public:
   bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t /*tool*/, int32_t flags) override {
-    if (obj == nullptr || !IsTable(obj) || obj->row != kRowTable) return false;
+    if (obj == nullptr || !IsTable(obj) || RowOf(*obj) != ConstraintRow::Table) return false;
     Table* table = AsTable(obj);
     if (!TableMayRecord(sketch, table, 1)) return true;
     if ((flags & kPointerConstrain) == 0) {

@@ -477,7 +477,8 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
   GObj* second = selected[1];
   // A straight object is always the second.
   if (IsStraightOrAxis(first)) std::swap(first, second);
-  const int32_t row = IsStraightOrAxis(second) ? kRowIntersectLineCircle1 : kRowIntersectCircles1;
+  const int32_t row = IsStraightOrAxis(second) ? ToIndex(ConstraintRow::IntersectLineCircle1)
+                                               : ToIndex(ConstraintRow::IntersectCircles1);
   const bool plus = IntersectionRoot(row, second, first, 1, nullptr);
   const bool minus = IntersectionRoot(row, second, first, -1, nullptr);
   ParentListBatch batch;
@@ -504,7 +505,7 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
     if (kind == nullptr || kind->RandomPoints == nullptr) continue;
     HeapHandle params = RandomPlaceOn(*sketch, path, *kind, preferVisible);
     if (params == 0) break;
-    batch.rows.push_back(kRowPointOnPath);
+    batch.rows.push_back(ToIndex(ConstraintRow::PointOnPath));
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }

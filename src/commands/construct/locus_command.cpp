@@ -90,7 +90,8 @@ bool IsLocusOfLocus(const GObj* obj) {
 // The point a value-coloured copy colours, through the chain of copies.
 GObj* Uncoloured(const Sketch& sketch, GObj* obj) {
   for (int32_t depth = 0;
-       obj != nullptr && obj->row == kRowDynamicColor && depth < kMaxColorCopyDepth; ++depth) {
+       obj != nullptr && RowOf(*obj) == ConstraintRow::DynamicColor && depth < kMaxColorCopyDepth;
+       ++depth) {
     obj = ParentAt(sketch, obj, 0);
   }
   return obj;
@@ -127,7 +128,7 @@ void Classify(StateRecord& s) {
   for (GObj* obj : selection) {
     if (IsPoint(obj)) {
       s.drivers.push_back(obj->self);
-      if (small && obj->row == kRowPointOnPath) {
+      if (small && RowOf(*obj) == ConstraintRow::PointOnPath) {
         if (const GObj* path = ParentAt(*s.sketch, obj, 0)) s.paths.push_back(path->self);
       }
     } else if (small && obj->classIndex == kClassCalculation) {
@@ -144,11 +145,11 @@ void Classify(StateRecord& s) {
 
 // Whether the traced locus already samples this driver (on this path).
 bool AlreadyDriven(const Sketch& sketch, const GObj* locus, const GObj* driver, const GObj* path) {
-  switch (locus->row) {
-    case kRowLocusOnPath:
-    case kRowTransformPath:
+  switch (RowOf(*locus)) {
+    case ConstraintRow::Locus:
+    case ConstraintRow::TransformLocus:
       return ParentAt(sketch, locus, 2) == driver && ParentAt(sketch, locus, 1) == path;
-    case kRowLocusOfValue:
+    case ConstraintRow::ValueLocus:
       return ParentAt(sketch, locus, 1) == driver;
     default:
       return false;
@@ -165,9 +166,9 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
   }
   const Locus* l = AsLocus(traced);
   uint16_t text = kTextLocusFamily;
-  if (traced->row == kRowFunctionPlot) {
+  if (RowOf(*traced) == ConstraintRow::FunctionPlot) {
     text = kTextFunctionFamily;
-  } else if (IsFunctionPlotRow(traced->row) || !l->TracesPoint()) {
+  } else if (IsFunctionPlotRow(RowOf(*traced)) || !l->TracesPoint()) {
     text = l->showAsPoints != 0 ? kTextLocusFamilyOfPoints : kTextCurveFamily;
   }
   if (!IsPoint(driver)) text = static_cast<uint16_t>(text + kTextAsksDomain);
@@ -177,7 +178,8 @@ void ShowFamilyText(const StateRecord& s, const GObj* traced, const GObj* driver
 // The traced candidates that depend on the driver, in order; true on a
 // success.
 bool TryDriver(StateRecord& s, GObj* driver) {
-  const GObj* ownPath = driver->row == kRowPointOnPath ? ParentAt(*s.sketch, driver, 0) : nullptr;
+  const GObj* ownPath =
+      RowOf(*driver) == ConstraintRow::PointOnPath ? ParentAt(*s.sketch, driver, 0) : nullptr;
   const uint32_t stamp = StampLocusDriverDependents(*s.sketch, driver, ownPath);
   for (ObjRef ref : s.traced) {
     GObj* traced = s.sketch->At(ref);
@@ -309,7 +311,7 @@ void LocusCommand::Run(Sketch& sketch, int32_t mode) {
   if (mode == 1) {
     traced = sketch.At(sketch.selectionHead);
     driver = Uncoloured(sketch, traced);
-    if (driver == nullptr || driver->row != kRowPointOnPath) driver = nullptr;
+    if (driver == nullptr || RowOf(*driver) != ConstraintRow::PointOnPath) driver = nullptr;
     path = driver != nullptr ? ParentAt(sketch, driver, 0) : nullptr;
   } else if (s.found) {
     traced = sketch.At(s.tracedObject);

@@ -96,16 +96,16 @@ HeapHandle DoubleBlock(Sketch& sketch, double value) {
 }
 
 // One object of a row; reuses an identical construction when there is one.
-GObj* MakeStep(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
-               void* init, HeapHandle params, uint32_t* flags) {
+GObj* MakeStep(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
+               int32_t hidden, void* init, HeapHandle params, uint32_t* flags) {
   HeapHandle block = ParentBlock(sketch, parents);
   if (block == 0) {
     sketch.heap.Free(&params);
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* obj =
-      CreateObjectWithDefaults(sketch, row, block, hidden, init, params, true, false, &status);
+  GObj* obj = CreateObjectWithDefaults(sketch, ToIndex(row), block, hidden, init, params, true,
+                                       false, &status);
   if (obj == nullptr) return nullptr;
   if ((status & kCreateReused) != 0) {
     *flags = (status & kCreateReshown) != 0 ? kShownForList : kExistingObject;
@@ -125,8 +125,8 @@ PointD VisibleCentre(const Sketch& sketch) {
 
 GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   uint16_t status = 0;
-  GObj* origin =
-      CreateObjectWithDefaults(sketch, kRowFree, 0, kShown, nullptr, 0, true, false, &status);
+  GObj* origin = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, kShown, nullptr,
+                                          0, true, false, &status);
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(sketch, origin, 1, nullptr, false, centre.x, centre.y);
@@ -137,8 +137,8 @@ GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
 
 GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
   CoordSystemSpec spec{r->form, kGridLines};
-  GObj* system =
-      MakeStep(*r->sketch, kRowCoordSystem, {r->xAxis, r->yAxis}, kShown, &spec, 0, flags);
+  GObj* system = MakeStep(*r->sketch, ConstraintRow::CoordinateSystem, {r->xAxis, r->yAxis}, kShown,
+                          &spec, 0, flags);
   if (system == nullptr) return nullptr;
   SetMark(*r->sketch, kSlotCoordSystem, system, nullptr, false);
   char16_t name[kLabelBufferSize];
@@ -156,23 +156,26 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
   if (!r->unitObjects) {
     if (r->xAxis == nullptr) {
       AxisSpec spec{1, r->trigX};
-      return r->xAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
+      return r->xAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
+                                 0, flags);
     }
     if (r->yAxis == nullptr) {
       AxisSpec spec{0, r->trigY};
-      return r->yAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
+      return r->yAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
+                                 0, flags);
     }
     return MakeSystem(r, flags);
   }
   if (r->origin == nullptr) return r->origin = MakeOrigin(sketch, flags);
   if (r->xUnit == nullptr) {
-    return r->xUnit = MakeStep(sketch, kRowUnitPointX, {r->origin}, kShown, nullptr,
+    return r->xUnit = MakeStep(sketch, ConstraintRow::UnitPointX, {r->origin}, kShown, nullptr,
                                DoubleBlock(sketch, r->xUnitLength), flags);
   }
   if (r->xAxis == nullptr) {
     AxisSpec spec{1, r->trigX};
-    return r->xAxis = MakeStep(sketch, r->xUnitIsLength ? kRowAxisUnitLength : kRowAxis,
-                               {r->origin, r->xUnit}, kShown, &spec, 0, flags);
+    return r->xAxis = MakeStep(
+               sketch, r->xUnitIsLength ? ConstraintRow::AxisUnitLength : ConstraintRow::Axis,
+               {r->origin, r->xUnit}, kShown, &spec, 0, flags);
   }
   if (r->yUnit == nullptr) {
     // A square grid's y unit follows the x unit and is not the user's to
@@ -180,16 +183,20 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
     const int32_t hidden = rectangular ? kShown : kHiddenUnderNewObject;
     const HeapHandle params = DoubleBlock(sketch, r->yUnitLength);
     if (r->xUnitIsLength) {
-      return r->yUnit = MakeStep(sketch, rectangular ? kRowUnitPointRect2 : kRowUnitPointSquare2,
-                                 {r->xAxis}, hidden, nullptr, params, flags);
+      return r->yUnit = MakeStep(
+                 sketch,
+                 rectangular ? ConstraintRow::UnitPointRect2 : ConstraintRow::UnitPointSquare2,
+                 {r->xAxis}, hidden, nullptr, params, flags);
     }
-    return r->yUnit = MakeStep(sketch, rectangular ? kRowUnitPointRect : kRowUnitPointSquare,
-                               {r->xUnit}, hidden, nullptr, params, flags);
+    return r->yUnit = MakeStep(
+               sketch, rectangular ? ConstraintRow::UnitPointRect : ConstraintRow::UnitPointSquare,
+               {r->xUnit}, hidden, nullptr, params, flags);
   }
   if (r->yAxis == nullptr) {
     AxisSpec spec{0, r->trigY};
-    return r->yAxis = MakeStep(sketch, IsPoint(r->yUnit) ? kRowAxis : kRowAxisUnitLength,
-                               {r->origin, r->yUnit}, kShown, &spec, 0, flags);
+    return r->yAxis = MakeStep(
+               sketch, IsPoint(r->yUnit) ? ConstraintRow::Axis : ConstraintRow::AxisUnitLength,
+               {r->origin, r->yUnit}, kShown, &spec, 0, flags);
   }
   return MakeSystem(r, flags);
 }
@@ -300,7 +307,8 @@ bool OnlyServesAxes(const Sketch& sketch, const GObj* obj) {
     const GObj* dependent = sketch.At(
         static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->dependents, static_cast<int32_t>(i))));
     if (dependent == nullptr || dependent == obj || dependent->hidden != kShown) continue;
-    const bool unitPoint = dependent->row >= kRowUnitPointX && dependent->row <= kRowUnitPointRect2;
+    const bool unitPoint = dependent->row >= ToIndex(ConstraintRow::UnitPointX) &&
+                           dependent->row <= ToIndex(ConstraintRow::UnitPointRect2);
     if (!IsAxis(dependent) && !unitPoint) return false;
   }
   return true;
@@ -349,13 +357,14 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
     auto servesOnlyAxes = [&sketch, show](const GObj* obj) {
       return show || OnlyServesAxes(sketch, obj);
     };
-    if (horizontal->row == kRowAxis || horizontal->row == kRowAxisUnitLength) {
+    if (RowOf(*horizontal) == ConstraintRow::Axis ||
+        RowOf(*horizontal) == ConstraintRow::AxisUnitLength) {
       GObj* origin = ParentAt(sketch, horizontal, 0);
       if (origin != nullptr && servesOnlyAxes(origin)) AddToChain(origin, &candidates);
     }
     for (GObj* axis : {horizontal, vertical}) {
       AddToChain(axis, &candidates);
-      if (axis->row != kRowAxis) continue;
+      if (RowOf(*axis) != ConstraintRow::Axis) continue;
       GObj* unit = ParentAt(sketch, axis, 1);
       if (unit != nullptr && servesOnlyAxes(unit)) AddToChain(unit, &candidates);
     }

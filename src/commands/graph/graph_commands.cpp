@@ -237,7 +237,9 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
   GObj* system = FindDefaultCoordSystem(*sketch, record.polar != 0 ? kGridPolar : kGridSquare, 0, 0,
                                         true, nullptr, false, nullptr, nullptr);
   if (system == nullptr) return;
-  CurveStep step{record.polar != 0 ? kRowPolarParametricPlot : kRowParametricPlot, 0, low, high};
+  CurveStep step{record.polar != 0 ? ToIndex(ConstraintRow::PolarParametricPlot)
+                                   : ToIndex(ConstraintRow::ParametricPlot),
+                 0, low, high};
   for (GObj* parent : {first, second, system}) {
     if (sketch->heap.AppendPointer(&step.parents, static_cast<uint32_t>(parent->self)) != 1) {
       sketch->heap.Free(&step.parents);

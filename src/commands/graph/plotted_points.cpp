@@ -226,8 +226,8 @@ GObj* CreatePlottedPoint(Sketch& sketch, PlotPointRecord* record) {
     hasExtent[i] = objects[i] != nullptr ? FiniteValue(objects[i], &value) : std::isfinite(value);
     extents[i] = std::fabs(value);
   }
-  const int32_t row = kRowPlotFixedXY + (polar ? 4 : 0) + (objects[0] != nullptr ? 2 : 0) +
-                      (objects[1] != nullptr ? 1 : 0);
+  const int32_t row = ToIndex(ConstraintRow::PlotFixedXY) + (polar ? 4 : 0) +
+                      (objects[0] != nullptr ? 2 : 0) + (objects[1] != nullptr ? 1 : 0);
   GObj* system = FindDefaultCoordSystem(sketch, polar ? kGridPolar : kGridSquare, 0, 0, true,
                                         nullptr, false, hasExtent[0] ? &extents[0] : nullptr,
                                         hasExtent[1] ? &extents[1] : nullptr);
@@ -407,13 +407,13 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
       !EngineMessageBox(false, kMessageOutsideRange, 0)) {
     return;
   }
-  PointStep step{kRowPointAtValue, 0, 0};
+  PointStep step{ToIndex(ConstraintRow::PointAtValue), 0, 0};
   if (valueObject != nullptr) {
     step.parents = Parents(*sketch, {valueObject, path});
   } else {
     // A typed value that is not a number has no point to plot.
     if (!std::isfinite(record.value)) return;
-    step.row = kRowPointAtFixedValue;
+    step.row = ToIndex(ConstraintRow::PointAtFixedValue);
     step.parents = Parents(*sketch, {path});
     if (step.parents != 0 && sketch->heap.AllocCounted(2, &step.params, 2) == 1) {
       uint32_t count = 0;

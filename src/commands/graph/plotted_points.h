@@ -30,7 +30,7 @@ void CmdPlotPoints(Sketch* sketch, int32_t argument);
 void CmdPlotValue(Sketch* sketch, int32_t argument);
 
 // Creates the point the record describes in the current coordinate system,
-// or in one found or made for it (fitted to the coordinates): rows 77 to 84
+// or in one found or made for it (fitted to the coordinates): rows PlotFixedXY to PlotPolar
 // by mode and by which coordinates come from value objects. Selects it;
 // null when nothing was made. Converts a typed angle in degrees to radians
 // in the record.

@@ -35,7 +35,7 @@ bool IsValue(const GObj* obj) {
 
 // Free points, points on paths and parameters can be pre-images.
 bool ValidPreImage(const GObj* obj) {
-  if (obj->row != kRowFree && obj->row != kRowPointOnPath) return false;
+  if (RowOf(*obj) != ConstraintRow::Free && RowOf(*obj) != ConstraintRow::PointOnPath) return false;
   return IsPoint(obj) || (obj->classIndex == kClassCalculation && IsParameterObject(obj));
 }
 

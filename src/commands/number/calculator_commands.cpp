@@ -44,8 +44,6 @@ constexpr int32_t kActionNewParameter = 60;
 
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusDataFunction = 60;
-constexpr int32_t kRowFunctionDefinition = 85;
-constexpr int32_t kRowFunctionPlot = 86;
 constexpr int32_t kFunctionLabelClass = 11;
 constexpr int32_t kParameterLabelClass = 0;
 
@@ -161,10 +159,11 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   if (i == c->made) {
-    const int32_t row = c->kind == kExprCalculation ? kRowCalculation : kRowFunctionDefinition;
+    const int32_t row = c->kind == kExprCalculation ? ToIndex(ConstraintRow::Calculation)
+                                                    : ToIndex(ConstraintRow::Function);
     const ConstraintDesc* desc = GetConstraint(row);
     ObjectSpec spec;
-    spec.row = c->parents == 0 ? kRowFree : row;
+    spec.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
     spec.classIndex = kClassCalculation;
     spec.genus = desc != nullptr ? desc->genus : kGenusScalarValue;
     const HeapHandle parents = c->parents;
@@ -193,8 +192,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     return nullptr;
   }
   uint16_t status = 0;
-  GObj* plot = CreateObjectWithDefaults(sketch, kRowFunctionPlot, parents, kShown, nullptr, 0, true,
-                                        false, &status);
+  GObj* plot = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::FunctionPlot), parents,
+                                        kShown, nullptr, 0, true, false, &status);
   if (plot != nullptr && (status & kCreateReused) != 0) *flags = kExistingObject;
   return plot;
 }

@@ -29,11 +29,11 @@ constexpr int32_t kTableCommandClass = 1;
 // "内存": not enough memory for the entry.
 constexpr int32_t kOutOfMemoryMessage = 100;
 
-// The one selected row-105 table; null for any other selection.
+// The one selected Table-row table; null for any other selection.
 Table* SelectedTable(const Sketch& sketch) {
   GObj* obj = sketch.At(sketch.selectionHead);
   if (obj == nullptr || sketch.At(obj->nextSelected) != nullptr) return nullptr;
-  if (!IsTable(obj) || obj->row != kRowTable) return nullptr;
+  if (!IsTable(obj) || RowOf(*obj) != ConstraintRow::Table) return nullptr;
   return AsTable(obj);
 }
 

@@ -3,7 +3,7 @@
 // or one per period while its values change (action 62, through the add
 // dialog), and its last or all entries removed (action 63, through the
 // remove dialog). Each change of the rows is one step of the history.
-// Tabulate itself is a construction recipe (row 105 on the selected values).
+// Tabulate itself is a construction recipe (row Table on the selected values).
 #include <cstdint>
 
 #include "engine/base/table_dialog_records.h"

@@ -64,10 +64,6 @@ constexpr int32_t kGenusUnitless = 46;
 constexpr int32_t kGenusAngleMarker = 74;
 
 // Rows the commands name.
-constexpr int32_t kRowTranslateByVector = 20;
-constexpr int32_t kRowRotateFixed = 33;
-constexpr int32_t kRowDilateFixed = 37;
-constexpr int32_t kRowReflect = 41;
 
 // Two points closer than this (pixels) do not fix an angle or a ratio.
 constexpr double kCoincident = 0.02;
@@ -171,10 +167,13 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   GObj* pre = sketch.At(step->list[static_cast<size_t>(i)]);
   if (pre == nullptr) return nullptr;
   GObj* reused = nullptr;
-  if (request.row == kRowTranslateByVector && pre == MarkedSlotObject(sketch, kSlotVectorStart)) {
+  if (request.row == ToIndex(ConstraintRow::TranslateByVector) &&
+      pre == MarkedSlotObject(sketch, kSlotVectorStart)) {
     reused = MarkedSlotObject(sketch, kSlotVectorEnd);
-  } else if ((request.row >= kRowRotateFixed && request.row <= kRowRotateFixed + 2) ||
-             (request.row >= kRowDilateFixed && request.row <= kRowReflect)) {
+  } else if ((request.row >= ToIndex(ConstraintRow::RotateFixed) &&
+              request.row <= ToIndex(ConstraintRow::RotateFixed) + 2) ||
+             (request.row >= ToIndex(ConstraintRow::DilateFixed) &&
+              request.row <= ToIndex(ConstraintRow::Reflect))) {
     if (pre == MarkedSlotObject(sketch, kSlotCentre) ||
         pre == MarkedSlotObject(sketch, kSlotMirror))
       reused = pre;
@@ -301,7 +300,7 @@ int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& st
     case kTransformCommandTranslate: {
       const int32_t mode = I(state, kTdTranslateMode);
       const bool horizontal = I(state, kTdDistanceSource) == 1;
-      if (mode == 2) return kRowTranslateByVector;
+      if (mode == 2) return ToIndex(ConstraintRow::TranslateByVector);
       if (mode == 1) {
         const bool vertical = I(state, kTdVerticalSource) == 1;
         if (horizontal && vertical) return 24;
@@ -315,19 +314,19 @@ int32_t TransformDialogRow(const Sketch& sketch, const TransformDialogRecord& st
       return horizontal ? 30 : 26;
     }
     case kTransformCommandRotate:
-      if (I(state, kTdRotationSource) != 1) return kRowRotateFixed;
+      if (I(state, kTdRotationSource) != 1) return ToIndex(ConstraintRow::RotateFixed);
       if (IsMarked(sketch, kSlotAngleValue)) return 35;
       if (IsMarked(sketch, kSlotArmB)) return 34;
       if (IsMarked(sketch, kSlotAngleMarker)) return 36;
-      return kRowRotateFixed;
+      return ToIndex(ConstraintRow::RotateFixed);
     case kTransformCommandDilate:
-      if (I(state, kTdRatioSource) != 1) return kRowDilateFixed;
+      if (I(state, kTdRatioSource) != 1) return ToIndex(ConstraintRow::DilateFixed);
       if (IsMarked(sketch, kSlotRatioValue)) return 40;
       if (IsMarked(sketch, kSlotRatio2)) return 38;
       if (IsMarked(sketch, kSlotRatio3)) return 39;
-      return kRowDilateFixed;
+      return ToIndex(ConstraintRow::DilateFixed);
     default:
-      return kRowReflect;
+      return ToIndex(ConstraintRow::Reflect);
   }
 }
 
@@ -692,7 +691,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
     }
     TransformDialogRecord* state = CurrentTransformDialogRecord(*sketch);
     TransformRequest request;
-    request.row = kRowReflect;
+    request.row = ToIndex(ConstraintRow::Reflect);
     if (BuildTransformRequest(*sketch, &request, *state, false)) {
       CreateTransformImages(*sketch, &request);
     }

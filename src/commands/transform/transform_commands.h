@@ -25,7 +25,7 @@ enum TransformCommandKind : int32_t {
 };
 
 struct TransformRequest {
-  int32_t row = 0;        // constraint row 20..41
+  int32_t row = 0;        // TranslateByVector .. Reflect
   HeapHandle givens = 0;  // parentCount - 1 words
   HeapHandle params = 0;  // paramWords words
   int32_t parentCount = 0;

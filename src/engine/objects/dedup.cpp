@@ -16,9 +16,6 @@
 namespace vel {
 namespace {
 
-inline constexpr int32_t kRowRotateFixed = 33;
-inline constexpr int32_t kRowReflect = 41;
-
 GObj* ItemAt(const Sketch& sketch, HeapHandle block, int32_t i) {
   return sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(block, i)));
 }
@@ -250,7 +247,8 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       GObj* current = parent0;
       for (int guard = 0; current != nullptr && guard < 1 << 20; ++guard) {
         if (IsWholeTurn(angle)) return current;
-        if (current->row != kRowRotateFixed || ParentAt(sketch, current, 1) != parent1)
+        if (RowOf(*current) != ConstraintRow::RotateFixed ||
+            ParentAt(sketch, current, 1) != parent1)
           return nullptr;
         double step = 0.0;
         if (!RotationAngle(sketch, current->params, &step)) return nullptr;
@@ -260,7 +258,7 @@ GObj* FindIdenticalConstruction(const Sketch& sketch, int32_t kind, HeapHandle p
       return nullptr;
     }
     case 9:
-      if (parent0->row == kRowReflect && ParentAt(sketch, parent0, 1) == parent1) {
+      if (RowOf(*parent0) == ConstraintRow::Reflect && ParentAt(sketch, parent0, 1) == parent1) {
         return ParentAt(sketch, parent0, 0);
       }
       return nullptr;

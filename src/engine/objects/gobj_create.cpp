@@ -47,7 +47,8 @@ int32_t ClimbDerivedGenus(int32_t genus) {
 }
 
 int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, const GObj* obj) {
-  if (row == kRowFree || row == kRowDerivative) return spec.genus;
+  if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::Derivative))
+    return spec.genus;
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
@@ -56,7 +57,8 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, 
     case kGenusPseudo92:
       return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : spec.genus;
     case kGenusPseudo91:
-      return row == kRowPictureAffine && parent0 != nullptr ? parent0->genus : spec.genus;
+      return row == ToIndex(ConstraintRow::PictureCrop) && parent0 != nullptr ? parent0->genus
+                                                                              : spec.genus;
     default:
       return desc->genus;
   }
@@ -75,7 +77,7 @@ int32_t ColorSlotOf(const Sketch& sketch, GObj* obj) {
 }  // namespace
 
 int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHandle parents) {
-  if (row == kRowFree) return specClass;
+  if (row == ToIndex(ConstraintRow::Free)) return specClass;
   const ConstraintDesc* desc = GetConstraint(row);
   if (desc == nullptr) return kClassInvalid;
   if (desc->classIndex != kClassOfParentBase) return desc->classIndex;
@@ -229,7 +231,9 @@ GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* init
   obj->params = params;
   obj->genus = ResolveGenus(sketch, row, spec, obj);
   // A construction left without parents stands as a free object.
-  if (row != kRowFree && row != kRowDerivative && obj->parents == 0) obj->row = kRowFree;
+  if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::Derivative) &&
+      obj->parents == 0)
+    obj->row = ToIndex(ConstraintRow::Free);
 
   obj->textStyle = TextStyle{};
   std::memset(obj->textStyleExtra, 0, sizeof(obj->textStyleExtra));
@@ -269,7 +273,7 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   spec.row = row;
   spec.hidden = hidden;
   spec.classIndex = kClassPoint;
-  spec.genus = row == kRowDerivative ? 59 : 4;
+  spec.genus = row == ToIndex(ConstraintRow::Derivative) ? 59 : 4;
   spec.labelNumber = kLabelNumberUnassigned;
   spec.opacity = 1.0f;
   spec.lineWidth = prefs.defaultLineWidth;
@@ -285,8 +289,8 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
 
   GObj* source = nullptr;
   uint32_t sourceAttributes = 0;
-  if (desc->rowFlags & (kRowColorFromParent0 | kRowColorFromParent1)) {
-    const int32_t index = (desc->rowFlags & kRowColorFromParent0) ? 0 : 1;
+  if (desc->rowFlags & (kRowColorFromFirstParent | kRowColorFromSecondParent)) {
+    const int32_t index = (desc->rowFlags & kRowColorFromFirstParent) ? 0 : 1;
     source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(parents, index)));
     if (source != nullptr) {
       sourceAttributes = StyleAttributesOf(sketch, source);

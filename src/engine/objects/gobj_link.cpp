@@ -121,7 +121,7 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   bool leading = false;
   if (obj->classIndex == kClassPoint) {
     trailing = &HasFreeParameter;
-    leading = obj->row == kRowFree;
+    leading = RowOf(*obj) == ConstraintRow::Free;
   } else if (obj->classIndex == kClassStraight) {
     trailing = &IsSegment;
     leading = obj->genus == 13;

@@ -22,6 +22,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"
@@ -78,11 +79,11 @@ void SaveParentList(Sketch& sketch, MergeWork& work, GObj* obj) {
 // takes the other orientation: the other intersection of a line with a
 // circle, the mirrored parameter along the path.
 void FlipOrientation(Sketch& sketch, GObj* obj) {
-  if (obj->row == 11) {
-    obj->row = 12;
-  } else if (obj->row == 12) {
-    obj->row = 11;
-  } else if (obj->row == kRowPointOnPath) {
+  if (RowOf(*obj) == ConstraintRow::IntersectLineCircle1) {
+    obj->row = ToIndex(ConstraintRow::IntersectLineCircle2);
+  } else if (RowOf(*obj) == ConstraintRow::IntersectLineCircle2) {
+    obj->row = ToIndex(ConstraintRow::IntersectLineCircle1);
+  } else if (RowOf(*obj) == ConstraintRow::PointOnPath) {
     uint32_t count = 0;
     uint32_t* words = sketch.heap.GetBlockData(obj->params, &count);
     if (words != nullptr && count >= 2)
@@ -91,7 +92,9 @@ void FlipOrientation(Sketch& sketch, GObj* obj) {
 }
 
 bool IsFlippable(const GObj* obj) {
-  return obj->row == 11 || obj->row == 12 || obj->row == kRowPointOnPath;
+  return RowOf(*obj) == ConstraintRow::IntersectLineCircle1 ||
+         RowOf(*obj) == ConstraintRow::IntersectLineCircle2 ||
+         RowOf(*obj) == ConstraintRow::PointOnPath;
 }
 
 void RecordOrientationFlips(Sketch& sketch, MergeWork& work, GObj* obj) {
@@ -149,10 +152,12 @@ void ProcessMergeEntry(Sketch& sketch, MergeWork& work, size_t index) {
                                     static_cast<int32_t>(parents.size())) == 0) {
       // Degenerate: a midpoint or a point on a segment or circle that
       // collapses goes to the point it collapses on.
-      if ((dependent->row == kRowSegment || dependent->row == kRowCircleCenterPoint) &&
+      if ((RowOf(*dependent) == ConstraintRow::Segment ||
+           RowOf(*dependent) == ConstraintRow::CircleCenterPoint) &&
           !parents.empty()) {
         for (GObj* grandchild : UniqueDependents(sketch, dependent)) {
-          if (grandchild->row == kRowMidpoint || grandchild->row == kRowPointOnPath) {
+          if (RowOf(*grandchild) == ConstraintRow::Midpoint ||
+              RowOf(*grandchild) == ConstraintRow::PointOnPath) {
             AddMergeEntry(work, grandchild, sketch.At(parents[0]));
           }
         }
@@ -178,7 +183,8 @@ void CheckLocusCycles(Sketch& sketch, MergeWork& work, GObj* survivor) {
   std::vector<GObj*> loci;
   for (GObj** at = descendants; *at != nullptr; ++at) {
     GObj* obj = *at;
-    if (obj->row != kRowLocus && obj->row != kRowTransformLocus) continue;
+    if (RowOf(*obj) != ConstraintRow::Locus && RowOf(*obj) != ConstraintRow::TransformLocus)
+      continue;
     GObj* path = ParentAt(sketch, obj, 1);
     GObj* driver = ParentAt(sketch, obj, 2);
     if (path != nullptr && driver != nullptr && IsAncestor(sketch, driver, path))
@@ -565,7 +571,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     sketch.heap.Free(&obj->params);
-    obj->row = kRowFree;
+    obj->row = ToIndex(ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
@@ -609,12 +615,12 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     }
     obj->params = params;
     if (picture) {
-      obj->row = kRowPictureAtPoint;
+      obj->row = ToIndex(ConstraintRow::PictureAtPoint);
       if (pictureHooks.syncParams != nullptr) pictureHooks.syncParams(sketch, obj);
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, true);
     } else {
-      obj->row = kRowPointOnPath;
-      obj->genus = GetConstraint(kRowPointOnPath)->genus;
+      obj->row = ToIndex(ConstraintRow::PointOnPath);
+      obj->genus = GetConstraint(ConstraintRow::PointOnPath)->genus;
       WritePointPosition(obj, position);
     }
     EnsureAfterParents(sketch, obj);

@@ -10,6 +10,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
@@ -62,11 +63,12 @@ bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
     return false;
   }
   if (ParentCount(sketch, obj) == 0) return false;
-  return (RowFlags(obj) & kRowRedefine8) != 0 || (shiftHeld && obj->row != kRowFree);
+  return (RowFlags(obj) & kRowSplitsFromParents) != 0 ||
+         (shiftHeld && RowOf(*obj) != ConstraintRow::Free);
 }
 
 bool IsFreePoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint && obj->row == kRowFree;
+  return obj->classIndex == kClassPoint && RowOf(*obj) == ConstraintRow::Free;
 }
 bool IsFreePicture(Sketch& sketch, const GObj* obj) {
   return obj->classIndex == kClassPicture && ParentCount(sketch, obj) == 0;
@@ -196,14 +198,14 @@ std::vector<int32_t> SplitGroups(Sketch& sketch, GObj* point, std::vector<GObj*>
         join(i, coordinateGroup);
       }
     }
-    if ((RowFlags(d) & kRowRedefine20) == 0) continue;
+    if ((RowFlags(d) & kRowSplitsWithSiblings) == 0) continue;
     const int32_t count = ParentCount(sketch, d);
     for (int32_t p = 0; p < count; ++p) {
       GObj* other = ParentAt(sketch, d, p);
       if (other == nullptr || other == point) continue;
       for (int32_t j = 0; j < i; ++j) {
         GObj* earlier = deps[static_cast<size_t>(j)];
-        if ((RowFlags(earlier) & kRowRedefine20) != 0 && HasParent(sketch, earlier, other))
+        if ((RowFlags(earlier) & kRowSplitsWithSiblings) != 0 && HasParent(sketch, earlier, other))
           join(i, j);
       }
     }
@@ -241,7 +243,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       return true;
     }
     if (SplittableFromDefinition(sketch, obj, shiftHeld)) {
-      const bool own = (RowFlags(obj) & kRowRedefine8) != 0;
+      const bool own = (RowFlags(obj) & kRowSplitsFromParents) != 0;
       *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, kActionSplit,
                 kSplitFromDefinition};
       *first = obj;
@@ -286,7 +288,8 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   }
   // A point selected with all its parents and nothing else: split it from them.
   for (GObj* point : selected) {
-    if (point->classIndex != kClassPoint || (RowFlags(point) & kRowRedefine8) == 0) continue;
+    if (point->classIndex != kClassPoint || (RowFlags(point) & kRowSplitsFromParents) == 0)
+      continue;
     const int32_t count = ParentCount(sketch, point);
     bool fits = count > 0;
     for (int32_t i = 0; fits && i < count; ++i) {

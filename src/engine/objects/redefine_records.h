@@ -25,8 +25,6 @@ struct SavedParentList {
   HeapHandle parents = 0;
 };
 
-inline constexpr int32_t kRowPictureAtPoint = 97;
-
 int32_t ApplyMergeEntry(Sketch& sketch, const MergeEntry& entry, bool undo);
 int32_t UndoMergeEntry(Sketch& sketch, const MergeEntry& entry);
 // Writes copies of the saved lists back (the saved blocks stay the record's).

@@ -20,6 +20,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"
@@ -30,8 +31,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kRowTransformPicture = 113;
 constexpr double kScreenLimit = 30000.0;
 
 void SelectIfShown(Sketch& sketch, GObj* obj) {
@@ -91,8 +90,8 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     for (GObj* obj : made) GObj::Destroy(sketch, obj, false, true);
   };
   for (int32_t g = 1; g < groups; ++g) {
-    GObj* fresh =
-        CreateObjectWithDefaults(sketch, kRowFree, 0, 0, nullptr, 0, false, false, nullptr);
+    GObj* fresh = CreateObjectWithDefaults(sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0,
+                                           false, false, nullptr);
     if (fresh == nullptr) {
       destroyMade();
       return kStatusOutOfMemory;
@@ -148,9 +147,9 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
 std::vector<GObj*> ObjectsRemovedBySplit(Sketch& sketch, GObj* obj) {
   std::vector<GObj*> out;
   for (GObj* dependent : UniqueDependents(sketch, obj)) {
-    const int32_t row = dependent->row;
-    if (row != kRowLocus && row != kRowValueLocus && row != kRowTransformLocus &&
-        row != kRowTransformPicture) {
+    const ConstraintRow row = RowOf(*dependent);
+    if (row != ConstraintRow::Locus && row != ConstraintRow::ValueLocus &&
+        row != ConstraintRow::TransformLocus && row != ConstraintRow::TransformPicture) {
       continue;
     }
     bool throughOther = false;
@@ -288,7 +287,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     GObj::DetachFromParents(sketch, obj);
     obj->parents = 0;
     obj->params = 0;
-    obj->row = kRowFree;
+    obj->row = ToIndex(ConstraintRow::Free);
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
       PlaceObject(sketch, obj,
@@ -317,7 +316,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
     for (uint32_t offset = 12; offset < 20; offset += 4) le::Put32(sub.payload + offset, 0);
     if (obj->label.level == 6) obj->label.level = 4;
     if (picture && pictureHooks.setAnchored != nullptr) {
-      pictureHooks.setAnchored(sketch, obj, obj->row == kRowPictureAtPoint);
+      pictureHooks.setAnchored(sketch, obj, RowOf(*obj) == ConstraintRow::PictureAtPoint);
     }
     EnsureAfterParents(sketch, obj);
     EnsureDependentsOrder(sketch, obj);
@@ -352,7 +351,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
-        selected[0]->row != kRowFree) {
+        RowOf(*selected[0]) != ConstraintRow::Free) {
       return kStatusMissingBlock;
     }
     obj = selected[0];

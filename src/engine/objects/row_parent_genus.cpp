@@ -19,12 +19,12 @@ int32_t MovedGenus(int32_t targetGenus) {
 
 RowParentGenusFn GetRowParentGenus(int32_t row) {
   const RowParentGenusHooks& hooks = ProgramModules().Hooks<RowParentGenusHooks>().Get();
-  switch (row) {
-    case kRowIterate:
+  switch (static_cast<ConstraintRow>(row)) {
+    case ConstraintRow::Iterate:
       return hooks.iterate;
-    case kRowIterateToDepth:
+    case ConstraintRow::IterateToDepth:
       return hooks.iterateToDepth;
-    case kRowActionButton:
+    case ConstraintRow::ActionButton:
       return hooks.actionButton;
     default:
       return nullptr;
@@ -34,7 +34,7 @@ RowParentGenusFn GetRowParentGenus(int32_t row) {
 int32_t IterationParentGenus(int32_t row, int32_t preImageCount, int32_t mapCount, int32_t parent,
                              bool slotIsPoint) {
   if (parent < 0 || preImageCount < 0 || mapCount < 0) return 0;
-  if (row == kRowIterateToDepth) {
+  if (row == ToIndex(ConstraintRow::IterateToDepth)) {
     if (parent == 0) return kGenusValue;
     --parent;
   }

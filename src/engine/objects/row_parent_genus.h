@@ -1,7 +1,7 @@
 #pragma once
 // The genus a parent must have where a row's parents follow the object's
-// own data rather than a parent template: iteration rules (rows 16 and 17)
-// and action buttons (row 70). Their classes install the function; custom
+// own data rather than a parent template: iteration rules (rows Iterate and
+// IterateToDepth) and action buttons (row ActionButton). Their classes install the function; custom
 // tools ask it when they work out the genera of their givens.
 #include <cstdint>
 
@@ -12,22 +12,19 @@ namespace vel {
 struct GObj;
 struct Sketch;
 
-inline constexpr int32_t kRowIterate = 16;
-inline constexpr int32_t kRowIterateToDepth = 17;
-
 // The genus parent `parent` of obj (of the sketch) must have; 0 asks
 // nothing.
 using RowParentGenusFn = int32_t (*)(const Sketch& sketch, const GObj* obj, int32_t parent);
 // One function for each row that takes one, set by the row's class.
 struct RowParentGenusHooks {
-  RowParentGenusFn iterate = nullptr;         // row 16
-  RowParentGenusFn iterateToDepth = nullptr;  // row 17
-  RowParentGenusFn actionButton = nullptr;    // row 70
+  RowParentGenusFn iterate = nullptr;         // row Iterate
+  RowParentGenusFn iterateToDepth = nullptr;  // row IterateToDepth
+  RowParentGenusFn actionButton = nullptr;    // row ActionButton
 };
 // The installed function, or null (also for other rows).
 RowParentGenusFn GetRowParentGenus(int32_t row);
 
-// An iteration rule's parents: for row 17 first the depth value, then the
+// An iteration rule's parents: for row IterateToDepth first the depth value, then the
 // pre-images, the images (mapCount groups of preImageCount), then the
 // chain. A pre-image or image slot asks a point when the object now in it
 // is one (slotIsPoint), else a value; the chain asks any object.

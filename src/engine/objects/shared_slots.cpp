@@ -14,6 +14,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/path_class.h"
@@ -57,10 +58,11 @@ bool InCanvas(const Sketch* sketch, ScreenPoint p) {
 // arc on a circle.
 const GObj* CentreOf(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return nullptr;
-  if (obj->row == kRowArcOnCircle) obj = ParentAt(sketch, obj, 0);
+  if (RowOf(*obj) == ConstraintRow::ArcOnCircle) obj = ParentAt(sketch, obj, 0);
   if (obj == nullptr) return nullptr;
-  if (obj->row == kRowCircleCenterPoint || obj->row == kRowCircleCenterRadius ||
-      obj->row == kRowArcCenterPoints) {
+  if (RowOf(*obj) == ConstraintRow::CircleCenterPoint ||
+      RowOf(*obj) == ConstraintRow::CircleCenterRadius ||
+      RowOf(*obj) == ConstraintRow::ArcCenterPoints) {
     return ParentAt(sketch, obj, 0);
   }
   return nullptr;
@@ -109,13 +111,13 @@ float InteriorDefaultOpacity(const Sketch& sketch, GObj* obj) {
 }
 
 uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
-  return obj->row == kRowDynamicColor ? 13 : 15;
+  return RowOf(*obj) == ConstraintRow::DynamicColor ? 13 : 15;
 }
 
 uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
   if (obj->styleFlags & 1) bits |= 0x08;
-  if (obj->row != kRowDynamicColor) bits |= 0x02;
+  if (RowOf(*obj) != ConstraintRow::DynamicColor) bits |= 0x02;
   if (GenusIsA(obj->genus, 15)) bits |= 0x20;
   return bits;
 }
@@ -375,8 +377,8 @@ void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
 void EvaluateNothing(Sketch&, GObj*, GObj**) {}
 
 void InstallCoreEvaluators() {
-  ConstraintTable()[kRowFree].Evaluate = &EvaluateFreeObject;
-  ConstraintTable()[kRowActionButton].Evaluate = &EvaluateNothing;
+  ConstraintTable()[ToIndex(ConstraintRow::Free)].Evaluate = &EvaluateFreeObject;
+  ConstraintTable()[ToIndex(ConstraintRow::ActionButton)].Evaluate = &EvaluateNothing;
 }
 
 }  // namespace vel

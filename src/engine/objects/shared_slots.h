@@ -61,7 +61,7 @@ void FreePlotSamples(void* buffer);
 void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus);
 int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus);
 
-// Evaluators of rows 0 and 70; installs them into the constraint table.
+// Evaluators of rows Free and ActionButton; installs them into the constraint table.
 void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateNothing(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCoreEvaluators();

@@ -31,7 +31,7 @@ struct Table : GObj {
   TimeValue nextEntryTime;
   int32_t pendingEntries;
   int32_t entryInterval;  // milliseconds between automatic entries
-  int32_t iterationRows;  // row 106: steps shown (total images + 1)
+  int32_t iterationRows;  // row TableTrace: steps shown (total images + 1)
 };
 static_assert(IsObjectRecord<Table>());
 

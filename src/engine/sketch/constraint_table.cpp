@@ -444,7 +444,7 @@ ConstraintDesc* MutableConstraint(int32_t row) {
 }
 
 bool IsAttachedTextRow(int32_t row) {
-  return row == kRowHyperlinkText || row == kRowPeggedText;
+  return row == ToIndex(ConstraintRow::HyperlinkText) || row == ToIndex(ConstraintRow::PeggedText);
 }
 
 }  // namespace vel

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/constraint_row.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
@@ -17,20 +18,30 @@ enum RowFlag : uint32_t {
   kRowNeedsDefinedParents = 0x1,
   kRowNotIterated = 0x2,
   kRowFreeParameter = 0x4,
-  kRowRedefine8 = 0x8,
-  kRowRedefine20 = 0x20,
+  // Redefinition may split the object from its parents.
+  kRowSplitsFromParents = 0x8,
+  // When a point is split, dependents of the row that share another parent
+  // stay together.
+  kRowSplitsWithSiblings = 0x20,
   kRowUnitsChange = 0x40,
   kRowValueTransparent = 0x80,
-  kRowColorFromParent0 = 0x100,
-  kRowMotion200 = 0x200,
-  kRowLabel4000 = 0x4000,
-  kRowCustomTool40000 = 0x40000,
-  kRowLocusRecompute80000 = 0x80000,
+  kRowColorFromFirstParent = 0x100,
+  // Recomputed with its own invalidation while in motion.
+  kRowOwnInvalidation = 0x200,
+  kRowSkipFirstParentInLabel = 0x2000,
+  // A derived label is made of the parents' labels.
+  kRowLabelFromParents = 0x4000,
+  // Custom tools take the object as implied by its parents.
+  kRowImpliedInTool = 0x40000,
+  // Reads the samples of a locus parent, which must be resampled for it.
+  kRowReadsLocusSamples = 0x80000,
   kRowUsesParentValues = 0x100000,
-  kRowColorFromParent1 = 0x200000,
-  kRowLocusClone400000 = 0x400000,
+  kRowColorFromSecondParent = 0x200000,
+  // Loci copy the object into their construction chains.
+  kRowCopiedInLocus = 0x400000,
   kRowTextBelow = 0x800000,
-  kRowPointMap = 0x1000000,
+  // An image under a point mapping; its label is its pre-image's, primed.
+  kRowPointMapImage = 0x1000000,
 };
 inline constexpr uint32_t kRowUndoFieldShift = 15;  // bits 15-17: 3-bit field read by undo
 inline constexpr uint32_t kRowUndoFieldMask = 0x7u << kRowUndoFieldShift;
@@ -73,48 +84,28 @@ struct ConstraintDesc {
   const char* name = "";
 };
 
-inline constexpr int32_t kConstraintCount = 123;
-inline constexpr int32_t kRowInvalid = 124;  // unknown file code
 inline constexpr int32_t kNoTemplate = 62;
-
-// Named rows used across the engine.
-enum ConstraintRow : int32_t {
-  kRowFree = 0,
-  kRowMidpoint = 1,
-  kRowSegment = 2,
-  kRowCircleCenterPoint = 3,
-  kRowCircleCenterRadius = 4,
-  kRowPolygon = 8,
-  kRowPointOnPath = 15,
-  kRowIteratedImage = 18,
-  kRowLocus = 42,
-  kRowCalculation = 56,
-  kRowActionButton = 70,
-  kRowHyperlinkText = 87,
-  kRowDynamicColor = 89,
-  kRowDerivative = 90,
-  kRowArcOnCircle = 91,
-  kRowArcCenterPoints = 92,
-  kRowPictureAffine = 100,
-  kRowPeggedText = 104,
-  kRowValueLocus = 108,
-  kRowTransformLocus = 115,
-};
 
 namespace detail {
 extern std::array<ConstraintDesc, kConstraintCount> g_constraintTable;
 }  // namespace detail
 
 std::array<ConstraintDesc, kConstraintCount>& ConstraintTable();
-// Row descriptor, or null outside 0..122. Inline: every recompute asks it
-// for every object.
+// Row descriptor, or null outside the table. Inline: every recompute asks
+// it for every object.
 inline const ConstraintDesc* GetConstraint(int32_t row) {
   if (row < 0 || row >= kConstraintCount) return nullptr;
   return &detail::g_constraintTable[static_cast<size_t>(row)];
 }
+inline const ConstraintDesc* GetConstraint(ConstraintRow row) {
+  return GetConstraint(ToIndex(row));
+}
 ConstraintDesc* MutableConstraint(int32_t row);
+inline ConstraintDesc* MutableConstraint(ConstraintRow row) {
+  return MutableConstraint(ToIndex(row));
+}
 
-// True for rows 87 (hyperlink text) and 104 (text merged to a point).
+// True for captions that refer to objects and captions merged to a point.
 bool IsAttachedTextRow(int32_t row);
 
 }  // namespace vel

@@ -26,8 +26,9 @@ constexpr uint32_t Bit(int32_t code) {
 
 // Locus rows whose last parent is the traced object again and is left out
 // of the census.
-bool CensusLeavesOutLastParent(int32_t row) {
-  return row == kRowLocus || row == kRowValueLocus || row == kRowTransformLocus;
+bool CensusLeavesOutLastParent(ConstraintRow row) {
+  return row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus ||
+         row == ConstraintRow::TransformLocus;
 }
 
 bool InMixedOrPlanned(int32_t counter) {
@@ -35,7 +36,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree;
+  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free;
 }
 
 }  // namespace
@@ -223,7 +224,8 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == kClassCalculation && (parent->row == kRowFree || !planned)) {
+      if (parent->classIndex == kClassCalculation &&
+          (RowOf(*parent) == ConstraintRow::Free || !planned)) {
         continue;
       }
       // A calculation keeps its shape trivially (its values count for
@@ -248,7 +250,7 @@ ParentCensus DragPlanner::CountParentBehaviours(GObj* obj) {
   const PlanRecord* rec = RecordOf(obj);
   const int32_t ownGroup = rec != nullptr ? rec->group : 0;
   int32_t count = ParentCount(sketch_, obj);
-  if (CensusLeavesOutLastParent(obj->row) && count > 0) --count;
+  if (CensusLeavesOutLastParent(RowOf(*obj)) && count > 0) --count;
   bool planned[5] = {};
   bool unplanned[5] = {};
   for (int32_t i = 0; i < count; ++i) {
@@ -450,10 +452,12 @@ int32_t DragPlanner::PropagationCode(const GObj* dependent, const GObj* obj) con
     if (ParentAt(sketch_, dependent, p) != obj) continue;
     int32_t code = Code(dependent, p);
     if (code == kDragCodeNoMotion) continue;
-    if ((dependent->row == kRowLocus || dependent->row == kRowTransformLocus) && p == 1) {
+    if ((RowOf(*dependent) == ConstraintRow::Locus ||
+         RowOf(*dependent) == ConstraintRow::TransformLocus) &&
+        p == 1) {
       // A locus moves with its path unless its driver runs on that path.
       const GObj* driver = ParentAt(sketch_, dependent, 2);
-      if (driver != nullptr && driver->row != kRowPointOnPath &&
+      if (driver != nullptr && RowOf(*driver) != ConstraintRow::PointOnPath &&
           ParentAt(sketch_, driver, 0) != obj) {
         code = 0;
       }

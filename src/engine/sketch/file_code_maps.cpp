@@ -46,7 +46,8 @@ constexpr std::array<int8_t, 100> kGenusFromFileCode = {{
 }  // namespace
 
 int32_t RowFromFileCode(int32_t code) {
-  if (code < 0 || code >= static_cast<int32_t>(kRowFromFileCode.size())) return kRowInvalid;
+  if (code < 0 || code >= static_cast<int32_t>(kRowFromFileCode.size()))
+    return ToIndex(ConstraintRow::Invalid);
   return kRowFromFileCode[static_cast<std::size_t>(code)];
 }
 

@@ -4,7 +4,7 @@
 
 namespace vel {
 
-// Row for a constraint file code; 124 (no row) for unknown codes.
+// Row for a constraint file code; ConstraintRow::Invalid for unknown codes.
 int32_t RowFromFileCode(int32_t code);
 // Genus for a genus file code; 91 (no genus) for unknown codes.
 int32_t GenusFromFileCode(int32_t code);

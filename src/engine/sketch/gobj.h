@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base/constraint_row.h"
 #include "engine/base/geometry_types.h"
 #include "engine/base/handles.h"
 #include "engine/base/text_style.h"
@@ -50,6 +51,11 @@ struct ObjectSpec {
   int32_t styleFlags = 0;
   uint32_t color = 0;
 };
+
+// The object's constraint row.
+inline ConstraintRow RowOf(const ObjectSpec& spec) {
+  return static_cast<ConstraintRow>(spec.row);
+}
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
 

@@ -69,8 +69,9 @@ bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {
     const ConstraintDesc* desc = GetConstraint(dep->row);
     if (desc == nullptr) continue;
     if (desc->rowFlags & kRowUsesParentValues) return true;
-    const bool transparent = (desc->rowFlags & kRowValueTransparent) != 0 ||
-                             (dep->row == kRowIteratedImage && obj->row == kRowPeggedText);
+    const bool transparent =
+        (desc->rowFlags & kRowValueTransparent) != 0 ||
+        (RowOf(*dep) == ConstraintRow::IteratedImage && RowOf(*obj) == ConstraintRow::PeggedText);
     if (transparent && (dep->hidden == 0 || HasUsingDependent(sketch, dep))) return true;
   }
   return false;

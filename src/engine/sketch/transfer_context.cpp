@@ -450,7 +450,7 @@ Status TransferParamBlock(int32_t fileSize, TransferContext* context, int32_t me
     }
     if (fromFile && !toFile) {
       const int32_t r = RowFromFileCode(static_cast<int32_t>(row));
-      if (r == kRowInvalid) status = WorstStatus(status, kStatusUnknownCode);
+      if (r == ToIndex(ConstraintRow::Invalid)) status = WorstStatus(status, kStatusUnknownCode);
       row = static_cast<uint32_t>(r);
       if (withGenus) {
         const int32_t g = GenusFromFileCode(static_cast<int32_t>(genus));

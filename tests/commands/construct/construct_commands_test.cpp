@@ -45,9 +45,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kFunctionDefinitionRow = 85;
-constexpr int32_t kRowTable = 105;
-
 // Answers every question as told and keeps the message texts.
 class QuestionShell : public ShellServices {
  public:
@@ -155,19 +152,19 @@ class ConstructCommandsTest : public ValueFixture {
     objects[kB] = b;
     objects[kC] = c;
     objects[kD] = d;
-    objects[kAB] = Build(kRowSegment, {a, b});
-    objects[kBC] = Build(kRowSegment, {b, c});
-    objects[kCD] = Build(kRowSegment, {c, d});
-    objects[kLine] = Build(kRowLine, {a, d});
-    objects[kCircle] = Build(kRowCircleCenterPoint, {a, b});
-    objects[kCircle2] = Build(kRowCircleCenterPoint, {d, c});
-    objects[kArc] = Build(kRowArcThreePoints, {b, c, d});
-    objects[kPoly] = Build(kRowPolygon, {a, b, c});
-    objects[kLen1] = Build(kRowMeasureLength, {objects[kAB]});
-    objects[kLen2] = Build(kRowMeasureLength, {objects[kCD]});
-    objects[kRatio] = Build(kRowMeasureRatio, {objects[kAB], objects[kCD]});
-    objects[kMarker] = Build(kRowMarkMinorAngle, {a, b, c});
-    objects[kOnPath] = Build(kRowPointOnPath, {objects[kAB]}, Params({0.25}));
+    objects[kAB] = Build(ConstraintRow::Segment, {a, b});
+    objects[kBC] = Build(ConstraintRow::Segment, {b, c});
+    objects[kCD] = Build(ConstraintRow::Segment, {c, d});
+    objects[kLine] = Build(ConstraintRow::Line, {a, d});
+    objects[kCircle] = Build(ConstraintRow::CircleCenterPoint, {a, b});
+    objects[kCircle2] = Build(ConstraintRow::CircleCenterPoint, {d, c});
+    objects[kArc] = Build(ConstraintRow::ArcThreePoints, {b, c, d});
+    objects[kPoly] = Build(ConstraintRow::Polygon, {a, b, c});
+    objects[kLen1] = Build(ConstraintRow::MeasureLength, {objects[kAB]});
+    objects[kLen2] = Build(ConstraintRow::MeasureLength, {objects[kCD]});
+    objects[kRatio] = Build(ConstraintRow::MeasureRatio, {objects[kAB], objects[kCD]});
+    objects[kMarker] = Build(ConstraintRow::MarkMinorAngle, {a, b, c});
+    objects[kOnPath] = Build(ConstraintRow::PointOnPath, {objects[kAB]}, Params({0.25}));
     objects[kFunc] = Function("x ^ 2");
     objects[kImage1] = Bare(kClassIteratedImage);
     objects[kImage2] = Bare(kClassIteratedImage);
@@ -186,7 +183,7 @@ class ConstructCommandsTest : public ValueFixture {
     if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
-    objectSpec.row = kFunctionDefinitionRow;
+    objectSpec.row = ToIndex(ConstraintRow::Function);
     objectSpec.classIndex = kClassCalculation;
     objectSpec.genus = kGenusScalarValue;
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
@@ -197,7 +194,7 @@ class ConstructCommandsTest : public ValueFixture {
 
   GObj* Bare(int32_t classIndex) {
     ObjectSpec spec;
-    spec.row = kRowFree;
+    spec.row = ToIndex(ConstraintRow::Free);
     spec.classIndex = classIndex;
     spec.genus = kGenusObject;
     return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
@@ -336,7 +333,7 @@ TEST_F(ConstructCommandsTest, EveryRecipeBuildsItsRowsOnItsParents) {
 TEST_F(ConstructCommandsTest, RowsWithoutAnEvaluatorMakeNothing) {
   BuildScene(false);
   // Tables evaluate now; the recipe's row stands here for one that does not.
-  MutableConstraint(kRowTable)->Evaluate = nullptr;
+  MutableConstraint(ConstraintRow::Table)->Evaluate = nullptr;
   Select(std::vector<Name>{kLen1, kLen2});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
@@ -357,7 +354,7 @@ TEST_F(ConstructCommandsTest, NewObjectsAreSelected) {
     selected.push_back(at);
   ASSERT_EQ(selected.size(), 2u);
   EXPECT_EQ(selected[0], last);
-  EXPECT_EQ(selected[1]->row, kRowPerpendicular);
+  EXPECT_EQ(selected[1]->row, ToIndex(ConstraintRow::Perpendicular));
 }
 
 // Offsets outside the code, operands past its end and jumps out of it or
@@ -400,14 +397,14 @@ TEST_F(ConstructCommandsTest, OffsetsAndJumpsStayInsideTheCode) {
   Select(std::vector<Name>{kAB});
   GObj* midpoint = RunConstructionRecipe(*sketch, static_cast<int32_t>(0xC000000Au), nullptr);
   ASSERT_NE(midpoint, nullptr);
-  EXPECT_EQ(midpoint->row, kRowMidpoint);
+  EXPECT_EQ(midpoint->row, ToIndex(ConstraintRow::Midpoint));
 }
 
 // Opcode 1 with no object of its class in the list leaves the list as it
 // is; opcode 6 likewise.
 TEST_F(ConstructCommandsTest, MovesSkipAnAbsentObject) {
   BuildScene(false);
-  const std::vector<uint8_t> code = {1, 3, 6, 54, 0, kRowAngleBisector};
+  const std::vector<uint8_t> code = {1, 3, 6, 54, 0, ToIndex(ConstraintRow::AngleBisector)};
   Select(std::vector<Name>{kC, kA, kB});
   GObj* made = RunRecipeCode(*sketch, code, 0, nullptr);
   ASSERT_NE(made, nullptr);
@@ -464,7 +461,7 @@ TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
   ASSERT_NE(plotted, nullptr);
   GObj* system = MarkedSlotObject(*sketch, kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
-  EXPECT_EQ(plotted->row, kRowPlotXY);
+  EXPECT_EQ(plotted->row, ToIndex(ConstraintRow::PlotXY));
   EXPECT_EQ(ParentsOf(plotted), (std::vector<GObj*>{x, y, system}));
   ASSERT_NE(plotted->defined, 0);
   EXPECT_TRUE(Inside(sketch->visibleRect, Pos(plotted)));
@@ -530,31 +527,33 @@ TEST_F(ConstructCommandsTest, ConnectClosesARingOfThreeOrMore) {
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(sketch, kRowSegment);
+  ConnectPointsCommand(sketch, ToIndex(ConstraintRow::Segment));
   const std::vector<GObj*> ring = MadeSince(before);
   ASSERT_EQ(ring.size(), 4u);
   for (size_t i = 0; i < ring.size(); ++i) {
-    EXPECT_EQ(ring[i]->row, kRowSegment);
+    EXPECT_EQ(ring[i]->row, ToIndex(ConstraintRow::Segment));
     EXPECT_EQ(ParentsOf(ring[i]), (std::vector<GObj*>{p[i], p[(i + 1) % 4]})) << i;
   }
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
-            UndoTextCode(GetConstraint(kRowSegment)->genus, true));
+            UndoTextCode(GetConstraint(ConstraintRow::Segment)->genus, true));
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Linked(), before);
   // A side that exists already is shown again rather than made twice.
-  GObj* side = Build(kRowSegment, {p[2], p[3]});
+  GObj* side = Build(ConstraintRow::Segment, {p[2], p[3]});
   GObj::SetHiddenState(*sketch, side, kHiddenByUser, false);
   const std::set<GObj*> withSide = Linked();
   Select(std::vector<GObj*>{p[0], p[1], p[2], p[3]});
-  ConnectPointsCommand(sketch, kRowSegment);
+  ConnectPointsCommand(sketch, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(MadeSince(withSide).size(), 3u);
   EXPECT_EQ(side->hidden, kShown);
 }
 
 TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   BuildScene(false);
-  for (int32_t row : {int32_t{kRowSegment}, int32_t{kRowRay}, int32_t{kRowLine}}) {
+  for (int32_t row :
+       {int32_t{ToIndex(ConstraintRow::Segment)}, int32_t{ToIndex(ConstraintRow::Ray)},
+        int32_t{ToIndex(ConstraintRow::Line)}}) {
     const std::set<GObj*> before = Linked();
     Select(std::vector<Name>{kD, kB});
     ConnectPointsCommand(sketch, row);
@@ -566,7 +565,7 @@ TEST_F(ConstructCommandsTest, ConnectTwoPointsMakesOneObject) {
   // One point: nothing.
   const std::set<GObj*> before = Linked();
   Select(std::vector<Name>{kD});
-  ConnectPointsCommand(sketch, kRowSegment);
+  ConnectPointsCommand(sketch, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(Linked(), before);
 }
 
@@ -582,14 +581,14 @@ class IntersectTest : public ConstructCommandsTest {
 
 TEST_F(IntersectTest, LineThroughCircleMakesBothPointsOnStraightThenCircle) {
   GObj* centre = Pt(200, 200);
-  GObj* circle = Build(kRowCircleCenterPoint, {centre, Pt(250, 200)});
-  GObj* line = Build(kRowLine, {Pt(0, 200), Pt(400, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {centre, Pt(250, 200)});
+  GObj* line = Build(ConstraintRow::Line, {Pt(0, 200), Pt(400, 200)});
   // Either selection order: the straight is the first parent.
   for (bool lineFirst : {true, false}) {
     const std::vector<GObj*> made = lineFirst ? Intersect(line, circle) : Intersect(circle, line);
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0]->row, kRowIntersectLineCircle1);
-    EXPECT_EQ(made[1]->row, kRowIntersectLineCircle2);
+    EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::IntersectLineCircle1));
+    EXPECT_EQ(made[1]->row, ToIndex(ConstraintRow::IntersectLineCircle2));
     for (GObj* p : made) {
       EXPECT_EQ(ParentsOf(p), (std::vector<GObj*>{line, circle}));
       EXPECT_NE(p->defined, 0);
@@ -602,9 +601,9 @@ TEST_F(IntersectTest, LineThroughCircleMakesBothPointsOnStraightThenCircle) {
 // A line that misses the circle still gets both points, undefined until the
 // line meets the circle.
 TEST_F(IntersectTest, LineMissingTheCircleStillMakesTwoPoints) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
   GObj* low = Pt(0, 400);
-  GObj* line = Build(kRowLine, {low, Pt(400, 400)});
+  GObj* line = Build(ConstraintRow::Line, {low, Pt(400, 400)});
   const std::vector<GObj*> made = Intersect(circle, line);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0]->defined, 0);
@@ -618,27 +617,27 @@ TEST_F(IntersectTest, LineMissingTheCircleStillMakesTwoPoints) {
 // A segment that ends inside the circle crosses it once: one point, of the
 // row whose crossing exists (+1 the smaller parameter along the straight).
 TEST_F(IntersectTest, SegmentEndingInsideMakesOnePoint) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
-  GObj* toCentre = Build(kRowSegment, {Pt(0, 200), Pt(200, 200)});
-  GObj* fromCentre = Build(kRowSegment, {Pt(200, 200), Pt(400, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(250, 200)});
+  GObj* toCentre = Build(ConstraintRow::Segment, {Pt(0, 200), Pt(200, 200)});
+  GObj* fromCentre = Build(ConstraintRow::Segment, {Pt(200, 200), Pt(400, 200)});
   const std::vector<GObj*> in = Intersect(circle, toCentre);
   ASSERT_EQ(in.size(), 1u);
-  EXPECT_EQ(in[0]->row, kRowIntersectLineCircle1);
+  EXPECT_EQ(in[0]->row, ToIndex(ConstraintRow::IntersectLineCircle1));
   EXPECT_NEAR(Pos(in[0]).x, 150, 1e-9);
   const std::vector<GObj*> out = Intersect(fromCentre, circle);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0]->row, kRowIntersectLineCircle2);
+  EXPECT_EQ(out[0]->row, ToIndex(ConstraintRow::IntersectLineCircle2));
   EXPECT_NEAR(Pos(out[0]).x, 250, 1e-9);
   EXPECT_EQ(ParentsOf(out[0]), (std::vector<GObj*>{fromCentre, circle}));
 }
 
 TEST_F(IntersectTest, TwoCirclesMakeTwoPointsNewestSelectedSecond) {
-  GObj* c1 = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(260, 200)});
-  GObj* c2 = Build(kRowCircleCenterPoint, {Pt(280, 200), Pt(340, 200)});
+  GObj* c1 = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(260, 200)});
+  GObj* c2 = Build(ConstraintRow::CircleCenterPoint, {Pt(280, 200), Pt(340, 200)});
   const std::vector<GObj*> made = Intersect(c1, c2);
   ASSERT_EQ(made.size(), 2u);
-  EXPECT_EQ(made[0]->row, kRowIntersectCircles1);
-  EXPECT_EQ(made[1]->row, kRowIntersectCircles2);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::IntersectCircles1));
+  EXPECT_EQ(made[1]->row, ToIndex(ConstraintRow::IntersectCircles2));
   // The most recently selected is the first object, so the second parent.
   EXPECT_EQ(ParentsOf(made[0]), (std::vector<GObj*>{c1, c2}));
   EXPECT_NEAR(Pos(made[0]).x, 240, 1e-9);
@@ -650,13 +649,13 @@ TEST_F(IntersectTest, TwoCirclesMakeTwoPointsNewestSelectedSecond) {
 // follow the arc's direction, so an arc running the other way takes the
 // other row for the same crossing.
 TEST_F(IntersectTest, ArcDirectionSwapsTheRowOfTheOnlyCrossing) {
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(200, 200), Pt(300, 200)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(200, 200), Pt(300, 200)});
   // The lower left quarter of the circle of radius 100 about (250, 200).
   GObj* left = Pt(150, 200);
   GObj* middle = Pt(250 - 70.710678118655, 270.710678118655);
   GObj* bottom = Pt(250, 300);
-  GObj* forward = Build(kRowArcThreePoints, {left, middle, bottom});
-  GObj* backward = Build(kRowArcThreePoints, {bottom, middle, left});
+  GObj* forward = Build(ConstraintRow::ArcThreePoints, {left, middle, bottom});
+  GObj* backward = Build(ConstraintRow::ArcThreePoints, {bottom, middle, left});
   ASSERT_EQ(AsArc(forward)->orientation, -AsArc(backward)->orientation);
   const std::vector<GObj*> one = Intersect(circle, forward);
   const std::vector<GObj*> other = Intersect(circle, backward);
@@ -682,7 +681,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
   ASSERT_EQ(made.size(), 3u);  // the point and the length are not paths
   const std::vector<Name> paths = {kAB, kCircle, kArc};
   for (size_t i = 0; i < made.size(); ++i) {
-    EXPECT_EQ(made[i]->row, kRowPointOnPath);
+    EXPECT_EQ(made[i]->row, ToIndex(ConstraintRow::PointOnPath));
     EXPECT_EQ(ParentsOf(made[i]), Objects({paths[i]}));
     EXPECT_NE(made[i]->defined, 0);
     EXPECT_TRUE(Inside(sketch->visibleRect, Pos(made[i]))) << i;
@@ -755,7 +754,8 @@ TEST_F(ConstructCommandsTest, ArcInteriorFollowsTheChosenKind) {
     ArcInteriorCommand(sketch, 0);
     GObj* made = sketch->At(sketch->selectionHead);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->row, kind == kArcInteriorSector ? kRowSector : kRowArcSegment);
+    EXPECT_EQ(made->row, kind == kArcInteriorSector ? ToIndex(ConstraintRow::Sector)
+                                                    : ToIndex(ConstraintRow::ArcSegment));
   }
 }
 
@@ -771,7 +771,7 @@ TEST_F(ConstructCommandsTest, WithoutASketchTheActionsDoNothing) {
   };
   const Case cases[] = {
       {"recipe", &RunRecipeCommand, static_cast<int32_t>(0xC000000Au), {kAB}},
-      {"connect", &ConnectPointsCommand, kRowSegment, {kA, kD}},
+      {"connect", &ConnectPointsCommand, ToIndex(ConstraintRow::Segment), {kA, kD}},
       {"intersect", &IntersectCommand, 0, {kCircle, kLine}},
       {"point on object", &PointOnObjectCommand, 0, {kCircle}},
       {"hide", &HideSelectedObjects, 0, {kAB}},

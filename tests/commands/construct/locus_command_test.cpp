@@ -64,7 +64,8 @@ class LocusCommandTest : public ConstructionFixture {
     for (const MessageString& s : kEngineMessageStrings) {
       services.command.strings.push_back({{kMessageList, s.item}, s.text});
     }
-    for (int32_t row : {kRowLocusOnPath, kRowLocusOfValue, kRowTransformPath}) {
+    for (int32_t row : {ToIndex(ConstraintRow::Locus), ToIndex(ConstraintRow::ValueLocus),
+                        ToIndex(ConstraintRow::TransformLocus)}) {
       MutableConstraint(row)->Evaluate = &MarkDefined;
     }
     ResetRememberedLocusDomains();
@@ -103,14 +104,14 @@ class LocusCommandTest : public ConstructionFixture {
     return n;
   }
   GObj* Circle(double cx, double cy, double r) {
-    return Build(kRowCircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
+    return Build(ConstraintRow::CircleCenterPoint, {Pt(cx, cy), Pt(cx + r, cy)});
   }
   GObj* OnCircle(GObj* circle, double angle) {
-    return Build(kRowPointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
+    return Build(ConstraintRow::PointOnPath, {circle}, Params({std::cos(angle), std::sin(angle)}));
   }
   // A point made on two objects: only who depends on whom matters here
   // (the midpoint row on two points leaves it undefined).
-  GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
+  GObj* Mid(GObj* a, GObj* b) { return Build(ConstraintRow::Midpoint, {a, b}); }
   GObj* Parameter() {
     GObj* v = Value(2.0);
     v->genus = kGenusParameter;
@@ -173,14 +174,15 @@ TEST_F(LocusCommandTest, APointToPointRelationKeepsTheCustomTransformationItem) 
 // Builds a plot whose coordinate system hangs on `origin`, so that the
 // plot moves with it.
 GObj* PlotOn(Sketch& sketch, GObj* origin) {
-  GObj* xUnit = MakeRow(sketch, kRowUnitPointX, {origin}, kShown, nullptr, DoubleBlock(sketch, 40));
-  GObj* xAxis = MakeAxisOf(sketch, kRowAxis, {origin, xUnit}, true);
-  GObj* yUnit = MakeRow(sketch, kRowUnitPointSquare, {xUnit}, kHiddenUnderNewObject, nullptr,
+  GObj* xUnit = MakeRow(sketch, ConstraintRow::UnitPointX, {origin}, kShown, nullptr,
                         DoubleBlock(sketch, 40));
-  GObj* yAxis = MakeAxisOf(sketch, kRowAxis, {origin, yUnit}, false);
+  GObj* xAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {origin, xUnit}, true);
+  GObj* yUnit = MakeRow(sketch, ConstraintRow::UnitPointSquare, {xUnit}, kHiddenUnderNewObject,
+                        nullptr, DoubleBlock(sketch, 40));
+  GObj* yAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {origin, yUnit}, false);
   GObj* system = MakeSystemOf(sketch, xAxis, yAxis, kGridSquare);
   GObj* function = fakes::CreateFreeObject(sketch, kClassCalculation, 54);
-  return MakeRow(sketch, kRowFunctionPlot, {function, system});
+  return MakeRow(sketch, ConstraintRow::FunctionPlot, {function, system});
 }
 
 TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
@@ -197,8 +199,8 @@ TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
   // family is driven by q and depends on r, which drives the new family.
   GObj* q = OnCircle(circle, 1.0);
   GObj* r = OnCircle(Circle(400, 400, 20), 0.0);
-  GObj* family =
-      CreateLocus(*sketch, circle, false, Build(kRowCircleCenterPoint, {q, r}), q, nullptr);
+  GObj* family = CreateLocus(*sketch, circle, false,
+                             Build(ConstraintRow::CircleCenterPoint, {q, r}), q, nullptr);
   ASSERT_NE(family, nullptr);
   Select({r, family});
   EXPECT_EQ(Row(locusRow).enabled, 1);
@@ -215,8 +217,8 @@ TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
   EXPECT_EQ(Row(locusRow).text, 62);
 
   // Already driven by this driver on this path: no family.
-  GObj* circles =
-      CreateLocus(*sketch, circle, false, Build(kRowCircleCenterPoint, {q, Pt(9, 9)}), q, nullptr);
+  GObj* circles = CreateLocus(*sketch, circle, false,
+                              Build(ConstraintRow::CircleCenterPoint, {q, Pt(9, 9)}), q, nullptr);
   ASSERT_NE(circles, nullptr);
   Select({q, circles});
   EXPECT_EQ(Row(locusRow).enabled, 0);
@@ -225,7 +227,7 @@ TEST_F(LocusCommandTest, ALociOrPlotTracedNamesTheFamily) {
 
 TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted) {
   GObj* v = Parameter();
-  GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
+  GObj* traced = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), v});
   Select({v, traced});
   ASSERT_TRUE(CurrentLocusCommandFinding().found);
   EXPECT_EQ(Row(locusRow).text, 55);  // "轨迹(&U)…", the state program's own
@@ -262,8 +264,8 @@ TEST_F(LocusCommandTest, AValueDriverAsksForTheDomainAndRemembersWhatWasAccepted
   EXPECT_NE(sketch->undoCurrent, history);
   EXPECT_DOUBLE_EQ(RememberedLocusDomain(sketch, kLocusDomainPlain).max, 5.0);
   GObj* w = Parameter();
-  GObj* next = CreateLocus(*sketch, nullptr, false, Build(kRowCircleCenterRadius, {Pt(5, 5), w}), w,
-                           nullptr);
+  GObj* next = CreateLocus(*sketch, nullptr, false,
+                           Build(ConstraintRow::CircleCenterRadius, {Pt(5, 5), w}), w, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(next)->domainMin, 0.0);
   EXPECT_DOUBLE_EQ(AsLocus(next)->domainMax, 5.0);
 }
@@ -293,7 +295,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   GObj* p = OnCircle(circle, 0.5);
   // A value-coloured copy of the point (its first parent is the point).
   ObjectSpec spec;
-  spec.row = kRowDynamicColor;
+  spec.row = ToIndex(ConstraintRow::DynamicColor);
   spec.classIndex = kClassPoint;
   spec.genus = 4;
   GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,

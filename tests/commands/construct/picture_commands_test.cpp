@@ -56,7 +56,7 @@ class CropPictureCommandTest : public ConstructionFixture {
     PictureStore::Destroy();
   }
   GObj* Square(double left, double top) {
-    return Build(kRowPolygon,
+    return Build(ConstraintRow::Polygon,
                  {Pt(left, top), Pt(left + 20, top), Pt(left + 20, top + 20), Pt(left, top + 20)});
   }
   void Select(std::initializer_list<GObj*> objects) {
@@ -78,7 +78,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   GetCommandAction(75)(sketch, 0);
   GObj* crop = Selected();
   ASSERT_TRUE(IsPicture(crop));
-  EXPECT_EQ(crop->row, kRowPictureCrop);
+  EXPECT_EQ(crop->row, ToIndex(ConstraintRow::PictureCrop));
   EXPECT_EQ(crop->defined, 1);
   EXPECT_NE(picture->hidden, 0);
   EXPECT_EQ(shell.messageBoxes, 0);
@@ -91,7 +91,7 @@ TEST_F(CropPictureCommandTest, CropOnlyLeavesThePictureShown) {
   GObj* polygon = Square(105, 105);
   Select({picture, polygon});
   ASSERT_TRUE(CropPictureCommand(*sketch, 1));
-  EXPECT_EQ(Selected()->row, kRowPictureCrop);
+  EXPECT_EQ(Selected()->row, ToIndex(ConstraintRow::PictureCrop));
   EXPECT_EQ(picture->hidden, 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(CropPictureCommandTest, ApartTheyAskBeforeHiding) {
   EXPECT_EQ(picture->hidden, 0);
   GObj* crop = sketch->At(sketch->lastObject);
   ASSERT_TRUE(IsPicture(crop));
-  EXPECT_EQ(crop->row, kRowPictureCrop);
+  EXPECT_EQ(crop->row, ToIndex(ConstraintRow::PictureCrop));
   EXPECT_EQ(crop->defined, 0);
 }
 

@@ -65,7 +65,7 @@ class ColorByValueTest : public ConstructionFixture {
   std::vector<GObj*> Copies() {
     std::vector<GObj*> out;
     for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
-      if (o->row == kRowDynamicColor) out.push_back(o);
+      if (RowOf(*o) == ConstraintRow::DynamicColor) out.push_back(o);
     }
     return out;
   }

@@ -173,7 +173,7 @@ TEST_F(LabelCommandTest, TheLabelPageOpensInTheCommandsSketch) {
 TEST_F(LabelCommandTest, TheSelectionTakesLabelsWhenEveryObjectsClassDoes) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(10, 0);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   GObj* value = Value(2.0);
   GObj* plain = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare).system;
   ASSERT_NE(plain, nullptr);

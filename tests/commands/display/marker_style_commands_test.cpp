@@ -28,7 +28,7 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     saved = DefaultTickMarkSpec();
     InstallMarkerStyleCommands(ProgramModules());
-    segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
+    segment = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
@@ -37,8 +37,8 @@ class MarkerStyleCommandTest : public ConstructionFixture {
   }
   GObj* Tick(int32_t style, int32_t forward) {
     TickMarkSpec spec{0.1 * (++made), 1, style, forward};
-    GObj* t = CreateObjectWithDefaults(*sketch, kRowTickMark, Block({segment}), 0, &spec, 0, true,
-                                       false, nullptr);
+    GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block({segment}),
+                                       0, &spec, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
     Eval(t);
     return t;

@@ -95,9 +95,9 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
   GObj* c = Pt(300, 300);
-  GObj* ab = Build(kRowSegment, {a, b});
-  GObj* mid = Build(kRowMidpoint, {ab});
-  GObj* other = Build(kRowSegment, {b, c});
+  GObj* ab = Build(ConstraintRow::Segment, {a, b});
+  GObj* mid = Build(ConstraintRow::Midpoint, {ab});
+  GObj* other = Build(ConstraintRow::Segment, {b, c});
   ASSERT_EQ(Linked().size(), 6u);
 
   ClearSelection(*sketch);
@@ -121,7 +121,7 @@ TEST_F(ClipboardSelectionTest, DeleteTakesDependentsAndUndoBringsThemBack) {
 TEST_F(ClipboardSelectionTest, DeleteKeepsToItsSketchWhileAnotherIsCurrent) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 140);
-  Build(kRowSegment, {a, b});
+  Build(ConstraintRow::Segment, {a, b});
   Select({a});
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);

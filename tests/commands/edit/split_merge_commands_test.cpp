@@ -59,8 +59,8 @@ TEST_F(SplitMergeCommandTest, WithoutASelectionTheRowIsDisabledWithItsPlainText)
 
 TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   GObj* p = Pt(10, 10);
-  GObj* mirror = Build(71, {Pt(0, 100), Pt(100, 100)});
-  GObj* image = Build(41, {p, mirror});  // reflected: its row has no split bit
+  GObj* mirror = Build(ConstraintRow::Line, {Pt(0, 100), Pt(100, 100)});
+  GObj* image = Build(ConstraintRow::Reflect, {p, mirror});  // reflected: its row has no split bit
   ASSERT_NE(image, nullptr);
   ASSERT_EQ(image->classIndex, kClassPoint);
   Select({image});
@@ -73,10 +73,10 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   EXPECT_EQ(s.action, kActionSplit);
   EXPECT_EQ(s.argument, kSplitFromDefinition);
   GetCommandAction(s.action)(sketch, s.argument);
-  EXPECT_EQ(image->row, kRowFree);
+  EXPECT_EQ(image->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(ParentCount(*sketch, image), 0);
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
-  EXPECT_EQ(image->row, 41);
+  EXPECT_EQ(RowOf(*image), ConstraintRow::Reflect);
   EXPECT_EQ(ParentAt(*sketch, image, 0), p);
 }
 
@@ -100,7 +100,7 @@ TEST_F(SplitMergeCommandTest, TextsMergeToPointsOnlyWhereTheActionExists) {
 TEST_F(SplitMergeCommandTest, TheMergeActionWithoutASketchDoesNothing) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(200, 0);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   GObj* p = Pt(50, 40);
   Select({segment, p});
   const int32_t row = p->row;
@@ -112,7 +112,7 @@ TEST_F(SplitMergeCommandTest, TheMergeActionWithoutASketchDoesNothing) {
 TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(200, 0);
-  GObj* segment = Build(kRowSegment, {a, b});
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
   GObj* p = Pt(50, 40);
   Select({segment, p});
   CommandState s;
@@ -122,13 +122,13 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   EXPECT_EQ(s.action, kActionMerge);
   EXPECT_EQ(s.argument, kMergeOntoPath);
   GetCommandAction(s.action)(sketch, s.argument);
-  EXPECT_EQ(p->row, kRowPointOnPath);
+  EXPECT_EQ(p->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_DOUBLE_EQ(Pos(p).x, 50);
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
   // A variant that does not fit the selection does nothing.
   Select({a, b});
   GetCommandAction(kActionSplit)(sketch, kSplitFromDefinition);
-  EXPECT_EQ(a->row, kRowFree);
+  EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergeInto);
 }
 

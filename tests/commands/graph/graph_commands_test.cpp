@@ -115,7 +115,7 @@ class GraphCommandTest : public ConstructionFixture {
     return s.system;
   }
   GObj* Segment(double x0, double y0, double x1, double y1) {
-    return Build(kRowSegment, {Pt(x0, y0), Pt(x1, y1)});
+    return Build(ConstraintRow::Segment, {Pt(x0, y0), Pt(x1, y1)});
   }
 
   AskShell shell;
@@ -127,8 +127,11 @@ TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
   UndoRecord* previous = sketch->undoCurrent;
   DefineCoordinateSystemCommand(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
-  ASSERT_EQ(Rows(made), (std::vector<int32_t>{kRowFree, kRowUnitPointX, kRowAxis,
-                                              kRowUnitPointSquare, kRowAxis, kRowCoordSystem}));
+  ASSERT_EQ(Rows(made),
+            (std::vector<int32_t>{
+                ToIndex(ConstraintRow::Free), ToIndex(ConstraintRow::UnitPointX),
+                ToIndex(ConstraintRow::Axis), ToIndex(ConstraintRow::UnitPointSquare),
+                ToIndex(ConstraintRow::Axis), ToIndex(ConstraintRow::CoordinateSystem)}));
   GObj* origin = made[0];
   EXPECT_EQ(origin->genus, kGenusOrigin);
   // At the centre of the visible area (0, 0, 800, 600), ten pixels a unit.
@@ -191,7 +194,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
   GObj* early = Value(30.0);  // distance values, selected first
   GObj* late = Value(20.0);
   GObj* segment = Segment(0, 500, 25, 500);
-  GObj* circle = Build(kRowCircleCenterPoint, {Pt(600, 300), Pt(650, 300)});
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(600, 300), Pt(650, 300)});
   const std::vector<std::pair<Case, std::vector<GObj*>>> cases = {
       {{"point", 149, 1, {60, 66, 62, 66, 69}, kGridSquare}, {point}},
       {{"circle", 150, 8, {68, 68, 69}, kGridSquare}, {circle}},
@@ -398,7 +401,7 @@ TEST_F(GraphCommandTest, NoToTheHiddenSystemQuestionShowsItInstead) {
 TEST_F(GraphCommandTest, HidingTheSystemKeepsWhatOtherObjectsStillUse) {
   BuiltSystem b = BuildUnitPointSystem(*sketch, 300, 300, 40, 40, kGridRectangular);
   GObj* other = Pt(100, 100);
-  GObj* segment = Build(kRowSegment, {b.origin, other});
+  GObj* segment = Build(ConstraintRow::Segment, {b.origin, other});
   Select({other, b.xAxis});
   UndoRecord* previous = sketch->undoCurrent;
   SetGridShown(*sketch, b.system, false);

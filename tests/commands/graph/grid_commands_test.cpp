@@ -129,7 +129,7 @@ TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
   EXPECT_EQ(shell.asked, 0);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridSquare);
-  EXPECT_EQ(b.yUnit->row, kRowUnitPointSquare);
+  EXPECT_EQ(b.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
 }
 

@@ -1,4 +1,4 @@
-// Plotting from the Graph menu: points by coordinates (rows 77 to 84), the
+// Plotting from the Graph menu: points by coordinates (rows PlotFixedXY to PlotPolar), the
 // conversions of the Plot Points dialog, points at a value on a path with
 // the range rules, and parametric curves with their domain.
 #include "commands/graph/plotted_points.h"
@@ -119,7 +119,7 @@ TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
                 std::numeric_limits<int32_t>::min());  // bit 31 alone, as the menu passes it
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, kRowPlotFixedXY);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PlotFixedXY));
   EXPECT_DOUBLE_EQ(Pos(made[0]).x, 340.0);
   EXPECT_DOUBLE_EQ(Pos(made[0]).y, 260.0);
   EXPECT_TRUE(IsSelected(made[0]));
@@ -146,7 +146,7 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
     CmdPlotPoints(sketch, 0);
     const std::vector<GObj*> made = MadeSince(before);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->row, kRowPlotFixedPolar);
+    EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PlotFixedPolar));
     EXPECT_NEAR(Pos(made[0]).x, 300.0 + 40.0 * std::sqrt(0.5), 1e-9);
     EXPECT_NEAR(Pos(made[0]).y, 300.0 - 40.0 * std::sqrt(0.5), 1e-9);
     // The same point again would be the same construction.
@@ -161,7 +161,7 @@ TEST_F(PlotTest, APolarSystemPlotsAtFortyFiveDegreesOrAQuarterPi) {
 
 TEST_F(PlotTest, CancelledDialogsPlotNothing) {
   MarkedSystem(kGridSquare);
-  Select({Build(kRowSegment, {Pt(0, 0), Pt(100, 0)})});
+  Select({Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)})});
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
       &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch&, PlotPointRecord*) { return 2; });
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
@@ -288,7 +288,7 @@ TEST_F(PlotTest, ThePlotButtonPlotsAndEmptiesTheChoices) {
   EXPECT_NE(PlotPointFieldsChanged(*sketch, &record), 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, kRowPlotValueXFixedY);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PlotValueXFixedY));
   EXPECT_EQ(record.plotNow, 0);
   EXPECT_EQ(record.firstObject, kNoObject);
   // Only value objects fill the fields, and not twice the same.
@@ -300,9 +300,9 @@ TEST_F(PlotTest, ThePlotButtonPlotsAndEmptiesTheChoices) {
 }
 
 TEST_F(PlotTest, IsInPlotDomainChecksBoundedRanges) {
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
-  GObj* ray = Build(kRowRay, {Pt(0, 50), Pt(100, 50)});
-  GObj* line = Build(kRowLine, {Pt(0, 80), Pt(100, 80)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
+  GObj* ray = Build(ConstraintRow::Ray, {Pt(0, 50), Pt(100, 50)});
+  GObj* line = Build(ConstraintRow::Line, {Pt(0, 80), Pt(100, 80)});
   GObj* inside = Value(0.25);
   GObj* outside = Value(2.0);
   GObj* nothing = Value(std::numeric_limits<double>::infinity());
@@ -332,8 +332,8 @@ TEST_F(PlotTest, IsInPlotDomainChecksBoundedRanges) {
 }
 
 TEST_F(PlotTest, TheValueDialogEnablesPlotByRange) {
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
-  GObj* ray = Build(kRowRay, {Pt(0, 50), Pt(100, 50)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
+  GObj* ray = Build(ConstraintRow::Ray, {Pt(0, 50), Pt(100, 50)});
   GObj* outside = Value(2.0);
   PlotValueRecord record;
   PlotValueFieldsChanged(*sketch, &record);
@@ -358,7 +358,7 @@ TEST_F(PlotTest, TheValueDialogEnablesPlotByRange) {
 }
 
 TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   GObj* value = Value(2.0);
   Select({value, segment});
   const std::set<GObj*> before = Linked();
@@ -377,20 +377,20 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   CmdPlotValue(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, kRowPointAtValue);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PointAtValue));
   EXPECT_EQ(Parents(made[0]), (std::vector<ObjRef>{value->self, segment->self}));
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPlotted, false));
 }
 
 TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
-  GObj* segment = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   Select({segment});
   const std::set<GObj*> before = Linked();
   CmdPlotValue(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, kRowPointAtFixedValue);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PointAtFixedValue));
   EXPECT_TRUE(IsSelected(made[0]));
   ASSERT_NE(made[0]->defined, 0);
   EXPECT_DOUBLE_EQ(Pos(made[0]).x, 50.0);
@@ -411,7 +411,7 @@ TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 7u);  // the system's six objects and the point
   GObj* point = made.back();
-  EXPECT_EQ(point->row, kRowPointAtFixedValue);
+  EXPECT_EQ(point->row, ToIndex(ConstraintRow::PointAtFixedValue));
   GObj* system = MarkedSlotObject(*sketch, kSlotCoordSystem);
   ASSERT_TRUE(IsCoordSystem(system));
   EXPECT_EQ(ParentAt(*sketch, point, 0), ParentAt(*sketch, system, 0));
@@ -424,7 +424,7 @@ TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
 }
 
 TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
-  Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
+  Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   static PlotValueRecord seen;
   ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
       &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord* r) {
@@ -473,7 +473,7 @@ TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
   curve(sketch, 0);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->row, kRowPolarParametricPlot);
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PolarParametricPlot));
   EXPECT_EQ(Parents(made[0]), (std::vector<ObjRef>{g->self, f->self, system.system->self}));
   EXPECT_EQ(AsLocus(made[0])->domainMin, -1.0);
   EXPECT_EQ(AsLocus(made[0])->domainMax, 5.0);

@@ -25,8 +25,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowTranslateByVector = 20;
-
 class Boxes : public ShellServices {
  public:
   int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t*, int32_t, int32_t) override {
@@ -91,7 +89,7 @@ class IterateGridTest : public ValueFixture {
     for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* Translate(GObj* point, double dx, double dy) {
-    return Build(kRowTranslateByVector, {point, Pt(0, 0), Pt(dx, dy)});
+    return Build(ConstraintRow::TranslateByVector, {point, Pt(0, 0), Pt(dx, dy)});
   }
   // A grid over the selection, ready as the command leaves it for the
   // dialog.
@@ -121,8 +119,8 @@ class IterateGridTest : public ValueFixture {
 TEST_F(IterateGridTest, SelectionKeepsFreePointsAndSaysWhatWasWrong) {
   GObj* a = Pt(10, 10);
   GObj* b = Pt(50, 10);
-  GObj* segment = Build(kRowSegment, {a, b});
-  GObj* onSegment = Build(kRowPointOnPath, {segment}, Params({0.5}));
+  GObj* segment = Build(ConstraintRow::Segment, {a, b});
+  GObj* onSegment = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
   struct Case {
     std::vector<GObj*> selection;
     int32_t message;          // 0: the dialog runs
@@ -155,8 +153,8 @@ TEST_F(IterateGridTest, SelectionKeepsFreePointsAndSaysWhatWasWrong) {
 
 TEST_F(IterateGridTest, TheCommandShowsTheDroppedDependentsMessage) {
   GObj* a = Pt(10, 10);
-  GObj* segment = Build(kRowSegment, {a, Pt(50, 10)});
-  GObj* onSegment = Build(kRowPointOnPath, {segment}, Params({0.5}));
+  GObj* segment = Build(ConstraintRow::Segment, {a, Pt(50, 10)});
+  GObj* onSegment = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
   Select({a, onSegment});
   int32_t runs = 0;
   script = [&](IterateGrid*) {

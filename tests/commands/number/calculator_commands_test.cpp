@@ -30,9 +30,6 @@
 namespace vel::testing {
 namespace {
 
-constexpr int32_t kRowFunctionDefinition = 85;
-constexpr int32_t kRowFunctionPlot = 86;
-
 // Records the boxes shown; questions get the answer.
 class Boxes : public ShellServices {
  public:
@@ -122,7 +119,7 @@ class CalculatorCommandTest : public ValueFixture {
     return p;
   }
   GObj* FunctionOf(std::string_view text, std::initializer_list<GObj*> parents = {}) {
-    return Calc(text, parents, kExprYOfX, kRowFunctionDefinition);
+    return Calc(text, parents, kExprYOfX, ToIndex(ConstraintRow::Function));
   }
   size_t Shown(std::u16string_view caption) const {
     size_t n = 0;
@@ -152,7 +149,7 @@ TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep)
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   GObj* c = made[0];
-  EXPECT_EQ(c->row, kRowCalculation);
+  EXPECT_EQ(c->row, ToIndex(ConstraintRow::Calculation));
   EXPECT_EQ(ParentAt(*sketch, c, 0), p);
   EXPECT_DOUBLE_EQ(ValueOf(c), 7.0);
   // The candidate bit is gone from every object.
@@ -228,9 +225,9 @@ TEST_F(CalculatorCommandTest, PlotNewFunctionMakesFunctionAndPlotInOneStep) {
   ASSERT_EQ(RunCalculatorCommand(*sketch, kCalcFunction | kCalcPlot), 1);
   const std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 2u);
-  EXPECT_EQ(made[0]->row, kRowFree);  // a function of nothing but x
+  EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::Free));  // a function of nothing but x
   EXPECT_TRUE(IsFunctionObject(made[0]));
-  EXPECT_EQ(made[1]->row, kRowFunctionPlot);
+  EXPECT_EQ(made[1]->row, ToIndex(ConstraintRow::FunctionPlot));
   EXPECT_EQ(ParentAt(*sketch, made[1], 0), made[0]);
   EXPECT_EQ(ParentAt(*sketch, made[1], 1), system.system);
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);

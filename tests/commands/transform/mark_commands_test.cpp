@@ -46,7 +46,7 @@ class MarkCommandTest : public ConstructionFixture {
     for (GObj* o : objects) SelectObject(*sketch, o);
   }
   bool Selected(const GObj* obj) const { return IsSelected(obj); }
-  GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* Seg(GObj* a, GObj* b) { return Build(ConstraintRow::Segment, {a, b}); }
   GObj* ValueOf(int32_t genus) {
     GObj* v = Value(2.0);
     v->genus = genus;
@@ -194,7 +194,8 @@ TEST_F(MarkCommandTest, CrossingSegmentsGoToTheFinderForTheirAnglesPoints) {
 
 TEST_F(MarkCommandTest, AMarkFollowsItsObjectThroughUndoAndIsNoStepOfItsOwn) {
   uint16_t status = 0;
-  GObj* p = CreateObjectWithDefaults(*sketch, kRowFree, 0, 0, nullptr, 0, true, false, &status);
+  GObj* p = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Free), 0, 0, nullptr, 0, true,
+                                     false, &status);
   ASSERT_NE(p, nullptr);
   Point::MoveTo(*sketch, p, 1, nullptr, false, 40, 40);
   ASSERT_NE(RecordCreateUndo(*sketch, status, p, true), nullptr);

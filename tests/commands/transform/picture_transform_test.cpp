@@ -86,7 +86,7 @@ TEST_F(PictureTransformTest, RotatedPictureSharesTheImageAndTurnsItsCorners) {
 
 TEST_F(PictureTransformTest, ReflectedPictureMirrorsItsCorners) {
   Picture* picture = MakePicture();
-  Build(71, {Pt(0, 50), Pt(100, 50)});  // marks the mirror y = 50
+  Build(ConstraintRow::Line, {Pt(0, 50), Pt(100, 50)});  // marks the mirror y = 50
   ClearSelection(*sketch);
   SelectObject(*sketch, picture);
   TransformCommand(sketch, kTransformCommandReflect);

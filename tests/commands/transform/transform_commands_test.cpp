@@ -74,7 +74,7 @@ class TransformCommandTest : public ConstructionFixture {
     for (GObj* o : objects) SelectObject(*sketch, o);
   }
   TransformDialogRecord& State() { return *CurrentTransformDialogRecord(*sketch); }
-  GObj* Seg(GObj* a, GObj* b) { return Build(kRowSegment, {a, b}); }
+  GObj* Seg(GObj* a, GObj* b) { return Build(ConstraintRow::Segment, {a, b}); }
 
   BoxShell shell;
   fakes::ScopedService<ShellServices> shellInstalled{&shell};
@@ -134,7 +134,7 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
   ASSERT_EQ(RunTransformDialog(*sketch, kTransformCommandRotate), 1);
   EXPECT_EQ(g_dialogSketch, sketch) << "the dialog opens on the command's sketch";
   EXPECT_EQ(ObjectCount(), before + 1);  // only p's image is new
-  EXPECT_EQ(sketch->At(sketch->lastObject)->row, 33);
+  EXPECT_EQ(RowOf(*sketch->At(sketch->lastObject)), ConstraintRow::RotateFixed);
   EXPECT_NEAR(Pos(sketch->At(sketch->lastObject)).y, 50.0, 1e-9);
   // One step in the history, and undo takes it all back.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
@@ -149,7 +149,7 @@ TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false);
   SelectOnly({centre, Pt(1, 1)});
   TransformRequest request;
-  request.row = 36;
+  request.row = ToIndex(ConstraintRow::RotateMarkedAngle2);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), true), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -165,7 +165,7 @@ TEST_F(TransformCommandTest, TranslatingTheVectorStartGivesTheVectorEnd) {
   ASSERT_TRUE(IsMarked(*sketch, kSlotVector));
   SelectOnly({start});
   TransformRequest request;
-  request.row = 20;
+  request.row = ToIndex(ConstraintRow::TranslateByVector);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   const int32_t before = ObjectCount();
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
@@ -178,24 +178,25 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   SelectOnly({Pt(10, 10)});
   TransformDialogRecord s = State();
   struct Case {
-    int32_t row, field;
+    ConstraintRow row;
+    int32_t field;
     double value;
     const char16_t* title;
-  } cases[] = {{37, kTdDenominator, 0.0, u"不能缩放"},
-               {37, kTdNumerator, 0.0, u"不能缩放"},
-               {33, kTdRotationAngle, 0.0, u"不能旋转"}};
+  } cases[] = {{ConstraintRow::DilateFixed, kTdDenominator, 0.0, u"不能缩放"},
+               {ConstraintRow::DilateFixed, kTdNumerator, 0.0, u"不能缩放"},
+               {ConstraintRow::RotateFixed, kTdRotationAngle, 0.0, u"不能旋转"}};
   for (const Case& c : cases) {
     TransformDialogRecord t = s;
     t.fields[static_cast<size_t>(c.field)].value.d = c.value;
     const size_t shown = shell.errorBoxes.size();
     TransformRequest request;
-    request.row = c.row;
+    request.row = ToIndex(c.row);
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, false), 0);
     ASSERT_EQ(shell.errorBoxes.size(), shown + 1);
     EXPECT_EQ(shell.errorBoxes.back().caption, c.title);
     // Quietly (the preview): no message, no images.
     request = TransformRequest{};
-    request.row = c.row;
+    request.row = ToIndex(c.row);
     EXPECT_EQ(BuildTransformRequest(*sketch, &request, t, true), 0);
     EXPECT_EQ(shell.errorBoxes.size(), shown + 1);
   }
@@ -203,7 +204,7 @@ TEST_F(TransformCommandTest, ImpossibleAmountsShowTheirMessagesAndMakeNothing) {
   // Only the centre selected: message 124.
   SelectOnly({centre});
   TransformRequest request;
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, s, false), 0);
   EXPECT_EQ(shell.errorBoxes.back().caption, u"只变换中心");
 }
@@ -215,13 +216,13 @@ TEST_F(TransformCommandTest, UndefinedGivenAsksFirst) {
   SelectOnly({Pt(10, 10)});
   shell.messageBoxAnswer = false;
   TransformRequest request;
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   EXPECT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 0);
   ASSERT_EQ(shell.messageBoxes.size(), 1u);
   EXPECT_EQ(shell.messageBoxes[0].caption, u"中心不存在");
   shell.messageBoxAnswer = true;
   request = TransformRequest{};
-  request.row = 33;
+  request.row = ToIndex(ConstraintRow::RotateFixed);
   ASSERT_EQ(BuildTransformRequest(*sketch, &request, State(), false), 1);
   ASSERT_EQ(CreateTransformImages(*sketch, &request), 1);
   EXPECT_FALSE(sketch->At(sketch->lastObject)->defined);  // may appear later
@@ -292,8 +293,8 @@ TEST_F(TransformCommandTest, SecondClickedSegmentBecomesTheDenominator) {
 TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* first = Build(*other, kRowSegment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
-  GObj* second = Build(*other, kRowSegment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
+  GObj* first = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 0), Pt(*other, 10, 0)});
+  GObj* second = Build(*other, ConstraintRow::Segment, {Pt(*other, 0, 5), Pt(*other, 20, 5)});
   TransformDialogRecord* s = CurrentTransformDialogRecord(*other);
   s->fields[kTdKind].value.i = kTransformCommandDilate;
   ASSERT_TRUE(TransformPickAccept(*other, first, nullptr, s));
@@ -316,11 +317,11 @@ TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog)
   ASSERT_EQ(shell.errorBoxes.size(), 1u);
   EXPECT_EQ(shell.errorBoxes[0].caption, u"反射");
   EXPECT_FALSE(IsSelected(text));
-  GObj* mirror = Build(71, {Pt(0, 0), Pt(100, 100)});
+  GObj* mirror = Build(ConstraintRow::Line, {Pt(0, 0), Pt(100, 100)});
   SelectOnly({p});
   TransformCommand(sketch, kTransformCommandReflect);
   GObj* image = sketch->At(sketch->lastObject);
-  EXPECT_EQ(image->row, 41);
+  EXPECT_EQ(RowOf(*image), ConstraintRow::Reflect);
   EXPECT_EQ(ParentAt(*sketch, image, 1), mirror);
   EXPECT_DOUBLE_EQ(Pos(image).x, 10.0);
 }

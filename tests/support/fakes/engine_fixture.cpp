@@ -9,7 +9,7 @@ GObj* EngineFixture::FreePoint(double x, double y) {
   return FreePoint(*sketch, x, y);
 }
 
-GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden,
+GObj* EngineFixture::Make(ConstraintRow row, std::initializer_list<GObj*> parents, int32_t hidden,
                           uint16_t* status) {
   return Make(*sketch, row, parents, hidden, status);
 }
@@ -23,10 +23,10 @@ GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {
   return obj;
 }
 
-GObj* EngineFixture::Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+GObj* EngineFixture::Make(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
                           int32_t hidden, uint16_t* status) {
-  return CreateObjectWithDefaults(in, row, Block(in, parents), hidden, nullptr, 0, true, false,
-                                  status);
+  return CreateObjectWithDefaults(in, ToIndex(row), Block(in, parents), hidden, nullptr, 0, true,
+                                  false, status);
 }
 
 std::vector<GObj*> EngineFixture::ListOrder() {

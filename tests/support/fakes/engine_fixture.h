@@ -58,11 +58,11 @@ class EngineFixture : public ::testing::Test {
   // A linked, defined free point at (x, y).
   GObj* FreePoint(double x = 0, double y = 0);
   // An object of a row on the given parents, linked, created with defaults.
-  GObj* Make(int32_t row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
+  GObj* Make(ConstraintRow row, std::initializer_list<GObj*> parents, int32_t hidden = 0,
              uint16_t* status = nullptr);
   // The same in another sketch.
   static GObj* FreePoint(Sketch& in, double x, double y);
-  static GObj* Make(Sketch& in, int32_t row, std::initializer_list<GObj*> parents,
+  static GObj* Make(Sketch& in, ConstraintRow row, std::initializer_list<GObj*> parents,
                     int32_t hidden = 0, uint16_t* status = nullptr);
   // The objects of the sketch list in order.
   std::vector<GObj*> ListOrder();
