@@ -4,7 +4,6 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/timers.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace {

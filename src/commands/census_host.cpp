@@ -6,7 +6,6 @@
 #include "engine/base/class_labels.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "values/iteration.h"
 #include "values/table.h"

@@ -7,7 +7,6 @@
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
 

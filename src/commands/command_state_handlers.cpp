@@ -5,7 +5,6 @@
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
 #include "engine/services/pointer_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

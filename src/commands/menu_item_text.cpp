@@ -8,7 +8,6 @@
 #include "commands/string_lists.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"

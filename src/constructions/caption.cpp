@@ -6,7 +6,6 @@
 #include "engine/objects/placement.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_hooks.h"
 

@@ -8,7 +8,6 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/tick_progression.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

@@ -7,7 +7,6 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

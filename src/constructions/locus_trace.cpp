@@ -11,7 +11,6 @@
 #include "engine/objects/appearance.h"
 #include "engine/paint/draw_context.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "engine/base/mark_slots.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 

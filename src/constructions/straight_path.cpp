@@ -7,7 +7,6 @@
 #include "constructions/straight.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"

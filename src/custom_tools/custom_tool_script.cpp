@@ -10,7 +10,6 @@
 #include "custom_tools/tool_instantiation.h"
 #include "engine/base/status.h"
 #include "engine/objects/creation_list.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 

@@ -5,7 +5,6 @@
 #include "custom_tools/custom_tool.h"
 #include "custom_tools/tool_build.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"

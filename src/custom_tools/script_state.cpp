@@ -5,7 +5,6 @@
 
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "values/string_template.h"

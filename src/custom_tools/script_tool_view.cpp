@@ -6,7 +6,6 @@
 #include "custom_tools/new_tool_command.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/tool_record.h"

@@ -20,7 +20,6 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"

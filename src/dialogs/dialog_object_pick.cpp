@@ -1,7 +1,6 @@
 #include "dialogs/dialog_object_pick.h"
 
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_pick.h"
 #include "view/view_updates.h"

@@ -17,7 +17,6 @@
 #include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 
 namespace vel {
 namespace {

@@ -14,7 +14,6 @@
 
 #include "dialogs/control_id.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"

@@ -26,7 +26,6 @@
 #include "dialogs/field_exchange.h"
 #include "dialogs/interactive_chain.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "view/cursor_shapes.h"
 #include "view/sketch_view.h"
 #include "view/view_updates.h"

@@ -10,7 +10,6 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 

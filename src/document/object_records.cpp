@@ -20,7 +20,6 @@
 #include "engine/objects/gobj_create.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/services/command_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"

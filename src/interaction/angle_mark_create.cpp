@@ -17,7 +17,6 @@
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"

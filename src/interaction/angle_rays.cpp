@@ -5,7 +5,6 @@
 #include "constructions/polygon.h"
 #include "engine/base/constants.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

@@ -1,7 +1,6 @@
 // A function object heard as sound, sampled through its compiled program.
 // The object is looked up by handle in its sketch at each block, so that a
 // function deleted while it plays is heard as silence.
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/tone_function.h"

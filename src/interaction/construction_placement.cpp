@@ -10,7 +10,6 @@
 #include "engine/services/command_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"

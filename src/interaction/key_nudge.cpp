@@ -2,7 +2,6 @@
 
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"

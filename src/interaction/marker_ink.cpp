@@ -7,7 +7,6 @@
 #include "engine/services/notices.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"
 #include "interaction/pointer_input.h"

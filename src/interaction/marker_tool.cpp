@@ -11,7 +11,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"

@@ -4,7 +4,6 @@
 
 #include "constructions/style_metrics.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

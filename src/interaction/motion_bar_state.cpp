@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/motion_list.h"

@@ -10,6 +10,8 @@
 
 namespace vel {
 
+struct Sketch;
+
 struct GObj;
 
 // Command ids of the bar.

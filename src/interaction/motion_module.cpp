@@ -4,7 +4,6 @@
 #include "engine/services/motion_services.h"
 #include "engine/services/notices.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

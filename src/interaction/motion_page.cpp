@@ -10,7 +10,6 @@
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/path_class.h"

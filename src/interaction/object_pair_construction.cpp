@@ -8,7 +8,6 @@
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/selection.h"

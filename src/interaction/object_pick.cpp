@@ -3,7 +3,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "interaction/hit_testing.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_references.h"

@@ -8,7 +8,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"

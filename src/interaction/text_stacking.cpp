@@ -8,7 +8,6 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/drag_plan.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"

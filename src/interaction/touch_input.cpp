@@ -7,7 +7,6 @@
 
 #include "engine/runtime/touch_contacts.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"

@@ -6,7 +6,6 @@
 #include "engine/paint/paint.h"
 #include "engine/services/editor_services.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/render_context.h"
 

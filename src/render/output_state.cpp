@@ -9,7 +9,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 

@@ -5,7 +5,6 @@
 
 #include "engine/objects/caption_record.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"

@@ -12,7 +12,6 @@
 #include "engine/objects/creation_list.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "render/text_box_frame.h"

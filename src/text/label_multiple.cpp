@@ -7,7 +7,6 @@
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "text/label_placement.h"

@@ -11,7 +11,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/path_class.h"

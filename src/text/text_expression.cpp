@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine/services/document_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"

@@ -6,7 +6,6 @@
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "values/expression_objects.h"

@@ -8,7 +8,6 @@
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/document_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 

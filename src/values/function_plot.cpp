@@ -10,7 +10,6 @@
 #include "engine/geometry/angles.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"

@@ -8,7 +8,6 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/value_object.h"

@@ -10,7 +10,6 @@
 #include "constructions/plot_domain_undo.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/undo_record.h"
 #include "values/locus_evaluation.h"

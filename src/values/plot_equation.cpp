@@ -8,7 +8,6 @@
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "values/expression_token.h"
 
 namespace vel {

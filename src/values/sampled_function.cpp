@@ -8,7 +8,6 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 

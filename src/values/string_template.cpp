@@ -9,7 +9,6 @@
 #include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/sketch/engine_context.h"
 
 namespace vel {
 namespace {

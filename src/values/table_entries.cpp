@@ -4,7 +4,6 @@
 
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
 #include "values/table_grid.h"

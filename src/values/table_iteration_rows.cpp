@@ -3,7 +3,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "values/table.h"
 #include "values/table_entries.h"
 #include "values/table_grid.h"

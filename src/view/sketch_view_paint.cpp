@@ -8,7 +8,6 @@
 #include "constructions/style_metrics.h"
 #include "engine/runtime/clock.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drag_motion.h"
 #include "render/band_replay.h"

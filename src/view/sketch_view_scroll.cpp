@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 #include "view/view_host.h"

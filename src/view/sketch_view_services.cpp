@@ -1,7 +1,6 @@
 #include "view/sketch_view_services.h"
 
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "interaction/pointer_handlers.h"
 #include "render/render_context.h"
 #include "view/overlay_drawing.h"

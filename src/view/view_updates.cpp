@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/output_state.h"
 #include "render/render_context.h"

@@ -12,7 +12,6 @@
 #include "dialogs/button_properties_dialog.h"
 #include "dialogs/control_id.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"

@@ -18,7 +18,6 @@
 #include "dialogs/parameter_dialog.h"
 #include "engine/paint/overlays.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_state.h"

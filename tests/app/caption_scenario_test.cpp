@@ -14,7 +14,6 @@
 #include "constructions/point.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

@@ -29,7 +29,6 @@
 #include "engine/services/document_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drop_tracking.h"
 #include "interaction/pointer_state.h"

@@ -10,7 +10,6 @@
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"

@@ -15,7 +15,6 @@
 #include "constructions/straight.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"

@@ -28,7 +28,6 @@
 #include "document/page.h"
 #include "document/safe_save.h"
 #include "engine/objects/engine_init.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 

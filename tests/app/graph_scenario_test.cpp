@@ -18,7 +18,6 @@
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"

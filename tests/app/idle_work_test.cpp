@@ -14,7 +14,6 @@
 #include "engine/runtime/idle_queue.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel::testing {

@@ -31,7 +31,6 @@
 #include "document/page.h"
 #include "engine/objects/caption_record.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"

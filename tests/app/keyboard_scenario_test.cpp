@@ -7,7 +7,6 @@
 #include "app/documents/document_class.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/key_nudge.h"

@@ -46,7 +46,6 @@
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/strings/messages.h"
 #include "text/text_node.h"
 

@@ -10,7 +10,6 @@
 #include "constructions/locus.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"

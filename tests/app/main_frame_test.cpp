@@ -59,7 +59,6 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "fakes/fake_activities.h"
 #include "interaction/pointer_state.h"
 #include "view/sketch_view.h"

@@ -22,7 +22,6 @@
 #include "constructions/point.h"
 #include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/motion_list.h"

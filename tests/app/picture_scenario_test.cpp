@@ -22,7 +22,6 @@
 #include "commands/menu_builder.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"

@@ -18,7 +18,6 @@
 #include "dialogs/label_multiple_dialog.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"

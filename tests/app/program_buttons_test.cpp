@@ -20,7 +20,6 @@
 #include "engine/paint/paint.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/packed_real.h"

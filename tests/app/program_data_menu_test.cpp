@@ -13,7 +13,6 @@
 #include "dialogs/plot_dialogs.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -68,7 +68,6 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/construction_tools.h"

@@ -14,7 +14,6 @@
 #include "dialogs/control_id.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"

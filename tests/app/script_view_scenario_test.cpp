@@ -23,7 +23,6 @@
 #include "dialogs/tool_name_dialog.h"
 #include "engine/objects/tool_list.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"

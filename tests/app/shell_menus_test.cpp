@@ -31,7 +31,6 @@
 #include "commands/menu_builder.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_menu.h"

@@ -12,7 +12,6 @@
 #include <QImage>
 
 #include "engine/base/sketch_color_set.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "render/colors.h"

@@ -15,7 +15,6 @@
 
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"

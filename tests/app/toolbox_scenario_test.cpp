@@ -29,7 +29,6 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/construction_tools.h"

@@ -26,7 +26,6 @@
 #include "constructions/straight.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"

@@ -12,7 +12,6 @@
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"
 #include "fakes/failing_allocator.h"

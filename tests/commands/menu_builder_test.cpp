@@ -10,7 +10,6 @@
 #include "commands/command_state_handlers.h"
 #include "commands/string_lists.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/code_page.h"
 #include "menu_block_bytes.h"

@@ -15,7 +15,6 @@
 #include "constructions/polygon.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/services/shell_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

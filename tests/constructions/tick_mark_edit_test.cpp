@@ -8,7 +8,6 @@
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -17,7 +17,6 @@
 #include "engine/objects/tool_list.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

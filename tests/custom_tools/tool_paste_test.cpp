@@ -9,7 +9,6 @@
 
 #include "commands/edit/clipboard_selection.h"
 #include "custom_tools/tool_build.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

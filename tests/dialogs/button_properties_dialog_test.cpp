@@ -14,7 +14,6 @@
 #include "construction_fixture.h"
 #include "dialogs/animation_page.h"
 #include "engine/services/dialog_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"

@@ -13,7 +13,6 @@
 #include "document/page.h"
 #include "engine/base/short_rect.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"

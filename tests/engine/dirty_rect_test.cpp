@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"
 
 namespace vel {

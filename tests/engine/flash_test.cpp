@@ -8,7 +8,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 

@@ -5,7 +5,6 @@
 
 #include "engine/base/constants.h"
 #include "engine/geometry/angles.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
 

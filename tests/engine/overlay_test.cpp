@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/paint/overlays.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

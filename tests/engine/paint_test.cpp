@@ -4,6 +4,7 @@
 
 #include "engine/paint/overlays.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "paint_test_support.h"
 

@@ -20,7 +20,6 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/recording_draw_context.h"

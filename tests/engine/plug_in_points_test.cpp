@@ -14,7 +14,6 @@
 #include "engine/services/service_slot.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"

@@ -8,7 +8,6 @@
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/parent_templates.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/base/status.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_menu.h"

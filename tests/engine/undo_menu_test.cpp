@@ -9,7 +9,6 @@
 #include "engine/base/status.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/undo_callback.h"
 #include "engine/sketch/undo_hooks.h"
 #include "engine/sketch/undo_template.h"

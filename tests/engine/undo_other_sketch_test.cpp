@@ -11,7 +11,6 @@
 #include "engine/base/status.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_capture.h"

@@ -10,7 +10,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_hooks.h"

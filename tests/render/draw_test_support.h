@@ -15,7 +15,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "placed_point.h"

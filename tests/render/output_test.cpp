@@ -5,7 +5,6 @@
 
 #include "constructions/style_metrics.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/output_pages.h"
 #include "render/output_state.h"

@@ -11,7 +11,6 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel::fakes {

@@ -11,7 +11,6 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

@@ -15,7 +15,6 @@
 #include "engine/services/dialog_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "fakes/scoped_service.h"
 #include "text/labels.h"

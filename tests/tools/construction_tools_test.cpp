@@ -20,7 +20,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/tool_script_services.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_timed.h"
 #include "fakes/scoped_service.h"

@@ -6,7 +6,6 @@
 #include "derivative_test_support.h"
 #include "engine/base/constants.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
 #include "engine/strings/message_table.h"

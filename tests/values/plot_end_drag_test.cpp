@@ -6,7 +6,6 @@
 
 #include <cmath>
 
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
 #include "locus_test_support.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "constructions/circle.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "value_test_support.h"

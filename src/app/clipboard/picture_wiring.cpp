@@ -8,7 +8,6 @@
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

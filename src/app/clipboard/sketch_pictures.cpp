@@ -5,7 +5,6 @@
 
 #include "engine/paint/paint.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"
 #include "render/output_pages.h"

@@ -8,7 +8,6 @@
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
 #include "constructions/picture_replace.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drop_tracking.h"
 #include "view/sketch_view.h"

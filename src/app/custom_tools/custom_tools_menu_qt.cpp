@@ -22,7 +22,6 @@
 #include "custom_tools/tool_folder.h"
 #include "document/engine_document.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"

@@ -14,7 +14,6 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "render/colors.h"

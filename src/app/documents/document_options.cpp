@@ -14,7 +14,6 @@
 #include "custom_tools/tool_stepping.h"
 #include "document/engine_document.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {

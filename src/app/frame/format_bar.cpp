@@ -12,7 +12,6 @@
 #include "app/frame/text_color_command.h"
 #include "commands/command_host.h"
 #include "engine/base/text_style.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"

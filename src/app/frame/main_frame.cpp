@@ -58,7 +58,6 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/toolbox_tree.h"

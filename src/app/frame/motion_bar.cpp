@@ -19,7 +19,6 @@
 #include "dialogs/smart_edit.h"
 #include "document/preferences.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -6,7 +6,6 @@
 #include "commands/command_host.h"
 #include "engine/base/text_style.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "text/in_place_edit.h"

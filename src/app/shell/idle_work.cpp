@@ -14,7 +14,6 @@
 #include "engine/runtime/idle_queue.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "view/timer_pump.h"
 #include "view/view_updates.h"

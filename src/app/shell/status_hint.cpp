@@ -6,7 +6,6 @@
 #include "engine/runtime/timers.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"

@@ -5,7 +5,6 @@
 #include "custom_tools/new_tool_command.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "interaction/toolbox_tree.h"

@@ -4,7 +4,6 @@
 #include "dialogs/calculator_dialog.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_handlers.h"

@@ -2,7 +2,6 @@
 
 #include "document/preferences.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/marker_ink.h"
 #include "view/ink_layer.h"

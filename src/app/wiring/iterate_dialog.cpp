@@ -19,7 +19,6 @@
 #include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 

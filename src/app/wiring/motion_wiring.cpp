@@ -6,7 +6,6 @@
 #include "commands/command_table.h"
 #include "document/preferences.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"

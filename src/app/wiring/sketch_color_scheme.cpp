@@ -1,6 +1,5 @@
 #include "app/wiring/sketch_color_scheme.h"
 
-#include "engine/sketch/engine_context.h"
 #include "render/colors.h"
 #include "text/text_colors.h"
 #include "view/sketch_view.h"

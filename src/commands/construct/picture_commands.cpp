@@ -6,7 +6,6 @@
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/paint/flash.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"

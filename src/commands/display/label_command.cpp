@@ -14,7 +14,6 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"

@@ -3,7 +3,6 @@
 #include "commands/command_rows.h"
 #include "commands/state_program.h"
 #include "constructions/tick_mark.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

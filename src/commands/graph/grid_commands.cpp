@@ -8,7 +8,6 @@
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"

@@ -10,7 +10,6 @@
 #include "engine/services/dialog_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_callback.h"

@@ -7,7 +7,6 @@
 #include "constructions/mark_slot_ops.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -21,7 +21,6 @@
 #include "engine/base/string_list_ids.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_record.h"

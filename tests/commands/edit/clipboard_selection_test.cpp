@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

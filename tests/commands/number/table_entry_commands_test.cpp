@@ -8,7 +8,6 @@
 #include "commands/number/table_commands.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"

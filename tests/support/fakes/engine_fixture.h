@@ -12,7 +12,6 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/fake_services.h"
