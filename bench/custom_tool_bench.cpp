@@ -9,15 +9,16 @@
 #include "commands/custom_tool.h"
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/tool_record.h"
+#include "engine/recompute/recompute.h"
 #include "generated_sketch.h"
 #include "text/labels.h"
 
@@ -28,8 +29,8 @@ using namespace vel;
 GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   obj->defined = 1;

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "values/derivative.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"
@@ -82,8 +82,8 @@ struct World {
 
 GObj* NewObject(Sketch& sketch) {
   ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  return GObj::Alloc(sketch, kClassPoint, spec);
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  return GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
 }
 
 Expression Parse(Sketch& sketch, const std::vector<uint16_t>& tokens, HeapHandle parents,

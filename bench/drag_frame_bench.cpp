@@ -40,13 +40,14 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/document_services.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/document_services.h"
 #include "interaction/drag_motion.h"
 #include "render/class_drawing.h"
 #include "view/sketch_view.h"
@@ -79,8 +80,8 @@ GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
-  spec.classIndex = vel::kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
+  spec.genus = vel::ToIndex(vel::Genus::Point);
   spec.lineWidth = prefs.defaultLineWidth;
   spec.lineStyle = prefs.defaultLineStyle;
   spec.pointStyle = prefs.defaultPointStyle;

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"
@@ -113,8 +113,8 @@ struct BenchWorld {
     sketch = CreateSketch(nullptr);
     for (int i = 0; i < 3; ++i) {
       ObjectSpec spec;
-      spec.classIndex = kClassPoint;
-      GObj* obj = GObj::Alloc(*sketch, kClassPoint, spec);
+      spec.classIndex = ToIndex(ObjectClass::Point);
+      GObj* obj = GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(obj->self));
       if (i == 2) objects.function = obj;
     }

@@ -11,13 +11,13 @@
 
 #include "bench_modules.h"
 #include "constructions/install.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/expression_program.h"
@@ -42,7 +42,7 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee
   spec.kind = kExprYOfX;
   ObjectSpec objectSpec;
   objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
-  objectSpec.classIndex = kClassCalculation;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   HeapHandle parents = 0;
   if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));
   GObj* f = CreateConstrainedObject(sketch, objectSpec, &spec, parents, 0, nullptr, true, false,

@@ -9,18 +9,19 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel::bench {
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* p =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   AsPoint(p)->x = x;

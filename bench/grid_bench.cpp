@@ -17,15 +17,16 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/paint.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "render/axis_drawing.h"
 #include "render/class_drawing.h"
 #include "render/device_context.h"
@@ -62,8 +63,8 @@ vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parent
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
-  spec.classIndex = vel::kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
+  spec.genus = vel::ToIndex(vel::Genus::Point);
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
   GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                          true);

@@ -8,10 +8,11 @@
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/stream.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
 
 namespace vel::bench {
 
@@ -20,8 +21,8 @@ inline constexpr int32_t kLargeDocumentObjects = 100000;
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
   spec.row = kRowFree;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;

@@ -14,13 +14,13 @@
 #include "constructions/locus_setup.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/recompute/recompute.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "generated_sketch.h"
 #include "minimal_text_services.h"
 #include "values/calculation.h"
@@ -69,8 +69,8 @@ GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind
   spec.kind = kind;
   ObjectSpec objectSpec;
   objectSpec.row = 85;
-  objectSpec.classIndex = kClassCalculation;
-  objectSpec.genus = kGenusScalarValue;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+  objectSpec.genus = ToIndex(Genus::ScalarValue);
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);

@@ -15,14 +15,15 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/paint.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "render/class_drawing.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
@@ -52,8 +53,8 @@ class DefaultPreferences : public vel::DocumentServices {
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   vel::ObjectSpec spec;
   spec.row = vel::kRowFree;
-  spec.classIndex = vel::kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
+  spec.genus = vel::ToIndex(vel::Genus::Point);
   spec.lineWidth = vel::DocumentSvc().Preferences().defaultLineWidth;
   spec.lineStyle = vel::DocumentSvc().Preferences().defaultLineStyle;
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;

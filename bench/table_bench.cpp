@@ -8,12 +8,12 @@
 #include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "values/install.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -42,8 +42,8 @@ class CellText : public TextNodeServices {
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;

@@ -13,8 +13,10 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
 #include "generated_sketch.h"
 #include "values/install.h"
 #include "values/worker_pool.h"
@@ -64,8 +66,8 @@ void BM_TransformedPicture(benchmark::State& state) {
   PictureStore::Create();
   PictureInitData init{400, 300, 400, 300};
   ObjectSpec spec;
-  spec.classIndex = kClassPicture;
-  spec.genus = kGenusPicture;
+  spec.classIndex = ToIndex(ObjectClass::Picture);
+  spec.genus = ToIndex(Genus::Picture);
   GObj* obj =
       CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   Picture* picture = AsPicture(obj);

@@ -8,14 +8,14 @@
 #include "bench_modules.h"
 #include "constructions/install.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
 #include "minimal_text_services.h"
 #include "values/calculation.h"
 #include "values/install.h"
@@ -34,8 +34,8 @@ HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
   ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
@@ -50,7 +50,7 @@ GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   ObjectSpec objectSpec;
   objectSpec.row = kRowCalculation;
-  objectSpec.classIndex = kClassCalculation;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
                                  true, false, nullptr, false);
 }

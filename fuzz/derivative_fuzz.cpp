@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "values/derivative.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
@@ -107,8 +107,8 @@ World& TheWorld() {
     GObj* made[3] = {};
     for (GObj*& obj : made) {
       ObjectSpec spec;
-      spec.classIndex = kClassPoint;
-      obj = GObj::Alloc(sketch, kClassPoint, spec);
+      spec.classIndex = ToIndex(ObjectClass::Point);
+      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     w->objects.function = made[1];

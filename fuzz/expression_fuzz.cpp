@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
 #include "values/expression_parser.h"
@@ -102,8 +102,8 @@ World& TheWorld() {
     GObj* made[3] = {};
     for (GObj*& obj : made) {
       ObjectSpec spec;
-      spec.classIndex = kClassPoint;
-      obj = GObj::Alloc(sketch, kClassPoint, spec);
+      spec.classIndex = ToIndex(ObjectClass::Point);
+      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     // Parent 1 is the function f(x) = x^2 + parent 0 (its own list: parent 0).

@@ -3,10 +3,10 @@
 #include "commands/calculator_commands.h"
 #include "dialogs/calculator_dialog.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/pointer_handlers.h"
 #include "interaction/pointer_tools.h"
 #include "text/labels.h"
@@ -49,7 +49,7 @@ std::u16string PeekLabel(const Sketch& sketch, int32_t labelClass) {
 class CalculationDoubleClick final : public ObjectDoubleClickHandler {
  public:
   bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t tool, int32_t /*flags*/) override {
-    if (tool == kToolPoint || obj == nullptr || obj->classIndex != kClassCalculation ||
+    if (tool == kToolPoint || obj == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
         IsParameterObject(obj)) {
       return false;
     }

@@ -25,16 +25,16 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/preferences.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/extent.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/document_services.h"
+#include "engine/strings/messages.h"
 #include "text/in_place_edit.h"
 #include "text/text_editor_clipboard.h"
 #include "values/table.h"
@@ -52,8 +52,6 @@ constexpr int32_t kActionSelectAll = 23;
 constexpr int32_t kActionSetLineOrPointStyle = 39;
 constexpr int32_t kAlternateStyleArgument = 0x100;
 constexpr int32_t kRefreshStyles = 7;
-constexpr int32_t kGenusLines = 12;
-constexpr int32_t kGenusAxes = 33;
 constexpr int32_t kRefreshPasteText = 5;
 // The copied objects' picture reaches this far around them.
 constexpr int32_t kCopyMargin = 10;
@@ -93,7 +91,7 @@ GObj* SingleSelected(const Sketch& sketch) {
 
 // A genus counts as a drawing's when it is simple and leads to genus 63.
 bool IsDrawingGenus(int32_t genus) {
-  return genus < kFirstCompoundGenus && GenusIsA(genus, kGenusDrawing) != 0;
+  return genus < kFirstCompoundGenus && GenusIsA(genus, Genus::Drawing) != 0;
 }
 
 }  // namespace
@@ -206,7 +204,7 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
     if (cls == nullptr || cls->HitTest == nullptr) continue;
     const int32_t own = GObj::GetEffectiveGenus(*sketch, obj);
     if (GenusIsA(own, genus) == 0) continue;
-    if (genus == kGenusLines && GenusIsA(own, kGenusAxes) != 0) continue;
+    if (genus == ToIndex(Genus::Line) && GenusIsA(own, Genus::Axis) != 0) continue;
     SelectObject(*sketch, obj);
   }
 }
@@ -302,7 +300,8 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
     field = value;
     DocumentSvc().MarkSketchModified(sketch);
     // A class whose geometry follows its style is computed again.
-    if ((cls->classFlags & 0x02) != 0) GObj::RecomputeAndInvalidate(*sketch, obj);
+    if ((cls->classFlags & kClassGeometryFollowsStyle) != 0)
+      GObj::RecomputeAndInvalidate(*sketch, obj);
     InvalidateObject(*sketch, obj);
   }
   if ((argument & kAlternateStyleArgument) == 0) {

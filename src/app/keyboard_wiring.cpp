@@ -12,11 +12,12 @@
 #include "commands/table_commands.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/table_object.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/sketch_keyboard.h"
 #include "text/in_place_edit.h"
@@ -119,7 +120,7 @@ class AppKeyboardHost final : public KeyboardHost {
   }
   bool CanSelectCustomTool() override { return CurrentCustomToolRef().list != nullptr; }
   bool ChangeTableEntries(Sketch& sketch, GObj* table, int32_t delta) override {
-    if (table == nullptr || table->classIndex != kClassTable) return false;
+    if (table == nullptr || ClassOf(table) != ObjectClass::Table) return false;
     if (delta > 0) return AddTableEntry(sketch, AsTable(table));
     return RemoveTableEntries(sketch, AsTable(table), -delta) > 0;
   }

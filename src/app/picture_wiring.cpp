@@ -7,9 +7,10 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 
@@ -18,7 +19,7 @@ GObj* SelectedDrawing(Sketch* sketch) {
   GObj* object = nullptr;
   GObj* source = nullptr;
   if (!FindSelectedPicture(*sketch, &object, &source)) return nullptr;
-  return source->genus == kGenusDrawing ? source : nullptr;
+  return GenusOf(source) == Genus::Drawing ? source : nullptr;
 }
 
 bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef) {

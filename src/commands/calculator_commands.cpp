@@ -10,25 +10,25 @@
 #include "commands/string_lists.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -42,8 +42,6 @@ constexpr int32_t kActionCalculator = 40;
 constexpr int32_t kActionPlotFunctions = 50;
 constexpr int32_t kActionNewParameter = 60;
 
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusDataFunction = 60;
 constexpr int32_t kRowFunctionDefinition = 85;
 constexpr int32_t kRowFunctionPlot = 86;
 constexpr int32_t kFunctionLabelClass = 11;
@@ -64,7 +62,7 @@ bool g_refusedRadians = false;
 
 // Functions made before their genus was set still read as functions.
 bool IsFunctionGenus(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunction) != 0 || IsFunctionObject(obj);
+  return GenusIsA(obj->genus, Genus::Function) != 0 || IsFunctionObject(obj);
 }
 
 std::u16string Proposed(const Sketch& sketch, int32_t labelClass) {
@@ -165,8 +163,8 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const ConstraintDesc* desc = GetConstraint(row);
     ObjectSpec spec;
     spec.row = c->parents == 0 ? kRowFree : row;
-    spec.classIndex = kClassCalculation;
-    spec.genus = desc != nullptr ? desc->genus : kGenusScalarValue;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
+    spec.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
     const HeapHandle parents = c->parents;
     c->parents = 0;
     uint16_t status = 0;
@@ -241,7 +239,7 @@ bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string*
   *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
-  if (EditParameterDialog(sketch, &result, nullptr, kGenusParameter, proposed->c_str(),
+  if (EditParameterDialog(sketch, &result, nullptr, ToIndex(Genus::Parameter), proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
       !ValueDisplaySpec::Init(&sketch, kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
@@ -279,7 +277,7 @@ int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   creation.sketch = &sketch;
   creation.spec = &spec;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
-                                &creation, UndoTextCode(kGenusParameter, false));
+                                &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
   CalculationSpec::Release(&spec);
   if (obj == nullptr) {
     saved.Restore();
@@ -331,7 +329,7 @@ HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj
       o->generation = stamp;
       continue;
     }
-    if (GenusIsA(o->genus, kGenusValue) != 0 || GenusIsA(o->genus, kGenusFunction) != 0) {
+    if (GenusIsA(o->genus, Genus::Value) != 0 || GenusIsA(o->genus, Genus::Function) != 0) {
       SetMark(sketch, kCandidateMark, o, nullptr, false);
       o->objectFlags |= kCalcCandidateFlag;
       if (o->hidden == kShown && visible != nullptr) *visible = true;
@@ -495,7 +493,7 @@ void PlotSelectedFunctions(Sketch& sketch) {
   request.trigY = 1;
   bool any = false;
   for (GObj* o : SelectedObjects(sketch)) {
-    if (!IsFunctionGenus(o) || o->classIndex != kClassCalculation) continue;
+    if (!IsFunctionGenus(o) || ClassOf(o) != ObjectClass::Calculation) continue;
     any = true;
     const Calculation* c = AsCalculation(o);
     int32_t type = 1;
@@ -526,12 +524,12 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   if ((flags & kCalcEdit) != 0) {
     const std::vector<GObj*> selected = SelectedObjects(sketch);
     edited = selected.empty() ? nullptr : selected.front();
-    if (edited == nullptr || edited->classIndex != kClassCalculation) return 0;
-    if (GenusIsA(edited->genus, kGenusDerivativeBase) != 0) {
+    if (edited == nullptr || ClassOf(edited) != ObjectClass::Calculation) return 0;
+    if (GenusIsA(edited->genus, Genus::DerivedFunction) != 0) {
       ShowEngineMessage(kMessageDerivedFunction, 0);
       return 0;
     }
-    if (GenusIsA(edited->genus, kGenusDataFunction) != 0) {
+    if (GenusIsA(edited->genus, Genus::DataFunction) != 0) {
       ShowEngineMessage(kMessageDataFunction, 0);
       return 0;
     }
@@ -681,7 +679,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   if (kind != kExprCalculation) creation.name = name;
   parents = 0;
   const int32_t count = creation.made + 1 + (system != nullptr ? 1 : 0);
-  const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
+  const int32_t genus =
+      kind == kExprCalculation ? ToIndex(Genus::ScalarValue) : ToIndex(Genus::Function);
   GObj* last = CreateObjectBatch(sketch, true, false, count, &CreateCalculatorObject,
                                  &CreationRollback, &creation, UndoTextCode(genus, false));
   sketch.heap.Free(&creation.parents);

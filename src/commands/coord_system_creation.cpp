@@ -10,30 +10,26 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCircle = 22;
-constexpr int32_t kGenusOriginPoint = 36;
 
 // New systems' appearance.
 constexpr int32_t kSystemLineStyle = 2;
@@ -68,11 +64,12 @@ struct CreationRecord {
 };
 
 bool IsPoint(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusPoint) != 0;
+  return GenusIsA(obj->genus, Genus::Point) != 0;
 }
 
 bool IsLength(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusSegment) != 0 || GenusIsA(obj->genus, kGenusDistanceValue) != 0;
+  return GenusIsA(obj->genus, Genus::Segment) != 0 ||
+         GenusIsA(obj->genus, Genus::DistanceValue) != 0;
 }
 
 HeapHandle ParentBlock(Sketch& sketch, std::initializer_list<GObj*> parents) {
@@ -130,7 +127,7 @@ GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(sketch, origin, 1, nullptr, false, centre.x, centre.y);
-  origin->genus = kGenusOriginPoint;
+  origin->genus = ToIndex(Genus::OriginPoint);
   *flags = kCreatedForList;
   return origin;
 }
@@ -209,7 +206,7 @@ bool TakeGivens(const Sketch& sketch, int32_t selectionForm, CreationRecord* r) 
     }
   }
   if ((selectionForm & kSelectionUnitCircle) != 0) {
-    if (first == nullptr || GenusIsA(first->genus, kGenusCircle) == 0) return false;
+    if (first == nullptr || GenusIsA(first->genus, Genus::Circle) == 0) return false;
     r->circle = first;
     r->unitObjects = false;
     return true;
@@ -327,8 +324,8 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
     FitUnits(sketch, xExtent, yExtent, &r);
   }
   if (!TakeGivens(sketch, selectionForm, &r)) return nullptr;
-  const int32_t undoText =
-      withUndo ? UndoTextCode(kGenusCoordSystem, false) : static_cast<int32_t>(kNoUndoText);
+  const int32_t undoText = withUndo ? UndoTextCode(ToIndex(Genus::CoordSystem), false)
+                                    : static_cast<int32_t>(kNoUndoText);
   GObj* result = CreateObjectBatch(sketch, selectAfter, false, StepsToMake(r), &CreationStep,
                                    &CreationRollback, &r, undoText);
   if (!IsCoordSystem(result)) return nullptr;

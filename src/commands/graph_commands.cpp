@@ -9,22 +9,22 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/derivative.h"
 
 namespace vel {
@@ -52,7 +52,6 @@ constexpr int32_t kMessageHaveVisibleSystem = 129;
 constexpr int32_t kMessageHaveHiddenSystem = 130;
 constexpr int32_t kMessageNoFunctions = 155;
 
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kShowHideCommandClass = 12;
 
 double g_domainLow = 0.0;
@@ -64,7 +63,7 @@ GObj* MarkedSystem(const Sketch& sketch) {
 }
 
 bool IsFunction(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunction) != 0;
+  return GenusIsA(obj->genus, Genus::Function) != 0;
 }
 
 bool SketchHasShownFunction(const Sketch* sketch) {
@@ -76,7 +75,7 @@ bool SketchHasShownFunction(const Sketch* sketch) {
 
 // A curve's record, when the locus class made it.
 Locus* CurveRecord(GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || obj->allocatedSize < sizeof(Locus)) {
     return nullptr;
   }
   return AsLocus(obj);

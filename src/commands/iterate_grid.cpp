@@ -7,13 +7,13 @@
 #include "commands/string_lists.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/random_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/walkers.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/random_state.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
 
@@ -26,17 +26,17 @@ constexpr int32_t kMessageNoPoints = 146;
 constexpr int32_t kMessageMixed = 147;
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 bool IsValue(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusValue);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Value);
 }
 
 // Free points, points on paths and parameters can be pre-images.
 bool ValidPreImage(const GObj* obj) {
   if (obj->row != kRowFree && obj->row != kRowPointOnPath) return false;
-  return IsPoint(obj) || (obj->classIndex == kClassCalculation && IsParameterObject(obj));
+  return IsPoint(obj) || (ClassOf(obj) == ObjectClass::Calculation && IsParameterObject(obj));
 }
 
 int32_t StampDescendant(GObj* obj, void* data) {

@@ -6,19 +6,19 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/locus_setup.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/notices.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/notices.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -74,7 +74,7 @@ TimerTask& Timer() {
 }
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 int32_t ShapeKindOf(const GObj* obj) {
@@ -129,7 +129,7 @@ void Classify(StateRecord& s) {
       if (small && obj->row == kRowPointOnPath) {
         if (const GObj* path = ParentAt(*s.sketch, obj, 0)) s.paths.push_back(path->self);
       }
-    } else if (small && obj->classIndex == kClassCalculation) {
+    } else if (small && ClassOf(obj) == ObjectClass::Calculation) {
       s.drivers.push_back(obj->self);
     } else if (!small && PathRowOf(obj->genus) != kNoPathRow) {
       s.paths.push_back(obj->self);

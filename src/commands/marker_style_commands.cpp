@@ -3,9 +3,9 @@
 #include "commands/command_rows.h"
 #include "commands/state_program.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -33,7 +33,7 @@ SelectedMarks Survey(const Sketch& sketch) {
   SelectedMarks marks;
   for (const GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
        obj = sketch.At(obj->nextSelected)) {
-    if (!GenusIsA(obj->genus, kGenusTickMark) || !HasTickMarkLayout(obj)) continue;
+    if (!GenusIsA(obj->genus, Genus::TickMark) || !HasTickMarkLayout(obj)) continue;
     const TickMarkSpec& data = AsTickMark(obj)->data;
     marks.any = true;
     marks.shape = Common(marks.shape, data.style);

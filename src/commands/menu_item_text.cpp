@@ -7,11 +7,11 @@
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_menu.h"
 #include "engine/undo/undo_template.h"
 
@@ -150,7 +150,9 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
     case 8: {
       GenusField one;
       GenusField others;
-      ClassAndOthers(selection, kind == 7 ? kClassPoint : kClassPicture, &one, &others);
+      ClassAndOthers(selection,
+                     kind == 7 ? ToIndex(ObjectClass::Point) : ToIndex(ObjectClass::Picture), &one,
+                     &others);
       return Fill(templateText, {one, others});
     }
     case 9:

@@ -6,14 +6,14 @@
 #include "commands/command_rows.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/mark_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -77,7 +77,7 @@ bool TwoDistinctPoints(const std::vector<GObj*>& selection) {
   if (selection.size() != 2) return false;
   const GObj* a = selection[0];
   const GObj* b = selection[1];
-  if (a->classIndex != kClassPoint || b->classIndex != kClassPoint) return false;
+  if (ClassOf(a) != ObjectClass::Point || ClassOf(b) != ObjectClass::Point) return false;
   const Point* pa = AsPoint(a);
   const Point* pb = AsPoint(b);
   return pa->x != pb->x || pa->y != pb->y;
@@ -93,13 +93,15 @@ bool MarkedSystemPolar(const Sketch* sketch) {
 }  // namespace
 
 bool IsFreePointObject(const GObj* obj) {
-  return obj->classIndex == kClassPoint && (obj->row == kRowFree || obj->row == kRowPointOnPath);
+  return ClassOf(obj) == ObjectClass::Point &&
+         (obj->row == kRowFree || obj->row == kRowPointOnPath);
 }
 
 bool IsFreeParameterObject(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree &&
-         (GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
-          GenusIsA(obj->genus, kGenusAngleParameter));
+  return ClassOf(obj) == ObjectClass::Calculation && obj->row == kRowFree &&
+         (GenusIsA(obj->genus, Genus::Parameter) ||
+          GenusIsA(obj->genus, Genus::DistanceParameter) ||
+          GenusIsA(obj->genus, Genus::AngleParameter));
 }
 
 int32_t SelectionCensus::SetSlotCount(int32_t group) const {
@@ -178,14 +180,14 @@ void UpdateSelectionSummary(Sketch* sketch) {
     const int32_t motion = host.MotionState(*sketch, obj);
     if (motion >= 2) c.SetFlag(kFlagSomeInMotion, true);
     if (motion < 3) allDriven = false;
-    if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
+    if (GenusIsA(genus, Genus::Value) && !ValueFinite(obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
     if (obj->row == kRowDynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||
         host.ClassTakesLabels(*sketch, obj) ||
-        (obj->classIndex == kClassLocus && host.SamplingMode(obj) == 1);
+        (ClassOf(obj) == ObjectClass::Locus && host.SamplingMode(obj) == 1);
     if (!takesLabel) allTakeLabels = false;
     const bool labelable = host.CanCarryLabel(*sketch, obj);
     const bool shown = labelable && host.LabelShown(obj);
@@ -209,7 +211,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
 
     if (ParentCount(*sketch, obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
     if (HasChildren(*sketch, obj)) c.SetFlag(kFlagSomeHaveChildren, true);
-    if (obj->classIndex == kClassLocus) c.SetFlag(kFlagSomeSampled, true);
+    if (ClassOf(obj) == ObjectClass::Locus) c.SetFlag(kFlagSomeSampled, true);
     if (GObj::IsGeometricOrParameter(*sketch, obj)) {
       ++c.geometricCount;
       c.geometricGenus = c.geometricCount == 1 ? genus : CommonGenus(c.geometricGenus, genus);
@@ -237,7 +239,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   c.SetFlag(kFlagMotionsRunning, host.MotionsRunning(*sketch));
   c.SetFlag(kFlagMotionsPaused, host.MotionsPaused(*sketch));
   c.SetFlag(kFlagOneCalculation,
-            selection.size() == 1 && selection[0]->classIndex == kClassCalculation);
+            selection.size() == 1 && ClassOf(selection[0]) == ObjectClass::Calculation);
   const int32_t movable = c.N(3) + c.N(6) + c.N(62);
   c.SetFlag(kFlagTransformable, c.N(1) == movable + c.N(17) + c.N(73) && movable > 0);
   c.SetFlag(kFlagCustomTransformable, c.N(1) > 0 && c.N(1) == c.N(3) + c.N(5) + c.N(62));

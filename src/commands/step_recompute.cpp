@@ -1,20 +1,20 @@
 #include "commands/step_recompute.h"
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
 
 bool ReadsIterationData(const GObj* obj) {
-  return obj->classIndex == kClassIteratedImage || obj->row == kRowIterationTable;
+  return ClassOf(obj) == ObjectClass::IteratedImage || obj->row == kRowIterationTable;
 }
 
 // The parent whose data the images and tables of an iteration read.
 GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
-  if (obj->classIndex == kClassIteratedImage) return ParentAt(sketch, obj, 1);
+  if (ClassOf(obj) == ObjectClass::IteratedImage) return ParentAt(sketch, obj, 1);
   if (obj->row == kRowIterationTable) return ParentAt(sketch, obj, 0);
   return nullptr;
 }
@@ -22,7 +22,7 @@ GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
 }  // namespace
 
 void RecomputeSteppedObject(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex == kClassIterationRule) return;
+  if (obj == nullptr || ClassOf(obj) == ObjectClass::IterationRule) return;
   GObj* carrier = DataCarrier(sketch, obj);
   if (carrier == nullptr) {
     GObj::RecomputeAndInvalidate(sketch, obj);

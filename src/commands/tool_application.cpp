@@ -8,14 +8,14 @@
 #include "commands/tool_instantiation.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_record.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 #include "text/labels.h"
 #include "text/missing_givens.h"
@@ -194,7 +194,7 @@ int32_t AutoMatchGivens(Sketch& target, ToolInstantiation* record, int32_t* miss
     const int32_t step = obj->givenIndex;
     if (step < 0 || step >= static_cast<int32_t>(record->mapping.size())) continue;
     if (record->mapping[static_cast<size_t>(step)].object != kNoObject) continue;
-    if (GenusIsA(given.genus, kGenusCoordSystem)) {
+    if (GenusIsA(given.genus, Genus::CoordSystem)) {
       coordSystems.push_back(j);
       continue;
     }

@@ -8,19 +8,19 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "constructions/tick_mark.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/objects/parent_templates.h"
 #include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/parent_templates.h"
+#include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/label_services.h"
 #include "text/labels.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -40,7 +40,6 @@ constexpr int32_t kRowTickMarkOnSegment = 120;
 constexpr int32_t kRowHyperlinkText = 87;
 constexpr int32_t kRowPeggedText = 104;
 constexpr int32_t kFirstUnlaidTextCategory = 6;
-constexpr int32_t kGenusCoordRange = 21;
 constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 constexpr size_t kFormulaRoom = 255;
@@ -249,14 +248,14 @@ int32_t GivenStepOf(const ToolInstantiation& record, int32_t j) {
 void ShowNewLabels(Sketch& target, GObj* obj, const TemplateCopy& copy) {
   LabelServices& labels = LabelSvc();
   const bool shown = labels.IsLabelShown(&target, obj);
-  if (obj->classIndex == kClassPoint && !shown && obj->hidden == 0 &&
+  if (ClassOf(obj) == ObjectClass::Point && !shown && obj->hidden == 0 &&
       LabelDefaultsOf(&target).autoLabelPoints != 0) {
     labels.ShowLabel(&target, obj, true, nullptr, false);
   } else if (copy.labelShown && !shown) {
     labels.ShowLabel(&target, obj, true, nullptr, false);
   } else if (LabelDefaultsOf(&target).autoLabelMeasured != 0 && obj->hidden == 0) {
-    const bool value = GenusIsA(obj->genus, kGenusValue) != 0;
-    if (GenusIsA(obj->genus, kGenusCoordRange) ||
+    const bool value = GenusIsA(obj->genus, Genus::Value) != 0;
+    if (GenusIsA(obj->genus, Genus::AnalyticText) ||
         (value && IsValueObject(obj) && AsValueObject(obj)->displayMode == kDisplayDescription)) {
       labels.ShowParentLabels(&target, obj);
     }
@@ -316,7 +315,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // shows the step long before the pending derivatives are regenerated.
   // The approximate form needs only the function as its parent.
   if (row == kRowDerivative && mode != kToolModeCopy && mode != kToolModePaste &&
-      copy.init.filled && copy.spec.classIndex == kClassCalculation && !parentRefs.empty()) {
+      copy.init.filled && ClassOf(copy.spec) == ObjectClass::Calculation && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
@@ -403,7 +402,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
       copy.labelText[0] == u'=') {
     std::u16string formula = copy.labelText.substr(1, kFormulaRoom);
     SetLabelByUser(&target, obj, ExpandGivenReferences(target, formula, *record), false);
-    if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
+    if (GenusIsA(obj->genus, Genus::Value) && IsValueObject(obj)) {
       ValueObject::SetDisplayMode(target, obj, kDisplayValueOnly);
     }
   }
@@ -526,27 +525,29 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   if (g->label.level >= kLabelNamedLevel && g->label.text != nullptr) {
     labelText.assign(g->label.text, std::min<size_t>(g->label.textLength, 256));
   }
-  if (classIndex == kClassCalculation) valueKind = AsCalculation(g)->source.kind;
-  const bool value = classIndex == kClassMeasurement || classIndex == kClassCalculation;
+  if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
+  const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
+                     classIndex == ToIndex(ObjectClass::Calculation);
   ObjectSpec spec = static_cast<const ObjectSpec&>(*g);
   spec.row = kRowFree;
   if (record->hiddenOverride >= 0) spec.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {
-    spec.classIndex = kClassCalculation;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = genus;
     CalculationSpec calc;
-    if (CalculationSpec::InitEmptyExpression(&target,
-                                             value && classIndex == kClassCalculation
-                                                 ? valueKind
-                                                 : static_cast<int32_t>(kExprCalculation),
-                                             &calc) == 0) {
+    if (CalculationSpec::InitEmptyExpression(
+            &target,
+            value && classIndex == ToIndex(ObjectClass::Calculation)
+                ? valueKind
+                : static_cast<int32_t>(kExprCalculation),
+            &calc) == 0) {
       return 100;
     }
     obj = CreateConstrainedObject(target, spec, &calc, 0, 0, nullptr, true, false, nullptr, false);
   } else {
-    spec.classIndex = kClassPoint;
-    spec.genus = kGenusPoint;
+    spec.classIndex = ToIndex(ObjectClass::Point);
+    spec.genus = ToIndex(Genus::Point);
     obj =
         CreateConstrainedObject(target, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   }

@@ -11,21 +11,21 @@
 #include "commands/tool_instantiation.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/objects/gobj.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
-#include "engine/services/shell_services.h"
-#include "engine/services/view_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/shell_services.h"
+#include "engine/services/view_services.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -100,9 +100,7 @@ void RepaintPending(Sketch* sketch) {
 // (motions, traces) and the views catch up.
 void RefreshBetweenSteps(Sketch& target) {
   RefreshRows();
-  {
-    RunTimersAdaptive();
-  }
+  { RunTimersAdaptive(); }
   ViewSvc().RequestViewUpdate(&target, 0);
 }
 
@@ -220,7 +218,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   if (obj->defined && !(all && stepCount >= kManySteps)) {
     SelectObject(target, obj);
-  } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
+  } else if (!all && !s.notExistWarned && ClassOf(obj) != ObjectClass::IterationRule) {
     s.notExistWarned = true;
     ViewSvc().RequestViewUpdate(&target, 0);
     ShellSvc().ShowMessageBox(kMessageBoxOk, kStepNotExistAlert, 0, kStepAlertTitle);

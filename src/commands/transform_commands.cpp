@@ -10,23 +10,24 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 
@@ -56,12 +57,6 @@ constexpr int32_t kMsgOnlyCentre = 124;
 constexpr int32_t kMsgOnlyMirror = 125;
 
 // Genera the command and the picking look at.
-constexpr int32_t kGenusText = 17;
-constexpr int32_t kGenusMarker = 73;
-constexpr int32_t kGenusDistance = 43;
-constexpr int32_t kGenusAngle = 44;
-constexpr int32_t kGenusUnitless = 46;
-constexpr int32_t kGenusAngleMarker = 74;
 
 // Rows the commands name.
 constexpr int32_t kRowTranslateByVector = 20;
@@ -139,8 +134,8 @@ bool IsValueFlag(uint32_t flag) {
 }
 
 bool TooClose(const GObj* a, const GObj* b) {
-  if (a == nullptr || b == nullptr || a->classIndex != kClassPoint ||
-      b->classIndex != kClassPoint) {
+  if (a == nullptr || b == nullptr || ClassOf(a) != ObjectClass::Point ||
+      ClassOf(b) != ObjectClass::Point) {
     return false;
   }
   const double dx = AsPoint(a)->x - AsPoint(b)->x;
@@ -212,7 +207,7 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   *flags = kCreatedForList;
   if (request.quiet) {
     image->displayFlags |= kDisplayHitExcluded;
-  } else if (image->classIndex == kClassPoint) {
+  } else if (ClassOf(image) == ObjectClass::Point) {
     LabelSvc().AutoShowPointLabel(&sketch, image);
   }
   return image;
@@ -520,9 +515,9 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
                          int32_t* cursor) {
   if (obj == nullptr || IsPreviewImage(obj)) return false;
   int32_t id = 0;
-  const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
-  const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
-  const bool marker = GenusIsA(obj->genus, kGenusAngleMarker) != 0;
+  const bool point = GenusIsA(obj->genus, Genus::Point) != 0;
+  const bool angleValue = GenusIsA(obj->genus, Genus::AngleValue) != 0;
+  const bool marker = GenusIsA(obj->genus, Genus::AngleMarker) != 0;
   const bool angle = (angleValue && obj != MarkedSlotObject(sketch, kSlotAngleValue)) ||
                      (marker && obj != MarkedSlotObject(sketch, kSlotAngleMarker));
   auto centreCandidate = [&]() {
@@ -534,7 +529,7 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
     case kTransformCommandTranslate:
       if (point && obj != MarkedSlotObject(sketch, kSlotVectorEnd)) {
         id = 53;
-      } else if (GenusIsA(obj->genus, kGenusDistance) &&
+      } else if (GenusIsA(obj->genus, Genus::DistanceValue) &&
                  !(obj == MarkedSlotObject(sketch, kSlotDistance) &&
                    I(state, kTdTranslateMode) == 0)) {
         id = 55;
@@ -552,10 +547,10 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
     case kTransformCommandDilate:
       if (centreCandidate()) {
         id = 58;
-      } else if (GenusIsA(obj->genus, kGenusUnitless) &&
+      } else if (GenusIsA(obj->genus, Genus::ScalarValue) &&
                  obj != MarkedSlotObject(sketch, kSlotRatioValue)) {
         id = 60;
-      } else if (obj->classIndex == kClassStraight &&
+      } else if (ClassOf(obj) == ObjectClass::Straight &&
                  obj != MarkedSlotObject(sketch, kSlotDenominator)) {
         id = 59;
       }
@@ -575,9 +570,9 @@ bool TransformPickAccept(Sketch& sketch, GObj* obj, GObj* through, TransformDial
 
 void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state) {
   if (obj == nullptr || state == nullptr) return;
-  const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
-  const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
-  const bool marker = GenusIsA(obj->genus, kGenusAngleMarker) != 0;
+  const bool point = GenusIsA(obj->genus, Genus::Point) != 0;
+  const bool angleValue = GenusIsA(obj->genus, Genus::AngleValue) != 0;
+  const bool marker = GenusIsA(obj->genus, Genus::AngleMarker) != 0;
   switch (I(*state, kTdKind)) {
     case kTransformCommandTranslate:
       if (point) {
@@ -589,7 +584,7 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
           SetI(state, kTdTranslateMode, 2);
           state->fields[kTdTranslateMode].upper = 2;
         }
-      } else if (GenusIsA(obj->genus, kGenusDistance)) {
+      } else if (GenusIsA(obj->genus, Genus::DistanceValue)) {
         if (I(*state, kTdTranslateMode) == 2) SetI(state, kTdTranslateMode, 0);
         SetMark(sketch, I(*state, kTdTranslateMode) == 1 ? kSlotDistanceVertical : kSlotDistance,
                 obj, through, true);
@@ -609,10 +604,10 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
     case kTransformCommandDilate:
       if (point) {
         SetMark(sketch, kSlotCentre, obj, nullptr, true);
-      } else if (GenusIsA(obj->genus, kGenusUnitless)) {
+      } else if (GenusIsA(obj->genus, Genus::ScalarValue)) {
         SetMark(sketch, kSlotRatioValue, obj, through, true);
         SetI(state, kTdRatioSource, 1);
-      } else if (obj->classIndex == kClassStraight) {
+      } else if (ClassOf(obj) == ObjectClass::Straight) {
         GObj* previous = MarkedSlotObject(sketch, kSlotDenominator);
         SetMark(sketch, kSlotDenominator, obj, nullptr, false);
         if (previous != nullptr && previous != obj)
@@ -681,7 +676,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
   for (ObjRef ref : SelectedRefs(*sketch)) {
     GObj* obj = sketch->At(ref);
     if (obj != nullptr &&
-        (GenusIsA(obj->genus, kGenusText) || GenusIsA(obj->genus, kGenusMarker))) {
+        (GenusIsA(obj->genus, Genus::Text) || GenusIsA(obj->genus, Genus::Marker))) {
       DeselectObject(*sketch, obj);
     }
   }

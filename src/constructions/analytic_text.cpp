@@ -10,15 +10,16 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
-#include "engine/objects/caption_record.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/path_class.h"
-#include "engine/services/command_services.h"
-#include "engine/services/text_node_services.h"
+#include "engine/objects/caption_record.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/services/text_node_services.h"
 
 namespace vel {
 namespace {
@@ -70,7 +71,7 @@ struct Reading {
 
 bool ReadPoint(const GObj* point, const Frame& frame, PointD* out) {
   PointD p;
-  if (point == nullptr || point->classIndex != kClassPoint || !ReadPointPosition(point, &p)) {
+  if (point == nullptr || ClassOf(point) != ObjectClass::Point || !ReadPointPosition(point, &p)) {
     return false;
   }
   *out = frame.ToCoordinates(p);

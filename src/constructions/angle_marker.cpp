@@ -8,17 +8,18 @@
 #include "constructions/class_access.h"
 #include "constructions/style_metrics.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/document_services.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -98,7 +99,7 @@ bool InSweep(const AngleMarker* m, PointD p) {
 }  // namespace
 
 bool HasAngleMarkerLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAngleMarker &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::AngleMarker &&
          obj->allocatedSize >= sizeof(AngleMarker);
 }
 
@@ -136,7 +137,7 @@ double AngleMarker::OuterRadius(const GObj* obj) {
 }
 
 GObj* AngleMarker::Vertex(const Sketch& sketch, const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAngleMarker && IsMarkerRow(obj->row)
+  return obj != nullptr && ClassOf(obj) == ObjectClass::AngleMarker && IsMarkerRow(obj->row)
              ? ParentAt(sketch, obj, 1)
              : nullptr;
 }
@@ -424,7 +425,7 @@ bool ConstructFromSharedEndpoint(Sketch& sketch, GObj* first, GObj* second, int3
 }
 
 void InstallAngleMarkerClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassAngleMarker);
+  GObjClass* cls = MutableClass(ObjectClass::AngleMarker);
   cls->instanceSize = InstanceSizeOf<AngleMarker>();
   cls->HitTest = &AngleMarker::HitTest;
   cls->HitTestRect = &AngleMarker::HitTestRect;

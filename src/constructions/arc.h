@@ -10,10 +10,10 @@
 // screen and the point at theta is (cx + r cos theta, cy + r sin theta).
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/intersections.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -27,11 +27,6 @@ enum ArcRow : int32_t {
   kRowSector = 94,
   kRowArcSegment = 95,
 };
-
-inline constexpr int32_t kGenusArc = 24;
-inline constexpr int32_t kGenusArcInterior = 25;
-inline constexpr int32_t kGenusSector = 26;
-inline constexpr int32_t kGenusArcSegment = 27;
 
 struct Arc : GObj {
   // Free state (48 bytes in memory, 42 in files). A straight arc keeps its

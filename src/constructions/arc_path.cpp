@@ -6,15 +6,16 @@
 
 #include "constructions/arc.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constants.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 constexpr int32_t kTestedDraws = 25;
 
 bool IsClosed(const GObj* path) {
-  return path->classIndex == kClassArcInterior;
+  return ClassOf(path) == ObjectClass::ArcInterior;
 }
 
 double Fraction(double u) {

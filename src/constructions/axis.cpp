@@ -13,18 +13,19 @@
 #include "constructions/point.h"
 #include "constructions/tick_progression.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_hooks.h"
 
 namespace vel {
@@ -52,11 +53,11 @@ constexpr int32_t kUserLabelLevel = 7;
 AxisMetrics g_metrics;
 
 bool HasAxisLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Axis && obj->allocatedSize >= sizeof(Axis);
 }
 
 bool PointPosition(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
@@ -405,7 +406,7 @@ bool IsPolarOnly(const Sketch& sketch, const GObj* obj) {
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* d = sketch.At(static_cast<ObjRef>(items[i]));
-    if (d == nullptr || d->classIndex != kClassCoordSystem ||
+    if (d == nullptr || ClassOf(d) != ObjectClass::CoordSystem ||
         d->allocatedSize < sizeof(CoordSystem)) {
       continue;
     }
@@ -454,7 +455,7 @@ void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, Po
 }  // namespace axis
 
 void InstallAxisClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassAxis);
+  GObjClass* cls = MutableClass(ObjectClass::Axis);
   cls->instanceSize = InstanceSizeOf<Axis>();
   cls->ResetLayout = &axis::ResetLayout;
   cls->HitTest = &Straight::HitTest;

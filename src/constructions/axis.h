@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "constructions/straight.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 #include "engine/objects/text_style.h"
@@ -26,7 +26,6 @@ enum AxisRow : int32_t {
   kRowUnitCircleAxis = 68,  // a circle: centre and radius
 };
 
-inline constexpr int32_t kGenusAxis = 33;
 inline constexpr int32_t kTickLabelCacheSize = 60;
 inline constexpr int32_t kTickLabelTemplateCount = 10;
 // Labelled-tick number of cache entry 0 before any label was asked for.

@@ -13,6 +13,7 @@
 
 #include "constructions/axis.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/object_class.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {
@@ -50,7 +51,7 @@ constexpr const char16_t* kTemplates[kTickLabelTemplateCount] = {
 };
 
 bool HasAxisLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Axis && obj->allocatedSize >= sizeof(Axis);
 }
 
 bool Scientific(double magnitude, const TickLabelFormat& format) {

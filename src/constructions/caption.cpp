@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/placement.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/placement.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_hooks.h"
 
 namespace vel {
@@ -37,7 +38,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* record) {
     // equation of an object) starts where new texts go, in sight; copies
     // and texts read from a file are placed by their own records.
     if (sketch.creationContext == kCreateOrdinary || sketch.creationContext == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassCaption);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));
       obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
     }
   }
@@ -87,7 +88,7 @@ void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes) {
 }  // namespace caption
 
 void InstallCaptionClass() {
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   cls->instanceSize = InstanceSizeOf<Caption>();
   cls->Init = &caption::Init;
   cls->Destroy = &caption::Destroy;

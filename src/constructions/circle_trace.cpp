@@ -8,10 +8,11 @@
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"
 #include "constructions/trace_samples.h"
-#include "engine/objects/appearance.h"
-#include "engine/paint/draw_context.h"
 #include "engine/geometry/screen_geometry.h"
+#include "engine/objects/appearance.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/paint/draw_context.h"
 
 namespace vel {
 namespace {
@@ -47,7 +48,7 @@ TraceSampleWriter BeginCircleSamples(GObj* traced, int32_t, TraceScratch* scratc
   if (scratch != nullptr && traced != nullptr) {
     scratch->traced = traced->self;
     scratch->genus = traced->genus;
-    InteriorFlag(scratch) = traced->classIndex == kClassCircleInterior ? 1 : 0;
+    InteriorFlag(scratch) = ClassOf(traced) == ObjectClass::CircleInterior ? 1 : 0;
   }
   return &WriteCircleSample;
 }

@@ -10,11 +10,12 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -66,7 +67,7 @@ int32_t DefaultColorSlot(const Sketch&, GObj*) {
 }  // namespace
 
 bool IsCoordSystem(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCoordSystem &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::CoordSystem &&
          obj->allocatedSize >= sizeof(CoordSystem);
 }
 
@@ -155,7 +156,7 @@ int32_t Init(Sketch&, GObj* obj, void* spec) {
 }  // namespace coord
 
 void InstallCoordSystemClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassCoordSystem);
+  GObjClass* cls = MutableClass(ObjectClass::CoordSystem);
   cls->instanceSize = InstanceSizeOf<CoordSystem>();
   cls->HitTest = &coord::HitTest;
   cls->Init = &coord::Init;

@@ -4,11 +4,11 @@
 // choice of the system the Graph commands use when none is named.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
@@ -17,7 +17,6 @@ class Modules;
 struct TransferContext;
 
 inline constexpr int32_t kRowCoordSystem = 69;
-inline constexpr int32_t kGenusCoordSystem = 34;
 
 enum GridForm : int32_t { kGridPolar = 0, kGridSquare = 1, kGridRectangular = 2 };
 enum GridStyle : int32_t { kGridLines = 0, kGridDots = 1 };

@@ -9,16 +9,16 @@
 #include "constructions/coord_system.h"
 #include "constructions/coord_system_internal.h"
 #include "constructions/point.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/objects/hide.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/selection.h"
-#include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -49,7 +49,7 @@ int32_t Flag(int32_t value) {
 GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
   if (axis->row != kRowAxis || ParentCount(sketch, axis) < 2) return nullptr;
   GObj* point = ParentAt(sketch, axis, 1);
-  return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
+  return point != nullptr && ClassOf(point) == ObjectClass::Point ? point : nullptr;
 }
 
 // The row a unit point may change to keeps its parent: rows 62 and 63 hang
@@ -155,7 +155,7 @@ bool IsUnitPointRow(int32_t row) {
 
 void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   GObj* point = sketch.At(undo->unitPoint);
-  if (point == nullptr || point->classIndex != kClassPoint || !IsUnitPointRow(undo->unitRow)) {
+  if (point == nullptr || ClassOf(point) != ObjectClass::Point || !IsUnitPointRow(undo->unitRow)) {
     return;
   }
   Point* p = AsPoint(point);

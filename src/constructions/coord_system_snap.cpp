@@ -7,9 +7,10 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -18,7 +19,6 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kSnapAngleStep = 15.0 * kPi / 180.0;
 // A snap that would jump this far or farther is not taken.
 constexpr double kMaxSnapJump = 100.0;
-constexpr int32_t kGenusUnitPoint = 35;
 // Genera from here on are not tested for descent from the unit point.
 constexpr int32_t kFirstUntestedGenus = 77;
 
@@ -62,8 +62,8 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 }
 
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || obj->row != kRowFree) return;
-  if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, kGenusUnitPoint)) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || obj->row != kRowFree) return;
+  if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, Genus::UnitPoint)) return;
   const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;
   Point* p = AsPoint(obj);

@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "constructions/trace_kind.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -134,7 +134,7 @@ struct Locus : GObj {
   int32_t perSampleColor;  // every sample is followed by its 32-bit colour
   TraceScratch kindScratch;
 
-  bool TracesPoint() const { return tracedClass == kClassPoint; }
+  bool TracesPoint() const { return tracedClass == ToIndex(ObjectClass::Point); }
   PlotSample* PointSample(int32_t i) {
     return reinterpret_cast<PlotSample*>(samples + static_cast<int64_t>(i) * sampleStride);
   }

@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "constructions/locus_setup.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/geometry/path_class.h"
-#include "engine/services/label_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/walkers.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/label_services.h"
 
 namespace vel {
 namespace {
@@ -76,8 +76,8 @@ HeapHandle PictureScaleBlock(SketchHeap& heap) {
 int32_t LocusRowFor(const GObj* path, bool mapping) {
   if (!mapping) return path != nullptr ? kRowLocusOnPath : kRowLocusOfValue;
   if (path == nullptr) return -1;
-  if (path->classIndex == kClassPicture) return kRowTransformPicture;
-  if (path->classIndex == kClassPoint) return kRowTransformPoint;
+  if (ClassOf(path) == ObjectClass::Picture) return kRowTransformPicture;
+  if (ClassOf(path) == ObjectClass::Point) return kRowTransformPoint;
   return kRowTransformPath;
 }
 
@@ -123,7 +123,7 @@ HeapHandle LocusBuildParentList(Sketch& sketch, int32_t row, GObj* path, GObj* d
                                 GObj* traced) {
   GObj* chain = nullptr;
   if (!LocusBuildDependencyPath(sketch, row, path, driver, traced, &chain)) return 0;
-  const bool pointDriver = driver->classIndex == kClassPoint;
+  const bool pointDriver = ClassOf(driver) == ObjectClass::Point;
   if (pointDriver && path == nullptr) return 0;
   // Handles only: appending may move the heap, never the objects.
   const ObjRef tracedRef = traced->self;
@@ -165,7 +165,7 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
       CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, params, true, false, status);
   if (obj == nullptr) return nullptr;
   GObj::RecomputeAndInvalidate(sketch, obj);
-  if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {
+  if ((*status & kCreateReused) == 0 && ClassOf(obj) == ObjectClass::Point && obj->hidden == 0) {
     LabelSvc().AutoShowPointLabel(&sketch, obj);
   }
   return obj;

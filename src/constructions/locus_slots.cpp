@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "constructions/locus_setup.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/object_storage.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -23,10 +23,6 @@ namespace {
 // The document record: 40 bytes, or the older 32.
 constexpr int32_t kRecordBytes = kLocusRecordBytes;
 constexpr int32_t kOldRecordBytes = kLocusOldRecordBytes;
-constexpr int32_t kGenusPolygon = 15;
-constexpr int32_t kGenusLocus = 37;
-constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kGenusParametricCurve = 76;
 constexpr int32_t kNoColorSlot = 15;
 // Style attribute bits a polygon's family cannot change, and those of a
 // carried path a transformed path does not take.
@@ -388,13 +384,13 @@ uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   } else if (row == kRowLocusOnPath || row == kRowLocusOfValue) {
     GObj* traced = Traced(sketch, obj);
     attributes = ClassAttributesOf(sketch, traced);
-    if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
+    if (traced != nullptr && GenusIsA(traced->genus, Genus::Polygon)) {
       attributes &= ~kPolygonOnlyAttributes;
     }
   } else if (row == kRowTransformPath) {
     attributes = ClassAttributesOf(sketch, ParentAt(sketch, obj, 1)) & ~kCarriedPathDropped;
   }
-  if (GenusIsA(obj->genus, kGenusLocus)) {
+  if (GenusIsA(obj->genus, Genus::Locus)) {
     attributes = (attributes & ~kLineAndPointAttributes) | (l->showAsPoints != 0 ? 0x10u : 0x0cu);
   }
   return attributes;
@@ -417,10 +413,10 @@ int32_t ResolveLayer(const GObj* obj) {
 
 int32_t LocusColorSlot(const GObj* obj) {
   if (obj == nullptr) return kNoColorSlot;
-  if (GenusIsA(obj->genus, kGenusFunctionPlot) || GenusIsA(obj->genus, kGenusParametricCurve)) {
+  if (GenusIsA(obj->genus, Genus::FunctionPlot) || GenusIsA(obj->genus, Genus::ParametricCurve)) {
     return 4;
   }
-  if (GenusIsA(obj->genus, kGenusLocus)) return 5;
+  if (GenusIsA(obj->genus, Genus::Locus)) return 5;
   return kNoColorSlot;
 }
 
@@ -430,7 +426,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
   int32_t layer = 5;
   if (IsFunctionPlotRow(locus->row)) {
-    layer = GetClass(kClassPoint)->layer;
+    layer = GetClass(ObjectClass::Point)->layer;
   } else if (traced != nullptr) {
     layer = GObj::GetLayer(sketch, traced);
   }
@@ -440,7 +436,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
 }
 
 void InstallLocusClass() {
-  GObjClass* cls = MutableClass(kClassLocus);
+  GObjClass* cls = MutableClass(ObjectClass::Locus);
   cls->instanceSize = InstanceSizeOf<Locus>();
   cls->Draw = &Draw;
   cls->DrawSelection = &DrawSelection;

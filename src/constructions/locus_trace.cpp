@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "constructions/locus_setup.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/appearance.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/draw_context.h"
 #include "engine/runtime/engine_context.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -131,7 +131,7 @@ bool DrawMember(void* state, uint8_t* sample) {
 bool HitMember(void* state, uint8_t* sample) {
   auto* walk = static_cast<MemberWalk*>(state);
   if (!Lend(walk, sample)) return true;
-  const GObjClass* cls = GetClass(kClassLocus);
+  const GObjClass* cls = GetClass(ObjectClass::Locus);
   walk->hit =
       cls->HitTest != nullptr && cls->HitTest(*walk->sketch, walk->point, walk->traced) != 0;
   return !walk->hit;

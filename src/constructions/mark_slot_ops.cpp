@@ -7,18 +7,18 @@
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
+#include "engine/geometry/line_geometry.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 
@@ -149,8 +149,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   GObj* first =
       axis != nullptr && ParentCount(sketch, axis) > 0 ? ParentAt(sketch, axis, 0) : nullptr;
   if (first == nullptr) return nullptr;
-  if (first->classIndex == kClassPoint) return first;
-  if (first->classIndex != kClassCircle) return nullptr;
+  if (ClassOf(first) == ObjectClass::Point) return first;
+  if (ClassOf(first) != ObjectClass::Circle) return nullptr;
   if (first->row == kRowCircleCenterPoint || first->row == kRowCircleCenterRadius) {
     return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;
   }
@@ -405,7 +405,8 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
     default:
       break;
   }
-  if (result == nullptr || !result->defined || result->classIndex != kClassPoint) return nullptr;
+  if (result == nullptr || !result->defined || ClassOf(result) != ObjectClass::Point)
+    return nullptr;
   if (!Visible(result, allowHidden)) return nullptr;
   return result;
 }
@@ -430,7 +431,7 @@ GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
-      if (obj->classIndex != kClassPoint || !obj->defined) continue;
+      if (ClassOf(obj) != ObjectClass::Point || !obj->defined) continue;
       const double x = AsPoint(obj)->x;
       const double y = AsPoint(obj)->y;
       if (pass == 0 && (obj->hidden != kShown || !Inside(visible, x, y))) continue;
@@ -456,7 +457,7 @@ GObj* FindOrMarkMirror(Sketch& sketch) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
-      if (obj->classIndex != kClassStraight && obj->classIndex != kClassAxis) continue;
+      if (ClassOf(obj) != ObjectClass::Straight && ClassOf(obj) != ObjectClass::Axis) continue;
       if (!obj->defined || (pass == 0 ? obj->hidden != kShown : obj->hidden > kHiddenByUser)) {
         continue;
       }

@@ -11,19 +11,20 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_label.h"
 #include "constructions/picture_store.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_init.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/redefine.h"
-#include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -608,7 +609,7 @@ int32_t Picture::TransferClassData(TransferContext* context) {
 }
 
 uint32_t Picture::GetStyleAttributes(const Sketch&, GObj* obj) {
-  if (obj != nullptr && obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, kGenusDrawing)) {
+  if (obj != nullptr && obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::Drawing)) {
     return kStyleDrawing;
   }
   return kStylePicture;
@@ -643,10 +644,10 @@ void Picture::UpdateAnchoredFlags(const Sketch& sketch, Picture* picture) {
 GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
   // Each step moves to a parent, so the walk ends within the sketch's size.
   for (int32_t guard = 0; obj != nullptr && guard < 1 << 20; ++guard) {
-    if (obj->classIndex == kClassPicture) {
+    if (ClassOf(obj) == ObjectClass::Picture) {
       if (IsSourcePictureRow(obj->row)) return obj;
       obj = ParentAt(sketch, obj, 0);
-    } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
+    } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, Genus::TransformedPicture)) {
       obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
     } else if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
       obj = ParentAt(sketch, obj, 0);
@@ -662,7 +663,7 @@ int32_t Picture::BuildLabelNode(Sketch&, GObj* /*obj*/) {
 }
 
 void InstallPictureClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassPicture);
+  GObjClass* cls = MutableClass(ObjectClass::Picture);
   cls->instanceSize = InstanceSizeOf<Picture>();
   cls->HitTest = &Picture::HitTest;
   cls->HitTestRect = &Picture::HitTestRect;

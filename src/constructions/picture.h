@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "constructions/affine2d.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 
 namespace vel {
@@ -24,8 +24,6 @@ inline constexpr int32_t kRowPictureCentred = 97;
 inline constexpr int32_t kRowPictureBox = 98;
 inline constexpr int32_t kRowPictureThreePoints = 99;
 inline constexpr int32_t kRowPictureCrop = 100;
-inline constexpr int32_t kGenusPicture = 62;
-inline constexpr int32_t kGenusDrawing = 63;
 // Corners and placements beyond this many pixels leave the picture undefined.
 inline constexpr double kPictureCoordinateLimit = 30000;
 inline constexpr int32_t kNoPictureHandle = 4;
@@ -87,7 +85,7 @@ struct PictureInitData {
 };
 
 inline bool IsPicture(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPicture;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Picture;
 }
 inline Picture* AsPicture(GObj* obj) {
   return static_cast<Picture*>(obj);

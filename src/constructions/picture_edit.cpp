@@ -9,13 +9,14 @@
 #include "constructions/picture_replace.h"
 #include "constructions/picture_store.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_callback.h"
 #include "engine/undo/undo_record.h"
 
@@ -25,7 +26,8 @@ namespace {
 // The object one step back towards the source picture, or null.
 GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
   if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(sketch, obj, 0);
-  if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
+  if (obj->genus >= 0 && obj->genus < kGenusCount &&
+      GenusIsA(obj->genus, Genus::TransformedPicture)) {
     return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
   if (obj->row == 18 || obj->row == 42 || obj->row == 108 || obj->row == 115) {
@@ -67,7 +69,7 @@ void ShareImageOf(const Picture* picture, Picture* other) {
 
 bool IsPictureOrPointFilter(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
-  if (obj->classIndex == kClassPoint) return true;
+  if (ClassOf(obj) == ObjectClass::Point) return true;
   return FindSourcePicture(sketch, const_cast<GObj*>(obj)) != nullptr;
 }
 

@@ -6,20 +6,21 @@
 
 #include "constructions/picture.h"
 #include "constructions/style_metrics.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/pointer_action.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
-#include "engine/services/pointer_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/pointer_services.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -565,7 +566,7 @@ void SyncPlacementParams(const Sketch& sketch, Picture* picture) {
 
 void InstallPictureHandles() {
   RegisterUndoKind(kUndoPictureStateKind, UndoKindHandler{&ApplyState, nullptr});
-  MutableClass(kClassPicture)->HitDragHandle = &HitPictureDragHandle;
+  MutableClass(ObjectClass::Picture)->HitDragHandle = &HitPictureDragHandle;
   DragContext& c = Context();
   c.timer.callback = &RepeatBlend;
   c.timer.period = kIdleTimerPeriodMs;

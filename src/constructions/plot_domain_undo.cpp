@@ -4,17 +4,18 @@
 #include <utility>
 
 #include "constructions/locus.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
 
 namespace vel {
 namespace {
 
 Locus* PlotOf(const Sketch& sketch, ObjRef ref) {
   GObj* obj = sketch.At(ref);
-  if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || obj->allocatedSize < sizeof(Locus)) {
     return nullptr;
   }
   return AsLocus(obj);

@@ -6,21 +6,22 @@
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/font_styles.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/construction_hooks.h"
+#include "engine/objects/font_styles.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {
@@ -43,7 +44,7 @@ uint32_t* ParamWords(const Sketch& sketch, const GObj* obj, uint32_t need) {
 }
 
 bool PositionOf(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return true;
 }
@@ -123,7 +124,7 @@ void Point::RefreshScreenCopies(GObj* obj) {
 
 void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
                    bool updateLabel, double x, double y) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return;
   Point* point = AsPoint(obj);
   point->x = x;
   point->y = y;
@@ -152,7 +153,7 @@ void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pat
 }
 
 void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return;
   Point* point = AsPoint(obj);
   GObj* parent = ParentAt(sketch, obj, 0);
   PointD origin{};
@@ -245,7 +246,7 @@ int32_t Point::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
 }
 
 int32_t Point::HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
-  if (rect == nullptr || obj == nullptr || obj->classIndex != kClassPoint) return 0;
+  if (rect == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::Point) return 0;
   const double r = PointMetrics(obj->pointStyle).radius;
   const Point* point = AsPoint(obj);
   if (std::isnan(point->x) || std::isnan(point->y)) return 0;
@@ -269,7 +270,7 @@ Status Point::TransferState(TransferContext* context) {
     if (end == &context->source && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
     GObj* obj = EndpointObject(*context, *end);
-    if (obj != nullptr && obj->classIndex == kClassPoint) UpdateScreenPosition(obj);
+    if (obj != nullptr && ClassOf(obj) == ObjectClass::Point) UpdateScreenPosition(obj);
   }
   return status;
 }
@@ -327,7 +328,7 @@ void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
 }
 
 void InstallPointClass() {
-  GObjClass* cls = MutableClass(kClassPoint);
+  GObjClass* cls = MutableClass(ObjectClass::Point);
   cls->instanceSize = InstanceSizeOf<Point>();
   cls->HitTest = &Point::HitTest;
   cls->HitTestRect = &Point::HitTestRect;

@@ -11,6 +11,7 @@
 #include "constructions/trace_output.h"
 #include "constructions/trace_samples.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/object_class.h"
 
 namespace vel {
 namespace {
@@ -157,7 +158,7 @@ int32_t HitTestPointFamilyRect(Sketch&, const TraceFamily& family, const ShortRe
 }  // namespace
 
 bool IsLocusOwner(const GObj* owner) {
-  return owner != nullptr && owner->classIndex == kClassLocus &&
+  return owner != nullptr && ClassOf(owner) == ObjectClass::Locus &&
          owner->allocatedSize >= sizeof(Locus);
 }
 

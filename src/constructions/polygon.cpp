@@ -8,21 +8,23 @@
 
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
-#include "engine/services/label_services.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/construction_hooks.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/document_services.h"
+#include "engine/services/label_services.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -80,13 +82,13 @@ double ReadDouble(const uint8_t* p) {
 }  // namespace
 
 bool HasPolygonLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPolygon &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Polygon &&
          obj->allocatedSize >= sizeof(Polygon) && AsPolygon(obj)->vertices != nullptr &&
          AsPolygon(obj)->screenVertices != nullptr && AsPolygon(obj)->perimeterTable != nullptr;
 }
 
 int32_t PolygonGenusForCount(int32_t count) {
-  return count >= 3 && count <= 6 ? count + 44 : kGenusPolygon;
+  return count >= 3 && count <= 6 ? count + 44 : ToIndex(Genus::Polygon);
 }
 
 bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out) {
@@ -266,7 +268,7 @@ void Polygon::PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count
   std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
     GObj* d = sketch.At(ref);
-    if (d == nullptr || d->classIndex != kClassPolygon) continue;
+    if (d == nullptr || ClassOf(d) != ObjectClass::Polygon) continue;
     const int32_t own =
         d->row == kRowPolygon ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1) : count;
     const int32_t genus = PolygonGenusForCount(own);
@@ -389,7 +391,7 @@ Status Polygon::TransferState(TransferContext* context) {
 
   if (dst.kind == kEndpointObject) {
     GObj* obj = EndpointObject(*context, dst);
-    if (obj == nullptr || obj->classIndex != kClassPolygon ||
+    if (obj == nullptr || ClassOf(obj) != ObjectClass::Polygon ||
         obj->allocatedSize < sizeof(Polygon)) {
       return kStatusMissingBlock;
     }
@@ -453,7 +455,7 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   for (int32_t i = 0; i < p->vertexCount; ++i) {
     PointD v{};
-    if (!ReadPointPosition(parents[i], &v) || parents[i]->classIndex != kClassPoint) {
+    if (!ReadPointPosition(parents[i], &v) || ClassOf(parents[i]) != ObjectClass::Point) {
       obj->defined = 0;
       return;
     }
@@ -465,7 +467,7 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
 void InstallPolygonClass(Modules& modules) {
   modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
                                          &Polygon::UpdateGeneraAfterRedefinition);
-  GObjClass* cls = MutableClass(kClassPolygon);
+  GObjClass* cls = MutableClass(ObjectClass::Polygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;
   cls->HitTestRect = &Polygon::HitTestRect;

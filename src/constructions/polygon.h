@@ -4,10 +4,10 @@
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/intersections.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -19,8 +19,6 @@ class Modules;
 struct TransferContext;
 
 // Genus of polygons; triangles to hexagons take count + 44.
-inline constexpr int32_t kGenusPolygon = 15;
-inline constexpr int32_t kGenusTriangle = 47;
 
 struct PerimeterEntry {
   double length;      // edge i: vertex i to vertex i + 1 (the last closes to 0)

@@ -7,15 +7,16 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {
@@ -52,7 +53,7 @@ ScreenPoint RayExit(const LineGeometry& line, PointD start, PointD end) {
 
 bool ReadPointParent(GObj* const* parents, int32_t i, PointD* p) {
   const GObj* parent = parents[i];
-  if (parent == nullptr || parent->classIndex != kClassPoint) return false;
+  if (parent == nullptr || ClassOf(parent) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(parent)->x, AsPoint(parent)->y};
   return true;
 }
@@ -306,7 +307,7 @@ void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallStraightClass() {
-  GObjClass* cls = MutableClass(kClassStraight);
+  GObjClass* cls = MutableClass(ObjectClass::Straight);
   cls->instanceSize = InstanceSizeOf<Straight>();
   cls->HitTest = &Straight::HitTest;
   cls->HitTestRect = &Straight::HitTestRect;

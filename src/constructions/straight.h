@@ -5,11 +5,11 @@
 // point map and the line path operations.
 #include <cstdint>
 
+#include "engine/geometry/geometry_types.h"
+#include "engine/geometry/line_geometry.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
-#include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
-#include "engine/geometry/line_geometry.h"
 #include "engine/objects/status.h"
 
 namespace vel {
@@ -80,7 +80,8 @@ inline int32_t StraightLineKind(const GObj* obj) {
 }
 // Whether the object carries the straight layout (straights and axes).
 inline bool HasStraightLayout(const GObj* obj) {
-  return obj != nullptr && (obj->classIndex == kClassStraight || obj->classIndex == kClassAxis) &&
+  return obj != nullptr &&
+         (ClassOf(obj) == ObjectClass::Straight || ClassOf(obj) == ObjectClass::Axis) &&
          obj->allocatedSize >= sizeof(Straight);
 }
 

@@ -7,16 +7,17 @@
 #include "constructions/polygon.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/construction_hooks.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -44,7 +45,7 @@ bool SameMarkHook(const GObj* candidate, void* initData) {
 }  // namespace
 
 bool HasTickMarkLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassTickMark &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::TickMark &&
          obj->allocatedSize >= sizeof(TickMark);
 }
 
@@ -251,7 +252,7 @@ bool TickMark::SameClassData(const TickMarkSpec& stored, const GObj* obj) {
 }
 
 void InstallTickMarkClass() {
-  GObjClass* cls = MutableClass(kClassTickMark);
+  GObjClass* cls = MutableClass(ObjectClass::TickMark);
   cls->instanceSize = InstanceSizeOf<TickMark>();
   cls->HitTest = &TickMark::HitTest;
   cls->HitTestRect = &TickMark::HitTestRect;

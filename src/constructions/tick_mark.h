@@ -3,18 +3,17 @@
 // marks along it, at a position in the path's own parametrisation.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
 struct TransferContext;
 
 inline constexpr int32_t kRowTickMark = 120;
-inline constexpr int32_t kGenusTickMark = 75;
 inline constexpr int32_t kTickMaxCount = 4;
 
 // Pointer flags a count cycle reads (the Shift bits) and the selection

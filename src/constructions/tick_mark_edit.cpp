@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/objects/command_state.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/command_state.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_callback.h"
 
@@ -255,7 +256,7 @@ void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
     std::vector<GObj*> marks;
     for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
          obj = sketch->At(obj->nextSelected)) {
-      if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, kGenusTickMark)) continue;
+      if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, Genus::TickMark)) continue;
       TickMarkSpec next = AsTickMark(obj)->data;
       if (direction) {
         next.pointsForward = value == kTickPointForward ? 1 : 0;

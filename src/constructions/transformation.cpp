@@ -7,18 +7,19 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/runtime/engine_context.h"
-#include "engine/strings/file_code_maps.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/strings/little_endian.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/file_code_maps.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel {
 namespace {
@@ -48,7 +49,7 @@ double PixelsPerInch() {
 }
 
 bool ReadPoint(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || !obj->defined) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || !obj->defined) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
@@ -290,7 +291,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
   };
   auto setRatio = [&](double ratio) {
     out->ratio = ratio;
-    if (ratio == 0.0 && image->classIndex != kClassPoint) exists = false;
+    if (ratio == 0.0 && ClassOf(image) != ObjectClass::Point) exists = false;
   };
   for (uint32_t flag : kFlagOrder) {
     if ((desc->flags & flag) == 0) continue;

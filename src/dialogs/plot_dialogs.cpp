@@ -13,11 +13,11 @@
 #include <string>
 
 #include "dialogs/control_id.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/services/sketch_defaults.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/sketch_defaults.h"
 #include "text/labels.h"
 #include "values/number_format.h"
 
@@ -36,7 +36,6 @@ constexpr uint16_t kIdHeading = 1707;
 constexpr uint16_t kIdDomainMin = 1708;
 constexpr uint16_t kIdDomainMax = 1709;
 
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kAngleUnitRadians = 0;
 
 // Significant digits of a typed number shown back in its field.
@@ -510,7 +509,7 @@ void PlotCurveDialog::UpdateControls() {
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
   QWidget* focus = focusWidget();
   const int32_t field = focus == functions_[0] ? 0 : focus == functions_[1] ? 1 : -1;
-  if (object == nullptr || field < 0 || GenusIsA(object->genus, kGenusFunction) == 0 ||
+  if (object == nullptr || field < 0 || GenusIsA(object->genus, Genus::Function) == 0 ||
       functions_[field]->Object() == object->self) {
     return {};
   }

@@ -14,18 +14,18 @@
 #include "document/sketch_records.h"
 #include "document/stream.h"
 #include "document/tagged_record.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/strings/file_code_maps.h"
 #include "engine/strings/file_text_encoding.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/strings/little_endian.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -365,8 +365,8 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   }
   // A picture only on a row that places pictures: another class's evaluator
   // would take its record for one of its own.
-  if (classIndex == kClassPicture && row != kRowFree && desc->classIndex != kClassPicture &&
-      desc->classIndex != kClassOfParentBase) {
+  if (classIndex == ToIndex(ObjectClass::Picture) && row != kRowFree &&
+      desc->classIndex != ToIndex(ObjectClass::Picture) && desc->classIndex != kClassOfParentBase) {
     return kStatusUnknownCode;
   }
   spec.row = row;
@@ -527,7 +527,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     written = WriteTaggedRecord(stream, kTagNotDraggable, 0, nullptr);
     if (IsFailure(written)) return written;
   }
-  if (obj->classIndex == kClassPicture && IsSourcePicture(obj)) {
+  if (ClassOf(obj) == ObjectClass::Picture && IsSourcePicture(obj)) {
     // Whatever the format, a source picture carries or names its image.
     const uint32_t white = 0xFFFFFF;
     written = WritePictureImage(obj, stream, context.formatByte, white);
@@ -710,7 +710,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   };
   for (;;) {
     tag = PeekRecordTag(stream);
-    if (IsImageTag(tag) && obj->classIndex == kClassPicture) {
+    if (IsImageTag(tag) && ClassOf(obj) == ObjectClass::Picture) {
       const Status s = readImage();
       if (IsFailure(s)) return fail(s);
       status = WorstStatus(status, s);
@@ -780,7 +780,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
     if (IsFailure(s)) return fail(s);
     // Some writers put a picture's image after its end record.
     const bool imageBefore = imageRead;
-    while (!imageBefore && obj->classIndex == kClassPicture && IsImageTag(PeekRecordTag(stream))) {
+    while (!imageBefore && ClassOf(obj) == ObjectClass::Picture &&
+           IsImageTag(PeekRecordTag(stream))) {
       s = readImage();
       if (IsFailure(s)) return fail(s);
       status = WorstStatus(status, s);

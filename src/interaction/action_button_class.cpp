@@ -6,21 +6,21 @@
 #include <cstring>
 #include <new>
 
-#include "engine/paint/button_metrics.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/file_text_encoding.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/strings/packed_real.h"
 #include "engine/objects/placement.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/paint/button_metrics.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/file_text_encoding.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/packed_real.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
 #include "interaction/action_button_environment.h"
@@ -59,7 +59,7 @@ constexpr uint32_t kOlderSpeedBits = 0x0FFFFFFFu;
 constexpr Status kStatusPartWritten = 5;
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusPoint) != 0;
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Point) != 0;
 }
 
 // An animate button of an older document: one word per target becomes one
@@ -199,7 +199,7 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
   if (sketch.creationContext == kCreateTool) {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassActionButton);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::ActionButton));
     b->storedLeft = at.x;
     b->storedTop = at.y;
   }
@@ -282,11 +282,12 @@ int32_t TransferClassData(TransferContext* context) {
 }  // namespace
 
 ActionButton* AsButton(GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassActionButton ? static_cast<ActionButton*>(obj)
-                                                                 : nullptr;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::ActionButton
+             ? static_cast<ActionButton*>(obj)
+             : nullptr;
 }
 const ActionButton* AsButton(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassActionButton
+  return obj != nullptr && ClassOf(obj) == ObjectClass::ActionButton
              ? static_cast<const ActionButton*>(obj)
              : nullptr;
 }
@@ -415,7 +416,7 @@ void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
 }
 
 void InstallActionButtonClass() {
-  GObjClass* cls = MutableClass(kClassActionButton);
+  GObjClass* cls = MutableClass(ObjectClass::ActionButton);
   cls->instanceSize = InstanceSizeOf<ActionButton>();
   cls->Init = &InitButton;
   cls->Destroy = &DestroyButton;

@@ -3,17 +3,17 @@
 #include <new>
 #include <string>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
 #include "engine/objects/selection.h"
-#include "engine/services/dialog_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/dialog_services.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
@@ -65,7 +65,7 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
     delete[] record.text;
     return nullptr;
   }
-  const ScreenPoint at = ChooseNewObjectPosition(*sketch, kClassActionButton);
+  const ScreenPoint at = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::ActionButton));
   record.left = at.x;
   record.top = at.y;
   record.type = type;

@@ -5,19 +5,19 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/runtime/frame_timer.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
@@ -292,7 +292,7 @@ int32_t ButtonTargetGenusAt(const Sketch& sketch, const GObj* button, int32_t in
   bool pairIsPoint = false;
   if (b->type == kButtonMove && index % 2 == 1) {
     const GObj* moved = ParentAt(sketch, button, index - 1);
-    pairIsPoint = moved != nullptr && moved->classIndex == kClassPoint;
+    pairIsPoint = moved != nullptr && ClassOf(moved) == ObjectClass::Point;
   }
   return ButtonTargetGenus(b->type, index, genus, pairIsPoint);
 }

@@ -9,19 +9,20 @@
 #include "constructions/angle_marker.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "interaction/angle_mark_gesture.h"
 
 namespace vel {
@@ -33,7 +34,7 @@ constexpr double kAlongDominantAxis = 10.0;
 constexpr double kNewPointDistance = 2.5;  // in first-arc radii
 
 bool IsMarkPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 PointD MarkPointPosition(const GObj* point) {
@@ -167,7 +168,7 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
                            int32_t depth) {
   GObj* owner = sketch.At(request.ray.object);
   if (owner == nullptr || depth > 64) return nullptr;
-  if (owner->classIndex == kClassPolygon) {
+  if (ClassOf(owner) == ObjectClass::Polygon) {
     return PolygonVertexPoint(sketch, owner, request.ray.index, true, list, request.searchOnly,
                               depth);
   }

@@ -6,19 +6,20 @@
 #include "constructions/angle_marker.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constants.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/geometry/hit_test.h"
 #include "engine/geometry/intersections.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/document_services.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_state.h"
 
@@ -46,7 +47,7 @@ bool IsShownObject(const GObj* obj) {
 }
 
 bool IsGesturePoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 PointD GesturePointPosition(const GObj* point) {
@@ -271,7 +272,7 @@ void StepCrossing(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   }
   if (g->started) {
     HitFilter filter;
-    filter.genus = kGenusStraight;
+    filter.genus = ToIndex(Genus::Straight);
     filter.postCheck = &CrossingHitCallback;
     filter.datum = g;
     g->showing =

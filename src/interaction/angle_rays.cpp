@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "constructions/polygon.h"
-#include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -62,7 +63,7 @@ double IntoTurn(double angle, double low) {
 
 bool ReadStraightView(const GObj* obj, StraightView* out) {
   if (obj == nullptr || obj->genus >= kFirstCompoundGenus ||
-      !GenusIsA(obj->genus, kGenusStraight)) {
+      !GenusIsA(obj->genus, Genus::Straight)) {
     return false;
   }
   int32_t isChord = 0;
@@ -141,7 +142,7 @@ void ForEachRayAtVertex(const Sketch& sketch, PointD v,
     StraightView s;
     if (ReadStraightView(obj, &s)) {
       if (LiesOnStraight(s, v, nullptr)) n = RayDirectionsOfStraight(obj, v, rays);
-    } else if (obj->classIndex == kClassPolygon) {
+    } else if (ClassOf(obj) == ObjectClass::Polygon) {
       n = PolygonRays(obj, v, rays);
     }
     for (int32_t i = 0; i < n; ++i) {

@@ -4,16 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_capture.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/construction_tool_state.h"
@@ -22,7 +23,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPolygonFamily = 15;
 // The history name of the polygon edges tool's step.
 constexpr int16_t kUndoTextPolygonEdges = 27;
 
@@ -47,10 +47,10 @@ void Push(GObj** head, int32_t* count, GObj* obj) {
 int16_t UndoNameFor(const Sketch& sketch, const ConstructionToolState& s, GObj* created) {
   if (s.tool == kToolPolygonEdges) return kUndoTextPolygonEdges;
   int32_t genus = s.toolGenus;
-  if (genus == kGenusPolygonFamily) {
+  if (genus == ToIndex(Genus::Polygon)) {
     // The polygon family names the polygon it built.
     for (GObj* at = created; at != nullptr; at = sketch.At(at->nextInChain)) {
-      if (at->classIndex == kClassPolygon) {
+      if (ClassOf(at) == ObjectClass::Polygon) {
         genus = at->genus;
         break;
       }
@@ -148,7 +148,8 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
         if (s.tool == kToolAppliedCustom) select = results;
         for (GObj* at = created; at != nullptr && s.tool != kToolAppliedCustom;
              at = sketch.At(at->nextInChain)) {
-          if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
+          if (s.tool != kToolPolygonEdges || ClassOf(at) == ObjectClass::Straight)
+            select.push_back(at);
           if (s.tool != kToolPolygonEdges) break;
         }
         MarkCoincidentObjects(sketch, created);

@@ -7,15 +7,15 @@
 
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/command_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/construction_tools.h"
 #include "interaction/hit_testing.h"
@@ -55,7 +55,7 @@ struct HitContext {
 };
 
 bool IsPlacementPoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint;
+  return ClassOf(obj) == ObjectClass::Point;
 }
 
 // The construction filter: points, paths (hit on the path or at a
@@ -98,7 +98,7 @@ int32_t StatusTemplateFor(const ConstructionToolState& s) {
     if (s.placement == kPlaceExistingPoint && !building) return kStatusMatch;
     return s.placement == kPlaceNone || s.placement == kPlaceNothingYet ? -1 : kStatusConstruct;
   }
-  const bool pointTool = s.toolGenus == kGenusPoint;
+  const bool pointTool = s.toolGenus == ToIndex(Genus::Point);
   const bool first = s.phase != kPhaseFurtherGiven;
   switch (s.placement) {
     case kPlaceExistingPoint:

@@ -6,23 +6,24 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
-#include "engine/runtime/activities.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/general_intersection.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/messages.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
@@ -406,7 +407,7 @@ int32_t NextConstructionGiven() {
     const bool previousWasPoint = s.phase == kPhasePoint;
     s.givenIndex = s.pointsPlaced;
     s.givenGenus = s.script->GivenGenus(s.givenIndex);
-    const bool point = GenusIsA(s.givenGenus, kGenusPoint) != 0;
+    const bool point = GenusIsA(s.givenGenus, Genus::Point) != 0;
     s.givenPoints.clear();
     s.givenScript = point ? nullptr : ScriptBuildingGenus(s.givenGenus);
     TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex),
@@ -425,7 +426,7 @@ int32_t NextConstructionGiven() {
   if (s.pointsPlaced > 0) return kToolNoGivenLeft;
   const bool previousWasPoint = s.phase == kPhasePoint;
   s.givenGenus = s.toolGenus;
-  if (s.givenGenus == kGenusPoint) {
+  if (s.givenGenus == ToIndex(Genus::Point)) {
     s.anchorValid = s.anchorValid && previousWasPoint;
     return CreatePreview(kPhasePoint);
   }
@@ -627,7 +628,7 @@ int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
     if (result != kStatusOk) return result;
     AddBuiltEntries(built);
   }
-  if (given->classIndex == kClassPoint) {
+  if (ClassOf(given) == ObjectClass::Point) {
     const Point* placed = AsPoint(given);
     s.anchor = PointD{placed->x, placed->y};
     s.anchorValid = true;

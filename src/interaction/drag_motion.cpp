@@ -7,18 +7,19 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/services/command_services.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/command_services.h"
 #include "engine/undo/undo_state.h"
 #include "interaction/alignment_snap.h"
 
@@ -200,7 +201,7 @@ MotionState DragDisplacement() {
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
 void ConstrainAngle(Sketch& sketch, GObj* obj) {
-  if (obj->classIndex != kClassPoint || obj->row != kRowFree || obj->defined == 0) return;
+  if (ClassOf(obj) != ObjectClass::Point || obj->row != kRowFree || obj->defined == 0) return;
   GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
   PointD p{AsPoint(obj)->x, AsPoint(obj)->y};
@@ -405,7 +406,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
       cls->ApplyPointMap(sketch, obj, obj, &state, &MapByMotionState);
     }
-    if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
+    if (ClassOf(obj) == ObjectClass::Point && g_drag.axis.axis == nullptr &&
         hooks.snapToGrid != nullptr) {
       hooks.snapToGrid(sketch, obj);
     }

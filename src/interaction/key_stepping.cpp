@@ -5,10 +5,10 @@
 #include "constructions/locus.h"
 #include "constructions/locus_setup.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/table_object.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/keyboard_host.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
@@ -32,13 +32,13 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
   size_t guard = sketch.objects.size();
   for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && guard-- > 0;
        obj = sketch.At(obj->nextSelected)) {
-    if (GenusIsA(obj->genus, kGenusParameter)) {
+    if (GenusIsA(obj->genus, Genus::Parameter)) {
       parameter = true;
-    } else if (obj->classIndex == kClassLocus) {
+    } else if (ClassOf(obj) == ObjectClass::Locus) {
       changed |= LocusScaleSampleCount(sketch, obj, up);
-    } else if (obj->classIndex == kClassIteratedImage || obj->row == kRowTableTrace) {
+    } else if (ClassOf(obj) == ObjectClass::IteratedImage || obj->row == kRowTableTrace) {
       iteration = true;
-    } else if (obj->row == kRowTable && obj->classIndex == kClassTable) {
+    } else if (obj->row == kRowTable && ClassOf(obj) == ObjectClass::Table) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {

@@ -5,17 +5,17 @@
 #include <utility>
 
 #include "constructions/point.h"
+#include "engine/geometry/path_class.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/strings/packed_real.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/packed_real.h"
 #include "values/calculation.h"
 #include "values/number_format.h"
 
@@ -39,10 +39,10 @@ enum class TargetKind { kNone, kFreePoint, kPathPoint, kUnitPoint, kOtherPoint, 
 
 TargetKind KindOf(const GObj* obj) {
   if (obj == nullptr) return TargetKind::kNone;
-  if (obj->classIndex == kClassCalculation) {
+  if (ClassOf(obj) == ObjectClass::Calculation) {
     return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
   }
-  if (obj->classIndex != kClassPoint) return TargetKind::kNone;
+  if (ClassOf(obj) != ObjectClass::Point) return TargetKind::kNone;
   if (obj->row == kRowFree) return TargetKind::kFreePoint;
   if (obj->row == kRowPointOnPath) return TargetKind::kPathPoint;
   if (obj->row == kRowUnitPointX || obj->row == kRowUnitPointY || obj->row == kRowUnitPointRect) {
@@ -77,7 +77,7 @@ const MotionParams* Record(const MotionPageState& page, int32_t index) {
 bool OnCircle(const Sketch& sketch, const GObj* point) {
   const GObj* path = ParentAt(sketch, point, 0);
   return path != nullptr &&
-         (path->classIndex == kClassCircle || path->classIndex == kClassCircleInterior);
+         (ClassOf(path) == ObjectClass::Circle || ClassOf(path) == ObjectClass::CircleInterior);
 }
 
 double DistanceFactor(const Sketch* sketch) {

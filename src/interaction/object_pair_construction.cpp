@@ -1,24 +1,25 @@
 #include "interaction/object_pair_construction.h"
 
 #include "constructions/point.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 
 namespace vel {
 namespace {
 
 bool IsPointAt(const GObj* obj, PointD at) {
-  return obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point && obj->defined != 0 &&
          PointsEqual(PointD{AsPoint(obj)->x, AsPoint(obj)->y}, at);
 }
 

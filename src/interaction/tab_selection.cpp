@@ -5,25 +5,20 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/runtime/activities.h"
+#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/object_search.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kTabGenusText = 17;
-constexpr int32_t kGenusActionButton = 20;
-constexpr int32_t kGenusCurve = 8;
-constexpr int32_t kGenusPicture = 62;
-constexpr int32_t kGenusTransformedPicture = 72;
-constexpr int32_t kGenusPolygon = 15;
 
 struct TabCategory {
   std::array<int32_t, 3> genera;  // zero-terminated
@@ -31,13 +26,13 @@ struct TabCategory {
 };
 
 constexpr std::array<TabCategory, kTabCategoryCount> kTabCategories{{
-    {{kGenusPoint, 0, 0}, false},
-    {{kTabGenusText, kGenusActionButton, 0}, true},
-    {{kGenusStraight, 0, 0}, false},
-    {{kGenusCurve, 0, 0}, false},
-    {{kGenusPicture, kGenusTransformedPicture, 0}, true},
-    {{kGenusPolygon, 0, 0}, false},
-    {{kGenusObject, 0, 0}, false},
+    {{ToIndex(Genus::Point), 0, 0}, false},
+    {{kTabGenusText, ToIndex(Genus::ActionButton), 0}, true},
+    {{ToIndex(Genus::Straight), 0, 0}, false},
+    {{ToIndex(Genus::Curve), 0, 0}, false},
+    {{ToIndex(Genus::Picture), ToIndex(Genus::TransformedPicture), 0}, true},
+    {{ToIndex(Genus::Polygon), 0, 0}, false},
+    {{ToIndex(Genus::Object), 0, 0}, false},
 }};
 
 bool InCategory(int32_t genus, int32_t category) {

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/recompute/drag_plan.h"
 #include "engine/runtime/engine_context.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_state.h"
 #include "interaction/drag_motion.h"
 #include "interaction/keyboard_host.h"
@@ -45,11 +45,11 @@ struct Stacking {
 Stacking g_stacking;
 
 bool Stackable(const Sketch& sketch, const GObj* obj) {
-  switch (obj->classIndex) {
-    case kClassCaption:
-    case kClassMeasurement:
-    case kClassActionButton:
-    case kClassCalculation:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Caption:
+    case ObjectClass::Measurement:
+    case ObjectClass::ActionButton:
+    case ObjectClass::Calculation:
       break;
     default:
       return false;

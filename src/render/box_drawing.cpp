@@ -5,8 +5,8 @@
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"
@@ -25,7 +25,7 @@ ShortRect Grown(const ShortRect& r, int32_t left, int32_t top, int32_t right, in
 }
 
 bool ShowsResizeSquare(const GObj* obj) {
-  return obj->classIndex == kClassCaption &&
+  return ClassOf(obj) == ObjectClass::Caption &&
          (obj->row == kRowFree || obj->row == kRowHyperlinkText) && obj->draggable != 0 &&
          IsSelected(obj);
 }

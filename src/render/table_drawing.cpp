@@ -2,9 +2,10 @@
 
 #include <new>
 
+#include "engine/objects/object_class.h"
+#include "engine/objects/table_object.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/table_object.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/colors.h"
@@ -33,7 +34,7 @@ void DrawCellText(TickLabelPainter paint, RenderContext* context, const Table* t
 }  // namespace
 
 void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const ShortRect& clip) {
-  if (context == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
+  if (context == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::Table) return;
   const Table* table = static_cast<const Table*>(obj);
   if (table->cells == nullptr) return;
   const int32_t m = CurrentTableMetrics().spacing;

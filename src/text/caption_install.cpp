@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "constructions/caption.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/strings/file_fonts.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_record_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/file_fonts.h"
 #include "text/caption_internal.h"
 #include "text/caption_records.h"
 #include "text/captions.h"
@@ -258,9 +259,8 @@ GObj* CreateCaptionShadow(Sketch& sketch, GObj* obj) {
   return copy;
 }
 
-// Older documents refer only to objects of classes with the legacy
-// reference flag; a caption naming anything else goes as plain text.
-constexpr uint32_t kClassFlagLegacyReference = 0x4;
+// Older documents refer only to objects of kClassLegacyReferable classes;
+// a caption naming anything else goes as plain text.
 constexpr Status kStatusReferencesDropped = 5;
 
 struct HeldParents {
@@ -293,7 +293,7 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   for (int32_t i = 0; legacy && i < ParentCount(sketch, obj); ++i) {
     const GObj* parent = ParentAt(sketch, obj, i);
     const GObjClass* cls = parent != nullptr ? GetClass(parent->classIndex) : nullptr;
-    legacy = cls != nullptr && (cls->classFlags & kClassFlagLegacyReference) != 0;
+    legacy = cls != nullptr && (cls->classFlags & kClassLegacyReferable) != 0;
   }
   if (legacy) return kStatusOk;
   // The parents stay registered with the caption's parents: nothing runs
@@ -301,14 +301,14 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   Held().push_back(HeldParents{obj->self, obj->parents, obj->row, obj->genus});
   obj->parents = 0;
   obj->row = kRowFreeCaption;
-  obj->genus = kGenusCaption;
+  obj->genus = ToIndex(Genus::Caption);
   return kStatusReferencesDropped;
 }
 
 }  // namespace
 
 void InstallCaptions(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   cls->Init = &InitCaption;
   cls->HitTest = &HitTestCaption;
   cls->HitDragHandle = &HitDragHandle;

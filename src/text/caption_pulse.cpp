@@ -2,15 +2,15 @@
 // reference: nine timed steps of intensity that fade the object in and out
 // (a hidden one shows through them), its label shown, its selection held
 // back, all restored when the pointer leaves.
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/modules.h"
+#include "engine/runtime/timers.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/runtime/timers.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
 
@@ -110,7 +110,7 @@ void StartReferencePulse(Sketch& sketch, GObj* target) {
   }
   if (g_pulse.wasSelected) DeselectObject(sketch, target);
   // A hidden object fades in from nothing; a visible one starts bright.
-  g_pulse.step = target->hidden == 0 ? 5 : (target->classIndex == kClassActionButton ? 8 : 0);
+  g_pulse.step = target->hidden == 0 ? 5 : (ClassOf(target) == ObjectClass::ActionButton ? 8 : 0);
   ApplyStep(sketch, target);
   StartTimedTask(&g_pulse.task, &OnTimer, kPulseSteps[g_pulse.step].milliseconds, 0);
 }

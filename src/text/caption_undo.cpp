@@ -13,10 +13,11 @@
 
 #include "constructions/caption.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
+#include "engine/objects/genus.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_record.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -113,7 +114,7 @@ void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
   if (obj->row != kRowTextOnPoint) {
     const bool refers = c->references != 0;
     obj->row = refers ? kRowCaptionWithReferences : kRowFreeCaption;
-    obj->genus = refers ? kGenusReferenceCaption : kGenusCaption;
+    obj->genus = refers ? ToIndex(Genus::ReferenceCaption) : ToIndex(Genus::Caption);
   }
   Shift(obj, undo ? -step->xShift : step->xShift);
   // The table names its nodes in text order: collect them again.

@@ -14,8 +14,8 @@
 // and parent indexes against the parent count.
 #include <cstdint>
 
-#include "engine/objects/caption_record.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/caption_record.h"
 #include "engine/objects/handles.h"
 
 namespace vel {
@@ -29,9 +29,6 @@ struct TextNode;
 inline constexpr int32_t kRowFreeCaption = 0;
 inline constexpr int32_t kRowCaptionWithReferences = 87;
 inline constexpr int32_t kRowTextOnPoint = 104;
-inline constexpr int32_t kGenusCaption = 19;
-inline constexpr int32_t kGenusReferenceCaption = 56;
-inline constexpr int32_t kGenusText = 17;
 
 // Reference kinds: the object's name, its value text, a caption's text.
 inline constexpr int32_t kReferenceName = 0;

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "constructions/point.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/creation_list.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
-#include "engine/services/view_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/view_services.h"
 #include "render/text_box_frame.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -99,7 +99,7 @@ int32_t KindFor(GObj* obj) {
 
 // A made point follows the pointer as a free point does.
 void MoveMadePoint(Sketch& sketch, GObj* point, ScreenPoint at) {
-  if (point->classIndex != kClassPoint) return;
+  if (ClassOf(point) != ObjectClass::Point) return;
   InvalidateObject(sketch, point);
   Point::MoveTo(sketch, point, 1, nullptr, true, at.x, at.y);
   InvalidateObject(sketch, point);

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/activities.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
+#include "engine/geometry/hit_test.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/hit_test.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "render/measuring_context.h"
 #include "render/render_context.h"
 #include "text/info_balloon.h"
@@ -411,7 +411,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
     }
   }
   std::vector<ScreenPoint> anchors;
-  if (obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+  if (obj != nullptr && ClassOf(obj) == ObjectClass::Point && obj->defined != 0 &&
       !obj->screenRect.IsEmpty()) {
     // A point's popup points at the point itself.
     anchors.push_back(

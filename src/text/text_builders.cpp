@@ -6,19 +6,19 @@
 #include <array>
 #include <cstring>
 
-#include "engine/strings/charset.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/charset.h"
 #include "text/labels.h"
 #include "text/symbol_table.h"
 #include "text/text_builders_internal.h"
@@ -96,8 +96,6 @@ constexpr std::array<const char16_t*, 13> kFunctionNameTemplates = {
 };
 
 // Genus rows the keys tell apart.
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusFunctionPlot = 55;
 constexpr int32_t kRowCoordinateSystem = 69;
 constexpr int32_t kRowTable = 17;
 // Export texts of symbols are written in this charset's code page.
@@ -727,7 +725,7 @@ GObj* AxisOf(const Sketch& sketch, GObj* system, bool x) {
   int32_t found = 0;
   for (int32_t i = 0; i < ParentCount(sketch, system) && found < 2; ++i) {
     GObj* p = ParentAt(sketch, system, i);
-    if (p != nullptr && p->classIndex == kClassAxis) axes[found++] = p;
+    if (p != nullptr && ClassOf(p) == ObjectClass::Axis) axes[found++] = p;
   }
   // The first axis parent is the x axis of its system.
   return x ? axes[0] : axes[1];
@@ -738,7 +736,7 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
     *out = VariableLetter(sketch, x ? u"x" : u"y");
     return *out != nullptr ? 0 : 2;
   }
-  if (obj->row != kRowCoordinateSystem && obj->classIndex != kClassCoordSystem) return 3;
+  if (obj->row != kRowCoordinateSystem && ClassOf(obj) != ObjectClass::CoordSystem) return 3;
   GObj* axis = AxisOf(sketch, obj, x);
   if (axis == nullptr) return 3;
   *out = BuildObjectName(sketch, axis, nullptr, -1, true);
@@ -747,11 +745,11 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
 
 int32_t VariableKey(const Sketch& sketch, GObj* obj, bool dependent, TextNode** out) {
   int32_t kind = -1;
-  if (obj->classIndex == kClassCalculation && IsFunctionObject(obj)) {
+  if (ClassOf(obj) == ObjectClass::Calculation && IsFunctionObject(obj)) {
     kind = AsCalculation(obj)->source.kind;
-  } else if (GenusIsA(obj->genus, kGenusFunction)) {
-    kind = obj->classIndex == kClassCalculation ? AsCalculation(obj)->source.kind : 0;
-  } else if (GenusIsA(obj->genus, kGenusFunctionPlot)) {
+  } else if (GenusIsA(obj->genus, Genus::Function)) {
+    kind = ClassOf(obj) == ObjectClass::Calculation ? AsCalculation(obj)->source.kind : 0;
+  } else if (GenusIsA(obj->genus, Genus::FunctionPlot)) {
     GObj* function = ParentAt(sketch, obj, 0);
     kind = function != nullptr && IsFunctionObject(function) ? AsCalculation(function)->source.kind
                                                              : 0;
@@ -782,7 +780,7 @@ bool PlainMeasurementName(void* data, int32_t parentIndex) {
 }
 
 int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
-  if (obj->classIndex != kClassCalculation) {
+  if (ClassOf(obj) != ObjectClass::Calculation) {
     *out = NewRun(u"Err", nullptr);
     return *out != nullptr ? 0 : 2;
   }
@@ -806,7 +804,7 @@ int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
 }
 
 int32_t FunctionNameKey(Sketch& sketch, GObj* obj, TextNode** out) {
-  if (obj->classIndex != kClassCalculation) return 3;
+  if (ClassOf(obj) != ObjectClass::Calculation) return 3;
   const Calculation* c = AsCalculation(obj);
   const std::u16string label = LabelOf(sketch, obj, 2);
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);

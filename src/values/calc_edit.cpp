@@ -7,16 +7,17 @@
 #include "constructions/locus_setup.h"
 #include "constructions/plot_domain_undo.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/sketch_defaults.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_callback.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -63,7 +64,7 @@ Units UnitsOf(const GObj* obj) {
 }
 
 bool IsPlainCalculation(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
          AsCalculation(obj)->source.kind == kExprCalculation;
 }
 
@@ -144,7 +145,7 @@ void Collect(const Sketch& sketch, GObj* function, std::vector<GObj*>* visited,
   for (GObj* d : dependents) {
     if (d == nullptr || !IsFunctionObject(d) || Contains(*visited, d)) continue;
     visited->push_back(d);
-    if (GenusIsA(d->genus, kGenusDerivativeBase)) out->push_back(d);
+    if (GenusIsA(d->genus, Genus::DerivedFunction)) out->push_back(d);
     Collect(sketch, d, visited, out);
   }
 }
@@ -175,7 +176,7 @@ bool PlanDomainResets(const Sketch& sketch, GObj* function, int32_t kind,
 
 int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   GObj* obj = sketch.At(record->object);
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return 0;
   Calculation* c = AsCalculation(obj);
   const HeapHandle old = obj->parents;
   GObj::DetachFromParents(sketch, obj);
@@ -244,7 +245,7 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
 
 int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition) {
   if (definition == nullptr) return kStatusMalformed;
-  if (obj == nullptr || obj->classIndex != kClassCalculation) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) {
     FreeCalcEditUndo(sketch, definition);
     return kStatusMalformed;
   }
@@ -300,7 +301,7 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
       continue;
     }
     record.notationFlag = AsCalculation(f)->notationFlag;
-    record.genus = kGenusApproximateDerivative;
+    record.genus = ToIndex(Genus::ApproximateDerivative);
     if (SwapCalcEditUndo(sketch, &record) != 0) {
       FreeCalcEditUndo(sketch, &record);
       continue;
@@ -333,7 +334,7 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
     if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (GObj* d : dependents) {
-    if (d->classIndex == kClassCalculation && d->row == kRowCalculation) {
+    if (ClassOf(d) == ObjectClass::Calculation && d->row == kRowCalculation) {
       const Units before = UnitsOf(d);
       InferExpressionUnits(&sketch, &AsCalculation(d)->expression, d->parents, nullptr);
       if (!(UnitsOf(d) == before)) {
@@ -380,7 +381,7 @@ void InstallCalcEditOperation(Modules& modules) {
           definition.expression = *expression;
           *expression = Expression{};
         }
-        definition.notationFlag = obj != nullptr && obj->classIndex == kClassCalculation
+        definition.notationFlag = obj != nullptr && ClassOf(obj) == ObjectClass::Calculation
                                       ? AsCalculation(obj)->notationFlag
                                       : 0;
         return RecordCalcEditUndo(sketch, obj, &definition);

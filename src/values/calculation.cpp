@@ -5,19 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/string_list_ids.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
+#include "engine/strings/little_endian.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
 
@@ -25,7 +25,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kRowFunction = 85;
-constexpr int32_t kGenusApproximateDerivative = 59;
 
 bool IsConstantToken(uint16_t t) {
   const uint16_t c = TokenClass(t);
@@ -119,7 +118,7 @@ int32_t CalculationSpec::InitEmptyExpression(Sketch* sketch, int32_t kind, Calcu
 // --- units and genera --------------------------------------------------------
 
 bool Calculation::IsParameter(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->source.kind != kExprCalculation || c->expression.tokens == nullptr) return false;
   const uint16_t* t = c->expression.tokens;
@@ -143,19 +142,19 @@ bool Calculation::IsParameter(const GObj* obj) {
 
 bool IsParameterObject(const GObj* obj) {
   if (obj == nullptr) return false;
-  return GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
-         GenusIsA(obj->genus, kGenusAngleParameter);
+  return GenusIsA(obj->genus, Genus::Parameter) || GenusIsA(obj->genus, Genus::DistanceParameter) ||
+         GenusIsA(obj->genus, Genus::AngleParameter);
 }
 
 void ClassifyCalculationUnits(GObj* obj) {
   const bool parameter = Calculation::IsParameter(obj);
   const Expression& e = AsCalculation(obj)->expression;
-  int32_t genus = parameter ? kGenusParameter : kGenusScalarValue;
+  int32_t genus = parameter ? ToIndex(Genus::Parameter) : ToIndex(Genus::ScalarValue);
   if (!e.mixed) {
     if (e.anglePower == 1 && e.lengthPower == 0) {
-      genus = parameter ? kGenusAngleParameter : kGenusAngleValue;
+      genus = parameter ? ToIndex(Genus::AngleParameter) : ToIndex(Genus::AngleValue);
     } else if (e.lengthPower == 1 && e.anglePower == 0) {
-      genus = parameter ? kGenusDistanceParameter : kGenusDistanceValue;
+      genus = parameter ? ToIndex(Genus::DistanceParameter) : ToIndex(Genus::DistanceValue);
     } else if (e.lengthPower == 2 && e.anglePower == 0) {
       genus = 45;
     }
@@ -284,9 +283,9 @@ void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents
   Calculation* c = AsCalculation(obj);
   if (ValueObject::LabelPart(obj, kLabelPartName) != nullptr || c->busy) return;
   c->busy = 1;
-  const int32_t entry = c->expression.tokens == nullptr             ? 60
-                        : obj->genus == kGenusApproximateDerivative ? 59
-                                                                    : 58;
+  const int32_t entry = c->expression.tokens == nullptr                ? 60
+                        : GenusOf(obj) == Genus::ApproximateDerivative ? 59
+                                                                       : 58;
   const std::u16string text = ValueListString(kShortTextList, entry);
   ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
@@ -318,7 +317,7 @@ void Calculation::EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr)
     return x != nullptr && EvaluateSampledFunction(obj, *x, value);
@@ -330,7 +329,7 @@ bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, con
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {
   const auto* spec = static_cast<const CalculationSpec*>(data);
-  if (obj == nullptr || spec == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || spec == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const ExpressionSource& s = AsCalculation(obj)->source;
   if (s.kind != spec->kind || s.count != spec->count) return false;
   return s.count == 0 || (s.tokens != nullptr && spec->tokens != nullptr &&
@@ -533,7 +532,7 @@ void EvaluateFreeCalculation(Sketch& sketch, GObj* obj) {
 }  // namespace
 
 void InstallCalculationClass() {
-  GObjClass* cls = MutableClass(kClassCalculation);
+  GObjClass* cls = MutableClass(ObjectClass::Calculation);
   cls->instanceSize = InstanceSizeOf<Calculation>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;
@@ -551,7 +550,8 @@ void InstallCalculationClass() {
   cls->HitDragHandle = &Calculation::HitDragHandle;
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
-    if (desc->classIndex == kClassCalculation && desc->measureKind == kMeasureParameter) {
+    if (desc->classIndex == ToIndex(ObjectClass::Calculation) &&
+        desc->measureKind == kMeasureParameter) {
       desc->Evaluate = &Calculation::EvaluateFunction;
     }
   }

@@ -6,20 +6,21 @@
 #include <new>
 
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/recompute/recompute.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
@@ -185,8 +186,8 @@ bool HasTrigonometry(const ExpressionSource& source) {
 }
 
 bool IsDerivative(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
-         GenusIsA(obj->genus, kGenusDerivativeBase);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
+         GenusIsA(obj->genus, Genus::DerivedFunction);
 }
 
 }  // namespace
@@ -324,7 +325,8 @@ int32_t Derivative::Regenerate(Sketch& sketch, GObj* derivative, bool symbolic,
     return 0;
   }
   record.notationFlag = AsCalculation(function)->notationFlag;
-  record.genus = symbolic ? kGenusSymbolicDerivative : kGenusApproximateDerivative;
+  record.genus =
+      symbolic ? ToIndex(Genus::SymbolicDerivative) : ToIndex(Genus::ApproximateDerivative);
   const int32_t swapped = SwapCalcEditUndo(sketch, &record);
   FreeCalcEditUndo(sketch, &record);
   return swapped;
@@ -424,7 +426,7 @@ int32_t DerivativeCommand(Sketch* sketch) {
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result =
       CreateObjectBatch(*sketch, true, false, made, &CreateDerivativeObject, &CreationRollback,
-                        &batch, UndoTextCode(kGenusApproximateDerivative, made > 1));
+                        &batch, UndoTextCode(ToIndex(Genus::ApproximateDerivative), made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
   RegenerateDerivatives(*sketch, batch.created);
   return 0;

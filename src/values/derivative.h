@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/handles.h"
+#include "engine/runtime/engine_context.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 #include "values/rewrite_engine.h"
@@ -15,10 +15,6 @@
 namespace vel {
 
 struct LongOperation;
-
-inline constexpr int32_t kGenusDerivativeBase = 57;
-inline constexpr int32_t kGenusSymbolicDerivative = 58;
-inline constexpr int32_t kGenusApproximateDerivative = 59;
 
 // A compact program the derivations start from.
 struct DerivationTemplate {

@@ -9,9 +9,9 @@
 #include "constructions/locus.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/expression_program.h"
@@ -256,7 +256,7 @@ void RunPlotSamplingJob(void* record) {
 
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || !IsPlotRow(obj->row)) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || !IsPlotRow(obj->row)) return false;
   const bool two = obj->row != kRowFunctionPlot;
   GObj* f1 = ParentAt(sketch, obj, 0);
   GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;

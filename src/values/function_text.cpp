@@ -4,11 +4,12 @@
 #include <string>
 
 #include "engine/objects/class_table.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/string_list_ids.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/value_object.h"
@@ -17,7 +18,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kNodeRun = 7;
-constexpr int32_t kGenusApproximateDerivative = 59;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kNameRoom = 256;
 
@@ -57,7 +57,7 @@ bool NameNeedsParentheses(const std::u16string& name) {
 
 std::u16string NameText(Sketch& sketch, GObj* f, int32_t mode) {
   std::u16string text = LabelOf(sketch, f) + u"(";
-  if (mode == 2 && f != nullptr && f->classIndex == kClassCalculation) {
+  if (mode == 2 && f != nullptr && ClassOf(f) == ObjectClass::Calculation) {
     text += VariableName(KindOf(f)) + u")";
   }
   return text;
@@ -69,7 +69,7 @@ std::u16string DefinitionText(Sketch& sketch, GObj* obj) {
   std::u16string text;
   if (IsFunctionKind(kind)) {
     text = NameText(sketch, obj, 2);
-    if (obj->genus == kGenusApproximateDerivative) {
+    if (GenusOf(obj) == Genus::ApproximateDerivative) {
       return text + List14(40, u"= d/dx ") + NameText(sketch, ParentAt(sketch, obj, 0), 2);
     }
     text += u"=";
@@ -108,7 +108,7 @@ int32_t CopyOut(const std::u16string& text, char16_t* out, int32_t capacity) {
 }  // namespace
 
 bool IsFunctionObject(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
          IsFunctionKind(AsCalculation(obj)->source.kind);
 }
 
@@ -120,7 +120,7 @@ int32_t Calculation::FunctionNameText(Sketch& sketch, GObj* f, char16_t* out, in
 
 int32_t Calculation::BuildDefinitionText(Sketch& sketch, GObj* obj, char16_t* out,
                                          int32_t capacity) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return CopyOut({}, out, capacity);
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return CopyOut({}, out, capacity);
   return CopyOut(DefinitionText(sketch, obj), out, capacity);
 }
 

@@ -8,19 +8,18 @@
 #include "constructions/class_access.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/paint/draw_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPolygon = 15;
 constexpr uint32_t kPolygonOnlyAttributes = 0x28;
 constexpr int32_t kImageColorSlot = 9;
 
@@ -230,7 +229,7 @@ uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   uint32_t attributes = cls != nullptr && cls->GetStyleAttributes != nullptr
                             ? cls->GetStyleAttributes(sketch, traced)
                             : 0;
-  if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
+  if (traced != nullptr && GenusIsA(traced->genus, Genus::Polygon)) {
     attributes &= ~kPolygonOnlyAttributes;
   }
   return attributes;
@@ -294,7 +293,7 @@ void IteratedImageEvaluate(Sketch&, GObj* obj, GObj**) {
 }
 
 void InstallIteratedImageClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassIteratedImage);
+  GObjClass* cls = MutableClass(ObjectClass::IteratedImage);
   cls->instanceSize = InstanceSizeOf<IteratedImage>();
   cls->Draw = &Draw;
   cls->DrawSelection = &DrawSelection;

@@ -15,8 +15,8 @@
 
 #include "constructions/trace_kind.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 
@@ -26,8 +26,6 @@ struct Sketch;
 inline constexpr int32_t kRowIterate = 16;
 inline constexpr int32_t kRowIterateToDepth = 17;
 inline constexpr int32_t kRowIterationTerminal = 19;
-inline constexpr int32_t kGenusIterationRule = 51;
-inline constexpr int32_t kGenusIteratedImage = 52;
 // With two or more maps no rule goes deeper than this.
 inline constexpr int32_t kMaxMultiMapDepth = 20;
 inline constexpr int32_t kIterationBlockBytes = 20;

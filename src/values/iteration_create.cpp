@@ -4,18 +4,18 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/walkers.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
 #include "values/table.h"
@@ -223,7 +223,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
       }
       continue;
     }
-    if (obj->classIndex == kClassPoint) {
+    if (ClassOf(obj) == ObjectClass::Point) {
       result.pointImages = true;
       if (request.keepOnlyNonPoints) continue;
     } else {
@@ -429,7 +429,7 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind) {
 }
 
 void InstallIteration(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassIterationRule);
+  GObjClass* cls = MutableClass(ObjectClass::IterationRule);
   cls->instanceSize = InstanceSizeOf<IterationRule>();
   cls->Draw = &RuleDraw;
   cls->HitTest = &RuleHitTest;

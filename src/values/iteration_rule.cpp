@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "constructions/point.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/runtime/random_state.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/runtime/random_state.h"
+#include "engine/strings/little_endian.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
 #include "values/table.h"
@@ -41,14 +41,14 @@ struct ObjState {
 
 bool IsValueClass(const GObj* obj) {
   return obj != nullptr &&
-         (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation);
+         (ClassOf(obj) == ObjectClass::Measurement || ClassOf(obj) == ObjectClass::Calculation);
 }
 
 ObjState Capture(const GObj* obj) {
   ObjState s;
   if (obj == nullptr) return s;
   s.defined = obj->defined;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     s.x = AsPoint(obj)->x;
     s.y = AsPoint(obj)->y;
   } else if (IsValueClass(obj) && IsValueObject(obj)) {
@@ -61,7 +61,7 @@ ObjState Capture(const GObj* obj) {
 void Apply(GObj* obj, const ObjState& s) {
   if (obj == nullptr) return;
   obj->defined = s.defined;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     AsPoint(obj)->x = s.x;
     AsPoint(obj)->y = s.y;
     if (s.defined) Point::UpdateScreenPosition(obj);
@@ -231,7 +231,8 @@ bool LoadRun(Sketch& sketch, IterationRule* rule, Run* run) {
 void FindRandomPoints(Run* run) {
   for (const auto& group : run->images) {
     for (GObj* image : group) {
-      if (image == nullptr || image->row != kRowPointOnPath || image->classIndex != kClassPoint) {
+      if (image == nullptr || image->row != kRowPointOnPath ||
+          ClassOf(image) != ObjectClass::Point) {
         continue;
       }
       if (std::find(run->randomPoints.begin(), run->randomPoints.end(), image) ==
@@ -351,7 +352,7 @@ void Evaluate(Sketch& sketch, IterationRule* rule) {
   if (run.layout.maps == 1) {
     for (IteratedImage* image : run.outputs) {
       GObj* traced = ParentAt(sketch, image, 0);
-      if (traced == nullptr || traced->classIndex != kClassPoint) continue;
+      if (traced == nullptr || ClassOf(traced) != ObjectClass::Point) continue;
       image->finalDefined = rule->depth > 0 ? traced->defined : 0;
       image->finalX = AsPoint(traced)->x;
       image->finalY = AsPoint(traced)->y;
@@ -443,11 +444,11 @@ const IterationTableHooks& GetIterationTableHooks() {
 }
 
 bool IsIterationRule(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassIterationRule;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::IterationRule;
 }
 
 bool IsIteratedImage(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassIteratedImage;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::IteratedImage;
 }
 
 bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
@@ -455,7 +456,7 @@ bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
   const GObj* traced = ParentAt(sketch, obj, 0);
   const GObj* rule = ParentAt(sketch, obj, 1);
   // Only a single map records the last iterate of a point.
-  return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
+  return traced != nullptr && ClassOf(traced) == ObjectClass::Point && IsIterationRule(rule) &&
          AsIterationRule(rule)->mapCount == 1;
 }
 
@@ -491,7 +492,7 @@ void CollectIterationDependents(const Sketch& sketch, GObj* rule,
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     GObj* dep = sketch.At(static_cast<ObjRef>(items[i]));
     if (dep == nullptr) continue;
-    if (dep->classIndex == kClassIteratedImage && ParentAt(sketch, dep, 1) == rule) {
+    if (ClassOf(dep) == ObjectClass::IteratedImage && ParentAt(sketch, dep, 1) == rule) {
       if (images != nullptr) images->push_back(AsIteratedImage(dep));
     } else if (dep->row == kRowTableTrace && ParentAt(sketch, dep, 0) == rule) {
       if (tables != nullptr) tables->push_back(dep);

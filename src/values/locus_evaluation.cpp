@@ -8,14 +8,14 @@
 #include "constructions/point.h"
 #include "constructions/point_trace.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/class_table.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
-#include "engine/services/sketch_defaults.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/sketch_defaults.h"
 #include "values/expression_eval.h"
 #include "values/function_plot.h"
 #include "values/plot_breaks.h"
@@ -94,7 +94,7 @@ void FreshScreenCopies(Sketch& sketch, GObj* obj) {
 }
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 void PlaceDriverPoint(GObj* driver, PointD p, int32_t defined) {
@@ -112,7 +112,7 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
     if (!IsChainedLocusRow(obj->row)) continue;
-    if (obj->classIndex != kClassLocus && obj->row != kRowTransformPoint) continue;
+    if (ClassOf(obj) != ObjectClass::Locus && obj->row != kRowTransformPoint) continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
@@ -256,7 +256,7 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
-    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(obj->row)) {
+    if (ClassOf(obj) == ObjectClass::Locus && obj != last && IsNestedLocusRow(obj->row)) {
       // Resampled only for an object further on that reads its samples.
       bool read = false;
       for (int32_t j = i + 1; j < count && !read; ++j) {
@@ -367,7 +367,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
     std::memcpy(stored, saved, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
   }
   // A locus path whose own chain runs through the driver gets it back.
-  if (path->classIndex == kClassLocus && HasParent(sketch, path, driver)) {
+  if (ClassOf(path) == ObjectClass::Locus && HasParent(sketch, path, driver)) {
     PlaceDriverPoint(driver, before, beforeDefined);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
   }
@@ -375,7 +375,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
 }
 
 bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, PointD* point) {
-  if (locus == nullptr || locus->classIndex != kClassLocus) return false;
+  if (locus == nullptr || ClassOf(locus) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(locus);
   const double value = l->domainMin + u * (l->domainMax - l->domainMin);
   if (IsPlotRow(locus->row)) return PointAtValue(sketch, locus, value, point);

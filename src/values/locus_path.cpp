@@ -10,12 +10,13 @@
 #include "engine/geometry/angles.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/modules.h"
 #include "values/locus_evaluation.h"
 
 namespace vel {
@@ -41,7 +42,7 @@ bool NormalizesToValue(int32_t row) {
 }
 
 bool IsPointLocus(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(obj);
   return l->TracesPoint() && l->samples != nullptr && l->sampleCount > 0 &&
          l->sampleStride >= sizeof(PlotSample);
@@ -82,7 +83,7 @@ double Distance2(PointD a, PointD b) {
 void LocusPointAtParameter(const Sketch& sketch, GObj* path, double u, PointD* point,
                            int32_t* defined) {
   PointD p{};
-  const bool found = path != nullptr && path->classIndex == kClassLocus &&
+  const bool found = path != nullptr && ClassOf(path) == ObjectClass::Locus &&
                      LocusEvaluation::SampleAt(sketch, path, Wrapped(AsLocus(path), u), &p);
   if (point != nullptr) *point = p;
   if (defined != nullptr) *defined = found ? 1 : 0;
@@ -92,7 +93,7 @@ void LocusPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
-  if (path == nullptr || path->classIndex != kClassLocus || items == nullptr || count < 2) {
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus || items == nullptr || count < 2) {
     point->defined = 0;
     return;
   }
@@ -104,7 +105,7 @@ void LocusPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
 
 void LocusRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
                        uint32_t* stored, double* parameter, PointD* point) {
-  if (path == nullptr || path->classIndex != kClassLocus) return;
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus) return;
   EnsureScreenGeometry(sketch);
   const bool tested = preferVisible && visible != nullptr && path->defined &&
                       ShortRect::Overlaps(*visible, path->screenRect);
@@ -229,7 +230,7 @@ void LocusParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, do
 
 void LocusSample(const Sketch& sketch, GObj* path, int32_t count, double, double,
                  PathSampleCallback callback, void* user) {
-  if (count <= 0 || callback == nullptr || path == nullptr || path->classIndex != kClassLocus) {
+  if (count <= 0 || callback == nullptr || path == nullptr || ClassOf(path) != ObjectClass::Locus) {
     return;
   }
   const Locus* l = AsLocus(path);
@@ -261,7 +262,7 @@ void LocusSample(const Sketch& sketch, GObj* path, int32_t count, double, double
 }
 
 int32_t LocusParameterDomain(const Sketch&, GObj* path) {
-  return path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))
+  return path != nullptr && ClassOf(path) == ObjectClass::Locus && Closed(AsLocus(path))
              ? kDomainClosed
              : kDomainBounded;
 }
@@ -281,7 +282,7 @@ int32_t LocusSpanBetween(const Sketch& sketch, GObj* path, double first, double 
   LocusPath::Lengths(sketch, path, lo, hi, &inside, &outside);
   double result = inside;
   int32_t flag = first > second ? 1 : 0;
-  if (path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))) {
+  if (path != nullptr && ClassOf(path) == ObjectClass::Locus && Closed(AsLocus(path))) {
     // The way up from the first parameter to the second, wrapping through
     // the end, against the rest of the loop.
     const double increasing = first <= second ? inside : outside;
@@ -303,14 +304,15 @@ void LocusNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, 
   double u = 0.0;
   LocusNearestPoint(sketch, path, point, nearest, &u, nullptr);
   if (normalized == nullptr) return;
-  *normalized = path != nullptr && path->classIndex == kClassLocus && NormalizesToValue(path->row)
-                    ? ValueOf(AsLocus(path), u)
-                    : u;
+  *normalized =
+      path != nullptr && ClassOf(path) == ObjectClass::Locus && NormalizesToValue(path->row)
+          ? ValueOf(AsLocus(path), u)
+          : u;
 }
 
 void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
                             int32_t* status, PointD* point) {
-  if (path == nullptr || path->classIndex != kClassLocus) {
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus) {
     if (status != nullptr) *status = kPathPointUndefined;
     return;
   }
@@ -525,7 +527,7 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
 
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr || a->row != kRowFunctionPlot || b->row != kRowFunctionPlot ||
-      a->classIndex != kClassLocus || b->classIndex != kClassLocus) {
+      ClassOf(a) != ObjectClass::Locus || ClassOf(b) != ObjectClass::Locus) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;

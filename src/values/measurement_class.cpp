@@ -6,14 +6,14 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
 #include "engine/objects/placement.h"
-#include "engine/services/text_node_services.h"
-#include "engine/services/text_record_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/text_node_services.h"
+#include "engine/services/text_record_services.h"
+#include "engine/strings/little_endian.h"
 #include "values/calculation.h"
 #include "values/measurement.h"
 #include "values/value_object.h"
@@ -389,7 +389,7 @@ int32_t Measurement::BuildLabelNode(Sketch&, GObj* obj) {
 }
 
 void InstallMeasurementClass() {
-  GObjClass* cls = MutableClass(kClassMeasurement);
+  GObjClass* cls = MutableClass(ObjectClass::Measurement);
   cls->instanceSize = InstanceSizeOf<ValueObject>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;

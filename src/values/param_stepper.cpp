@@ -6,10 +6,10 @@
 
 #include "engine/geometry/dirty_rect.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/pointer_services.h"
-#include "engine/objects/sketch.h"
 #include "values/calculation.h"
 
 namespace vel {
@@ -423,7 +423,7 @@ void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, Dra
 int32_t Calculation::HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** out) {
   if (out != nullptr) *out = nullptr;
   // Only a parameter that shows its value in an edit box has a value box.
-  if (obj == nullptr || out == nullptr || obj->classIndex != kClassCalculation ||
+  if (obj == nullptr || out == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
       !IsParameterObject(obj) || AsCalculation(obj)->editableInPlace == 0) {
     return 0;
   }

@@ -9,9 +9,10 @@
 #include "constructions/locus.h"
 #include "constructions/plot_domain_undo.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 #include "values/locus_evaluation.h"
 #include "values/plot_breaks.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kDomainStepName = 9;  // "调整绘图尺寸"
 PlotEndDrag* g_drag = nullptr;
 
 bool IsPointLocus(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(obj);
   return l->TracesPoint() && l->samples != nullptr && l->sampleCount > 0 &&
          l->sampleStride >= sizeof(PlotSample);
@@ -71,7 +72,7 @@ int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle) 
 }
 
 bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus) return false;
+  if (plot == nullptr || ClassOf(plot) != ObjectClass::Locus) return false;
   UndoDescriptor descriptor;
   descriptor.nameId = kDomainStepName;
   descriptor.genusSelector = kGenusSelectorNone;

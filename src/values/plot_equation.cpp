@@ -5,10 +5,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/string_list_ids.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/expression_token.h"
 
 namespace vel {
@@ -48,7 +48,7 @@ std::u16string PlotDependentName(int32_t form) {
 }
 
 std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(plot->row)) return {};
+  if (plot == nullptr || ClassOf(plot) != ObjectClass::Locus || !IsPlotRow(plot->row)) return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);

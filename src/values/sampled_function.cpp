@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "constructions/coord_system.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "values/calculation.h"
 
 namespace vel {
@@ -23,7 +24,7 @@ SampledFunction* RecordOf(GObj* function) {
 }
 
 bool IsHeightFunction(const GObj* function) {
-  return function != nullptr && function->classIndex == kClassCalculation &&
+  return function != nullptr && ClassOf(function) == ObjectClass::Calculation &&
          function->row == kRowHeightFunction;
 }
 
@@ -186,7 +187,7 @@ bool SampledFunction::SetSmoothing(Sketch& sketch, int32_t level, GObj* function
 void InstallSampledFunctions(Modules& modules) {
   MutableConstraint(kRowHeightFunction)->Evaluate = &SampledFunction::Update;
   modules.Hooks<SampledFunctionSourceHook>().Install({[](const GObj* obj, double x, double* value) {
-    return obj->classIndex == kClassCalculation &&
+    return ClassOf(obj) == ObjectClass::Calculation &&
            SampledFunction::Evaluate(&AsCalculation(obj)->sampled, x, value);
   }});
 }

@@ -11,8 +11,6 @@ namespace vel {
 
 inline constexpr int32_t kRowTable = 105;
 inline constexpr int32_t kRowTableTrace = 106;
-inline constexpr int32_t kGenusTable = 68;
-inline constexpr int32_t kGenusTableTrace = 69;
 
 bool IsTable(const GObj* obj);
 // A row-106 table (the table of an iteration).

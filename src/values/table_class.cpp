@@ -5,13 +5,13 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/placement.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
 #include "engine/undo/undo_hooks.h"
 #include "values/table.h"
 #include "values/table_entries.h"
@@ -60,7 +60,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
       for (int32_t c = 1; c < columns; ++c) TableSetCell(table, 1, c, nullptr);
     }
     if (context == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
       record->left = static_cast<int16_t>(at.x);
       record->top = static_cast<int16_t>(at.y);
     }
@@ -68,7 +68,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     table->screenRect.top = record->top;
     table->followsValues = record->followsValues;
   } else {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
     table->screenRect.left = static_cast<int16_t>(at.x);
     table->screenRect.top = static_cast<int16_t>(at.y);
     if (obj->row == kRowTableTrace) {
@@ -193,7 +193,7 @@ Status TransferClassData(TransferContext* context) {
 }  // namespace table
 
 void InstallTableClass() {
-  GObjClass* cls = MutableClass(kClassTable);
+  GObjClass* cls = MutableClass(ObjectClass::Table);
   cls->instanceSize = InstanceSizeOf<Table>();
   cls->ResetLayout = &table::ResetLayout;
   cls->HitTest = &HitTestScreenRect;

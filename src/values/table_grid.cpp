@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {
 
 bool IsTable(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassTable;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Table;
 }
 
 bool IsIterationTable(const GObj* obj) {

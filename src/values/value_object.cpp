@@ -8,20 +8,20 @@
 #include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "engine/geometry/dirty_rect.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/placement.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list_ids.h"
 #include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/measurement.h"
 #include "values/number_format.h"
@@ -139,7 +139,7 @@ std::u16string ParentLabel(Sketch& sketch, GObj* obj, int32_t index) {
 bool NeedsMeasurePrefix(GObj* parent) {
   if (parent == nullptr) return false;
   if (parent->label.level == kAutomaticLabel) return true;
-  if (parent->classIndex != kClassAngleMarker) return false;
+  if (ClassOf(parent) != ObjectClass::AngleMarker) return false;
   const auto needsSign = Access().markerNeedsAngleSign;
   return needsSign != nullptr && needsSign(parent);
 }
@@ -196,7 +196,7 @@ int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
 }
 
 int32_t ResolveNumber(ValueObject* v, TextNode** out) {
-  const bool editable = v->classIndex == kClassCalculation && IsParameterObject(v) &&
+  const bool editable = ClassOf(v) == ObjectClass::Calculation && IsParameterObject(v) &&
                         AsCalculation(v)->editableInPlace != 0;
   TextNode* holder = TextNodeSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
   if (holder == nullptr) return 2;
@@ -273,7 +273,7 @@ std::u16string ValueListString(int32_t list, int32_t item) {
 
 bool IsValueObject(const GObj* obj) {
   return obj != nullptr &&
-         (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation);
+         (ClassOf(obj) == ObjectClass::Measurement || ClassOf(obj) == ObjectClass::Calculation);
 }
 
 TextNode* ValueObject::LabelPart(const GObj* obj, int32_t slot) {
@@ -301,7 +301,7 @@ void ValueObject::FreeTextData(GObj* obj) {
 
 UnitPowers ValueObject::GetUnits(const GObj* obj) {
   if (obj == nullptr) return {};
-  if (obj->classIndex == kClassCalculation) {
+  if (ClassOf(obj) == ObjectClass::Calculation) {
     const Expression& e = AsCalculation(obj)->expression;
     return UnitPowers{e.anglePower, e.lengthPower, e.mixed};
   }
@@ -317,8 +317,9 @@ int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t ang
 int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec) {
   if (spec == nullptr) return 0;
   *spec = ValueDisplaySpec{};
-  const ScreenPoint at = sketch != nullptr ? ChooseNewObjectPosition(*sketch, kClassMeasurement)
-                                           : FirstNewObjectPosition(kClassMeasurement);
+  const ScreenPoint at = sketch != nullptr
+                             ? ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Measurement))
+                             : FirstNewObjectPosition(ToIndex(ObjectClass::Measurement));
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
@@ -554,7 +555,7 @@ int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity) {
   int32_t count = 4;
   if (IsParameterObject(obj)) {
     count = 3;
-  } else if (obj->classIndex == kClassCalculation) {
+  } else if (ClassOf(obj) == ObjectClass::Calculation) {
     entries[3] = {14, 27, 8};
   }
   for (int32_t i = 0; i < count && i < capacity && out != nullptr; ++i) out[i] = entries[i];

@@ -7,18 +7,18 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
-#include "engine/runtime/clock.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
-#include "engine/objects/gobj.h"
 #include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/paint/overlays.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
-#include "engine/services/notices.h"
+#include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/paint/overlays.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/notices.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"
@@ -80,7 +80,7 @@ QPoint PointOf(const GObj* obj) {
 }
 
 bool IsPointObject(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 bool Shown(const GObj* obj) {
@@ -151,7 +151,7 @@ void SetUpAngle(Flash* f) {
 void SetUpMarkerArc(Flash* f) {
   const GObj* obj = f->objects[0];
   f->valid = false;
-  if (obj == nullptr || obj->classIndex != kClassAngleMarker) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::AngleMarker) return;
   const AngleMarker* m = AsAngleMarker(obj);
   f->radius = static_cast<int32_t>(AngleMarker::OuterRadius(obj));
   f->start = m->sweep >= 0.0 ? m->startAngle : m->endAngle;

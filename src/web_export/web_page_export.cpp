@@ -7,21 +7,21 @@
 #include "constructions/locus.h"
 #include "constructions/parametric_color.h"
 #include "constructions/point.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/packed_real.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/packed_real.h"
 #include "interaction/action_button.h"
 #include "interaction/motion_params.h"
 #include "values/calculation.h"
@@ -109,7 +109,7 @@ std::u16string LabelOf(Sketch& sketch, GObj* obj, int32_t limit) {
 // The object's formatted text as plain text.
 std::u16string FormattedText(GObj* obj) {
   TextNode* node = nullptr;
-  if (obj->classIndex == kClassCaption) {
+  if (ClassOf(obj) == ObjectClass::Caption) {
     node = AsCaption(obj)->text.root;
   } else if (IsValueObject(obj)) {
     node = AsValueObject(obj)->labelNode;
@@ -190,7 +190,7 @@ class ObjectWriter {
     const bool viewed = !sketch_.visibleRect.IsEmpty();
     const double originX = viewed ? sketch_.visibleRect.left : 0;
     const double originY = viewed ? sketch_.visibleRect.top : 0;
-    if (obj_->classIndex == kClassPoint) {
+    if (ClassOf(obj_) == ObjectClass::Point) {
       const Point* point = AsPoint(obj_);
       Number(point->x - originX);
       Number(point->y - originY);
@@ -200,8 +200,8 @@ class ObjectWriter {
     double y = obj_->screenRect.top;
     const GObjClass* cls = GetClass(obj_->classIndex);
     const bool textBox =
-        obj_->classIndex == kClassCaption || obj_->classIndex == kClassMeasurement ||
-        obj_->classIndex == kClassCalculation || obj_->classIndex == kClassActionButton;
+        ClassOf(obj_) == ObjectClass::Caption || ClassOf(obj_) == ObjectClass::Measurement ||
+        ClassOf(obj_) == ObjectClass::Calculation || ClassOf(obj_) == ObjectClass::ActionButton;
     ScreenPoint anchor;
     if (!textBox && cls != nullptr && cls->GetAnchorPoint != nullptr &&
         // The anchor may bring the sketch's screen copies up to date.
@@ -230,7 +230,7 @@ class ObjectWriter {
     Separator();
     *out_ += '\'';
     const bool function = IsFunctionObject(obj_);
-    const vel::Expression* expression = obj_->classIndex == kClassCalculation
+    const vel::Expression* expression = ClassOf(obj_) == ObjectClass::Calculation
                                             ? &static_cast<Calculation*>(obj_)->expression
                                             : nullptr;
     for (int32_t k = 0; expression != nullptr && k < expression->tokenCount; ++k) {
@@ -319,9 +319,10 @@ class ObjectWriter {
       const GObj* path = targets[i] != nullptr ? ParentAt(sketch_, targets[i], 0) : nullptr;
       const int32_t pathClass = path != nullptr ? path->classIndex : -1;
       const int32_t direction = params[i].Direction();
-      const bool forward = (direction != kDirectionBoth && pathClass == kClassStraight) ||
-                           (direction == kDirectionForward && pathClass >= kClassCircle &&
-                            pathClass <= kClassCircleInterior);
+      const bool forward =
+          (direction != kDirectionBoth && pathClass == ToIndex(ObjectClass::Straight)) ||
+          (direction == kDirectionForward && pathClass >= ToIndex(ObjectClass::Circle) &&
+           pathClass <= ToIndex(ObjectClass::CircleInterior));
       Integer(forward ? 1 : 0);
     }
   }
@@ -391,7 +392,7 @@ class ObjectWriter {
         return kStatusOk;
       case 17: {
         const GObj* path = ParentAt(sketch_, obj_, 0);
-        if (path != nullptr && path->classIndex == kClassCircle) {
+        if (path != nullptr && ClassOf(path) == ObjectClass::Circle) {
           const double first = DoubleAt(read_);
           const double second = DoubleAt(read_ + 8);
           read_ += 16;
@@ -411,7 +412,7 @@ class ObjectWriter {
         return kStatusOk;
       }
       case 19:
-        Integer(obj_->classIndex == kClassLocus ? AsLocus(obj_)->sampleCount : 0);
+        Integer(ClassOf(obj_) == ObjectClass::Locus ? AsLocus(obj_)->sampleCount : 0);
         return kStatusOk;
       case 20: {
         double end = 0.0;
@@ -427,7 +428,7 @@ class ObjectWriter {
         return ButtonCaptions();
       case 23:
       case 24: {
-        if (obj_->classIndex != kClassLocus || GenusIsA(obj_->genus, kPlotGenus) == 0) {
+        if (ClassOf(obj_) != ObjectClass::Locus || GenusIsA(obj_->genus, kPlotGenus) == 0) {
           return kWebExportUnwritable;
         }
         const Locus* plot = AsLocus(obj_);
@@ -457,7 +458,7 @@ class ObjectWriter {
     const uint32_t classStyles = cls != nullptr && cls->GetStyleAttributes != nullptr
                                      ? cls->GetStyleAttributes(sketch_, obj_)
                                      : 0;
-    if (styles_ && obj_->classIndex == kClassPoint && obj_->label.shown != 0) {
+    if (styles_ && ClassOf(obj_) == ObjectClass::Point && obj_->label.shown != 0) {
       std::string item = "label('";
       AppendEscapedText(LabelOf(sketch_, obj_, kMaxLabelCharacters), &item);
       item += "')";
@@ -507,7 +508,7 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
   }
-  if (obj->classIndex == kClassMeasurement && obj->row == kRowFree) {
+  if (ClassOf(obj) == ObjectClass::Measurement && obj->row == kRowFree) {
     // A free measurement names its value through its label parts and
     // label node; without both the applet has nothing to show.
     const ValueObject* value = AsValueObject(obj);
@@ -517,11 +518,14 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     auto classOf = [&](size_t i) { return i < parents.size() ? parents[i]->classIndex : -1; };
     const int32_t first = classOf(0);
     const int32_t second = classOf(1);
-    if (first != kClassPoint && first != kClassStraight) return false;
-    if (!(second >= kClassStraight && second <= kClassCircleInterior) && second != kClassAxis) {
+    if (first != ToIndex(ObjectClass::Point) && first != ToIndex(ObjectClass::Straight))
+      return false;
+    if (!(second >= ToIndex(ObjectClass::Straight) &&
+          second <= ToIndex(ObjectClass::CircleInterior)) &&
+        second != ToIndex(ObjectClass::Axis)) {
       return false;
     }
-    if (classOf(2) != kClassPoint) return false;
+    if (classOf(2) != ToIndex(ObjectClass::Point)) return false;
   }
   if (obj->row == kRowActionButton) {
     const ActionButton* button = AsButton(obj);

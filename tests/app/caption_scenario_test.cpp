@@ -14,11 +14,11 @@
 #include "constructions/point.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/captions.h"
@@ -35,7 +35,7 @@ class CaptionScenario : public ProgramFixture {
   std::vector<GObj*> Texts() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassCaption) out.push_back(o);
+      if (ClassOf(o) == ObjectClass::Caption) out.push_back(o);
     }
     return out;
   }
@@ -43,9 +43,7 @@ class CaptionScenario : public ProgramFixture {
     return WritePlainTextUtf8(AsCaption(obj)->text.root);
   }
   // The Split/Merge row's text as the opened Edit menu shows it.
-  QString SplitMergeText() {
-    return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord);
-  }
+  QString SplitMergeText() { return MenuRowText(QStringLiteral("编辑"), kCaptionSplitMergeRecord); }
 };
 
 TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
@@ -75,7 +73,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   std::vector<GObj*> points;
   for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
-    if (o->classIndex == kClassPoint) points.push_back(o);
+    if (ClassOf(o) == ObjectClass::Point) points.push_back(o);
   }
   ASSERT_EQ(points.size(), 1u);
   GObj* point = points[0];

@@ -10,10 +10,10 @@
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 #include "values/calculation.h"
 
@@ -99,7 +99,7 @@ TEST_F(KeyboardScenario, TabWalksThePointsOfTheSample) {
     GObj* selected = ObjectOf(sketch->selectionHead);
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(ObjectOf(selected->nextSelected), nullptr);
-    EXPECT_EQ(selected->classIndex, kClassPoint);
+    EXPECT_EQ(ClassOf(selected), ObjectClass::Point);
     if (!visited.empty() && selected == visited.front()) break;
     visited.push_back(selected);
   }

@@ -13,12 +13,12 @@
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/geometry/line_geometry.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 #include "program_fixture.h"
 
@@ -143,7 +143,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   ASSERT_TRUE(Command(kConstructIntersectionRecord));
   GObj* centre = NewestSelected();
   ASSERT_NE(centre, nullptr);
-  ASSERT_EQ(centre->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(centre), ObjectClass::Point);
   ASSERT_NE(centre->defined, 0);
   const auto meets = [&] {
     EXPECT_LT(Distance(centre, bisectors[2]), 1e-6);
@@ -260,7 +260,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_EQ(arc->row, kRowArcThreePoints);
   GObj* circle = nullptr;
   for (GObj* obj : Objects(sketch)) {
-    if (obj->classIndex == kClassCircle) circle = obj;
+    if (ClassOf(obj) == ObjectClass::Circle) circle = obj;
   }
   ASSERT_NE(circle, nullptr);
 

@@ -40,15 +40,15 @@
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
 #include "document/preferences.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -167,7 +167,7 @@ class CustomToolScenario : public ProgramFixture {
   // A point is clicked where it is; a straight object at a spot along it
   // where nothing else lies (tried outward from its first point).
   void AddToSelection(GObj* obj, Qt::KeyboardModifiers modifiers) {
-    if (obj->classIndex == kClassPoint) {
+    if (ClassOf(obj) == ObjectClass::Point) {
       Click(ClientOf(obj), modifiers);
       EXPECT_TRUE(IsSelected(obj)) << "the point was not selected";
       return;
@@ -185,7 +185,7 @@ class CustomToolScenario : public ProgramFixture {
       EXPECT_TRUE(IsSelected(obj)) << "the interior was not selected";
       return;
     }
-    ASSERT_EQ(obj->classIndex, kClassStraight);
+    ASSERT_EQ(ClassOf(obj), ObjectClass::Straight);
     const LineGeometry& g = AsStraight(obj)->line;
     const double length = std::hypot(g.x1 - g.x0, g.y1 - g.y0);
     ASSERT_GT(length, 0);

@@ -23,9 +23,9 @@
 #include "document/engine_document.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 
@@ -204,7 +204,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
     GObj* c = nullptr;
     GObj* d = nullptr;
     for (GObj* o : Objects(sketch)) {
-      if (o->classIndex != kClassPoint) continue;
+      if (ClassOf(o) != ObjectClass::Point) continue;
       if (LabelOf(o) == QStringLiteral("C")) c = o;
       if (LabelOf(o) == QStringLiteral("D")) d = o;
     }
@@ -245,7 +245,7 @@ TEST_F(FirstUse, AClosedLocusIsDrawnClosedWhereItsDriverWraps) {
   Sketch* sketch = ActiveSketch();
   GObj* locusObj = nullptr;
   for (GObj* o : Objects(sketch)) {
-    if (o->classIndex == kClassLocus) locusObj = o;
+    if (ClassOf(o) == ObjectClass::Locus) locusObj = o;
   }
   ASSERT_NE(locusObj, nullptr);
   const Locus* locus = AsLocus(locusObj);

@@ -18,10 +18,10 @@
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -225,7 +225,7 @@ TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
   ASSERT_EQ(derivatives.size(), 1u);
   GObj* derivative = derivatives[0];
   EXPECT_EQ(ParentAt(*ActiveSketch(), derivative, 0), f);
-  EXPECT_EQ(derivative->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(derivative), Genus::SymbolicDerivative);
   double value = 0.0;
   const double x = 2.0;
   ASSERT_TRUE(Calculation::EvaluateAt(*ActiveSketch(), derivative, &value, &x));

@@ -31,9 +31,10 @@
 #include "document/page.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -59,7 +60,7 @@ class InPlaceScenario : public ProgramFixture {
   std::vector<GObj*> Captions(Sketch* sketch) {
     std::vector<GObj*> out;
     for (GObj* obj : Objects(sketch)) {
-      if (obj->classIndex == kClassCaption && obj->row != kRowTextOnPoint) out.push_back(obj);
+      if (ClassOf(obj) == ObjectClass::Caption && obj->row != kRowTextOnPoint) out.push_back(obj);
     }
     return out;
   }
@@ -523,7 +524,7 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   GObj* point = nullptr;
   { point = ParentAt(*sketch, captions[0], 0); }
   ASSERT_NE(point, nullptr);
-  EXPECT_EQ(point->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(point), ObjectClass::Point);
   EXPECT_EQ(point->screenRect.left, 340);
   EXPECT_EQ(point->screenRect.top, 280);
   // Two steps: the point, then the caption.

@@ -7,9 +7,10 @@
 #include "app/document_class.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/key_nudge.h"
 #include "program_fixture.h"
 
@@ -70,7 +71,7 @@ TEST_F(KeyboardViewScenario, TabFromASelectedVertexSelectsAnotherPoint) {
   std::vector<GObj*> selected = KeyboardSelected();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_NE(selected[0], vertex);
-  EXPECT_EQ(selected[0]->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(selected[0]), ObjectClass::Point);
   // Shift+Tab keeps the point it came from.
   Key(Qt::Key_Tab, Qt::ShiftModifier);
   selected = KeyboardSelected();

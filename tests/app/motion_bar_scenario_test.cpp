@@ -21,9 +21,9 @@
 #include "constructions/circle.h"
 #include "constructions/point.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_module.h"
 #include "program_fixture.h"
@@ -104,7 +104,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   Sketch* sketch = ActiveSketch();
   GObj* circle = nullptr;
   for (GObj* o : Objects(sketch)) {
-    if (o->classIndex == kClassCircle) circle = o;
+    if (ClassOf(o) == ObjectClass::Circle) circle = o;
   }
   ASSERT_NE(circle, nullptr);
   // Two points on the sample's circle, from the Construct menu.

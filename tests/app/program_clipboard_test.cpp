@@ -7,9 +7,9 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "text/captions.h"
@@ -39,7 +39,7 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
   }
 
   static bool IsMade(const GObj* o, Made made) {
-    if (made == Made::kCaption) return o->classIndex == kClassCaption;
+    if (made == Made::kCaption) return ClassOf(o) == ObjectClass::Caption;
     return o->row >= kRowMeasureLength && o->row <= kRowMeasureArcLength;
   }
   std::vector<GObj*> MadeObjects(Made made) {

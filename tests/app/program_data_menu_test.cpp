@@ -13,10 +13,10 @@
 #include "dialogs/plot_dialogs.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 #include "text/labels.h"
 #include "text/text_node.h"
@@ -42,9 +42,9 @@ class DataMenus : public ProgramFixture {
   }
   // Calculations, functions and parameters share their class.
   static bool IsCalculation(const GObj* o) {
-    return o->classIndex == kClassCalculation && !IsFunctionObject(o) && !IsParameterObject(o);
+    return ClassOf(o) == ObjectClass::Calculation && !IsFunctionObject(o) && !IsParameterObject(o);
   }
-  static bool IsPointObj(const GObj* o) { return o->classIndex == kClassPoint; }
+  static bool IsPointObj(const GObj* o) { return ClassOf(o) == ObjectClass::Point; }
   static bool IsFunction(const GObj* o) { return IsFunctionObject(o); }
   static bool IsParameter(const GObj* o) { return IsParameterObject(o); }
   // Types into the calculator and presses its OK.

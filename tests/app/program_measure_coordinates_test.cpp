@@ -7,12 +7,12 @@
 
 #include "constructions/analytic_text.h"
 #include "constructions/point.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -67,7 +67,7 @@ TEST_P(MeasureCoordinatesOfSamples, EveryPointIsMeasuredAsOftenAsAsked) {
   ASSERT_NE(Open(SamplePath(QString::fromUtf8(GetParam()))), nullptr);
   std::vector<GObj*> points;
   for (GObj* o : ObjectsOfRow(ActiveSketch(), kRowFree)) {
-    if (o->classIndex == kClassPoint && o->hidden == 0) points.push_back(o);
+    if (ClassOf(o) == ObjectClass::Point && o->hidden == 0) points.push_back(o);
   }
   ASSERT_FALSE(points.empty());
   const QRect view = ActiveView()->viewport()->rect();

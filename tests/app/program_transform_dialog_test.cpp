@@ -23,9 +23,9 @@
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -50,7 +50,7 @@ class TransformDialogs : public ProgramFixture {
   GObj* NewestPoint() {
     GObj* newest = nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint && o->row != kRowFree) newest = o;
+      if (ClassOf(o) == ObjectClass::Point && o->row != kRowFree) newest = o;
     }
     return newest;
   }

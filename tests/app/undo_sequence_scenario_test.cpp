@@ -26,9 +26,10 @@
 #include "constructions/straight.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -171,10 +172,10 @@ class UndoSeqDriver {
 };
 
 bool UndoSeqIsPoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint;
+  return ClassOf(obj) == ObjectClass::Point;
 }
 bool UndoSeqIsCircle(const GObj* obj) {
-  return obj->classIndex == kClassCircle;
+  return ClassOf(obj) == ObjectClass::Circle;
 }
 bool UndoSeqIsSegment(const GObj* obj) {
   return obj->row == kRowSegment;

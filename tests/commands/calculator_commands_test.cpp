@@ -15,11 +15,12 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/objects/batch.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/genus.h"
 #include "engine/objects/selection.h"
-#include "engine/services/shell_services.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/shell_services.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "values/calc_edit.h"
@@ -362,7 +363,7 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
   EXPECT_DOUBLE_EQ(ValueOf(c), 20.0);
 
   // A derivative or a data function is not edited through the calculator.
-  for (int32_t genus : {kGenusApproximateDerivative, 60}) {
+  for (int32_t genus : {ToIndex(Genus::ApproximateDerivative), 60}) {
     GObj* f = FunctionOf("x");
     ASSERT_NE(f, nullptr);
     f->genus = genus;

@@ -8,8 +8,9 @@
 #include "construction_fixture.h"
 #include "constructions/parametric_color.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
@@ -51,7 +52,7 @@ class ColorByValueTest : public ConstructionFixture {
     g_dialog = &dialog;
     ProgramModules().Hooks<ColorDialogRunnerHook>().Install({&AnswerDialog});
     // New objects are selected only where their class can draw a selection.
-    ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
+    ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   }
   void TearDown() override {
     g_dialog = nullptr;

@@ -23,14 +23,15 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_record.h"
@@ -169,8 +170,8 @@ class ConstructCommandsTest : public ValueFixture {
     objects[kMarker] = Build(kRowMarkMinorAngle, {a, b, c});
     objects[kOnPath] = Build(kRowPointOnPath, {objects[kAB]}, Params({0.25}));
     objects[kFunc] = Function("x ^ 2");
-    objects[kImage1] = Bare(kClassIteratedImage);
-    objects[kImage2] = Bare(kClassIteratedImage);
+    objects[kImage1] = Bare(ToIndex(ObjectClass::IteratedImage));
+    objects[kImage2] = Bare(ToIndex(ObjectClass::IteratedImage));
     if (withSystem) {
       objects[kSys] = FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false,
                                              nullptr, nullptr);
@@ -187,8 +188,8 @@ class ConstructCommandsTest : public ValueFixture {
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = kFunctionDefinitionRow;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) GObj::Recompute(*sketch, obj, nullptr, false);
@@ -199,7 +200,7 @@ class ConstructCommandsTest : public ValueFixture {
     ObjectSpec spec;
     spec.row = kRowFree;
     spec.classIndex = classIndex;
-    spec.genus = kGenusObject;
+    spec.genus = ToIndex(Genus::Object);
     return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);
   }
@@ -690,7 +691,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
     EXPECT_EQ(words, static_cast<uint32_t>(PathClassOf(objects[paths[i]])->paramBlockWords));
   }
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
-  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPoint, true));
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(ToIndex(Genus::Point), true));
   // Without a view the points go anywhere on their paths.
   view.shows = 0;
   Select(std::vector<Name>{kLine});

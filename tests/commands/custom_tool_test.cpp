@@ -17,14 +17,14 @@
 #include "commands/tool_build.h"
 #include "commands/tool_instantiation.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "text/labels.h"
@@ -41,9 +41,6 @@ namespace vel::testing {
 namespace {
 
 constexpr int32_t kUndoMenuItem = 69;
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCircle = 22;
 
 class CustomToolTest : public ValueFixture {
  protected:
@@ -137,8 +134,8 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   ASSERT_EQ(tool->tool.StepCount(), 3);
   GObj* g0 = ToolObj(tool, tool->tool.givens[0].object);
   GObj* g1 = ToolObj(tool, tool->tool.givens[1].object);
-  EXPECT_EQ(tool->tool.givens[0].genus, kGenusPoint);
-  EXPECT_EQ(tool->tool.givens[1].genus, kGenusPoint);
+  EXPECT_EQ(tool->tool.givens[0].genus, ToIndex(Genus::Point));
+  EXPECT_EQ(tool->tool.givens[1].genus, ToIndex(Genus::Point));
   GObj* segment = Step(tool, 2);
   EXPECT_EQ(segment->row, kRowSegment);
   EXPECT_EQ(ToolParent(tool, segment, 0), g1);
@@ -234,7 +231,7 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
   ASSERT_EQ(tool->tool.GivenCount(), 1);
-  EXPECT_EQ(tool->tool.givens[0].genus, kGenusSegment);
+  EXPECT_EQ(tool->tool.givens[0].genus, ToIndex(Genus::Segment));
 
   std::vector<GObj*> segments;
   for (int i = 0; i < 5; ++i) {
@@ -350,25 +347,30 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
   };
   const std::vector<Case> cases = {
       {"point and circle, circle picked first",
-       {kGenusPoint, kGenusCircle},
+       {ToIndex(Genus::Point), ToIndex(Genus::Circle)},
        {circle, p},
        1,
        {p, circle},
        -1},
-      {"two points in selection order", {kGenusPoint, kGenusPoint}, {q, p}, 1, {q, p}, -1},
+      {"two points in selection order",
+       {ToIndex(Genus::Point), ToIndex(Genus::Point)},
+       {q, p},
+       1,
+       {q, p},
+       -1},
       {"a point given repeated for extra points",
-       {kGenusPoint, kGenusCircle},
+       {ToIndex(Genus::Point), ToIndex(Genus::Circle)},
        {circle, p, q},
        2,
        {q, circle},
        0},
       {"extra objects fitting different givens",
-       {kGenusPoint, kGenusSegment},
+       {ToIndex(Genus::Point), ToIndex(Genus::Segment)},
        {p, segment, q, segment2},
        0,
        {},
        -1},
-      {"a given left open", {kGenusPoint, kGenusCircle}, {p, q}, 0, {}, -1},
+      {"a given left open", {ToIndex(Genus::Point), ToIndex(Genus::Circle)}, {p, q}, 0, {}, -1},
   };
   for (const Case& c : cases) {
     Sketch* tool = ToolOfGenera(c.genera);
@@ -387,7 +389,7 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
 }
 
 TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAreRefused) {
-  Sketch* tool = ToolOfGenera({kGenusPoint, kGenusPoint}, {true, false});
+  Sketch* tool = ToolOfGenera({ToIndex(Genus::Point), ToIndex(Genus::Point)}, {true, false});
   GObj* p = Pt(1, 1);
   Select({p});
   ToolMatch match;
@@ -395,7 +397,7 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
   EXPECT_EQ(match.matched[0], kNoObject);
   EXPECT_EQ(match.matched[1], p->self);
 
-  Sketch* big = ToolOfGenera(std::vector<int32_t>(100, kGenusPoint));
+  Sketch* big = ToolOfGenera(std::vector<int32_t>(100, ToIndex(Genus::Point)));
   std::vector<GObj*> points;
   ClearSelection(*sketch);
   for (int i = 0; i < 100; ++i) SelectObject(*sketch, Pt(i, i));
@@ -404,7 +406,7 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
 }
 
 TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
-  Sketch* tool = ToolOfGenera({kGenusPoint, kGenusPoint});
+  Sketch* tool = ToolOfGenera({ToIndex(Genus::Point), ToIndex(Genus::Point)});
   ToolInstantiation record;
   ASSERT_TRUE(ToolInstantiation::Init(&record, tool, false, false));
   GObj* a = Pt(1, 1);
@@ -458,11 +460,12 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
   ASSERT_NE(union77, nullptr);
   const int32_t left = union77->parent;
   const std::vector<Case> cases = {
-      {0, kGenusPoint, 0, kGenusPoint},
-      {kGenusSegment, 0, 0, kGenusSegment},
-      {kGenusSegment, kGenusSegment, 0, kGenusSegment},
-      {kGenusStraight, kGenusSegment, 0, kGenusSegment},  // the higher index
-      {left, 77, 0, left},                                // within the union
+      {0, ToIndex(Genus::Point), 0, ToIndex(Genus::Point)},
+      {ToIndex(Genus::Segment), 0, 0, ToIndex(Genus::Segment)},
+      {ToIndex(Genus::Segment), ToIndex(Genus::Segment), 0, ToIndex(Genus::Segment)},
+      {ToIndex(Genus::Straight), ToIndex(Genus::Segment), 0,
+       ToIndex(Genus::Segment)},  // the higher index
+      {left, 77, 0, left},        // within the union
       {77, left, 0, left},
   };
   for (const Case& c : cases) {
@@ -478,7 +481,7 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   GObj* s2 = Build(kRowSegment, {Pt(0, 50), Pt(100, 50)});
   ObjectSpec spec;
   spec.row = kRowActionButton;
-  spec.classIndex = kClassActionButton;
+  spec.classIndex = ToIndex(ObjectClass::ActionButton);
   spec.genus = 20;
   GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
                                          false, nullptr, false);
@@ -500,11 +503,12 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
         asked |= 1 << parent;
         return ButtonTargetGenus(kButtonHide, parent, 14, false);
       });
-  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusObject, kGenusObject}));
+  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{ToIndex(Genus::Object), ToIndex(Genus::Object)}));
   EXPECT_EQ(asked, 3);
   // Without the button class nothing is asked: the givens keep their own.
   byRow.Replace<RowParentGenusFn>(&RowParentGenusHooks::actionButton, nullptr);
-  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusSegment, kGenusSegment}));
+  EXPECT_EQ(givenGenera(),
+            (std::vector<int32_t>{ToIndex(Genus::Segment), ToIndex(Genus::Segment)}));
 }
 
 TEST_F(CustomToolTest, ToolListsGrowByFiveAndTheCurrentToolFollowsItsEntry) {

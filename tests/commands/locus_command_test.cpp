@@ -18,13 +18,14 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus_setup.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
 
@@ -113,7 +114,7 @@ class LocusCommandTest : public ConstructionFixture {
   GObj* Mid(GObj* a, GObj* b) { return Build(kRowMidpoint, {a, b}); }
   GObj* Parameter() {
     GObj* v = Value(2.0);
-    v->genus = kGenusParameter;
+    v->genus = ToIndex(Genus::Parameter);
     return v;
   }
 
@@ -179,7 +180,7 @@ GObj* PlotOn(Sketch& sketch, GObj* origin) {
                         DoubleBlock(sketch, 40));
   GObj* yAxis = MakeAxisOf(sketch, kRowAxis, {origin, yUnit}, false);
   GObj* system = MakeSystemOf(sketch, xAxis, yAxis, kGridSquare);
-  GObj* function = fakes::CreateFreeObject(sketch, kClassCalculation, 54);
+  GObj* function = fakes::CreateFreeObject(sketch, ToIndex(ObjectClass::Calculation), 54);
   return MakeRow(sketch, kRowFunctionPlot, {function, system});
 }
 
@@ -280,7 +281,7 @@ TEST_F(LocusCommandTest, RunningMakesTheLocusTheOnlySelectedObjectWithAHistorySt
   LocusCommand::Run(*sketch, 0);
   GObj* locus = sketch->At(sketch->selectionHead);
   ASSERT_NE(locus, nullptr);
-  EXPECT_EQ(locus->classIndex, kClassLocus);
+  EXPECT_EQ(ClassOf(locus), ObjectClass::Locus);
   EXPECT_EQ(sketch->At(locus->nextSelected), nullptr);
   EXPECT_EQ(ParentAt(*sketch, locus, 0), q);
   EXPECT_EQ(ParentAt(*sketch, locus, 2), p);
@@ -294,7 +295,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   // A value-coloured copy of the point (its first parent is the point).
   ObjectSpec spec;
   spec.row = kRowDynamicColor;
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = 4;
   GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,
                                        nullptr, false);
@@ -305,7 +306,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
     LocusCommand::Run(*sketch, 1);
     GObj* locus = sketch->At(sketch->selectionHead);
     ASSERT_NE(locus, nullptr);
-    ASSERT_EQ(locus->classIndex, kClassLocus);
+    ASSERT_EQ(ClassOf(locus), ObjectClass::Locus);
     EXPECT_EQ(ParentAt(*sketch, locus, 0), traced);
     EXPECT_EQ(ParentAt(*sketch, locus, 1), circle);
     EXPECT_EQ(ParentAt(*sketch, locus, 2), p);

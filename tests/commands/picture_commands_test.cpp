@@ -8,11 +8,13 @@
 #include "construction_fixture.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/flash.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fake_picture_images.h"
@@ -41,8 +43,8 @@ class CropPictureCommandTest : public ConstructionFixture {
     InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);

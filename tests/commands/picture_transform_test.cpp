@@ -9,8 +9,10 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "fake_picture_images.h"
 
@@ -37,8 +39,8 @@ class PictureTransformTest : public ConstructionFixture {
   Picture* MakePicture() {
     PictureInitData init{20, 10, 20, 10};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);

@@ -9,9 +9,10 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "construction_fixture.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 
@@ -62,7 +63,7 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   GObj* mirror = Build(71, {Pt(0, 100), Pt(100, 100)});
   GObj* image = Build(41, {p, mirror});  // reflected: its row has no split bit
   ASSERT_NE(image, nullptr);
-  ASSERT_EQ(image->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(image), ObjectClass::Point);
   Select({image});
   CommandState s;
   EXPECT_EQ(State(&s), 0);

@@ -7,13 +7,13 @@
 
 #include <initializer_list>
 
+#include "engine/memory/object_storage.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
-#include "engine/memory/object_storage.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -40,12 +40,12 @@ class StepRecomputeTest : public ::testing::Test {
 };
 
 TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
-  GObj* source = Make(kClassPoint, 0, {});
-  GObj* rule = Make(kClassIterationRule, 0, {source});
-  GObj* image = Make(kClassIteratedImage, kRowIteratedImage, {source, rule});
-  GObj* otherImage = Make(kClassIteratedImage, kRowIteratedImage, {source, rule});
-  GObj* table = Make(kClassCaption, kRowIterationTable, {rule});
-  GObj* plain = Make(kClassPoint, kRowMidpoint, {rule});
+  GObj* source = Make(ToIndex(ObjectClass::Point), 0, {});
+  GObj* rule = Make(ToIndex(ObjectClass::IterationRule), 0, {source});
+  GObj* image = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source, rule});
+  GObj* otherImage = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source, rule});
+  GObj* table = Make(ToIndex(ObjectClass::Caption), kRowIterationTable, {rule});
+  GObj* plain = Make(ToIndex(ObjectClass::Point), kRowMidpoint, {rule});
 
   struct Case {
     const char* what;
@@ -72,8 +72,8 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
 }
 
 TEST_F(StepRecomputeTest, AnImageWithoutItsCarrierIsOnlyItself) {
-  GObj* source = Make(kClassPoint, 0, {});
-  GObj* image = Make(kClassIteratedImage, kRowIteratedImage, {source});
+  GObj* source = Make(ToIndex(ObjectClass::Point), 0, {});
+  GObj* image = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source});
   RecomputeSteppedObject(*sketch, image);
   EXPECT_NE(image->recomputeCount, 0u);
   EXPECT_EQ(source->recomputeCount, 0u);

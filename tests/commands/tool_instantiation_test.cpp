@@ -13,11 +13,13 @@
 #include "commands/new_tool_command.h"
 #include "commands/tool_application.h"
 #include "commands/tool_build.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_record.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "text/labels.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -75,8 +77,8 @@ class ToolInstantiationTest : public ValueFixture {
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = kRowFree;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) Eval(obj);
@@ -209,7 +211,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   ASSERT_EQ(calls.written.size(), 2u);
   for (const auto& [ref, size] : calls.written) {
     EXPECT_EQ(size, 31);
-    EXPECT_EQ(ToolObj(copy, ref)->classIndex, kClassCalculation);
+    EXPECT_EQ(ClassOf(ToolObj(copy, ref)), ObjectClass::Calculation);
   }
   // The labelled segment's copy is laid out again.
   bool segmentLaidOut = false;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/objects/constants.h"
 #include "engine/geometry/general_intersection.h"
-#include "engine/recompute/recompute.h"
+#include "engine/objects/constants.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/recompute/recompute.h"
 
 namespace vel::testing {
 namespace {
@@ -110,8 +112,8 @@ TEST_F(ArcTest, InteriorsCopyTheirArcButNotAStraightOne) {
   GObj* segment = Build(kRowArcSegment, {arc});
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
-  EXPECT_EQ(sector->classIndex, kClassArcInterior);
-  EXPECT_EQ(sector->genus, kGenusSector);
+  EXPECT_EQ(ClassOf(sector), ObjectClass::ArcInterior);
+  EXPECT_EQ(GenusOf(sector), Genus::Sector);
   EXPECT_EQ(sector->screenRect, (ShortRect{100, 50, 150, 100}));
   EXPECT_DOUBLE_EQ(A(segment).startAngle, A(arc).startAngle);
   GObj* straight = Build(kRowArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
@@ -489,7 +491,7 @@ class GeneralIntersectionTest : public ArcTest {
     Polyline() = {{-200, 70}, {200, 70}, {200, 300}};
     ObjectSpec spec;
     spec.row = kRowFree;
-    spec.classIndex = kClassLocus;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = 37;
     curve =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

@@ -15,6 +15,7 @@
 #include "construction_fixture.h"
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
+#include "engine/objects/object_class.h"
 #include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"
@@ -179,7 +180,7 @@ class AxisTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    MutableClass(kClassCoordSystem)->instanceSize = InstanceSizeOf<CoordSystem>();
+    MutableClass(ObjectClass::CoordSystem)->instanceSize = InstanceSizeOf<CoordSystem>();
   }
   void TearDown() override {
     SetAxisMetrics(AxisMetrics{});

@@ -12,9 +12,10 @@
 #include "constructions/axis_labels.h"
 #include "constructions/tick_progression.h"
 #include "engine/geometry/angles.h"
-#include "engine/strings/little_endian.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -361,7 +362,7 @@ TEST_F(AxisTest, ReadersOfOtherClasses) {
   int16_t margins[4] = {};
   ASSERT_TRUE(Access().axisLabelMargins(y, margins));
   EXPECT_EQ(margins[2], A(y).labelMargins[2]);
-  EXPECT_EQ(GetClass(kClassAxis)->GetDefaultColorSlot(*sketch, nullptr), 12);
+  EXPECT_EQ(GetClass(ObjectClass::Axis)->GetDefaultColorSlot(*sketch, nullptr), 12);
 }
 
 TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {

@@ -8,9 +8,10 @@
 
 #include "construction_fixture.h"
 #include "engine/objects/constants.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -62,7 +63,7 @@ TEST_F(CircleTest, InteriorCopiesItsCircle) {
   GObj* circle = CircleAt(50, 60, 7.6);
   GObj* disc = Build(kRowCircleInterior, {circle});
   ASSERT_EQ(disc->defined, 1);
-  EXPECT_EQ(disc->classIndex, kClassCircleInterior);
+  EXPECT_EQ(ClassOf(disc), ObjectClass::CircleInterior);
   EXPECT_DOUBLE_EQ(C(disc).radius, 7.6);
   EXPECT_EQ(C(disc).screenRadius, 8);
   EXPECT_EQ(disc->screenRect, (ShortRect{42, 52, 58, 68}));
@@ -181,7 +182,7 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
 
 TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ObjectSpec spec;
-  spec.classIndex = kClassArc;
+  spec.classIndex = ToIndex(ObjectClass::Arc);
   spec.genus = 24;
   GObj* arc =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

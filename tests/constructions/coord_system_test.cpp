@@ -12,9 +12,9 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
 
 namespace vel::testing {
@@ -357,7 +357,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
 
 TEST_F(CoordSystemTest, InitAndStyleSlots) {
   BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
-  const GObjClass* cls = GetClass(kClassCoordSystem);
+  const GObjClass* cls = GetClass(ObjectClass::CoordSystem);
   EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 2u);
   C(s.system).gridStyle = kGridDots;
   EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 18u);

@@ -18,8 +18,9 @@
 #include "coord_system_builder.h"
 #include "engine/objects/appearance.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/recording_draw_context.h"
 
@@ -154,7 +155,7 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
 }
 
 TEST_F(LocusTest, AValueDriverHasNoPathAndTheDriverMayTraceItself) {
-  GObj* v = ValueOfGenus(kGenusDistanceParameter);
+  GObj* v = ValueOfGenus(ToIndex(Genus::DistanceParameter));
   GObj* centre = Pt(100, 100);
   GObj* circle = Build(kRowCircleCenterRadius, {centre, v});
   EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, kRowLocusOfValue, nullptr, v, circle)),
@@ -204,7 +205,7 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   // Something built on the locus does not move with the driver.
   ObjectSpec spec;
   spec.row = kRowMidpoint;
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),
                                           0, nullptr, true, false, nullptr, false);
   ASSERT_NE(onLocus, nullptr);
@@ -231,7 +232,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   EXPECT_EQ(l->domainMode, kDomainClosed);
   EXPECT_DOUBLE_EQ(l->domainMin, 0.0);
   EXPECT_NEAR(l->domainMax, kTwoPi, 1e-9);
-  EXPECT_EQ(l->tracedClass, kClassPoint);
+  EXPECT_EQ(l->tracedClass, ToIndex(ObjectClass::Point));
   EXPECT_EQ(l->traceKind, GetTraceKind(0));
   EXPECT_EQ(l->sampleCount, 500);
   EXPECT_EQ(l->sampleStride, 32);
@@ -306,7 +307,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
   }
   // A polygon's family style leaves out what only a polygon carries.
   GObj* family = CreateLocus(*sketch, path, false, polygon, p, nullptr);
-  const uint32_t attributes = GetClass(kClassLocus)->GetStyleAttributes(*sketch, family);
+  const uint32_t attributes = GetClass(ObjectClass::Locus)->GetStyleAttributes(*sketch, family);
   EXPECT_EQ(attributes & 0x28u, 0u);
   EXPECT_NE(attributes & 0x02u, 0u);
 }
@@ -420,10 +421,10 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
     int32_t distance;
   };
   const Case cases[] = {
-      {kGenusParameter, 0, 0.0, 1.0, 0, 0},
-      {kGenusAngleParameter, 0, 0.0, kTwoPi, 1, 0},
-      {kGenusDistanceParameter, 0, 0.0, 100.0, 0, 1},                   // pixels: 0 to 100
-      {kGenusDistanceParameter, 1, 0.0, Prefs().unitFactors[1], 0, 1},  // one centimetre
+      {ToIndex(Genus::Parameter), 0, 0.0, 1.0, 0, 0},
+      {ToIndex(Genus::AngleParameter), 0, 0.0, kTwoPi, 1, 0},
+      {ToIndex(Genus::DistanceParameter), 0, 0.0, 100.0, 0, 1},  // pixels: 0 to 100
+      {ToIndex(Genus::DistanceParameter), 1, 0.0, Prefs().unitFactors[1], 0, 1},  // one centimetre
   };
   for (const Case& k : cases) {
     sketch->defaults.lengthUnit = k.lengthUnit;
@@ -442,13 +443,13 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
 }
 
 TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysADefault) {
-  GObj* v = ValueOfGenus(kGenusParameter);
+  GObj* v = ValueOfGenus(ToIndex(Genus::Parameter));
   GObj* traced = Build(kRowCircleCenterRadius, {Pt(100, 100), v});
   GObj* first = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
   AsLocus(first)->domainMin = 0.0;
   AsLocus(first)->domainMax = 5.0;
   LocusRememberDomain(sketch, first);
-  GObj* w = ValueOfGenus(kGenusParameter);
+  GObj* w = ValueOfGenus(ToIndex(Genus::Parameter));
   GObj* second = CreateLocus(*sketch, nullptr, false, Build(kRowCircleCenterRadius, {Pt(9, 9), w}),
                              w, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(second)->domainMax, 5.0);
@@ -458,7 +459,7 @@ TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysA
   // A distance locus accepted on the default keeps the entry a default:
   // it follows the unit afterwards.
   sketch->defaults.lengthUnit = 1;
-  GObj* d = ValueOfGenus(kGenusDistanceParameter);
+  GObj* d = ValueOfGenus(ToIndex(Genus::DistanceParameter));
   GObj* onDefault = CreateLocus(*sketch, nullptr, false,
                                 Build(kRowCircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(onDefault)->domainMax, Prefs().unitFactors[1]);
@@ -485,7 +486,9 @@ class PlotTest : public LocusTest {
   // system are one construction).
   GObj* Plot(int32_t form, const LocusBlock* block = nullptr, GObj* on = nullptr,
              GObj* fn = nullptr) {
-    function = fn != nullptr ? fn : fakes::CreateFreeObject(*sketch, kClassCalculation, 54);
+    function = fn != nullptr
+                   ? fn
+                   : fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Calculation), 54);
     Forms()[function] = form;
     LocusBlock copy = block != nullptr ? *block : LocusBlock{};
     GObj* obj = CreateObjectWithDefaults(
@@ -551,7 +554,7 @@ TEST_F(PlotTest, AStoredDomainStaysExceptForAToolPlotThatIsNotPolar) {
   EXPECT_DOUBLE_EQ(AsLocus(stored)->domainMax, 3.0);
   EXPECT_EQ(AsLocus(stored)->sampleCount, 100);
   EXPECT_EQ(GObj::GetLayer(*sketch, stored), 10);
-  EXPECT_EQ(GetClass(kClassLocus)->GetStyleAttributes(*sketch, stored), 19u);
+  EXPECT_EQ(GetClass(ObjectClass::Locus)->GetStyleAttributes(*sketch, stored), 19u);
 
   sketch->creationContext = kCreateTool;
   GObj* tool = Plot(kFormYOfX, &block);
@@ -643,7 +646,7 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   GObj* p = OnCircle(circle, 0.5);
   GObj* closed = CreateLocus(*sketch, circle, false, Mid(p, Pt(0, 0)), p, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, closed, 20));
-  GetClass(kClassLocus)->Draw(&dc, closed);
+  GetClass(ObjectClass::Locus)->Draw(&dc, closed);
   ASSERT_EQ(seen.size(), 21u);
   EXPECT_EQ(seen.front(), AsLocus(closed)->samples);
   EXPECT_EQ(seen.back(), AsLocus(closed)->samples);
@@ -653,14 +656,14 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   GObj* free = Pt(1, 1);
   GObj* open = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, open, 20));
-  GetClass(kClassLocus)->Draw(&dc, open);
+  GetClass(ObjectClass::Locus)->Draw(&dc, open);
   EXPECT_EQ(seen.size(), 20u);
 
   // Without samples there is nothing to walk.
   seen.clear();
   FreeTraceSamples(AsLocus(open)->samples, 0, 0);
   AsLocus(open)->samples = nullptr;
-  GetClass(kClassLocus)->Draw(&dc, open);
+  GetClass(ObjectClass::Locus)->Draw(&dc, open);
   EXPECT_TRUE(seen.empty());
 }
 
@@ -673,7 +676,9 @@ class LocusRecordTest : public LocusTest {
     GObj* p = OnCircle(path, 0.5);
     return CreateLocus(*sketch, path, false, Mid(p, Pt(0, 0)), p, nullptr);
   }
-  static Status Transfer(TransferContext* c) { return GetClass(kClassLocus)->TransferClassData(c); }
+  static Status Transfer(TransferContext* c) {
+    return GetClass(ObjectClass::Locus)->TransferClassData(c);
+  }
   // Writes the object's record for a document version (0 current).
   Status Write(GObj* obj, uint32_t version, std::vector<uint8_t>* out) {
     TransferContext size(*sketch);
@@ -821,7 +826,7 @@ TEST_F(LocusRecordTest, BadRecordsGetTheirCodes) {
     c.destination.callerWord = 4;
     c.destination.position = out.data();
     c.destination.size = static_cast<int32_t>(out.size());
-    return GetClass(kClassLocus)->TransferClassData(&c);
+    return GetClass(ObjectClass::Locus)->TransferClassData(&c);
   };
   EXPECT_EQ(copyToOlder(Record(0, 1, 50, 6, 1)), kStatusNotInVersion);
   EXPECT_EQ(copyToOlder(Record(0, 1, 50, 4, 4)), kStatusNotInVersion);
@@ -851,7 +856,7 @@ TEST_F(LocusRecordTest, ABlockReadIntoALiveLocusResizesItsSamples) {
 
 TEST_F(LocusRecordTest, AKindThatOlderFormatsCannotHoldRefusesTheLegacyWrite) {
   GObj* obj = MakeLocus();
-  const GObjClass* cls = GetClass(kClassLocus);
+  const GObjClass* cls = GetClass(ObjectClass::Locus);
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusOk);
   MutableTraceKind(0)->legacyWritable = [](GObj*) { return false; };
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusNotInVersion);
@@ -958,7 +963,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
   dc.sketch = sketch;
-  GetClass(kClassLocus)->Draw(&dc, family);
+  GetClass(ObjectClass::Locus)->Draw(&dc, family);
   // Five defined members; the family runs round a circle, so the walk
   // comes back to the first.
   ASSERT_EQ(seen.size(), 6u);
@@ -990,7 +995,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
     ++asked;
     return AsLocus(f.owner)->samples == hitOn ? 1 : 0;
   };
-  EXPECT_EQ(GetClass(kClassLocus)->HitTest(*sketch, ScreenPoint{1, 1}, family), 1);
+  EXPECT_EQ(GetClass(ObjectClass::Locus)->HitTest(*sketch, ScreenPoint{1, 1}, family), 1);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(in->samples, own);
 }

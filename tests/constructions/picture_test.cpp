@@ -12,9 +12,11 @@
 #include "constructions/picture_replace.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
-#include "engine/strings/little_endian.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_apply.h"
 #include "fake_picture_images.h"
 #include "test_numbers.h"
@@ -39,8 +41,8 @@ class PictureTest : public ConstructionFixture {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -313,8 +315,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);
 
-  ASSERT_TRUE(
-      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  ASSERT_TRUE(ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002),
+                                  ToIndex(Genus::Picture)));
   const int32_t second = p->imageId;
   EXPECT_NE(second, first);
   EXPECT_EQ(p->displayWidth, 8);
@@ -337,8 +339,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
 
   // The same image again changes nothing and takes no reference.
   const int32_t refs = PictureStore::RefCount(second);
-  EXPECT_FALSE(
-      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  EXPECT_FALSE(ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002),
+                                   ToIndex(Genus::Picture)));
   EXPECT_EQ(PictureStore::RefCount(second), refs);
   EXPECT_EQ(sketch->undoCurrent, step);
 }

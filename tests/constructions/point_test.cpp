@@ -8,9 +8,10 @@
 
 #include "class_access_stand_in.h"
 #include "construction_fixture.h"
+#include "engine/geometry/screen_tests.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/font_styles.h"
-#include "engine/geometry/screen_tests.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
 #include "test_numbers.h"
@@ -256,7 +257,7 @@ class PointPlottedTest : public ConstructionFixture {
     };
     ReplaceClassAccess(access);
     ObjectSpec spec;
-    spec.classIndex = kClassCoordSystem;
+    spec.classIndex = ToIndex(ObjectClass::CoordSystem);
     spec.genus = 34;
     system =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

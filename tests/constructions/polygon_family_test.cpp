@@ -14,6 +14,8 @@
 #include "constructions/polygon.h"
 #include "constructions/trace_kind.h"
 #include "engine/geometry/general_intersection.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/services/draw_services.h"
 #include "fakes/recording_draw_context.h"
 #include "fakes/scoped_service.h"
@@ -293,7 +295,7 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
   Drag(centre, 100, 100, {});
   Drag(rim, 150, 100, {});
   Drag(top, 100, 50, {arc});
-  MutableClass(kClassArc)->Draw = &RecordArcDraw;
+  MutableClass(ObjectClass::Arc)->Draw = &RecordArcDraw;
   GObj* owner = Pt(0, 0);
   owner->opacity = 0.5f;
   owner->color = 0xff;
@@ -329,10 +331,10 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
       row->hitTestFamily(*sketch, family,
                          ScreenPoint{static_cast<int16_t>(300 - d), static_cast<int16_t>(100 + d)}),
       0);
-  f.scratch.genus = kGenusSector;
+  f.scratch.genus = ToIndex(Genus::Sector);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 1);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{300, 100}), 1);  // its centre
-  f.scratch.genus = kGenusArcSegment;
+  f.scratch.genus = ToIndex(Genus::ArcSegment);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 0);  // behind the chord
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{335, 65}), 1);
 }

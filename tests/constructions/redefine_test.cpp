@@ -13,12 +13,13 @@
 #include "construction_fixture.h"
 #include "constructions/arc.h"
 #include "constructions/polygon.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/message_table.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/shell_services.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/string_list_ids.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/shell_services.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
@@ -146,13 +147,13 @@ class RedefineTest : public testing::ConstructionFixture {
   // use (a polygon's tables, an arc's boundary measures).
   static std::vector<uint8_t> ComputedState(const GObj* obj) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
-    if (obj->classIndex == kClassPolygon) {
+    if (ClassOf(obj) == ObjectClass::Polygon) {
       const auto* polygon = static_cast<const Polygon*>(obj);
       const auto* vertices = reinterpret_cast<const uint8_t*>(polygon->vertices);
       return std::vector<uint8_t>(vertices, vertices + polygon->vertexCount * sizeof(PointD));
     }
     size_t end = obj->allocatedSize;
-    if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+    if (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) {
       const auto* arc = static_cast<const Arc*>(obj);
       end = std::min(
           end, static_cast<size_t>(reinterpret_cast<const uint8_t*>(&arc->measuresStamp) - bytes));

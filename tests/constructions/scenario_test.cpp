@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/recompute/drag_plan.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
+#include "engine/recompute/drag_plan.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_state.h"
 
@@ -133,7 +134,7 @@ TEST_F(ScenarioTest, DegenerateConstructionsBecomeUndefinedNotNaN) {
   }
   (void)circle;
   for (GObj* obj : ListOrder()) {
-    if (obj->classIndex == kClassPoint && obj->defined) {
+    if (ClassOf(obj) == ObjectClass::Point && obj->defined) {
       EXPECT_TRUE(std::isfinite(Pos(obj).x) && std::isfinite(Pos(obj).y));
     }
   }

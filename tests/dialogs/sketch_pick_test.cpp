@@ -21,6 +21,7 @@
 #include "dialogs/dialog_object_pick.h"
 #include "dialogs/interactive_chain.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "interaction/object_emphasis.h"
@@ -61,7 +62,7 @@ class PointPickDialog : public VelDialog {
 
  protected:
   DialogPickAction PickActionFor(GObj* object) override {
-    if (object == nullptr || object->classIndex != kClassPoint) return {};
+    if (object == nullptr || ClassOf(object) != ObjectClass::Point) return {};
     return [object](void* raw) {
       static_cast<PickContext*>(raw)->picked.push_back(object);
       return 0;
@@ -226,7 +227,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   std::vector<std::pair<const GObj*, bool>> asked;
   int32_t answerWithout = 2;
   CalculatorDialogHooks hooks;
-  hooks.pickTest = [](const GObj* o) { return o->classIndex == kClassPoint; };
+  hooks.pickTest = [](const GObj* o) { return ClassOf(o) == ObjectClass::Point; };
   hooks.pickAccept = [](Sketch&, GObj*, HeapHandle*) -> uint16_t { return 0; };
   hooks.pickFeedback = [&](const GObj* candidate, bool pending) {
     asked.emplace_back(candidate, pending);

@@ -23,11 +23,13 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
 #include "engine/strings/wide_string.h"
 
@@ -227,8 +229,8 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
     ObjectSpec spec;
-    spec.classIndex = kClassArc;
-    spec.genus = kGenusArc;
+    spec.classIndex = ToIndex(ObjectClass::Arc);
+    spec.genus = ToIndex(Genus::Arc);
     GObj* free =
         CreateConstrainedObject(page, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(free, nullptr);
@@ -664,7 +666,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     // A free quadrilateral: its vertices are its state.
     ObjectSpec free;
     free.row = kRowFree;
-    free.classIndex = kClassPolygon;
+    free.classIndex = ToIndex(ObjectClass::Polygon);
     free.genus = 48;
     GObj* loose =
         CreateConstrainedObject(page, free, nullptr, 0, 0, nullptr, true, false, nullptr, true);

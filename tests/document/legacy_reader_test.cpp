@@ -15,11 +15,12 @@
 #include "document_test_support.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/constants.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/table_object.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/text_record_services.h"
-#include "engine/objects/table_object.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "legacy_file_builder.h"
@@ -138,7 +139,7 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   EXPECT_EQ(o.objects[1]->color, 0x0000FFu);  // sketch colours: 0x00BBGGRR
 
   EXPECT_EQ(o.objects[2]->row, kRowSegment);
-  EXPECT_EQ(o.objects[2]->classIndex, kClassStraight);
+  EXPECT_EQ(ClassOf(o.objects[2]), ObjectClass::Straight);
   EXPECT_EQ(o.objects[2]->lineWidth, 2);
   EXPECT_EQ(o.objects[2]->lineStyle, 2);
   EXPECT_EQ(o.objects[2]->color, 0xFF0000u);  // index 5: blue
@@ -178,10 +179,10 @@ TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
                     polygon, circle, disc, LegacyPoint(file, 7, 7)}));
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << version;
     ASSERT_EQ(o.objects.size(), 7u) << version;
-    EXPECT_EQ(o.objects[3]->classIndex, kClassPolygon);
+    EXPECT_EQ(ClassOf(o.objects[3]), ObjectClass::Polygon);
     EXPECT_EQ(o.objects[3]->row, kRowPolygon);
     EXPECT_FLOAT_EQ(o.objects[3]->opacity, AppPreferences().legacyInteriorOpacity);
-    EXPECT_EQ(o.objects[5]->classIndex, kClassCircleInterior);
+    EXPECT_EQ(ClassOf(o.objects[5]), ObjectClass::CircleInterior);
     EXPECT_FLOAT_EQ(o.objects[5]->opacity, AppPreferences().legacyInteriorOpacity);
     EXPECT_DOUBLE_EQ(AsPoint(o.objects[6])->x, 7.0);
   }
@@ -201,11 +202,11 @@ TEST_F(LegacyReaderTest, StoredDocumentKeepsItsPaletteAndOpacityThroughASave) {
     uint32_t color;  // 0x00BBGGRR
     float opacity;
   };
-  const Expected expected[] = {{kClassPoint, 0xC00000u, 1.0f},         // 0000C0
-                               {kClassPoint, 0x0000FFu, 1.0f},         // FF0000
-                               {kClassPoint, 0x00C000u, 1.0f},         // 00C000
-                               {kClassStraight, 0xC00000u, 1.0f},      // 0000C0
-                               {kClassPolygon, 0x00C0C0u, interior}};  // C0C000
+  const Expected expected[] = {{ToIndex(ObjectClass::Point), 0xC00000u, 1.0f},         // 0000C0
+                               {ToIndex(ObjectClass::Point), 0x0000FFu, 1.0f},         // FF0000
+                               {ToIndex(ObjectClass::Point), 0x00C000u, 1.0f},         // 00C000
+                               {ToIndex(ObjectClass::Straight), 0xC00000u, 1.0f},      // 0000C0
+                               {ToIndex(ObjectClass::Polygon), 0x00C0C0u, interior}};  // C0C000
   auto check = [&](const std::vector<GObj*>& objects, const char* when) {
     ASSERT_EQ(objects.size(), std::size(expected)) << when;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -435,7 +436,7 @@ TEST_F(LegacyReaderTest, ColoursTextSizesAndUnitsComeFromTheOldTables) {
     text.data = file.Text("Hi");
     Opened o = Open(file.Build({text}));
     ASSERT_EQ(o.objects.size(), 1u) << c.size;
-    EXPECT_EQ(o.objects[0]->classIndex, kClassCaption);
+    EXPECT_EQ(ClassOf(o.objects[0]), ObjectClass::Caption);
     EXPECT_EQ(o.objects[0]->textStyle.size, c.expected) << c.bigEndian << " " << c.size;
     EXPECT_EQ(o.objects[0]->textStyle.weight, 2);
     EXPECT_EQ(o.objects[0]->textStyle.slant, 1);
@@ -516,7 +517,7 @@ TEST_F(LegacyReaderTest, AFreeValueTextBecomesACalculationOfItsCode) {
     // The value reference became a parameter, which comes first.
     ASSERT_EQ(o.objects.size(), 2u);
     GObj* k = o.objects[1];
-    EXPECT_EQ(k->classIndex, kClassCalculation);
+    EXPECT_EQ(ClassOf(k), ObjectClass::Calculation);
     EXPECT_EQ(ParentAt(*o.page, k, 0), o.objects[0]);
     const Calculation* c = AsCalculation(k);
     ASSERT_EQ(c->source.count, 3);
@@ -661,7 +662,7 @@ TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
     ASSERT_EQ(o.objects.size(), 7u) << bigEndian;
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     GObj* made = o.objects[6];
-    EXPECT_EQ(made->classIndex, kClassLocus);
+    EXPECT_EQ(ClassOf(made), ObjectClass::Locus);
     EXPECT_EQ(made->row, kRowLocus);
     EXPECT_EQ(made->color, 0x0000FFu);
     EXPECT_EQ(ParentAt(*o.page, made, 0), o.objects[5]);
@@ -708,7 +709,7 @@ TEST_F(LegacyReaderTest, TheFilesCoordinateSystemIsMarkedAndItsAxisCrossingsExch
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 9u) << bigEndian;
     GObj* read = o.objects[3];
-    EXPECT_EQ(read->classIndex, kClassCoordSystem);
+    EXPECT_EQ(ClassOf(read), ObjectClass::CoordSystem);
     EXPECT_EQ(MarkedSlotObject(*PageSketch(o.document, 0), kSlotCoordSystem), read) << bigEndian;
     EXPECT_EQ(PageSketch(o.document, 0)->snapToGrid, 1);
     EXPECT_EQ(o.objects[7]->row, 12) << "the axis crossing counts the other way";
@@ -724,7 +725,7 @@ TEST_F(LegacyReaderTest, ArcsOfOldCodesOpen) {
         {LegacyPoint(file, 0, 0), LegacyPoint(file, 50, -50), LegacyPoint(file, 100, 0), arc}));
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 4u);
-    EXPECT_EQ(o.objects[3]->classIndex, kClassArc);
+    EXPECT_EQ(ClassOf(o.objects[3]), ObjectClass::Arc);
     EXPECT_EQ(o.objects[3]->row, 93);
     EXPECT_EQ(o.objects[3]->defined, 1);
   }
@@ -795,7 +796,7 @@ TEST_F(LegacyHookedReaderTest, NumberTablesKeepTheirCellsUnderTheHeaderRow) {
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 2u) << bigEndian;
     GObj* made = o.objects[1];
-    ASSERT_EQ(made->classIndex, kClassTable);
+    ASSERT_EQ(ClassOf(made), ObjectClass::Table);
     const Table* t = AsTable(made);
     ASSERT_EQ(t->columns, 2);
     ASSERT_EQ(t->shownRows, 4);

@@ -12,8 +12,10 @@
 #include "constructions/picture.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
+#include "engine/runtime/modules.h"
 #include "fake_picture_images.h"
 
 namespace vel::testing {
@@ -37,8 +39,8 @@ class PictureRecordTest : public DocumentFixture {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -325,7 +327,8 @@ TEST_F(PictureRecordTest, MetafileShowsAPlaceholderOfItsFrameSize) {
   // The picture's stored size wins; clear it to see the frame's.
   LoadResult result;
   std::vector<uint8_t> edited = ReplaceRecord(bytes, ref, kTagPictureMetafile, emf);
-  const Record block = WithTag(Records(edited), kTagClassDataBase + kClassPicture)[0];
+  const Record block =
+      WithTag(Records(edited), kTagClassDataBase + ToIndex(ObjectClass::Picture))[0];
   edited = ReplaceRecord(edited, block, block.tag, std::vector<uint8_t>(16, 0));
   const std::vector<Picture*> pictures = LoadedPictures(edited, &result);
   ASSERT_FALSE(IsFailure(result.status));

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/memory/object_arena.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/memory/object_arena.h"
-#include "engine/recompute/recompute.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/recompute/recompute.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 
@@ -32,7 +33,7 @@ TEST_F(CreateTest, FreePointIsLinkedIntoListAndRing) {
   GObj* a = FreePoint(1, 2);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->row, kRowFree);
-  EXPECT_EQ(a->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(a), ObjectClass::Point);
   EXPECT_EQ(ListOrder(), std::vector<GObj*>{a});
   EXPECT_EQ(Ring(11), std::vector<GObj*>{a});
   EXPECT_TRUE(services.Called("InitLabel"));
@@ -86,7 +87,7 @@ TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
                                         AngleBlock(*sketch, 120), true, false, nullptr);
   ASSERT_NE(once, nullptr);
   EXPECT_NE(once, p);
-  EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
+  EXPECT_EQ(ClassOf(once), ObjectClass::Point);  // images take the pre-image's base class
   GObj* twice = CreateObjectWithDefaults(*sketch, 33, Block({once, c}), 0, nullptr,
                                          AngleBlock(*sketch, 100), true, false, nullptr);
   ASSERT_NE(twice, nullptr);
@@ -164,7 +165,7 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   GObj* p = FreePoint(3, 3);
   ObjectSpec spec;
   spec.row = kRowCircleCenterPoint;
-  spec.classIndex = kClassCircle;
+  spec.classIndex = ToIndex(ObjectClass::Circle);
   GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
                                         false, nullptr, false);
   GObj* second = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
@@ -246,7 +247,7 @@ TEST_F(CreateTest, StraightRingPutsSegmentsLastAndRaysBeforeThem) {
 }
 
 TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
-  ClassTable()[kClassCircle].Init = [](Sketch&, GObj* obj, void*) -> int32_t {
+  ClassTable()[ToIndex(ObjectClass::Circle)].Init = [](Sketch&, GObj* obj, void*) -> int32_t {
     return obj ? 0 : 1;
   };
   GObj* a = FreePoint();
@@ -379,9 +380,8 @@ TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
 }
 
 TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
-  ClassTable()[kClassPoint].GetStyleAttributes = [](const Sketch&, GObj*) -> uint32_t {
-    return 0x1e;
-  };
+  ClassTable()[ToIndex(ObjectClass::Point)].GetStyleAttributes =
+      [](const Sketch&, GObj*) -> uint32_t { return 0x1e; };
   GObj* p = FreePoint();
   p->color = 0x123456;
   p->pointStyle = 3;

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "fakes/failing_allocator.h"
 #include "fakes/fake_services.h"
 
@@ -20,7 +20,7 @@ class CreationListTest : public ::testing::Test {
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
-    GObj* p = AllocObjectStorage(*sketch, kClassPoint);
+    GObj* p = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));
     p->screenRect = ShortRect{10, 10, 20, 20};
     p->defined = 1;
     return p;
@@ -64,7 +64,7 @@ TEST_F(CreationListTest, TruncateRollsBackByFlags) {
   TruncateCreationList(*sketch, 1, &list);
   EXPECT_EQ(CreationListCount(*sketch, list), 1);
   EXPECT_EQ(sketch->At(createdRef), nullptr);  // destroyed
-  EXPECT_EQ(shown->hidden, 1);               // hidden again
+  EXPECT_EQ(shown->hidden, 1);                 // hidden again
   EXPECT_EQ(hiddenByUser->hidden, 1);
   EXPECT_FALSE(sketch->dirty.IsEmpty());
   TruncateCreationList(*sketch, 0, &list);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "drag_scene.h"
-#include "engine/objects/class_table.h"
-#include "engine/recompute/drag_planner.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/recompute/drag_planner.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/failing_allocator.h"
 
@@ -219,7 +219,7 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
   ObjectSpec spec;
   spec.row = kRowFree;
-  spec.classIndex = kClassCalculation;
+  spec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,
                                                        false, nullptr, true));
   ASSERT_NE(param, nullptr);

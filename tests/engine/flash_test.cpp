@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "engine/memory/object_storage.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/clock.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -40,7 +40,8 @@ class FlashTest : public ::testing::Test {
     SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
     ProgramModules().Service<ViewServices>().Install(&view);
     sketch = CreateSketch(nullptr);
-    for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(*sketch, kClassPoint));
+    for (int i = 0; i < 3; ++i)
+      objs.push_back(AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point)));
     objs[0]->nextInChain = objs[1]->self;
     objs[1]->nextInChain = objs[2]->self;
     objs[2]->nextInChain = kNoObject;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/memory/object_storage.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -29,8 +29,8 @@ class GObjTest : public ::testing::Test {
 };
 
 TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
-  GObj* obj = Make(kClassCircle);
-  EXPECT_EQ(obj->classIndex, kClassCircle);
+  GObj* obj = Make(ToIndex(ObjectClass::Circle));
+  EXPECT_EQ(ClassOf(obj), ObjectClass::Circle);
   EXPECT_EQ(obj->prev, kUnlinked);
   EXPECT_EQ(obj->next, kUnlinked);
   EXPECT_EQ(obj->nextSelected, kUnlinked);
@@ -45,22 +45,26 @@ TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
 }
 
 TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPoint)), 11);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPolygon)), 1);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIterationRule)), 0);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::Point))), 11);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::Polygon))), 1);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IterationRule))), 0);
   // Iterated images paint in their source's layer; images of points just below points.
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassPoint))), 10);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassCircle))), 5);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage),
+                                         Make(ToIndex(ObjectClass::Point)))),
+            10);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage),
+                                         Make(ToIndex(ObjectClass::Circle)))),
+            5);
   ProgramModules().Hooks<LocusLayerResolver>().Install({[](const GObj*) { return 7; }});
-  GObj* locus = Make(kClassLocus);
+  GObj* locus = Make(ToIndex(ObjectClass::Locus));
   EXPECT_EQ(GObj::GetLayer(*sketch, locus), 7);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, locus)), 7);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage), locus)), 7);
 }
 
 TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
-  GObj* given = Make(kClassPoint);
+  GObj* given = Make(ToIndex(ObjectClass::Point));
   given->genus = 40;
-  GObj* other = Make(kClassPoint);
+  GObj* other = Make(ToIndex(ObjectClass::Point));
   other->genus = 11;
   EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
   sketch->copyIndex.objects = {given->self, other->self};
@@ -82,7 +86,8 @@ namespace {
 // Object records are aligned for any member, with their class data beyond
 // the header zeroed, also where earlier records were freed.
 TEST_F(GObjTest, RecordsAreAlignedWithTheirClassDataZeroed) {
-  const int32_t classes[] = {kClassPoint, kClassCircle, kClassPolygon, kClassLocus};
+  const int32_t classes[] = {ToIndex(ObjectClass::Point), ToIndex(ObjectClass::Circle),
+                             ToIndex(ObjectClass::Polygon), ToIndex(ObjectClass::Locus)};
   std::vector<GObj*> live;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 200; ++i) {

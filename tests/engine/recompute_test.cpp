@@ -7,12 +7,13 @@
 
 #include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/extent.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
 #include "engine/recompute/result_cache.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {
@@ -128,7 +129,7 @@ TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
 TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
-  ClassTable()[kClassPoint].HitTest = nullptr;
+  ClassTable()[ToIndex(ObjectClass::Point)].HitTest = nullptr;
   MutableConstraint(kRowFree)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };

@@ -6,12 +6,12 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_hooks.h"
 #include "undo_test_support.h"
 
@@ -82,7 +82,7 @@ TEST_F(UndoApplyTest, UndoAndRedoOfACreationRestoreEveryObjectExactly) {
 TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoordinateSystems) {
   GObj* a = FreePoint();
   GObj* system = FreePoint();
-  system->classIndex = kClassCoordSystem;
+  system->classIndex = ToIndex(ObjectClass::CoordSystem);
   GObj* hidden = FreePoint();
   GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* child = FreePoint();
@@ -415,7 +415,7 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   g_labelCalls.clear();
   g_freedLabels.clear();
   g_refreshedValues.clear();
-  ClassTable()[kClassPoint].hasValueTextOps = 1;
+  ClassTable()[ToIndex(ObjectClass::Point)].hasValueTextOps = 1;
   GObj* auto2 = FreePoint();
   GObj* user6 = FreePoint();
   auto2->label.level = 2;

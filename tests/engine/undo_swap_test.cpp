@@ -8,10 +8,10 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/status.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_state.h"
@@ -56,7 +56,7 @@ class UndoSwapTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    ClassTable()[kClassPoint].TransferState = &SwapPointState;
+    ClassTable()[ToIndex(ObjectClass::Point)].TransferState = &SwapPointState;
     MutableConstraint(kRowMidpoint)->Evaluate = &EvalSwapMidpoint;
     g_values.clear();
     g_placed.clear();
@@ -147,7 +147,7 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
 
 TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   MutableConstraint(kRowFree)->rowFlags |= kRowFreeParameter;
-  ClassTable()[kClassPoint].textCategory = 2;
+  ClassTable()[ToIndex(ObjectClass::Point)].textCategory = 2;
   GObj* onPath = FreePoint();
   GObj* given = FreePoint();
   given->givenIndex = 3;
@@ -162,7 +162,7 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
 
 TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
   GObj* caption = FreePoint();
-  caption->classIndex = kClassCaption;  // no state-transfer slot installed
+  caption->classIndex = ToIndex(ObjectClass::Caption);  // no state-transfer slot installed
   GObj* p = FreePoint(1, 1);
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({caption, p})}, {kUndoClassStates, States({{9, 9}})}});

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -18,7 +18,7 @@ class WalkersTest : public ::testing::Test {
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(std::initializer_list<GObj*> parents) {
-    GObj* obj = AllocObjectStorage(*sketch, kClassPoint);
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));
     for (GObj* p : parents) {
       EXPECT_EQ(sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
       EXPECT_EQ(sketch->heap.AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);

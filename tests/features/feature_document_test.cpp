@@ -26,9 +26,9 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "feature_remake.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -200,7 +200,7 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
         line += " hidden label \"" + LabelOf(o).toStdString() + "\"";
       }
       if (o->hidden != 0) line += " hidden";
-      if (o->classIndex == kClassPoint) {
+      if (ClassOf(o) == ObjectClass::Point) {
         line += " at " + Number(AsPoint(o)->x) + " " + Number(AsPoint(o)->y);
       }
       if (IsValueObject(o)) {
@@ -264,7 +264,7 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
   std::vector<GObj*> Points() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint) out.push_back(o);
+      if (ClassOf(o) == ObjectClass::Point) out.push_back(o);
     }
     return out;
   }
@@ -465,7 +465,7 @@ void MidpointLocus(FeatureDocument* t) {
   ASSERT_TRUE(t->Run({"构造", "圆上的点"}));
   GObj* driver = t->Newest();
   ASSERT_NE(driver, nullptr);
-  ASSERT_EQ(driver->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(driver), ObjectClass::Point);
   const std::vector<GObj*> points = t->Points();
   ASSERT_EQ(points.size(), 4u);
   t->Select({driver, points[2]});

@@ -10,20 +10,21 @@
 #include <vector>
 
 #include "document/file_string.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/strings/packed_real.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/packed_real.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button_codec.h"
@@ -66,7 +67,7 @@ class RecordingEnvironment : public ButtonEnvironment {
     captions.push_back(caption);
   }
   std::u16string GenusName(int32_t genus, bool plural) override {
-    return genus == kGenusPoint ? (plural ? u"点们" : u"点") : u"";
+    return genus == ToIndex(Genus::Point) ? (plural ? u"点们" : u"点") : u"";
   }
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
@@ -217,7 +218,7 @@ TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
     context.destination.kind = kEndpointCreation;
     context.destination.position = storage;
     context.destination.size = static_cast<int32_t>(sizeof storage);
-    ASSERT_EQ(GetClass(kClassActionButton)->TransferClassData(&context), kStatusOk);
+    ASSERT_EQ(GetClass(ObjectClass::ActionButton)->TransferClassData(&context), kStatusOk);
     auto* read = reinterpret_cast<ButtonCreation*>(storage);
     EXPECT_EQ(read->word2, clipboard != 0 ? 0u : 0xffffu);
     delete[] read->text;
@@ -752,7 +753,7 @@ TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
   ActionButton* points = Make(kButtonMove, {p, p2});
   ActionButton* none = Make(kButtonMove, {s1, s2});
   ASSERT_TRUE(mixed != nullptr && points != nullptr && none != nullptr);
-  const auto prepare = GetClass(kClassActionButton)->PrepareLegacyWrite;
+  const auto prepare = GetClass(ObjectClass::ActionButton)->PrepareLegacyWrite;
   ASSERT_NE(prepare, nullptr);
 
   EXPECT_EQ(prepare(*sketch, mixed, 4), 5);  // part written

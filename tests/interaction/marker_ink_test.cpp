@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/selection.h"
+#include "engine/paint/overlays.h"
 #include "engine/runtime/activities.h"
 #include "engine/runtime/clock.h"
 #include "engine/runtime/modules.h"
-#include "engine/paint/overlays.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/objects/selection.h"
 #include "fakes/scoped_service.h"
 #include "interaction/ink_geometry.h"
 #include "interaction/ink_packets.h"
@@ -239,7 +240,7 @@ class MarkerInkTest : public InteractionFixture {
   std::vector<GObj*> Marks() {
     std::vector<GObj*> out;
     for (GObj* obj : ListOrder()) {
-      if (obj->classIndex == kClassTickMark) out.push_back(obj);
+      if (ClassOf(obj) == ObjectClass::TickMark) out.push_back(obj);
     }
     return out;
   }

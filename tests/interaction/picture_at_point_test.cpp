@@ -11,8 +11,10 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
-#include "engine/objects/selection.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/selection.h"
 #include "fake_picture_images.h"
 #include "interaction_fixture.h"
 
@@ -36,8 +38,8 @@ class PictureAtPointTest : public InteractionFixture {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "engine/objects/genus_table.h"
-#include "engine/strings/messages.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/messages.h"
 #include "expression_test_support.h"
 #include "interaction/audio_sink.h"
 #include "interaction/sound_check.h"
@@ -79,8 +80,8 @@ class SoundFunctionTest : public ValueFixture {
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = kFunctionRow;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     EXPECT_NE(obj, nullptr) << source;

@@ -10,13 +10,14 @@
 #include "constructions/path_samplers.h"
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/clock.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/marker_tool.h"
@@ -60,7 +61,7 @@ class TickMarkToolTest : public InteractionFixture {
   std::vector<GObj*> Marks() {
     std::vector<GObj*> out;
     for (GObj* obj : ListOrder()) {
-      if (obj->classIndex == kClassTickMark) out.push_back(obj);
+      if (ClassOf(obj) == ObjectClass::TickMark) out.push_back(obj);
     }
     return out;
   }

@@ -11,8 +11,9 @@
 
 #include "draw_test_support.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "free_objects.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
@@ -57,7 +58,7 @@ class BoxDrawingTest : public testing::SketchScene {
   }
 
   // A text box from (40, 30) to (100, 60).
-  GObj* Text(int32_t classIndex = kClassCaption, int32_t row = kRowFree) {
+  GObj* Text(int32_t classIndex = ToIndex(ObjectClass::Caption), int32_t row = kRowFree) {
     GObj* obj = fakes::CreateFreeObject(*sketch, classIndex, 19);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
@@ -138,7 +139,7 @@ TEST_F(BoxDrawingTest, PlainTextDrawsNoFrame) {
 
 TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop) {
   g_coverBox = true;
-  GObj* obj = Text(kClassCaption, 104);
+  GObj* obj = Text(ToIndex(ObjectClass::Caption), 104);
   SelectObject(*sketch, obj);
   const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
   const QColor tint = ToQColor(target.context.highlightOnBackground);
@@ -162,10 +163,11 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     int32_t draggable;
     bool square;
   };
-  for (const Case& c :
-       {Case{kClassCaption, kRowFree, 1, true}, Case{kClassCaption, kRowHyperlinkText, 1, true},
-        Case{kClassCaption, kRowFree, 0, false}, Case{kClassCaption, 104, 1, false},
-        Case{kClassMeasurement, kRowFree, 1, false}}) {
+  for (const Case& c : {Case{ToIndex(ObjectClass::Caption), kRowFree, 1, true},
+                        Case{ToIndex(ObjectClass::Caption), kRowHyperlinkText, 1, true},
+                        Case{ToIndex(ObjectClass::Caption), kRowFree, 0, false},
+                        Case{ToIndex(ObjectClass::Caption), 104, 1, false},
+                        Case{ToIndex(ObjectClass::Measurement), kRowFree, 1, false}}) {
     target.image.fill(Qt::white);
     GObj* obj = Text(c.classIndex, c.row);
     obj->draggable = c.draggable;
@@ -183,9 +185,9 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
 }
 
 TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
-  GObj* caption = Text(kClassCaption);
-  GObj* measurement = Text(kClassMeasurement);
-  GObj* calculation = Text(kClassCalculation);
+  GObj* caption = Text(ToIndex(ObjectClass::Caption));
+  GObj* measurement = Text(ToIndex(ObjectClass::Measurement));
+  GObj* calculation = Text(ToIndex(ObjectClass::Calculation));
   (void)caption;
   (void)measurement;
   (void)calculation;
@@ -193,7 +195,9 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
   std::vector<int32_t> classes;
   for (const PainterCall& c : BoxCalls()) classes.push_back(c.classIndex);
   std::sort(classes.begin(), classes.end());
-  EXPECT_EQ(classes, (std::vector<int32_t>{kClassCaption, kClassMeasurement, kClassCalculation}));
+  EXPECT_EQ(classes,
+            (std::vector<int32_t>{ToIndex(ObjectClass::Caption), ToIndex(ObjectClass::Measurement),
+                                  ToIndex(ObjectClass::Calculation)}));
 }
 
 TEST_F(BoxDrawingTest, WithoutAPainterTheFramesStillDraw) {

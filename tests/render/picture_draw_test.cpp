@@ -11,8 +11,9 @@
 
 #include "draw_test_support.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "free_objects.h"
 #include "render/draw_rules.h"
 
@@ -67,7 +68,7 @@ class PictureDrawTest : public testing::SketchScene {
   }
 
   GObj* Picture(int32_t row = kRowFree) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassPicture, 62);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Picture), 62);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
     obj->screenRect = ShortRect::FromEdges(36, 36, 124, 84);

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "draw_test_support.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/table_object.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
@@ -54,7 +55,7 @@ class TableDrawingTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    MutableClass(kClassTable)->instanceSize = InstanceSizeOf<Table>();
+    MutableClass(ObjectClass::Table)->instanceSize = InstanceSizeOf<Table>();
     TableCalls().clear();
     ProgramModules().Hooks<TableCellPainterHook>().Install({&RecordCell});
   }
@@ -69,7 +70,7 @@ class TableDrawingTest : public testing::SketchScene {
   Table* MakeTable(int32_t entries, int32_t row, int32_t length) {
     ObjectSpec spec;
     spec.row = row;
-    spec.classIndex = kClassTable;
+    spec.classIndex = ToIndex(ObjectClass::Table);
     spec.color = 0x0000FF;  // red
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

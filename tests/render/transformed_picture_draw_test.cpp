@@ -12,6 +12,8 @@
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
 #include "draw_test_support.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
@@ -33,8 +35,8 @@ class TransformedPictureDrawing : public testing::SketchScene {
   GObj* TwoCells() {
     PictureInitData init{2, 1, 2, 1};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     picture->defined = 1;

@@ -11,8 +11,9 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel::fakes {
 
@@ -38,8 +39,8 @@ inline void ExpectCircumcircle(Sketch* target) {
   for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
     GObj* obj = target->At(ref);
     if (IsUnderConstruction(*target, obj)) continue;
-    if (obj->classIndex == kClassPoint && obj->row == kRowFree) free.push_back(obj);
-    if (obj->classIndex == kClassCircle) circles.push_back(obj);
+    if (ClassOf(obj) == ObjectClass::Point && obj->row == kRowFree) free.push_back(obj);
+    if (ClassOf(obj) == ObjectClass::Circle) circles.push_back(obj);
   }
   ASSERT_EQ(free.size(), 3u);
   ASSERT_EQ(circles.size(), 5u);

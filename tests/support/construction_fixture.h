@@ -15,13 +15,14 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/trace_kind.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/construction_hooks.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "engine/recompute/result_cache.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_hooks.h"
 #include "fakes/engine_fixture.h"
 #include "placed_point.h"
@@ -102,7 +103,7 @@ class ConstructionFixture : public fakes::EngineFixture {
   GObj* Value(double v) {
     ObjectSpec spec;
     spec.row = kRowFree;
-    spec.classIndex = kClassCalculation;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = 43;
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

@@ -11,10 +11,11 @@
 #include "constructions/picture_store.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/genus.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "layout_fixture.h"
 #include "render/picture_image.h"
 #include "render/picture_services.h"
@@ -45,8 +46,8 @@ class PictureNodeTest : public LayoutFixture {
     ASSERT_NE(image, nullptr);
     PictureInitData init{40, 20, 40, 20};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);

@@ -11,16 +11,17 @@
 
 #include "constructions/caption.h"
 #include "engine/objects/caption_record.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "text/caption_internal.h"
@@ -435,7 +436,7 @@ TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
   ASSERT_EQ(CaptionReferenceCount(*sketch, obj), 1);
   GObj* made = CaptionReferenceObject(*sketch, obj, 0);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(made), ObjectClass::Point);
   // The point followed the pointer to the release.
   EXPECT_EQ(made->screenRect.left, 320);
   EXPECT_EQ(made->screenRect.top, 140);
@@ -455,7 +456,7 @@ TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
   auto linkedPoints = [this] {
     int32_t n = 0;
     for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
-      n += sketch->At(ref)->classIndex == kClassPoint ? 1 : 0;
+      n += ClassOf(sketch->At(ref)) == ObjectClass::Point ? 1 : 0;
     }
     return n;
   };

@@ -10,9 +10,11 @@
 #include "commands/new_tool_command.h"
 #include "commands/tool_build.h"
 #include "constructions/point.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/objects/selection.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/selection.h"
 #include "engine/objects/tool_list.h"
 #include "interaction/current_tool.h"
 #include "placed_point.h"
@@ -38,8 +40,8 @@ class CustomToolApplicationTest : public ToolFixture {
     Click(100, 100);
     Click(300, 100);
     StopTool();
-    ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-    GObj* segment = OfClass(kClassStraight)[0];
+    ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
+    GObj* segment = OfClass(ToIndex(ObjectClass::Straight))[0];
     HeapHandle parents = 0;
     ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
     GObj* midpoint = CreateObjectWithDefaults(*sketch, kRowMidpoint, parents, 0, nullptr, 0, true,
@@ -105,7 +107,7 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   StopTool();
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Midpoints().size(), 1u);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
+  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 3u);
 }
 
 TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
@@ -114,7 +116,7 @@ TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
   std::unique_ptr<ToolScript> script = MakeCustomToolScript(*sketch, list->ToolAt(0));
   ASSERT_NE(script, nullptr);
   EXPECT_EQ(script->GivenCount(), 2);
-  EXPECT_EQ(script->GivenGenus(0), kGenusPoint);
+  EXPECT_EQ(script->GivenGenus(0), ToIndex(Genus::Point));
   EXPECT_EQ(script->Name(), u"工具#1");
   EXPECT_EQ(script->SourceGivenIndex(1), 1);
   EXPECT_EQ(script->SourceGivenIndex(2), -1);

@@ -13,6 +13,7 @@
 #include "coord_system_builder.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/hide.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/string_list_ids.h"
 #include "utf8_text.h"
 #include "value_test_support.h"
@@ -73,7 +74,7 @@ class AnalyticTextTest : public testing::ValueFixture {
 TEST_F(AnalyticTextTest, CoordinatesOfAPoint) {
   GObj* text = Analytic(kRowCoordinates, At(1, 2));
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->classIndex, kClassCaption);
+  EXPECT_EQ(ClassOf(text), ObjectClass::Caption);
   EXPECT_EQ(text->defined, 1);
   EXPECT_EQ(AnalyticTextForm(text), kFormCoordinates);
   EXPECT_EQ(Shown(text), "A: (1.00, 2.00)");
@@ -333,7 +334,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   record.root = reinterpret_cast<TextNode*>(text.Run(nullptr, u"given"));
   record.style.size = 14;
   ObjectSpec spec;
-  spec.classIndex = kClassCaption;
+  spec.classIndex = ToIndex(ObjectClass::Caption);
   spec.genus = 19;
   GObj* caption =
       CreateConstrainedObject(*sketch, spec, &record, 0, 0, nullptr, true, false, nullptr, false);

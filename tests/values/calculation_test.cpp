@@ -1,6 +1,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -130,7 +132,7 @@ TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
 
 TEST_F(CalculationTest, ShadowCopiesShareTheExpression) {
   GObj* c = Calc("$0 * 2", {Distance(3, 4)});
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, c);
+  GObj* shadow = GetClass(ObjectClass::Calculation)->CreateShadowCopy(*sketch, c);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->expression.tokens, AsCalculation(c)->expression.tokens);
   EXPECT_EQ(AsValueObject(shadow)->displayMode, kDisplayValueOnly);
@@ -252,13 +254,13 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   EXPECT_EQ(spec.flags, kCalcNoNotation | kCalcEditableInPlace);
   EXPECT_EQ(spec.motion.rangeMin, -3.0);
   ObjectSpec objectSpec;
-  objectSpec.classIndex = kClassCalculation;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* copy = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                        nullptr, false);
   ASSERT_NE(copy, nullptr);
   Eval(copy);
   EXPECT_DOUBLE_EQ(ValueOf(copy), 2.5);
-  EXPECT_EQ(copy->genus, kGenusParameter);
+  EXPECT_EQ(GenusOf(copy), Genus::Parameter);
   EXPECT_EQ(AsCalculation(copy)->editableInPlace, 1);
   EXPECT_EQ(AsCalculation(copy)->motion.modeFlags, 1 | 4);
 

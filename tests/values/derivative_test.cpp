@@ -5,10 +5,12 @@
 
 #include "derivative_test_support.h"
 #include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
@@ -86,8 +88,8 @@ class DerivativeTest : public ValueFixture {
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = parents.empty() ? kRowFree : 85;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     HeapHandle list = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&list, static_cast<uint32_t>(p->self));
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, list, 0, nullptr, true, false,
@@ -601,7 +603,7 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   EXPECT_EQ(ParentAt(*sketch, made[0], 0), f);
   EXPECT_EQ(SourceOf(made[0]), "3*x^2");
   EXPECT_EQ(SourceOf(made[1]), "2*x+2");
-  for (GObj* d : made) EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  for (GObj* d : made) EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(made[0], 2.0), 12.0);
   // One cancellable long operation of entry 0 for the whole command.
   EXPECT_EQ(shell.begun, std::vector<int32_t>{1});
@@ -648,7 +650,7 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   const std::vector<GObj*> made = RunCommand({f});
   ASSERT_EQ(made.size(), 1u);
   GObj* d = made[0];
-  EXPECT_EQ(d->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::ApproximateDerivative);
   EXPECT_EQ(SourceOf(d), "(@0(x+0.005)-@0(x-0.005))/0.01");
   EXPECT_NEAR(ValueAt(d, 1.0), 4 + std::cos(1.0), 1e-3);
   ASSERT_EQ(shell.errors.size(), 1u);
@@ -672,11 +674,11 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   ASSERT_EQ(shell.errors.size(), 1u);
   EXPECT_EQ(shell.errors[0].substr(0, 3), u"导数|");
   EXPECT_NE(shell.errors[0].find(u"程序将自动定义近似的导数来代替。"), std::u16string::npos);
-  EXPECT_EQ(d->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::ApproximateDerivative);
   SetRewriteLimitsForTesting(0, 0);
   EXPECT_EQ(RegenerateDerivatives(*sketch, list), 0);
   EXPECT_EQ(SourceOf(d), "4*x^3+cos(x)");
-  EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
 }
 
 TEST_F(DerivativeObjectTest, DerivativeOfAFunctionDefinedByDataStaysApproximate) {
@@ -689,7 +691,7 @@ TEST_F(DerivativeObjectTest, DerivativeOfAFunctionDefinedByDataStaysApproximate)
       }});
   const std::vector<GObj*> made = RunCommand({h});
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(made[0]), Genus::ApproximateDerivative);
   EXPECT_EQ(SourceOf(made[0]), "(@0(x+0.005)-@0(x-0.005))/0.01");
   EXPECT_NEAR(ValueAt(made[0], 1.0), 3.0, 1e-9);
 }
@@ -745,7 +747,7 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_EQ(SourceOf(d), "3*x^2+1");
   EXPECT_EQ(SourceOf(dd), "6*x");
   EXPECT_EQ(SourceOf(callerDerivative), "3*x^2+1");
-  EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(dd, 2.0), 12.0);
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/geometry/angles.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/modules.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
@@ -334,7 +335,7 @@ TEST_F(ProgramTest, TheCacheHoldsOneReferenceUntilTheObjectChangesOrGoes) {
 TEST_F(ProgramTest, ShadowCopiesKeepTheirOwnCache) {
   GObj* f = Function("x * 3");
   Held original(Get(f));
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, f);
+  GObj* shadow = GetClass(ObjectClass::Calculation)->CreateShadowCopy(*sketch, f);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->program, nullptr);
   {

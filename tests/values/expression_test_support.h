@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/sketch_heap.h"
 #include "fakes/engine_fixture.h"
 #include "values/expression_eval.h"
 #include "values/expression_objects.h"
@@ -242,8 +242,8 @@ class ExpressionFixture : public fakes::EngineFixture {
   // An unlinked object of the sketch to stand for a referenced value.
   GObj* Object() {
     ObjectSpec spec;
-    spec.classIndex = kClassPoint;
-    return GObj::Alloc(*sketch, kClassPoint, spec);
+    spec.classIndex = ToIndex(ObjectClass::Point);
+    return GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
   }
 
   // Parses in building mode against a parent list; code and position out.

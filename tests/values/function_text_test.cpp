@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -18,8 +20,8 @@ class FunctionTextTest : public ValueFixture {
     spec.flags = flags;
     ObjectSpec objectSpec;
     objectSpec.row = parents.size() == 0 ? kRowFree : 85;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec,
                                         parents.size() ? Block(*sketch, parents) : 0, 0, nullptr,
                                         true, false, nullptr, false);

@@ -17,6 +17,7 @@
 #include "constructions/trace_samples.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/hide.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/transfer_context.h"
 #include "engine/undo/undo_apply.h"
@@ -170,7 +171,7 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   ASSERT_NE(iterated, nullptr);
   AsIterationRule(made.rule)->finalOnly = 1;
   iterated->pending = 0;
-  const GObjClass* cls = GetClass(kClassIteratedImage);
+  const GObjClass* cls = GetClass(ObjectClass::IteratedImage);
   ASSERT_NE(cls->HitTest, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -318,7 +319,7 @@ TEST_F(IterationTest, TheFileRecordKeepsItsFieldsAndReadsTheOldDepth) {
   AsIterationRule(made.rule)->randomSeed = 0x12345678;
   AsIterationRule(made.rule)->finalOnly = 1;
 
-  const GObjClass* cls = GetClass(kClassIterationRule);
+  const GObjClass* cls = GetClass(ObjectClass::IterationRule);
   uint8_t record[kIterationRecordBytes];
   std::memset(record, 0xee, sizeof record);
   TransferContext write(*sketch);

@@ -10,6 +10,7 @@
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/object_class.h"
 #include "locus_test_support.h"
 #include "values/locus_clone.h"
 
@@ -354,7 +355,7 @@ TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchBesideAnother) {
 TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  GObjClass* points = MutableClass(kClassPoint);
+  GObjClass* points = MutableClass(ObjectClass::Point);
   g_realShadowCopy = points->CreateShadowCopy;
   points->CreateShadowCopy = &FailingShadowCopy;
   const int32_t live = LiveObjects(sketch);
@@ -370,7 +371,7 @@ TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
 TEST_F(LocusEvaluationTest, ChainWithAnUncopyableObjectCannotBeCloned) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  MutableClass(kClassPoint)->CreateShadowCopy = nullptr;
+  MutableClass(ObjectClass::Point)->CreateShadowCopy = nullptr;
   EXPECT_FALSE(LocusChainClone::CanCloneChain(*sketch, locus));
   EXPECT_EQ(LocusChainClone::CloneChain(*sketch, locus), nullptr);
 }

@@ -16,14 +16,14 @@
 #include "constructions/point_trace.h"
 #include "coord_system_builder.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "value_test_support.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
 
 namespace vel::testing {
 
-inline constexpr int32_t kGenusLocus = 37;
-inline constexpr int32_t kGenusFunctionPlot = 55;
 inline constexpr int32_t kRowFunction = 85;
 
 struct LocusSetup {
@@ -54,7 +54,7 @@ class LocusFixture : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    GObjClass* cls = MutableClass(kClassLocus);
+    GObjClass* cls = MutableClass(ObjectClass::Locus);
     cls->instanceSize = InstanceSizeOf<Locus>();
     if (cls->Destroy == nullptr) cls->Destroy = &FreeSamples;
   }
@@ -75,7 +75,7 @@ class LocusFixture : public ValueFixture {
   static void PrepareSamples(Locus* l, GObj* traced, int32_t count) {
     // The buffer set-up's Init made goes first.
     if (l->samples != nullptr) ReleaseSamples(l);
-    const int32_t classIndex = traced != nullptr ? traced->classIndex : kClassPoint;
+    const int32_t classIndex = traced != nullptr ? traced->classIndex : ToIndex(ObjectClass::Point);
     l->tracedClass = classIndex;
     l->traceKind = GetTraceKind(GetClass(classIndex)->shapeKind);
     ASSERT_NE(l->traceKind, nullptr);
@@ -90,10 +90,10 @@ class LocusFixture : public ValueFixture {
 
   // A locus of the row on its parents block, evaluated.
   Locus* MakeLocus(int32_t row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
-                   int32_t genus = kGenusLocus) {
+                   int32_t genus = ToIndex(Genus::Locus)) {
     ObjectSpec spec;
     spec.row = row;
-    spec.classIndex = kClassLocus;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = genus;
     GObj* obj = CreateConstrainedObject(*sketch, spec, nullptr, Block(parents), 0, nullptr, true,
                                         false, nullptr, false);
@@ -128,8 +128,8 @@ class LocusFixture : public ValueFixture {
     spec.kind = kind;
     ObjectSpec objectSpec;
     objectSpec.row = kRowFunction;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
         CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
                                 nullptr, true, false, nullptr, false);
@@ -154,8 +154,8 @@ class LocusFixture : public ValueFixture {
     setup.mode = mode;
     ObjectSpec spec;
     spec.row = row;
-    spec.classIndex = kClassLocus;
-    spec.genus = row == kRowFunctionPlot ? kGenusFunctionPlot : 76;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
+    spec.genus = row == kRowFunctionPlot ? ToIndex(Genus::FunctionPlot) : 76;
     GObj* obj = CreateConstrainedObject(in, spec, nullptr, Block(in, parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);

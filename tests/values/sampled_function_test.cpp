@@ -15,6 +15,7 @@
 
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/modules.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
@@ -148,7 +149,7 @@ class HeightFunctionTest : public ValueFixture {
     spec.kind = kExprYOfX;
     ObjectSpec objectSpec;
     objectSpec.row = kRowHeightFunction;
-    objectSpec.classIndex = kClassCalculation;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = 60;
     GObj* f =
         CreateConstrainedObject(*sketch, objectSpec, &spec, Block(*sketch, {picture, built.system}),

@@ -12,6 +12,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/object_class.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/draw_services.h"
 #include "fake_picture_images.h"
@@ -67,8 +69,8 @@ class TransformedPictureTest : public LocusFixture {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
     ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);

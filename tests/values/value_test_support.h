@@ -14,11 +14,12 @@
 #include "construction_fixture.h"
 #include "constructions/class_access.h"
 #include "engine/objects/genus_table.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/transfer_context.h"
 #include "engine/undo/undo_hooks.h"
 #include "expression_test_support.h"
 #include "fakes/scoped_service.h"
@@ -383,8 +384,8 @@ class ValueFixture : public ConstructionFixture {
     spec.kind = kind;
     ObjectSpec objectSpec;
     objectSpec.row = parents.size() == 0 ? kRowFree : row;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
         CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
                                 nullptr, true, false, nullptr, false);

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "engine/objects/caption_record.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/hide.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 #include "fakes/scoped_service.h"
 #include "interaction/action_button.h"
 #include "value_test_support.h"
@@ -54,7 +55,7 @@ class WebExportTest : public ValueFixture {
   // Gives a value object or caption the formatted text the page writes.
   void SetText(GObj* obj, const std::u16string& value) {
     TextNode* node = T(text.Run(nullptr, value));
-    if (obj->classIndex == kClassCaption) {
+    if (ClassOf(obj) == ObjectClass::Caption) {
       AsCaption(obj)->text.root = node;
     } else {
       AsValueObject(obj)->labelNode = node;

@@ -2,16 +2,16 @@
 
 #include <cstddef>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/screen_geometry.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kLargeLocusFactor = 7;
 
 bool IsLargeLocus(const GObj* obj) {
-  if (obj->classIndex != kClassLocus || obj->screenRect.IsEmpty()) return false;
+  if (ClassOf(obj) != ObjectClass::Locus || obj->screenRect.IsEmpty()) return false;
   const int64_t limit =
       static_cast<int64_t>(DocumentSvc().Preferences().locusSizeLimit) * kLargeLocusFactor;
   const int64_t width = static_cast<int64_t>(obj->screenRect.right) - obj->screenRect.left;

@@ -57,7 +57,7 @@ struct Caption : GObj {
 static_assert(IsObjectRecord<Caption>());
 
 inline bool HasCaptionLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCaption &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Caption &&
          obj->allocatedSize >= sizeof(Caption);
 }
 inline Caption* AsCaption(GObj* obj) {

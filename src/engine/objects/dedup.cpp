@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -109,7 +109,8 @@ int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj*
     sketch.heap.GetBlockData(first->dependents, &dependents);
     for (uint32_t i = 0; i < dependents; ++i) {
       GObj* candidate = ItemAt(sketch, first->dependents, static_cast<int32_t>(i));
-      if (candidate == nullptr || candidate == excluded || candidate->classIndex != kClassPoint) {
+      if (candidate == nullptr || candidate == excluded ||
+          ClassOf(candidate) != ObjectClass::Point) {
         continue;
       }
       if (IncidentByConstruction(sketch, first, candidate) &&

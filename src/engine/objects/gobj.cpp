@@ -1,13 +1,13 @@
 // Per-object answers that depend on the tables and the object's sketch.
 #include "engine/objects/gobj.h"
 
+#include "engine/memory/object_storage.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -26,14 +26,14 @@ int32_t GObj::GetLayer(const Sketch& sketch, const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return 0;
   if (cls->layer != kLayerPerObject) return cls->layer;
-  if (obj->classIndex == kClassIteratedImage) {
+  if (ClassOf(obj) == ObjectClass::IteratedImage) {
     const GObj* source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, 0)));
     if (source == nullptr || source == obj) return 0;
     // Images of points paint below the points themselves.
-    if (source->classIndex == kClassPoint) return 10;
+    if (ClassOf(source) == ObjectClass::Point) return 10;
     return GetLayer(sketch, source);
   }
-  if (obj->classIndex == kClassLocus) return LocusLayer(obj);
+  if (ClassOf(obj) == ObjectClass::Locus) return LocusLayer(obj);
   return 0;
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "engine/geometry/geometry_types.h"
-#include "engine/objects/handles.h"
-#include "engine/runtime/listener_list.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus.h"
+#include "engine/objects/handles.h"
+#include "engine/objects/object_class.h"
 #include "engine/objects/text_style.h"
+#include "engine/runtime/listener_list.h"
 
 namespace vel {
 
@@ -52,6 +54,20 @@ struct ObjectSpec {
 };
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
+
+// The class and genus an object (or creation request) holds as integers.
+inline ObjectClass ClassOf(const ObjectSpec& obj) {
+  return static_cast<ObjectClass>(obj.classIndex);
+}
+inline ObjectClass ClassOf(const ObjectSpec* obj) {
+  return static_cast<ObjectClass>(obj->classIndex);
+}
+inline Genus GenusOf(const ObjectSpec& obj) {
+  return static_cast<Genus>(obj.genus);
+}
+inline Genus GenusOf(const ObjectSpec* obj) {
+  return static_cast<Genus>(obj->genus);
+}
 
 // displayFlags bits
 inline constexpr uint8_t kDisplayDrawLast = 0x01;  // also the look of a label being dragged

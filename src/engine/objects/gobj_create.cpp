@@ -3,23 +3,23 @@
 
 #include <cstring>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/object_storage.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/memory/object_storage.h"
-#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
 #include "engine/recompute/result_cache.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -41,7 +41,7 @@ void ReleaseInitData(Sketch& sketch, const GObjClass* cls, void* initData) {
 int32_t ClimbDerivedGenus(int32_t genus) {
   for (int guard = 0; guard < kGenusCount; ++guard) {
     const GenusDesc* desc = GetGenus(genus);
-    if (desc == nullptr || (desc->flags & 1) == 0) break;
+    if (desc == nullptr || (desc->flags & kGenusDerived) == 0) break;
     genus = desc->parent;
   }
   return genus;
@@ -52,11 +52,13 @@ int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, 
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
-    case kGenusPseudo93:
-      return parent0 != nullptr && parent0->classIndex == kClassPoint ? 37 : 38;
-    case kGenusPseudo92:
+    case kGenusLocusByFirstParent:
+      return parent0 != nullptr && ClassOf(parent0) == ObjectClass::Point
+                 ? ToIndex(Genus::Locus)
+                 : ToIndex(Genus::LocusSet);
+    case kGenusOfFirstParent:
       return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : spec.genus;
-    case kGenusPseudo91:
+    case kGenusAsRequested:
       return row == kRowPictureAffine && parent0 != nullptr ? parent0->genus : spec.genus;
     default:
       return desc->genus;
@@ -121,7 +123,7 @@ float GObj::MinimumOpacity(const Sketch& sketch, const GObj* obj) {
   auto* mutableObj = const_cast<GObj*>(obj);
   if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 && (obj->styleFlags & 1) != 0)
     return 0.0f;
-  if (obj->classIndex == kClassAngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
     int32_t arcCount = 0;
     std::memcpy(&arcCount, reinterpret_cast<const uint8_t*>(obj) + sizeof(GObj), 4);
     if (arcCount > 0) return 0.0f;
@@ -142,14 +144,16 @@ int32_t GObj::SetOpacity(Sketch& sketch, GObj* obj, float value) {
 bool GObj::IsGeometricOrParameter(const Sketch& sketch, const GObj* obj) {
   const int32_t g = obj->genus;
   if (g >= kFirstCompoundGenus) return false;
-  if (GenusIsA(g, 64) || GenusIsA(g, 65) || GenusIsA(g, 66)) return true;
-  if (GenusIsA(g, 72)) {
+  if (GenusIsA(g, Genus::Parameter) || GenusIsA(g, Genus::DistanceParameter) ||
+      GenusIsA(g, Genus::AngleParameter))
+    return true;
+  if (GenusIsA(g, Genus::TransformedPicture)) {
     const GObj* parent1 = ParentAt(sketch, obj, 1);
-    return parent1 != nullptr && parent1->classIndex == kClassPicture &&
+    return parent1 != nullptr && ClassOf(parent1) == ObjectClass::Picture &&
            PictureGeometricFlag(sketch, parent1);
   }
-  if (obj->classIndex == kClassPicture) return PictureGeometricFlag(sketch, obj);
-  return GenusIsA(g, 2) != 0;
+  if (ClassOf(obj) == ObjectClass::Picture) return PictureGeometricFlag(sketch, obj);
+  return GenusIsA(g, Genus::Geometric) != 0;
 }
 
 void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
@@ -257,7 +261,8 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   uint16_t* status = statusOut ? statusOut : &localStatus;
   *status = 0;
   const ConstraintDesc* desc = GetConstraint(row);
-  const int32_t classIndex = desc ? ClassForRow(sketch, row, kClassPoint, parents) : kClassInvalid;
+  const int32_t classIndex =
+      desc ? ClassForRow(sketch, row, ToIndex(ObjectClass::Point), parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
     sketch.heap.Free(&parents);
@@ -269,14 +274,14 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   ObjectSpec spec;
   spec.row = row;
   spec.hidden = hidden;
-  spec.classIndex = kClassPoint;
-  spec.genus = row == kRowDerivative ? 59 : 4;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(row == kRowDerivative ? Genus::ApproximateDerivative : Genus::Point);
   spec.labelNumber = kLabelNumberUnassigned;
   spec.opacity = 1.0f;
   spec.lineWidth = prefs.defaultLineWidth;
   spec.lineStyle = prefs.defaultLineStyle;
   spec.pointStyle = prefs.defaultPointStyle;
-  if (cls->classFlags & 0x01) {
+  if (cls->classFlags & kClassThinDashedDefault) {
     spec.lineWidth = 1;
     spec.lineStyle = 2;
   }

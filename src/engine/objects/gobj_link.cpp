@@ -3,17 +3,17 @@
 // forward pass recomputes correctly; layer rings give the paint order.
 #include <vector>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -35,7 +35,7 @@ RingPlace PlaceOf(const GObj* obj, bool (*isTrailing)(const GObj*), bool isLeadi
 }
 
 bool IsSegment(const GObj* obj) {
-  return obj->genus == 14;
+  return GenusOf(obj) == Genus::Segment;
 }
 
 void InsertAfter(Sketch& sketch, GObj* anchor, GObj* obj) {
@@ -120,12 +120,12 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   }
   bool (*trailing)(const GObj*) = nullptr;
   bool leading = false;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     trailing = &HasFreeParameter;
     leading = obj->row == kRowFree;
-  } else if (obj->classIndex == kClassStraight) {
+  } else if (ClassOf(obj) == ObjectClass::Straight) {
     trailing = &IsSegment;
-    leading = obj->genus == 13;
+    leading = GenusOf(obj) == Genus::Ray;
   }
   RingPlace place = trailing ? PlaceOf(obj, trailing, leading) : RingPlace::kHead;
   if (place == RingPlace::kAfterOrdinary && trailing(head)) place = RingPlace::kHead;

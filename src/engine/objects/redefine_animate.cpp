@@ -3,17 +3,17 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/redefine.h"
+#include "engine/objects/redefine_internal.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/frame_timer.h"
 #include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
-#include "engine/objects/redefine.h"
-#include "engine/objects/redefine_internal.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_hooks.h"
 
 namespace vel {
@@ -40,17 +40,17 @@ void SetAnimationWaitForTesting(AnimationWait wait) {
 
 bool ObjectPosition(const GObj* obj, PointD* out) {
   if (obj == nullptr) return false;
-  if (obj->classIndex == kClassPicture) {
+  if (ClassOf(obj) == ObjectClass::Picture) {
     const PictureRedefineHooks& picture = GetPictureRedefineHooks();
     return picture.origin != nullptr && picture.origin(obj, out);
   }
-  return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+  return ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
 }
 
 void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
   if (obj == nullptr) return;
   InvalidateObject(sketch, obj);
-  if (obj->classIndex == kClassPicture) {
+  if (ClassOf(obj) == ObjectClass::Picture) {
     const PictureRedefineHooks& picture = GetPictureRedefineHooks();
     if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {

@@ -7,27 +7,27 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/little_endian.h"
 #include "engine/objects/parent_templates.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/redefine_records.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_record.h"
@@ -558,7 +558,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   GObj* target = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + 20)));
   if (obj == nullptr || target == nullptr) return kStatusMalformed;
-  const bool picture = obj->classIndex == kClassPicture;
+  const bool picture = ClassOf(obj) == ObjectClass::Picture;
   const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
@@ -570,7 +570,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
-      obj->genus = kGenusPoint;
+      obj->genus = ToIndex(Genus::Point);
     }
     PlaceObject(sketch, obj,
                 PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});

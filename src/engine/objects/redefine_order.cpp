@@ -4,16 +4,16 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -58,8 +58,8 @@ bool HasParent(Sketch& sketch, const GObj* obj, const GObj* parent) {
 // Whether the object's row may be split from its definition when it is
 // the only one selected.
 bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
-  if (obj->classIndex != kClassPoint && obj->classIndex != kClassPicture) return false;
-  if (obj->classIndex == kClassPicture && GetPictureRedefineHooks().moveOrigin == nullptr) {
+  if (ClassOf(obj) != ObjectClass::Point && ClassOf(obj) != ObjectClass::Picture) return false;
+  if (ClassOf(obj) == ObjectClass::Picture && GetPictureRedefineHooks().moveOrigin == nullptr) {
     return false;
   }
   if (ParentCount(sketch, obj) == 0) return false;
@@ -67,10 +67,10 @@ bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
 }
 
 bool IsFreePoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint && obj->row == kRowFree;
+  return ClassOf(obj) == ObjectClass::Point && obj->row == kRowFree;
 }
 bool IsFreePicture(Sketch& sketch, const GObj* obj) {
-  return obj->classIndex == kClassPicture && ParentCount(sketch, obj) == 0;
+  return ClassOf(obj) == ObjectClass::Picture && ParentCount(sketch, obj) == 0;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ std::vector<GObj*> RedefineSelection(Sketch& sketch) {
 }
 
 bool IsMergeablePath(const GObj* obj) {
-  return obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, kGenusPath) == 1 &&
+  return obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::Path) == 1 &&
          PathClassOf(obj) != nullptr;
 }
 
@@ -255,7 +255,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePoint(mover) && target->classIndex == kClassPoint &&
+      if (IsFreePoint(mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, mover, target) && !IsAncestor(sketch, target, mover)) {
         *offer = {kTextMergePoints, 0, kActionMerge, kMergePoints};
         *first = mover;
@@ -276,7 +276,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePicture(sketch, mover) && target->classIndex == kClassPoint &&
+      if (IsFreePicture(sketch, mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
         *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
         *first = mover;
@@ -287,7 +287,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   }
   // A point selected with all its parents and nothing else: split it from them.
   for (GObj* point : selected) {
-    if (point->classIndex != kClassPoint || (RowFlags(point) & kRowRedefine8) == 0) continue;
+    if (ClassOf(point) != ObjectClass::Point || (RowFlags(point) & kRowRedefine8) == 0) continue;
     const int32_t count = ParentCount(sketch, point);
     bool fits = count > 0;
     for (int32_t i = 0; fits && i < count; ++i) {

@@ -5,28 +5,28 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/little_endian.h"
-#include "engine/strings/messages.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/redefine_records.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -270,7 +270,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   if (sub.length < 20) return kStatusMalformed;
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return kStatusMalformed;
-  const bool picture = obj->classIndex == kClassPicture;
+  const bool picture = ClassOf(obj) == ObjectClass::Picture;
   const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
@@ -295,7 +295,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
       PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
-      obj->genus = kGenusPoint;
+      obj->genus = ToIndex(Genus::Point);
       PlaceObject(sketch, obj,
                   PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
                          ClampToScreen(at.y + kSplitDefinitionOffset)});
@@ -352,8 +352,8 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
       offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
-    if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
-        selected[0]->row != kRowFree) {
+    if (variant != kSplitPoint || selected.size() != 1 ||
+        ClassOf(selected[0]) != ObjectClass::Point || selected[0]->row != kRowFree) {
       return kStatusMissingBlock;
     }
     obj = selected[0];

@@ -5,21 +5,22 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/geometry/path_class.h"
-#include "engine/runtime/random_state.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/memory/object_storage.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/runtime/random_state.h"
+#include "engine/services/document_services.h"
 
 namespace vel {
 namespace {
@@ -117,7 +118,7 @@ uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
   if (obj->styleFlags & 1) bits |= 0x08;
   if (obj->row != kRowDynamicColor) bits |= 0x02;
-  if (GenusIsA(obj->genus, 15)) bits |= 0x20;
+  if (GenusIsA(obj->genus, Genus::Polygon)) bits |= 0x20;
   return bits;
 }
 
@@ -292,7 +293,7 @@ void MarkCoincidentObjects(Sketch& sketch, GObj* chain) {
     const int32_t n = FindCoincidentCandidates(sketch, pass, obj, candidates, 64);
     bool axis = false;
     for (int32_t i = 0; i < n; ++i) {
-      if (candidates[i]->classIndex == kClassAxis) {
+      if (ClassOf(candidates[i]) == ObjectClass::Axis) {
         axis = true;
       } else {
         collected.push_back(candidates[i]);
@@ -355,8 +356,9 @@ void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus) {
 int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   if (shapeKind == 0) {
-    return genus < kFirstCompoundGenus && GenusIsA(genus, 55) ? prefs.plotSampleCount
-                                                              : prefs.locusSampleCount;
+    return genus < kFirstCompoundGenus && GenusIsA(genus, Genus::FunctionPlot)
+               ? prefs.plotSampleCount
+               : prefs.locusSampleCount;
   }
   const ShapeSampleRow row =
       shapeKind > 0 && shapeKind < 11 ? g_shapeRows[shapeKind] : ShapeSampleRow{};
@@ -367,7 +369,7 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
 
 void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
   // Free points (most free objects) do not look the evaluator up.
-  if (obj->classIndex != kClassCalculation) return;
+  if (ClassOf(obj) != ObjectClass::Calculation) return;
   if (auto evaluate = ProgramModules().Hooks<FreeCalculationEvaluator>().Get().evaluate) {
     evaluate(sketch, obj);
   }

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <new>
 
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 
 namespace vel {
 namespace {
@@ -35,7 +35,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && obj->row == kRowFree;
+  return ClassOf(obj) == ObjectClass::Calculation && obj->row == kRowFree;
 }
 
 }  // namespace
@@ -223,13 +223,13 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == kClassCalculation && (parent->row == kRowFree || !planned)) {
+      if (ClassOf(parent) == ObjectClass::Calculation && (parent->row == kRowFree || !planned)) {
         continue;
       }
       // A calculation keeps its shape trivially (its values count for
       // nothing in the census); it must not pull in the measurements it
       // reads, or through them the points they measure.
-      if (!planned && (!allowUnplanned || obj->classIndex == kClassCalculation)) continue;
+      if (!planned && (!allowUnplanned || ClassOf(obj) == ObjectClass::Calculation)) continue;
     }
     if (code == 4 && !planned && !allowUnplanned) continue;
     if (action == kActionMoveWithGroup) {

@@ -8,22 +8,22 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
-#include "engine/services/motion_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/status.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/motion_services.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_capture.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_record.h"
@@ -118,7 +118,7 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
         for (int32_t p = 0; p < parents; ++p) {
           GObj* parent = ParentAt(sketch, obj, p);
           if (parent != nullptr && ShownAndDefined(parent) &&
-              parent->classIndex != kClassCoordSystem) {
+              ClassOf(parent) != ObjectClass::CoordSystem) {
             SelectObject(sketch, parent);
           }
         }
@@ -133,7 +133,7 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   }
   const int32_t result = RestoreToOwnPlaces(sketch, &back);
   for (GObj* obj : back) {
-    if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(sketch, obj);
+    if (ShownAndDefined(obj) && ClassOf(obj) != ObjectClass::CoordSystem) SelectObject(sketch, obj);
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "fakes/engine_fixture.h"
 
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/object_class.h"
 #include "free_objects.h"
 
 namespace vel::fakes {
@@ -15,7 +16,7 @@ GObj* EngineFixture::Make(int32_t row, std::initializer_list<GObj*> parents, int
 }
 
 GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {
-  GObj* obj = CreateFreeObject(in, kClassPoint, 4);
+  GObj* obj = CreateFreeObject(in, ToIndex(ObjectClass::Point), 4);
   if (obj != nullptr) {
     AsPoint(obj)->x = x;
     AsPoint(obj)->y = y;
