@@ -27,7 +27,7 @@ namespace {
 using namespace vel;
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowFree;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = ToIndex(Genus::Point);

@@ -81,7 +81,7 @@ struct World {
 };
 
 GObj* NewObject(Sketch& sketch) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Point);
   return GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
 }

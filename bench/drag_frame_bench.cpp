@@ -78,7 +78,7 @@ class DefaultPreferences : public vel::DocumentServices {
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
   const vel::EnginePreferences& prefs = vel::DocumentSvc().Preferences();
-  vel::ObjectSpec spec;
+  vel::ObjectBasics spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
   spec.genus = vel::ToIndex(vel::Genus::Point);

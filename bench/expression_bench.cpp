@@ -112,7 +112,7 @@ struct BenchWorld {
   BenchWorld() {
     sketch = CreateSketch(nullptr);
     for (int i = 0; i < 3; ++i) {
-      ObjectSpec spec;
+      ObjectBasics spec;
       spec.classIndex = ToIndex(ObjectClass::Point);
       GObj* obj = GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
       sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(obj->self));

@@ -36,11 +36,11 @@ constexpr uint16_t kClose = kTokenCloseParen;
 constexpr int32_t kRowFunction = 85;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
-  CalculationSpec spec;
-  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
+  CalculationRequest spec;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   spec.kind = kExprYOfX;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = callee != nullptr ? kRowFunction : kRowFree;
   objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   HeapHandle parents = 0;

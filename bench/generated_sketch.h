@@ -18,7 +18,7 @@
 namespace vel::bench {
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowFree;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = ToIndex(Genus::Point);

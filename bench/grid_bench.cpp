@@ -61,7 +61,7 @@ vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parent
 }
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
-  vel::ObjectSpec spec;
+  vel::ObjectBasics spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
   spec.genus = vel::ToIndex(vel::Genus::Point);
@@ -95,8 +95,8 @@ struct GridScene {
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     GObj* origin = FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0);
-    vel::AxisSpec across{1, 0};
-    vel::AxisSpec up{0, 0};
+    vel::AxisSettings across{1, 0};
+    vel::AxisSettings up{0, 0};
     GObj* x = vel::CreateObjectWithDefaults(
         *sketch, vel::kRowAxis,
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0 + kUnit, kHeight / 2.0)}), 0,
@@ -105,7 +105,7 @@ struct GridScene {
         *sketch, vel::kRowAxis,
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0 - kUnit)}), 0, &up,
         0, true, false, nullptr);
-    vel::CoordSystemSpec grid{form, style};
+    vel::CoordSystemSettings grid{form, style};
     system = vel::CreateObjectWithDefaults(*sketch, vel::kRowCoordSystem, Parents(*sketch, {x, y}),
                                            0, &grid, 0, true, false, nullptr);
     vel::RecomputeAll(*sketch);

@@ -19,7 +19,7 @@ namespace vel::bench {
 inline constexpr int32_t kLargeDocumentObjects = 100000;
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowFree;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = ToIndex(Genus::Point);

@@ -61,13 +61,13 @@ GObj* Made(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents, vo
 }
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
-  CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec) ||
+  CalculationRequest spec;
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec) ||
       !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
     return nullptr;
   }
   spec.kind = kind;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = 85;
   objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   objectSpec.genus = ToIndex(Genus::ScalarValue);
@@ -106,12 +106,12 @@ struct LociSketch {
     bench.sketch->defaults.angleUnit = 0;
     GObj* origin = bench::FreePoint(sketch, 800, 500);
     GObj* unitX = Made(sketch, kRowUnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
-    AxisSpec xSpec{1, 0};
+    AxisSettings xSpec{1, 0};
     GObj* xAxis = Made(sketch, kRowAxis, {origin, unitX}, &xSpec);
     GObj* unitY = Made(sketch, kRowUnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
-    AxisSpec ySpec{0, 0};
+    AxisSettings ySpec{0, 0};
     GObj* yAxis = Made(sketch, kRowAxis, {origin, unitY}, &ySpec);
-    CoordSystemSpec grid{kGridSquare, kGridLines};
+    CoordSystemSettings grid{kGridSquare, kGridLines};
     system = Made(sketch, kRowCoordSystem, {xAxis, yAxis}, &grid);
   }
 };

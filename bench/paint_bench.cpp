@@ -51,7 +51,7 @@ class DefaultPreferences : public vel::DocumentServices {
 };
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
-  vel::ObjectSpec spec;
+  vel::ObjectBasics spec;
   spec.row = vel::kRowFree;
   spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
   spec.genus = vel::ToIndex(vel::Genus::Point);

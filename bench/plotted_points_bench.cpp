@@ -8,12 +8,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/objects/gobj_create.h"
 #include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/gobj_create.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/recompute/recompute.h"
 #include "generated_sketch.h"
 
 namespace {
@@ -52,13 +52,13 @@ struct PlottedSketch {
     vel::Sketch& sketch = *bench.sketch;
     GObj* origin = vel::bench::FreePoint(sketch, 800, 500);
     unitX = Made(sketch, vel::kRowUnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
-    vel::AxisSpec xSpec{1, 0};
+    vel::AxisSettings xSpec{1, 0};
     GObj* xAxis = Made(sketch, vel::kRowAxis, {origin, unitX}, 0, &xSpec);
     GObj* unitY =
         Made(sketch, vel::kRowUnitPointSquare, {unitX}, 4, nullptr, Doubles(sketch, {40.0}));
-    vel::AxisSpec ySpec{0, 0};
+    vel::AxisSettings ySpec{0, 0};
     GObj* yAxis = Made(sketch, vel::kRowAxis, {origin, unitY}, 0, &ySpec);
-    vel::CoordSystemSpec grid{vel::kGridSquare, vel::kGridLines};
+    vel::CoordSystemSettings grid{vel::kGridSquare, vel::kGridLines};
     GObj* system = Made(sketch, vel::kRowCoordSystem, {xAxis, yAxis}, 0, &grid);
     for (int64_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(i % 100) * 0.2 - 10.0;

@@ -41,7 +41,7 @@ class CellText : public TextNodeServices {
 };
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = ToIndex(Genus::Point);
   GObj* obj =

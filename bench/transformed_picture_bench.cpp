@@ -65,7 +65,7 @@ void BM_TransformedPicture(benchmark::State& state) {
   (void)imagesInstalled;
   PictureStore::Create();
   PictureInitData init{400, 300, 400, 300};
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Picture);
   spec.genus = ToIndex(Genus::Picture);
   GObj* obj =

@@ -33,7 +33,7 @@ HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
 }
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = ToIndex(Genus::Point);
   GObj* obj =
@@ -45,10 +45,10 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 }
 
 GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
-  CalculationSpec spec;
-  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
+  CalculationRequest spec;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = kRowCalculation;
   objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,

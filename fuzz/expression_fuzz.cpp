@@ -101,7 +101,7 @@ World& TheWorld() {
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
-      ObjectSpec spec;
+      ObjectBasics spec;
       spec.classIndex = ToIndex(ObjectClass::Point);
       obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));

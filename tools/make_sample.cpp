@@ -32,14 +32,14 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/preference_file.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_init.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_init.h"
+#include "engine/runtime/modules.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 #include "values/install.h"
@@ -179,13 +179,13 @@ bool BuildCoordinates(Sketch& sketch) {
   origin->genus = 36;  // an origin point
   GObj* unitX =
       Made(sketch, kRowUnitPointX, Parents(sketch, {origin}), 0, nullptr, Doubles(sketch, {kUnit}));
-  AxisSpec xSpec{1, 0};
+  AxisSettings xSpec{1, 0};
   GObj* xAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
   GObj* unitY = Made(sketch, kRowUnitPointSquare, Parents(sketch, {unitX}), 4, nullptr,
                      Doubles(sketch, {kUnit}));
-  AxisSpec ySpec{0, 0};
+  AxisSettings ySpec{0, 0};
   GObj* yAxis = Made(sketch, kRowAxis, Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
-  CoordSystemSpec gridSpec{kGridSquare, kGridLines};
+  CoordSystemSettings gridSpec{kGridSquare, kGridLines};
   GObj* system = Made(sketch, kRowCoordSystem, Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);
   if (system == nullptr || system->defined == 0) return false;
   system->lineStyle = 2;

@@ -89,7 +89,7 @@ GObj* SingleSelected(const Sketch& sketch) {
   return first;
 }
 
-// A genus counts as a drawing's when it is simple and leads to genus 63.
+// A genus counts as a drawing's when it is simple and leads to Genus::Drawing.
 bool IsDrawingGenus(int32_t genus) {
   return genus < kFirstCompoundGenus && GenusIsA(genus, Genus::Drawing) != 0;
 }
@@ -158,8 +158,8 @@ void CopySelection(Sketch* sketch, bool cut) {
       ShowEngineMessage(code, 0);
       return;
     }
-    const std::vector<uint8_t> part2 = std::move(copy.block);
-    copy.block = EncodeClipboardBlock(copied, part2.data(), part2.size());
+    const std::vector<uint8_t> sketchBytes = std::move(copy.block);
+    copy.block = EncodeClipboardBlock(copied, sketchBytes.data(), sketchBytes.size());
     offset.x = ShortRect::Saturate(int32_t{copied.left} - sketch->visibleRect.left);
     offset.y = ShortRect::Saturate(int32_t{copied.top} - sketch->visibleRect.top);
     // The picture shows the copied objects with a margin, within what the

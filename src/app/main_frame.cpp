@@ -51,14 +51,14 @@
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
 #include "dialogs/dialog_mouse_hook.h"
+#include "engine/objects/string_list_ids.h"
 #include "engine/runtime/activities.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/exit_request.h"
-#include "engine/strings/messages.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/toolbox_tree.h"
 #include "text/active_text_editor.h"
@@ -908,7 +908,8 @@ int32_t MainFrame::OpenDroppedDocuments(const QStringList& files) {
   int32_t opened = 0;
   const QString patterns = QString::fromStdU16String(kDocumentPatterns);
   for (const QString& file : files) {
-    if (MatchesAnySpec(file, patterns) && documents_->OpenDocumentFile(file) != nullptr) ++opened;
+    if (MatchesAnyPattern(file, patterns) && documents_->OpenDocumentFile(file) != nullptr)
+      ++opened;
   }
   return opened;
 }

@@ -139,7 +139,7 @@ struct Creation {
   Sketch* sketch = nullptr;
   int32_t made = 0;  // parameters made during the command
   int32_t kind = kExprCalculation;
-  CalculationSpec* spec = nullptr;
+  CalculationRequest* spec = nullptr;
   HeapHandle parents = 0;
   GObj* system = nullptr;
   GObj* object = nullptr;
@@ -161,7 +161,7 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
   if (i == c->made) {
     const int32_t row = c->kind == kExprCalculation ? kRowCalculation : kRowFunctionDefinition;
     const ConstraintDesc* desc = GetConstraint(row);
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = c->parents == 0 ? kRowFree : row;
     spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
@@ -235,13 +235,13 @@ void RunTimersWhileTracking(Sketch& sketch) {
 // and the creation record of its answer, which then owns the value's
 // tokens. False when cancelled or failed.
 bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
-                     std::u16string* name, CalculationSpec* spec) {
+                     std::u16string* name, CalculationRequest* spec) {
   *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
   if (EditParameterDialog(sketch, &result, nullptr, ToIndex(Genus::Parameter), proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
-      !ValueDisplaySpec::Init(&sketch, kMeasureCalculation, spec)) {
+      !ValueDisplaySettings::Init(&sketch, kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
     return false;
   }
@@ -271,14 +271,14 @@ void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
 int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   std::u16string proposed;
   std::u16string name;
-  CalculationSpec spec;
+  CalculationRequest spec;
   if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   Creation creation;
   creation.sketch = &sketch;
   creation.spec = &spec;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
                                 &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   if (obj == nullptr) {
     saved.Restore();
     return 0;
@@ -414,7 +414,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   const SavedCounters saved(sketch);
   std::u16string proposed;
   std::u16string name;
-  CalculationSpec spec;
+  CalculationRequest spec;
   if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   // Made outside a batch: it becomes part of the command's own step.
   Creation creation;
@@ -422,7 +422,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   creation.spec = &spec;
   uint32_t flags = 0;
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   if (obj == nullptr) return 0;
   FinishNewParameter(sketch, obj, name, proposed);
   SelectObject(sketch, obj);
@@ -517,7 +517,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   ExpressionSource source;
   std::u16string name;
   int32_t notation = 1;
-  CalculationSpec spec;
+  CalculationRequest spec;
   bool creationRecord = false;
   int32_t kind = kExprCalculation;
 
@@ -586,7 +586,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   auto fail = [&]() {
     sketch.heap.Free(&parents);
     FreeExpressionSource(&source);
-    if (creationRecord) CalculationSpec::Release(&spec);
+    if (creationRecord) CalculationRequest::Release(&spec);
     FinishMadeObjects(sketch, false);
     saved.Restore();
     return 0;
@@ -653,7 +653,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   }
 
   // A new calculation or function, with its plot, in one step.
-  if (!ValueDisplaySpec::Init(
+  if (!ValueDisplaySettings::Init(
           &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, &spec)) {
     FreeExpression(&parsed);
     return fail();
@@ -689,7 +689,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     Parameter::UpdateGenusAndDisplay(sketch, creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   FinishMadeObjects(sketch, true);
   return 1;
 }

@@ -133,7 +133,7 @@ GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
 }
 
 GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
-  CoordSystemSpec spec{r->form, kGridLines};
+  CoordSystemSettings spec{r->form, kGridLines};
   GObj* system =
       MakeStep(*r->sketch, kRowCoordSystem, {r->xAxis, r->yAxis}, kShown, &spec, 0, flags);
   if (system == nullptr) return nullptr;
@@ -152,11 +152,11 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
   const bool rectangular = r->form == kGridRectangular;
   if (!r->unitObjects) {
     if (r->xAxis == nullptr) {
-      AxisSpec spec{1, r->trigX};
+      AxisSettings spec{1, r->trigX};
       return r->xAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
     }
     if (r->yAxis == nullptr) {
-      AxisSpec spec{0, r->trigY};
+      AxisSettings spec{0, r->trigY};
       return r->yAxis = MakeStep(sketch, kRowUnitCircleAxis, {r->circle}, kShown, &spec, 0, flags);
     }
     return MakeSystem(r, flags);
@@ -167,7 +167,7 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                                DoubleBlock(sketch, r->xUnitLength), flags);
   }
   if (r->xAxis == nullptr) {
-    AxisSpec spec{1, r->trigX};
+    AxisSettings spec{1, r->trigX};
     return r->xAxis = MakeStep(sketch, r->xUnitIsLength ? kRowAxisUnitLength : kRowAxis,
                                {r->origin, r->xUnit}, kShown, &spec, 0, flags);
   }
@@ -184,7 +184,7 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                                {r->xUnit}, hidden, nullptr, params, flags);
   }
   if (r->yAxis == nullptr) {
-    AxisSpec spec{0, r->trigY};
+    AxisSettings spec{0, r->trigY};
     return r->yAxis = MakeStep(sketch, IsPoint(r->yUnit) ? kRowAxis : kRowAxisUnitLength,
                                {r->origin, r->yUnit}, kShown, &spec, 0, flags);
   }

@@ -34,7 +34,7 @@ SelectedMarks Survey(const Sketch& sketch) {
   for (const GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
        obj = sketch.At(obj->nextSelected)) {
     if (!GenusIsA(obj->genus, Genus::TickMark) || !HasTickMarkLayout(obj)) continue;
-    const TickMarkSpec& data = AsTickMark(obj)->data;
+    const TickMarkSettings& data = AsTickMark(obj)->data;
     marks.any = true;
     marks.shape = Common(marks.shape, data.style);
     if (data.style != 0) {

@@ -63,7 +63,7 @@ struct CreationBuffer {
 // Everything the new object takes from its template, read while the source
 // sketch is current (its objects and heap are reachable only then).
 struct TemplateCopy {
-  ObjectSpec spec;
+  ObjectBasics spec;
   int32_t stepIndex = -1;
   std::vector<int32_t> parentSteps;
   bool hasParams = false;
@@ -180,7 +180,7 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 // Reads the template of the source sketch.
 // forceFree: as if its row were 0 (no parents, no parameter block).
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
-  copy->spec = static_cast<const ObjectSpec&>(*t);
+  copy->spec = static_cast<const ObjectBasics&>(*t);
   copy->stepIndex = t->givenIndex;
   if (forceFree) copy->spec.row = kRowFree;
   const ConstraintDesc* desc = GetConstraint(copy->spec.row);
@@ -322,7 +322,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
     if (IsFunctionObject(function) &&
         Derivative::DeriveSource(target, function, &derived, &derivedParents, false, nullptr) ==
             0) {
-      auto* spec = reinterpret_cast<CalculationSpec*>(copy.init.storage.get());
+      auto* spec = reinterpret_cast<CalculationRequest*>(copy.init.storage.get());
       if (spec->tokens != nullptr) FreeMemory(spec->tokens);
       spec->kind = derived.kind;
       spec->count = derived.count;
@@ -364,7 +364,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (row == kRowTickMarkOnSegment && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
-      auto* spec = reinterpret_cast<TickMarkSpec*>(copy.init.storage.get());
+      auto* spec = reinterpret_cast<TickMarkSettings*>(copy.init.storage.get());
       spec->position = 1.0 - spec->position;
       if (spec->style != 0) spec->pointsForward = spec->pointsForward != 0 ? 0 : 1;
     }
@@ -528,15 +528,15 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
   const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
                      classIndex == ToIndex(ObjectClass::Calculation);
-  ObjectSpec spec = static_cast<const ObjectSpec&>(*g);
+  ObjectBasics spec = static_cast<const ObjectBasics&>(*g);
   spec.row = kRowFree;
   if (record->hiddenOverride >= 0) spec.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {
     spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = genus;
-    CalculationSpec calc;
-    if (CalculationSpec::InitEmptyExpression(
+    CalculationRequest calc;
+    if (CalculationRequest::InitEmptyExpression(
             &target,
             value && classIndex == ToIndex(ObjectClass::Calculation)
                 ? valueKind

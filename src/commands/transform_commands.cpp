@@ -104,7 +104,7 @@ std::vector<ObjRef> SelectedRefs(const Sketch& sketch) {
 }
 
 bool IsPreviewImage(const GObj* obj) {
-  return (obj->displayFlags & kDisplayHitExcluded) != 0 &&
+  return (obj->displayFlags & kDisplayProvisional) != 0 &&
          (obj->objectFlags & kPickableInPreview) == 0;
 }
 
@@ -206,7 +206,7 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   }
   *flags = kCreatedForList;
   if (request.quiet) {
-    image->displayFlags |= kDisplayHitExcluded;
+    image->displayFlags |= kDisplayProvisional;
   } else if (ClassOf(image) == ObjectClass::Point) {
     LabelSvc().AutoShowPointLabel(&sketch, image);
   }

@@ -35,7 +35,7 @@ constexpr int32_t kFileBytes = 12;
 constexpr int32_t kMemoryBytes = 8;
 constexpr float kDefaultOpacity = 0.25f;
 
-AngleMarkerSpec g_defaults;
+AngleMarkerSettings g_defaults;
 constexpr int32_t kMaxArcCount = 4;
 
 bool IsMarkerRow(int32_t row) {
@@ -103,11 +103,11 @@ bool HasAngleMarkerLayout(const GObj* obj) {
          obj->allocatedSize >= sizeof(AngleMarker);
 }
 
-AngleMarkerSpec DefaultMarkerSpec() {
+AngleMarkerSettings DefaultMarkerSettings() {
   return g_defaults;
 }
 
-void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags) {
+void SetDefaultMarkerSettings(int32_t arcCount, int32_t flags) {
   g_defaults.arcCount = arcCount;
   g_defaults.flags = flags;
 }
@@ -123,7 +123,7 @@ int32_t MarkerKindOfRow(int32_t row) {
 int32_t AngleMarker::Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAngleMarkerLayout(obj)) return 0;
-  AngleMarkerSpec spec = g_defaults;
+  AngleMarkerSettings spec = g_defaults;
   if (initData != nullptr) std::memcpy(&spec, initData, sizeof spec);
   AngleMarker* m = AsAngleMarker(obj);
   m->arcCount = spec.arcCount;
@@ -282,13 +282,13 @@ Status AngleMarker::TransferClassData(TransferContext* context) {
   TransferEndpoint& dst = context->destination;
   if (context->op == kTransferSize) {
     dst.size = dst.kind == kEndpointFile       ? kFileBytes
-               : dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AngleMarkerSpec))
+               : dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AngleMarkerSettings))
                                                : kMemoryBytes;
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  AngleMarkerSpec data;
+  AngleMarkerSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasAngleMarkerLayout(obj)) return kStatusMissingBlock;
@@ -388,7 +388,7 @@ void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t 
   AngleMarker* m = AsAngleMarker(marker);
   m->arcCount = std::clamp(arcCount, 1, kMaxArcCount);
   m->flags = flags & 1;
-  SetDefaultMarkerSpec(m->arcCount, m->flags);
+  SetDefaultMarkerSettings(m->arcCount, m->flags);
   GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// Angle markers (class 18): concentric arcs, or squares for a right angle,
+// Angle markers (ObjectClass::AngleMarker): concentric arcs, or squares for a right angle,
 // at the vertex of three points A, V, B. The row says which of the two
 // angles between the arms is marked. Angles are in radians in the screen's
 // sense (clockwise as seen on the screen); positive sweeps run clockwise.
 #include <cstdint>
 
-#include "engine/objects/class_table.h"
 #include "engine/geometry/geometry_types.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
 
@@ -57,7 +57,7 @@ struct AngleMarker : GObj {
 static_assert(IsObjectRecord<AngleMarker>());
 
 // The class data a new marker takes (creation record and defaults).
-struct AngleMarkerSpec {
+struct AngleMarkerSettings {
   int32_t arcCount = 1;
   int32_t flags = 0;
 };
@@ -71,8 +71,8 @@ inline const AngleMarker* AsAngleMarker(const GObj* obj) {
 bool HasAngleMarkerLayout(const GObj* obj);
 
 // Application defaults for new markers.
-AngleMarkerSpec DefaultMarkerSpec();
-void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags);
+AngleMarkerSettings DefaultMarkerSettings();
+void SetDefaultMarkerSettings(int32_t arcCount, int32_t flags);
 // Marker kind index 0-3 and rows 116-119.
 int32_t MarkerRowOfKind(int32_t kind);
 int32_t MarkerKindOfRow(int32_t row);

@@ -1,5 +1,5 @@
 #pragma once
-// Arcs (class 12) and arc interiors, sectors and arc segments (class 13),
+// Arcs (ObjectClass::Arc) and arc interiors, sectors and arc segments (ObjectClass::ArcInterior),
 // sharing one record: centre, radius, the two end angles and the
 // orientation of the user's direction, the endpoints with their rounded
 // copies, pseudo-angles for range tests and the boundary measures of the

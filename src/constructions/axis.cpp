@@ -213,7 +213,7 @@ void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
 int32_t Init(Sketch& sketch, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAxisLayout(obj)) return 0;
-  AxisSpec data;
+  AxisSettings data;
   if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
   Axis* a = AsAxis(obj);
   a->horizontal = data.horizontal != 0 ? 1 : 0;
@@ -246,13 +246,13 @@ Status TransferClassData(TransferContext* context) {
     return end.kind == kEndpointFile && end.callerWord != 0 ? kOldRecordBytes : kRecordBytes;
   };
   if (context->op == kTransferSize) {
-    dst.size =
-        dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AxisSpec)) : recordBytes(dst);
+    dst.size = dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AxisSettings))
+                                             : recordBytes(dst);
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  AxisSpec data;
+  AxisSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasAxisLayout(obj)) return kStatusMissingBlock;

@@ -1,13 +1,13 @@
 #pragma once
-// Circles (class 3) and the discs that belong to them (class 5): a centre,
-// a radius and their rounded screen copies.
+// Circles (ObjectClass::Circle) and the discs that belong to them (ObjectClass::CircleInterior): a
+// centre, a radius and their rounded screen copies.
 #include <cstdint>
 
+#include "engine/geometry/geometry_types.h"
+#include "engine/geometry/intersections.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
-#include "engine/geometry/intersections.h"
 #include "engine/objects/status.h"
 
 namespace vel {

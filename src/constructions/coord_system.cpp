@@ -136,7 +136,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
 int32_t Init(Sketch&, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsCoordSystem(obj)) return 0;
-  CoordSystemSpec data;
+  CoordSystemSettings data;
   if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
   CoordSystem* cs = AsCoordSystem(obj);
   cs->gridForm = data.gridForm >= kGridPolar && data.gridForm <= kGridRectangular ? data.gridForm

@@ -1,5 +1,5 @@
 #pragma once
-// Coordinate systems (class 8): two axes, a grid in polar, square or
+// Coordinate systems (ObjectClass::CoordSystem): two axes, a grid in polar, square or
 // rectangular form drawn as lines or dots, snapping to that grid, and the
 // choice of the system the Graph commands use when none is named.
 #include <cstdint>
@@ -47,7 +47,7 @@ inline const CoordSystem* AsCoordSystem(const GObj* obj) {
 }
 
 // The creation record of a coordinate system.
-struct CoordSystemSpec {
+struct CoordSystemSettings {
   int32_t gridForm = kGridSquare;
   int32_t gridStyle = kGridLines;
 };
@@ -80,7 +80,7 @@ void SetGridMetrics(const GridMetrics& metrics);
 namespace coord {
 
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row 69
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSpec
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSettings
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Loci and plots (class 6): every object whose geometry is a sampled family.
+// Loci and plots (ObjectClass::Locus): every object whose geometry is a sampled family.
 // A locus keeps the positions (or whole geometry) of a traced object while a
 // driver runs over a domain; a function plot keeps the points of y = f(x)
 // and its polar and parametric kin. One record serves them all; what a
@@ -26,7 +26,7 @@ enum LocusRow : int32_t {
   kRowFunctionPlot = 86,
   kRowLocusOfValue = 108,  // the driver is a value
   kRowTransformPicture = 113,
-  kRowTransformPoint = 114,  // class 1: a point carried through a point mapping
+  kRowTransformPoint = 114,  // ObjectClass::Point: a point carried through a point mapping
   kRowTransformPath = 115,   // a path carried through a point mapping
   kRowParametricPlot = 121,
   kRowPolarParametricPlot = 122,

@@ -1,4 +1,4 @@
-// The class slots of class 6: drawing and hit testing through the trace
+// The class slots of ObjectClass::Locus: drawing and hit testing through the trace
 // kind's family operations, destruction, the document record of the class
 // data, style, colour, opacity, layer and anchors.
 #include <cmath>

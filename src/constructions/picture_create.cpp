@@ -52,7 +52,7 @@ HeapHandle CentredParams(SketchHeap& heap) {
 GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Creation*>(data);
   *flags = 0;
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Picture);
   spec.genus = c->genus;
   spec.opacity = 1.0f;

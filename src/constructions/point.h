@@ -1,18 +1,18 @@
 #pragma once
-// Points (class 1): free points, midpoints, intersections, points on paths,
+// Points (ObjectClass::Point): free points, midpoints, intersections, points on paths,
 // unit points, plotted points and points placed by a value share one record
 // and one class row; the constraint row's evaluator places them.
 #include <cmath>
 #include <cstdint>
 
+#include "engine/geometry/geometry_types.h"
+#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/geometry/geometry_types.h"
 #include "engine/objects/gobj.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/status.h"
 #include "engine/objects/text_style.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 

@@ -118,7 +118,7 @@ int32_t Polygon::Init(Sketch& sketch, GObj* obj, void*) {
   UpdateGenusFromVertexCount(sketch, obj);
   if (sketch.creationContext == kCreateOrdinary &&
       DocumentSvc().Preferences().showNewPolygonBoundary != 0) {
-    obj->styleFlags |= 1;
+    obj->styleFlags |= kStyleOutlined;
   }
   return 1;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Polygons (class 4): a filled region bounded by a closed chain of vertices.
+// Polygons (ObjectClass::Polygon): a filled region bounded by a closed chain of vertices.
 // The boundary is a path too, parametrised by arc length from vertex 0
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Segments, rays and lines (class 2): two defining points and their line
+// Segments, rays and lines (ObjectClass::Straight): two defining points and their line
 // record; screen endpoints and rectangles are derived by one refresh after
 // every change. Axes share the layout, the refresh, the hit tests, the
 // point map and the line path operations.

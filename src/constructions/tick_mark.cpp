@@ -26,7 +26,7 @@ constexpr int32_t kRecordBytes = 16;
 // Status of a write that runs out of room.
 constexpr Status kStatusNoRoom = 5;
 
-TickMarkSpec g_defaults;
+TickMarkSettings g_defaults;
 
 void IncludeWidened(ShortRect* r, ScreenPoint p) {
   r->left = static_cast<int16_t>(std::min<int32_t>(r->left, p.x) - 1);
@@ -37,7 +37,7 @@ void IncludeWidened(ShortRect* r, ScreenPoint p) {
 
 bool SameMarkHook(const GObj* candidate, void* initData) {
   if (initData == nullptr) return false;
-  TickMarkSpec spec;
+  TickMarkSettings spec;
   std::memcpy(&spec, initData, sizeof spec);
   return TickMark::SameClassData(spec, candidate);
 }
@@ -49,11 +49,11 @@ bool HasTickMarkLayout(const GObj* obj) {
          obj->allocatedSize >= sizeof(TickMark);
 }
 
-TickMarkSpec DefaultTickMarkSpec() {
+TickMarkSettings DefaultTickMarkSettings() {
   return g_defaults;
 }
 
-void SetDefaultTickMarkSpec(const TickMarkSpec& spec) {
+void SetDefaultTickMarkSettings(const TickMarkSettings& spec) {
   g_defaults = spec;
 }
 
@@ -190,13 +190,13 @@ Status TickMark::TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (context->op == kTransferSize) {
-    dst.size =
-        dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(TickMarkSpec)) : kRecordBytes;
+    dst.size = dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(TickMarkSettings))
+                                             : kRecordBytes;
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  TickMarkSpec data;
+  TickMarkSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasTickMarkLayout(obj)) return kStatusMissingBlock;
@@ -243,9 +243,9 @@ int32_t TickMark::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 15;
 }
 
-bool TickMark::SameClassData(const TickMarkSpec& stored, const GObj* obj) {
+bool TickMark::SameClassData(const TickMarkSettings& stored, const GObj* obj) {
   if (!HasTickMarkLayout(obj)) return false;
-  const TickMarkSpec& own = AsTickMark(obj)->data;
+  const TickMarkSettings& own = AsTickMark(obj)->data;
   return stored.position == own.position && stored.count == own.count &&
          stored.style == own.style &&
          (stored.style == 0 || (stored.pointsForward != 0) == (own.pointsForward != 0));

@@ -484,11 +484,11 @@ struct Built {
   Built& operator=(const Built&) = delete;
 
   Sketch& sketch;  // holds the parameter block until the engine takes it
-  ObjectSpec spec;
+  ObjectBasics spec;
   std::vector<GObj*> parents;
   HeapHandle params = 0;
   CaptionTextRecord caption;
-  CalculationSpec calculation;
+  CalculationRequest calculation;
   bool hasCaption = false;
   bool hasCalculation = false;
 
@@ -502,7 +502,7 @@ struct Built {
     }
     sketch.heap.Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
-    if (hasCalculation) CalculationSpec::Release(&calculation);
+    if (hasCalculation) CalculationRequest::Release(&calculation);
   }
 };
 
@@ -532,7 +532,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
                                         &b.parents, &tokens);
     if (status != kStatusOk) return status;
     if (tokens.empty()) tokens.push_back(0);
-    if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &b.calculation)) {
+    if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &b.calculation)) {
       return kStatusOutOfMemory;
     }
     b.hasCalculation = true;
@@ -618,7 +618,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     return kStatusUnknownCode;
   }
 
-  ObjectSpec& spec = b.spec;
+  ObjectBasics& spec = b.spec;
   spec.row = row;
   spec.classIndex = classIndex;
   spec.genus = genus;
@@ -659,7 +659,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   }
 
   void* init = nullptr;
-  CoordSystemSpec coordSpec;
+  CoordSystemSettings coordSpec;
   if (classIndex == ToIndex(ObjectClass::Caption)) {
     b.caption.root =
         CaptionText(LegacyText(data->text.data(), data->text.size(), context->encoding));

@@ -344,7 +344,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
 }
 
 struct ObjectHeaderFields {
-  ObjectSpec spec;
+  ObjectBasics spec;
   uint32_t color = 0;
 };
 
@@ -352,7 +352,7 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
                    ObjectHeaderFields* out) {
   if (length < kObjectHeaderMinSize) return kStatusMalformed;
   Status status = kStatusOk;
-  ObjectSpec& spec = out->spec;
+  ObjectBasics& spec = out->spec;
   const int32_t row = RowFromFileCode(le::Get16(h));
   int32_t genus = GenusFromFileCode(le::Get16(h + 8));
   const int32_t classIndex = ClassFromFileCode(le::Get16(h + 6));

@@ -1,5 +1,5 @@
 #pragma once
-// Action buttons (class 10, row 70): sketch objects that hide or show,
+// Action buttons (ObjectClass::ActionButton, row 70): sketch objects that hide or show,
 // animate, move, scroll, link, run series of other buttons or play sounds
 // when pressed. The class data, its file form and the run-time state
 // (run counts, runners, the timed list) live here; what a button asks of
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/clock.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/objects/status.h"
+#include "engine/runtime/clock.h"
 
 namespace vel {
 
@@ -36,7 +36,6 @@ inline constexpr int32_t kSeriesStopAfterDelay = 2;
 inline constexpr uint16_t kSeriesDefaultDelay = 600;
 
 inline constexpr int32_t kButtonKindCount = 10;
-inline constexpr uint8_t kDisplayButtonPressed = 0x02;
 inline constexpr uint32_t kButtonRecordTag = 0x906;
 inline constexpr uint32_t kButtonRecordHeader = 12;
 inline constexpr int32_t kMotionParamsBytes = 32;
@@ -80,7 +79,7 @@ struct ActionButton : GObj {
 ActionButton* AsButton(GObj* obj);
 const ActionButton* AsButton(const GObj* obj);
 
-// Fills the class slots of class 10 and row 70.
+// Fills the class slots of ObjectClass::ActionButton and row 70.
 void InstallActionButtonClass();
 
 // The targets in parent order.

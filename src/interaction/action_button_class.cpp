@@ -408,9 +408,9 @@ void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
   if (AsButton(obj) == nullptr) return;
   const uint8_t before = obj->displayFlags;
   if (on) {
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayButtonPressed);
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayPressed);
   } else {
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayPressed);
   }
   if (before != obj->displayFlags) InvalidateObject(sketch, obj);
 }

@@ -346,11 +346,11 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
   const int32_t row = o == 1    ? kRowMarkMinorAngle
                       : o == -1 ? kRowMarkMajorAngle
                                 : (reversed == 0 ? kRowMarkAngleCcw : kRowMarkAngleCw);
-  const AngleMarkerSpec defaults = DefaultMarkerSpec();
-  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
+  const AngleMarkerSettings defaults = DefaultMarkerSettings();
+  if (crossing) SetDefaultMarkerSettings(defaults.arcCount, defaults.flags | 1);
   uint16_t status = 0;
   GObj* made = CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, &status);
-  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
+  if (crossing) SetDefaultMarkerSettings(defaults.arcCount, defaults.flags);
   made = AppendMade(sketch, list, made, status);
   if (made == nullptr) {
     TruncateCreationList(sketch, start, list);

@@ -295,9 +295,9 @@ void SetGestureEmphasis(Sketch& sketch, AngleMarkGesture* g, bool on) {
   if (obj == nullptr || g->emphasized == on) return;
   g->emphasized = on;
   if (on) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
   }
   InvalidateObject(sketch, obj);
 }
@@ -340,7 +340,7 @@ int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkG
     g->crossingParameter = g->pressParameter;
   }
   g->selectObject = select ? obj->self : kNoObject;
-  g->directed = kind == kAnglePressCrossing ? 1 : (DefaultMarkerSpec().flags & 1);
+  g->directed = kind == kAnglePressCrossing ? 1 : (DefaultMarkerSettings().flags & 1);
   g->radius = CurrentMarkerRadius();
   g->overlay.callback = &DrawAngleMarkGesture;
   g->overlay.sketch = &sketch;
@@ -426,7 +426,7 @@ void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags) {
   if (count > kMaxArcs || count < 1) count = 1;
   m->arcCount = count;
   if ((flags & kShiftFlags) == 0) {
-    SetDefaultMarkerSpec(count, DefaultMarkerSpec().flags);
+    SetDefaultMarkerSettings(count, DefaultMarkerSettings().flags);
   }
   GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);

@@ -76,9 +76,9 @@ void SetPlacementEmphasis(Sketch& sketch, ObjRef ref, bool on) {
   GObj* obj = sketch.At(ref);
   if (obj == nullptr) return;
   if (on) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     // The next hit test looks below it first.
     const int32_t layer = GObj::GetLayer(sketch, obj);
     if (layer >= 0 && layer < kLayerCount) {

@@ -2,13 +2,13 @@
 
 #include "constructions/picture.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/hit_test.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/frame_timer.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/hit_test.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/picture_at_point.h"
 #include "interaction/pointer_state.h"
@@ -34,15 +34,15 @@ void SetLight(GObj* obj) {
   if (g_drop.lit != nullptr) {
     if (g_drop.litByUs) {
       g_drop.lit->displayFlags =
-          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasisLook);
+          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasized);
     }
     InvalidateObject(*g_drop.sketch, g_drop.lit);
   }
   g_drop.lit = obj;
   g_drop.litByUs = false;
   if (obj != nullptr) {
-    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasisLook) == 0;
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasisLook);
+    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasized) == 0;
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasized);
     InvalidateObject(*g_drop.sketch, obj);
     SketchStartFrameTimer(g_drop.sketch);
   }

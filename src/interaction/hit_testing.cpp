@@ -51,7 +51,7 @@ bool HitShown(const GObj* obj) {
 bool Eligible(const Sketch& sketch, GObj* obj, ScreenPoint point, const HitFilter* filter) {
   if (!HitShown(obj) || IsUnderConstruction(sketch, obj)) return false;
   // Objects of a stepwise tool application are offered only when pickable.
-  if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
+  if ((obj->displayFlags & kDisplayProvisional) != 0 && obj->unpickable != 0) return false;
   if (filter == nullptr) return true;
   if (filter->genus != 0 && !GenusIsA(GObj::GetEffectiveGenus(sketch, obj), filter->genus))
     return false;

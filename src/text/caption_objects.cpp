@@ -85,8 +85,8 @@ struct WidthDrag {
 WidthDrag g_widthDrag;
 
 // Every text object starts as an unlabelled, opaque text of its row.
-ObjectSpec TextObjectSpec(int32_t row, int32_t genus) {
-  ObjectSpec spec;
+ObjectBasics TextObjectBasics(int32_t row, int32_t genus) {
+  ObjectBasics spec;
   spec.row = row;
   spec.classIndex = ToIndex(ObjectClass::Caption);
   spec.genus = genus;
@@ -131,7 +131,7 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
   CaptionTextRecord record;
   record.root = text;
   record.style = sketch.defaults.textStyles[kTextCategoryCaption];
-  const ObjectSpec spec = TextObjectSpec(kRowFreeCaption, ToIndex(Genus::Caption));
+  const ObjectBasics spec = TextObjectBasics(kRowFreeCaption, ToIndex(Genus::Caption));
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, 0, 0, nullptr, true, recordUndo,
@@ -187,7 +187,7 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   CaptionTextRecord record;
   record.root = row;
   record.style = AsCaption(captionObj)->text.style;
-  const ObjectSpec spec = TextObjectSpec(kRowTextOnPoint, ToIndex(Genus::ReferenceCaption));
+  const ObjectBasics spec = TextObjectBasics(kRowTextOnPoint, ToIndex(Genus::ReferenceCaption));
   uint16_t status = 0;
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, parents, 0, nullptr, true, false,
                                       &status, false);

@@ -1,5 +1,5 @@
 #pragma once
-// Text objects (class 0) that the user makes: free captions, captions that
+// Text objects (ObjectClass::Caption) that the user makes: free captions, captions that
 // show other objects (their names, values or texts, rebuilt when those
 // change) and texts merged to a point. Portable: the object record is
 // engine/objects/caption_record.h, drawing is captions_draw.h.
@@ -67,8 +67,8 @@ inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
 TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind);
 // After an edit: numbers the text's references against a fresh parent
 // block (objects not yet in it are appended), makes the table again and
-// installs both, with row 87 (genus 56) when there are references and row
-// 0 (genus 19) when there are none; a text merged to a point keeps its row
+// installs both, with row 87 (Genus::ReferenceCaption) when there are references and row
+// 0 (Genus::Caption) when there are none; a text merged to a point keeps its row
 // and its first parents. False when memory ran out (the object keeps a
 // parent block without a table then). The caption is the sketch's.
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj);

@@ -79,12 +79,12 @@ void SetHighlight(ObjRef ref) {
   if (ref == g_pick.highlighted) return;
   Sketch* sketch = InPlace().sketch;
   if (GObj* old = InEditedSketch(g_pick.highlighted)) {
-    old->displayFlags &= ~1u;
+    old->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     InvalidateObject(*sketch, old);
   }
   g_pick.highlighted = ref;
   if (GObj* now = InEditedSketch(ref)) {
-    now->displayFlags |= 1u;
+    now->displayFlags |= kDisplayEmphasized;
     InvalidateObject(*sketch, now);
   }
 }

@@ -551,7 +551,7 @@ void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   g_drag.startPosition = obj->label.position;
   g_drag.startOffsetX = obj->label.offsetX;
   g_drag.startOffsetY = obj->label.offsetY;
-  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayDrawLast);
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasized);
   InvalidateObject(*sketch, obj);
 }
 
@@ -572,7 +572,7 @@ void EndLabelDrag(int32_t x, int32_t y) {
     return;
   }
   DragLabelTo(x, y);
-  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayDrawLast);
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayEmphasized);
   InvalidateObject(*sketch, obj);
   if (obj->label.offsetX != g_drag.startOffsetX || obj->label.offsetY != g_drag.startOffsetY ||
       obj->label.position != g_drag.startPosition) {

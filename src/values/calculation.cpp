@@ -83,7 +83,7 @@ bool IsExternal(const TransferEndpoint& e) {
 
 // --- creation records -------------------------------------------------------
 
-bool CalculationSpec::SetTokens(const uint16_t* newTokens, int32_t newCount) {
+bool CalculationRequest::SetTokens(const uint16_t* newTokens, int32_t newCount) {
   ExpressionSource source;
   if (!SetExpressionSourceTokens(&source, newTokens, newCount)) return false;
   if (tokens != nullptr) FreeMemory(tokens);
@@ -92,23 +92,24 @@ bool CalculationSpec::SetTokens(const uint16_t* newTokens, int32_t newCount) {
   return true;
 }
 
-void CalculationSpec::Release(CalculationSpec* spec) {
+void CalculationRequest::Release(CalculationRequest* spec) {
   if (spec == nullptr) return;
   if (spec->tokens != nullptr) FreeMemory(spec->tokens);
   spec->tokens = nullptr;
   spec->count = 0;
-  ValueDisplaySpec::Release(spec);
+  ValueDisplaySettings::Release(spec);
 }
 
-int32_t CalculationSpec::InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationSpec* spec) {
+int32_t CalculationRequest::InitEmptyExpression(Sketch* sketch, int32_t kind,
+                                                CalculationRequest* spec) {
   if (spec == nullptr) return 0;
-  *spec = CalculationSpec{};
+  *spec = CalculationRequest{};
   const uint16_t zero = 0;
   if (!spec->SetTokens(&zero, 1)) return 0;
   spec->kind = kind;
-  if (!ValueDisplaySpec::Init(
+  if (!ValueDisplaySettings::Init(
           sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, spec)) {
-    CalculationSpec::Release(spec);
+    CalculationRequest::Release(spec);
     return 0;
   }
   spec->displayMode = kDisplayLabel;
@@ -165,21 +166,21 @@ void ClassifyCalculationUnits(GObj* obj) {
 // --- class slots ------------------------------------------------------------
 
 int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
-  auto* spec = static_cast<CalculationSpec*>(data);
+  auto* spec = static_cast<CalculationRequest*>(data);
   if (obj == nullptr) {
-    if (spec != nullptr) CalculationSpec::Release(spec);
+    if (spec != nullptr) CalculationRequest::Release(spec);
     return 1;
   }
-  CalculationSpec local;
+  CalculationRequest local;
   if (spec == nullptr) {
     // Objects read without an expression get the empty one.
     const int32_t kind = obj->row == kRowFunction ? kExprYOfX : kExprCalculation;
-    if (!CalculationSpec::InitEmptyExpression(&sketch, kind, &local)) return 0;
+    if (!CalculationRequest::InitEmptyExpression(&sketch, kind, &local)) return 0;
     spec = &local;
   }
   Calculation* c = AsCalculation(obj);
   if (spec->kind < kExprYOfX || spec->kind > kExprCalculation || spec->count < 0) {
-    CalculationSpec::Release(spec);
+    CalculationRequest::Release(spec);
     return 0;
   }
   c->source.kind = spec->kind;
@@ -201,7 +202,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     bool ok = true;
     HeapHandle merged = BlockOf(sketch.heap, parents, &ok);
     if (!ok) {
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     GObj* defining = obj->row == kRowDerivative && !parents.empty()
@@ -215,14 +216,14 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     sketch.heap.Free(&merged);
     if (code != kParseOk) {
       sketch.heap.Free(&newParents);
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     if (!GObj::SetParents(sketch, obj, newParents)) {
       FreeExpression(&parsed);
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     c->expression = parsed;
@@ -328,7 +329,7 @@ bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, con
 }
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {
-  const auto* spec = static_cast<const CalculationSpec*>(data);
+  const auto* spec = static_cast<const CalculationRequest*>(data);
   if (obj == nullptr || spec == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const ExpressionSource& s = AsCalculation(obj)->source;
   if (s.kind != spec->kind || s.count != spec->count) return false;
@@ -428,9 +429,9 @@ Status Calculation::TransferClassData(TransferContext* context) {
   Status status = TransferDisplayRecord(context, &srcUsed, &dstUsed);
   if (IsFailure(status)) return status;
   const bool toCreation = dst.kind == kEndpointCreation;
-  auto* spec = toCreation ? reinterpret_cast<CalculationSpec*>(dst.position) : nullptr;
+  auto* spec = toCreation ? reinterpret_cast<CalculationRequest*>(dst.position) : nullptr;
   auto fail = [&](Status s) {
-    if (toCreation) CalculationSpec::Release(spec);
+    if (toCreation) CalculationRequest::Release(spec);
     return s;
   };
 
@@ -475,7 +476,7 @@ Status Calculation::TransferClassData(TransferContext* context) {
   };
 
   if (context->op == kTransferSize) {
-    dst.size = toCreation ? static_cast<int32_t>(sizeof(CalculationSpec))
+    dst.size = toCreation ? static_cast<int32_t>(sizeof(CalculationRequest))
                           : dst.size + CalculationRecordSize(record.source.count);
     release();
     return status;

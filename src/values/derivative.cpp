@@ -368,8 +368,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   }
   Sketch* sketch = batch->sketch;
   GObj* function = batch->functions[static_cast<size_t>(i)];
-  CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+  CalculationRequest spec;
+  if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
 
   if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
@@ -385,7 +385,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   ExpressionSource source;
   HeapHandle parents = 0;
   if (Derivative::DeriveSource(*sketch, function, &source, &parents, false, nullptr) != 0) {
-    CalculationSpec::Release(&spec);
+    CalculationRequest::Release(&spec);
     return nullptr;
   }
   spec.kind = source.kind;

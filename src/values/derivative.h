@@ -1,7 +1,7 @@
 #pragma once
-// Derivative objects (functions of constraint row 90, genus 58 symbolic or
-// 59 approximate) and the writer that turns rewritten postfix back into
-// infix source tokens with as few parentheses as possible.
+// Derivative objects (functions of constraint row 90, of genus
+// Genus::SymbolicDerivative or Genus::ApproximateDerivative) and the writer that turns rewritten
+// postfix back into infix source tokens with as few parentheses as possible.
 #include <cstdint>
 #include <vector>
 

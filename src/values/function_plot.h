@@ -1,5 +1,5 @@
 #pragma once
-// Function plots (rows 86, 121 and 122 of class 6): y = f(x), x = f(y),
+// Function plots (rows 86, 121 and 122 of ObjectClass::Locus): y = f(x), x = f(y),
 // r = f(theta) and theta = f(r), and the parametric and polar parametric
 // plots of two functions. They are sampled from the functions' compiled
 // programs on the worker pool, in blocks of 1024 samples (512 for two

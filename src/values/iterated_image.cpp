@@ -1,4 +1,4 @@
-// Iterated images (class 15): the sample buffer of one traced object, the
+// Iterated images (ObjectClass::IteratedImage): the sample buffer of one traced object, the
 // sample walk (every step, or the last step's only), and the class slots
 // that draw and hit-test the family through the trace kind.
 #include <algorithm>

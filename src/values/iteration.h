@@ -1,9 +1,9 @@
 #pragma once
-// Iterated constructions. A rule (class 14) names pre-images (free points,
+// Iterated constructions. A rule (ObjectClass::IterationRule) names pre-images (free points,
 // points on paths, parameters) and, for each of its maps, an image object
 // per pre-image; evaluating the rule rebuilds the construction between them
 // again and again with the pre-images moved to the previous step's images,
-// down to a depth, and every iterated image (class 15) keeps its traced
+// down to a depth, and every iterated image (ObjectClass::IteratedImage) keeps its traced
 // object's geometry at every step through the trace kinds. Afterwards the
 // pre-images and the construction are exactly as they were.
 //
@@ -203,7 +203,7 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind);
 // last iterate (one map): what a terminal point (row 19) is made from.
 bool HasIterationTerminal(const Sketch& sketch, const GObj* obj);
 
-// The classes 14 and 15, rows 16 to 19 and the class readers.
+// ObjectClass::IterationRule and ObjectClass::IteratedImage, rows 16 to 19 and the class readers.
 void InstallIteration(Modules& modules);
 
 }  // namespace vel

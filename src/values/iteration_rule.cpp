@@ -1,4 +1,4 @@
-// The iteration rule (class 14): its record, the depth limit and the
+// The iteration rule (ObjectClass::IterationRule): its record, the depth limit and the
 // evaluation that runs the construction chain once per step of the map
 // tree and restores the pre-images afterwards.
 #include <algorithm>

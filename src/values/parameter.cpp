@@ -370,20 +370,20 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
 }
 
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {
-  CalculationSpec spec;
+  CalculationRequest spec;
   ExpressionSource source;
   if (!Parameter::ValueToSource(&sketch, kSourceRoom, ToIndex(Genus::Parameter), x, &source)) {
     return nullptr;
   }
-  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec)) {
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec)) {
     FreeExpressionSource(&source);
-    ValueDisplaySpec::Release(&spec);
+    ValueDisplaySettings::Release(&spec);
     return nullptr;
   }
   spec.kind = kExprCalculation;
   spec.count = source.count;
   spec.tokens = source.tokens;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = kRowFree;
   objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   objectSpec.genus = ToIndex(Genus::Parameter);

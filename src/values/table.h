@@ -1,5 +1,5 @@
 #pragma once
-// Tables (class 17): a grid of formatted-text cells showing other objects'
+// Tables (ObjectClass::Table): a grid of formatted-text cells showing other objects'
 // values. Row 105 tables list their parent values (a live row that follows
 // them and frozen entries above it); row 106 tables are filled step by step
 // by an iteration.

@@ -1,5 +1,5 @@
 #pragma once
-// The table class slots (class 17) and the evaluators of rows 105 and 106.
+// The table class slots (ObjectClass::Table) and the evaluators of rows 105 and 106.
 #include <cstdint>
 
 #include "engine/objects/status.h"

@@ -314,9 +314,9 @@ int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t ang
   return PrecisionIn(sketch.defaults, lengthPower, anglePower);
 }
 
-int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec) {
+int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* spec) {
   if (spec == nullptr) return 0;
-  *spec = ValueDisplaySpec{};
+  *spec = ValueDisplaySettings{};
   const ScreenPoint at = sketch != nullptr
                              ? ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Measurement))
                              : FirstNewObjectPosition(ToIndex(ObjectClass::Measurement));
@@ -333,7 +333,7 @@ int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* s
   return spec->labelNode != nullptr ? 1 : 0;
 }
 
-void ValueDisplaySpec::Release(ValueDisplaySpec* spec) {
+void ValueDisplaySettings::Release(ValueDisplaySettings* spec) {
   if (spec == nullptr) return;
   if (spec->labelNode != nullptr) TextNodeSvc().FreeTextNode(spec->labelNode);
   if (spec->customName != nullptr) TextNodeSvc().FreeTextNode(spec->customName);

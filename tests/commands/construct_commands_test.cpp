@@ -170,8 +170,8 @@ class ConstructCommandsTest : public ValueFixture {
     objects[kMarker] = Build(kRowMarkMinorAngle, {a, b, c});
     objects[kOnPath] = Build(kRowPointOnPath, {objects[kAB]}, Params({0.25}));
     objects[kFunc] = Function("x ^ 2");
-    objects[kImage1] = Bare(ToIndex(ObjectClass::IteratedImage));
-    objects[kImage2] = Bare(ToIndex(ObjectClass::IteratedImage));
+    objects[kImage1] = Bare(ObjectClass::IteratedImage);
+    objects[kImage2] = Bare(ObjectClass::IteratedImage);
     if (withSystem) {
       objects[kSys] = FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false,
                                              nullptr, nullptr);
@@ -181,12 +181,12 @@ class ConstructCommandsTest : public ValueFixture {
   }
 
   GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = kFunctionDefinitionRow;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);
@@ -196,10 +196,10 @@ class ConstructCommandsTest : public ValueFixture {
     return obj;
   }
 
-  GObj* Bare(int32_t classIndex) {
-    ObjectSpec spec;
+  GObj* Bare(ObjectClass objectClass) {
+    ObjectBasics spec;
     spec.row = kRowFree;
-    spec.classIndex = classIndex;
+    spec.classIndex = ToIndex(objectClass);
     spec.genus = ToIndex(Genus::Object);
     return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);

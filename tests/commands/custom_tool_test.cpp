@@ -455,7 +455,7 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
   struct Case {
     int32_t a, b, own, expected;
   };
-  // Genus 77 and up are unions of two alternatives.
+  // Genus::SegmentOrDistance and up are unions of two alternatives.
   const GenusDesc* union77 = GetGenus(77);
   ASSERT_NE(union77, nullptr);
   const int32_t left = union77->parent;
@@ -479,7 +479,7 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
 TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   GObj* s1 = Build(kRowSegment, {Pt(0, 0), Pt(100, 0)});
   GObj* s2 = Build(kRowSegment, {Pt(0, 50), Pt(100, 50)});
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowActionButton;
   spec.classIndex = ToIndex(ObjectClass::ActionButton);
   spec.genus = 20;

@@ -293,7 +293,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   // A value-coloured copy of the point (its first parent is the point).
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowDynamicColor;
   spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = 4;

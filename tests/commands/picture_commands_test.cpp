@@ -42,7 +42,7 @@ class CropPictureCommandTest : public ConstructionFixture {
     SetFlashWaiterForTesting([](TimeValue) {});
     InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     picture =

@@ -38,7 +38,7 @@ class PictureTransformTest : public ConstructionFixture {
   // A free 20 × 10 picture at the origin.
   Picture* MakePicture() {
     PictureInitData init{20, 10, 20, 10};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* obj =

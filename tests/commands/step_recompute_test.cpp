@@ -25,8 +25,8 @@ class StepRecomputeTest : public ::testing::Test {
     sketch = CreateSketch(nullptr);
   }
   void TearDown() override { DestroySketch(sketch); }
-  GObj* Make(int32_t cls, int32_t row, std::initializer_list<GObj*> parents) {
-    GObj* obj = AllocObjectStorage(*sketch, cls);
+  GObj* Make(ObjectClass cls, int32_t row, std::initializer_list<GObj*> parents) {
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));
     obj->row = row;
     HeapHandle block = 0;
     for (GObj* parent : parents)
@@ -40,12 +40,12 @@ class StepRecomputeTest : public ::testing::Test {
 };
 
 TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
-  GObj* source = Make(ToIndex(ObjectClass::Point), 0, {});
-  GObj* rule = Make(ToIndex(ObjectClass::IterationRule), 0, {source});
-  GObj* image = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source, rule});
-  GObj* otherImage = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source, rule});
-  GObj* table = Make(ToIndex(ObjectClass::Caption), kRowIterationTable, {rule});
-  GObj* plain = Make(ToIndex(ObjectClass::Point), kRowMidpoint, {rule});
+  GObj* source = Make(ObjectClass::Point, 0, {});
+  GObj* rule = Make(ObjectClass::IterationRule, 0, {source});
+  GObj* image = Make(ObjectClass::IteratedImage, kRowIteratedImage, {source, rule});
+  GObj* otherImage = Make(ObjectClass::IteratedImage, kRowIteratedImage, {source, rule});
+  GObj* table = Make(ObjectClass::Caption, kRowIterationTable, {rule});
+  GObj* plain = Make(ObjectClass::Point, kRowMidpoint, {rule});
 
   struct Case {
     const char* what;
@@ -72,8 +72,8 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
 }
 
 TEST_F(StepRecomputeTest, AnImageWithoutItsCarrierIsOnlyItself) {
-  GObj* source = Make(ToIndex(ObjectClass::Point), 0, {});
-  GObj* image = Make(ToIndex(ObjectClass::IteratedImage), kRowIteratedImage, {source});
+  GObj* source = Make(ObjectClass::Point, 0, {});
+  GObj* image = Make(ObjectClass::IteratedImage, kRowIteratedImage, {source});
   RecomputeSteppedObject(*sketch, image);
   EXPECT_NE(image->recomputeCount, 0u);
   EXPECT_EQ(source->recomputeCount, 0u);

@@ -70,12 +70,12 @@ class ToolInstantiationTest : public ValueFixture {
 
   // y = f(x) of the source notation, free.
   GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = kRowFree;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);

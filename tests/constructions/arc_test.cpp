@@ -489,7 +489,7 @@ class GeneralIntersectionTest : public ArcTest {
     ArcTest::SetUp();
     MutablePathClass(kPathLocus)->GetSamplingInfo = &PolylineInfo;
     Polyline() = {{-200, 70}, {200, 70}, {200, 300}};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = kRowFree;
     spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = 37;

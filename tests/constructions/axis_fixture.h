@@ -188,7 +188,7 @@ class AxisTest : public ConstructionFixture {
   }
 
   GObj* MakeAxis(int32_t row, std::initializer_list<GObj*> parents, bool horizontal) {
-    AxisSpec spec{horizontal ? 1 : 0, 0};
+    AxisSettings spec{horizontal ? 1 : 0, 0};
     GObj* obj =
         CreateObjectWithDefaults(*sketch, row, Block(parents), 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << row;

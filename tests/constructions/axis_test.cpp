@@ -258,7 +258,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
       EXPECT_EQ(record[2], 0xEE);  // nothing past the record
     }
 
-    AxisSpec read{-1, -1};
+    AxisSettings read{-1, -1};
     TransferContext in(*sketch);
     in.source.kind = kEndpointFile;
     in.source.position = record;
@@ -274,7 +274,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
 }
 
 TEST_F(AxisTest, DocumentRecordTooShortFails) {
-  AxisSpec read;
+  AxisSettings read;
   uint8_t record[4] = {1, 0, 1, 0};
   for (int32_t size : {0, 1}) {
     TransferContext in(*sketch);
@@ -310,7 +310,7 @@ TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   // The label style is the text style one size step smaller.
   EXPECT_EQ(A(plain).labelStyle.sizeSteps, plain->textStyle.sizeSteps + 1);
 
-  AxisSpec spec{0, 1};
+  AxisSettings spec{0, 1};
   GObj* trig = CreateObjectWithDefaults(*sketch, kRowAxis, Block(*sketch, {origin, Pt(100, 200)}),
                                         0, &spec, 0, true, false, nullptr);
   ASSERT_NE(trig, nullptr);

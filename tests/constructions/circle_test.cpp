@@ -181,7 +181,7 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
 }
 
 TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Arc);
   spec.genus = 24;
   GObj* arc =

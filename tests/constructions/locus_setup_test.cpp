@@ -203,7 +203,7 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   GObj* locus = CreateLocus(*sketch, circle, false, t, p, nullptr);
   ASSERT_NE(locus, nullptr);
   // Something built on the locus does not move with the driver.
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowMidpoint;
   spec.classIndex = ToIndex(ObjectClass::Point);
   GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),

@@ -59,7 +59,7 @@ class PictureEditTest : public ConstructionFixture {
   Picture* FreeAt(Sketch& in, int32_t w, int32_t h, double left, double top) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* obj =

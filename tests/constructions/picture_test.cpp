@@ -40,7 +40,7 @@ class PictureTest : public ConstructionFixture {
   Picture* Free(int32_t w, int32_t h, int32_t id = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* obj =

@@ -256,7 +256,7 @@ class PointPlottedTest : public ConstructionFixture {
       return true;
     };
     ReplaceClassAccess(access);
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::CoordSystem);
     spec.genus = 34;
     system =

@@ -314,9 +314,9 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   bool unlitAway = false;
   WhileOpen(&dialog, [&] {
     QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
-    litOnHover = (a->displayFlags & kDisplayEmphasisLook) != 0;
+    litOnHover = (a->displayFlags & kDisplayEmphasized) != 0;
     QTest::mouseMove(main->windowHandle(), OnSketch({300, 250}));
-    unlitAway = (a->displayFlags & kDisplayEmphasisLook) == 0;
+    unlitAway = (a->displayFlags & kDisplayEmphasized) == 0;
     QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
     PressInMain(OnSketch({60, 60}));
     PressInMain(OnSketch({300, 250}));
@@ -326,7 +326,7 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   EXPECT_EQ(context.picked, std::vector<GObj*>{a});
   EXPECT_EQ(g_pickBeeps, 1);
   // The dialog gone, its pick ended and the highlight with it.
-  EXPECT_EQ(a->displayFlags & kDisplayEmphasisLook, 0);
+  EXPECT_EQ(a->displayFlags & kDisplayEmphasized, 0);
   EXPECT_FALSE(ObjectPickActive());
 }
 

@@ -228,7 +228,7 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     GObj* onArc = Build(page, kRowPointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Arc);
     spec.genus = ToIndex(Genus::Arc);
     GObj* free =
@@ -649,14 +649,15 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     ASSERT_NE(on, nullptr);
     Eval(page, on);
 
-    AngleMarkerSpec marker{2, 1};
+    AngleMarkerSettings marker{2, 1};
     GObj* mark = CreateObjectWithDefaults(page, kRowMarkAngleCw, Block(page, {q, p, r}), 0, &marker,
                                           0, true, false, nullptr);
     ASSERT_NE(mark, nullptr);
     Eval(page, mark);
     GObj* side = Build(page, kRowSegment, {p, q});
-    for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
-      TickMarkSpec copy = spec;
+    for (const TickMarkSettings& spec :
+         {TickMarkSettings{0.5, 3, 0, 1}, TickMarkSettings{0.25, 2, 3, 0}}) {
+      TickMarkSettings copy = spec;
       GObj* tick = CreateObjectWithDefaults(page, kRowTickMark, Block(page, {side}), 0, &copy, 0,
                                             true, false, nullptr);
       ASSERT_NE(tick, nullptr);
@@ -664,7 +665,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     }
 
     // A free quadrilateral: its vertices are its state.
-    ObjectSpec free;
+    ObjectBasics free;
     free.row = kRowFree;
     free.classIndex = ToIndex(ObjectClass::Polygon);
     free.genus = 48;
@@ -714,7 +715,7 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     GObj* origin = Pt(page, 100, 300);
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
-      AxisSpec spec{horizontal, trig};
+      AxisSettings spec{horizontal, trig};
       GObj* obj = CreateObjectWithDefaults(page, row, Block(page, parents), 0, &spec, 0, true,
                                            false, nullptr);
       ASSERT_NE(obj, nullptr);

@@ -306,7 +306,7 @@ class DocumentFixture : public ValueFixture {
         std::snprintf(buffer, sizeof buffer, " axis %d %d unit %a at %a %a", k->horizontal, k->trig,
                       k->unitLength, k->origin.x, k->origin.y);
       } else if (ClassOf(obj) == ObjectClass::TickMark && HasTickMarkLayout(obj)) {
-        const TickMarkSpec& k = AsTickMark(obj)->data;
+        const TickMarkSettings& k = AsTickMark(obj)->data;
         std::snprintf(buffer, sizeof buffer, " tick %a %d %d %d", k.position, k.count, k.style,
                       k.pointsForward);
       } else if (ClassOf(obj) == ObjectClass::Measurement ||

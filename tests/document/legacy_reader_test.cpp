@@ -32,12 +32,12 @@ namespace vel::testing {
 namespace {
 
 // Old kinds and constructions used below.
-constexpr uint16_t kKindPoint = 3;       // genus 4
-constexpr uint16_t kKindMidpoint = 7;    // genus 11
-constexpr uint16_t kKindSegment = 10;    // genus 14
-constexpr uint16_t kKindCircle = 24;     // genus 22
-constexpr uint16_t kKindCaption = 15;    // genus 19
-constexpr uint16_t kKindValueText = 29;  // genus 18: measurement text
+constexpr uint16_t kKindPoint = 3;       // Genus::Point
+constexpr uint16_t kKindMidpoint = 7;    // Genus::Midpoint
+constexpr uint16_t kKindSegment = 10;    // Genus::Segment
+constexpr uint16_t kKindCircle = 24;     // Genus::Circle
+constexpr uint16_t kKindCaption = 15;    // Genus::Caption
+constexpr uint16_t kKindValueText = 29;  // Genus::MeasurementText
 constexpr uint8_t kOldText = 0, kOldPoint = 1, kOldStraight = 2, kOldCircle = 3, kOldPolygon = 5,
                   kOldNone = 6;
 

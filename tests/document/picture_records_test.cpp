@@ -38,7 +38,7 @@ class PictureRecordTest : public DocumentFixture {
   Picture* FreePicture(int32_t w, int32_t h, uint32_t argb, double x = 10, double y = 20) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* obj =

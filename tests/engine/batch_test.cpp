@@ -228,7 +228,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 55);
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Caption);
   spec.genus = 19;
   GObj* first =

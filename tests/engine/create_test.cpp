@@ -163,7 +163,7 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   GObj* hub = FreePoint();
   for (int i = 0; i < 10; ++i) Make(kRowCircleCenterPoint, {hub, FreePoint(i, 2)});
   GObj* p = FreePoint(3, 3);
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowCircleCenterPoint;
   spec.classIndex = ToIndex(ObjectClass::Circle);
   GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
@@ -361,7 +361,7 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
 
 TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   GObj* a = FreePoint();
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = 200;
   const uint32_t freeBefore = sketch->heap.FreeListHead();
   EXPECT_EQ(CreateConstrainedObject(*sketch, spec, nullptr, Block({a}), 0, nullptr, true, false,

@@ -33,7 +33,7 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
   for (const Case& c :
        {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}, Case{1, 2, false}}) {
     SCOPED_TRACE(c.defined * 10 + c.hidden);
-    GObj* obj = Make(ToIndex(ObjectClass::Point), "p", ShortRect{10, 10, 20, 20});
+    GObj* obj = Make(ObjectClass::Point, "p", ShortRect{10, 10, 20, 20});
     Rec().labelRects[obj] = ShortRect{25, 5, 40, 15};
     obj->defined = c.defined;
     obj->hidden = c.hidden;

@@ -217,7 +217,7 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
 }
 
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = kRowFree;
   spec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,

@@ -108,7 +108,7 @@ TEST_F(FlashTest, ChainAndHighlightAreRestored) {
   EXPECT_EQ(objs[0]->nextInChain, objs[1]->self);
   EXPECT_EQ(objs[1]->nextInChain, objs[2]->self);
   EXPECT_EQ(objs[2]->nextInChain, kNoObject);
-  for (GObj* o : objs) EXPECT_EQ(o->displayFlags & kDisplayHighlight, 0);
+  for (GObj* o : objs) EXPECT_EQ(o->displayFlags & kDisplayFlashing, 0);
 }
 
 }  // namespace

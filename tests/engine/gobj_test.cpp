@@ -20,8 +20,8 @@ class GObjTest : public ::testing::Test {
  protected:
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
-  GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
-    GObj* obj = AllocObjectStorage(*sketch, cls);
+  GObj* Make(ObjectClass cls, GObj* parent0 = nullptr) {
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));
     if (parent0) sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     return obj;
   }
@@ -29,7 +29,7 @@ class GObjTest : public ::testing::Test {
 };
 
 TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
-  GObj* obj = Make(ToIndex(ObjectClass::Circle));
+  GObj* obj = Make(ObjectClass::Circle);
   EXPECT_EQ(ClassOf(obj), ObjectClass::Circle);
   EXPECT_EQ(obj->prev, kUnlinked);
   EXPECT_EQ(obj->next, kUnlinked);
@@ -45,26 +45,24 @@ TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
 }
 
 TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::Point))), 11);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::Polygon))), 1);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IterationRule))), 0);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::Point)), 11);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::Polygon)), 1);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IterationRule)), 0);
   // Iterated images paint in their source's layer; images of points just below points.
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage),
-                                         Make(ToIndex(ObjectClass::Point)))),
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, Make(ObjectClass::Point))),
             10);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage),
-                                         Make(ToIndex(ObjectClass::Circle)))),
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, Make(ObjectClass::Circle))),
             5);
   ProgramModules().Hooks<LocusLayerResolver>().Install({[](const GObj*) { return 7; }});
-  GObj* locus = Make(ToIndex(ObjectClass::Locus));
+  GObj* locus = Make(ObjectClass::Locus);
   EXPECT_EQ(GObj::GetLayer(*sketch, locus), 7);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ToIndex(ObjectClass::IteratedImage), locus)), 7);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, locus)), 7);
 }
 
 TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
-  GObj* given = Make(ToIndex(ObjectClass::Point));
+  GObj* given = Make(ObjectClass::Point);
   given->genus = 40;
-  GObj* other = Make(ToIndex(ObjectClass::Point));
+  GObj* other = Make(ObjectClass::Point);
   other->genus = 11;
   EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
   sketch->copyIndex.objects = {given->self, other->self};
@@ -86,19 +84,19 @@ namespace {
 // Object records are aligned for any member, with their class data beyond
 // the header zeroed, also where earlier records were freed.
 TEST_F(GObjTest, RecordsAreAlignedWithTheirClassDataZeroed) {
-  const int32_t classes[] = {ToIndex(ObjectClass::Point), ToIndex(ObjectClass::Circle),
-                             ToIndex(ObjectClass::Polygon), ToIndex(ObjectClass::Locus)};
+  const ObjectClass classes[] = {ObjectClass::Point, ObjectClass::Circle, ObjectClass::Polygon,
+                                 ObjectClass::Locus};
   std::vector<GObj*> live;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 200; ++i) {
-      const int32_t cls = classes[i % 4];
+      const ObjectClass cls = classes[i % 4];
       GObj* obj = Make(cls);
       ASSERT_NE(obj, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(obj) % alignof(std::max_align_t), 0u);
       const auto* bytes = reinterpret_cast<const unsigned char*>(obj);
       size_t nonZero = 0;
       for (size_t b = sizeof(GObj); b < GetClass(cls)->instanceSize; ++b) nonZero += bytes[b] != 0;
-      EXPECT_EQ(nonZero, 0u) << "class " << cls;
+      EXPECT_EQ(nonZero, 0u) << "class " << ToIndex(cls);
       live.push_back(obj);
     }
     // Every other record goes; the next round takes its memory again.

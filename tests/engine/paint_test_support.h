@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/memory/object_storage.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
@@ -22,7 +23,6 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "fakes/recording_draw_context.h"
 
 namespace vel::painttest {
@@ -181,8 +181,8 @@ class PaintFixture : public ::testing::Test {
 
   // A defined, shown object with the given screen (and extent) rectangle,
   // appended to the sketch list.
-  GObj* Make(int32_t cls, const std::string& name, ShortRect rect = ShortRect{10, 10, 20, 20}) {
-    GObj* obj = AllocObjectStorage(*sketch, cls);
+  GObj* Make(ObjectClass cls, const std::string& name, ShortRect rect = ShortRect{10, 10, 20, 20}) {
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));
     obj->defined = 1;
     obj->screenRect = rect;
     obj->extentRect = rect;

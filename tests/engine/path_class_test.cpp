@@ -118,7 +118,7 @@ class PathTest : public testing_transfer::SketchFixture {
     MutableClass(ObjectClass::Point)->instanceSize = savedPointSize_;
     for (int32_t r = 0; r < kPathRowCount; ++r) *MutablePathClass(r) = saved_[r];
   }
-  GObj* Path(int32_t genus) { return Make(ToIndex(ObjectClass::Straight), 2, genus); }
+  GObj* Path(Genus genus) { return Make(ObjectClass::Straight, 2, ToIndex(genus)); }
 
  private:
   std::array<PathClass, kPathRowCount> saved_{};
@@ -169,21 +169,21 @@ TEST(PathTable, SharedRoutinesStartInTheirRows) {
 
 TEST_F(PathTest, SpanBetweenOnOpenAndClosedPaths) {
   struct Case {
-    int32_t genus;
+    Genus genus;
     double first, second;
     double length;
     int32_t reversed;
     double low, high;
   };
   const Case cases[] = {
-      {ToIndex(Genus::Segment), 0.8, 0.2, 60.0, 0, 0.0, 1.0},
-      {ToIndex(Genus::Segment), 0.2, 0.8, 60.0, 1, 0.0, 1.0},
-      {ToIndex(Genus::Ray), 3.0, 1.5, 150.0, 0, 0.0, 3.0},
-      {ToIndex(Genus::Line), -2.0, 1.0, 300.0, 1, -2.0, 1.0},
+      {Genus::Segment, 0.8, 0.2, 60.0, 0, 0.0, 1.0},
+      {Genus::Segment, 0.2, 0.8, 60.0, 1, 0.0, 1.0},
+      {Genus::Ray, 3.0, 1.5, 150.0, 0, 0.0, 3.0},
+      {Genus::Line, -2.0, 1.0, 300.0, 1, -2.0, 1.0},
       // Closed: the shorter way round, with the direction inverted.
-      {ToIndex(Genus::Polygon), 0.1, 0.9, 2.0, 0, 0.0, 1.0},
-      {ToIndex(Genus::Polygon), 0.9, 0.1, 2.0, 1, 0.0, 1.0},
-      {ToIndex(Genus::Polygon), 0.2, 0.5, 3.0, 1, 0.0, 1.0},
+      {Genus::Polygon, 0.1, 0.9, 2.0, 0, 0.0, 1.0},
+      {Genus::Polygon, 0.9, 0.1, 2.0, 1, 0.0, 1.0},
+      {Genus::Polygon, 0.2, 0.5, 3.0, 1, 0.0, 1.0},
   };
   for (const Case& c : cases) {
     GObj* path = Path(c.genus);
@@ -193,15 +193,15 @@ TEST_F(PathTest, SpanBetweenOnOpenAndClosedPaths) {
     ASSERT_EQ(
         PathClassOf(path)->SpanBetween(*sketch, path, c.first, c.second, range, &length, &reversed),
         1);
-    EXPECT_NEAR(length, c.length, 1e-9) << c.genus << " " << c.first;
-    EXPECT_EQ(reversed, c.reversed) << c.genus << " " << c.first;
-    EXPECT_EQ(range[0], c.low) << c.genus << " " << c.first;
-    EXPECT_EQ(range[1], c.high) << c.genus << " " << c.first;
+    EXPECT_NEAR(length, c.length, 1e-9) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(reversed, c.reversed) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(range[0], c.low) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(range[1], c.high) << ToIndex(c.genus) << " " << c.first;
   }
 }
 
 TEST_F(PathTest, SpanBetweenAnglesTakesTheShorterArc) {
-  GObj* circle = Path(ToIndex(Genus::Circle));
+  GObj* circle = Path(Genus::Circle);
   const PathClass* row = PathClassOf(circle);
   double range[2] = {};
   double length = 0;
@@ -221,7 +221,7 @@ TEST_F(PathTest, SpanBetweenAnglesTakesTheShorterArc) {
 }
 
 TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
-  GObj* loop = Path(ToIndex(Genus::Polygon));
+  GObj* loop = Path(Genus::Polygon);
   const PathClass* row = PathClassOf(loop);
   g.radius = 10.0;
   auto at = [&](double u, int32_t* status) {
@@ -254,7 +254,7 @@ TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
 }
 
 TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const PathClass* row = PathClassOf(segment);
   struct Case {
     double u;
@@ -279,8 +279,8 @@ TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
 }
 
 TEST_F(PathTest, ArcsChooseByTheirDomain) {
-  GObj* arc = Path(ToIndex(Genus::Arc));
-  GObj* sector = Path(ToIndex(Genus::ArcInterior));
+  GObj* arc = Path(Genus::Arc);
+  GObj* sector = Path(Genus::ArcInterior);
   const double u = 1.25;
   PointD p{};
   int32_t status = -1;
@@ -291,7 +291,7 @@ TEST_F(PathTest, ArcsChooseByTheirDomain) {
 }
 
 TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const PathClass* row = PathClassOf(segment);
   double low = -1, high = -1;
   double t = 0.3;
@@ -317,8 +317,8 @@ TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
 TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
   g.a = PointD{10, 20};
   g.b = PointD{30, 60};
-  GObj* segment = Path(ToIndex(Genus::Segment));
-  GObj* point = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, segment);
+  GObj* segment = Path(Genus::Segment);
+  GObj* point = Make(ObjectClass::Point, kRowPointOnPath, 10, segment);
   SetDoubles(point, {0.25});
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, point);
   PointD at{};
@@ -333,14 +333,14 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
 
   // Without a stored parameter the point cannot be placed.
   g.defined = 1;
-  GObj* bare = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, segment);
+  GObj* bare = Make(ObjectClass::Point, kRowPointOnPath, 10, segment);
   bare->defined = 1;
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, bare);
   EXPECT_EQ(bare->defined, 0);
 }
 
 TEST_F(PathTest, EncodeAndNormalizedParameter) {
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const PathClass* row = PathClassOf(segment);
   uint32_t stored[2] = {};
   row->EncodeParameter(*sketch, segment, 0.4375, stored);
@@ -364,7 +364,7 @@ class PathAnchorTest : public PathTest {
 TEST_F(PathAnchorTest, AnchorAtTheLabelParameterWhenVisible) {
   g.a = PointD{0, 0};
   g.b = PointD{120, 60};
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const ScreenPoint s = Anchor(segment, 0);  // t = 1/6
   EXPECT_EQ(s.x, 20);
   EXPECT_EQ(s.y, 10);
@@ -378,7 +378,7 @@ TEST_F(PathAnchorTest, RandomVisiblePointWhenTheLabelPointIsOffScreen) {
   g.a = PointD{-1000, 50};
   g.b = PointD{-900, 50};
   g.randomPoints = {PointD{-5, 5}, PointD{250, 5}, PointD{199.6, 99.4}};
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const ScreenPoint s = Anchor(segment, 2);
   EXPECT_EQ(g.randomCalls, 3);
   EXPECT_EQ(s.x, 200);  // rounded onto the right edge, which counts as inside
@@ -389,7 +389,7 @@ TEST_F(PathAnchorTest, CentreOfTheViewWhenNothingIsVisible) {
   g.a = PointD{-1000, 50};
   g.b = PointD{-900, 50};
   g.randomPoints = {PointD{-400, -400}};
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const ScreenPoint s = Anchor(segment, 1);
   EXPECT_EQ(g.randomCalls, 10);
   EXPECT_EQ(s.x, 100);
@@ -399,7 +399,7 @@ TEST_F(PathAnchorTest, CentreOfTheViewWhenNothingIsVisible) {
 TEST_F(PathAnchorTest, CentreOfTheViewWhenTheLabelPointIsUndefined) {
   g.defined = 0;
   g.randomPoints = {PointD{50, 50}};  // visible, yet never taken
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const ScreenPoint s = Anchor(segment, 0);
   EXPECT_EQ(s.x, 100);
   EXPECT_EQ(s.y, 50);
@@ -409,14 +409,14 @@ TEST_F(PathAnchorTest, FarCoordinatesAreClampedBeforeTheTest) {
   sketch->visibleRect = ShortRect{29990, -30000, 30010, -29990};
   g.a = PointD{1e9, -1e9};
   g.b = PointD{1e9, -1e9};
-  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* segment = Path(Genus::Segment);
   const ScreenPoint s = Anchor(segment, 0);
   EXPECT_EQ(s.x, 30000);
   EXPECT_EQ(s.y, -30000);
   EXPECT_EQ(g.randomCalls, 0);
   // Objects that are not paths anchor at the centre.
   sketch->visibleRect = ShortRect{0, 0, 200, 100};
-  const ScreenPoint none = Anchor(Make(ToIndex(ObjectClass::Point), 0, 4), 0);
+  const ScreenPoint none = Anchor(Make(ObjectClass::Point, 0, 4), 0);
   EXPECT_EQ(none.x, 100);
   EXPECT_EQ(none.y, 50);
 }

@@ -103,25 +103,25 @@ TEST_F(PathTransferTest, TruncatedRecordsAreMalformed) {
 
 TEST_F(PathTransferTest, ObjectsUseTheirFirstParent) {
   InstallRecorders();
-  GObj* circle = Make(ToIndex(ObjectClass::Circle), 3, kCircleGenus);
-  GObj* point = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* circle = Make(ObjectClass::Circle, 3, kCircleGenus);
+  GObj* point = Make(ObjectClass::Point, kRowPointOnPath, 10, circle);
   std::vector<uint8_t> out(12, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), 7);
   EXPECT_EQ(g_forwardedRow, kPathCircle);
 
-  GObj* orphan = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10);
+  GObj* orphan = Make(ObjectClass::Point, kRowPointOnPath, 10);
   ctx = Context(kTransferCopy, ObjectEnd(orphan), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), kStatusNotInVersion);
-  GObj* other = Make(ToIndex(ObjectClass::Point), 0, 4);
-  GObj* onPoint = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, other);
+  GObj* other = Make(ObjectClass::Point, 0, 4);
+  GObj* onPoint = Make(ObjectClass::Point, kRowPointOnPath, 10, other);
   ctx = Context(kTransferCopy, ObjectEnd(onPoint), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), kStatusNotInVersion);
 }
 
 TEST_F(PathTransferTest, RoundTripThroughTheSharedPointTransfer) {
-  GObj* segment = Make(ToIndex(ObjectClass::Straight), 2, kSegmentGenus);
-  GObj* point = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, segment);
+  GObj* segment = Make(ObjectClass::Straight, 2, kSegmentGenus);
+  GObj* point = Make(ObjectClass::Point, kRowPointOnPath, 10, segment);
   SetDoubles(point, {0.8125});
   TransferEndpoint probe;
   probe.kind = kEndpointFile;
@@ -135,7 +135,7 @@ TEST_F(PathTransferTest, RoundTripThroughTheSharedPointTransfer) {
   EXPECT_EQ(Word(record, 0), (14u << 16) | 15u);
   EXPECT_EQ(GetDouble(record, 4), 0.8125);
 
-  GObj* copy = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, segment);
+  GObj* copy = Make(ObjectClass::Point, kRowPointOnPath, 10, segment);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointOnPathParameter(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.8125}));

@@ -13,10 +13,10 @@
 
 #include "engine/platform/dib_bits.h"
 #include "engine/platform/dir_walker.h"
-#include "engine/strings/little_endian.h"
 #include "engine/platform/metafile_size.h"
 #include "engine/platform/os_version.h"
 #include "engine/platform/path_normalize.h"
+#include "engine/strings/little_endian.h"
 #include "engine/strings/wildcard_match.h"
 
 namespace vel {
@@ -166,7 +166,7 @@ TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
       {u"×.png", u"÷.png", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesAnySpec(c.name, c.patterns), c.match)
+    EXPECT_EQ(MatchesAnyPattern(c.name, c.patterns), c.match)
         << std::string(c.name.begin(), c.name.end());
   }
 }
@@ -174,8 +174,8 @@ TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
 TEST(WildcardTest, OnlyTheFirst259CharactersOfTheListCount) {
   std::u16string list(255, u'x');
   list += u";*.png";  // starts at 256 and is cut to "*.p"
-  EXPECT_FALSE(MatchesAnySpec(u"a.png", list));
-  EXPECT_TRUE(MatchesAnySpec(u"a.p", list));
+  EXPECT_FALSE(MatchesAnyPattern(u"a.png", list));
+  EXPECT_TRUE(MatchesAnyPattern(u"a.p", list));
 }
 
 TEST(WildcardTest, ManyStarsDoNotBlowUp) {

@@ -36,8 +36,8 @@ class TemplatesHeapTest : public ::testing::Test {
     DestroySketch(sketch_);  // frees the objects too
   }
 
-  ObjRef MakeObject(int32_t classIndex, int32_t genus) {
-    GObj* obj = AllocObjectStorage(*sketch_, classIndex);
+  ObjRef MakeObject(ObjectClass objectClass, int32_t genus) {
+    GObj* obj = AllocObjectStorage(*sketch_, ToIndex(objectClass));
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return kNoObject;
     obj->genus = genus;
@@ -59,9 +59,9 @@ class TemplatesHeapTest : public ::testing::Test {
 };
 
 TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
-  const ObjRef a = MakeObject(ToIndex(ObjectClass::Point), 4);
-  const ObjRef b = MakeObject(ToIndex(ObjectClass::Point), 40);
-  const ObjRef c = MakeObject(ToIndex(ObjectClass::Point), 11);
+  const ObjRef a = MakeObject(ObjectClass::Point, 4);
+  const ObjRef b = MakeObject(ObjectClass::Point, 40);
+  const ObjRef c = MakeObject(ObjectClass::Point, 11);
   // Row 8 (polygon): rest: 4.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b, c}), 8), 1);
   // Row 2 (segment) and row 0 (no check).
@@ -73,8 +73,8 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
 // The parents are looked up in the sketch given; the fixture's sketch holds
 // objects of other genera under the same handles and its heap other blocks.
 TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
-  const ObjRef herePoint = MakeObject(ToIndex(ObjectClass::Point), 4);
-  const ObjRef hereLine = MakeObject(ToIndex(ObjectClass::Straight), 12);
+  const ObjRef herePoint = MakeObject(ObjectClass::Point, 4);
+  const ObjRef hereLine = MakeObject(ObjectClass::Straight, 12);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   GObj* line = AllocObjectStorage(*other, ToIndex(ObjectClass::Straight));
@@ -94,8 +94,8 @@ TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
 }
 
 TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
-  const ObjRef point = MakeObject(ToIndex(ObjectClass::Point), 4);
-  const ObjRef line = MakeObject(ToIndex(ObjectClass::Straight), 12);
+  const ObjRef point = MakeObject(ObjectClass::Point, 4);
+  const ObjRef line = MakeObject(ObjectClass::Straight, 12);
   // Row 5 (perpendicular): 4, 7; the parents are the wrong way round.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({line, point}), 5), 0);
   ASSERT_EQ(lines_.size(), 1u);
@@ -105,8 +105,8 @@ TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
 }
 
 TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
-  const ObjRef point = MakeObject(ToIndex(ObjectClass::Point), 4);
-  const ObjRef circle = MakeObject(ToIndex(ObjectClass::Circle), 22);
+  const ObjRef point = MakeObject(ObjectClass::Point, 4);
+  const ObjRef circle = MakeObject(ObjectClass::Circle, 22);
   GObj* obj = sketch_->At(circle);
   ASSERT_NE(obj, nullptr);
   // Row 10 (circle interior): 22. A given index does not change the check.
@@ -117,7 +117,7 @@ TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
 }
 
 TEST_F(TemplatesHeapTest, TooFewParentsDiagnostic) {
-  const ObjRef center = MakeObject(ToIndex(ObjectClass::Point), 4);
+  const ObjRef center = MakeObject(ObjectClass::Point, 4);
   // Row 4 (circle by center and radius): 4, 77 with only the center.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({center}), 4), 0);
   ASSERT_EQ(lines_.size(), 1u);

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/memory/object_storage.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/memory/object_storage.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/objects/transfer_context.h"
 
 namespace vel::testing_transfer {
@@ -75,12 +75,13 @@ class SketchFixture : public ::testing::Test {
     return ContextIn(*sketch, op, source, destination);
   }
 
-  GObj* Make(int32_t classIndex, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
-    return Make(*sketch, classIndex, row, genus, parent0);
+  GObj* Make(ObjectClass objectClass, int32_t row = 0, int32_t genus = 0, GObj* parent0 = nullptr) {
+    return Make(*sketch, objectClass, row, genus, parent0);
   }
   // The same in a sketch that need not be the fixture's.
-  static GObj* Make(Sketch& in, int32_t classIndex, int32_t row, int32_t genus, GObj* parent0) {
-    GObj* obj = AllocObjectStorage(in, classIndex);
+  static GObj* Make(Sketch& in, ObjectClass objectClass, int32_t row, int32_t genus,
+                    GObj* parent0) {
+    GObj* obj = AllocObjectStorage(in, ToIndex(objectClass));
     obj->row = row;
     obj->genus = genus;
     if (parent0 != nullptr) {

@@ -31,7 +31,7 @@ constexpr int32_t kCircleCode = 28;
 class TransferParamsTest : public testing_transfer::SketchFixture {};
 
 TEST_F(TransferParamsTest, SizeQueryAddsTheCodeWordForBuffersOnly) {
-  GObj* obj = Make(ToIndex(ObjectClass::Picture), kRowPictureAtPoint);
+  GObj* obj = Make(ObjectClass::Picture, kRowPictureAtPoint);
   SetDoubles(obj, {1, 2, 3});
   struct Case {
     int32_t kind;
@@ -73,8 +73,8 @@ TEST_F(TransferParamsTest, UnknownRowFileCodeMapsToTheInvalidRow) {
 }
 
 TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
-  GObj* circle = Make(ToIndex(ObjectClass::Circle), 3, kCircleRow);
-  GObj* point = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* circle = Make(ObjectClass::Circle, 3, kCircleRow);
+  GObj* point = Make(ObjectClass::Point, kRowPointOnPath, 10, circle);
   SetDoubles(point, {0.375, -2.5});
 
   TransferEndpoint probe;
@@ -103,7 +103,7 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   ASSERT_EQ(TransferPointParams(&toFile), kStatusOk);
   EXPECT_EQ(again, record);
 
-  GObj* copy = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* copy = Make(ObjectClass::Point, kRowPointOnPath, 10, circle);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.375, -2.5}));
@@ -113,19 +113,19 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
 // written there. The fixture's sketch holds other objects under the same
 // handles.
 TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
-  GObj* hereParent = Make(ToIndex(ObjectClass::Point), 0, 4);
-  GObj* herePoint = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, hereParent);
+  GObj* hereParent = Make(ObjectClass::Point, 0, 4);
+  GObj* herePoint = Make(ObjectClass::Point, kRowPointOnPath, 10, hereParent);
   SetDoubles(herePoint, {7.0, 8.0});
-  GObj* hereCopy = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, hereParent);
+  GObj* hereCopy = Make(ObjectClass::Point, kRowPointOnPath, 10, hereParent);
   const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
                                         sketch->heap.Arena() + sketch->heap.ArenaSize());
 
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* circle = Make(*other, ToIndex(ObjectClass::Circle), 3, kCircleRow, nullptr);
-  GObj* point = Make(*other, ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* circle = Make(*other, ObjectClass::Circle, 3, kCircleRow, nullptr);
+  GObj* point = Make(*other, ObjectClass::Point, kRowPointOnPath, 10, circle);
   SetDoubles(*other, point, {0.375, -2.5});
-  GObj* copy = Make(*other, ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* copy = Make(*other, ObjectClass::Point, kRowPointOnPath, 10, circle);
   ASSERT_EQ(point->self, herePoint->self);
   ASSERT_EQ(copy->self, hereCopy->self);
 
@@ -162,8 +162,8 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
 }
 
 TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
-  GObj* parent = Make(ToIndex(ObjectClass::Circle), 3, kCircleRow);
-  GObj* obj = Make(ToIndex(ObjectClass::Calculation), kRowHeightFunction, 60, parent);
+  GObj* parent = Make(ObjectClass::Circle, 3, kCircleRow);
+  GObj* obj = Make(ObjectClass::Calculation, kRowHeightFunction, 60, parent);
   SetWords(obj, {0x11223344, 0x55667788, 0x99aabbcc});
   std::vector<uint8_t> record(16, 0);
   TransferContext write = Context(kTransferCopy, ObjectEnd(obj), BufferEnd(kEndpointFile, record));
@@ -172,15 +172,15 @@ TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
   EXPECT_EQ(Word(record, 4), 0x11223344u);
   EXPECT_EQ(Word(record, 12), 0x99aabbccu);
 
-  GObj* copy = Make(ToIndex(ObjectClass::Calculation), kRowHeightFunction, 60);
+  GObj* copy = Make(ObjectClass::Calculation, kRowHeightFunction, 60);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferParams12(&read), kStatusOk);
   EXPECT_EQ(Words(copy), Words(obj));
 }
 
 TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
-  GObj* circle = Make(ToIndex(ObjectClass::Circle), 3, kCircleRow);
-  GObj* point = Make(ToIndex(ObjectClass::Point), kRowPointOnPath, 10, circle);
+  GObj* circle = Make(ObjectClass::Circle, 3, kCircleRow);
+  GObj* point = Make(ObjectClass::Point, kRowPointOnPath, 10, circle);
   SetDoubles(point, {0.25});
   std::vector<uint8_t> record(12, 0);
   TransferEndpoint dst = BufferEnd(kEndpointFile, record);
@@ -222,7 +222,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
     PutDouble(record, 4, 1.5);
     if (c.payload >= 16) PutDouble(record, 12, 2.5);
     if (c.payload >= 24) PutDouble(record, 20, 99.0);
-    GObj* obj = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+    GObj* obj = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
     TransferContext ctx = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(obj));
     EXPECT_EQ(TransferParams16(&ctx), c.status) << "payload " << c.payload;
     EXPECT_EQ(Doubles(obj), c.expected) << "payload " << c.payload;
@@ -230,7 +230,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
 }
 
 TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
-  GObj* obj = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+  GObj* obj = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
   SetDoubles(obj, {4.0, 5.0});
   // Too short for a code word, or with a size that is not a size.
   for (int32_t size : {0, 1, 3, -2, -100}) {
@@ -257,7 +257,7 @@ TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
 }
 
 TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
-  GObj* obj = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+  GObj* obj = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
   SetDoubles(obj, {1.0, 2.0});
   std::vector<uint8_t> saved(20, 0);
   PutWord(saved, 0, kRowPlotFixedXY);
@@ -275,13 +275,13 @@ TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
 }
 
 TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
-  GObj* bare = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+  GObj* bare = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
   std::vector<uint8_t> out(20, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(bare), BufferEnd(kEndpointMemory, out));
   EXPECT_EQ(TransferParams16(&ctx), kStatusMissingBlock);
 
   // A block that needs the arena to grow while memory is exhausted.
-  GObj* obj = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+  GObj* obj = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
   SetDoubles(obj, {3.0});
   std::vector<uint8_t> record(4 + 9000, 0);
   PutWord(record, 0, 67);
@@ -294,8 +294,8 @@ TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
 }
 
 TEST_F(TransferParamsTest, AdvanceMovesBothExternalPositions) {
-  GObj* a = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
-  GObj* b = Make(ToIndex(ObjectClass::Point), kRowPlotFixedXY, 53);
+  GObj* a = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
+  GObj* b = Make(ObjectClass::Point, kRowPlotFixedXY, 53);
   SetDoubles(a, {1.0, 2.0});
   SetDoubles(b, {3.0, 4.0});
   std::vector<uint8_t> record(40, 0);

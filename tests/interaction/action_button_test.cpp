@@ -528,7 +528,7 @@ GObj*& FlashWatched() {
 void RecordFlashStep(TimeValue) {
   const GObj* obj = FlashWatched();
   FlashSteps().push_back(
-      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayHighlight) != 0});
+      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayFlashing) != 0});
 }
 
 class HideShowFlashTest : public ActionButtonTest {
@@ -565,7 +565,7 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
     EXPECT_TRUE(step.highlighted);
   }
   EXPECT_EQ(p->hidden, kShown);
-  EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
+  EXPECT_EQ(p->displayFlags & kDisplayFlashing, 0);
   EXPECT_EQ(FlashLevel(), 0);
   // One history step, which hides the object again.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);

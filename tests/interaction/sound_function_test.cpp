@@ -73,12 +73,12 @@ class SoundFunctionTest : public ValueFixture {
     ValueFixture::TearDown();
   }
   GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = kFunctionRow;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);

@@ -41,8 +41,8 @@ class TickMarkToolTest : public InteractionFixture {
     AllocateReserves();
     SetClockSourceForTesting(2, 1000, &TickClock);
     g_tickNow = 1000;
-    saved = DefaultTickMarkSpec();
-    SetDefaultTickMarkSpec(TickMarkSpec{});
+    saved = DefaultTickMarkSettings();
+    SetDefaultTickMarkSettings(TickMarkSettings{});
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules());
     InstallMarkerTool(ProgramModules());
@@ -53,7 +53,7 @@ class TickMarkToolTest : public InteractionFixture {
   void TearDown() override {
     Machine().Reset(sketch);
     UninstallMarkerTool();
-    SetDefaultTickMarkSpec(saved);
+    SetDefaultTickMarkSettings(saved);
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
@@ -71,7 +71,7 @@ class TickMarkToolTest : public InteractionFixture {
     Machine().OnPointerUp(sketch, flags, At(x, y));
   }
 
-  TickMarkSpec saved;
+  TickMarkSettings saved;
 };
 
 TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
@@ -113,10 +113,10 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   EXPECT_EQ(Machine().CursorKind(), 28);
   Click(200, 100);
   EXPECT_EQ(AsTickMark(mark)->data.count, 2);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 2);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 2);
   Click(200, 100, 0x100);  // Shift keeps the default
   EXPECT_EQ(AsTickMark(mark)->data.count, 3);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 2);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 2);
   ASSERT_EQ(Marks().size(), 1u);
 
   // A drag slides it along the segment; one undo step puts it back.

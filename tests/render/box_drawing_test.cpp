@@ -58,8 +58,8 @@ class BoxDrawingTest : public testing::SketchScene {
   }
 
   // A text box from (40, 30) to (100, 60).
-  GObj* Text(int32_t classIndex = ToIndex(ObjectClass::Caption), int32_t row = kRowFree) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, classIndex, 19);
+  GObj* Text(ObjectClass objectClass = ObjectClass::Caption, int32_t row = kRowFree) {
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(objectClass), ToIndex(Genus::Caption));
     EXPECT_NE(obj, nullptr);
     obj->row = row;
     obj->screenRect = ShortRect::FromEdges(40, 30, 100, 60);
@@ -139,7 +139,7 @@ TEST_F(BoxDrawingTest, PlainTextDrawsNoFrame) {
 
 TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop) {
   g_coverBox = true;
-  GObj* obj = Text(ToIndex(ObjectClass::Caption), 104);
+  GObj* obj = Text(ObjectClass::Caption, 104);
   SelectObject(*sketch, obj);
   const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
   const QColor tint = ToQColor(target.context.highlightOnBackground);
@@ -158,18 +158,18 @@ TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop)
 
 TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts) {
   struct Case {
-    int32_t classIndex;
+    ObjectClass objectClass;
     int32_t row;
     int32_t draggable;
     bool square;
   };
-  for (const Case& c : {Case{ToIndex(ObjectClass::Caption), kRowFree, 1, true},
-                        Case{ToIndex(ObjectClass::Caption), kRowHyperlinkText, 1, true},
-                        Case{ToIndex(ObjectClass::Caption), kRowFree, 0, false},
-                        Case{ToIndex(ObjectClass::Caption), 104, 1, false},
-                        Case{ToIndex(ObjectClass::Measurement), kRowFree, 1, false}}) {
+  for (const Case& c :
+       {Case{ObjectClass::Caption, kRowFree, 1, true},
+        Case{ObjectClass::Caption, kRowHyperlinkText, 1, true},
+        Case{ObjectClass::Caption, kRowFree, 0, false}, Case{ObjectClass::Caption, 104, 1, false},
+        Case{ObjectClass::Measurement, kRowFree, 1, false}}) {
     target.image.fill(Qt::white);
-    GObj* obj = Text(c.classIndex, c.row);
+    GObj* obj = Text(c.objectClass, c.row);
     obj->draggable = c.draggable;
     SelectObject(*sketch, obj);
     const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
@@ -177,7 +177,8 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     const bool inside = BoxAt(image, 97, 57) == QColor(Qt::black);
     const bool corner = BoxAt(image, 100, 60) == QColor(Qt::black);
     const bool outside = BoxAt(image, 95, 55) == QColor(Qt::black);
-    EXPECT_EQ(inside, c.square) << c.classIndex << " row " << c.row << " drag " << c.draggable;
+    EXPECT_EQ(inside, c.square) << ToIndex(c.objectClass) << " row " << c.row << " drag "
+                                << c.draggable;
     EXPECT_TRUE(corner);  // the ink frame's corner in any case
     EXPECT_FALSE(outside);
     DeselectObject(*sketch, obj);
@@ -185,9 +186,9 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
 }
 
 TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
-  GObj* caption = Text(ToIndex(ObjectClass::Caption));
-  GObj* measurement = Text(ToIndex(ObjectClass::Measurement));
-  GObj* calculation = Text(ToIndex(ObjectClass::Calculation));
+  GObj* caption = Text(ObjectClass::Caption);
+  GObj* measurement = Text(ObjectClass::Measurement);
+  GObj* calculation = Text(ObjectClass::Calculation);
   (void)caption;
   (void)measurement;
   (void)calculation;

@@ -172,15 +172,15 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   GObj* base = Make(kRowSegment, {v, right}, kGoldenBlack);
   GObj* side = Make(kRowSegment, {v, up}, kGoldenBlack);
   GObj* diagonal = Make(kRowSegment, {up, slant}, kGoldenBlack);
-  const TickMarkSpec specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
-  for (const TickMarkSpec& spec : specs) {
+  const TickMarkSettings specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
+  for (const TickMarkSettings& spec : specs) {
     GObj* t = Make(kRowTickMark, {base}, kGoldenBlack);
     AsTickMark(t)->data = spec;
   }
   GObj* open = Make(kRowTickMark, {side}, kGoldenBlue);
-  AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
+  AsTickMark(open)->data = TickMarkSettings{0.5, 2, 1, 0};
   GObj* hollow = Make(kRowTickMark, {diagonal}, kGoldenBlue);
-  AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
+  AsTickMark(hollow)->data = TickMarkSettings{0.5, 1, 2, 1};
   SelectObject(*sketch, hollow);
   // A right angle at v (squares) and the angle at up (two arcs with a tick).
   GObj* square = Make(kRowMarkMinorAngle, {right, v, up}, kGoldenRed);

@@ -167,7 +167,7 @@ TEST_F(PictureScaledTest, OutputDrawingMovesThePictureAndPutsItBack) {
     g_seen = {AsPicture(obj)->placement, AsPicture(obj)->corners[2], obj->screenRect};
   };
   PictureInitData init{20, 10, 20, 10};
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Picture);
   spec.genus = ToIndex(Genus::Picture);
   GObj* obj =

@@ -68,7 +68,7 @@ class TableDrawingTest : public testing::SketchScene {
   // header row and `entries` rows, every cell holding a text of the given
   // length.
   Table* MakeTable(int32_t entries, int32_t row, int32_t length) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = row;
     spec.classIndex = ToIndex(ObjectClass::Table);
     spec.color = 0x0000FF;  // red

@@ -60,7 +60,7 @@ class TableOutputTest : public testing::SketchScene {
   // A red table at (20, 30) of one column 40 wide and two rows 16 high,
   // without texts.
   Table* MakeTable() {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = 105;
     spec.classIndex = ToIndex(ObjectClass::Table);
     spec.color = 0x0000FF;

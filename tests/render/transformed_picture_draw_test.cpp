@@ -34,7 +34,7 @@ class TransformedPictureDrawing : public testing::SketchScene {
   // a half-transparent blue one (30, 10)..(50, 30).
   GObj* TwoCells() {
     PictureInitData init{2, 1, 2, 1};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* picture =

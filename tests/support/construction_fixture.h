@@ -101,7 +101,7 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // A value object (a free calculation) whose value the test reader serves.
   GObj* Value(double v) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = kRowFree;
     spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = 43;

@@ -10,12 +10,12 @@
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "placed_point.h"
 
 namespace vel::testing {
@@ -57,13 +57,13 @@ inline GObj* MakeRow(Sketch& sketch, int32_t row, std::initializer_list<GObj*> p
 
 inline GObj* MakeAxisOf(Sketch& sketch, int32_t row, std::initializer_list<GObj*> parents,
                         bool horizontal) {
-  AxisSpec spec{horizontal ? 1 : 0, 0};
+  AxisSettings spec{horizontal ? 1 : 0, 0};
   return MakeRow(sketch, row, parents, kShown, &spec);
 }
 
 inline GObj* MakeSystemOf(Sketch& sketch, GObj* first, GObj* second, int32_t form,
                           int32_t style = kGridLines) {
-  CoordSystemSpec spec{form, style};
+  CoordSystemSettings spec{form, style};
   return MakeRow(sketch, kRowCoordSystem, {first, second}, kShown, &spec);
 }
 

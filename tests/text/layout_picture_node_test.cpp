@@ -45,7 +45,7 @@ class PictureNodeTest : public LayoutFixture {
     PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
     ASSERT_NE(image, nullptr);
     PictureInitData init{40, 20, 40, 20};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     picture =

@@ -339,7 +339,7 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
   ASSERT_NE(image, nullptr);
   PictureInitData init{40, 20, 40, 20};
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Picture);
   spec.genus = ToIndex(Genus::Picture);
   GObj* picture =
@@ -580,7 +580,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
-  EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
+  EXPECT_NE(a->displayFlags & kDisplayFlashing, 0);
   EXPECT_TRUE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_FALSE(IsSelected(a));
   std::vector<int32_t> hidden;
@@ -588,7 +588,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   for (int i = 0; i < kPulseStepCount; ++i) {
     StepReferencePulse();
     hidden.push_back(a->hidden);
-    lit.push_back((a->displayFlags & kDisplayDrawLast) != 0);
+    lit.push_back((a->displayFlags & kDisplayEmphasized) != 0);
   }
   // Steps 1..8 then 0: the last step hides it, the fifth lights it.
   EXPECT_EQ(hidden[7], kHiddenUnderNewObject);
@@ -597,7 +597,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   EXPECT_FALSE(lit[4]);
   StopReferencePulse();
   EXPECT_EQ(a->hidden, kHiddenByUser);
-  EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(a->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
   EXPECT_FALSE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_TRUE(IsSelected(a));
   EXPECT_EQ(PulsingObject(), kNoObject);
@@ -614,11 +614,11 @@ TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
   GObj* beside = Pt(10, 10);
   StartReferencePulse(*pulsing, target);
   ASSERT_EQ(PulsingObject(), target->self);
-  EXPECT_NE(target->displayFlags & kDisplayHighlight, 0);
+  EXPECT_NE(target->displayFlags & kDisplayFlashing, 0);
   EXPECT_GE(StepReferencePulse(), 0);
   StopReferencePulse();
-  EXPECT_EQ(target->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
-  EXPECT_EQ(beside->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(target->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
+  EXPECT_EQ(beside->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
 
   StartReferencePulse(*pulsing, target);
   DestroySketch(pulsing);

@@ -46,8 +46,8 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   UseTool(kToolSegment);
   Click(100, 100);
   Click(200, 150);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  GObj* segment = OfClass(ToIndex(ObjectClass::Straight))[0];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  GObj* segment = OfClass(ObjectClass::Straight)[0];
   EXPECT_EQ(segment->row, kRowSegment);
   EXPECT_EQ(At(ParentAt(*sketch, segment, 0)).x, 100);
   EXPECT_EQ(At(ParentAt(*sketch, segment, 1)).y, 150);
@@ -55,8 +55,8 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   EXPECT_EQ(UndoSteps(), 1);
 
   Stroke(300, 300, 400, 320);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 2u);
-  GObj* second = OfClass(ToIndex(ObjectClass::Straight))[1];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
+  GObj* second = OfClass(ObjectClass::Straight)[1];
   EXPECT_EQ(At(ParentAt(*sketch, second, 0)).x, 300);
   EXPECT_EQ(At(ParentAt(*sketch, second, 1)).x, 400);
   EXPECT_EQ(Objects().size(), 6u);
@@ -71,22 +71,22 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Objects().size(), 6u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 2u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
 }
 
 TEST_F(ConstructionToolsTest, ShiftHoldsTheSecondPointToMultiplesOfFifteenDegrees) {
   UseTool(kToolSegment);
   Click(100, 100);
   Click(231, 147, kShift);  // about 19.7 degrees
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  const double angle = SegmentAngleDegrees(*sketch, OfClass(ToIndex(ObjectClass::Straight))[0]);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  const double angle = SegmentAngleDegrees(*sketch, OfClass(ObjectClass::Straight)[0]);
   EXPECT_NEAR(std::remainder(angle, 15.0), 0.0, 1e-9) << angle;
   EXPECT_NEAR(angle, 15.0, 1e-9);
 
   // Without Shift the point lands where the pointer is.
   Click(100, 300);
   Click(231, 347);
-  EXPECT_NEAR(SegmentAngleDegrees(*sketch, OfClass(ToIndex(ObjectClass::Straight))[1]),
+  EXPECT_NEAR(SegmentAngleDegrees(*sketch, OfClass(ObjectClass::Straight)[1]),
               std::atan2(47.0, 131.0) * 180.0 / 3.1415926535898, 1e-9);
 }
 
@@ -105,7 +105,7 @@ TEST_F(ConstructionToolsTest, ANewFreePointNearAGridPointLandsOnIt) {
   UseTool(kToolPoint);
   Click(112, 89);   // 12 and 11 from (100, 100)
   Click(130, 170);  // 20 from the nearest grid point in x
-  const std::vector<GObj*> points = OfClass(ToIndex(ObjectClass::Point));
+  const std::vector<GObj*> points = OfClass(ObjectClass::Point);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(At(points[0]).x, 100);
   EXPECT_EQ(At(points[0]).y, 100);
@@ -130,7 +130,7 @@ TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersec
   Move(281, 141);
   EXPECT_EQ(ToolState().placement, kPlaceIntersection);
   Click(281, 141);
-  const std::vector<GObj*> points = OfClass(ToIndex(ObjectClass::Point));
+  const std::vector<GObj*> points = OfClass(ObjectClass::Point);
   ASSERT_EQ(points.size(), 5u);
   GObj* crossing = points.back();
   EXPECT_TRUE(crossing->row == 13 || crossing->row == 14) << crossing->row;
@@ -145,7 +145,7 @@ TEST_F(ConstructionToolsTest, ThePointToolOnASegmentPlacesAPointOnIt) {
   GObj* segment = Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
   UseTool(kToolPoint);
   Click(180, 102);
-  GObj* on = OfClass(ToIndex(ObjectClass::Point)).back();
+  GObj* on = OfClass(ObjectClass::Point).back();
   EXPECT_EQ(on->row, kRowPointOnPath);
   EXPECT_EQ(ParentAt(*sketch, on, 0), segment);
   EXPECT_NEAR(At(on).x, 180.0, 1e-9);
@@ -157,9 +157,9 @@ TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
   UseTool(kToolSegment);
   Click(100, 100);
   Click(252, 249);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  EXPECT_EQ(ParentAt(*sketch, OfClass(ToIndex(ObjectClass::Straight))[0], 1), b);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 2u);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(ParentAt(*sketch, OfClass(ObjectClass::Straight)[0], 1), b);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
   // Only the new point was offered its automatic label.
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
 }
@@ -214,9 +214,9 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   Move(401, 400);
   EXPECT_NE(preview->hidden, 0);
   EXPECT_EQ(state.placement, kPlaceExistingPoint);
-  EXPECT_NE(c->displayFlags & kDisplayDrawLast, 0);
+  EXPECT_NE(c->displayFlags & kDisplayEmphasized, 0);
   Move(500, 500);
-  EXPECT_EQ(c->displayFlags & kDisplayDrawLast, 0);
+  EXPECT_EQ(c->displayFlags & kDisplayEmphasized, 0);
 }
 
 TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothing) {
@@ -242,7 +242,7 @@ TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
   Click(100, 100);
   Move(100, 130);
   Click(100, 100);  // back on the first point: parents would not be distinct
-  EXPECT_TRUE(OfClass(ToIndex(ObjectClass::Straight)).empty());
+  EXPECT_TRUE(OfClass(ObjectClass::Straight).empty());
   EXPECT_EQ(Machine().State(), kPointerConstructing);
 }
 
@@ -251,9 +251,9 @@ TEST_F(ConstructionToolsTest, APolygonEdgesToolClosedAfterTwoPointsMakesOneSegme
   Click(100, 100);
   Click(200, 100);
   Click(101, 101);  // the first vertex again
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 2u);
-  EXPECT_TRUE(IsSelected(OfClass(ToIndex(ObjectClass::Straight))[0]));
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
+  EXPECT_TRUE(IsSelected(OfClass(ObjectClass::Straight)[0]));
   EXPECT_EQ(UndoSteps(), 1);
 }
 
@@ -262,18 +262,18 @@ TEST_F(ConstructionToolsTest, ThePolygonToolClosesOnItsFirstVertexOrByADoubleCli
   Click(100, 100);
   Click(200, 100);
   Click(150, 200);
-  EXPECT_TRUE(OfClass(ToIndex(ObjectClass::Polygon)).empty());  // still open
+  EXPECT_TRUE(OfClass(ObjectClass::Polygon).empty());  // still open
   Click(100, 100);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Polygon)).size(), 1u);
-  EXPECT_EQ(ParentCount(*sketch, OfClass(ToIndex(ObjectClass::Polygon))[0]), 3);
+  ASSERT_EQ(OfClass(ObjectClass::Polygon).size(), 1u);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(ObjectClass::Polygon)[0]), 3);
   EXPECT_EQ(UndoSteps(), 1);
 
   Click(300, 300);
   Click(400, 300);
   Click(400, 400);
   DoubleClick(300, 400);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Polygon)).size(), 2u);
-  EXPECT_EQ(ParentCount(*sketch, OfClass(ToIndex(ObjectClass::Polygon))[1]), 4);
+  ASSERT_EQ(OfClass(ObjectClass::Polygon).size(), 2u);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(ObjectClass::Polygon)[1]), 4);
   EXPECT_EQ(UndoSteps(), 2);
 }
 
@@ -282,8 +282,8 @@ TEST_F(ConstructionToolsTest, PolygonAndEdgesBuildsBothAndADoubleClickAfterOnePo
   Click(100, 100);
   Click(200, 100);
   DoubleClick(150, 200);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Polygon)).size(), 1u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 3u);
+  EXPECT_EQ(OfClass(ObjectClass::Polygon).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 3u);
   EXPECT_EQ(UndoSteps(), 1);
 
   DoubleClick(400, 400);
@@ -326,7 +326,7 @@ TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
 TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheNextMove) {
   UseTool(kToolPoint);
   Click(100, 100);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 1u);
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 1u);
   UseTool(kToolSegment);
   Click(100, 100);  // the point is the segment's first given
   Move(200, 150);
@@ -339,7 +339,7 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
   EXPECT_TRUE(Objects().empty());
   Click(300, 300);
   Click(400, 300);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
 }
 
 TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
@@ -391,8 +391,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   UseTool(kToolSegment);
   Click(100, 300);
   Click(500, 300);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  GObj* segment = OfClass(ToIndex(ObjectClass::Straight))[0];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  GObj* segment = OfClass(ObjectClass::Straight)[0];
   StopTool();
   ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
@@ -413,13 +413,13 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   // matched by a click on a segment.
   Click(250, 150);
   EXPECT_EQ(scripts.loads, 1);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 3u);
-  GObj* point = OfClass(ToIndex(ObjectClass::Point))[2];
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 3u);
+  GObj* point = OfClass(ObjectClass::Point)[2];
   EXPECT_EQ(GetToolStepObject(*sketch, 0), point);
   EXPECT_EQ(ToolState().phase, kPhaseMatchObject);
   Click(300, 300);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 2u);
-  GObj* line = OfClass(ToIndex(ObjectClass::Straight))[1];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
+  GObj* line = OfClass(ObjectClass::Straight)[1];
   EXPECT_EQ(line->row, kRowPerpendicular);
   EXPECT_EQ(ParentAt(*sketch, line, 0), point);
   EXPECT_EQ(ParentAt(*sketch, line, 1), segment);
@@ -436,8 +436,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
       {1, true}, {2, true}, {1, true}, {-1, false}};
   EXPECT_EQ(told, expected);
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 2u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
 }
 
 TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
@@ -484,8 +484,8 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   // The tool is still current and builds the next segment from scratch.
   Click(300, 300);
   Click(400, 300);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-  EXPECT_EQ(At(ParentAt(*sketch, OfClass(ToIndex(ObjectClass::Straight))[0], 0)).x, 300);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(At(ParentAt(*sketch, OfClass(ObjectClass::Straight)[0], 0)).x, 300);
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));  // the next one has begun
 }
@@ -505,7 +505,7 @@ TEST_F(ConstructionToolsTest, ADocumentSavedThroughTheCommandPathHoldsNoPreview)
 TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   UseTool(kToolPoint);
   Click(60, 60);
-  ASSERT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 1u);
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 1u);
   UseTool(kToolSegment);
   Click(100, 100);
   Move(200, 200);
@@ -514,8 +514,8 @@ TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   EXPECT_FALSE(ToolState().running);
   EXPECT_EQ(LinkedObjects(*sketch), 0u);
   ASSERT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 1u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 0u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 0u);
 }
 
 TEST_F(ConstructionToolsTest, AToolChangeLeavesNoConstructionActivity) {

@@ -40,8 +40,8 @@ class CustomToolApplicationTest : public ToolFixture {
     Click(100, 100);
     Click(300, 100);
     StopTool();
-    ASSERT_EQ(OfClass(ToIndex(ObjectClass::Straight)).size(), 1u);
-    GObj* segment = OfClass(ToIndex(ObjectClass::Straight))[0];
+    ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+    GObj* segment = OfClass(ObjectClass::Straight)[0];
     HeapHandle parents = 0;
     ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
     GObj* midpoint = CreateObjectWithDefaults(*sketch, kRowMidpoint, parents, 0, nullptr, 0, true,
@@ -107,7 +107,7 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   StopTool();
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Midpoints().size(), 1u);
-  EXPECT_EQ(OfClass(ToIndex(ObjectClass::Point)).size(), 3u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 3u);
 }
 
 TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {

@@ -10,8 +10,8 @@
 #include "commands/tool_scripts.h"
 #include "constructions/class_access.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
@@ -94,10 +94,10 @@ class ToolFixture : public DocumentFixture {
     }
     return out;
   }
-  std::vector<GObj*> OfClass(int32_t classIndex) const {
+  std::vector<GObj*> OfClass(ObjectClass objectClass) const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
-      if (obj->classIndex == classIndex) out.push_back(obj);
+      if (ClassOf(obj) == objectClass) out.push_back(obj);
     }
     return out;
   }

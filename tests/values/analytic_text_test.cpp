@@ -333,7 +333,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   CaptionTextRecord record;
   record.root = reinterpret_cast<TextNode*>(text.Run(nullptr, u"given"));
   record.style.size = 14;
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Caption);
   spec.genus = 19;
   GObj* caption =

@@ -53,7 +53,7 @@ class CalcEditorTest : public ValueFixture {
     text.labels[v] = label;
     return v;
   }
-  // A function as its construction row makes it (genus 54).
+  // A function as its construction row makes it (Genus::Function).
   GObj* Function(const std::u16string& label) {
     GObj* f = Calc("x * x", {}, kExprYOfX, 85);
     f->genus = 54;

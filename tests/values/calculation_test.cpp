@@ -113,15 +113,15 @@ TEST_F(CalculationTest, ParseErrorsFailCreationWithoutLeaks) {
 // Only auxiliary (engine-hidden) calculations are shared.
 TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
   GObj* d = Distance(3, 4);
-  CalculationSpec spec;
-  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec));
+  CalculationRequest spec;
+  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec));
   const std::vector<uint16_t> tokens = testing_support::Tokens("$0 * 2");
   ASSERT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   GObj* first = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &spec, 0,
                                          true, false, nullptr);
   ASSERT_NE(first, nullptr);
-  CalculationSpec again;
-  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &again));
+  CalculationRequest again;
+  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &again));
   ASSERT_TRUE(again.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   uint16_t status = 0;
   GObj* second = CreateObjectWithDefaults(*sketch, kRowCalculation, Block(*sketch, {d}), 2, &again,
@@ -242,7 +242,7 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   write.destination.size = static_cast<int32_t>(bytes.size());
   ASSERT_EQ(Calculation::TransferClassData(&write), 0);
 
-  CalculationSpec spec;
+  CalculationRequest spec;
   TransferContext read(*sketch);
   read.source.kind = kEndpointFile;
   read.source.position = bytes.data();
@@ -253,7 +253,7 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   EXPECT_EQ(spec.kind, kExprCalculation);
   EXPECT_EQ(spec.flags, kCalcNoNotation | kCalcEditableInPlace);
   EXPECT_EQ(spec.motion.rangeMin, -3.0);
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* copy = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                        nullptr, false);
@@ -266,7 +266,7 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
 
   // Short or malformed class data never builds a creation record.
   for (size_t cut : {size_t{2}, size_t{9}, bytes.size() - 1}) {
-    CalculationSpec broken;
+    CalculationRequest broken;
     TransferContext bad = read;
     bad.source.size = static_cast<int32_t>(cut);
     bad.destination.position = reinterpret_cast<uint8_t*>(&broken);

@@ -79,14 +79,14 @@ class DerivativeTest : public ValueFixture {
 
   // y = f(x) of the source notation on the parents ($0 / @0( the first).
   GObj* Function(std::string_view source, std::vector<GObj*> parents = {}) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!tokens.empty()) {
       EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     }
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.empty() ? kRowFree : 85;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);

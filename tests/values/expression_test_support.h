@@ -241,7 +241,7 @@ class ExpressionFixture : public fakes::EngineFixture {
 
   // An unlinked object of the sketch to stand for a referenced value.
   GObj* Object() {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Point);
     return GObj::Alloc(*sketch, ToIndex(ObjectClass::Point), spec);
   }

@@ -12,13 +12,13 @@ class FunctionTextTest : public ValueFixture {
  protected:
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents, int32_t kind,
                  uint16_t flags = 0) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
     spec.flags = flags;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.size() == 0 ? kRowFree : 85;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);

@@ -91,7 +91,7 @@ class LocusFixture : public ValueFixture {
   // A locus of the row on its parents block, evaluated.
   Locus* MakeLocus(int32_t row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
                    int32_t genus = ToIndex(Genus::Locus)) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = row;
     spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = genus;
@@ -121,12 +121,12 @@ class LocusFixture : public ValueFixture {
   // The same in another sketch.
   static GObj* Function(Sketch& in, std::string_view source, int32_t kind = kExprYOfX,
                         std::initializer_list<GObj*> parents = {}) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = kRowFunction;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);
@@ -152,7 +152,7 @@ class LocusFixture : public ValueFixture {
     setup.max = max;
     setup.count = count;
     setup.mode = mode;
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = row;
     spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = row == kRowFunctionPlot ? ToIndex(Genus::FunctionPlot) : 76;

@@ -190,9 +190,9 @@ class MeasurementReaderTest : public MeasurementTest {
     static ArcMeasures a;
     return a;
   }
-  GObj* Stand(int32_t classIndex, int32_t genus = 0) {
-    ObjectSpec spec;
-    spec.classIndex = classIndex;
+  GObj* Stand(ObjectClass objectClass, int32_t genus = 0) {
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(objectClass);
     spec.genus = genus;
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
@@ -202,7 +202,7 @@ class MeasurementReaderTest : public MeasurementTest {
 };
 
 TEST_F(MeasurementReaderTest, PolygonAreaAndPerimeterAnyVertexOrder) {
-  GObj* polygon = Stand(ToIndex(ObjectClass::Polygon), 15);
+  GObj* polygon = Stand(ObjectClass::Polygon, 15);
   Vertices() = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
   GObj* area = Measure(kRowMeasureArea, {polygon});
   GObj* perimeter = Measure(kRowMeasurePerimeter, {polygon});
@@ -222,9 +222,9 @@ TEST_F(MeasurementReaderTest, ArcKindsThroughTheArcReader) {
   Arc().centralAngle = 1.5707963267949;
   Arc().arcLength = 15.707963267949;
   Arc().boundaryLength = 35.707963267949;
-  GObj* sector = Stand(ToIndex(ObjectClass::ArcInterior), 26);
-  GObj* segment = Stand(ToIndex(ObjectClass::ArcInterior), 27);
-  GObj* arc = Stand(ToIndex(ObjectClass::Arc), 24);
+  GObj* sector = Stand(ObjectClass::ArcInterior, 26);
+  GObj* segment = Stand(ObjectClass::ArcInterior, 27);
+  GObj* arc = Stand(ObjectClass::Arc, 24);
   EXPECT_NEAR(ValueOf(Measure(kRowMeasureArea, {sector})), 78.539816339745, 1e-9);
   EXPECT_NEAR(ValueOf(Measure(kRowMeasureArea, {segment})), 78.539816339745 - 50.0, 1e-9);
   EXPECT_NEAR(ValueOf(Measure(kRowMeasurePerimeter, {sector})), 35.707963267949, 1e-12);
@@ -239,7 +239,7 @@ TEST_F(MeasurementReaderTest, ArcKindsThroughTheArcReader) {
 TEST_F(MeasurementReaderTest, CoordinateKindsUseTheSystemFrame) {
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 1;  // coordinates are plain numbers: no factor
-  GObj* system = Stand(ToIndex(ObjectClass::CoordSystem));
+  GObj* system = Stand(ObjectClass::CoordSystem);
   GObj* p = Pt(160, 60);  // x = 3, y = 4 grid units
   EXPECT_DOUBLE_EQ(ValueOf(Measure(kRowMeasureAbscissa, {p, system})), 3.0);
   EXPECT_DOUBLE_EQ(ValueOf(Measure(kRowMeasureOrdinate, {p, system})), 4.0);
@@ -255,12 +255,12 @@ TEST_F(MeasurementReaderTest, CoordinateKindsUseTheSystemFrame) {
 
 TEST_F(MeasurementReaderTest, MarkedAngleIsTheNegatedMarkerAngle) {
   sketch->defaults.angleUnit = 2;
-  EXPECT_NEAR(ValueOf(Measure(kRowMeasureMarkedAngle, {Stand(ToIndex(ObjectClass::AngleMarker))})),
-              90.0, 1e-9);
+  EXPECT_NEAR(ValueOf(Measure(kRowMeasureMarkedAngle, {Stand(ObjectClass::AngleMarker)})), 90.0,
+              1e-9);
 }
 
 TEST_F(MeasurementTest, WithoutReadersTheLaterClassesAreUndefinedNotCrashing) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Polygon);
   GObj* polygon =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

@@ -144,10 +144,10 @@ class HeightFunctionTest : public ValueFixture {
     picture = Pt(5, 5);
   }
   GObj* HeightFunction() {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = kRowHeightFunction;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = 60;

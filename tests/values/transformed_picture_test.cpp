@@ -68,7 +68,7 @@ class TransformedPictureTest : public LocusFixture {
         PictureStore::Intern(PictureEntry{reinterpret_cast<PictureImage*>(f), w, h}, true);
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
     spec.genus = ToIndex(Genus::Picture);
     GObj* obj =

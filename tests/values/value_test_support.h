@@ -377,12 +377,12 @@ class ValueFixture : public ConstructionFixture {
   // The same in another sketch.
   static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,
                     int32_t kind = kExprCalculation, int32_t row = kRowCalculation) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.size() == 0 ? kRowFree : row;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = ToIndex(Genus::ScalarValue);

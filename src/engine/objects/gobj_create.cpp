@@ -47,7 +47,7 @@ int32_t ClimbDerivedGenus(int32_t genus) {
   return genus;
 }
 
-int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, const GObj* obj) {
+int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& spec, const GObj* obj) {
   if (row == kRowFree || row == kRowDerivative) return spec.genus;
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
@@ -87,7 +87,7 @@ int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHa
   return cls ? cls->baseClass : kClassInvalid;
 }
 
-GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec) {
+GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& spec) {
   GObj* obj = AllocObjectStorage(sketch, classIndex);
   if (obj == nullptr) return nullptr;
   obj->row = spec.row;
@@ -121,7 +121,8 @@ void GObj::ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj) {
 
 float GObj::MinimumOpacity(const Sketch& sketch, const GObj* obj) {
   auto* mutableObj = const_cast<GObj*>(obj);
-  if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 && (obj->styleFlags & 1) != 0)
+  if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 &&
+      (obj->styleFlags & kStyleOutlined) != 0)
     return 0.0f;
   if (ClassOf(obj) == ObjectClass::AngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
     int32_t arcCount = 0;
@@ -181,7 +182,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   DestroyObjectStorage(sketch, obj);
 }
 
-GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* initData,
+GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* initData,
                               HeapHandle parents, HeapHandle params, LabelBlock* label, bool link,
                               bool undo, uint16_t* status, bool allowReuse) {
   if (status) *status = 0;
@@ -271,7 +272,7 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   }
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   const SketchDefaults& defaults = sketch.defaults;
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = row;
   spec.hidden = hidden;
   spec.classIndex = ToIndex(ObjectClass::Point);

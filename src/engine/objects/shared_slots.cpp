@@ -116,7 +116,7 @@ uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
 
 uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
-  if (obj->styleFlags & 1) bits |= 0x08;
+  if (obj->styleFlags & kStyleOutlined) bits |= 0x08;
   if (obj->row != kRowDynamicColor) bits |= 0x02;
   if (GenusIsA(obj->genus, Genus::Polygon)) bits |= 0x20;
   return bits;

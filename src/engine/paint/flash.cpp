@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/frame_timer.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/view_services.h"
 
 namespace vel {
 namespace {
@@ -68,7 +68,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   int32_t i = 0;
   for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     array[i++] = obj;
-    obj->displayFlags |= kDisplayHighlight;
+    obj->displayFlags |= kDisplayFlashing;
   }
   array[count] = nullptr;
 
@@ -109,7 +109,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   }
   FreeMemory(array);
   for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayFlashing);
   }
   return chain;
 }

@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/overlays.h"
 #include "engine/paint/paint_split.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -208,7 +208,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
         const bool selected = IsSelected(obj);
         at.anySelected = at.anySelected || selected;
         const bool putAside = (layerMode != 2 || !selected) &&
-                              (obj->displayFlags & kDisplayDrawLast) != 0 &&
+                              (obj->displayFlags & kDisplayEmphasized) != 0 &&
                               at.drawnLastCount < kMaxDrawnLast;
         if (putAside) {
           at.drawnLast[at.drawnLastCount] = obj->self;
