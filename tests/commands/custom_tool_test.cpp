@@ -482,7 +482,7 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   ObjectBasics spec;
   spec.row = kRowActionButton;
   spec.classIndex = ToIndex(ObjectClass::ActionButton);
-  spec.genus = 20;
+  spec.genus = ToIndex(Genus::ActionButton);
   GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
                                          false, nullptr, false);
   ASSERT_NE(button, nullptr);

@@ -296,7 +296,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   ObjectBasics spec;
   spec.row = kRowDynamicColor;
   spec.classIndex = ToIndex(ObjectClass::Point);
-  spec.genus = 4;
+  spec.genus = ToIndex(Genus::Point);
   GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,
                                        nullptr, false);
   ASSERT_NE(copy, nullptr);

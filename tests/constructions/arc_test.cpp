@@ -492,7 +492,7 @@ class GeneralIntersectionTest : public ArcTest {
     ObjectBasics spec;
     spec.row = kRowFree;
     spec.classIndex = ToIndex(ObjectClass::Locus);
-    spec.genus = 37;
+    spec.genus = ToIndex(Genus::Locus);
     curve =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(curve, nullptr);

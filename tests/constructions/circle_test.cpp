@@ -183,7 +183,7 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
 TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
   ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Arc);
-  spec.genus = 24;
+  spec.genus = ToIndex(Genus::Arc);
   GObj* arc =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   ASSERT_NE(arc, nullptr);

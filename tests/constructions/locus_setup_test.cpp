@@ -239,7 +239,7 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   EXPECT_EQ(l->endpointMarks, 1);
   EXPECT_EQ(l->showAsPoints, 0);
   EXPECT_EQ(GObj::GetLayer(*sketch, obj), 5);
-  EXPECT_EQ(obj->genus, 37);
+  EXPECT_EQ(GenusOf(obj), Genus::Locus);
   EXPECT_EQ(obj->color, 0x0000CCu);
   EXPECT_NE(l->samples, nullptr);
 
@@ -268,7 +268,7 @@ TEST_F(LocusTest, AFamilyOfObjectsIsLighterThanItsMemberAndTakesItsLines) {
   EXPECT_EQ(obj->color, mix(0x80) | mix(0x40) << 8 | mix(0x20) << 16);
   EXPECT_EQ(obj->lineWidth, 3);
   EXPECT_EQ(obj->lineStyle, 1);
-  EXPECT_EQ(obj->genus, 38);
+  EXPECT_EQ(GenusOf(obj), Genus::LocusSet);
   EXPECT_EQ(l->endpointMarks, 0);
   EXPECT_EQ(l->sampleCount, 8 * 500 / 16);
   EXPECT_EQ(l->sampleStride, 40);

@@ -258,7 +258,7 @@ class PointPlottedTest : public ConstructionFixture {
     ReplaceClassAccess(access);
     ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::CoordSystem);
-    spec.genus = 34;
+    spec.genus = ToIndex(Genus::CoordSystem);
     system =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(system, nullptr);

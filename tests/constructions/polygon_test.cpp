@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "construction_fixture.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/little_endian.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/little_endian.h"
 
 namespace vel::testing {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(PolygonTest, GenusFollowsDistinctVertexCount) {
   GObj* b = Pt(50, 0);
   GObj* c = Pt(50, 50);
   GObj* quad = Build(kRowPolygon, {a, a, b, c});
-  EXPECT_EQ(quad->genus, 47);
+  EXPECT_EQ(GenusOf(quad), Genus::Triangle);
   EXPECT_EQ(P(quad).vertexCount, 4);
   EXPECT_EQ(quad->defined, 1);
 }

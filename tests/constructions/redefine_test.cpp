@@ -415,7 +415,7 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   ASSERT_EQ(SplitCommand(*sketch, kSplitFromDefinition), kStatusOk);
 
   EXPECT_EQ(middle->row, kRowFree);
-  EXPECT_EQ(middle->genus, 4);
+  EXPECT_EQ(GenusOf(middle), Genus::Point);
   EXPECT_EQ(ParentCount(*sketch, middle), 0);
   EXPECT_EQ(sketch->heap.IndexOf(ab->dependents, static_cast<uint32_t>(middle->self)), -1);
   // (50.4, 0.2) moved 10 right and down, on whole screen units.
@@ -529,7 +529,7 @@ TEST_F(RedefineTest, AFreePointMergesOntoEveryKindOfPath) {
     EXPECT_EQ(offer.variant, kMergeOntoPath);
     ASSERT_EQ(MergeCommand(*sketch, kMergeOntoPath), kStatusOk);
     EXPECT_EQ(p->row, kRowPointOnPath);
-    EXPECT_EQ(p->genus, 10);
+    EXPECT_EQ(GenusOf(p), Genus::PointOnPath);
     EXPECT_EQ(ParentAt(*sketch, p, 0), path);
     EXPECT_TRUE(p->defined);
     EXPECT_TRUE(InDependencyOrder());

@@ -80,7 +80,7 @@ std::unique_ptr<Locus> MakeLocus() {
   auto locus = std::make_unique<Locus>();
   locus->classIndex = ToIndex(ObjectClass::Locus);
   locus->allocatedSize = sizeof(Locus);
-  locus->genus = 37;
+  locus->genus = ToIndex(Genus::Locus);
   locus->opacity = 1.0f;
   locus->lineWidth = 1;
   return locus;

@@ -15,9 +15,9 @@
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/transfer_context.h"
 #include "engine/strings/file_code_maps.h"
 #include "engine/strings/little_endian.h"
-#include "engine/objects/transfer_context.h"
 #include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
@@ -170,7 +170,7 @@ TEST_F(TransformationTest, DilationByZeroCollapsesPointsAndUndefinesTheRest) {
   GObj* a = Pt(150, 100);
   GObj* b = Pt(150, 130);
   GObj* ratio = Value(0.0);
-  ratio->genus = 46;
+  ratio->genus = ToIndex(Genus::ScalarValue);
   GObj* pointImage = Build(kRowDilateMarked, {a, centre, ratio});
   GObj* segImage = Build(kRowDilateMarked, {Segment(a, b), centre, ratio});
   EXPECT_TRUE(pointImage->defined);
@@ -470,11 +470,11 @@ TEST_F(MarkSlotTest, AngleKindsForgetEachOtherButRatiosStay) {
   EXPECT_TRUE(IsMarked(*sketch, kSlotArmB));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   GObj* ratio = Value(2.0);
-  ratio->genus = 46;
+  ratio->genus = ToIndex(Genus::ScalarValue);
   SetMark(*sketch, kSlotRatioValue, ratio, nullptr, false);
   EXPECT_TRUE(IsMarked(*sketch, kSlotAngle3));  // another family
   GObj* angle = Value(30.0);
-  angle->genus = 44;
+  angle->genus = ToIndex(Genus::AngleValue);
   SetMark(*sketch, kSlotAngleValue, angle, nullptr, false);
   EXPECT_FALSE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(Slot(kSlotVertex).object, kNoObject);

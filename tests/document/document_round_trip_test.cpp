@@ -668,7 +668,7 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     ObjectBasics free;
     free.row = kRowFree;
     free.classIndex = ToIndex(ObjectClass::Polygon);
-    free.genus = 48;
+    free.genus = ToIndex(Genus::Quadrilateral);
     GObj* loose =
         CreateConstrainedObject(page, free, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(loose, nullptr);

@@ -15,10 +15,10 @@
 #include "document/tool_file.h"
 #include "document/tool_list_hooks.h"
 #include "document_test_support.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/tool_list.h"
 #include "engine/objects/tool_record.h"
+#include "engine/runtime/modules.h"
 #include "text/labels.h"
 
 namespace vel::testing {
@@ -99,7 +99,7 @@ TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
   EXPECT_EQ(GivenLabels(tool), (std::vector<std::u16string>{u"C", u"B", u"A"}));
   EXPECT_TRUE(UsesLabel(ToolObj(tool, tool->tool.givens[0].object)));
   EXPECT_FALSE(UsesLabel(ToolObj(tool, tool->tool.givens[1].object)));
-  for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, 4);
+  for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, ToIndex(Genus::Point));
   ASSERT_EQ(tool->tool.StepCount(), 4);
   EXPECT_EQ(ToolObj(tool, tool->tool.steps[3])->row, kRowSegment);
   for (int32_t k = 0; k < tool->tool.StepCount(); ++k) {

@@ -230,7 +230,7 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   EXPECT_EQ(p.y, 55);
   ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Caption);
-  spec.genus = 19;
+  spec.genus = ToIndex(Genus::Caption);
   GObj* first =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   first->defined = 1;

@@ -46,7 +46,7 @@ TEST_F(CreateTest, SegmentAndItsReverseAreOneObject) {
   GObj* ab = Make(kRowSegment, {a, b}, 0, &status);
   ASSERT_NE(ab, nullptr);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(ab->genus, 14);
+  EXPECT_EQ(GenusOf(ab), Genus::Segment);
   EXPECT_EQ(Make(kRowSegment, {b, a}, 0, &status), ab);
   EXPECT_EQ(status, kCreateReused | kCreateReversed);
 

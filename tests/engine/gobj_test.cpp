@@ -61,9 +61,9 @@ TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
 
 TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
   GObj* given = Make(ObjectClass::Point);
-  given->genus = 40;
+  given->genus = ToIndex(Genus::IntersectionPoint);
   GObj* other = Make(ObjectClass::Point);
-  other->genus = 11;
+  other->genus = ToIndex(Genus::Midpoint);
   EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
   sketch->copyIndex.objects = {given->self, other->self};
   sketch->copyIndex.givens = {{given->self, 4}};

@@ -130,7 +130,7 @@ TEST_F(SharedSlotsTest, DefaultSampleCounts) {
 
 TEST_F(SharedSlotsTest, StyleAnswersAndAnchors) {
   GObj* obj = FreePoint();
-  obj->genus = 15;
+  obj->genus = ToIndex(Genus::Polygon);
   obj->styleFlags = 1;
   EXPECT_EQ(InteriorStyleAttributes(*sketch, obj), 0x41u | 0x08u | 0x02u | 0x20u);
   obj->row = 89;

@@ -81,8 +81,8 @@ TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
   GObj* point = AllocObjectStorage(*other, ToIndex(ObjectClass::Point));
   ASSERT_EQ(line->self, herePoint);
   ASSERT_EQ(point->self, hereLine);
-  line->genus = 12;
-  point->genus = 4;
+  line->genus = ToIndex(Genus::Line);
+  point->genus = ToIndex(Genus::Point);
   HeapHandle parents = 0;
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(point->self)), 1);
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(line->self)), 1);

@@ -160,7 +160,7 @@ TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
   GObj* g = Vertex(180, 165, kGoldenRed);
   GObj* triangle = Make(kRowPolygon, {e, f, g}, kGoldenGreen);
   triangle->displayFlags = kDisplayEmphasized;
-  ASSERT_EQ(quad->genus, 48);
+  ASSERT_EQ(GenusOf(quad), Genus::Quadrilateral);
   GoldenCompareWithReference(PaintScene(), "polygon_hatched");
 }
 

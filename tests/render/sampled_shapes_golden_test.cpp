@@ -61,7 +61,7 @@ std::unique_ptr<Locus> ShapesGoldenMakeLocus(ColorRef colour) {
   auto locus = std::make_unique<Locus>();
   locus->classIndex = ToIndex(ObjectClass::Locus);
   locus->allocatedSize = sizeof(Locus);
-  locus->genus = 37;
+  locus->genus = ToIndex(Genus::Locus);
   locus->opacity = 1.0f;
   locus->lineWidth = 2;
   locus->lineStyle = 2;

@@ -104,7 +104,7 @@ class ConstructionFixture : public fakes::EngineFixture {
     ObjectBasics spec;
     spec.row = kRowFree;
     spec.classIndex = ToIndex(ObjectClass::Calculation);
-    spec.genus = 43;
+    spec.genus = ToIndex(Genus::DistanceValue);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     EXPECT_NE(obj, nullptr);

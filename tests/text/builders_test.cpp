@@ -883,7 +883,7 @@ TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
   other->defaults.italicLabels = 1;
   // Only the genus makes the field name it as a function, f(t).
   GObj* f = Pt(*other, 0, 0);
-  f->genus = 54;
+  f->genus = ToIndex(Genus::Function);
   DialogFieldTextData data;
   data.sketch = other;
   data.object = f;

@@ -335,7 +335,7 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   record.style.size = 14;
   ObjectBasics spec;
   spec.classIndex = ToIndex(ObjectClass::Caption);
-  spec.genus = 19;
+  spec.genus = ToIndex(Genus::Caption);
   GObj* caption =
       CreateConstrainedObject(*sketch, spec, &record, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(caption, nullptr);

@@ -108,7 +108,7 @@ TEST_F(FunctionTextTest, ApproximateDerivativeNamesItsFunctionOnly) {
   ASSERT_NE(f, nullptr);
   GObj* derivative = Function("@0(x)", {f}, kExprYOfX);
   ASSERT_NE(derivative, nullptr);
-  derivative->genus = 59;
+  derivative->genus = ToIndex(Genus::ApproximateDerivative);
   text.labels[f] = u"f";
   text.labels[derivative] = u"f'";
   EXPECT_EQ(Definition(derivative), u"f'(x)= d/dx f(x)");

@@ -150,7 +150,7 @@ class HeightFunctionTest : public ValueFixture {
     ObjectBasics objectSpec;
     objectSpec.row = kRowHeightFunction;
     objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
-    objectSpec.genus = 60;
+    objectSpec.genus = ToIndex(Genus::DataFunction);
     GObj* f =
         CreateConstrainedObject(*sketch, objectSpec, &spec, Block(*sketch, {picture, built.system}),
                                 0, nullptr, true, false, nullptr, false);
