@@ -19,8 +19,6 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kSnapAngleStep = 15.0 * kPi / 180.0;
 // A snap that would jump this far or farther is not taken.
 constexpr double kMaxSnapJump = 100.0;
-// Genera from here on are not tested for descent from the unit point.
-constexpr int32_t kFirstUntestedGenus = 77;
 
 double Round(double t) {
   return std::floor(t + 0.5);
@@ -63,7 +61,7 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
   if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || obj->row != kRowFree) return;
-  if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, Genus::UnitPoint)) return;
+  if (obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::UnitPoint)) return;
   const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;
   Point* p = AsPoint(obj);

@@ -33,7 +33,6 @@ namespace {
 
 constexpr int32_t kNoRowCode = 129;
 constexpr int32_t kNoGenusCode = 101;
-constexpr int32_t kMaxClassCode = 19;
 constexpr uint32_t kLabelRecordFixed = 22;
 // The lowest label level a document stores.
 constexpr int32_t kStoredLabelLevel = 3;
@@ -108,7 +107,7 @@ Status BuildHeader(const GObj* obj, const FormatContext& context, std::vector<ui
   int32_t genusCode = FileCodeFromGenus(obj->genus);
   const int32_t classCode = obj->classIndex;
   if (rowCode < 0 || rowCode >= kNoRowCode || genusCode < 0 || genusCode >= kNoGenusCode ||
-      classCode < 0 || classCode > kMaxClassCode) {
+      classCode < 0 || classCode >= kClassCount) {
     return kStatusNotInVersion;
   }
   Status status = kStatusOk;
@@ -646,7 +645,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
   if (objectStatus == kStatusOk && cls->TransferClassData != nullptr) {
     tag = PeekRecordTag(stream);
-    if (tag >= kTagClassDataBase && tag <= kTagClassDataBase + kMaxClassCode) {
+    if (tag >= kTagClassDataBase && tag < kTagClassDataBase + kClassCount) {
       Status s = ReadRecordOf(stream, &tag, &length, &body);
       if (IsFailure(s)) return cleanup(), s;
       if (tag != kTagClassDataBase + static_cast<uint32_t>(header.spec.classIndex)) {

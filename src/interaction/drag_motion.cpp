@@ -32,7 +32,6 @@ constexpr int32_t kArrowRotateVariant = 2;
 constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
 constexpr int32_t kDragCommandClasses[] = {7, 8};
-constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
   bool active = false;
@@ -219,11 +218,10 @@ void AlignToNeighbour(Sketch& sketch) {
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
   const auto textBaseline = GetDragMotionHooks().textBaseline;
-  const bool texts = textBaseline != nullptr &&
-                     GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), kDragGenusText) &&
-                     GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), kDragGenusText) &&
-                     textBaseline(neighbour, &neighbourBaseline) &&
-                     textBaseline(pressed, &ownBaseline);
+  const bool texts =
+      textBaseline != nullptr && GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), Genus::Text) &&
+      GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), Genus::Text) &&
+      textBaseline(neighbour, &neighbourBaseline) && textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;

@@ -18,8 +18,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kTabGenusText = 17;
-
 struct TabCategory {
   std::array<int32_t, 3> genera;  // zero-terminated
   bool byEdgeGap;                 // larger edge gap, then top to bottom and left to right
@@ -27,7 +25,7 @@ struct TabCategory {
 
 constexpr std::array<TabCategory, kTabCategoryCount> kTabCategories{{
     {{ToIndex(Genus::Point), 0, 0}, false},
-    {{kTabGenusText, ToIndex(Genus::ActionButton), 0}, true},
+    {{ToIndex(Genus::Text), ToIndex(Genus::ActionButton), 0}, true},
     {{ToIndex(Genus::Straight), 0, 0}, false},
     {{ToIndex(Genus::Curve), 0, 0}, false},
     {{ToIndex(Genus::Picture), ToIndex(Genus::TransformedPicture), 0}, true},

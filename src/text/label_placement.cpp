@@ -26,8 +26,6 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kCrossingRadius = 2.0;
 constexpr int32_t kReachX = 8;
 constexpr int32_t kReachY = 5;
-// Circles, arcs and the other curves.
-constexpr int32_t kCurveGenus = 8;
 
 struct LabelDrag {
   // The dragged label's object, in the sketch the drag began in.
@@ -152,7 +150,7 @@ void CrossingsOf(const Sketch& sketch, GObj* other, PointD anchor, std::vector<d
     SegmentCrossings(anchor, {line.x0, line.y0}, {line.x1, line.y1}, kind, out, capacity);
     return;
   }
-  if (GenusIsA(other->genus, kCurveGenus) != 0) {
+  if (GenusIsA(other->genus, Genus::Curve) != 0) {
     CurveCrossings(sketch, other, anchor, out, capacity);
     return;
   }

@@ -32,7 +32,6 @@ namespace {
 constexpr size_t kButtonCaptionRoom = 255;
 constexpr int32_t kNoTransform = 27;
 constexpr int32_t kListStringRoom = 256;
-constexpr int32_t kLastGenus = 89;
 constexpr int32_t kSplitForms = 6;
 
 // Genus descent for labels: the compound genera descend from nothing.
@@ -189,7 +188,7 @@ const std::vector<SymbolName>& SymbolNames() {
 struct GenusNames {
   bool loaded = false;
   char16_t separator = u'|';
-  std::array<std::array<std::array<std::u16string, kSplitForms>, 2>, kLastGenus + 1> forms;
+  std::array<std::array<std::array<std::u16string, kSplitForms>, 2>, kGenusCount> forms;
 };
 GenusNames& Names() {
   static GenusNames names;
@@ -824,7 +823,7 @@ void LoadGenusNames() {
   GenusNames& names = Names();
   const std::u16string separator = ListString(kSeparatorList, kListSeparatorEntry, 4);
   names.separator = separator.empty() ? u'|' : separator[0];
-  for (int32_t g = 1; g <= kLastGenus; ++g) {
+  for (int32_t g = 1; g < kGenusCount; ++g) {
     for (int32_t plural = 0; plural < 2; ++plural) {
       const std::u16string entry = ListString(kGenusNameList, 2 * g - 2 + plural, kListStringRoom);
       for (int32_t f = 0; f < kSplitForms; ++f) {
@@ -838,7 +837,7 @@ void LoadGenusNames() {
 }
 
 std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
-  if (genus < 1 || genus > kLastGenus || form < 0) return {};
+  if (genus < 1 || genus >= kGenusCount || form < 0) return {};
   for (const CachedName& c : g_nameCache) {
     if (c.genus == genus && c.plural == plural && c.form == form) return c.text;
   }

@@ -12,7 +12,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kFunctionGenus = 54;
 constexpr int32_t kAny = kAnyClass;
 
 // Styles: 49 = hidden, traced, point style; 59 adds colour and line style
@@ -75,7 +74,7 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
     {0,
      ToIndex(ObjectClass::Calculation),
      kMatchGenusIsNot,
-     kFunctionGenus,
+     ToIndex(Genus::Function),
      "Parameter",
      {14, 1, 12},
      59},
@@ -84,7 +83,7 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
     {0,
      ToIndex(ObjectClass::Calculation),
      kMatchGenusIs,
-     kFunctionGenus,
+     ToIndex(Genus::Function),
      "Function",
      {1, 22, 15, 6, 2},
      59},

@@ -39,7 +39,6 @@ constexpr uint32_t kMarkNotExportable = 1;
 constexpr int32_t kLabelLevel = 3;
 constexpr int32_t kMaxLabelCharacters = 80;
 constexpr int32_t kTextRoom = 4096;
-constexpr int32_t kPlotGenus = 55;
 constexpr int32_t kCoordinatesRow = 57;
 
 // Class styles (the class slot's answer).
@@ -428,7 +427,8 @@ class ObjectWriter {
         return ButtonCaptions();
       case 23:
       case 24: {
-        if (ClassOf(obj_) != ObjectClass::Locus || GenusIsA(obj_->genus, kPlotGenus) == 0) {
+        if (ClassOf(obj_) != ObjectClass::Locus ||
+            GenusIsA(obj_->genus, Genus::FunctionPlot) == 0) {
           return kWebExportUnwritable;
         }
         const Locus* plot = AsLocus(obj_);
