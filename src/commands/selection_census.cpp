@@ -18,13 +18,6 @@
 namespace vel {
 namespace {
 
-// Style attribute bits of the classes.
-constexpr uint32_t kStyleTraceable = 0x01;
-constexpr uint32_t kStyleTakesColor = 0x02;
-constexpr uint32_t kStyleLinePatternBit = 0x04;
-constexpr uint32_t kStyleLineWidthBit = 0x08;
-constexpr uint32_t kStylePointSizeBit = 0x10;
-
 constexpr int32_t kMarkKindCoordSystem = 3;
 
 SelectionCensus g_census;
@@ -157,7 +150,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     c.commonGenus = c.total == 1 ? genus : CommonGenus(c.commonGenus, genus);
 
     const uint32_t style = StyleAttributes(*sketch, obj);
-    if (style & kStyleTraceable) {
+    if (style & kStyleAttrTrace) {
       c.SetFlag(kFlagSomeTraceable, true);
       if (obj->traced)
         c.SetFlag(kFlagSomeTraced, true);
@@ -166,16 +159,16 @@ void UpdateSelectionSummary(Sketch* sketch) {
     } else {
       c.SetFlag(kFlagSomeUntraceable, true);
     }
-    if (style & kStyleTakesColor) {
+    if (style & kStyleAttrColor) {
       c.SetFlag(kFlagSomeColored, true);
       const uint32_t colour = obj->color & 0xFFFFFF;
       if (colorSeen && colour != c.color) colorsDiffer = true;
       colorSeen = true;
       c.color = colour;
     }
-    if (style & kStyleLinePatternBit) SetStyleSlot(c, kStyleLinePattern, obj->lineStyle);
-    if (style & kStyleLineWidthBit) SetStyleSlot(c, kStyleLineWidth, obj->lineWidth);
-    if (style & kStylePointSizeBit) SetStyleSlot(c, kStylePointSize, obj->pointStyle);
+    if (style & kStyleAttrLineStyle) SetStyleSlot(c, kStyleLinePattern, obj->lineStyle);
+    if (style & kStyleAttrLineWidth) SetStyleSlot(c, kStyleLineWidth, obj->lineWidth);
+    if (style & kStyleAttrPointStyle) SetStyleSlot(c, kStylePointSize, obj->pointStyle);
 
     const int32_t motion = host.MotionState(*sketch, obj);
     if (motion >= 2) c.SetFlag(kFlagSomeInMotion, true);

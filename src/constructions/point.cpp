@@ -28,8 +28,9 @@ namespace {
 
 constexpr int32_t kPointStateBytes = 16;
 constexpr int32_t kPointStateOffset = static_cast<int32_t>(sizeof(GObj));
-constexpr uint32_t kPointStyleAttributes = 19;
-constexpr uint32_t kDynamicColorPointAttributes = 17;
+constexpr uint32_t kPointStyleAttributes = kStyleAttrTrace | kStyleAttrColor | kStyleAttrPointStyle;
+// A value-coloured point takes no colour of its own.
+constexpr uint32_t kDynamicColorPointAttributes = kStyleAttrTrace | kStyleAttrPointStyle;
 
 // Sentences of string list 12 for points placed by a value.
 constexpr int32_t kSentenceOutsideDomain = 0x10;

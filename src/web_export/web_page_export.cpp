@@ -41,12 +41,6 @@ constexpr int32_t kMaxLabelCharacters = 80;
 constexpr int32_t kTextRoom = 4096;
 constexpr int32_t kCoordinatesRow = 57;
 
-// Class styles (the class slot's answer).
-constexpr uint32_t kClassStyleTraced = 1;
-constexpr uint32_t kClassStyleColor = 2;
-constexpr uint32_t kClassStyleLine = 8;
-constexpr uint32_t kClassStylePoint = 16;
-
 // Export marks by object handle: 0 not handled, 1 not exportable, n + 2
 // written as object n + 1. Kept beside the sketch, so that the objects'
 // own mark fields, which other walks own, stay as they are.
@@ -464,22 +458,23 @@ class ObjectWriter {
       item += "')";
       StyleItem(item);
     }
-    if (styles_ && (row_.style & kRowStyleColor) != 0 && (classStyles & kClassStyleColor) != 0) {
+    if (styles_ && (row_.style & kRowStyleColor) != 0 && (classStyles & kStyleAttrColor) != 0) {
       StyleItem(ColorWord(obj_->color));
     }
     if ((row_.style & kRowStyleHidden) != 0 && obj_->hidden != kShown) StyleItem("hidden");
-    if (styles_ && (row_.style & kRowStyleTraced) != 0 && (classStyles & kClassStyleTraced) != 0 &&
+    if (styles_ && (row_.style & kRowStyleTraced) != 0 && (classStyles & kStyleAttrTrace) != 0 &&
         obj_->traced != 0) {
       StyleItem("traced");
     }
-    if (styles_ && (row_.style & kRowStyleLine) != 0 && (classStyles & kClassStyleLine) != 0) {
+    if (styles_ && (row_.style & kRowStyleLine) != 0 && (classStyles & kStyleAttrLineWidth) != 0) {
       if (obj_->lineWidth == 0) StyleItem("hairline");
       if (obj_->lineWidth == 2) StyleItem("mediumLine");
       if (obj_->lineWidth == 3) StyleItem("thick");
       if (obj_->lineStyle == 0) StyleItem("dotted");
       if (obj_->lineStyle == 1) StyleItem("dashed");
     }
-    if (styles_ && (row_.style & kRowStylePoint) != 0 && (classStyles & kClassStylePoint) != 0) {
+    if (styles_ && (row_.style & kRowStylePoint) != 0 &&
+        (classStyles & kStyleAttrPointStyle) != 0) {
       if (obj_->pointStyle == 0) StyleItem("dot");
       if (obj_->pointStyle == 2) StyleItem("mediumPoint");
       if (obj_->pointStyle == 3) StyleItem("large");

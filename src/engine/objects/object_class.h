@@ -38,4 +38,12 @@ inline constexpr int32_t kClassInvalid = 21;
 // Class column of the constraint table: the base class of the first parent.
 inline constexpr int32_t kClassOfParentBase = 22;
 
+// Bits of a class's GetStyleAttributes answer: what the style commands may
+// set on the object.
+inline constexpr uint32_t kStyleAttrTrace = 0x01;
+inline constexpr uint32_t kStyleAttrColor = 0x02;
+inline constexpr uint32_t kStyleAttrLineStyle = 0x04;
+inline constexpr uint32_t kStyleAttrLineWidth = 0x08;
+inline constexpr uint32_t kStyleAttrPointStyle = 0x10;
+
 }  // namespace vel

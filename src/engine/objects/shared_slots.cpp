@@ -111,13 +111,14 @@ float InteriorDefaultOpacity(const Sketch& sketch, GObj* obj) {
 }
 
 uint32_t StraightStyleAttributes(const Sketch&, GObj* obj) {
-  return obj->row == kRowDynamicColor ? 13 : 15;
+  constexpr uint32_t kLine = kStyleAttrTrace | kStyleAttrLineStyle | kStyleAttrLineWidth;
+  return obj->row == kRowDynamicColor ? kLine : kLine | kStyleAttrColor;
 }
 
 uint32_t InteriorStyleAttributes(const Sketch&, GObj* obj) {
   uint32_t bits = 0x41;
-  if (obj->styleFlags & kStyleOutlined) bits |= 0x08;
-  if (obj->row != kRowDynamicColor) bits |= 0x02;
+  if (obj->styleFlags & kStyleOutlined) bits |= kStyleAttrLineWidth;
+  if (obj->row != kRowDynamicColor) bits |= kStyleAttrColor;
   if (GenusIsA(obj->genus, Genus::Polygon)) bits |= 0x20;
   return bits;
 }
