@@ -81,9 +81,9 @@ struct World {
 };
 
 GObj* NewObject(Sketch& sketch) {
-  ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  return GObj::Alloc(sketch, kClassPoint, spec);
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  return GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
 }
 
 Expression Parse(Sketch& sketch, const std::vector<uint16_t>& tokens, HeapHandle parents,

@@ -35,14 +35,14 @@ constexpr uint16_t kOpen = kTokenOpenParen;
 constexpr uint16_t kClose = kTokenCloseParen;
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* callee = nullptr) {
-  CalculationSpec spec;
-  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
+  CalculationRequest spec;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
   spec.kind = kExprYOfX;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row =
       callee != nullptr ? ToIndex(ConstraintRow::Function) : ToIndex(ConstraintRow::Free);
-  objectSpec.classIndex = kClassCalculation;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   HeapHandle parents = 0;
   if (callee != nullptr) sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(callee->self));
   GObj* f = CreateConstrainedObject(sketch, objectSpec, &spec, parents, 0, nullptr, true, false,

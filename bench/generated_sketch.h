@@ -9,6 +9,7 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/sketch/constraint_table.h"
@@ -17,9 +18,9 @@
 namespace vel::bench {
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = 4;
   GObj* p =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

@@ -17,6 +17,7 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/paint/paint.h"
@@ -60,9 +61,9 @@ vel::HeapHandle Parents(vel::Sketch& sketch, std::initializer_list<GObj*> parent
 }
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
-  vel::ObjectSpec spec;
+  vel::ObjectBasics spec;
   spec.row = vel::ToIndex(vel::ConstraintRow::Free);
-  spec.classIndex = vel::kClassPoint;
+  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
   spec.genus = 4;
   spec.pointStyle = vel::DocumentSvc().Preferences().defaultPointStyle;
   GObj* p = vel::CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
@@ -94,8 +95,8 @@ struct GridScene {
     sketch->canvas = vel::ShortRect{0, 0, kWidth, kHeight};
     sketch->visibleRect = sketch->canvas;
     GObj* origin = FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0);
-    vel::AxisSpec across{1, 0};
-    vel::AxisSpec up{0, 0};
+    vel::AxisSettings across{1, 0};
+    vel::AxisSettings up{0, 0};
     GObj* x = vel::CreateObjectWithDefaults(
         *sketch, vel::ToIndex(vel::ConstraintRow::Axis),
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0 + kUnit, kHeight / 2.0)}), 0,
@@ -104,7 +105,7 @@ struct GridScene {
         *sketch, vel::ToIndex(vel::ConstraintRow::Axis),
         Parents(*sketch, {origin, FreePoint(*sketch, kWidth / 2.0, kHeight / 2.0 - kUnit)}), 0, &up,
         0, true, false, nullptr);
-    vel::CoordSystemSpec grid{form, style};
+    vel::CoordSystemSettings grid{form, style};
     system =
         vel::CreateObjectWithDefaults(*sketch, vel::ToIndex(vel::ConstraintRow::CoordinateSystem),
                                       Parents(*sketch, {x, y}), 0, &grid, 0, true, false, nullptr);

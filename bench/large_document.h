@@ -8,6 +8,7 @@
 #include "document/document_format.h"
 #include "document/engine_document.h"
 #include "document/stream.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -18,9 +19,9 @@ namespace vel::bench {
 inline constexpr int32_t kLargeDocumentObjects = 100000;
 
 inline GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = 4;
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);

@@ -61,16 +61,16 @@ GObj* Made(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> paren
 }
 
 GObj* Function(Sketch& sketch, const std::vector<uint16_t>& tokens, int32_t kind) {
-  CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec) ||
+  CalculationRequest spec;
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec) ||
       !spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) {
     return nullptr;
   }
   spec.kind = kind;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = ToIndex(ConstraintRow::Function);
-  objectSpec.classIndex = kClassCalculation;
-  objectSpec.genus = kGenusScalarValue;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+  objectSpec.genus = ToIndex(Genus::ScalarValue);
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) GObj::Recompute(sketch, obj, nullptr, false);
@@ -107,13 +107,13 @@ struct LociSketch {
     GObj* origin = bench::FreePoint(sketch, 800, 500);
     GObj* unitX =
         Made(sketch, ConstraintRow::UnitPointX, {origin}, nullptr, Doubles(sketch, {40.0}));
-    AxisSpec xSpec{1, 0};
+    AxisSettings xSpec{1, 0};
     GObj* xAxis = Made(sketch, ConstraintRow::Axis, {origin, unitX}, &xSpec);
     GObj* unitY =
         Made(sketch, ConstraintRow::UnitPointSquare, {unitX}, nullptr, Doubles(sketch, {40.0}), 4);
-    AxisSpec ySpec{0, 0};
+    AxisSettings ySpec{0, 0};
     GObj* yAxis = Made(sketch, ConstraintRow::Axis, {origin, unitY}, &ySpec);
-    CoordSystemSpec grid{kGridSquare, kGridLines};
+    CoordSystemSettings grid{kGridSquare, kGridLines};
     system = Made(sketch, ConstraintRow::CoordinateSystem, {xAxis, yAxis}, &grid);
   }
 };

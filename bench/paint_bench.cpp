@@ -15,6 +15,7 @@
 #include "constructions/install.h"
 #include "constructions/point.h"
 #include "document/preferences.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/paint/paint.h"
@@ -50,9 +51,9 @@ class DefaultPreferences : public vel::DocumentServices {
 };
 
 GObj* FreePoint(vel::Sketch& sketch, double x, double y) {
-  vel::ObjectSpec spec;
+  vel::ObjectBasics spec;
   spec.row = vel::ToIndex(vel::ConstraintRow::Free);
-  spec.classIndex = vel::kClassPoint;
+  spec.classIndex = vel::ToIndex(vel::ObjectClass::Point);
   spec.genus = 4;
   spec.lineWidth = vel::DocumentSvc().Preferences().defaultLineWidth;
   spec.lineStyle = vel::DocumentSvc().Preferences().defaultLineStyle;

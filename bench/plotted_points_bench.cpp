@@ -53,13 +53,13 @@ struct PlottedSketch {
     GObj* origin = vel::bench::FreePoint(sketch, 800, 500);
     unitX =
         Made(sketch, vel::ConstraintRow::UnitPointX, {origin}, 0, nullptr, Doubles(sketch, {40.0}));
-    vel::AxisSpec xSpec{1, 0};
+    vel::AxisSettings xSpec{1, 0};
     GObj* xAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitX}, 0, &xSpec);
     GObj* unitY = Made(sketch, vel::ConstraintRow::UnitPointSquare, {unitX}, 4, nullptr,
                        Doubles(sketch, {40.0}));
-    vel::AxisSpec ySpec{0, 0};
+    vel::AxisSettings ySpec{0, 0};
     GObj* yAxis = Made(sketch, vel::ConstraintRow::Axis, {origin, unitY}, 0, &ySpec);
-    vel::CoordSystemSpec grid{vel::kGridSquare, vel::kGridLines};
+    vel::CoordSystemSettings grid{vel::kGridSquare, vel::kGridLines};
     GObj* system = Made(sketch, vel::ConstraintRow::CoordinateSystem, {xAxis, yAxis}, 0, &grid);
     for (int64_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(i % 100) * 0.2 - 10.0;

@@ -17,6 +17,7 @@
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
 #include "document/preferences.h"
+#include "engine/base/object_class.h"
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
@@ -64,9 +65,9 @@ struct Plot {
     }
     vel::DocumentServices& prefs = vel::DocumentSvc();
     vel::Locus* l = locus.get();
-    l->classIndex = vel::kClassLocus;
+    l->classIndex = vel::ToIndex(vel::ObjectClass::Locus);
     l->allocatedSize = sizeof(vel::Locus);
-    l->genus = 84;
+    l->genus = vel::ToIndex(vel::Genus::PlotOrLocus);
     l->opacity = 1.0f;
     l->color = prefs.CurrentSketchDefaults().colors[kPlotColourSlot];
     l->lineWidth = prefs.Preferences().defaultLineWidth;

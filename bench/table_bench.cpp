@@ -41,9 +41,9 @@ class CellText : public TextNodeServices {
 };
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;

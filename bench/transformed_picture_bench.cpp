@@ -13,6 +13,8 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "generated_sketch.h"
@@ -63,9 +65,9 @@ void BM_TransformedPicture(benchmark::State& state) {
   (void)imagesInstalled;
   PictureStore::Create();
   PictureInitData init{400, 300, 400, 300};
-  ObjectSpec spec;
-  spec.classIndex = kClassPicture;
-  spec.genus = kGenusPicture;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Picture);
+  spec.genus = ToIndex(Genus::Picture);
   GObj* obj =
       CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   Picture* picture = AsPicture(obj);

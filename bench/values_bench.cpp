@@ -33,9 +33,9 @@ HeapHandle Block(Sketch& sketch, std::initializer_list<GObj*> objects) {
 }
 
 GObj* FreePoint(Sketch& sketch, double x, double y) {
-  ObjectSpec spec;
-  spec.classIndex = kClassPoint;
-  spec.genus = 4;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Point);
+  spec.genus = ToIndex(Genus::Point);
   GObj* obj =
       CreateConstrainedObject(sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   AsPoint(obj)->x = x;
@@ -45,12 +45,12 @@ GObj* FreePoint(Sketch& sketch, double x, double y) {
 }
 
 GObj* Calc(Sketch& sketch, const std::vector<uint16_t>& tokens, GObj* parent) {
-  CalculationSpec spec;
-  ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec);
+  CalculationRequest spec;
+  ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec);
   spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()));
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = ToIndex(ConstraintRow::Calculation);
-  objectSpec.classIndex = kClassCalculation;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   return CreateConstrainedObject(sketch, objectSpec, &spec, Block(sketch, {parent}), 0, nullptr,
                                  true, false, nullptr, false);
 }

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreeExpressionSource(&record.source);
 
   // The whole class data into a creation record, as a document reader does.
-  CalculationSpec spec;
+  CalculationRequest spec;
   // A calculation's class data is read into its sketch's heap.
   TransferContext context(*setup.sketch);
   context.source.kind = kEndpointFile;
@@ -58,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.destination.position = reinterpret_cast<uint8_t*>(&spec);
   const Status read = Calculation::TransferClassData(&context);
   if (IsFailure(read) && spec.tokens != nullptr) __builtin_trap();
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   return 0;
 }

@@ -25,10 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_support::InstallDocumentModel() || size < 1 || size > (1u << 20)) return 0;
   const bool older = (data[0] & 1) != 0;
   vel::ShortRect copied;
-  std::vector<uint8_t> part2;
-  if (!vel::DecodeClipboardBlock(data + 1, size - 1, &copied, &part2)) return 0;
+  std::vector<uint8_t> sketchBytes;
+  if (!vel::DecodeClipboardBlock(data + 1, size - 1, &copied, &sketchBytes)) return 0;
   vel::Sketch* pasted = nullptr;
-  const vel::Status status = vel::ReadClipboardSketch(part2.data(), part2.size(), older, &pasted);
+  const vel::Status status =
+      vel::ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), older, &pasted);
   if (vel::IsFailure(status)) {
     // A refused block leaves nothing behind.
     if (pasted != nullptr) std::abort();

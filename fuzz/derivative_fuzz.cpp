@@ -106,9 +106,9 @@ World& TheWorld() {
     Sketch& sketch = *w->sketch;
     GObj* made[3] = {};
     for (GObj*& obj : made) {
-      ObjectSpec spec;
-      spec.classIndex = kClassPoint;
-      obj = GObj::Alloc(sketch, kClassPoint, spec);
+      ObjectBasics spec;
+      spec.classIndex = ToIndex(ObjectClass::Point);
+      obj = GObj::Alloc(sketch, ToIndex(ObjectClass::Point), spec);
       sketch.heap.AppendPointer(&w->parents, static_cast<uint32_t>(obj->self));
     }
     w->objects.function = made[1];

@@ -181,15 +181,15 @@ bool BuildCoordinates(Sketch& sketch) {
   origin->genus = 36;  // an origin point
   GObj* unitX = Made(sketch, ToIndex(ConstraintRow::UnitPointX), Parents(sketch, {origin}), 0,
                      nullptr, Doubles(sketch, {kUnit}));
-  AxisSpec xSpec{1, 0};
+  AxisSettings xSpec{1, 0};
   GObj* xAxis =
       Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitX}), 0, &xSpec, 0);
   GObj* unitY = Made(sketch, ToIndex(ConstraintRow::UnitPointSquare), Parents(sketch, {unitX}), 4,
                      nullptr, Doubles(sketch, {kUnit}));
-  AxisSpec ySpec{0, 0};
+  AxisSettings ySpec{0, 0};
   GObj* yAxis =
       Made(sketch, ToIndex(ConstraintRow::Axis), Parents(sketch, {origin, unitY}), 0, &ySpec, 0);
-  CoordSystemSpec gridSpec{kGridSquare, kGridLines};
+  CoordSystemSettings gridSpec{kGridSquare, kGridLines};
   GObj* system = Made(sketch, ToIndex(ConstraintRow::CoordinateSystem),
                       Parents(sketch, {xAxis, yAxis}), 0, &gridSpec, 0);
   if (system == nullptr || system->defined == 0) return false;

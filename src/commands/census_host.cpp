@@ -21,10 +21,11 @@ bool CensusHost::CanCarryLabel(const Sketch& sketch, const GObj* obj) {
 
 bool CensusHost::ClassTakesLabels(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
-  if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) return true;
+  if (ClassOf(obj) == ObjectClass::Measurement || ClassOf(obj) == ObjectClass::Calculation)
+    return true;
   // A button's caption is its label: drawn on its face rather than beside
   // it, and edited on its label page like any other.
-  if (obj->classIndex == kClassActionButton) return true;
+  if (ClassOf(obj) == ObjectClass::ActionButton) return true;
   return CanCarryLabel(sketch, obj);
 }
 

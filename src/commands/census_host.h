@@ -47,7 +47,7 @@ class CensusHost {
   // The text kind of the object's class: 1..5 for objects that carry text
   // of their own, 0 otherwise.
   virtual int32_t ClassTextKind(const GObj* obj);
-  // A sampling object (class 6) in its mode 1 always takes a label.
+  // A sampling object (ObjectClass::Locus) in its mode 1 always takes a label.
   virtual int32_t SamplingMode(const GObj* /*obj*/) { return 0; }
 
   // The in-place text edit of the sketch.

@@ -149,7 +149,9 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
     case 8: {
       GenusField one;
       GenusField others;
-      ClassAndOthers(selection, kind == 7 ? kClassPoint : kClassPicture, &one, &others);
+      ClassAndOthers(selection,
+                     kind == 7 ? ToIndex(ObjectClass::Point) : ToIndex(ObjectClass::Picture), &one,
+                     &others);
       return Fill(templateText, {one, others});
     }
     case 9:

@@ -26,7 +26,7 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
 bool TextKindChecked(int32_t kind);
 
 // A genus name of string list 0 in its singular or plural form ("点" for
-// genus 4); empty for a genus without a name.
+// Genus::Point); empty for a genus without a name.
 std::u16string GenusDisplayName(int32_t genus, bool plural);
 
 }  // namespace vel

@@ -17,13 +17,6 @@
 namespace vel {
 namespace {
 
-// Style attribute bits of the classes.
-constexpr uint32_t kStyleTraceable = 0x01;
-constexpr uint32_t kStyleTakesColor = 0x02;
-constexpr uint32_t kStyleLinePatternBit = 0x04;
-constexpr uint32_t kStyleLineWidthBit = 0x08;
-constexpr uint32_t kStylePointSizeBit = 0x10;
-
 constexpr int32_t kMarkKindCoordSystem = 3;
 
 SelectionCensus g_census;
@@ -76,7 +69,7 @@ bool TwoDistinctPoints(const std::vector<GObj*>& selection) {
   if (selection.size() != 2) return false;
   const GObj* a = selection[0];
   const GObj* b = selection[1];
-  if (a->classIndex != kClassPoint || b->classIndex != kClassPoint) return false;
+  if (ClassOf(a) != ObjectClass::Point || ClassOf(b) != ObjectClass::Point) return false;
   const Point* pa = AsPoint(a);
   const Point* pb = AsPoint(b);
   return pa->x != pb->x || pa->y != pb->y;
@@ -92,14 +85,16 @@ bool MarkedSystemPolar(const Sketch* sketch) {
 }  // namespace
 
 bool IsFreePointObject(const GObj* obj) {
-  return obj->classIndex == kClassPoint &&
+  return obj->classIndex == ToIndex(ObjectClass::Point) &&
          (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::PointOnPath);
 }
 
 bool IsFreeParameterObject(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free &&
-         (GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
-          GenusIsA(obj->genus, kGenusAngleParameter));
+  return obj->classIndex == ToIndex(ObjectClass::Calculation) &&
+         RowOf(*obj) == ConstraintRow::Free &&
+         (GenusIsA(obj->genus, ToIndex(Genus::Parameter)) ||
+          GenusIsA(obj->genus, ToIndex(Genus::DistanceParameter)) ||
+          GenusIsA(obj->genus, ToIndex(Genus::AngleParameter)));
 }
 
 int32_t SelectionCensus::SetSlotCount(int32_t group) const {
@@ -155,7 +150,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
     c.commonGenus = c.total == 1 ? genus : CommonGenus(c.commonGenus, genus);
 
     const uint32_t style = StyleAttributes(*sketch, obj);
-    if (style & kStyleTraceable) {
+    if (style & kStyleAttrTrace) {
       c.SetFlag(kFlagSomeTraceable, true);
       if (obj->traced)
         c.SetFlag(kFlagSomeTraced, true);
@@ -164,28 +159,28 @@ void UpdateSelectionSummary(Sketch* sketch) {
     } else {
       c.SetFlag(kFlagSomeUntraceable, true);
     }
-    if (style & kStyleTakesColor) {
+    if (style & kStyleAttrColor) {
       c.SetFlag(kFlagSomeColored, true);
       const uint32_t colour = obj->color & 0xFFFFFF;
       if (colorSeen && colour != c.color) colorsDiffer = true;
       colorSeen = true;
       c.color = colour;
     }
-    if (style & kStyleLinePatternBit) SetStyleSlot(c, kStyleLinePattern, obj->lineStyle);
-    if (style & kStyleLineWidthBit) SetStyleSlot(c, kStyleLineWidth, obj->lineWidth);
-    if (style & kStylePointSizeBit) SetStyleSlot(c, kStylePointSize, obj->pointStyle);
+    if (style & kStyleAttrLineStyle) SetStyleSlot(c, kStyleLinePattern, obj->lineStyle);
+    if (style & kStyleAttrLineWidth) SetStyleSlot(c, kStyleLineWidth, obj->lineWidth);
+    if (style & kStyleAttrPointStyle) SetStyleSlot(c, kStylePointSize, obj->pointStyle);
 
     const int32_t motion = host.MotionState(*sketch, obj);
     if (motion >= 2) c.SetFlag(kFlagSomeInMotion, true);
     if (motion < 3) allDriven = false;
-    if (GenusIsA(genus, kGenusValue) && !ValueFinite(obj)) valuesFinite = false;
+    if (GenusIsA(genus, Genus::Value) && !ValueFinite(obj)) valuesFinite = false;
     if (IsFreePointObject(obj) || IsFreeParameterObject(obj)) anyFree = true;
     if (RowOf(*obj) == ConstraintRow::DynamicColor) c.SetFlag(kFlagSomeColorCopy, true);
 
     const bool takesLabel =
         (obj->labelNumber != kLabelNumberUnassigned && obj->labelNumber < nextLabel) ||
         host.ClassTakesLabels(*sketch, obj) ||
-        (obj->classIndex == kClassLocus && host.SamplingMode(obj) == 1);
+        (ClassOf(obj) == ObjectClass::Locus && host.SamplingMode(obj) == 1);
     if (!takesLabel) allTakeLabels = false;
     const bool labelable = host.CanCarryLabel(*sketch, obj);
     const bool shown = labelable && host.LabelShown(obj);
@@ -209,7 +204,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
 
     if (ParentCount(*sketch, obj) > 0) c.SetFlag(kFlagSomeHaveParents, true);
     if (HasChildren(*sketch, obj)) c.SetFlag(kFlagSomeHaveChildren, true);
-    if (obj->classIndex == kClassLocus) c.SetFlag(kFlagSomeSampled, true);
+    if (ClassOf(obj) == ObjectClass::Locus) c.SetFlag(kFlagSomeSampled, true);
     if (GObj::IsGeometricOrParameter(*sketch, obj)) {
       ++c.geometricCount;
       c.geometricGenus = c.geometricCount == 1 ? genus : CommonGenus(c.geometricGenus, genus);
@@ -237,7 +232,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   c.SetFlag(kFlagMotionsRunning, host.MotionsRunning(*sketch));
   c.SetFlag(kFlagMotionsPaused, host.MotionsPaused(*sketch));
   c.SetFlag(kFlagOneCalculation,
-            selection.size() == 1 && selection[0]->classIndex == kClassCalculation);
+            selection.size() == 1 && ClassOf(selection[0]) == ObjectClass::Calculation);
   const int32_t movable = c.N(3) + c.N(6) + c.N(62);
   c.SetFlag(kFlagTransformable, c.N(1) == movable + c.N(17) + c.N(73) && movable > 0);
   c.SetFlag(kFlagCustomTransformable, c.N(1) > 0 && c.N(1) == c.N(3) + c.N(5) + c.N(62));

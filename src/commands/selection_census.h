@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/genus.h"
 #include "engine/base/text_style.h"
 
 namespace vel {
@@ -15,7 +16,7 @@ namespace vel {
 struct GObj;
 struct Sketch;
 
-inline constexpr int32_t kCensusGenusCount = 77;  // the tree genera 0..76
+inline constexpr int32_t kCensusGenusCount = kFirstCompoundGenus;  // the tree genera
 inline constexpr int32_t kCensusFlagCount = 30;
 
 // Summary flags by number.

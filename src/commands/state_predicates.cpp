@@ -10,19 +10,17 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/base/mark_slots.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusCircle = 22;
-constexpr int32_t kGenusMeasurementText = 18;
-constexpr int32_t kGenusRay = 13;
-constexpr int32_t kGenusPolygon = 15;
 constexpr int32_t kRecordLocus = 21;
 constexpr int32_t kRecordDecreaseIterations = 135;
 constexpr int32_t kMarkKindCoordSystem = 3;
@@ -30,7 +28,7 @@ constexpr double kOnCircleTolerance = 0.0008;
 constexpr int32_t kMaxColorCopyDepth = 1000;
 
 bool IsPoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint && GenusIsA(obj->genus, kGenusPoint);
+  return ClassOf(obj) == ObjectClass::Point && GenusIsA(obj->genus, Genus::Point);
 }
 
 PointD PositionOf(const GObj* obj) {
@@ -74,7 +72,7 @@ bool PointsOnCircle(const std::vector<GObj*>& selection) {
   for (GObj* obj : selection) {
     if (IsPoint(obj))
       points.push_back(obj);
-    else if (circle == nullptr && GenusIsA(obj->genus, kGenusCircle))
+    else if (circle == nullptr && GenusIsA(obj->genus, Genus::Circle))
       circle = obj;
   }
   if (circle != nullptr) {
@@ -94,7 +92,7 @@ bool PointsOnCircle(const std::vector<GObj*>& selection) {
 }
 
 bool StraightsIntersect(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(kGenusStraight, selection);
+  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
   if (straights.size() < 2) return false;
   LineGeometry a;
   LineGeometry b;
@@ -110,8 +108,8 @@ bool StraightsIntersect(const std::vector<GObj*>& selection) {
 }
 
 bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> rays = Of(kGenusRay, selection);
-  const std::vector<GObj*> polygons = Of(kGenusPolygon, selection);
+  const std::vector<GObj*> rays = Of(ToIndex(Genus::Ray), selection);
+  const std::vector<GObj*> polygons = Of(ToIndex(Genus::Polygon), selection);
   if (rays.empty() || polygons.empty() || sketch == nullptr) return false;
   LineGeometry line;
   PolygonView polygon;
@@ -126,7 +124,7 @@ bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
 int32_t PathIntersections(const std::vector<GObj*>& selection, SelectionCensus& c) {
   if (c.pathIntersections != -2) return c.pathIntersections;
   c.pathIntersections = 0;
-  const std::vector<GObj*> paths = Of(kGenusPath, selection);
+  const std::vector<GObj*> paths = Of(ToIndex(Genus::Path), selection);
   if (paths.size() != 2) return 0;
   int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
   if (n < 0) n = CountCrossings(paths[0], paths[1]);
@@ -135,7 +133,7 @@ int32_t PathIntersections(const std::vector<GObj*>& selection, SelectionCensus& 
 }
 
 bool SharedEndpoint(const std::vector<GObj*>& selection) {
-  const std::vector<GObj*> straights = Of(kGenusStraight, selection);
+  const std::vector<GObj*> straights = Of(ToIndex(Genus::Straight), selection);
   if (straights.size() != 2) return false;
   LineGeometry a;
   LineGeometry b;
@@ -154,7 +152,7 @@ bool SharedEndpoint(const std::vector<GObj*>& selection) {
 }
 
 bool ValueDrivingFreeObjects(const std::vector<GObj*>& selection) {
-  if (selection.empty() || !GenusIsA(selection[0]->genus, kGenusMeasurementText)) return false;
+  if (selection.empty() || !GenusIsA(selection[0]->genus, Genus::MeasurementText)) return false;
   for (size_t i = 1; i < selection.size(); ++i)
     if (!IsFreePointObject(selection[i]) && !IsFreeParameterObject(selection[i])) return false;
   return true;
@@ -165,11 +163,11 @@ bool PairsOfPointsOrValues(const std::vector<GObj*>& selection) {
   for (size_t i = 0; i < selection.size(); i += 2) {
     const GObj* a = selection[i];
     const GObj* b = selection[i + 1];
-    const bool points = GenusIsA(a->genus, kGenusPoint) && GenusIsA(b->genus, kGenusPoint);
+    const bool points = GenusIsA(a->genus, Genus::Point) && GenusIsA(b->genus, Genus::Point);
     const bool valueParameter =
-        GenusIsA(a->genus, kGenusMeasurementText) &&
-        (GenusIsA(b->genus, kGenusParameter) || GenusIsA(b->genus, kGenusDistanceParameter) ||
-         GenusIsA(b->genus, kGenusAngleParameter));
+        GenusIsA(a->genus, Genus::MeasurementText) &&
+        (GenusIsA(b->genus, Genus::Parameter) || GenusIsA(b->genus, Genus::DistanceParameter) ||
+         GenusIsA(b->genus, Genus::AngleParameter));
     if (!points && !valueParameter) return false;
   }
   return true;

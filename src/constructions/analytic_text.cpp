@@ -10,12 +10,14 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
+#include "engine/base/object_class.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/objects/caption_record.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 
@@ -69,7 +71,7 @@ struct Reading {
 
 bool ReadPoint(const GObj* point, const Frame& frame, PointD* out) {
   PointD p;
-  if (point == nullptr || point->classIndex != kClassPoint || !ReadPointPosition(point, &p)) {
+  if (point == nullptr || ClassOf(point) != ObjectClass::Point || !ReadPointPosition(point, &p)) {
     return false;
   }
   *out = frame.ToCoordinates(p);

@@ -8,6 +8,7 @@
 #include "constructions/class_access.h"
 #include "constructions/style_metrics.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/screen_tests.h"
@@ -34,7 +35,7 @@ constexpr int32_t kFileBytes = 12;
 constexpr int32_t kMemoryBytes = 8;
 constexpr float kDefaultOpacity = 0.25f;
 
-AngleMarkerSpec g_defaults;
+AngleMarkerSettings g_defaults;
 constexpr int32_t kMaxArcCount = 4;
 
 bool IsMarkerRow(int32_t row) {
@@ -99,15 +100,15 @@ bool InSweep(const AngleMarker* m, PointD p) {
 }  // namespace
 
 bool HasAngleMarkerLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAngleMarker &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::AngleMarker &&
          obj->allocatedSize >= sizeof(AngleMarker);
 }
 
-AngleMarkerSpec DefaultMarkerSpec() {
+AngleMarkerSettings DefaultMarkerSettings() {
   return g_defaults;
 }
 
-void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags) {
+void SetDefaultMarkerSettings(int32_t arcCount, int32_t flags) {
   g_defaults.arcCount = arcCount;
   g_defaults.flags = flags;
 }
@@ -124,7 +125,7 @@ int32_t MarkerKindOfRow(int32_t row) {
 int32_t AngleMarker::Init(Sketch&, GObj* obj, void* initData) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAngleMarkerLayout(obj)) return 0;
-  AngleMarkerSpec spec = g_defaults;
+  AngleMarkerSettings spec = g_defaults;
   if (initData != nullptr) std::memcpy(&spec, initData, sizeof spec);
   AngleMarker* m = AsAngleMarker(obj);
   m->arcCount = spec.arcCount;
@@ -138,7 +139,7 @@ double AngleMarker::OuterRadius(const GObj* obj) {
 }
 
 GObj* AngleMarker::Vertex(const Sketch& sketch, const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAngleMarker && IsMarkerRow(obj->row)
+  return obj != nullptr && ClassOf(obj) == ObjectClass::AngleMarker && IsMarkerRow(obj->row)
              ? ParentAt(sketch, obj, 1)
              : nullptr;
 }
@@ -283,13 +284,13 @@ Status AngleMarker::TransferClassData(TransferContext* context) {
   TransferEndpoint& dst = context->destination;
   if (context->op == kTransferSize) {
     dst.size = dst.kind == kEndpointFile       ? kFileBytes
-               : dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AngleMarkerSpec))
+               : dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AngleMarkerSettings))
                                                : kMemoryBytes;
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  AngleMarkerSpec data;
+  AngleMarkerSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasAngleMarkerLayout(obj)) return kStatusMissingBlock;
@@ -389,7 +390,7 @@ void MarkerStyleCommand(Sketch& sketch, GObj* marker, int32_t arcCount, int32_t 
   AngleMarker* m = AsAngleMarker(marker);
   m->arcCount = std::clamp(arcCount, 1, kMaxArcCount);
   m->flags = flags & 1;
-  SetDefaultMarkerSpec(m->arcCount, m->flags);
+  SetDefaultMarkerSettings(m->arcCount, m->flags);
   GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);
 }
@@ -426,7 +427,7 @@ bool ConstructFromSharedEndpoint(Sketch& sketch, GObj* first, GObj* second, int3
 }
 
 void InstallAngleMarkerClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassAngleMarker);
+  GObjClass* cls = MutableClass(ObjectClass::AngleMarker);
   cls->instanceSize = InstanceSizeOf<AngleMarker>();
   cls->HitTest = &AngleMarker::HitTest;
   cls->HitTestRect = &AngleMarker::HitTestRect;

@@ -1,5 +1,5 @@
 #pragma once
-// Angle markers (class 18): concentric arcs, or squares for a right angle,
+// Angle markers (ObjectClass::AngleMarker): concentric arcs, or squares for a right angle,
 // at the vertex of three points A, V, B. The row says which of the two
 // angles between the arms is marked. Angles are in radians in the screen's
 // sense (clockwise as seen on the screen); positive sweeps run clockwise.
@@ -50,7 +50,7 @@ struct AngleMarker : GObj {
 static_assert(IsObjectRecord<AngleMarker>());
 
 // The class data a new marker takes (creation record and defaults).
-struct AngleMarkerSpec {
+struct AngleMarkerSettings {
   int32_t arcCount = 1;
   int32_t flags = 0;
 };
@@ -64,8 +64,8 @@ inline const AngleMarker* AsAngleMarker(const GObj* obj) {
 bool HasAngleMarkerLayout(const GObj* obj);
 
 // Application defaults for new markers.
-AngleMarkerSpec DefaultMarkerSpec();
-void SetDefaultMarkerSpec(int32_t arcCount, int32_t flags);
+AngleMarkerSettings DefaultMarkerSettings();
+void SetDefaultMarkerSettings(int32_t arcCount, int32_t flags);
 // Marker kind index 0-3 and rows MarkMinorAngle to MarkAngleCw.
 int32_t MarkerRowOfKind(int32_t kind);
 int32_t MarkerKindOfRow(int32_t row);

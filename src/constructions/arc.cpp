@@ -11,6 +11,7 @@
 #include "constructions/style_metrics.h"
 #include "engine/base/constants.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/screen_tests.h"
@@ -51,7 +52,7 @@ bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
 }
 
 bool ReadPointParent(const GObj* parent, PointD* p) {
-  if (parent == nullptr || parent->classIndex != kClassPoint) return false;
+  if (parent == nullptr || ClassOf(parent) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(parent)->x, AsPoint(parent)->y};
   return true;
 }
@@ -140,7 +141,7 @@ Status ArcStateConverter(uint8_t* destination, const uint8_t* source, int32_t by
 }
 
 bool LineSource(const GObj* obj, LineGeometry* out, int32_t* kind, int32_t* isChord) {
-  if (!HasArcLayout(obj) || obj->classIndex != kClassArc || !AsArc(obj)->IsStraight()) {
+  if (!HasArcLayout(obj) || ClassOf(obj) != ObjectClass::Arc || !AsArc(obj)->IsStraight()) {
     return false;
   }
   *out = StraightLine(AsArc(obj));
@@ -187,16 +188,17 @@ bool ArcMeasuresReader(const GObj* obj, ArcMeasures* out) {
 }  // namespace
 
 bool HasArcLayout(const GObj* obj) {
-  return obj != nullptr && (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) &&
+  return obj != nullptr &&
+         (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) &&
          obj->allocatedSize >= sizeof(Arc);
 }
 
 bool IsSector(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusSector);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Sector);
 }
 
 bool IsArcSegment(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusArcSegment);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::ArcSegment);
 }
 
 void Arc::UpdateScreenGeometry(GObj* obj, bool recomputeEndpoints) {
@@ -419,7 +421,7 @@ int32_t ArcRectHitTest(const ShortRect& rect, const GObj* obj) {
   for (const ScreenPoint& e : {a->screenFirst, a->screenSecond}) {
     if (ShortRect::ContainsPoint(rect, e.x, e.y)) return 1;
   }
-  const bool arcOnly = obj->classIndex == kClassArc;
+  const bool arcOnly = ClassOf(obj) == ObjectClass::Arc;
   auto inside = [&](int32_t x, int32_t y) {
     const int64_t dx = int64_t{x} - centre.x;
     const int64_t dy = int64_t{y} - centre.y;
@@ -469,7 +471,7 @@ int32_t Arc::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   EnsureScreenGeometry(sketch);
   const Arc* a = AsArc(obj);
   if (a->IsStraight()) {
-    return obj->classIndex == kClassArc
+    return ClassOf(obj) == ObjectClass::Arc
                ? SegmentHitsShortRect(*rect, a->screenFirst, a->screenSecond)
                : 0;
   }
@@ -687,9 +689,9 @@ void EvaluateArcInterior(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallArcClasses(Modules& modules) {
-  for (int32_t id : {kClassArc, kClassArcInterior}) {
+  for (int32_t id : {ToIndex(ObjectClass::Arc), ToIndex(ObjectClass::ArcInterior)}) {
     GObjClass* cls = MutableClass(id);
-    const bool outline = id == kClassArc;
+    const bool outline = id == ToIndex(ObjectClass::Arc);
     cls->instanceSize = InstanceSizeOf<Arc>();
     cls->HitTest = outline ? &Arc::HitTest : &ArcInterior::HitTest;
     cls->HitTestRect = &Arc::HitTestRect;

@@ -1,5 +1,5 @@
 #pragma once
-// Arcs (class 12) and arc interiors, sectors and arc segments (class 13),
+// Arcs (ObjectClass::Arc) and arc interiors, sectors and arc segments (ObjectClass::ArcInterior),
 // sharing one record: centre, radius, the two end angles and the
 // orientation of the user's direction, the endpoints with their rounded
 // copies, pseudo-angles for range tests and the boundary measures of the
@@ -21,11 +21,6 @@ namespace vel {
 class Modules;
 
 struct TransferContext;
-
-inline constexpr int32_t kGenusArc = 24;
-inline constexpr int32_t kGenusArcInterior = 25;
-inline constexpr int32_t kGenusSector = 26;
-inline constexpr int32_t kGenusArcSegment = 27;
 
 struct Arc : GObj {
   // Free state (48 bytes in memory, 42 in files). A straight arc keeps its

@@ -6,6 +6,7 @@
 
 #include "constructions/arc.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/line_geometry.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr int32_t kTestedDraws = 25;
 
 bool IsClosed(const GObj* path) {
-  return path->classIndex == kClassArcInterior;
+  return ClassOf(path) == ObjectClass::ArcInterior;
 }
 
 double Fraction(double u) {

@@ -247,14 +247,14 @@ bool HitMember(void* state, uint8_t* sample) {
 
 int32_t HitTestArcFamily(Sketch&, const TraceFamily& family, ScreenPoint point) {
   if (family.iterate == nullptr || family.scratch == nullptr || family.owner == nullptr) return 0;
-  const bool interior = GenusIsA(family.scratch->genus, kGenusArcInterior) != 0;
+  const bool interior = GenusIsA(family.scratch->genus, Genus::ArcInterior) != 0;
   const int32_t w =
       interior ? 1 : static_cast<int32_t>(std::ceil(LineMetrics(family.owner->lineWidth).penWidth));
   HitWalk walk{point,
                GetHitRadius() + (w + 1) / 2,
                w,
                !interior,
-               GenusIsA(family.scratch->genus, kGenusArcSegment) != 0,
+               GenusIsA(family.scratch->genus, Genus::ArcSegment) != 0,
                false};
   family.iterate(family.iteratorData, &HitMember, &walk);
   return walk.hit ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "constructions/point.h"
 #include "constructions/tick_progression.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/command_services.h"
@@ -52,11 +53,11 @@ constexpr int32_t kUserLabelLevel = 7;
 AxisMetrics g_metrics;
 
 bool HasAxisLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Axis && obj->allocatedSize >= sizeof(Axis);
 }
 
 bool PointPosition(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
@@ -212,7 +213,7 @@ void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents) {
 int32_t Init(Sketch& sketch, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record is plain data
   if (!HasAxisLayout(obj)) return 0;
-  AxisSpec data;
+  AxisSettings data;
   if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
   Axis* a = AsAxis(obj);
   a->horizontal = data.horizontal != 0 ? 1 : 0;
@@ -245,13 +246,13 @@ Status TransferClassData(TransferContext* context) {
     return end.kind == kEndpointFile && end.callerWord != 0 ? kOldRecordBytes : kRecordBytes;
   };
   if (context->op == kTransferSize) {
-    dst.size =
-        dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AxisSpec)) : recordBytes(dst);
+    dst.size = dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(AxisSettings))
+                                             : recordBytes(dst);
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  AxisSpec data;
+  AxisSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasAxisLayout(obj)) return kStatusMissingBlock;
@@ -405,7 +406,7 @@ bool IsPolarOnly(const Sketch& sketch, const GObj* obj) {
   bool found = false;
   for (uint32_t i = 0; i < count; ++i) {
     const GObj* d = sketch.At(static_cast<ObjRef>(items[i]));
-    if (d == nullptr || d->classIndex != kClassCoordSystem ||
+    if (d == nullptr || ClassOf(d) != ObjectClass::CoordSystem ||
         d->allocatedSize < sizeof(CoordSystem)) {
       continue;
     }
@@ -454,7 +455,7 @@ void PointAtNormalized(const GObj* obj, const double* value, int32_t* status, Po
 }  // namespace axis
 
 void InstallAxisClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassAxis);
+  GObjClass* cls = MutableClass(ObjectClass::Axis);
   cls->instanceSize = InstanceSizeOf<Axis>();
   cls->ResetLayout = &axis::ResetLayout;
   cls->HitTest = &Straight::HitTest;

@@ -1,5 +1,5 @@
 #pragma once
-// Axes (class 9): straight objects through an origin that carry a unit
+// Axes (ObjectClass::Axis): straight objects through an origin that carry a unit
 // length, a tick spacing chosen from a progression, and the cached labels of
 // their ticks. The horizontal and the vertical axis of a coordinate system
 // are axes; their line, hit tests and point map are those of straights.
@@ -20,7 +20,6 @@ class Modules;
 struct TransferContext;
 struct TextNode;
 
-inline constexpr int32_t kGenusAxis = 33;
 inline constexpr int32_t kTickLabelCacheSize = 60;
 inline constexpr int32_t kTickLabelTemplateCount = 10;
 // Labelled-tick number of cache entry 0 before any label was asked for.
@@ -44,11 +43,12 @@ struct TickLabelCacheEntry {
   int32_t valid = 0;
 };
 
-// A parsed label template and the number fields of its parts 0 and 1.
+// A parsed label template and its two number fields: the number (digits,
+// mantissa or numerator) and the exponent or denominator.
 struct TickLabelTemplate {
   TextNode* text = nullptr;
-  TextNode* part0 = nullptr;
-  TextNode* part1 = nullptr;
+  TextNode* number = nullptr;
+  TextNode* exponentOrDenominator = nullptr;
 };
 
 struct Axis : Straight {
@@ -83,7 +83,7 @@ inline const Axis* AsAxis(const GObj* obj) {
 }
 
 // The creation record of an axis.
-struct AxisSpec {
+struct AxisSettings {
   int32_t horizontal = 1;
   int32_t trig = 0;
 };
@@ -105,7 +105,7 @@ void EvaluateUnitPoint(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitLength(Sketch& sketch, GObj* obj, GObj** parents);
 void EvaluateUnitCircle(Sketch& sketch, GObj* obj, GObj** parents);
 
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);  // spec: AxisSpec
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);  // spec: AxisSettings
 void Destroy(Sketch& sketch, GObj* obj);
 Status TransferClassData(TransferContext* context);
 

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "constructions/axis.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/services/text_node_services.h"
 
@@ -50,7 +51,7 @@ constexpr const char16_t* kTemplates[kTickLabelTemplateCount] = {
 };
 
 bool HasAxisLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassAxis && obj->allocatedSize >= sizeof(Axis);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Axis && obj->allocatedSize >= sizeof(Axis);
 }
 
 bool Scientific(double magnitude, const TickLabelFormat& format) {
@@ -89,11 +90,12 @@ TextNode* FillTemplate(Axis* a, const TickLabelParts& parts) {
   const TickLabelTemplate& t = a->labelTemplates[static_cast<size_t>(parts.templateIndex)];
   if (t.text == nullptr) return nullptr;
   TextNodeServices& text = TextNodeSvc();
-  if (t.part0 != nullptr) {
-    text.SetRunText(t.part0, parts.part0.data(), static_cast<int32_t>(parts.part0.size()));
+  if (t.number != nullptr) {
+    text.SetRunText(t.number, parts.number.data(), static_cast<int32_t>(parts.number.size()));
   }
-  if (t.part1 != nullptr) {
-    text.SetRunText(t.part1, parts.part1.data(), static_cast<int32_t>(parts.part1.size()));
+  if (t.exponentOrDenominator != nullptr) {
+    text.SetRunText(t.exponentOrDenominator, parts.exponentOrDenominator.data(),
+                    static_cast<int32_t>(parts.exponentOrDenominator.size()));
   }
   text.MarkTextNodeDirty(t.text);
   return t.text;
@@ -104,8 +106,8 @@ TickLabelParts FractionParts(int64_t numerator, int64_t denominator) {
   parts.templateIndex = kTickPiFraction + (numerator < 0 ? 1 : 0);
   const int64_t magnitude = numerator < 0 ? -numerator : numerator;
   // A numerator of 1 is pi alone.
-  if (magnitude != 1) parts.part0 = Digits(magnitude);
-  parts.part1 = Digits(denominator);
+  if (magnitude != 1) parts.number = Digits(magnitude);
+  parts.exponentOrDenominator = Digits(denominator);
   return parts;
 }
 
@@ -170,11 +172,11 @@ TickLabelParts TickLabelText(double value, bool scientific, bool pi, int32_t pre
   std::u16string exponent;
   if (FormatTickNumber(std::fabs(value), scientific, precision, &mantissa, &exponent)) {
     parts.templateIndex = pi ? kTickScientificPi : kTickScientific;
-    parts.part0 = mantissa;
-    parts.part1 = exponent;
+    parts.number = mantissa;
+    parts.exponentOrDenominator = exponent;
   } else {
     parts.templateIndex = pi ? kTickPi : kTickPlain;
-    if (!(pi && mantissa == u"1")) parts.part0 = mantissa;
+    if (!(pi && mantissa == u"1")) parts.number = mantissa;
   }
   if (negative) parts.templateIndex += 1;
   return parts;
@@ -287,8 +289,8 @@ bool EnsureLabelTemplates(GObj* obj) {
     const int32_t r = TextNodeSvc().ParseTextTemplate(context, &root, kTemplates[i]);
     TickLabelTemplate& t = a->labelTemplates[static_cast<size_t>(i)];
     t.text = root;
-    t.part0 = parts.parts[0];
-    t.part1 = parts.parts[1];
+    t.number = parts.parts[0];
+    t.exponentOrDenominator = parts.parts[1];
     // A template that does not read leaves the axis without labels.
     // (The reader frees what it built when it fails.)
     if (r >= 2 || root == nullptr || parts.parts[0] == nullptr) {

@@ -20,11 +20,11 @@ enum TickLabelTemplateIndex : int32_t {
   kTickPiFraction = 8,
 };
 
-// A label: its template and the texts of its number fields 0 and 1.
+// A label: its template and the texts of its two number fields.
 struct TickLabelParts {
   int32_t templateIndex = kTickPlain;
-  std::u16string part0;
-  std::u16string part1;
+  std::u16string number;
+  std::u16string exponentOrDenominator;
 };
 
 namespace axis {

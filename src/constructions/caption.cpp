@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/placement.h"
 #include "engine/services/modules.h"
@@ -36,7 +37,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* record) {
     // equation of an object) starts where new texts go, in sight; copies
     // and texts read from a file are placed by their own records.
     if (sketch.creationContext == kCreateOrdinary || sketch.creationContext == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassCaption);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));
       obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
     }
   }
@@ -86,7 +87,7 @@ void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes) {
 }  // namespace caption
 
 void InstallCaptionClass() {
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   cls->instanceSize = InstanceSizeOf<Caption>();
   cls->Init = &caption::Init;
   cls->Destroy = &caption::Destroy;

@@ -1,5 +1,5 @@
 #pragma once
-// Text objects (class 0): their record's creation and release and the
+// Text objects (ObjectClass::Caption): their record's creation and release and the
 // layout of their text box, which the coordinate and equation texts need.
 // Editing, references and drawing arrive with the captions themselves.
 #include <cstdint>

@@ -7,11 +7,13 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
@@ -35,7 +37,7 @@ bool EnoughParents(const Sketch& sketch, GObj* obj, int32_t count) {
 }
 
 bool ReadPointParent(const GObj* parent, PointD* p) {
-  if (parent == nullptr || parent->classIndex != kClassPoint) return false;
+  if (parent == nullptr || ClassOf(parent) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(parent)->x, AsPoint(parent)->y};
   return true;
 }
@@ -53,7 +55,7 @@ void SetCircle(GObj* obj, double cx, double cy, double radius) {
 
 bool HasCircleLayout(const GObj* obj) {
   return obj != nullptr &&
-         (obj->classIndex == kClassCircle || obj->classIndex == kClassCircleInterior) &&
+         (ClassOf(obj) == ObjectClass::Circle || ClassOf(obj) == ObjectClass::CircleInterior) &&
          obj->allocatedSize >= sizeof(Circle);
 }
 
@@ -67,7 +69,7 @@ bool GetCircleRecord(const GObj* obj, CircleRecord* out) {
     out->r = c->radius;
     return true;
   }
-  if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+  if (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) {
     const auto arcRecord = Access().arcRecord;
     return arcRecord != nullptr && arcRecord(obj, out);
   }
@@ -166,7 +168,7 @@ int32_t Circle::HitTestRect(Sketch& sketch, const ShortRect* rect, GObj* obj) {
   EnsureScreenGeometry(sketch);
   const Circle* c = AsCircle(obj);
   return CircleRectHitTest(*rect, ScreenPoint{c->screenX, c->screenY}, c->screenRadius,
-                           obj->classIndex == kClassCircle ? 1 : 0);
+                           ClassOf(obj) == ObjectClass::Circle ? 1 : 0);
 }
 
 Status Circle::TransferState(TransferContext* context) {
@@ -245,9 +247,9 @@ void EvaluateCircleInterior(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallCircleClasses() {
-  for (int32_t id : {kClassCircle, kClassCircleInterior}) {
+  for (int32_t id : {ToIndex(ObjectClass::Circle), ToIndex(ObjectClass::CircleInterior)}) {
     GObjClass* cls = MutableClass(id);
-    const bool outline = id == kClassCircle;
+    const bool outline = id == ToIndex(ObjectClass::Circle);
     cls->instanceSize = InstanceSizeOf<Circle>();
     cls->HitTest = outline ? &Circle::HitTest : &CircleInterior::HitTest;
     cls->HitTestRect = &Circle::HitTestRect;

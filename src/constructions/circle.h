@@ -1,6 +1,6 @@
 #pragma once
-// Circles (class 3) and the discs that belong to them (class 5): a centre,
-// a radius and their rounded screen copies.
+// Circles (ObjectClass::Circle) and the discs that belong to them (ObjectClass::CircleInterior): a
+// centre, a radius and their rounded screen copies.
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"

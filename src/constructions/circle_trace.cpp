@@ -8,6 +8,7 @@
 #include "constructions/style_metrics.h"
 #include "constructions/trace_kind.h"
 #include "constructions/trace_samples.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/appearance.h"
 #include "engine/paint/draw_context.h"
 #include "engine/sketch/screen_geometry.h"
@@ -47,7 +48,7 @@ TraceSampleWriter BeginCircleSamples(GObj* traced, int32_t, TraceScratch* scratc
   if (scratch != nullptr && traced != nullptr) {
     scratch->traced = traced->self;
     scratch->genus = traced->genus;
-    InteriorFlag(scratch) = traced->classIndex == kClassCircleInterior ? 1 : 0;
+    InteriorFlag(scratch) = ClassOf(traced) == ObjectClass::CircleInterior ? 1 : 0;
   }
   return &WriteCircleSample;
 }

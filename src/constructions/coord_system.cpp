@@ -9,6 +9,7 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -66,7 +67,7 @@ int32_t DefaultColorSlot(const Sketch&, GObj*) {
 }  // namespace
 
 bool IsCoordSystem(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCoordSystem &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::CoordSystem &&
          obj->allocatedSize >= sizeof(CoordSystem);
 }
 
@@ -135,7 +136,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
 int32_t Init(Sketch&, GObj* obj, void* spec) {
   if (obj == nullptr) return 1;  // the creation record owns nothing
   if (!IsCoordSystem(obj)) return 0;
-  CoordSystemSpec data;
+  CoordSystemSettings data;
   if (spec != nullptr) std::memcpy(&data, spec, sizeof data);
   CoordSystem* cs = AsCoordSystem(obj);
   cs->gridForm = data.gridForm >= kGridPolar && data.gridForm <= kGridRectangular ? data.gridForm
@@ -155,7 +156,7 @@ int32_t Init(Sketch&, GObj* obj, void* spec) {
 }  // namespace coord
 
 void InstallCoordSystemClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassCoordSystem);
+  GObjClass* cls = MutableClass(ObjectClass::CoordSystem);
   cls->instanceSize = InstanceSizeOf<CoordSystem>();
   cls->HitTest = &coord::HitTest;
   cls->Init = &coord::Init;

@@ -1,5 +1,5 @@
 #pragma once
-// Coordinate systems (class 8): two axes, a grid in polar, square or
+// Coordinate systems (ObjectClass::CoordSystem): two axes, a grid in polar, square or
 // rectangular form drawn as lines or dots, snapping to that grid, and the
 // choice of the system the Graph commands use when none is named.
 #include <cstdint>
@@ -15,7 +15,6 @@ namespace vel {
 class Modules;
 
 struct TransferContext;
-inline constexpr int32_t kGenusCoordSystem = 34;
 
 enum GridForm : int32_t { kGridPolar = 0, kGridSquare = 1, kGridRectangular = 2 };
 enum GridStyle : int32_t { kGridLines = 0, kGridDots = 1 };
@@ -46,7 +45,7 @@ inline const CoordSystem* AsCoordSystem(const GObj* obj) {
 }
 
 // The creation record of a coordinate system.
-struct CoordSystemSpec {
+struct CoordSystemSettings {
   int32_t gridForm = kGridSquare;
   int32_t gridStyle = kGridLines;
 };
@@ -79,7 +78,7 @@ void SetGridMetrics(const GridMetrics& metrics);
 namespace coord {
 
 void Evaluate(Sketch& sketch, GObj* obj, GObj** parents);  // row CoordinateSystem
-int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSpec
+int32_t Init(Sketch& sketch, GObj* obj, void* spec);       // spec: CoordSystemSettings
 Status TransferClassData(TransferContext* context);
 int32_t HitTest(Sketch& sketch, ScreenPoint p, GObj* obj);
 

@@ -16,6 +16,7 @@
 #include "engine/services/command_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -49,7 +50,7 @@ int32_t Flag(int32_t value) {
 GObj* UnitPointOf(const Sketch& sketch, const GObj* axis) {
   if (RowOf(*axis) != ConstraintRow::Axis || ParentCount(sketch, axis) < 2) return nullptr;
   GObj* point = ParentAt(sketch, axis, 1);
-  return point != nullptr && point->classIndex == kClassPoint ? point : nullptr;
+  return point != nullptr && ClassOf(point) == ObjectClass::Point ? point : nullptr;
 }
 
 // The row a unit point may change to keeps its parent: rows UnitPointSquare and
@@ -164,7 +165,7 @@ bool IsUnitPointRow(int32_t row) {
 
 void SwapUnitPoint(Sketch& sketch, CoordSystemUndo* undo) {
   GObj* point = sketch.At(undo->unitPoint);
-  if (point == nullptr || point->classIndex != kClassPoint || !IsUnitPointRow(undo->unitRow)) {
+  if (point == nullptr || ClassOf(point) != ObjectClass::Point || !IsUnitPointRow(undo->unitRow)) {
     return;
   }
   Point* p = AsPoint(point);

@@ -6,6 +6,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
@@ -17,9 +18,6 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kSnapAngleStep = 15.0 * kPi / 180.0;
 // A snap that would jump this far or farther is not taken.
 constexpr double kMaxSnapJump = 100.0;
-constexpr int32_t kGenusUnitPoint = 35;
-// Genera from here on are not tested for descent from the unit point.
-constexpr int32_t kFirstUntestedGenus = 77;
 
 double Round(double t) {
   return std::floor(t + 0.5);
@@ -61,9 +59,10 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 }
 
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || RowOf(*obj) != ConstraintRow::Free)
+  if (obj == nullptr || obj->classIndex != ToIndex(ObjectClass::Point) ||
+      RowOf(*obj) != ConstraintRow::Free)
     return;
-  if (obj->genus < kFirstUntestedGenus && GenusIsA(obj->genus, kGenusUnitPoint)) return;
+  if (obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, ToIndex(Genus::UnitPoint))) return;
   const GObj* system = SnappingCoordSystem(sketch);
   if (system == nullptr) return;
   Point* p = AsPoint(obj);

@@ -24,7 +24,7 @@ bool WritesLegacyForm(const TransferEndpoint& e) {
   return e.kind == kEndpointFile && e.callerWord != 0;
 }
 
-Status ReadRecord(const TransferEndpoint& src, CoordSystemSpec* data) {
+Status ReadRecord(const TransferEndpoint& src, CoordSystemSettings* data) {
   if (src.position == nullptr) return kStatusMalformed;
   const int32_t size = src.size < 0 ? kRecordBytes : src.size;
   if (size == kLegacyRecordBytes) {
@@ -48,7 +48,7 @@ Status ReadRecord(const TransferEndpoint& src, CoordSystemSpec* data) {
   return status;
 }
 
-Status WriteRecord(TransferEndpoint& dst, const CoordSystemSpec& data) {
+Status WriteRecord(TransferEndpoint& dst, const CoordSystemSettings& data) {
   const bool legacy = WritesLegacyForm(dst);
   const int32_t need = legacy ? kLegacyRecordBytes : kRecordBytes;
   if (dst.position == nullptr || (dst.size >= 0 && dst.size < need)) return kStatusNoRoom;
@@ -70,7 +70,7 @@ Status TransferClassData(TransferContext* context) {
   TransferEndpoint& dst = context->destination;
   if (context->op == kTransferSize) {
     if (dst.kind == kEndpointCreation) {
-      dst.size = static_cast<int32_t>(sizeof(CoordSystemSpec));
+      dst.size = static_cast<int32_t>(sizeof(CoordSystemSettings));
     } else {
       dst.size = WritesLegacyForm(dst) ? kLegacyRecordBytes : kRecordBytes;
     }
@@ -78,7 +78,7 @@ Status TransferClassData(TransferContext* context) {
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  CoordSystemSpec data;
+  CoordSystemSettings data;
   Status status = kStatusOk;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);

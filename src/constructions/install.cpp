@@ -24,6 +24,7 @@
 #include "constructions/trace_kind.h"
 #include "constructions/transformation.h"
 #include "constructions/transformed_picture.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/engine_init.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/undo_hooks.h"
@@ -35,7 +36,7 @@ namespace {
 // through the point class, which refreshes its screen copy and brings a
 // point on a path back onto it.
 void PlaceAtOwnPosition(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return;
   const Point* point = AsPoint(obj);
   Point::MoveTo(sketch, obj, RowOf(*obj) == ConstraintRow::Free ? 1 : obj->defined, nullptr, false,
                 point->x, point->y);

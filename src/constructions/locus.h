@@ -1,5 +1,5 @@
 #pragma once
-// Loci and plots (class 6): every object whose geometry is a sampled family.
+// Loci and plots (ObjectClass::Locus): every object whose geometry is a sampled family.
 // A locus keeps the positions (or whole geometry) of a traced object while a
 // driver runs over a domain; a function plot keeps the points of y = f(x)
 // and its polar and parametric kin. One record serves them all; what a
@@ -123,7 +123,7 @@ struct Locus : GObj {
   int32_t perSampleColor;  // every sample is followed by its 32-bit colour
   TraceScratch kindScratch;
 
-  bool TracesPoint() const { return tracedClass == kClassPoint; }
+  bool TracesPoint() const { return tracedClass == ToIndex(ObjectClass::Point); }
   PlotSample* PointSample(int32_t i) {
     return reinterpret_cast<PlotSample*>(samples + static_cast<int64_t>(i) * sampleStride);
   }

@@ -9,6 +9,7 @@
 #include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 
@@ -76,8 +77,10 @@ int32_t LocusRowFor(const GObj* path, bool mapping) {
   if (!mapping)
     return path != nullptr ? ToIndex(ConstraintRow::Locus) : ToIndex(ConstraintRow::ValueLocus);
   if (path == nullptr) return -1;
-  if (path->classIndex == kClassPicture) return ToIndex(ConstraintRow::TransformPicture);
-  if (path->classIndex == kClassPoint) return ToIndex(ConstraintRow::TransformPoint);
+  if (path->classIndex == ToIndex(ObjectClass::Picture))
+    return ToIndex(ConstraintRow::TransformPicture);
+  if (path->classIndex == ToIndex(ObjectClass::Point))
+    return ToIndex(ConstraintRow::TransformPoint);
   return ToIndex(ConstraintRow::TransformLocus);
 }
 
@@ -124,7 +127,7 @@ HeapHandle LocusBuildParentList(Sketch& sketch, int32_t row, GObj* path, GObj* d
                                 GObj* traced) {
   GObj* chain = nullptr;
   if (!LocusBuildDependencyPath(sketch, row, path, driver, traced, &chain)) return 0;
-  const bool pointDriver = driver->classIndex == kClassPoint;
+  const bool pointDriver = ClassOf(driver) == ObjectClass::Point;
   if (pointDriver && path == nullptr) return 0;
   // Handles only: appending may move the heap, never the objects.
   const ObjRef tracedRef = traced->self;
@@ -166,7 +169,7 @@ GObj* CreateLocus(Sketch& sketch, GObj* path, bool mapping, GObj* traced, GObj* 
       CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, params, true, false, status);
   if (obj == nullptr) return nullptr;
   GObj::RecomputeAndInvalidate(sketch, obj);
-  if ((*status & kCreateReused) == 0 && obj->classIndex == kClassPoint && obj->hidden == 0) {
+  if ((*status & kCreateReused) == 0 && ClassOf(obj) == ObjectClass::Point && obj->hidden == 0) {
     LabelSvc().AutoShowPointLabel(&sketch, obj);
   }
   return obj;

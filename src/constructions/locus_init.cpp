@@ -27,10 +27,6 @@ constexpr int32_t kPlotColorSlot = 4;
 constexpr int32_t kMaxPictureSamples = 50000;
 constexpr int32_t kShapeKindLocus = 5;
 constexpr int32_t kShapeKindTransformedPicture = 7;
-constexpr int32_t kGenusLocusOfPoint = 37;
-constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kGenusDistanceParameter = 65;
-constexpr int32_t kGenusAngleParameter = 66;
 // Style attribute bits of a carried path that a transformed path takes.
 constexpr uint32_t kAttributeLineStyle = 0x4;
 constexpr uint32_t kAttributeLineWidth = 0x8;
@@ -126,7 +122,7 @@ bool IsLocusOfLocus(const GObj* obj) {
 void InitPlot(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
   Locus* l = AsLocus(obj);
   l->domainMode = kDomainUnbounded;
-  l->tracedClass = kClassPoint;
+  l->tracedClass = ToIndex(ObjectClass::Point);
   l->traceKind = GetTraceKind(0);
   l->perSampleColor = 0;
   obj->color = SlotColor(sketch, kPlotColorSlot, obj->color);
@@ -178,8 +174,8 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
     if (row == ConstraintRow::ValueLocus) {
       const GObj* driver = ParentAt(*sketch, obj, 1);
       const int32_t genus = driver != nullptr ? driver->genus : 0;
-      l->angleDomain = GenusIsA(genus, kGenusAngleParameter) ? 1 : 0;
-      l->distanceDomain = l->angleDomain == 0 && GenusIsA(genus, kGenusDistanceParameter) ? 1 : 0;
+      l->angleDomain = GenusIsA(genus, Genus::AngleParameter) ? 1 : 0;
+      l->distanceDomain = l->angleDomain == 0 && GenusIsA(genus, Genus::DistanceParameter) ? 1 : 0;
       const int32_t domainKind = l->angleDomain      ? kLocusDomainAngle
                                  : l->distanceDomain ? kLocusDomainDistance
                                                      : kLocusDomainPlain;
@@ -205,7 +201,7 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
                                     : 0;
     if (attributes & kAttributeLineStyle) obj->lineStyle = carried->lineStyle;
     if (attributes & kAttributeLineWidth) obj->lineWidth = carried->lineWidth;
-  } else if (traced->classIndex != kClassPoint && l->perSampleColor == 0) {
+  } else if (ClassOf(traced) != ObjectClass::Point && l->perSampleColor == 0) {
     obj->color = FamilyColor(sketch, traced->color);
     obj->lineWidth = traced->lineWidth;
     obj->lineStyle = traced->lineStyle;
@@ -223,7 +219,7 @@ bool InitTrace(const Sketch* sketch, GObj* obj, const LocusBlock* block) {
       l->endpointMarks = code == kDomainStartOnly || code == kDomainUnbounded ? 1 : 0;
     }
   }
-  if (l->tracedClass != kClassPoint) l->endpointMarks = 0;
+  if (l->tracedClass != ToIndex(ObjectClass::Point)) l->endpointMarks = 0;
   if (IsLocus(traced)) l->showAsPoints = AsLocus(traced)->showAsPoints;
   return true;
 }
@@ -352,7 +348,7 @@ int32_t DefaultLocusSampleCount(const GObj* traced) {
   const TraceKind* kind = cls != nullptr ? GetTraceKind(cls->shapeKind) : nullptr;
   if (kind == nullptr || cls->shapeKind == 0) {
     const int32_t genus = traced != nullptr ? traced->genus : 0;
-    return GenusIsA(genus, kGenusFunctionPlot) ? prefs.plotSampleCount : prefs.locusSampleCount;
+    return GenusIsA(genus, Genus::FunctionPlot) ? prefs.plotSampleCount : prefs.locusSampleCount;
   }
   const int32_t divisor = GenusIsA(traced->genus, kind->reducedWeightGenus) ? 64 : 16;
   const int64_t count = int64_t{kind->weight} * prefs.locusSampleCount / divisor;
@@ -360,7 +356,7 @@ int32_t DefaultLocusSampleCount(const GObj* traced) {
 }
 
 int32_t ClampLocusSampleCount(const GObj* locus, int32_t count) {
-  const bool point = IsLocus(locus) && AsLocus(locus)->tracedClass == kClassPoint;
+  const bool point = IsLocus(locus) && AsLocus(locus)->tracedClass == ToIndex(ObjectClass::Point);
   const int32_t low = point ? kMinPointLocusSamples : kMinOtherLocusSamples;
   // The lower bound wins over a smaller maximum.
   return std::max(std::min(count, Prefs().maxSampleCount), low);
@@ -408,9 +404,9 @@ int32_t LocusInit(Sketch& sketch, GObj* obj, void* initData) {
     // A construction that lost its parents stands free: it keeps what it
     // was given and has nothing to sample.
     l->form = kFormLocus;
-    const bool path = GenusIsA(obj->genus, kGenusLocusOfPoint) != 0 ||
-                      GenusIsA(obj->genus, kGenusFunctionPlot) != 0;
-    l->tracedClass = path ? kClassPoint : 0;
+    const bool path =
+        GenusIsA(obj->genus, Genus::Locus) != 0 || GenusIsA(obj->genus, Genus::FunctionPlot) != 0;
+    l->tracedClass = path ? ToIndex(ObjectClass::Point) : 0;
     l->traceKind = path ? GetTraceKind(0) : nullptr;
     l->sampleCount = 0;
     l->paintLayer = 5;

@@ -108,7 +108,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
 // of points, 15 (none) otherwise and for null.
 int32_t LocusColorSlot(const GObj* obj);
 
-// The class slots of class 6, the layer resolver and the trace kind of a
+// The class slots of ObjectClass::Locus, the layer resolver and the trace kind of a
 // locus of a locus.
 void InstallLocusClass();
 void InstallLocusTraceKind();

@@ -1,4 +1,4 @@
-// The class slots of class 6: drawing and hit testing through the trace
+// The class slots of ObjectClass::Locus: drawing and hit testing through the trace
 // kind's family operations, destruction, the document record of the class
 // data, style, colour, opacity, layer and anchors.
 #include <cmath>
@@ -23,10 +23,6 @@ namespace {
 // The document record: 40 bytes, or the older 32.
 constexpr int32_t kRecordBytes = kLocusRecordBytes;
 constexpr int32_t kOldRecordBytes = kLocusOldRecordBytes;
-constexpr int32_t kGenusPolygon = 15;
-constexpr int32_t kGenusLocus = 37;
-constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kGenusParametricCurve = 76;
 constexpr int32_t kNoColorSlot = 15;
 // Style attribute bits a polygon's family cannot change, and those of a
 // carried path a transformed path does not take.
@@ -390,13 +386,13 @@ uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   } else if (row == ConstraintRow::Locus || row == ConstraintRow::ValueLocus) {
     GObj* traced = Traced(sketch, obj);
     attributes = ClassAttributesOf(sketch, traced);
-    if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
+    if (traced != nullptr && GenusIsA(traced->genus, Genus::Polygon)) {
       attributes &= ~kPolygonOnlyAttributes;
     }
   } else if (row == ConstraintRow::TransformLocus) {
     attributes = ClassAttributesOf(sketch, ParentAt(sketch, obj, 1)) & ~kCarriedPathDropped;
   }
-  if (GenusIsA(obj->genus, kGenusLocus)) {
+  if (GenusIsA(obj->genus, Genus::Locus)) {
     attributes = (attributes & ~kLineAndPointAttributes) | (l->showAsPoints != 0 ? 0x10u : 0x0cu);
   }
   return attributes;
@@ -419,10 +415,10 @@ int32_t ResolveLayer(const GObj* obj) {
 
 int32_t LocusColorSlot(const GObj* obj) {
   if (obj == nullptr) return kNoColorSlot;
-  if (GenusIsA(obj->genus, kGenusFunctionPlot) || GenusIsA(obj->genus, kGenusParametricCurve)) {
+  if (GenusIsA(obj->genus, Genus::FunctionPlot) || GenusIsA(obj->genus, Genus::ParametricCurve)) {
     return 4;
   }
-  if (GenusIsA(obj->genus, kGenusLocus)) return 5;
+  if (GenusIsA(obj->genus, Genus::Locus)) return 5;
   return kNoColorSlot;
 }
 
@@ -432,7 +428,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
   if (IsLocus(traced)) return AsLocus(traced)->paintLayer;
   int32_t layer = 5;
   if (IsFunctionPlotRow(RowOf(*locus))) {
-    layer = GetClass(kClassPoint)->layer;
+    layer = GetClass(ToIndex(ObjectClass::Point))->layer;
   } else if (traced != nullptr) {
     layer = GObj::GetLayer(sketch, traced);
   }
@@ -442,7 +438,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
 }
 
 void InstallLocusClass() {
-  GObjClass* cls = MutableClass(kClassLocus);
+  GObjClass* cls = MutableClass(ObjectClass::Locus);
   cls->instanceSize = InstanceSizeOf<Locus>();
   cls->Draw = &Draw;
   cls->DrawSelection = &DrawSelection;

@@ -130,7 +130,7 @@ bool DrawMember(void* state, uint8_t* sample) {
 bool HitMember(void* state, uint8_t* sample) {
   auto* walk = static_cast<MemberWalk*>(state);
   if (!Lend(walk, sample)) return true;
-  const GObjClass* cls = GetClass(kClassLocus);
+  const GObjClass* cls = GetClass(ObjectClass::Locus);
   walk->hit =
       cls->HitTest != nullptr && cls->HitTest(*walk->sketch, walk->point, walk->traced) != 0;
   return !walk->hit;

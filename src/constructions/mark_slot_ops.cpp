@@ -149,8 +149,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   GObj* first =
       axis != nullptr && ParentCount(sketch, axis) > 0 ? ParentAt(sketch, axis, 0) : nullptr;
   if (first == nullptr) return nullptr;
-  if (first->classIndex == kClassPoint) return first;
-  if (first->classIndex != kClassCircle) return nullptr;
+  if (first->classIndex == ToIndex(ObjectClass::Point)) return first;
+  if (first->classIndex != ToIndex(ObjectClass::Circle)) return nullptr;
   if (RowOf(*first) == ConstraintRow::CircleCenterPoint ||
       RowOf(*first) == ConstraintRow::CircleCenterRadius) {
     return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;
@@ -406,7 +406,8 @@ GObj* GetMarkedPoint(Sketch& sketch, bool allowHidden, int32_t slot) {
     default:
       break;
   }
-  if (result == nullptr || !result->defined || result->classIndex != kClassPoint) return nullptr;
+  if (result == nullptr || !result->defined || ClassOf(result) != ObjectClass::Point)
+    return nullptr;
   if (!Visible(result, allowHidden)) return nullptr;
   return result;
 }
@@ -431,7 +432,7 @@ GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
-      if (obj->classIndex != kClassPoint || !obj->defined) continue;
+      if (ClassOf(obj) != ObjectClass::Point || !obj->defined) continue;
       const double x = AsPoint(obj)->x;
       const double y = AsPoint(obj)->y;
       if (pass == 0 && (obj->hidden != kShown || !Inside(visible, x, y))) continue;
@@ -457,7 +458,7 @@ GObj* FindOrMarkMirror(Sketch& sketch) {
     GObj* best = nullptr;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
-      if (obj->classIndex != kClassStraight && obj->classIndex != kClassAxis) continue;
+      if (ClassOf(obj) != ObjectClass::Straight && ClassOf(obj) != ObjectClass::Axis) continue;
       if (!obj->defined || (pass == 0 ? obj->hidden != kShown : obj->hidden > kHiddenByUser)) {
         continue;
       }

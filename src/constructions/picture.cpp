@@ -12,6 +12,7 @@
 #include "constructions/picture_label.h"
 #include "constructions/picture_store.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/engine_init.h"
@@ -609,7 +610,7 @@ int32_t Picture::TransferClassData(TransferContext* context) {
 }
 
 uint32_t Picture::GetStyleAttributes(const Sketch&, GObj* obj) {
-  if (obj != nullptr && obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, kGenusDrawing)) {
+  if (obj != nullptr && obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::Drawing)) {
     return kStyleDrawing;
   }
   return kStylePicture;
@@ -644,10 +645,10 @@ void Picture::UpdateAnchoredFlags(const Sketch& sketch, Picture* picture) {
 GObj* FindSourcePicture(const Sketch& sketch, GObj* obj) {
   // Each step moves to a parent, so the walk ends within the sketch's size.
   for (int32_t guard = 0; obj != nullptr && guard < 1 << 20; ++guard) {
-    if (obj->classIndex == kClassPicture) {
+    if (ClassOf(obj) == ObjectClass::Picture) {
       if (IsSourcePictureRow(obj->row)) return obj;
       obj = ParentAt(sketch, obj, 0);
-    } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
+    } else if (obj->genus < kGenusCount && GenusIsA(obj->genus, Genus::TransformedPicture)) {
       obj = ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
     } else if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
                RowOf(*obj) == ConstraintRow::ValueLocus ||
@@ -665,7 +666,7 @@ int32_t Picture::BuildLabelNode(Sketch&, GObj* /*obj*/) {
 }
 
 void InstallPictureClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassPicture);
+  GObjClass* cls = MutableClass(ObjectClass::Picture);
   cls->instanceSize = InstanceSizeOf<Picture>();
   cls->HitTest = &Picture::HitTest;
   cls->HitTestRect = &Picture::HitTestRect;

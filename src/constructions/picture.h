@@ -19,8 +19,6 @@ struct Sketch;
 class Modules;
 
 struct TransferContext;
-inline constexpr int32_t kGenusPicture = 62;
-inline constexpr int32_t kGenusDrawing = 63;
 // Corners and placements beyond this many pixels leave the picture undefined.
 inline constexpr double kPictureCoordinateLimit = 30000;
 inline constexpr int32_t kNoPictureHandle = 4;
@@ -83,7 +81,7 @@ struct PictureInitData {
 };
 
 inline bool IsPicture(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPicture;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Picture;
 }
 inline Picture* AsPicture(GObj* obj) {
   return static_cast<Picture*>(obj);

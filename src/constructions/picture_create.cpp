@@ -4,11 +4,13 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_pixels.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
@@ -22,7 +24,7 @@ constexpr int32_t kPictureColorSlot = 14;
 struct Creation {
   Sketch* sketch = nullptr;
   PictureEntry image;
-  int32_t genus = kGenusPicture;
+  int32_t genus = ToIndex(Genus::Picture);
   GObj* points[3] = {nullptr, nullptr, nullptr};
   int32_t pointCount = 0;
   GObj* made = nullptr;
@@ -33,7 +35,7 @@ int32_t SelectedPoints(const Sketch& sketch, GObj* out[3]) {
   int32_t n = 0;
   for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
        obj = sketch.At(obj->nextSelected)) {
-    if (obj->classIndex != kClassPoint || n == 3) return 0;
+    if (ClassOf(obj) != ObjectClass::Point || n == 3) return 0;
     out[n++] = obj;
   }
   return n;
@@ -50,8 +52,8 @@ HeapHandle CentredParams(SketchHeap& heap) {
 GObj* Generate(int32_t, void* data, uint32_t* flags) {
   auto* c = static_cast<Creation*>(data);
   *flags = 0;
-  ObjectSpec spec;
-  spec.classIndex = kClassPicture;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Picture);
   spec.genus = c->genus;
   spec.opacity = 1.0f;
   spec.lineWidth = 1;
@@ -90,10 +92,10 @@ GObj* Generate(int32_t, void* data, uint32_t* flags) {
 }  // namespace
 
 int32_t PictureGenusFromCode(int32_t code) {
-  if (code >= 100) return kGenusPicture;
+  if (code >= 100) return ToIndex(Genus::Picture);
   const int32_t genus = GenusFromFileCode(code);
-  if (genus >= 0 && genus < kGenusCount && GenusIsA(genus, kGenusPicture)) return genus;
-  return kGenusPicture;
+  if (genus >= 0 && genus < kGenusCount && GenusIsA(genus, Genus::Picture)) return genus;
+  return ToIndex(Genus::Picture);
 }
 
 GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int32_t mode,
@@ -106,8 +108,8 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   Creation c;
   c.sketch = sketch;
   c.image = image;
-  c.genus = genus == kGenusDrawing ? kGenusDrawing : kGenusPicture;
-  if (c.genus == kGenusDrawing) {
+  c.genus = genus == ToIndex(Genus::Drawing) ? ToIndex(Genus::Drawing) : ToIndex(Genus::Picture);
+  if (c.genus == ToIndex(Genus::Drawing)) {
     // A drawing without a visible pixel makes no picture.
     int32_t opaque = 0;
     int32_t transparent = 0;
@@ -137,7 +139,7 @@ GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int
   ++p->imageVersion;
   PointD at = point;
   if (mode == kPictureOnSelectedPoints) {
-    const ScreenPoint automatic = ChooseNewObjectPosition(*sketch, kClassPicture);
+    const ScreenPoint automatic = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Picture));
     at = PointD{automatic.x + 4.0, automatic.y + 4.0};
   } else if (mode == kPictureCentredOnPoint) {
     at = PointD{point.x - c.image.width / 2, point.y - c.image.height / 2};

@@ -8,10 +8,12 @@
 #include "constructions/picture_image_services.h"
 #include "constructions/picture_replace.h"
 #include "constructions/picture_store.h"
+#include "engine/base/object_class.h"
 #include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
@@ -24,7 +26,8 @@ namespace {
 // The object one step back towards the source picture, or null.
 GObj* StepTowardsSource(const Sketch& sketch, GObj* obj) {
   if (IsPicture(obj)) return IsSourcePicture(obj) ? nullptr : ParentAt(sketch, obj, 0);
-  if (obj->genus >= 0 && obj->genus < kGenusCount && GenusIsA(obj->genus, 72)) {
+  if (obj->genus >= 0 && obj->genus < kGenusCount &&
+      GenusIsA(obj->genus, Genus::TransformedPicture)) {
     return ParentCount(sketch, obj) >= 2 ? ParentAt(sketch, obj, 1) : nullptr;
   }
   if (RowOf(*obj) == ConstraintRow::IteratedImage || RowOf(*obj) == ConstraintRow::Locus ||
@@ -67,7 +70,7 @@ void ShareImageOf(const Picture* picture, Picture* other) {
 
 bool IsPictureOrPointFilter(const Sketch& sketch, const GObj* obj) {
   if (obj == nullptr) return false;
-  if (obj->classIndex == kClassPoint) return true;
+  if (ClassOf(obj) == ObjectClass::Point) return true;
   return FindSourcePicture(sketch, const_cast<GObj*>(obj)) != nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "constructions/picture.h"
 #include "constructions/style_metrics.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/base/pointer_action.h"
 #include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
@@ -566,7 +567,7 @@ void SyncPlacementParams(const Sketch& sketch, Picture* picture) {
 
 void InstallPictureHandles() {
   RegisterUndoKind(kUndoPictureStateKind, UndoKindHandler{&ApplyState, nullptr});
-  MutableClass(kClassPicture)->HitDragHandle = &HitPictureDragHandle;
+  MutableClass(ObjectClass::Picture)->HitDragHandle = &HitPictureDragHandle;
   DragContext& c = Context();
   c.timer.callback = &RepeatBlend;
   c.timer.period = kIdleTimerPeriodMs;

@@ -4,7 +4,9 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
+#include "engine/base/genus.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
@@ -121,7 +123,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
     return false;
   }
   // On a point the image becomes a new picture attached to it.
-  if (obj != nullptr && obj->classIndex == kClassPoint && image.handle != nullptr) {
+  if (obj != nullptr && ClassOf(obj) == ObjectClass::Point && image.handle != nullptr) {
     ClearSelection(*sketch);
     SelectObject(*sketch, obj);
     return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
@@ -141,8 +143,9 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
     return false;
   }
   const PictureEntry* stored = PictureStore::Get(id);
-  const Replacement r{obj->self, id, stored->width, stored->height,
-                      genus == kGenusDrawing ? kGenusDrawing : kGenusPicture};
+  const Replacement r{
+      obj->self, id, stored->width, stored->height,
+      genus == ToIndex(Genus::Drawing) ? ToIndex(Genus::Drawing) : ToIndex(Genus::Picture)};
   UndoDescriptor descriptor;
   descriptor.nameId = kReplaceImageName;
   descriptor.genusSelector = kGenusSelectorNone;

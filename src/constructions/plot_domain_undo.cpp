@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "constructions/locus.h"
+#include "engine/base/object_class.h"
 #include "engine/base/status.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/recompute.h"
@@ -14,7 +15,7 @@ namespace {
 
 Locus* PlotOf(const Sketch& sketch, ObjRef ref) {
   GObj* obj = sketch.At(ref);
-  if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || obj->allocatedSize < sizeof(Locus)) {
     return nullptr;
   }
   return AsLocus(obj);

@@ -6,6 +6,7 @@
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/shared_slots.h"
@@ -15,6 +16,7 @@
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
@@ -26,8 +28,9 @@ namespace {
 
 constexpr int32_t kPointStateBytes = 16;
 constexpr int32_t kPointStateOffset = static_cast<int32_t>(sizeof(GObj));
-constexpr uint32_t kPointStyleAttributes = 19;
-constexpr uint32_t kDynamicColorPointAttributes = 17;
+constexpr uint32_t kPointStyleAttributes = kStyleAttrTrace | kStyleAttrColor | kStyleAttrPointStyle;
+// A value-coloured point takes no colour of its own.
+constexpr uint32_t kDynamicColorPointAttributes = kStyleAttrTrace | kStyleAttrPointStyle;
 
 // Sentences of string list 12 for points placed by a value.
 constexpr int32_t kSentenceOutsideDomain = 0x10;
@@ -42,7 +45,7 @@ uint32_t* ParamWords(const Sketch& sketch, const GObj* obj, uint32_t need) {
 }
 
 bool PositionOf(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return true;
 }
@@ -122,7 +125,7 @@ void Point::RefreshScreenCopies(GObj* obj) {
 
 void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pathParameter,
                    bool updateLabel, double x, double y) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return;
   Point* point = AsPoint(obj);
   point->x = x;
   point->y = y;
@@ -151,7 +154,7 @@ void Point::MoveTo(Sketch& sketch, GObj* obj, int32_t defined, const double* pat
 }
 
 void Point::UpdateParameterFromPosition(const Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return;
   Point* point = AsPoint(obj);
   GObj* parent = ParentAt(sketch, obj, 0);
   PointD origin{};
@@ -245,7 +248,7 @@ int32_t Point::HitTest(Sketch& sketch, ScreenPoint p, GObj* obj) {
 }
 
 int32_t Point::HitTestRect(Sketch&, const ShortRect* rect, GObj* obj) {
-  if (rect == nullptr || obj == nullptr || obj->classIndex != kClassPoint) return 0;
+  if (rect == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::Point) return 0;
   const double r = PointMetrics(obj->pointStyle).radius;
   const Point* point = AsPoint(obj);
   if (std::isnan(point->x) || std::isnan(point->y)) return 0;
@@ -269,7 +272,7 @@ Status Point::TransferState(TransferContext* context) {
     if (end == &context->source && context->op != kTransferSwap) continue;
     if (end->kind != kEndpointObject) continue;
     GObj* obj = EndpointObject(*context, *end);
-    if (obj != nullptr && obj->classIndex == kClassPoint) UpdateScreenPosition(obj);
+    if (obj != nullptr && ClassOf(obj) == ObjectClass::Point) UpdateScreenPosition(obj);
   }
   return status;
 }
@@ -327,7 +330,7 @@ void SetDefaultTextStyle(Sketch* sketch, int32_t kind, const TextStyle& style,
 }
 
 void InstallPointClass() {
-  GObjClass* cls = MutableClass(kClassPoint);
+  GObjClass* cls = MutableClass(ObjectClass::Point);
   cls->instanceSize = InstanceSizeOf<Point>();
   cls->HitTest = &Point::HitTest;
   cls->HitTestRect = &Point::HitTestRect;

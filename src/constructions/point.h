@@ -1,5 +1,5 @@
 #pragma once
-// Points (class 1): free points, midpoints, intersections, points on paths,
+// Points (ObjectClass::Point): free points, midpoints, intersections, points on paths,
 // unit points, plotted points and points placed by a value share one record
 // and one class row; the constraint row's evaluator places them.
 #include <cmath>

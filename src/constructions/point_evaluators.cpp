@@ -6,11 +6,13 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 
@@ -54,11 +56,11 @@ bool GetLine(const GObj* obj, LineOf* out) {
 // A parent of a circle row that is not a full circle but has a line record
 // (a degenerate arc) counts as straight.
 bool StraightStandIn(const GObj* obj, LineOf* out) {
-  return obj != nullptr && obj->classIndex != kClassCircle && GetLine(obj, out);
+  return obj != nullptr && ClassOf(obj) != ObjectClass::Circle && GetLine(obj, out);
 }
 
 bool PositionOf(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return true;
 }
@@ -346,7 +348,7 @@ void EvaluatePointAtValue(Sketch& sketch, GObj* obj, GObj** parents) {
 
 bool MatchesIntersection(int32_t row, const GObj* second, const GObj* existing, const GObj* first) {
   if (second == nullptr || existing == nullptr || first == nullptr || !second->defined ||
-      !existing->defined || !first->defined || existing->classIndex != kClassPoint) {
+      !existing->defined || !first->defined || ClassOf(existing) != ObjectClass::Point) {
     return false;
   }
   PointD p{};

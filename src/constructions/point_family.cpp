@@ -10,6 +10,7 @@
 #include "constructions/trace_kind.h"
 #include "constructions/trace_output.h"
 #include "constructions/trace_samples.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 
 namespace vel {
@@ -157,7 +158,7 @@ int32_t HitTestPointFamilyRect(Sketch&, const TraceFamily& family, const ShortRe
 }  // namespace
 
 bool IsLocusOwner(const GObj* owner) {
-  return owner != nullptr && owner->classIndex == kClassLocus &&
+  return owner != nullptr && ClassOf(owner) == ObjectClass::Locus &&
          owner->allocatedSize >= sizeof(Locus);
 }
 

@@ -8,6 +8,7 @@
 
 #include "constructions/locus.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 
 namespace vel {
 namespace {
@@ -22,7 +23,7 @@ int32_t PointSampleSize(GObj*, int32_t mode) {
 }
 
 bool PositionOf(const GObj* traced, double* x, double* y) {
-  if (traced == nullptr || traced->classIndex != kClassPoint) return false;
+  if (traced == nullptr || ClassOf(traced) != ObjectClass::Point) return false;
   *x = AsPoint(traced)->x;
   *y = AsPoint(traced)->y;
   return true;

@@ -8,7 +8,9 @@
 
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
+#include "engine/base/genus.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
@@ -18,6 +20,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
@@ -79,13 +82,13 @@ double ReadDouble(const uint8_t* p) {
 }  // namespace
 
 bool HasPolygonLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPolygon &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Polygon &&
          obj->allocatedSize >= sizeof(Polygon) && AsPolygon(obj)->vertices != nullptr &&
          AsPolygon(obj)->screenVertices != nullptr && AsPolygon(obj)->perimeterTable != nullptr;
 }
 
 int32_t PolygonGenusForCount(int32_t count) {
-  return count >= 3 && count <= 6 ? count + 44 : kGenusPolygon;
+  return count >= 3 && count <= 6 ? count + 44 : ToIndex(Genus::Polygon);
 }
 
 bool PolygonViewReader(Sketch& sketch, const GObj* obj, PolygonView* out) {
@@ -115,7 +118,7 @@ int32_t Polygon::Init(Sketch& sketch, GObj* obj, void*) {
   UpdateGenusFromVertexCount(sketch, obj);
   if (sketch.creationContext == kCreateOrdinary &&
       DocumentSvc().Preferences().showNewPolygonBoundary != 0) {
-    obj->styleFlags |= 1;
+    obj->styleFlags |= kStyleOutlined;
   }
   return 1;
 }
@@ -265,7 +268,7 @@ void Polygon::PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count
   std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
     GObj* d = sketch.At(ref);
-    if (d == nullptr || d->classIndex != kClassPolygon) continue;
+    if (d == nullptr || d->classIndex != ToIndex(ObjectClass::Polygon)) continue;
     const int32_t own = RowOf(*d) == ConstraintRow::Polygon
                             ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1)
                             : count;
@@ -389,7 +392,7 @@ Status Polygon::TransferState(TransferContext* context) {
 
   if (dst.kind == kEndpointObject) {
     GObj* obj = EndpointObject(*context, dst);
-    if (obj == nullptr || obj->classIndex != kClassPolygon ||
+    if (obj == nullptr || ClassOf(obj) != ObjectClass::Polygon ||
         obj->allocatedSize < sizeof(Polygon)) {
       return kStatusMissingBlock;
     }
@@ -453,7 +456,7 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
   }
   for (int32_t i = 0; i < p->vertexCount; ++i) {
     PointD v{};
-    if (!ReadPointPosition(parents[i], &v) || parents[i]->classIndex != kClassPoint) {
+    if (!ReadPointPosition(parents[i], &v) || ClassOf(parents[i]) != ObjectClass::Point) {
       obj->defined = 0;
       return;
     }
@@ -465,7 +468,7 @@ void EvaluatePolygon(Sketch& sketch, GObj* obj, GObj** parents) {
 void InstallPolygonClass(Modules& modules) {
   modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onParentsRedefined,
                                          &Polygon::UpdateGeneraAfterRedefinition);
-  GObjClass* cls = MutableClass(kClassPolygon);
+  GObjClass* cls = MutableClass(ObjectClass::Polygon);
   cls->instanceSize = InstanceSizeOf<Polygon>();
   cls->HitTest = &Polygon::HitTest;
   cls->HitTestRect = &Polygon::HitTestRect;

@@ -1,5 +1,5 @@
 #pragma once
-// Polygons (class 4): a filled region bounded by a closed chain of vertices.
+// Polygons (ObjectClass::Polygon): a filled region bounded by a closed chain of vertices.
 // The boundary is a path too, parametrised by arc length from vertex 0
 // (u in [0, 1]); a point on it stores {fraction along its edge, edge index}.
 #include <cstdint>
@@ -19,8 +19,6 @@ class Modules;
 struct TransferContext;
 
 // Genus of polygons; triangles to hexagons take count + 44.
-inline constexpr int32_t kGenusPolygon = 15;
-inline constexpr int32_t kGenusTriangle = 47;
 
 struct PerimeterEntry {
   double length;      // edge i: vertex i to vertex i + 1 (the last closes to 0)

@@ -7,6 +7,7 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/modules.h"
@@ -52,7 +53,7 @@ ScreenPoint RayExit(const LineGeometry& line, PointD start, PointD end) {
 
 bool ReadPointParent(GObj* const* parents, int32_t i, PointD* p) {
   const GObj* parent = parents[i];
-  if (parent == nullptr || parent->classIndex != kClassPoint) return false;
+  if (parent == nullptr || ClassOf(parent) != ObjectClass::Point) return false;
   *p = PointD{AsPoint(parent)->x, AsPoint(parent)->y};
   return true;
 }
@@ -306,7 +307,7 @@ void EvaluateAngleBisector(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 void InstallStraightClass() {
-  GObjClass* cls = MutableClass(kClassStraight);
+  GObjClass* cls = MutableClass(ObjectClass::Straight);
   cls->instanceSize = InstanceSizeOf<Straight>();
   cls->HitTest = &Straight::HitTest;
   cls->HitTestRect = &Straight::HitTestRect;

@@ -1,5 +1,5 @@
 #pragma once
-// Segments, rays and lines (class 2): two defining points and their line
+// Segments, rays and lines (ObjectClass::Straight): two defining points and their line
 // record; screen endpoints and rectangles are derived by one refresh after
 // every change. Axes share the layout, the refresh, the hit tests, the
 // point map and the line path operations.
@@ -72,7 +72,8 @@ inline int32_t StraightLineKind(const GObj* obj) {
 }
 // Whether the object carries the straight layout (straights and axes).
 inline bool HasStraightLayout(const GObj* obj) {
-  return obj != nullptr && (obj->classIndex == kClassStraight || obj->classIndex == kClassAxis) &&
+  return obj != nullptr &&
+         (ClassOf(obj) == ObjectClass::Straight || ClassOf(obj) == ObjectClass::Axis) &&
          obj->allocatedSize >= sizeof(Straight);
 }
 

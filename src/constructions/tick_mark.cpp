@@ -8,11 +8,13 @@
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
@@ -24,7 +26,7 @@ constexpr int32_t kRecordBytes = 16;
 // Status of a write that runs out of room.
 constexpr Status kStatusNoRoom = 5;
 
-TickMarkSpec g_defaults;
+TickMarkSettings g_defaults;
 
 void IncludeWidened(ShortRect* r, ScreenPoint p) {
   r->left = static_cast<int16_t>(std::min<int32_t>(r->left, p.x) - 1);
@@ -35,7 +37,7 @@ void IncludeWidened(ShortRect* r, ScreenPoint p) {
 
 bool SameMarkHook(const GObj* candidate, void* initData) {
   if (initData == nullptr) return false;
-  TickMarkSpec spec;
+  TickMarkSettings spec;
   std::memcpy(&spec, initData, sizeof spec);
   return TickMark::SameClassData(spec, candidate);
 }
@@ -43,15 +45,15 @@ bool SameMarkHook(const GObj* candidate, void* initData) {
 }  // namespace
 
 bool HasTickMarkLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassTickMark &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::TickMark &&
          obj->allocatedSize >= sizeof(TickMark);
 }
 
-TickMarkSpec DefaultTickMarkSpec() {
+TickMarkSettings DefaultTickMarkSettings() {
   return g_defaults;
 }
 
-void SetDefaultTickMarkSpec(const TickMarkSpec& spec) {
+void SetDefaultTickMarkSettings(const TickMarkSettings& spec) {
   g_defaults = spec;
 }
 
@@ -188,13 +190,13 @@ Status TickMark::TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (context->op == kTransferSize) {
-    dst.size =
-        dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(TickMarkSpec)) : kRecordBytes;
+    dst.size = dst.kind == kEndpointCreation ? static_cast<int32_t>(sizeof(TickMarkSettings))
+                                             : kRecordBytes;
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
 
-  TickMarkSpec data;
+  TickMarkSettings data;
   if (src.kind == kEndpointObject) {
     const GObj* obj = EndpointObject(*context, src);
     if (!HasTickMarkLayout(obj)) return kStatusMissingBlock;
@@ -241,16 +243,16 @@ int32_t TickMark::GetDefaultColorSlot(const Sketch&, GObj*) {
   return 15;
 }
 
-bool TickMark::SameClassData(const TickMarkSpec& stored, const GObj* obj) {
+bool TickMark::SameClassData(const TickMarkSettings& stored, const GObj* obj) {
   if (!HasTickMarkLayout(obj)) return false;
-  const TickMarkSpec& own = AsTickMark(obj)->data;
+  const TickMarkSettings& own = AsTickMark(obj)->data;
   return stored.position == own.position && stored.count == own.count &&
          stored.style == own.style &&
          (stored.style == 0 || (stored.pointsForward != 0) == (own.pointsForward != 0));
 }
 
 void InstallTickMarkClass() {
-  GObjClass* cls = MutableClass(kClassTickMark);
+  GObjClass* cls = MutableClass(ObjectClass::TickMark);
   cls->instanceSize = InstanceSizeOf<TickMark>();
   cls->HitTest = &TickMark::HitTest;
   cls->HitTestRect = &TickMark::HitTestRect;

@@ -1,5 +1,5 @@
 #pragma once
-// Tick marks (class 19): one to four strokes across a path, or directed
+// Tick marks (ObjectClass::TickMark): one to four strokes across a path, or directed
 // marks along it, at a position in the path's own parametrisation.
 #include <cstdint>
 
@@ -12,7 +12,6 @@
 namespace vel {
 
 struct TransferContext;
-inline constexpr int32_t kGenusTickMark = 75;
 inline constexpr int32_t kTickMaxCount = 4;
 
 // Pointer flags a count cycle reads (the Shift bits) and the selection
@@ -33,7 +32,7 @@ inline constexpr int32_t kTickUndoChanged = 1;
 inline constexpr int32_t kTickUndoShown = 2;
 
 // The class data: what documents store and a new mark is made from.
-struct TickMarkSpec {
+struct TickMarkSettings {
   double position = 0.0;
   int32_t count = 1;
   int32_t style = 0;          // 0 strokes; 1, 2, 3 directed shapes
@@ -41,7 +40,7 @@ struct TickMarkSpec {
 };
 
 struct TickMark : GObj {
-  TickMarkSpec data;
+  TickMarkSettings data;
   PointD centre;
   PointD axis;  // along the path, of length s (reversed for marks pointing back)
   ScreenPoint screenCentre;
@@ -55,7 +54,7 @@ struct TickMark : GObj {
   static int32_t GetDefaultColorSlot(const Sketch& sketch, GObj* obj);
   // The identical-construction test: equal positions, counts and styles,
   // and equal flags unless the style is 0.
-  static bool SameClassData(const TickMarkSpec& stored, const GObj* obj);
+  static bool SameClassData(const TickMarkSettings& stored, const GObj* obj);
   // Count + 1, 4 wrapping to 1, as one undo step; unless a Shift bit
   // (kTickKeepDefaultFlags) of the pointer flags is set the new count also
   // becomes the default of new marks.
@@ -80,13 +79,13 @@ struct TickMark : GObj {
   static void SetStyleOfSelection(Sketch* sketch, int32_t argument);
   // Count, style and direction of one mark as an undoable change (the
   // marker page of the object properties); false when nothing changed.
-  static bool ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSpec& style);
+  static bool ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSettings& style);
   // Pushes an undo step for the mark: its class data is exchanged with
   // `data` (the mark's own when null) whenever the step is undone or
   // redone. With perform the step is applied at once. kind is
   // kTickUndoCreated or kTickUndoChanged, the latter with kTickUndoShown
   // when the change also showed the mark. False when memory ran out.
-  static bool RecordChange(Sketch& sketch, GObj* mark, const TickMarkSpec* data, int32_t kind,
+  static bool RecordChange(Sketch& sketch, GObj* mark, const TickMarkSettings* data, int32_t kind,
                            bool perform);
 };
 static_assert(IsObjectRecord<TickMark>());
@@ -100,8 +99,8 @@ inline const TickMark* AsTickMark(const GObj* obj) {
 bool HasTickMarkLayout(const GObj* obj);
 
 // Application defaults for new marks.
-TickMarkSpec DefaultTickMarkSpec();
-void SetDefaultTickMarkSpec(const TickMarkSpec& spec);
+TickMarkSettings DefaultTickMarkSettings();
+void SetDefaultTickMarkSettings(const TickMarkSettings& spec);
 
 // The point and direction of a path at a parameter; false outside the
 // path's domain or where the path is undefined.

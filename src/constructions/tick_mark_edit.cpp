@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -32,7 +33,7 @@ constexpr int32_t kUndoNameChanged = 31;
 
 struct TickUndoEntry {
   ObjRef mark;
-  TickMarkSpec data;
+  TickMarkSettings data;
 };
 
 // The user data of one step; its entries follow.
@@ -67,7 +68,7 @@ int32_t ApplyStep(TickUndoStep* step, bool undo) {
     TickUndoEntry& entry = step->Entries()[i];
     GObj* mark = sketch.At(entry.mark);
     if (!HasTickMarkLayout(mark)) continue;
-    const TickMarkSpec current = AsTickMark(mark)->data;
+    const TickMarkSettings current = AsTickMark(mark)->data;
     AsTickMark(mark)->data = entry.data;
     entry.data = current;
     if (IsCreation(step)) {
@@ -142,7 +143,7 @@ void MarkModified(Sketch& sketch) {
 
 // Records the mark's data as one step, then gives it the new data; a step
 // that finds no room is skipped and the change still made.
-void SetWithUndo(Sketch& sketch, GObj* mark, const TickMarkSpec& next) {
+void SetWithUndo(Sketch& sketch, GObj* mark, const TickMarkSettings& next) {
   TickMark::RecordChange(sketch, mark, nullptr, kTickUndoChanged, false);
   AsTickMark(mark)->data = next;
   GObj::RecomputeDependents(sketch, mark);
@@ -151,7 +152,7 @@ void SetWithUndo(Sketch& sketch, GObj* mark, const TickMarkSpec& next) {
 
 }  // namespace
 
-bool TickMark::RecordChange(Sketch& sketch, GObj* mark, const TickMarkSpec* data, int32_t kind,
+bool TickMark::RecordChange(Sketch& sketch, GObj* mark, const TickMarkSettings* data, int32_t kind,
                             bool perform) {
   if (!HasTickMarkLayout(mark)) return false;
   try {
@@ -180,7 +181,7 @@ bool TickMark::ParameterAtScreenPoint(const Sketch& sketch, ScreenPoint point, G
 GObj* TickMark::CreateOnPath(Sketch& sketch, GObj* path, ScreenPoint point,
                              int32_t selectionFlags) {
   if (path == nullptr) return nullptr;
-  TickMarkSpec spec = DefaultTickMarkSpec();
+  TickMarkSettings spec = DefaultTickMarkSettings();
   if (!ParameterAtScreenPoint(sketch, point, path, &spec.position)) return nullptr;
   HeapHandle parents = 0;
   if (!sketch.heap.AppendPointer(&parents, static_cast<uint32_t>(path->self))) {
@@ -216,7 +217,7 @@ void TickMark::DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPo
   if (phase != kTickDragMove) return;
   double t = 0.0;
   if (!ParameterAtScreenPoint(sketch, point, ParentAt(sketch, mark, 0), &t)) return;
-  TickMarkSpec& data = AsTickMark(mark)->data;
+  TickMarkSettings& data = AsTickMark(mark)->data;
   if (t == data.position) return;
   data.position = t;
   GObj::RecomputeDependents(sketch, mark);
@@ -225,12 +226,12 @@ void TickMark::DragAlongPath(Sketch& sketch, int32_t phase, GObj* mark, ScreenPo
 
 void TickMark::CycleCount(Sketch& sketch, GObj* obj, int32_t pointerFlags) {
   if (!HasTickMarkLayout(obj)) return;
-  TickMarkSpec next = AsTickMark(obj)->data;
+  TickMarkSettings next = AsTickMark(obj)->data;
   next.count = next.count >= kTickMaxCount || next.count < 1 ? 1 : next.count + 1;
   if ((pointerFlags & kTickKeepDefaultFlags) == 0) {
-    TickMarkSpec defaults = DefaultTickMarkSpec();
+    TickMarkSettings defaults = DefaultTickMarkSettings();
     defaults.count = next.count;
-    SetDefaultTickMarkSpec(defaults);
+    SetDefaultTickMarkSettings(defaults);
   }
   SetWithUndo(sketch, obj, next);
 }
@@ -240,13 +241,13 @@ void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
   const bool direction = value > kTickStyleLast;
   if (direction && value != kTickPointForward && value != kTickPointBack) return;
   if ((argument & kTickKeepDefaults) == 0) {
-    TickMarkSpec defaults = DefaultTickMarkSpec();
+    TickMarkSettings defaults = DefaultTickMarkSettings();
     if (direction) {
       defaults.pointsForward = value == kTickPointForward ? 1 : 0;
     } else {
       defaults.style = value;
     }
-    SetDefaultTickMarkSpec(defaults);
+    SetDefaultTickMarkSettings(defaults);
   }
   if (sketch == nullptr) return;
   try {
@@ -254,8 +255,8 @@ void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
     std::vector<GObj*> marks;
     for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
          obj = sketch->At(obj->nextSelected)) {
-      if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, kGenusTickMark)) continue;
-      TickMarkSpec next = AsTickMark(obj)->data;
+      if (!HasTickMarkLayout(obj) || !GenusIsA(obj->genus, Genus::TickMark)) continue;
+      TickMarkSettings next = AsTickMark(obj)->data;
       if (direction) {
         next.pointsForward = value == kTickPointForward ? 1 : 0;
         if ((next.pointsForward != 0) == (AsTickMark(obj)->data.pointsForward != 0)) continue;
@@ -279,13 +280,13 @@ void TickMark::SetStyleOfSelection(Sketch* sketch, int32_t argument) {
   MarkCommandStateBits(kCommandStateSelection);
 }
 
-bool TickMark::ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSpec& style) {
+bool TickMark::ChangeStyle(Sketch& sketch, GObj* mark, const TickMarkSettings& style) {
   if (!HasTickMarkLayout(mark)) return false;
-  TickMarkSpec next = AsTickMark(mark)->data;
+  TickMarkSettings next = AsTickMark(mark)->data;
   next.count = style.count;
   next.style = style.style;
   next.pointsForward = style.pointsForward != 0 ? 1 : 0;
-  const TickMarkSpec& own = AsTickMark(mark)->data;
+  const TickMarkSettings& own = AsTickMark(mark)->data;
   if (next.count == own.count && next.style == own.style &&
       next.pointsForward == (own.pointsForward != 0 ? 1 : 0)) {
     return false;

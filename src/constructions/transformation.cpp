@@ -8,6 +8,7 @@
 #include "constructions/point.h"
 #include "engine/base/constants.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
@@ -47,7 +48,7 @@ double PixelsPerInch() {
 }
 
 bool ReadPoint(const GObj* obj, PointD* p) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || !obj->defined) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || !obj->defined) return false;
   *p = PointD{AsPoint(obj)->x, AsPoint(obj)->y};
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
@@ -289,7 +290,7 @@ int32_t ComputeParameters(const Sketch& sketch, GObj* image, GObj* const* parent
   };
   auto setRatio = [&](double ratio) {
     out->ratio = ratio;
-    if (ratio == 0.0 && image->classIndex != kClassPoint) exists = false;
+    if (ratio == 0.0 && ClassOf(image) != ObjectClass::Point) exists = false;
   };
   for (uint32_t flag : kFlagOrder) {
     if ((desc->flags & flag) == 0) continue;

@@ -9,12 +9,13 @@ namespace vel {
 namespace {
 
 bool ReadsIterationData(const GObj* obj) {
-  return obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace;
+  return obj->classIndex == ToIndex(ObjectClass::IteratedImage) ||
+         RowOf(*obj) == ConstraintRow::TableTrace;
 }
 
 // The parent whose data the images and tables of an iteration read.
 GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
-  if (obj->classIndex == kClassIteratedImage) return ParentAt(sketch, obj, 1);
+  if (obj->classIndex == ToIndex(ObjectClass::IteratedImage)) return ParentAt(sketch, obj, 1);
   if (RowOf(*obj) == ConstraintRow::TableTrace) return ParentAt(sketch, obj, 0);
   return nullptr;
 }
@@ -22,7 +23,7 @@ GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
 }  // namespace
 
 void RecomputeSteppedObject(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex == kClassIterationRule) return;
+  if (obj == nullptr || ClassOf(obj) == ObjectClass::IterationRule) return;
   GObj* carrier = DataCarrier(sketch, obj);
   if (carrier == nullptr) {
     GObj::RecomputeAndInvalidate(sketch, obj);

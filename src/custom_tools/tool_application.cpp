@@ -11,6 +11,7 @@
 #include "engine/objects/shared_slots.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -193,7 +194,7 @@ int32_t AutoMatchGivens(Sketch& target, ToolInstantiation* record, int32_t* miss
     const int32_t step = obj->givenIndex;
     if (step < 0 || step >= static_cast<int32_t>(record->mapping.size())) continue;
     if (record->mapping[static_cast<size_t>(step)].object != kNoObject) continue;
-    if (GenusIsA(given.genus, kGenusCoordSystem)) {
+    if (GenusIsA(given.genus, Genus::CoordSystem)) {
       coordSystems.push_back(j);
       continue;
     }

@@ -13,6 +13,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -31,11 +32,7 @@ constexpr uint32_t kGiven = 3;         // G3
 constexpr uint32_t kIntermediate = 4;  // G4
 constexpr uint32_t kResult = 5;        // G5
 
-constexpr int32_t kGenusPseudoOwn = 91;
-constexpr int32_t kGenusPseudoFirst = 92;
-constexpr int32_t kGenusPseudoPointOrNot = 93;
-constexpr int32_t kGenusUnjoinable = 98;
-constexpr int32_t kGenusOfPseudoFirst = 88;
+constexpr int32_t kNoJoinedGenus = 98;
 constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 
@@ -111,13 +108,13 @@ bool GenusWithin(int32_t a, int32_t g) {
 int32_t NarrowGenus(int32_t simple, int32_t compound) {
   if (GenusIsA(simple, compound)) return simple;
   const GenusDesc* d = GetGenus(compound);
-  if (d == nullptr) return kGenusUnjoinable;
+  if (d == nullptr) return kNoJoinedGenus;
   const bool left = GenusIsA(d->parent, simple) != 0;
   const bool right = GenusIsA(d->nameGenus, simple) != 0;
   if (left && right) return compound;
   if (left) return d->parent;
   if (right) return d->nameGenus;
-  return kGenusUnjoinable;
+  return kNoJoinedGenus;
 }
 
 int32_t DisplayGenus(int32_t genus) {
@@ -130,11 +127,12 @@ int32_t OwnDemand(const Sketch& sketch, GObj* obj) {
   const ConstraintDesc* desc = GetConstraint(obj->row);
   if (desc == nullptr) return 0;
   const int32_t g = desc->genus;
-  if (g == kGenusPseudoOwn) return obj->genus;
-  if (g == kGenusPseudoFirst) return kGenusOfPseudoFirst;
-  if (g == kGenusPseudoPointOrNot) {
+  if (g == kGenusAsRequested) return obj->genus;
+  if (g == kGenusOfFirstParent) return ToIndex(Genus::Transformable);
+  if (g == kGenusLocusByFirstParent) {
     const GObj* first = ParentAt(sketch, obj, 0);
-    return first != nullptr && GenusIsA(first->genus, kGenusPoint) ? 37 : 38;
+    return first != nullptr && GenusIsA(first->genus, Genus::Point) ? ToIndex(Genus::Locus)
+                                                                    : ToIndex(Genus::LocusSet);
   }
   return g > 0 && g < kFirstCompoundGenus ? g : 0;
 }
@@ -144,7 +142,7 @@ int32_t OwnDemand(const Sketch& sketch, GObj* obj) {
 int32_t JoinGenusDemands(int32_t a, int32_t b, int32_t own) {
   if (a == 0) return b;
   if (b == 0 || a == b) return a;
-  int32_t result = kGenusUnjoinable;
+  int32_t result = kNoJoinedGenus;
   const bool compoundA = a >= kFirstCompoundGenus;
   const bool compoundB = b >= kFirstCompoundGenus;
   if (!compoundA && !compoundB) {
@@ -158,7 +156,7 @@ int32_t JoinGenusDemands(int32_t a, int32_t b, int32_t own) {
   } else if (GenusWithin(b, a)) {
     result = b;
   }
-  if (result == kGenusUnjoinable) result = DisplayGenus(own);
+  if (result == kNoJoinedGenus) result = DisplayGenus(own);
   return result;
 }
 
@@ -278,7 +276,7 @@ void InferGivenGenera(const Sketch& sketch, ToolTable* table) {
       const RowParentGenusFn byRow = ownData ? GetRowParentGenus(obj->row) : nullptr;
       int32_t genus = ownData ? (byRow != nullptr ? byRow(sketch, obj, k) : 0)
                               : TemplateParentDemand(obj->row, genera.data(), n, k);
-      if (k == 0 && desc != nullptr && desc->genus == kGenusPseudoFirst) {
+      if (k == 0 && desc != nullptr && desc->genus == kGenusOfFirstParent) {
         genus = JoinGenusDemands(genus, demand[static_cast<size_t>(i)], genera[0]);
       }
       if (genus > 0 && genus < kGenusCount) join(row, genus);
@@ -315,7 +313,7 @@ void NameToolGivens(Sketch& tool, const Sketch& source, const ToolTable& table,
     GObj* copy = tool.At(record.mapping[static_cast<size_t>(i)].object);
     const GObj* original = source.At(table.rows[static_cast<size_t>(i)].object);
     if (copy == nullptr || original == nullptr) continue;
-    if (original->classIndex == kClassCoordSystem && !coordSysFlagged) {
+    if (ClassOf(original) == ObjectClass::CoordSystem && !coordSysFlagged) {
       SetUsesLabel(copy, true);
       coordSysFlagged = true;
     }
@@ -476,8 +474,9 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         const GObj* parent = ParentAt(sketch, x, k);
         if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
       }
-      const bool givenKind = RowOf(*x) == ConstraintRow::Free || x->classIndex == kClassPoint ||
-                             x->classIndex == kClassPicture;
+      const bool givenKind = RowOf(*x) == ConstraintRow::Free ||
+                             x->classIndex == ToIndex(ObjectClass::Point) ||
+                             x->classIndex == ToIndex(ObjectClass::Picture);
       if (!givenKind || parentBelow) {
         x->generation = kCopyStep;
         queue.push_back(x);
@@ -499,7 +498,8 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
   ToolTable table;
   try {
     auto givenRow = [](GObj* obj) {
-      return ToolTableRow{obj->self, obj->classIndex == kClassPoint ? kGenusPoint : obj->genus,
+      return ToolTableRow{obj->self,
+                          ClassOf(obj) == ObjectClass::Point ? ToIndex(Genus::Point) : obj->genus,
                           kToolRowGiven, 0, obj->hidden};
     };
     ForEachObject(sketch, [&](GObj* obj) {

@@ -16,6 +16,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
@@ -33,7 +34,6 @@ const StepTextHooks& StepTextHooksInForce() {
   return ProgramModules().Hooks<StepTextHooks>().Get();
 }
 constexpr int32_t kFirstUnlaidTextCategory = 6;
-constexpr int32_t kGenusCoordRange = 21;
 constexpr int32_t kLabelUserLevel = 7;
 constexpr int32_t kLabelNamedLevel = 6;
 constexpr size_t kFormulaRoom = 255;
@@ -57,7 +57,7 @@ struct CreationBuffer {
 // Everything the new object takes from its template, read while the source
 // sketch is current (its objects and heap are reachable only then).
 struct TemplateCopy {
-  ObjectSpec spec;
+  ObjectBasics spec;
   int32_t stepIndex = -1;
   std::vector<int32_t> parentSteps;
   bool hasParams = false;
@@ -174,7 +174,7 @@ bool MakeLabelBlock(const TemplateCopy& copy, LabelBlock* out) {
 // Reads the template of the source sketch.
 // forceFree: as if its row were 0 (no parents, no parameter block).
 int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, TemplateCopy* copy) {
-  copy->spec = static_cast<const ObjectSpec&>(*t);
+  copy->spec = static_cast<const ObjectBasics&>(*t);
   copy->stepIndex = t->givenIndex;
   if (forceFree) copy->spec.row = ToIndex(ConstraintRow::Free);
   const ConstraintDesc* desc = GetConstraint(copy->spec.row);
@@ -242,14 +242,14 @@ int32_t GivenStepOf(const ToolInstantiation& record, int32_t j) {
 void ShowNewLabels(Sketch& target, GObj* obj, const TemplateCopy& copy) {
   LabelServices& labels = LabelSvc();
   const bool shown = labels.IsLabelShown(&target, obj);
-  if (obj->classIndex == kClassPoint && !shown && obj->hidden == 0 &&
+  if (ClassOf(obj) == ObjectClass::Point && !shown && obj->hidden == 0 &&
       LabelDefaultsOf(&target).autoLabelPoints != 0) {
     labels.ShowLabel(&target, obj, true, nullptr, false);
   } else if (copy.labelShown && !shown) {
     labels.ShowLabel(&target, obj, true, nullptr, false);
   } else if (LabelDefaultsOf(&target).autoLabelMeasured != 0 && obj->hidden == 0) {
-    const bool value = GenusIsA(obj->genus, kGenusValue) != 0;
-    if (GenusIsA(obj->genus, kGenusCoordRange) ||
+    const bool value = GenusIsA(obj->genus, Genus::Value) != 0;
+    if (GenusIsA(obj->genus, Genus::AnalyticText) ||
         (value && IsValueObject(obj) && AsValueObject(obj)->displayMode == kDisplayDescription)) {
       labels.ShowParentLabels(&target, obj);
     }
@@ -312,15 +312,15 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   // shows the step long before the pending derivatives are regenerated.
   // The approximate form needs only the function as its parent.
   if (row == ToIndex(ConstraintRow::Derivative) && mode != kToolModeCopy &&
-      mode != kToolModePaste && copy.init.filled && copy.spec.classIndex == kClassCalculation &&
-      !parentRefs.empty()) {
+      mode != kToolModePaste && copy.init.filled &&
+      copy.spec.classIndex == ToIndex(ObjectClass::Calculation) && !parentRefs.empty()) {
     GObj* function = target.At(parentRefs[0]);
     ExpressionSource derived;
     HeapHandle derivedParents = 0;
     if (IsFunctionObject(function) &&
         Derivative::DeriveSource(target, function, &derived, &derivedParents, false, nullptr) ==
             0) {
-      auto* spec = reinterpret_cast<CalculationSpec*>(copy.init.storage.get());
+      auto* spec = reinterpret_cast<CalculationRequest*>(copy.init.storage.get());
       if (spec->tokens != nullptr) FreeMemory(spec->tokens);
       spec->kind = derived.kind;
       spec->count = derived.count;
@@ -363,7 +363,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
   if (row == ToIndex(ConstraintRow::TickMark) && copy.init.filled && !copy.parentSteps.empty()) {
     const StepMapping* first = MappingAt(*record, copy.parentSteps[0]);
     if (first != nullptr && (first->flags & kStepReversed) != 0) {
-      auto* spec = reinterpret_cast<TickMarkSpec*>(copy.init.storage.get());
+      auto* spec = reinterpret_cast<TickMarkSettings*>(copy.init.storage.get());
       spec->position = 1.0 - spec->position;
       if (spec->style != 0) spec->pointsForward = spec->pointsForward != 0 ? 0 : 1;
     }
@@ -401,7 +401,7 @@ int32_t InstantiateTemplate(Sketch& target, ToolInstantiation* record, ObjRef te
       copy.labelText[0] == u'=') {
     std::u16string formula = copy.labelText.substr(1, kFormulaRoom);
     SetLabelByUser(&target, obj, ExpandGivenReferences(target, formula, *record), false);
-    if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
+    if (GenusIsA(obj->genus, Genus::Value) && IsValueObject(obj)) {
       ValueObject::SetDisplayMode(target, obj, kDisplayValueOnly);
     }
   }
@@ -525,27 +525,29 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   if (g->label.level >= kLabelNamedLevel && g->label.text != nullptr) {
     labelText.assign(g->label.text, std::min<size_t>(g->label.textLength, 256));
   }
-  if (classIndex == kClassCalculation) valueKind = AsCalculation(g)->source.kind;
-  const bool value = classIndex == kClassMeasurement || classIndex == kClassCalculation;
-  ObjectSpec spec = static_cast<const ObjectSpec&>(*g);
+  if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
+  const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
+                     classIndex == ToIndex(ObjectClass::Calculation);
+  ObjectBasics spec = static_cast<const ObjectBasics&>(*g);
   spec.row = ToIndex(ConstraintRow::Free);
   if (record->hiddenOverride >= 0) spec.hidden = record->hiddenOverride;
   GObj* obj = nullptr;
   if (value) {
-    spec.classIndex = kClassCalculation;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = genus;
-    CalculationSpec calc;
-    if (CalculationSpec::InitEmptyExpression(&target,
-                                             value && classIndex == kClassCalculation
-                                                 ? valueKind
-                                                 : static_cast<int32_t>(kExprCalculation),
-                                             &calc) == 0) {
+    CalculationRequest calc;
+    if (CalculationRequest::InitEmptyExpression(
+            &target,
+            value && classIndex == ToIndex(ObjectClass::Calculation)
+                ? valueKind
+                : static_cast<int32_t>(kExprCalculation),
+            &calc) == 0) {
       return 100;
     }
     obj = CreateConstrainedObject(target, spec, &calc, 0, 0, nullptr, true, false, nullptr, false);
   } else {
-    spec.classIndex = kClassPoint;
-    spec.genus = kGenusPoint;
+    spec.classIndex = ToIndex(ObjectClass::Point);
+    spec.genus = ToIndex(Genus::Point);
     obj =
         CreateConstrainedObject(target, spec, nullptr, 0, 0, nullptr, true, false, nullptr, false);
   }

@@ -17,21 +17,16 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusLine = 12;
-constexpr int32_t kGenusRay = 13;
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCircle = 22;
-
 // The row that builds an object of the genus through two points.
 int32_t TwoPointRow(int32_t genus) {
   switch (genus) {
-    case kGenusLine:
+    case ToIndex(Genus::Line):
       return ToIndex(ConstraintRow::Line);
-    case kGenusRay:
+    case ToIndex(Genus::Ray):
       return ToIndex(ConstraintRow::Ray);
-    case kGenusSegment:
+    case ToIndex(Genus::Segment):
       return ToIndex(ConstraintRow::Segment);
-    case kGenusCircle:
+    case ToIndex(Genus::Circle):
       return ToIndex(ConstraintRow::CircleCenterPoint);
     default:
       return -1;
@@ -74,7 +69,7 @@ int32_t BuildStep(Sketch& sketch, int32_t row, const std::vector<GObj*>& parents
 class PointScript : public ToolScript {
  public:
   int32_t GivenCount() const override { return 1; }
-  int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
+  int32_t GivenGenus(int32_t) const override { return ToIndex(Genus::Point); }
   int32_t InstantiateSteps(Sketch&, int32_t, const std::vector<GObj*>&,
                            std::vector<ToolStepResult>*) override {
     return kStatusOk;
@@ -85,7 +80,7 @@ class TwoPointScript : public ToolScript {
  public:
   explicit TwoPointScript(int32_t row) : row_(row) {}
   int32_t GivenCount() const override { return 2; }
-  int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
+  int32_t GivenGenus(int32_t) const override { return ToIndex(Genus::Point); }
   int32_t InstantiateSteps(Sketch& sketch, int32_t index, const std::vector<GObj*>& givens,
                            std::vector<ToolStepResult>* built) override {
     if (index != 1 || givens.size() < 2) return kStatusOk;
@@ -101,7 +96,7 @@ class PolygonScript : public ToolScript {
  public:
   PolygonScript(bool edges, bool interior) : edges_(edges), interior_(interior) {}
   int32_t GivenCount() const override { return kOpenEndedGivens; }
-  int32_t GivenGenus(int32_t) const override { return kGenusPoint; }
+  int32_t GivenGenus(int32_t) const override { return ToIndex(Genus::Point); }
   int32_t InstantiateSteps(Sketch&, int32_t, const std::vector<GObj*>&,
                            std::vector<ToolStepResult>*) override {
     return kStatusOk;

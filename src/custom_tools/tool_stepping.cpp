@@ -31,7 +31,6 @@ namespace vel {
 namespace {
 
 constexpr uint32_t kSteppingBit = 1u << (kLastBitMark - kFirstBitMark);
-constexpr uint8_t kDisplayHideAtEnd = 0x04;  // a hidden step shown while stepping
 constexpr int32_t kFlashHide = 4;
 constexpr int32_t kManySteps = 100;
 // After the last step the sketch keeps moving this long before the end.
@@ -184,7 +183,8 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
     const GObj* templateObj = shown->StepObject(s.position - 1);
     const bool templateHidden = templateObj != nullptr && templateObj->hidden != 0;
     if (made != nullptr && previous.flags != kStepReused && templateHidden) {
-      made->displayFlags |= kDisplayHideAtEnd;
+      // A hidden step is shown, provisionally, while stepping.
+      made->displayFlags |= kDisplayProvisional;
       InvalidateObject(target, made);
     }
   }
@@ -217,7 +217,7 @@ bool RunOneStep(bool all, StepRefreshBatch* batch) {
   }
   if (obj->defined && !(all && stepCount >= kManySteps)) {
     SelectObject(target, obj);
-  } else if (!all && !s.notExistWarned && obj->classIndex != kClassIterationRule) {
+  } else if (!all && !s.notExistWarned && ClassOf(obj) != ObjectClass::IterationRule) {
     s.notExistWarned = true;
     ViewSvc().RequestViewUpdate(&target, 0);
     ShellSvc().ShowMessageBox(kMessageBoxOk, kStepNotExistAlert, 0, kStepAlertTitle);
@@ -273,11 +273,11 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
       GObj* last = nullptr;
       for (int32_t k = n; k < s.position; ++k) {
         GObj* obj = MappedObject(target, k);
-        if (obj == nullptr || (obj->displayFlags & kDisplayHideAtEnd) == 0 ||
+        if (obj == nullptr || (obj->displayFlags & kDisplayProvisional) == 0 ||
             (obj->objectFlags & kSteppingBit) == 0) {
           continue;
         }
-        obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
+        obj->displayFlags &= static_cast<uint8_t>(~kDisplayProvisional);
         obj->nextInChain = kNoObject;
         if (last != nullptr) {
           last->nextInChain = obj->self;
@@ -306,7 +306,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
     for (size_t k = 0; k < s.record.mapping.size(); ++k) {
       GObj* obj = target.At(s.record.mapping[k].object);
       if (obj == nullptr) continue;
-      obj->displayFlags &= static_cast<uint8_t>(~kDisplayHideAtEnd);
+      obj->displayFlags &= static_cast<uint8_t>(~kDisplayProvisional);
       TakeMark(target, obj);
     }
     ClearMark(target, kLastBitMark);
@@ -379,12 +379,12 @@ void HighlightStepObject(GObj* obj) {
   if (!s.active || s.target == nullptr) return;
   Sketch& target = *s.target;
   if (s.highlighted != nullptr) {
-    s.highlighted->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    s.highlighted->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     InvalidateObject(target, s.highlighted);
   }
   s.highlighted = obj;
   if (obj != nullptr) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
     InvalidateObject(target, obj);
   }
 }

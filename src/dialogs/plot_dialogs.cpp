@@ -35,7 +35,6 @@ constexpr uint16_t kIdHeading = 1707;
 constexpr uint16_t kIdDomainMin = 1708;
 constexpr uint16_t kIdDomainMax = 1709;
 
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kAngleUnitRadians = 0;
 
 // Significant digits of a typed number shown back in its field.
@@ -509,7 +508,7 @@ void PlotCurveDialog::UpdateControls() {
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
   QWidget* focus = focusWidget();
   const int32_t field = focus == functions_[0] ? 0 : focus == functions_[1] ? 1 : -1;
-  if (object == nullptr || field < 0 || GenusIsA(object->genus, kGenusFunction) == 0 ||
+  if (object == nullptr || field < 0 || GenusIsA(object->genus, Genus::Function) == 0 ||
       functions_[field]->Object() == object->self) {
     return {};
   }

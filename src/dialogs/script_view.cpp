@@ -496,29 +496,29 @@ std::unique_ptr<QMenu> ScriptView::BuildRowMenu(int32_t row) {
     return action;
   };
   if (style.step) {
-    if (style.attributes & kStylePoint) {
+    if (style.attributes & kStyleAttrPointStyle) {
       QMenu* sub = menu->addMenu(QStringLiteral("点"));
       const char* names[] = {"最小(&D)", "稍小(&S)", "中等(&M)", "最大(&L)"};
       for (int i = 0; i < 4; ++i) {
         add(sub, QString::fromUtf8(names[i]), kMenuPointStyle + i, style.pointStyle == i);
       }
     }
-    if (style.attributes & (kStyleLineWidth | kStyleLineStyle)) {
+    if (style.attributes & (kStyleAttrLineWidth | kStyleAttrLineStyle)) {
       QMenu* sub = menu->addMenu(QStringLiteral("线型(&N)"));
-      if (style.attributes & kStyleLineWidth) {
+      if (style.attributes & kStyleAttrLineWidth) {
         const char* names[] = {"极细(&H)", "细线(&N)", "中等(&M)", "粗线(&K)"};
         for (int i = 0; i < 4; ++i) {
           add(sub, QString::fromUtf8(names[i]), kMenuLineWidth + i, style.lineWidth == i);
         }
       }
-      if (style.attributes & kStyleLineStyle) {
-        if (style.attributes & kStyleLineWidth) sub->addSeparator();
+      if (style.attributes & kStyleAttrLineStyle) {
+        if (style.attributes & kStyleAttrLineWidth) sub->addSeparator();
         add(sub, QStringLiteral("实线(&S)"), kMenuLineSolid, style.lineStyle == 2);
         add(sub, QStringLiteral("虚线(&D)"), kMenuLineDashed, style.lineStyle == 1);
         add(sub, QStringLiteral("点线(&O)"), kMenuLineDotted, style.lineStyle == 0);
       }
     }
-    if (style.attributes & kStyleColor) {
+    if (style.attributes & kStyleAttrColor) {
       QMenu* sub = menu->addMenu(QStringLiteral("颜色(&C)"));
       for (int i = 0; i < 16; ++i) {
         QAction* action = add(sub, QString(), kMenuPaletteColor + i,
@@ -528,7 +528,7 @@ std::unique_ptr<QMenu> ScriptView::BuildRowMenu(int32_t row) {
       sub->addSeparator();
       sub->addAction(QStringLiteral("其它(&O)…"))->setData(kMenuOtherColor);
     }
-    if (style.attributes & kStyleTrace)
+    if (style.attributes & kStyleAttrTrace)
       add(menu.get(), QStringLiteral("追踪(&R)"), kMenuTrace, style.traced);
   }
   menu->addAction(QStringLiteral("属性(&O)…"))->setData(kMenuProperties);

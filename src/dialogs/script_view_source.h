@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "engine/base/object_class.h"
+
 namespace vel {
 
 struct TextNode;
@@ -26,12 +28,8 @@ struct ScriptViewRow {
   bool draggable = false;  // a given
 };
 
-// Style attribute bits of a step's class, and its current style.
-inline constexpr int32_t kStyleTrace = 0x01;
-inline constexpr int32_t kStyleColor = 0x02;
-inline constexpr int32_t kStyleLineStyle = 0x04;
-inline constexpr int32_t kStyleLineWidth = 0x08;
-inline constexpr int32_t kStylePoint = 0x10;
+// Style attribute bits of a step's class (kStyleAttr*), and its current
+// style.
 
 struct ScriptRowStyle {
   QString genusAndLabel;  // at most 40 characters

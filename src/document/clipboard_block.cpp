@@ -28,32 +28,32 @@ const char* ClipboardMimeType(int32_t index) {
   return kFormats[static_cast<size_t>(index)].mime;
 }
 
-std::vector<uint8_t> EncodeClipboardBlock(const ShortRect& rect, const uint8_t* part2,
-                                          size_t part2Size) {
-  std::vector<uint8_t> block(kClipboardBlockHeader + (part2 != nullptr ? part2Size : 0));
+std::vector<uint8_t> EncodeClipboardBlock(const ShortRect& rect, const uint8_t* sketchBytes,
+                                          size_t sketchSize) {
+  std::vector<uint8_t> block(kClipboardBlockHeader + (sketchBytes != nullptr ? sketchSize : 0));
   uint8_t* at = block.data();
-  le::Put32(at, kClipboardPart1Length);
+  le::Put32(at, kClipboardRectLength);
   le::Put16(at + 4, static_cast<uint16_t>(rect.left));
   le::Put16(at + 6, static_cast<uint16_t>(rect.top));
   le::Put16(at + 8, static_cast<uint16_t>(rect.right));
   le::Put16(at + 10, static_cast<uint16_t>(rect.bottom));
-  if (part2 != nullptr && part2Size > 0) {
-    std::copy(part2, part2 + part2Size, block.begin() + kClipboardBlockHeader);
+  if (sketchBytes != nullptr && sketchSize > 0) {
+    std::copy(sketchBytes, sketchBytes + sketchSize, block.begin() + kClipboardBlockHeader);
   }
   return block;
 }
 
 bool DecodeClipboardBlock(const uint8_t* block, size_t size, ShortRect* rect,
-                          std::vector<uint8_t>* part2) {
+                          std::vector<uint8_t>* sketchBytes) {
   *rect = ShortRect{};
-  part2->clear();
+  sketchBytes->clear();
   if (block == nullptr || size < kClipboardBlockHeader) return false;
-  if (le::Get32(block) != kClipboardPart1Length) return false;
+  if (le::Get32(block) != kClipboardRectLength) return false;
   rect->left = le::GetI16(block + 4);
   rect->top = le::GetI16(block + 6);
   rect->right = le::GetI16(block + 8);
   rect->bottom = le::GetI16(block + 10);
-  part2->assign(block + kClipboardBlockHeader, block + size);
+  sketchBytes->assign(block + kClipboardBlockHeader, block + size);
   return true;
 }
 
@@ -69,17 +69,18 @@ FormatContext ClipboardFormatContext(bool olderFormat) {
   return context;
 }
 
-Status ReadClipboardSketch(const uint8_t* part2, size_t size, bool olderFormat, Sketch** out) {
+Status ReadClipboardSketch(const uint8_t* sketchBytes, size_t size, bool olderFormat,
+                           Sketch** out) {
   *out = nullptr;
-  if (part2 == nullptr || size == 0) return kStatusMalformed;
+  if (sketchBytes == nullptr || size == 0) return kStatusMalformed;
   // The streams count in 32 bits.
   if (size > UINT32_MAX - 16) return kStatusOutOfMemory;
-  return ReadSketchFromMemory(part2, static_cast<uint32_t>(size),
+  return ReadSketchFromMemory(sketchBytes, static_cast<uint32_t>(size),
                               ClipboardFormatContext(olderFormat), false, out, nullptr);
 }
 
-Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* part2) {
-  part2->clear();
+Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* sketchBytes) {
+  sketchBytes->clear();
   void* block = nullptr;
   uint32_t size = 0;
   const Status status =
@@ -87,7 +88,7 @@ Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* part2) {
   if (IsFailure(status)) return status;
   if (block != nullptr) {
     const auto* bytes = static_cast<const uint8_t*>(block);
-    part2->assign(bytes, bytes + size);
+    sketchBytes->assign(bytes, bytes + size);
     FreeMemory(block);
   }
   return status;

@@ -3,10 +3,10 @@
 // MIME type here), the sketch block that carries copied objects between
 // documents and program instances, and the genus tag of a copied picture.
 //
-// Sketch block, little-endian: u32 length of part 1 (always 8); part 1, the
+// Sketch block, little-endian: u32 length of the rectangle (always 8); the
 // copied objects' rectangle in view pixels (four i16: left, top, right,
-// bottom); part 2, the objects as a tool-shaped sketch in the document
-// record format.
+// bottom); then the sketch bytes, the objects as a tool-shaped sketch in the
+// document record format.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,18 +37,18 @@ struct ClipboardFormatName {
 const std::array<ClipboardFormatName, kClipboardFormatCount>& ClipboardFormats();
 const char* ClipboardMimeType(int32_t index);
 
-inline constexpr uint32_t kClipboardPart1Length = 8;
+inline constexpr uint32_t kClipboardRectLength = 8;
 inline constexpr size_t kClipboardBlockHeader = 12;
 inline constexpr int32_t kPictureGenusCode = 78;  // 'N'
 inline constexpr int32_t kDrawingGenusCode = 98;  // 'b'
 
-// The block of part 1 (the rectangle) and part 2.
-std::vector<uint8_t> EncodeClipboardBlock(const ShortRect& rect, const uint8_t* part2,
-                                          size_t part2Size);
-// Part 2 and the rectangle of a block; false (outputs cleared) when it is
-// shorter than 12 bytes or its part-1 length is not 8.
+// The block of the rectangle and the sketch bytes.
+std::vector<uint8_t> EncodeClipboardBlock(const ShortRect& rect, const uint8_t* sketchBytes,
+                                          size_t sketchSize);
+// The sketch bytes and the rectangle of a block; false (outputs cleared)
+// when it is shorter than 12 bytes or its rectangle length is not 8.
 bool DecodeClipboardBlock(const uint8_t* block, size_t size, ShortRect* rect,
-                          std::vector<uint8_t>* part2);
+                          std::vector<uint8_t>* sketchBytes);
 
 // The genus tag bytes {code as u16, 0}.
 std::array<uint8_t, 3> GenusTagBytes(int32_t code);
@@ -57,11 +57,11 @@ std::array<uint8_t, 3> GenusTagBytes(int32_t code);
 // record version 4, the text encoding of the current format or, for the
 // older format's block, of format 1.
 FormatContext ClipboardFormatContext(bool olderFormat);
-// The objects of part 2 as a new tool-shaped sketch (the caller destroys
+// The objects of the sketch bytes as a new tool-shaped sketch (the caller destroys
 // it); codes of 20 and up leave *out null. Every byte is foreign input and
 // goes through the document reader's checks.
-Status ReadClipboardSketch(const uint8_t* part2, size_t size, bool olderFormat, Sketch** out);
-// Part 2 of a tool-shaped sketch.
-Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* part2);
+Status ReadClipboardSketch(const uint8_t* sketchBytes, size_t size, bool olderFormat, Sketch** out);
+// The sketch bytes of a tool-shaped sketch.
+Status WriteClipboardSketch(Sketch* tool, std::vector<uint8_t>* sketchBytes);
 
 }  // namespace vel

@@ -49,7 +49,7 @@ class EngineDocumentHooks {
   // frees the list with its tools.
   virtual void FreeToolList(ToolList* /*list*/) {}
 
-  // The id of an action button object (class 10); -1 for other objects.
+  // The id of an action button object (ObjectClass::ActionButton); -1 for other objects.
   virtual int32_t ActionButtonId(GObj* /*button*/) { return -1; }
   // Performs the button's action in the sketch that holds it.
   virtual void PerformButtonAction(Sketch& /*sketch*/, GObj* /*button*/) {}

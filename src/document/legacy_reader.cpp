@@ -46,11 +46,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusMeasurementText = 18;
-constexpr int32_t kGenusAnalyticText = 21;
-constexpr int32_t kGenusCircleInterior = 16;
-constexpr int32_t kClassNone = 20;
-constexpr int32_t kGenusCaption = 19;
+constexpr int32_t kNoClassCode = 20;
 constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kNodeRun = 7;
 constexpr size_t kPolygonCountBlock = 10;  // from version 11
@@ -182,11 +178,11 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
                            ClassDataSource* source, uint32_t recordLength, uint32_t parentCount,
                            ClassData* out) {
   Status s = kStatusOk;
-  switch (classIndex) {
-    case kClassCaption:
-    case kClassActionButton:
+  switch (static_cast<ObjectClass>(classIndex)) {
+    case ObjectClass::Caption:
+    case ObjectClass::ActionButton:
       return ReadCountedText(source, &out->text);
-    case kClassTable: {
+    case ObjectClass::Table: {
       // A number table: u32 length, then the block.
       uint32_t length = 0;
       s = source->ReadU32(&length);
@@ -205,22 +201,22 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
       out->text.insert(out->text.end(), block.begin(), block.end());
       return kStatusOk;
     }
-    case kClassPoint:
+    case ObjectClass::Point:
       if (row != ToIndex(ConstraintRow::Free) && row != ToIndex(ConstraintRow::PointOnPath) &&
           row != ToIndex(ConstraintRow::UnitPointX))
         return kStatusOk;
       out->hasNumbers = true;
       s = source->ReadFloat(&out->first);
       return s != kStatusOk ? s : source->ReadFloat(&out->second);
-    case kClassStraight:
+    case ObjectClass::Straight:
       return source->Skip(30);
-    case kClassCircle:
+    case ObjectClass::Circle:
       out->hasNumbers = true;
       out->labelPlace = true;
       s = source->ReadFloat(&out->first);
       if (s == kStatusOk) s = source->ReadFloat(&out->second);
       return s != kStatusOk ? s : source->Skip(12);
-    case kClassPolygon: {
+    case ObjectClass::Polygon: {
       uint16_t count = 0;
       s = source->ReadWord(&count);
       if (s == kStatusOk && context.version >= 11) s = source->Skip(kPolygonCountBlock - 2);
@@ -228,24 +224,24 @@ Status ReadLegacyClassData(int32_t classIndex, int32_t row, const LegacyContext&
       // at the data instead of asking for room it does not have.
       return s != kStatusOk ? s : source->Skip(static_cast<size_t>(count) * 8);
     }
-    case kClassLocus: {
+    case ObjectClass::Locus: {
       uint8_t head[6] = {};
       s = source->Read(6, head);
       if (s != kStatusOk) return s;
       return source->ReadWords(Word(head + 4, context.bigEndian), &out->locusIndexes);
     }
-    case kClassMeasurement: {
+    case ObjectClass::Measurement: {
       s = ReadCountedText(source, &out->text);
       uint16_t n = 0;
       if (s == kStatusOk) s = source->ReadWord(&n);
       return s != kStatusOk ? s : source->ReadWords(n, &out->codes);
     }
-    case kClassCoordSystem:
+    case ObjectClass::CoordSystem:
       return source->Skip(18);
-    case kClassAxis:
+    case ObjectClass::Axis:
       return source->Skip(4);
-    case kClassArc:
-    case kClassArcInterior:
+    case ObjectClass::Arc:
+    case ObjectClass::ArcInterior:
       return kStatusOk;
     default:
       break;
@@ -490,11 +486,11 @@ struct Built {
   Built& operator=(const Built&) = delete;
 
   Sketch& sketch;  // holds the parameter block until the engine takes it
-  ObjectSpec spec;
+  ObjectBasics spec;
   std::vector<GObj*> parents;
   HeapHandle params = 0;
   CaptionTextRecord caption;
-  CalculationSpec calculation;
+  CalculationRequest calculation;
   bool hasCaption = false;
   bool hasCalculation = false;
 
@@ -508,7 +504,7 @@ struct Built {
     }
     sketch.heap.Free(&params);
     if (hasCaption && caption.root != nullptr) TextNodeSvc().FreeTextNode(caption.root);
-    if (hasCalculation) CalculationSpec::Release(&calculation);
+    if (hasCalculation) CalculationRequest::Release(&calculation);
   }
 };
 
@@ -521,9 +517,10 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   Built b(sketch);
   b.parents = std::move(parents);
   Status status = kStatusOk;
-  const bool isCalculation = classIndex == kClassMeasurement && b.parents.empty();
+  const bool isCalculation = classIndex == ToIndex(ObjectClass::Measurement) && b.parents.empty();
   if (b.parents.empty()) {
-    if (classIndex != kClassCaption && classIndex != kClassPoint && !isCalculation) {
+    if (classIndex != ToIndex(ObjectClass::Caption) && classIndex != ToIndex(ObjectClass::Point) &&
+        !isCalculation) {
       return kStatusUnknownCode;
     }
     row = ToIndex(ConstraintRow::Free);
@@ -531,13 +528,13 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (isCalculation) {
     // A free value text is a calculation on the objects its code names.
     row = ToIndex(ConstraintRow::Calculation);
-    classIndex = kClassCalculation;
+    classIndex = ToIndex(ObjectClass::Calculation);
     std::vector<uint16_t> tokens;
     status = TranslateLegacyCalculation(sketch, data->codes.data(), data->codes.size(), context,
                                         &b.parents, &tokens);
     if (status != kStatusOk) return status;
     if (tokens.empty()) tokens.push_back(0);
-    if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &b.calculation)) {
+    if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &b.calculation)) {
       return kStatusOutOfMemory;
     }
     b.hasCalculation = true;
@@ -546,7 +543,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
       return kStatusOutOfMemory;
     }
     if (b.parents.empty()) row = ToIndex(ConstraintRow::Free);
-    genus = kGenusScalarValue;
+    genus = ToIndex(Genus::ScalarValue);
   }
   if (row >= kLegacyFirstUnknownRow) return kStatusUnknownCode;
   const ConstraintDesc* desc = GetConstraint(row);
@@ -565,7 +562,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
               : ToIndex(ConstraintRow::IntersectLineCircle1);
   }
   if (row == ToIndex(ConstraintRow::ArcOnCircle) && first != nullptr &&
-      first->classIndex == kClassPoint) {
+      first->classIndex == ToIndex(ObjectClass::Point)) {
     row = ToIndex(ConstraintRow::ArcCenterPoints);
   }
   desc = GetConstraint(row);
@@ -616,18 +613,20 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   if (row != ToIndex(ConstraintRow::Free)) {
     classIndex = ClassForRow(sketch, row, desc->classIndex, parentBlock);
     if (genus == kLegacyNoGenus || genus >= kFirstCompoundGenus ||
-        classIndex == kClassCircleInterior || classIndex == kClassMeasurement) {
+        classIndex == ToIndex(ObjectClass::CircleInterior) ||
+        classIndex == ToIndex(ObjectClass::Measurement)) {
       genus = desc->genus;
     }
   }
-  if (genus == kLegacyNoGenus) genus = classIndex == kClassCaption ? kGenusCaption : desc->genus;
+  if (genus == kLegacyNoGenus)
+    genus = classIndex == ToIndex(ObjectClass::Caption) ? ToIndex(Genus::Caption) : desc->genus;
   const GObjClass* cls = GetClass(classIndex);
   if (cls == nullptr || cls->HitTest == nullptr) {
     sketch.heap.Free(&parentBlock);
     return kStatusUnknownCode;
   }
 
-  ObjectSpec& spec = b.spec;
+  ObjectBasics& spec = b.spec;
   spec.row = row;
   spec.classIndex = classIndex;
   spec.genus = genus;
@@ -644,13 +643,14 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     spec.pointStyle = 1;
   }
   int32_t colorIndex = r[legacy_record::kColor];
-  if (classIndex == kClassPoint && colorIndex == 0 && spec.traced == 0) colorIndex = 28;
+  if (classIndex == ToIndex(ObjectClass::Point) && colorIndex == 0 && spec.traced == 0)
+    colorIndex = 28;
   spec.color = LegacyColor(colorIndex);
   spec.opacity = 1.0f;
   spec.labelNumber = kLabelNumberUnassigned;
 
   GObj* obj = nullptr;
-  if (classIndex == kClassLocus && row == ToIndex(ConstraintRow::Locus)) {
+  if (classIndex == ToIndex(ObjectClass::Locus) && row == ToIndex(ConstraintRow::Locus)) {
     // The traced object, its path and the driver come first; the chain
     // between driver and traced object is found anew rather than trusted.
     sketch.heap.Free(&parentBlock);
@@ -667,8 +667,8 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
   }
 
   void* init = nullptr;
-  CoordSystemSpec coordSpec;
-  if (classIndex == kClassCaption) {
+  CoordSystemSettings coordSpec;
+  if (classIndex == ToIndex(ObjectClass::Caption)) {
     b.caption.root =
         CaptionText(LegacyText(data->text.data(), data->text.size(), context->encoding));
     b.caption.style = RecordTextStyle(r, *context);
@@ -681,16 +681,16 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
     init = &b.caption;
   } else if (b.hasCalculation) {
     init = &b.calculation;
-  } else if (classIndex == kClassCoordSystem) {
+  } else if (classIndex == ToIndex(ObjectClass::CoordSystem)) {
     init = &coordSpec;
-  } else if (classIndex == kClassTable) {
+  } else if (classIndex == ToIndex(ObjectClass::Table)) {
     status = BuildLegacyTable(*data, *context, r, &b.table);
     if (status != kStatusOk) {
       sketch.heap.Free(&parentBlock);
       return status;
     }
     init = &b.table;
-  } else if (classIndex == kClassActionButton) {
+  } else if (classIndex == ToIndex(ObjectClass::ActionButton)) {
     const LegacyReaderHooks& hooks = LegacyHooks();
     const double type = Finite(FloatFrom(r + legacy_record::kValue));
     b.button =
@@ -707,7 +707,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
 
   LabelBlock label;
   std::u16string name = RecordString(r, legacy_record::kLabel, 32, context->encoding);
-  if (classIndex == kClassActionButton && !data->text.empty()) {
+  if (classIndex == ToIndex(ObjectClass::ActionButton) && !data->text.empty()) {
     // A button's caption is its label.
     name =
         LegacyText(data->text.data(), std::min<size_t>(data->text.size(), 255), context->encoding);
@@ -745,10 +745,10 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
 Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index, const uint8_t* r,
                           GObj* obj, int32_t classIndex, int32_t row, const ClassData* data) {
   const GObjClass* cls = GetClass(obj->classIndex);
-  if (cls->GetStyleAttributes != nullptr || classIndex == kClassCaption) {
+  if (cls->GetStyleAttributes != nullptr || classIndex == ToIndex(ObjectClass::Caption)) {
     obj->textStyle = RecordTextStyle(r, *context);
   }
-  if (classIndex == kClassPoint &&
+  if (classIndex == ToIndex(ObjectClass::Point) &&
       (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::PointOnPath))) {
     double x = Finite(FloatFrom(r + legacy_record::kPosition));
     double y = Finite(FloatFrom(r + legacy_record::kPosition + 4));
@@ -782,11 +782,11 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
   }
   // Only interiors (the layer that paints with opacity) were see-through in
   // the older programs; points, lines and the rest stay opaque.
-  if (cls->DefaultOpacity != nullptr && classIndex != kClassPicture &&
+  if (cls->DefaultOpacity != nullptr && classIndex != ToIndex(ObjectClass::Picture) &&
       GObj::GetLayer(sketch, obj) == kInteriorLayer) {
     obj->opacity = AppPreferences().legacyInteriorOpacity;
   }
-  if (classIndex == kClassCoordSystem) context->coordSystem = obj;
+  if (classIndex == ToIndex(ObjectClass::CoordSystem)) context->coordSystem = obj;
   context->objects[index] = obj;
   context->fileFonts[index] = r[legacy_record::kFont];
   return kStatusOk;
@@ -915,15 +915,17 @@ Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext
   int32_t genus = kLegacyGenusRows[kind];
   const int32_t row = kLegacyConstructions[construction].row;
   if (genus < kFirstCompoundGenus &&
-      (GenusIsA(genus, kGenusMeasurementText) || GenusIsA(genus, kGenusAnalyticText))) {
-    classIndex = kClassMeasurement;
+      (GenusIsA(genus, Genus::MeasurementText) || GenusIsA(genus, Genus::AnalyticText))) {
+    classIndex = ToIndex(ObjectClass::Measurement);
   }
-  if (classIndex == kClassPolygon && genus == kGenusCircleInterior) {
-    classIndex = kClassCircleInterior;
+  if (classIndex == ToIndex(ObjectClass::Polygon) && genus == ToIndex(Genus::CircleInterior)) {
+    classIndex = ToIndex(ObjectClass::CircleInterior);
   }
 
   ClassData data;
-  const int32_t layoutClass = classIndex == kClassCircleInterior ? kClassPolygon : classIndex;
+  const int32_t layoutClass = classIndex == ToIndex(ObjectClass::CircleInterior)
+                                  ? ToIndex(ObjectClass::Polygon)
+                                  : classIndex;
   Status read = kStatusOk;
   if (length != 0) {
     std::vector<uint8_t> body;
@@ -941,7 +943,7 @@ Status ReadLegacyObjectRecord(Sketch& sketch, StreamHandle stream, LegacyContext
   }
   if (read != kStatusOk) return read;
   r[legacy_record::kFlags] = data.UpdateFlags(r[legacy_record::kFlags]);
-  if (classIndex == kClassNone) return kStatusUnknownCode;
+  if (classIndex == kNoClassCode) return kStatusUnknownCode;
 
   std::vector<GObj*> parents;
   for (const uint16_t p : parentIndexes) {

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t kNoRowCode = 129;
 constexpr int32_t kNoGenusCode = 101;
-constexpr int32_t kMaxClassCode = 19;
 constexpr uint32_t kLabelRecordFixed = 22;
 // The lowest label level a document stores.
 constexpr int32_t kStoredLabelLevel = 3;
@@ -107,7 +106,7 @@ Status BuildHeader(const GObj* obj, const FormatContext& context, std::vector<ui
   int32_t genusCode = FileCodeFromGenus(obj->genus);
   const int32_t classCode = obj->classIndex;
   if (rowCode < 0 || rowCode >= kNoRowCode || genusCode < 0 || genusCode >= kNoGenusCode ||
-      classCode < 0 || classCode > kMaxClassCode) {
+      classCode < 0 || classCode >= kClassCount) {
     return kStatusNotInVersion;
   }
   Status status = kStatusOk;
@@ -343,7 +342,7 @@ Status ReadParams(Sketch& sketch, const FormatContext& context, const uint8_t* b
 }
 
 struct ObjectHeaderFields {
-  ObjectSpec spec;
+  ObjectBasics spec;
   uint32_t color = 0;
 };
 
@@ -351,7 +350,7 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
                    ObjectHeaderFields* out) {
   if (length < kObjectHeaderMinSize) return kStatusMalformed;
   Status status = kStatusOk;
-  ObjectSpec& spec = out->spec;
+  ObjectBasics& spec = out->spec;
   const int32_t row = RowFromFileCode(le::Get16(h));
   int32_t genus = GenusFromFileCode(le::Get16(h + 8));
   const int32_t classIndex = ClassFromFileCode(le::Get16(h + 6));
@@ -364,8 +363,8 @@ Status ParseHeader(const FormatContext& context, const uint8_t* h, uint32_t leng
   }
   // A picture only on a row that places pictures: another class's evaluator
   // would take its record for one of its own.
-  if (classIndex == kClassPicture && row != ToIndex(ConstraintRow::Free) &&
-      desc->classIndex != kClassPicture && desc->classIndex != kClassOfParentBase) {
+  if (classIndex == ToIndex(ObjectClass::Picture) && row != ToIndex(ConstraintRow::Free) &&
+      desc->classIndex != ToIndex(ObjectClass::Picture) && desc->classIndex != kClassOfParentBase) {
     return kStatusUnknownCode;
   }
   spec.row = row;
@@ -526,7 +525,7 @@ Status WriteObjectRecords(const Sketch& sketch, GObj* obj, StreamHandle stream,
     written = WriteTaggedRecord(stream, kTagNotDraggable, 0, nullptr);
     if (IsFailure(written)) return written;
   }
-  if (obj->classIndex == kClassPicture && IsSourcePicture(obj)) {
+  if (ClassOf(obj) == ObjectClass::Picture && IsSourcePicture(obj)) {
     // Whatever the format, a source picture carries or names its image.
     const uint32_t white = 0xFFFFFF;
     written = WritePictureImage(obj, stream, context.formatByte, white);
@@ -646,7 +645,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   }
   if (objectStatus == kStatusOk && cls->TransferClassData != nullptr) {
     tag = PeekRecordTag(stream);
-    if (tag >= kTagClassDataBase && tag <= kTagClassDataBase + kMaxClassCode) {
+    if (tag >= kTagClassDataBase && tag < kTagClassDataBase + kClassCount) {
       Status s = ReadRecordOf(stream, &tag, &length, &body);
       if (IsFailure(s)) return cleanup(), s;
       if (tag != kTagClassDataBase + static_cast<uint32_t>(header.spec.classIndex)) {
@@ -710,7 +709,7 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
   };
   for (;;) {
     tag = PeekRecordTag(stream);
-    if (IsImageTag(tag) && obj->classIndex == kClassPicture) {
+    if (IsImageTag(tag) && ClassOf(obj) == ObjectClass::Picture) {
       const Status s = readImage();
       if (IsFailure(s)) return fail(s);
       status = WorstStatus(status, s);
@@ -780,7 +779,8 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
     if (IsFailure(s)) return fail(s);
     // Some writers put a picture's image after its end record.
     const bool imageBefore = imageRead;
-    while (!imageBefore && obj->classIndex == kClassPicture && IsImageTag(PeekRecordTag(stream))) {
+    while (!imageBefore && ClassOf(obj) == ObjectClass::Picture &&
+           IsImageTag(PeekRecordTag(stream))) {
       s = readImage();
       if (IsFailure(s)) return fail(s);
       status = WorstStatus(status, s);

@@ -17,7 +17,8 @@ GObj* FindButton(const Sketch& sketch, int32_t buttonId) {
   for (ObjRef ref = sketch.firstObject; ref > 0 && steps-- > 0;) {
     GObj* obj = sketch.At(ref);
     if (obj == nullptr) break;
-    if (obj->classIndex == kClassActionButton && DocumentHooks().ActionButtonId(obj) == buttonId) {
+    if (ClassOf(obj) == ObjectClass::ActionButton &&
+        DocumentHooks().ActionButtonId(obj) == buttonId) {
       return obj;
     }
     ref = obj->next;

@@ -36,7 +36,6 @@ inline constexpr int32_t kSeriesStopAfterDelay = 2;
 inline constexpr uint16_t kSeriesDefaultDelay = 600;
 
 inline constexpr int32_t kButtonKindCount = 10;
-inline constexpr uint8_t kDisplayButtonPressed = 0x02;
 inline constexpr uint32_t kButtonRecordTag = 0x906;
 inline constexpr uint32_t kButtonRecordHeader = 12;
 inline constexpr int32_t kMotionParamsBytes = 32;

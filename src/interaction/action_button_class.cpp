@@ -15,6 +15,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
@@ -58,7 +59,7 @@ constexpr uint32_t kOlderSpeedBits = 0x0FFFFFFFu;
 constexpr Status kStatusPartWritten = 5;
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusPoint) != 0;
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Point) != 0;
 }
 
 // An animate button of an older document: one word per target becomes one
@@ -198,7 +199,7 @@ int32_t InitButton(Sketch& sketch, GObj* obj, void* data) {
   // A button a tool builds goes where new objects go, not where the tool's
   // sketch had it.
   if (sketch.creationContext == kCreateTool) {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassActionButton);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::ActionButton));
     b->storedLeft = at.x;
     b->storedTop = at.y;
   }
@@ -281,11 +282,12 @@ int32_t TransferClassData(TransferContext* context) {
 }  // namespace
 
 ActionButton* AsButton(GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassActionButton ? static_cast<ActionButton*>(obj)
-                                                                 : nullptr;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::ActionButton
+             ? static_cast<ActionButton*>(obj)
+             : nullptr;
 }
 const ActionButton* AsButton(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassActionButton
+  return obj != nullptr && ClassOf(obj) == ObjectClass::ActionButton
              ? static_cast<const ActionButton*>(obj)
              : nullptr;
 }
@@ -406,15 +408,15 @@ void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
   if (AsButton(obj) == nullptr) return;
   const uint8_t before = obj->displayFlags;
   if (on) {
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayButtonPressed);
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayPressed);
   } else {
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayButtonPressed);
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayPressed);
   }
   if (before != obj->displayFlags) InvalidateObject(sketch, obj);
 }
 
 void InstallActionButtonClass() {
-  GObjClass* cls = MutableClass(kClassActionButton);
+  GObjClass* cls = MutableClass(ObjectClass::ActionButton);
   cls->instanceSize = InstanceSizeOf<ActionButton>();
   cls->Init = &InitButton;
   cls->Destroy = &DestroyButton;

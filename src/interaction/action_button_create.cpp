@@ -10,6 +10,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -64,7 +65,7 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
     delete[] record.text;
     return nullptr;
   }
-  const ScreenPoint at = ChooseNewObjectPosition(*sketch, kClassActionButton);
+  const ScreenPoint at = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::ActionButton));
   record.left = at.x;
   record.top = at.y;
   record.type = type;

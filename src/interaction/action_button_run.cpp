@@ -291,7 +291,7 @@ int32_t ButtonTargetGenusAt(const Sketch& sketch, const GObj* button, int32_t in
   bool pairIsPoint = false;
   if (b->type == kButtonMove && index % 2 == 1) {
     const GObj* moved = ParentAt(sketch, button, index - 1);
-    pairIsPoint = moved != nullptr && moved->classIndex == kClassPoint;
+    pairIsPoint = moved != nullptr && ClassOf(moved) == ObjectClass::Point;
   }
   return ButtonTargetGenus(b->type, index, genus, pairIsPoint);
 }

@@ -10,6 +10,7 @@
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/creation_list.h"
@@ -32,7 +33,7 @@ constexpr double kAlongDominantAxis = 10.0;
 constexpr double kNewPointDistance = 2.5;  // in first-arc radii
 
 bool IsMarkPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 PointD MarkPointPosition(const GObj* point) {
@@ -166,7 +167,7 @@ GObj* FindOrCreateRayPoint(Sketch& sketch, const RayPointRequest& request, HeapH
                            int32_t depth) {
   GObj* owner = sketch.At(request.ray.object);
   if (owner == nullptr || depth > 64) return nullptr;
-  if (owner->classIndex == kClassPolygon) {
+  if (ClassOf(owner) == ObjectClass::Polygon) {
     return PolygonVertexPoint(sketch, owner, request.ray.index, true, list, request.searchOnly,
                               depth);
   }
@@ -346,11 +347,11 @@ int32_t CreateAngleMark(Sketch& sketch, AngleMarkGesture* g, HeapHandle* list, G
                       : o == -1 ? ToIndex(ConstraintRow::MarkMajorAngle)
                                 : (reversed == 0 ? ToIndex(ConstraintRow::MarkAngleCcw)
                                                  : ToIndex(ConstraintRow::MarkAngleCw));
-  const AngleMarkerSpec defaults = DefaultMarkerSpec();
-  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags | 1);
+  const AngleMarkerSettings defaults = DefaultMarkerSettings();
+  if (crossing) SetDefaultMarkerSettings(defaults.arcCount, defaults.flags | 1);
   uint16_t status = 0;
   GObj* made = CreateObjectWithDefaults(sketch, row, parents, 0, nullptr, 0, true, false, &status);
-  if (crossing) SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
+  if (crossing) SetDefaultMarkerSettings(defaults.arcCount, defaults.flags);
   made = AppendMade(sketch, list, made, status);
   if (made == nullptr) {
     TruncateCreationList(sketch, start, list);

@@ -7,6 +7,7 @@
 #include "constructions/point.h"
 #include "constructions/style_metrics.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/hit_test.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/screen_tests.h"
@@ -14,6 +15,7 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/screen_geometry.h"
@@ -45,7 +47,7 @@ bool IsShownObject(const GObj* obj) {
 }
 
 bool IsGesturePoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 PointD GesturePointPosition(const GObj* point) {
@@ -270,7 +272,7 @@ void StepCrossing(Sketch& sketch, ScreenPoint pointer, AngleMarkGesture* g) {
   }
   if (g->started) {
     HitFilter filter;
-    filter.genus = kGenusStraight;
+    filter.genus = ToIndex(Genus::Straight);
     filter.postCheck = &CrossingHitCallback;
     filter.datum = g;
     g->showing =
@@ -293,9 +295,9 @@ void SetGestureEmphasis(Sketch& sketch, AngleMarkGesture* g, bool on) {
   if (obj == nullptr || g->emphasized == on) return;
   g->emphasized = on;
   if (on) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
   }
   InvalidateObject(sketch, obj);
 }
@@ -338,7 +340,7 @@ int32_t BeginAngleMarkGesture(Sketch& sketch, bool select, GObj* obj, AngleMarkG
     g->crossingParameter = g->pressParameter;
   }
   g->selectObject = select ? obj->self : kNoObject;
-  g->directed = kind == kAnglePressCrossing ? 1 : (DefaultMarkerSpec().flags & 1);
+  g->directed = kind == kAnglePressCrossing ? 1 : (DefaultMarkerSettings().flags & 1);
   g->radius = CurrentMarkerRadius();
   g->overlay.callback = &DrawAngleMarkGesture;
   g->overlay.sketch = &sketch;
@@ -424,7 +426,7 @@ void CycleAngleMarkCount(Sketch& sketch, GObj* marker, int32_t flags) {
   if (count > kMaxArcs || count < 1) count = 1;
   m->arcCount = count;
   if ((flags & kShiftFlags) == 0) {
-    SetDefaultMarkerSpec(count, DefaultMarkerSpec().flags);
+    SetDefaultMarkerSettings(count, DefaultMarkerSettings().flags);
   }
   GObj::RecomputeDependents(sketch, marker);
   DocumentSvc().MarkSketchModified(&sketch);

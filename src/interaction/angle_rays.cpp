@@ -4,7 +4,9 @@
 
 #include "constructions/polygon.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 
@@ -61,7 +63,7 @@ double IntoTurn(double angle, double low) {
 
 bool ReadStraightView(const GObj* obj, StraightView* out) {
   if (obj == nullptr || obj->genus >= kFirstCompoundGenus ||
-      !GenusIsA(obj->genus, kGenusStraight)) {
+      !GenusIsA(obj->genus, Genus::Straight)) {
     return false;
   }
   int32_t isChord = 0;
@@ -140,7 +142,7 @@ void ForEachRayAtVertex(const Sketch& sketch, PointD v,
     StraightView s;
     if (ReadStraightView(obj, &s)) {
       if (LiesOnStraight(s, v, nullptr)) n = RayDirectionsOfStraight(obj, v, rays);
-    } else if (obj->classIndex == kClassPolygon) {
+    } else if (ClassOf(obj) == ObjectClass::Polygon) {
       n = PolygonRays(obj, v, rays);
     }
     for (int32_t i = 0; i < n; ++i) {

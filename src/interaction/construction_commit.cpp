@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/genus.h"
 #include "engine/base/status.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -21,7 +23,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPolygonFamily = 15;
 // The history name of the polygon edges tool's step.
 constexpr int16_t kUndoTextPolygonEdges = 27;
 
@@ -46,10 +47,10 @@ void Push(GObj** head, int32_t* count, GObj* obj) {
 int16_t UndoNameFor(const Sketch& sketch, const ConstructionToolState& s, GObj* created) {
   if (s.tool == kToolPolygonEdges) return kUndoTextPolygonEdges;
   int32_t genus = s.toolGenus;
-  if (genus == kGenusPolygonFamily) {
+  if (genus == ToIndex(Genus::Polygon)) {
     // The polygon family names the polygon it built.
     for (GObj* at = created; at != nullptr; at = sketch.At(at->nextInChain)) {
-      if (at->classIndex == kClassPolygon) {
+      if (ClassOf(at) == ObjectClass::Polygon) {
         genus = at->genus;
         break;
       }
@@ -147,7 +148,8 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
         if (s.tool == kToolAppliedCustom) select = results;
         for (GObj* at = created; at != nullptr && s.tool != kToolAppliedCustom;
              at = sketch.At(at->nextInChain)) {
-          if (s.tool != kToolPolygonEdges || at->classIndex == kClassStraight) select.push_back(at);
+          if (s.tool != kToolPolygonEdges || ClassOf(at) == ObjectClass::Straight)
+            select.push_back(at);
           if (s.tool != kToolPolygonEdges) break;
         }
         MarkCoincidentObjects(sketch, created);

@@ -54,7 +54,7 @@ struct HitContext {
 };
 
 bool IsPlacementPoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint;
+  return ClassOf(obj) == ObjectClass::Point;
 }
 
 // The construction filter: points, paths (hit on the path or at a
@@ -75,9 +75,9 @@ void SetPlacementEmphasis(Sketch& sketch, ObjRef ref, bool on) {
   GObj* obj = sketch.At(ref);
   if (obj == nullptr) return;
   if (on) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     // The next hit test looks below it first.
     const int32_t layer = GObj::GetLayer(sketch, obj);
     if (layer >= 0 && layer < kLayerCount) {
@@ -97,7 +97,7 @@ int32_t StatusTemplateFor(const ConstructionToolState& s) {
     if (s.placement == kPlaceExistingPoint && !building) return kStatusMatch;
     return s.placement == kPlaceNone || s.placement == kPlaceNothingYet ? -1 : kStatusConstruct;
   }
-  const bool pointTool = s.toolGenus == kGenusPoint;
+  const bool pointTool = s.toolGenus == ToIndex(Genus::Point);
   const bool first = s.phase != kPhaseFurtherGiven;
   switch (s.placement) {
     case kPlaceExistingPoint:

@@ -6,6 +6,7 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/base/status.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/memory/reserve_alloc.h"
@@ -17,6 +18,7 @@
 #include "engine/sketch/activities.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
@@ -405,7 +407,7 @@ int32_t NextConstructionGiven() {
     const bool previousWasPoint = s.phase == kPhasePoint;
     s.givenIndex = s.pointsPlaced;
     s.givenGenus = s.script->GivenGenus(s.givenIndex);
-    const bool point = GenusIsA(s.givenGenus, kGenusPoint) != 0;
+    const bool point = GenusIsA(s.givenGenus, Genus::Point) != 0;
     s.givenPoints.clear();
     s.givenScript = point ? nullptr : ScriptBuildingGenus(s.givenGenus);
     TellCustomToolGiven(s.script->SourceGivenIndex(s.givenIndex),
@@ -424,7 +426,7 @@ int32_t NextConstructionGiven() {
   if (s.pointsPlaced > 0) return kToolNoGivenLeft;
   const bool previousWasPoint = s.phase == kPhasePoint;
   s.givenGenus = s.toolGenus;
-  if (s.givenGenus == kGenusPoint) {
+  if (s.givenGenus == ToIndex(Genus::Point)) {
     s.anchorValid = s.anchorValid && previousWasPoint;
     return CreatePreview(kPhasePoint);
   }
@@ -626,7 +628,7 @@ int32_t AcceptGiven(GObj* given, bool stepsBuilt) {
     if (result != kStatusOk) return result;
     AddBuiltEntries(built);
   }
-  if (given->classIndex == kClassPoint) {
+  if (ClassOf(given) == ObjectClass::Point) {
     const Point* placed = AsPoint(given);
     s.anchor = PointD{placed->x, placed->y};
     s.anchorValid = true;

@@ -7,6 +7,7 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
@@ -31,7 +32,6 @@ constexpr int32_t kArrowRotateVariant = 2;
 constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
 constexpr int32_t kDragCommandClasses[] = {7, 8};
-constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
   bool active = false;
@@ -200,7 +200,8 @@ MotionState DragDisplacement() {
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
 void ConstrainAngle(Sketch& sketch, GObj* obj) {
-  if (obj->classIndex != kClassPoint || RowOf(*obj) != ConstraintRow::Free || obj->defined == 0)
+  if (obj->classIndex != ToIndex(ObjectClass::Point) || RowOf(*obj) != ConstraintRow::Free ||
+      obj->defined == 0)
     return;
   GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
@@ -219,11 +220,10 @@ void AlignToNeighbour(Sketch& sketch) {
   int32_t neighbourBaseline = 0;
   int32_t ownBaseline = 0;
   const auto textBaseline = GetDragMotionHooks().textBaseline;
-  const bool texts = textBaseline != nullptr &&
-                     GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), kDragGenusText) &&
-                     GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), kDragGenusText) &&
-                     textBaseline(neighbour, &neighbourBaseline) &&
-                     textBaseline(pressed, &ownBaseline);
+  const bool texts =
+      textBaseline != nullptr && GenusIsA(GObj::GetEffectiveGenus(sketch, pressed), Genus::Text) &&
+      GenusIsA(GObj::GetEffectiveGenus(sketch, neighbour), Genus::Text) &&
+      textBaseline(neighbour, &neighbourBaseline) && textBaseline(pressed, &ownBaseline);
   if (texts) baselineDelta = neighbourBaseline - ownBaseline;
   int32_t dx = 0;
   int32_t dy = 0;
@@ -406,7 +406,7 @@ ShortRect AdvanceDrag(Sketch& sketch) {
     if (cls != nullptr && cls->ApplyPointMap != nullptr) {
       cls->ApplyPointMap(sketch, obj, obj, &state, &MapByMotionState);
     }
-    if (obj->classIndex == kClassPoint && g_drag.axis.axis == nullptr &&
+    if (ClassOf(obj) == ObjectClass::Point && g_drag.axis.axis == nullptr &&
         hooks.snapToGrid != nullptr) {
       hooks.snapToGrid(sketch, obj);
     }

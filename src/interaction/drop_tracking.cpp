@@ -33,15 +33,15 @@ void SetLight(GObj* obj) {
   if (g_drop.lit != nullptr) {
     if (g_drop.litByUs) {
       g_drop.lit->displayFlags =
-          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasisLook);
+          static_cast<uint8_t>(g_drop.lit->displayFlags & ~kDisplayEmphasized);
     }
     InvalidateObject(*g_drop.sketch, g_drop.lit);
   }
   g_drop.lit = obj;
   g_drop.litByUs = false;
   if (obj != nullptr) {
-    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasisLook) == 0;
-    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasisLook);
+    g_drop.litByUs = (obj->displayFlags & kDisplayEmphasized) == 0;
+    obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasized);
     InvalidateObject(*g_drop.sketch, obj);
     SketchStartFrameTimer(g_drop.sketch);
   }

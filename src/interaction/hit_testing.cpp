@@ -10,6 +10,7 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/style_metrics.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
@@ -17,6 +18,7 @@
 #include "engine/services/label_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"
@@ -31,9 +33,13 @@ constexpr int32_t kBottomLayer = 1;
 constexpr int32_t kHeadStartLayer = 9;
 // Classes whose crossings can become intersection points, in the order
 // their layers are searched for a second path.
-constexpr std::array<int32_t, 7> kCrossingClassOrder = {
-    kClassArc,    kClassArcInterior, kClassCircleInterior, kClassPolygon, kClassStraight,
-    kClassCircle, kClassAxis};
+constexpr std::array<int32_t, 7> kCrossingClassOrder = {ToIndex(ObjectClass::Arc),
+                                                        ToIndex(ObjectClass::ArcInterior),
+                                                        ToIndex(ObjectClass::CircleInterior),
+                                                        ToIndex(ObjectClass::Polygon),
+                                                        ToIndex(ObjectClass::Straight),
+                                                        ToIndex(ObjectClass::Circle),
+                                                        ToIndex(ObjectClass::Axis)};
 
 IntersectionCandidate g_lastIntersection;
 
@@ -45,7 +51,7 @@ bool HitShown(const GObj* obj) {
 bool Eligible(const Sketch& sketch, GObj* obj, ScreenPoint point, const HitFilter* filter) {
   if (!HitShown(obj) || IsUnderConstruction(sketch, obj)) return false;
   // Objects of a stepwise tool application are offered only when pickable.
-  if ((obj->displayFlags & kDisplayHitExcluded) != 0 && obj->unpickable != 0) return false;
+  if ((obj->displayFlags & kDisplayProvisional) != 0 && obj->unpickable != 0) return false;
   if (filter == nullptr) return true;
   if (filter->genus != 0 && !GenusIsA(GObj::GetEffectiveGenus(sketch, obj), filter->genus))
     return false;
@@ -100,19 +106,19 @@ GObj* WalkStart(const Sketch& sketch, int32_t layer) {
 }
 
 bool IsStraightLike(const GObj* obj) {
-  return obj->classIndex == kClassStraight || obj->classIndex == kClassAxis;
+  return ClassOf(obj) == ObjectClass::Straight || ClassOf(obj) == ObjectClass::Axis;
 }
 bool IsCircular(const GObj* obj) {
-  return obj->classIndex == kClassCircle || obj->classIndex == kClassArc;
+  return ClassOf(obj) == ObjectClass::Circle || ClassOf(obj) == ObjectClass::Arc;
 }
 bool IsCrossingClass(const GObj* obj) {
-  switch (obj->classIndex) {
-    case kClassStraight:
-    case kClassCircle:
-    case kClassArc:
-    case kClassPolygon:
-    case kClassLocus:
-    case kClassAxis:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Straight:
+    case ObjectClass::Circle:
+    case ObjectClass::Arc:
+    case ObjectClass::Polygon:
+    case ObjectClass::Locus:
+    case ObjectClass::Axis:
       return true;
     default:
       return false;
@@ -294,24 +300,24 @@ uint8_t ClassifyHit(Sketch& sketch, ScreenPoint point, const ShortRect& pickRect
   g_lastIntersection = IntersectionCandidate{};
   if (obj == nullptr) return 0;
   uint8_t flags = 0;
-  switch (obj->classIndex) {
-    case kClassPolygon:
-    case kClassCircleInterior:
-    case kClassArcInterior:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Polygon:
+    case ObjectClass::CircleInterior:
+    case ObjectClass::ArcInterior:
       return kHitOnObject;
-    case kClassActionButton: {
+    case ObjectClass::ActionButton: {
       const auto buttonHit = GetHitTestHooks().buttonHit;
       return buttonHit != nullptr && buttonHit(obj, point) ? kHitActionButton : 0;
     }
-    case kClassLocus: {
+    case ObjectClass::Locus: {
       const auto plotEndpointHit = GetHitTestHooks().plotEndpointHit;
       if (plotEndpointHit != nullptr && plotEndpointHit(obj, point)) flags |= kHitPlotEndpoint;
     }
       [[fallthrough]];
-    case kClassStraight:
-    case kClassCircle:
-    case kClassAxis:
-    case kClassArc: {
+    case ObjectClass::Straight:
+    case ObjectClass::Circle:
+    case ObjectClass::Axis:
+    case ObjectClass::Arc: {
       flags |= kHitOnObject;
       IntersectionCandidate candidate;
       if (ClassIsPath(sketch, obj) &&
@@ -373,7 +379,7 @@ GObj* HitTestTickLabels(Sketch& sketch, ScreenPoint point, const HitFilter* filt
   const auto tickLabelHit = GetHitTestHooks().tickLabelHit;
   if (tickLabelHit == nullptr) return nullptr;
   return WalkAllLayersForFallback(sketch, point, filter, [&sketch, point, tickLabelHit](GObj* obj) {
-    return obj->classIndex == kClassAxis && tickLabelHit(sketch, obj, point);
+    return ClassOf(obj) == ObjectClass::Axis && tickLabelHit(sketch, obj, point);
   });
 }
 

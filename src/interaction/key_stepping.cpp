@@ -6,6 +6,7 @@
 #include "constructions/locus_setup.h"
 #include "engine/objects/table_object.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/keyboard_host.h"
@@ -31,13 +32,15 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
   size_t guard = sketch.objects.size();
   for (GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr && guard-- > 0;
        obj = sketch.At(obj->nextSelected)) {
-    if (GenusIsA(obj->genus, kGenusParameter)) {
+    if (GenusIsA(obj->genus, Genus::Parameter)) {
       parameter = true;
-    } else if (obj->classIndex == kClassLocus) {
+    } else if (ClassOf(obj) == ObjectClass::Locus) {
       changed |= LocusScaleSampleCount(sketch, obj, up);
-    } else if (obj->classIndex == kClassIteratedImage || RowOf(*obj) == ConstraintRow::TableTrace) {
+    } else if (obj->classIndex == ToIndex(ObjectClass::IteratedImage) ||
+               RowOf(*obj) == ConstraintRow::TableTrace) {
       iteration = true;
-    } else if (RowOf(*obj) == ConstraintRow::Table && obj->classIndex == kClassTable) {
+    } else if (RowOf(*obj) == ConstraintRow::Table &&
+               obj->classIndex == ToIndex(ObjectClass::Table)) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {

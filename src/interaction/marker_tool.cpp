@@ -66,16 +66,16 @@ bool InTracker() {
 // the marker passes over everything.
 bool MarkerCandidate(GObj* obj, ScreenPoint point, void* datum) {
   Sketch& sketch = *static_cast<Sketch*>(datum);
-  switch (obj->classIndex) {
-    case kClassPolygon:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Polygon:
       return Polygon::HitTestBoundary(sketch, point, obj) != 0;
-    case kClassCircleInterior:
+    case ObjectClass::CircleInterior:
       return Circle::HitTest(sketch, point, obj) != 0;
-    case kClassArcInterior:
+    case ObjectClass::ArcInterior:
       return ArcInterior::HitTestBoundary(sketch, point, obj) != 0;
-    case kClassPoint:
-    case kClassAngleMarker:
-    case kClassTickMark:
+    case ObjectClass::Point:
+    case ObjectClass::AngleMarker:
+    case ObjectClass::TickMark:
       return true;
     default:
       return PathClassOf(obj) != nullptr;
@@ -94,7 +94,7 @@ GObj* MarkerHitTest(Sketch& sketch, ScreenPoint point) {
 
 // Paths by their genus: interiors take marks on their boundary.
 bool TakesTickMarks(GObj* obj) {
-  if (obj == nullptr || obj->classIndex == kClassTickMark) return false;
+  if (obj == nullptr || ClassOf(obj) == ObjectClass::TickMark) return false;
   const PathClass* row = PathClassOf(obj);
   return row != nullptr && row->NearestPoint != nullptr;
 }
@@ -103,8 +103,8 @@ bool TakesTickMarks(GObj* obj) {
 // kMarkerOverNothing when the press would start a free stroke.
 int32_t HintOver(Sketch& sketch, GObj* obj, ScreenPoint point) {
   if (obj == nullptr) return kMarkerOverNothing;
-  if (obj->classIndex == kClassAngleMarker) return kMarkerOverAngleMarker;
-  if (obj->classIndex == kClassTickMark) return kMarkerOverTickMark;
+  if (ClassOf(obj) == ObjectClass::AngleMarker) return kMarkerOverAngleMarker;
+  if (ClassOf(obj) == ObjectClass::TickMark) return kMarkerOverTickMark;
   int32_t press = 0;
   if (QualifyAnglePress(sketch, &point, obj, &press)) {
     return press == kAnglePressCrossing ? kMarkerOverStraight : kMarkerAngleGesture;
@@ -143,17 +143,17 @@ class MarkerTool : public PointerTool {
     // Every action but free ink ends the ink session first (as one
     // picture); a press on a path may still become ink, so it waits for
     // its click.
-    if (!TakesTickMarks(target) || target->classIndex == kClassTickMark ||
+    if (!TakesTickMarks(target) || ClassOf(target) == ObjectClass::TickMark ||
         QualifyAnglePress(sketch, &point, target, nullptr)) {
       CommitMarkerInk();
     }
-    if (target->classIndex == kClassAngleMarker) {
+    if (ClassOf(target) == ObjectClass::AngleMarker) {
       CycleAngleMarkCount(sketch, target, flags);
       Show(sketch, kMarkerOverAngleMarker, target);
       mode_ = Mode::kCycled;
       return;
     }
-    if (target->classIndex == kClassTickMark) {
+    if (ClassOf(target) == ObjectClass::TickMark) {
       Show(sketch, kMarkerOverTickMark, target);
       Pend(Mode::kPendingTickMark);
       return;

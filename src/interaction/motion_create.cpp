@@ -6,6 +6,7 @@
 #include "constructions/axis.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/constraint_table.h"
@@ -72,13 +73,13 @@ RunningMotion* PathMotionFor(Sketch& sketch, GObj* point) {
 }
 
 bool PointPosition(const GObj* obj, PointD* out) {
-  return obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point && obj->defined != 0 &&
          ReadPointPosition(obj, out);
 }
 
 bool ValueOf(Sketch& sketch, const GObj* obj, double* out) {
   if (obj == nullptr || obj->defined == 0 ||
-      (obj->classIndex != kClassCalculation && obj->classIndex != kClassMeasurement)) {
+      (ClassOf(obj) != ObjectClass::Calculation && ClassOf(obj) != ObjectClass::Measurement)) {
     return false;
   }
   *out = AsValueObject(obj)->value * ParameterUnitFactor(sketch, obj);
@@ -94,7 +95,7 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
   for (GObj* o = chain; o != nullptr; o = sketch.At(o->nextInChain)) {
     if (RowOf(*o) == ConstraintRow::PointOnPath) {
       onPath.push_back(o);
-    } else if (o->classIndex == kClassCalculation) {
+    } else if (ClassOf(o) == ObjectClass::Calculation) {
       values.push_back(o);
     } else {
       others.push_back(o);
@@ -112,7 +113,7 @@ RunningMotion* CreateMotionsForObjects(Sketch& sketch, GObj* chain) {
     if (PlanDrag(sketch, kDragTranslate, others.front(), &plan, &order) != 0) {
       for (const MovePlanEntry* e = plan; e->object != kNoObject; ++e) {
         GObj* obj = sketch.At(e->object);
-        if (obj == nullptr || (e->flags & kPlanFree) == 0 || obj->classIndex != kClassPoint) {
+        if (obj == nullptr || (e->flags & kPlanFree) == 0 || ClassOf(obj) != ObjectClass::Point) {
           continue;
         }
         if (RowOf(*obj) == ConstraintRow::Free) {
@@ -288,7 +289,7 @@ Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjR
     GObj* target = sketch.At(t);
     GObj* destination = sketch.At(d);
     if (target == nullptr) continue;
-    const bool isValue = target->classIndex == kClassCalculation;
+    const bool isValue = ClassOf(target) == ObjectClass::Calculation;
     if (target->defined == 0) {
       code = isValue ? kCodeValueUndefined : kCodePointUndefined;
       continue;
@@ -324,7 +325,7 @@ Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjR
     GObj* destination = sketch.At(d);
     if (target == nullptr || target->defined == 0) continue;
     double speed = 0.0;
-    if (target->classIndex == kClassCalculation) {
+    if (ClassOf(target) == ObjectClass::Calculation) {
       if (!IsParameterObject(target)) {
         code = kCodeNotParameter;
         continue;
@@ -387,7 +388,7 @@ Status StartTouchMotion(Sketch& sketch, PointD point, const std::vector<ObjRef>&
   // A finger on the label of an axis's nearest tick pulls the axis's unit
   // point, so that the scale follows the label as it does under the pointer.
   GObj* only = objects.size() == 1 ? sketch.At(objects[0]) : nullptr;
-  if (only != nullptr && only->classIndex == kClassAxis &&
+  if (only != nullptr && ClassOf(only) == ObjectClass::Axis &&
       ShortRect::ContainsPoint(only->screenRect, ScreenCoordinate(point.x),
                                ScreenCoordinate(point.y)) != 0 &&
       GetDragMotionHooks().axisTickLabel != nullptr &&

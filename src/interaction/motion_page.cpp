@@ -38,10 +38,10 @@ enum class TargetKind { kNone, kFreePoint, kPathPoint, kUnitPoint, kOtherPoint, 
 
 TargetKind KindOf(const GObj* obj) {
   if (obj == nullptr) return TargetKind::kNone;
-  if (obj->classIndex == kClassCalculation) {
+  if (ClassOf(obj) == ObjectClass::Calculation) {
     return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
   }
-  if (obj->classIndex != kClassPoint) return TargetKind::kNone;
+  if (obj->classIndex != ToIndex(ObjectClass::Point)) return TargetKind::kNone;
   if (RowOf(*obj) == ConstraintRow::Free) return TargetKind::kFreePoint;
   if (RowOf(*obj) == ConstraintRow::PointOnPath) return TargetKind::kPathPoint;
   if (RowOf(*obj) == ConstraintRow::UnitPointX || RowOf(*obj) == ConstraintRow::UnitPointY ||
@@ -77,7 +77,7 @@ const MotionParams* Record(const MotionPageState& page, int32_t index) {
 bool OnCircle(const Sketch& sketch, const GObj* point) {
   const GObj* path = ParentAt(sketch, point, 0);
   return path != nullptr &&
-         (path->classIndex == kClassCircle || path->classIndex == kClassCircleInterior);
+         (ClassOf(path) == ObjectClass::Circle || ClassOf(path) == ObjectClass::CircleInterior);
 }
 
 double DistanceFactor(const Sketch* sketch) {

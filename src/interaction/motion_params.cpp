@@ -25,8 +25,8 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 int32_t ParameterUnitKind(const GObj* parameter) {
-  if (GenusIsA(parameter->genus, kGenusAngleParameter) != 0) return kUnitAngle;
-  if (GenusIsA(parameter->genus, kGenusDistanceParameter) != 0) return kUnitDistance;
+  if (GenusIsA(parameter->genus, Genus::AngleParameter) != 0) return kUnitAngle;
+  if (GenusIsA(parameter->genus, Genus::DistanceParameter) != 0) return kUnitDistance;
   return kUnitPlain;
 }
 

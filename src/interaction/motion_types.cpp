@@ -13,6 +13,7 @@
 #include "engine/services/document_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
@@ -33,10 +34,9 @@ constexpr int32_t kStatusPathUndefined = 102;
 constexpr int32_t kStatusParameterInvalid = 103;
 constexpr int32_t kStatusTargetUndefined = 107;
 constexpr int32_t kStatusAtDestination = 110;
-constexpr int32_t kGenusMeasurementText = 18;
 
 bool Position(const GObj* obj, PointD* out) {
-  return obj != nullptr && obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
 }
 
 const ShortRect* VisibleRect(const Sketch& sketch) {
@@ -379,7 +379,7 @@ void UnitTouched(Sketch& sketch, RunningMotion* r, int32_t grabbed) {
 
 bool ReadValue(const GObj* obj, double* out) {
   if (obj == nullptr ||
-      (obj->classIndex != kClassCalculation && obj->classIndex != kClassMeasurement)) {
+      (ClassOf(obj) != ObjectClass::Calculation && ClassOf(obj) != ObjectClass::Measurement)) {
     return false;
   }
   *out = AsValueObject(obj)->value;
@@ -402,7 +402,7 @@ void MoveConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj* destination, int3
                    double speed) {
   MoveMotionData& d = r->move;
   d.destinationIsValue =
-      destination != nullptr && GenusIsA(destination->genus, kGenusMeasurementText) ? 1 : 0;
+      destination != nullptr && GenusIsA(destination->genus, Genus::MeasurementText) ? 1 : 0;
   d.destination = destination != nullptr ? destination->self : kNoObject;
   d.speed = speed;
   d.destinationMode = mode == 2 ? 2 : 0;
@@ -410,7 +410,7 @@ void MoveConstruct(Sketch& /*sketch*/, RunningMotion* r, GObj* destination, int3
 
 bool TargetIsValue(Sketch& sketch, const RunningMotion* r) {
   const GObj* target = sketch.At(r->target);
-  return target != nullptr && target->classIndex == kClassCalculation;
+  return target != nullptr && ClassOf(target) == ObjectClass::Calculation;
 }
 
 Status MovePlan(Sketch& sketch, RunningMotion* r) {
@@ -475,7 +475,7 @@ Status MoveStart(Sketch& sketch, RunningMotion* r) {
   if (RowOf(*target) == ConstraintRow::PointOnPath) {
     d.path = ParentAt(sketch, target, 0) != nullptr ? ParentAt(sketch, target, 0)->self : kNoObject;
     d.replan = 1;
-  } else if (target->classIndex != kClassCalculation) {
+  } else if (ClassOf(target) != ObjectClass::Calculation) {
     const ConstraintDesc* row = GetConstraint(target->row);
     const bool free = row != nullptr && (row->rowFlags & kRowFreeParameter) != 0;
     if (!free && RowOf(*target) != ConstraintRow::Free) {
@@ -506,7 +506,7 @@ void MoveFreeHook(RunningMotion* r) {
 // take it.
 bool ApplyMovePosition(Sketch& sketch, RunningMotion* r, GObj* target, PointD to) {
   MoveMotionData& d = r->move;
-  if (target->classIndex == kClassCalculation || d.destinationIsValue) {
+  if (ClassOf(target) == ObjectClass::Calculation || d.destinationIsValue) {
     if (!IsParameterObject(target) || !std::isfinite(to.x)) return false;
     Parameter::SetValue(sketch, target, false, to.x / ParameterUnitFactor(sketch, target));
     return true;
@@ -828,11 +828,11 @@ void SetUpParameterMotion(Sketch& sketch, RunningMotion* r, int32_t direction, b
 
 double ParameterUnitFactor(const Sketch& sketch, const GObj* parameter) {
   if (parameter == nullptr) return 1.0;
-  if (GenusIsA(parameter->genus, kGenusAngleParameter) != 0) {
+  if (GenusIsA(parameter->genus, Genus::AngleParameter) != 0) {
     const int32_t unit = sketch.defaults.angleUnit;
     return unit == 1 || unit == 2 ? kRadiansPerDegree : 1.0;
   }
-  if (GenusIsA(parameter->genus, kGenusDistanceParameter) != 0) {
+  if (GenusIsA(parameter->genus, Genus::DistanceParameter) != 0) {
     const int32_t unit = sketch.defaults.lengthUnit;
     const auto& factors = DocumentSvc().Preferences().unitFactors;
     if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;

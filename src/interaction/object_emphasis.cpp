@@ -25,7 +25,7 @@ void Restore(const Emphasis& e) {
   if (e.labelShown) LabelSvc().ShowLabel(e.sketch, obj, false, nullptr, true);
   InvalidateObject(*e.sketch, obj);
   if (obj->hidden != e.hiddenBefore) obj->hidden = e.hiddenBefore;
-  if (e.flagSet) obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);
+  if (e.flagSet) obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ GObj* EmphasizeObject(Sketch* sketch, GObj* obj) {
   // Shown for the time of the emphasis, without a history record.
   if (obj->hidden != 0) obj->hidden = 0;
   InvalidateObject(*sketch, obj);
-  if ((obj->displayFlags & kDisplayEmphasisLook) == 0) {
-    obj->displayFlags |= kDisplayEmphasisLook;
+  if ((obj->displayFlags & kDisplayEmphasized) == 0) {
+    obj->displayFlags |= kDisplayEmphasized;
     e.flagSet = true;
   }
   g_emphasis = e;

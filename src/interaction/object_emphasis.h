@@ -12,9 +12,8 @@ namespace vel {
 
 struct Sketch;
 
-// The display flag drawn as the emphasized look (the mark colour, wider
-// lines), shared with hovering, object picking and label drags.
-inline constexpr uint8_t kDisplayEmphasisLook = 0x01;
+// kDisplayEmphasized is drawn as the emphasized look (the mark colour,
+// wider lines), shared with hovering, object picking and label drags.
 
 // Makes the object (null: none) of the sketch the emphasised one; returns
 // the one emphasised before, which gets back its look in its own sketch.

@@ -1,6 +1,7 @@
 #include "interaction/object_pair_construction.h"
 
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -17,7 +18,7 @@ namespace vel {
 namespace {
 
 bool IsPointAt(const GObj* obj, PointD at) {
-  return obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point && obj->defined != 0 &&
          PointsEqual(PointD{AsPoint(obj)->x, AsPoint(obj)->y}, at);
 }
 

@@ -55,7 +55,7 @@ void Unlight() {
   }
   Sketch& sketch = *g_pick.sketch;
   if (g_pick.flagSet && g_pick.candidate != nullptr) {
-    g_pick.candidate->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasisLook);
+    g_pick.candidate->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     InvalidateObject(sketch, g_pick.candidate);
   }
   if (g_pick.captionLit && g_pick.caption != nullptr) {
@@ -73,8 +73,8 @@ int32_t ChangeCandidate(Sketch* sketch, GObj* obj, GObj* caption, int32_t index)
   GObj* previous = g_pick.candidate;
   Unlight();
   if (sketch == nullptr) obj = caption = nullptr;
-  if (obj != nullptr && (obj->displayFlags & kDisplayEmphasisLook) == 0) {
-    obj->displayFlags |= kDisplayEmphasisLook;
+  if (obj != nullptr && (obj->displayFlags & kDisplayEmphasized) == 0) {
+    obj->displayFlags |= kDisplayEmphasized;
     g_pick.flagSet = true;
     InvalidateObject(*sketch, obj);
   }

@@ -2,6 +2,7 @@
 
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
+#include "engine/base/object_class.h"
 #include "interaction/hit_testing.h"
 
 namespace vel {
@@ -23,7 +24,7 @@ bool FindPictureAtPoint(Sketch* sketch, const ScreenPoint* point, GObj** object,
   filter.preFilter = &AcceptPictureOrPoint;
   filter.datum = sketch;
   GObj* hit = HitTestSketch(sketch, *point, nullptr, true, nullptr, &filter);
-  if (hit == nullptr || hit->classIndex == kClassPoint) return false;
+  if (hit == nullptr || ClassOf(hit) == ObjectClass::Point) return false;
   GObj* found = FindSourcePicture(*sketch, hit);
   if (found == nullptr) return false;
   *object = hit;

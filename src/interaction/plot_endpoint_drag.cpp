@@ -1,6 +1,7 @@
 #include "interaction/plot_endpoint_drag.h"
 
 #include "constructions/locus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "interaction/hit_testing.h"
 #include "interaction/pointer_handlers.h"
@@ -20,7 +21,7 @@ class PlotEndpointDrag : public PlotEndpointHandler {
 
 // Only loci that show their end handles are asked.
 bool EndpointUnder(GObj* obj, ScreenPoint point) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || !AsLocus(obj)->endpointMarks) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || !AsLocus(obj)->endpointMarks) {
     return false;
   }
   return PlotHitTestEndpoint(point, obj, nullptr) != 0;

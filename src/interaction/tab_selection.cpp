@@ -8,6 +8,7 @@
 #include "engine/objects/object_search.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/screen_geometry.h"
@@ -17,26 +18,19 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kTabGenusText = 17;
-constexpr int32_t kGenusActionButton = 20;
-constexpr int32_t kGenusCurve = 8;
-constexpr int32_t kGenusPicture = 62;
-constexpr int32_t kGenusTransformedPicture = 72;
-constexpr int32_t kGenusPolygon = 15;
-
 struct TabCategory {
   std::array<int32_t, 3> genera;  // zero-terminated
   bool byEdgeGap;                 // larger edge gap, then top to bottom and left to right
 };
 
 constexpr std::array<TabCategory, kTabCategoryCount> kTabCategories{{
-    {{kGenusPoint, 0, 0}, false},
-    {{kTabGenusText, kGenusActionButton, 0}, true},
-    {{kGenusStraight, 0, 0}, false},
-    {{kGenusCurve, 0, 0}, false},
-    {{kGenusPicture, kGenusTransformedPicture, 0}, true},
-    {{kGenusPolygon, 0, 0}, false},
-    {{kGenusObject, 0, 0}, false},
+    {{ToIndex(Genus::Point), 0, 0}, false},
+    {{ToIndex(Genus::Text), ToIndex(Genus::ActionButton), 0}, true},
+    {{ToIndex(Genus::Straight), 0, 0}, false},
+    {{ToIndex(Genus::Curve), 0, 0}, false},
+    {{ToIndex(Genus::Picture), ToIndex(Genus::TransformedPicture), 0}, true},
+    {{ToIndex(Genus::Polygon), 0, 0}, false},
+    {{ToIndex(Genus::Object), 0, 0}, false},
 }};
 
 bool InCategory(int32_t genus, int32_t category) {

@@ -44,11 +44,11 @@ struct Stacking {
 Stacking g_stacking;
 
 bool Stackable(const Sketch& sketch, const GObj* obj) {
-  switch (obj->classIndex) {
-    case kClassCaption:
-    case kClassMeasurement:
-    case kClassActionButton:
-    case kClassCalculation:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Caption:
+    case ObjectClass::Measurement:
+    case ObjectClass::ActionButton:
+    case ObjectClass::Calculation:
       break;
     default:
       return false;

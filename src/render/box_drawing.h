@@ -1,5 +1,5 @@
 #pragma once
-// The draw slots of the box-like text classes: texts (class 0),
+// The draw slots of the box-like text classes: texts (ObjectClass::Caption),
 // measurements (7) and calculations (11) share one pair. Their formatted
 // text is drawn by the caption code of the text library, which registers
 // its painter here; this file adds what surrounds it: the emphasized

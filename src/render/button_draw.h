@@ -1,5 +1,5 @@
 #pragma once
-// The draw slots of action buttons (class 10): a raised or pressed
+// The draw slots of action buttons (ObjectClass::ActionButton): a raised or pressed
 // bevelled face with a coloured strip at its left, the label on the face,
 // and the emphasized or selected frame around it. The button class reads
 // its own data and the labels module draws the label; both reach the

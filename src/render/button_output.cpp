@@ -6,7 +6,7 @@
 namespace vel {
 
 void DrawButtonScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*/) {
-  if (dc == nullptr || obj == nullptr || obj->classIndex != kClassActionButton) return;
+  if (dc == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::ActionButton) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->Draw == nullptr) return;
   const OutputState& state = CurrentOutputState();

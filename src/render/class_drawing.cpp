@@ -1,5 +1,6 @@
 #include "render/class_drawing.h"
 
+#include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "render/box_drawing.h"
 #include "render/button_draw.h"
@@ -16,34 +17,45 @@ namespace {
 
 constexpr std::array<ClassDrawRow, kClassCount> MakeTable() {
   std::array<ClassDrawRow, kClassCount> t{};
-  t[kClassPoint] = {&PointDrawing::Draw, &PointDrawing::DrawSelection, &PointDrawing::DrawScaled};
-  t[kClassStraight] = {&StraightDrawing::Draw, &StraightDrawing::DrawSelection,
-                       &StraightDrawing::DrawScaled};
-  t[kClassCircle] = {&CircleDrawing::Draw, &CircleDrawing::DrawSelection,
-                     &CircleDrawing::DrawScaled};
-  t[kClassCircleInterior] = {&CircleInteriorDrawing::Draw, &CircleInteriorDrawing::DrawSelection,
-                             &CircleDrawing::DrawScaled};
-  t[kClassCoordSystem] = {&CoordSystemDrawing::Draw, &CoordSystemDrawing::DrawSelection,
-                          &CoordSystemDrawing::DrawScaled};
-  t[kClassAxis] = {&AxisDrawing::Draw, &AxisDrawing::DrawSelection, &AxisDrawing::DrawScaled};
-  t[kClassArc] = {&ArcDrawing::Draw, &ArcDrawing::DrawSelection, &ArcDrawing::DrawScaled};
-  t[kClassArcInterior] = {&ArcInteriorDrawing::Draw, &ArcInteriorDrawing::DrawSelection,
-                          &ArcDrawing::DrawScaled};
-  t[kClassIterationRule] = {&DrawNothing, nullptr, nullptr};
-  t[kClassPolygon] = {&PolygonDrawing::Draw, &PolygonDrawing::DrawSelection,
-                      &PolygonDrawing::DrawScaled};
-  t[kClassAngleMarker] = {&AngleMarkerDrawing::Draw, &AngleMarkerDrawing::DrawSelection,
-                          &AngleMarkerDrawing::DrawScaled};
-  t[kClassTickMark] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
-                       &TickMarkDrawing::DrawScaled};
-  t[kClassTable] = {&TableDrawing::Draw, &TableDrawing::DrawSelection, &DrawTableScaled};
+  t[ToIndex(ObjectClass::Point)] = {&PointDrawing::Draw, &PointDrawing::DrawSelection,
+                                    &PointDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Straight)] = {&StraightDrawing::Draw, &StraightDrawing::DrawSelection,
+                                       &StraightDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Circle)] = {&CircleDrawing::Draw, &CircleDrawing::DrawSelection,
+                                     &CircleDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::CircleInterior)] = {&CircleInteriorDrawing::Draw,
+                                             &CircleInteriorDrawing::DrawSelection,
+                                             &CircleDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::CoordSystem)] = {&CoordSystemDrawing::Draw,
+                                          &CoordSystemDrawing::DrawSelection,
+                                          &CoordSystemDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Axis)] = {&AxisDrawing::Draw, &AxisDrawing::DrawSelection,
+                                   &AxisDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Arc)] = {&ArcDrawing::Draw, &ArcDrawing::DrawSelection,
+                                  &ArcDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::ArcInterior)] = {
+      &ArcInteriorDrawing::Draw, &ArcInteriorDrawing::DrawSelection, &ArcDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::IterationRule)] = {&DrawNothing, nullptr, nullptr};
+  t[ToIndex(ObjectClass::Polygon)] = {&PolygonDrawing::Draw, &PolygonDrawing::DrawSelection,
+                                      &PolygonDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::AngleMarker)] = {&AngleMarkerDrawing::Draw,
+                                          &AngleMarkerDrawing::DrawSelection,
+                                          &AngleMarkerDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::TickMark)] = {&TickMarkDrawing::Draw, &TickMarkDrawing::DrawSelection,
+                                       &TickMarkDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Table)] = {&TableDrawing::Draw, &TableDrawing::DrawSelection,
+                                    &DrawTableScaled};
   // Texts and values share one pair; their scaled drawing is their own.
-  t[kClassCaption] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
-  t[kClassMeasurement] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
-  t[kClassCalculation] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection, nullptr};
-  t[kClassActionButton] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection, &DrawButtonScaled};
-  t[kClassPicture] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection,
-                      &PictureDrawing::DrawScaled};
+  t[ToIndex(ObjectClass::Caption)] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection,
+                                      nullptr};
+  t[ToIndex(ObjectClass::Measurement)] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection,
+                                          nullptr};
+  t[ToIndex(ObjectClass::Calculation)] = {&TextBoxDrawing::Draw, &TextBoxDrawing::DrawSelection,
+                                          nullptr};
+  t[ToIndex(ObjectClass::ActionButton)] = {&ButtonDrawing::Draw, &ButtonDrawing::DrawSelection,
+                                           &DrawButtonScaled};
+  t[ToIndex(ObjectClass::Picture)] = {&PictureDrawing::Draw, &PictureDrawing::DrawSelection,
+                                      &PictureDrawing::DrawScaled};
   return t;
 }
 

@@ -13,8 +13,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusInterior = 9;
-constexpr int32_t kGenusTransformedPicture = 72;
 constexpr int32_t kHatchDiagonalCross = 5;
 
 bool g_exportArrows = true;
@@ -48,7 +46,7 @@ int32_t GetFadeLevel() {
 }
 
 bool IsInteriorGenus(int32_t genus) {
-  return DescendsFrom(genus, kGenusInterior);
+  return DescendsFrom(genus, ToIndex(Genus::Interior));
 }
 
 float DisplayAlphaFactor(int32_t genus, uint8_t flags) {
@@ -148,7 +146,7 @@ ObjectDrawScope::ObjectDrawScope(RenderContext* c, const GObj* obj) : context(c)
     stateSaved = true;
     if (IsInteriorGenus(obj->genus)) g->SetCompositingCopy(true);
     g->SetSmoothing(false);
-  } else if (DescendsFrom(obj->genus, kGenusTransformedPicture)) {
+  } else if (DescendsFrom(obj->genus, ToIndex(Genus::TransformedPicture))) {
     savedState = g->Save();
     stateSaved = true;
     g->SetSmoothing(false);
@@ -188,7 +186,7 @@ void BeginPointThinning(RenderContext* context, const GObj* obj, int32_t sampleC
   if (context == nullptr) return;
   context->pointCountdown = 0;
   context->pointsDrawn = 1;
-  const bool locus = obj != nullptr && obj->classIndex == kClassLocus;
+  const bool locus = obj != nullptr && ClassOf(obj) == ObjectClass::Locus;
   context->pointStride = locus ? std::max(sampleCount, 0) / 16 : 0;
 }
 

@@ -15,14 +15,6 @@ namespace vel {
 
 class RenderContext;
 
-// Transient display flags (GObj::displayFlags) as drawing reads them.
-inline constexpr uint8_t kDisplayEmphasized = 0x01;
-inline constexpr uint8_t kDisplayPressed = 0x02;
-inline constexpr uint8_t kDisplayProvisional = 0x04;
-inline constexpr uint8_t kDisplayFlashing = 0x08;
-inline constexpr uint8_t kDisplaySelectedLook = 0x40;
-inline constexpr uint8_t kDisplayTraceLook = 0x80;
-
 // The fade level (0..20) flashing objects draw with: the one a draw routine
 // set (SetFadeLevel, angle_marks.h) or else the engine's flash ramp.
 int32_t GetFadeLevel();

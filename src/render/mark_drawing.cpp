@@ -86,7 +86,7 @@ void PolygonDrawing::Draw(DrawContext* dc, GObj* obj) {
     ObjectDrawScope scope(context, obj);
     const Polygon* p = AsPolygon(obj);
     FillPolygonD(p->vertices, p->vertexCount, context, AreaGObjBrush(obj));
-    if ((obj->styleFlags & 1) != 0) {
+    if ((obj->styleFlags & kStyleOutlined) != 0) {
       DrawPolygonD(p->vertices, p->vertexCount, context, MakeInteriorOutlinePen(obj));
     }
     if ((obj->displayFlags & kDisplayEmphasized) != 0) {

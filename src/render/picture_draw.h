@@ -1,5 +1,5 @@
 #pragma once
-// The draw slots of pictures (class 16): the image through its placement,
+// The draw slots of pictures (ObjectClass::Picture): the image through its placement,
 // or a red-crossed placeholder when the image is missing, and the outline
 // with its corner handles. The picture class reads its own data, the
 // picture store looks images up and the image drawing draws them; they

@@ -57,7 +57,7 @@ void DrawArcsSelected(DrawContext* dc, const TraceFamily& family) {
   const GObj* traced = family.scratch != nullptr && dc->sketch != nullptr
                            ? dc->sketch->At(family.scratch->traced)
                            : nullptr;
-  if (traced != nullptr && traced->classIndex == kClassArcInterior) {
+  if (traced != nullptr && ClassOf(traced) == ObjectClass::ArcInterior) {
     DrawArcFamily(dc, family, 1, nullptr);
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/base/object_class.h"
 #include "engine/objects/table_object.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
@@ -33,7 +34,7 @@ void DrawCellText(TickLabelPainter paint, RenderContext* context, const Table* t
 }  // namespace
 
 void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const ShortRect& clip) {
-  if (context == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
+  if (context == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::Table) return;
   const Table* table = static_cast<const Table*>(obj);
   if (table->cells == nullptr) return;
   const int32_t m = CurrentTableMetrics().spacing;

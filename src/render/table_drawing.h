@@ -1,5 +1,5 @@
 #pragma once
-// Drawing tables (class 17): centred cell texts, the frame in the table's
+// Drawing tables (ObjectClass::Table): centred cell texts, the frame in the table's
 // colour, and at half strength the shadow edges and the lines between
 // cells. The live row of a table that follows its values is drawn faded.
 // Selected tables get two highlight frames, one outside and one inside.

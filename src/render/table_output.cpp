@@ -7,7 +7,7 @@
 namespace vel {
 
 void DrawTableScaled(DrawContext* dc, GObj* obj, OutputRecord* /*output*/) {
-  if (dc == nullptr || obj == nullptr || obj->classIndex != kClassTable) return;
+  if (dc == nullptr || obj == nullptr || ClassOf(obj) != ObjectClass::Table) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr || cls->Draw == nullptr) return;
   Table* table = AsTable(obj);

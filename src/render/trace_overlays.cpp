@@ -5,12 +5,6 @@
 #include "render/render_context.h"
 
 namespace vel {
-namespace {
-
-// The display flags of an object drawn as a trace.
-constexpr uint8_t kDisplayTraceLook = 0x80;
-
-}  // namespace
 
 int32_t RenderContext::TraceSlotFor(int32_t layer) {
   for (int32_t slot = layer == 1 ? 0 : 1; slot >= 0; --slot) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "constructions/caption.h"
+#include "engine/base/genus.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/modules.h"
@@ -258,9 +259,8 @@ GObj* CreateCaptionShadow(Sketch& sketch, GObj* obj) {
   return copy;
 }
 
-// Older documents refer only to objects of classes with the legacy
-// reference flag; a caption naming anything else goes as plain text.
-constexpr uint32_t kClassFlagLegacyReference = 0x4;
+// Older documents refer only to objects of kClassLegacyReferable classes;
+// a caption naming anything else goes as plain text.
 constexpr Status kStatusReferencesDropped = 5;
 
 struct HeldParents {
@@ -293,7 +293,7 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   for (int32_t i = 0; legacy && i < ParentCount(sketch, obj); ++i) {
     const GObj* parent = ParentAt(sketch, obj, i);
     const GObjClass* cls = parent != nullptr ? GetClass(parent->classIndex) : nullptr;
-    legacy = cls != nullptr && (cls->classFlags & kClassFlagLegacyReference) != 0;
+    legacy = cls != nullptr && (cls->classFlags & kClassLegacyReferable) != 0;
   }
   if (legacy) return kStatusOk;
   // The parents stay registered with the caption's parents: nothing runs
@@ -301,14 +301,14 @@ int32_t PrepareLegacyWrite(Sketch& sketch, GObj* obj, int32_t version) {
   Held().push_back(HeldParents{obj->self, obj->parents, obj->row, obj->genus});
   obj->parents = 0;
   obj->row = ToIndex(ConstraintRow::Free);
-  obj->genus = kGenusCaption;
+  obj->genus = ToIndex(Genus::Caption);
   return kStatusReferencesDropped;
 }
 
 }  // namespace
 
 void InstallCaptions(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   cls->Init = &InitCaption;
   cls->HitTest = &HitTestCaption;
   cls->HitDragHandle = &HitDragHandle;

@@ -42,10 +42,10 @@ int32_t MarginY() {
 }
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusPoint) == 1;
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Point) == 1;
 }
 bool IsTextObject(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusText) == 1 && HasCaptionLayout(obj);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Text) == 1 && HasCaptionLayout(obj);
 }
 
 // The line boxes of a wrapped paragraph, in screen coordinates.
@@ -65,7 +65,7 @@ void ForEachLine(GObj* obj, Fn fn) {
 }
 
 bool ReadPointPosition(const GObj* obj, double* x, double* y) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || obj->defined == 0) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || obj->defined == 0) return false;
   *x = AsPoint(obj)->x;
   *y = AsPoint(obj)->y;
   return std::isfinite(*x) && std::isfinite(*y);
@@ -84,10 +84,10 @@ struct WidthDrag {
 WidthDrag g_widthDrag;
 
 // Every text object starts as an unlabelled, opaque text of its row.
-ObjectSpec TextObjectSpec(int32_t row, int32_t genus) {
-  ObjectSpec spec;
+ObjectBasics TextObjectBasics(int32_t row, int32_t genus) {
+  ObjectBasics spec;
   spec.row = row;
-  spec.classIndex = kClassCaption;
+  spec.classIndex = ToIndex(ObjectClass::Caption);
   spec.genus = genus;
   spec.labelNumber = kLabelNumberUnassigned;
   spec.opacity = 1.0f;
@@ -130,7 +130,7 @@ GObj* CreateCaptionWithText(Sketch& sketch, int32_t x, int32_t y, TextNode* text
   CaptionTextRecord record;
   record.root = text;
   record.style = sketch.defaults.textStyles[kTextCategoryCaption];
-  const ObjectSpec spec = TextObjectSpec(ToIndex(ConstraintRow::Free), kGenusCaption);
+  const ObjectBasics spec = TextObjectBasics(ToIndex(ConstraintRow::Free), ToIndex(Genus::Caption));
   uint16_t status = 0;
   // The record is the object's from here, or freed by the class's Init.
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, 0, 0, nullptr, true, recordUndo,
@@ -186,13 +186,13 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   CaptionTextRecord record;
   record.root = row;
   record.style = AsCaption(captionObj)->text.style;
-  const ObjectSpec spec =
-      TextObjectSpec(ToIndex(ConstraintRow::PeggedText), kGenusReferenceCaption);
+  const ObjectBasics spec =
+      TextObjectBasics(ToIndex(ConstraintRow::PeggedText), ToIndex(Genus::ReferenceCaption));
   uint16_t status = 0;
   GObj* obj = CreateConstrainedObject(sketch, spec, &record, parents, 0, nullptr, true, false,
                                       &status, false);
   if (obj == nullptr) return nullptr;
-  const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassCaption);
+  const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Caption));
   obj->screenRect = ShortRect{at.x, at.y, at.x, at.y};
   if (!RebuildReferenceTable(sketch, obj)) {
     GObj::Destroy(sketch, obj, true, true);
@@ -424,7 +424,7 @@ int32_t HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** dragC
     cursor = 32;
   } else if (CaptionReferenceCount(sketch, obj) > 0 &&
              (reference = HitTestReference(sketch, obj, point, &target)) >= 0) {
-    cursor = target != nullptr && target->classIndex == kClassActionButton ? 3 : 31;
+    cursor = target != nullptr && ClassOf(target) == ObjectClass::ActionButton ? 3 : 31;
   } else {
     return 0;
   }

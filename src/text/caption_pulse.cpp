@@ -50,18 +50,18 @@ void ApplyStep(Sketch& sketch, GObj* obj) {
   GObj::SetHiddenState(sketch, obj, s.intensity == 0.0f ? kHiddenUnderNewObject : 0, false);
   const int32_t level = static_cast<int32_t>(s.intensity * 22.0f + 0.5f);
   if (level >= 1 && level <= 20) {
-    obj->displayFlags |= kDisplayHighlight;
+    obj->displayFlags |= kDisplayFlashing;
     if (const PulseFadeSetter setFade =
             ProgramModules().Hooks<PulseFadeSetterHook>().Get().setFade) {
       setFade(21 - level);
     }
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayFlashing);
   }
   if (s.highlight) {
-    obj->displayFlags |= kDisplayDrawLast;
+    obj->displayFlags |= kDisplayEmphasized;
   } else {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayDrawLast);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
   }
   InvalidateObject(sketch, obj);
 }
@@ -110,7 +110,7 @@ void StartReferencePulse(Sketch& sketch, GObj* target) {
   }
   if (g_pulse.wasSelected) DeselectObject(sketch, target);
   // A hidden object fades in from nothing; a visible one starts bright.
-  g_pulse.step = target->hidden == 0 ? 5 : (target->classIndex == kClassActionButton ? 8 : 0);
+  g_pulse.step = target->hidden == 0 ? 5 : (ClassOf(target) == ObjectClass::ActionButton ? 8 : 0);
   ApplyStep(sketch, target);
   StartTimedTask(&g_pulse.task, &OnTimer, kPulseSteps[g_pulse.step].milliseconds, 0);
 }
@@ -129,7 +129,7 @@ void StopReferencePulse() {
     Sketch& sketch = *g_pulse.sketch;
     InvalidateObject(sketch, obj);
     GObj::SetHiddenState(sketch, obj, g_pulse.hidden, false);
-    obj->displayFlags &= static_cast<uint8_t>(~(kDisplayHighlight | kDisplayDrawLast));
+    obj->displayFlags &= static_cast<uint8_t>(~(kDisplayFlashing | kDisplayEmphasized));
     if (g_pulse.labelShown) LabelSvc().ShowLabel(&sketch, obj, false, nullptr, true);
     if (g_pulse.wasSelected) SelectObject(sketch, obj);
     InvalidateObject(sketch, obj);

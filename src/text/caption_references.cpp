@@ -52,7 +52,7 @@ int32_t ObjectStamp(const GObj* obj) {
 }
 
 bool IsText(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusText) == 1 && HasCaptionLayout(obj);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Text) == 1 && HasCaptionLayout(obj);
 }
 
 // Finds or appends the object in the parent block; the 1-based index, or 0.
@@ -313,7 +313,7 @@ bool RebuildReferenceTable(Sketch& sketch, GObj* obj) {
   if (!pegged) {
     const bool refers = table != 0;
     obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
-    obj->genus = refers ? kGenusReferenceCaption : kGenusCaption;
+    obj->genus = refers ? ToIndex(Genus::ReferenceCaption) : ToIndex(Genus::Caption);
   }
   return ok;
 }
@@ -339,9 +339,10 @@ int32_t HitTestReference(const Sketch& sketch, GObj* obj, ScreenPoint point, GOb
 bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode) {
   if (obj == nullptr || obj->givenIndex != -1) return false;
   if (HasCaptionLayout(obj) && AsCaption(obj)->refreshing != 0) return false;
-  if (GenusIsA(obj->genus, 21) == 1 && GenusIsA(obj->genus, 54) != 1) return mode == 1;
-  if (GenusIsA(obj->genus, 28) == 1) return mode == 0 || obj->label.level == 0;
-  if (GenusIsA(obj->genus, kGenusCaption) == 1 || IsText(obj)) {
+  if (GenusIsA(obj->genus, Genus::AnalyticText) == 1 && GenusIsA(obj->genus, Genus::Function) != 1)
+    return mode == 1;
+  if (GenusIsA(obj->genus, Genus::Value) == 1) return mode == 0 || obj->label.level == 0;
+  if (GenusIsA(obj->genus, Genus::Caption) == 1 || IsText(obj)) {
     if (CaptionReferenceCount(sketch, obj) == 0) return false;
     return !(mode == 0 && RowOf(*obj) == ConstraintRow::Free);
   }
@@ -370,7 +371,6 @@ namespace vel {
 
 void MarkTextsAfter(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return;
-  constexpr uint32_t kClassFlagNoTextUpdate = 0x08;
   // The caption and what comes after it through its parents carry the
   // walk's mark; the list is in dependency order, so one pass finds them.
   std::vector<bool> stamped(sketch.objects.size(), false);
@@ -398,8 +398,8 @@ void MarkTextsAfter(Sketch& sketch, GObj* obj) {
     const GObjClass* cls = GetClass(at->classIndex);
     const bool showsText =
         cls != nullptr && (cls->BuildLabelNode != nullptr || cls->valueTextOps != nullptr ||
-                           at->classIndex == kClassCaption);
-    if (!showsText || (cls->classFlags & kClassFlagNoTextUpdate) != 0 ||
+                           ClassOf(at) == ObjectClass::Caption);
+    if (!showsText || (cls->classFlags & kClassNoTextRefresh) != 0 ||
         (at->refreshFlags & kRefreshUpdatePass) != 0) {
       continue;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "constructions/caption.h"
+#include "engine/base/genus.h"
 #include "engine/base/little_endian.h"
 #include "engine/base/status.h"
 #include "engine/sketch/dirty_rect.h"
@@ -113,7 +114,7 @@ void SwapEdit(Sketch& sketch, GObj* obj, EditStep* step, bool undo) {
   if (RowOf(*obj) != ConstraintRow::PeggedText) {
     const bool refers = c->references != 0;
     obj->row = refers ? ToIndex(ConstraintRow::HyperlinkText) : ToIndex(ConstraintRow::Free);
-    obj->genus = refers ? kGenusReferenceCaption : kGenusCaption;
+    obj->genus = refers ? ToIndex(Genus::ReferenceCaption) : ToIndex(Genus::Caption);
   }
   Shift(obj, undo ? -step->xShift : step->xShift);
   // The table names its nodes in text order: collect them again.

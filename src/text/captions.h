@@ -1,5 +1,5 @@
 #pragma once
-// Text objects (class 0) that the user makes: free captions, captions that
+// Text objects (ObjectClass::Caption) that the user makes: free captions, captions that
 // show other objects (their names, values or texts, rebuilt when those
 // change) and texts merged to a point. Portable: the object record is
 // engine/objects/caption_record.h, drawing is captions_draw.h.
@@ -26,9 +26,6 @@ struct Sketch;
 struct TextNode;
 
 // Genera of text objects.
-inline constexpr int32_t kGenusCaption = 19;
-inline constexpr int32_t kGenusReferenceCaption = 56;
-inline constexpr int32_t kGenusText = 17;
 
 // Reference kinds: the object's name, its value text, a caption's text.
 inline constexpr int32_t kReferenceName = 0;

@@ -142,10 +142,10 @@ void InstallCaptionDrawing(Modules& modules) {
   modules.Hooks<CaptionTextRecordHook>().Install({&CaptionRecord});
   modules.Hooks<PulseFadeSetterHook>().Install({&SetFadeLevel});
   modules.Hooks<ValueBoxSourceHook>().Install({&ParameterValueBoxOfLabel});
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   if (cls->Draw == nullptr) cls->Draw = &PlainDraw;
   cls->DrawScaled = &DrawScaled;
-  for (int32_t value : {kClassMeasurement, kClassCalculation}) {
+  for (int32_t value : {ToIndex(ObjectClass::Measurement), ToIndex(ObjectClass::Calculation)}) {
     if (GObjClass* valueClass = MutableClass(value)) valueClass->DrawScaled = &DrawScaled;
   }
 }

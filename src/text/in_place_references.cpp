@@ -78,12 +78,12 @@ void SetHighlight(ObjRef ref) {
   if (ref == g_pick.highlighted) return;
   Sketch* sketch = InPlace().sketch;
   if (GObj* old = InEditedSketch(g_pick.highlighted)) {
-    old->displayFlags &= ~1u;
+    old->displayFlags &= static_cast<uint8_t>(~kDisplayEmphasized);
     InvalidateObject(*sketch, old);
   }
   g_pick.highlighted = ref;
   if (GObj* now = InEditedSketch(ref)) {
-    now->displayFlags |= 1u;
+    now->displayFlags |= kDisplayEmphasized;
     InvalidateObject(*sketch, now);
   }
 }
@@ -98,7 +98,7 @@ int32_t KindFor(GObj* obj) {
 
 // A made point follows the pointer as a free point does.
 void MoveMadePoint(Sketch& sketch, GObj* point, ScreenPoint at) {
-  if (point->classIndex != kClassPoint) return;
+  if (ClassOf(point) != ObjectClass::Point) return;
   InvalidateObject(sketch, point);
   Point::MoveTo(sketch, point, 1, nullptr, true, at.x, at.y);
   InvalidateObject(sketch, point);

@@ -410,7 +410,7 @@ InfoPopup* OpenInfoPopup(Sketch* sketch, ScreenPoint point, int32_t kind, int32_
     }
   }
   std::vector<ScreenPoint> anchors;
-  if (obj != nullptr && obj->classIndex == kClassPoint && obj->defined != 0 &&
+  if (obj != nullptr && ClassOf(obj) == ObjectClass::Point && obj->defined != 0 &&
       !obj->screenRect.IsEmpty()) {
     // A point's popup points at the point itself.
     anchors.push_back(

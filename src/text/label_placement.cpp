@@ -25,8 +25,6 @@ constexpr double kPi = 3.1415926535898;
 constexpr double kCrossingRadius = 2.0;
 constexpr int32_t kReachX = 8;
 constexpr int32_t kReachY = 5;
-// Circles, arcs and the other curves.
-constexpr int32_t kCurveGenus = 8;
 
 struct LabelDrag {
   // The dragged label's object, in the sketch the drag began in.
@@ -151,11 +149,11 @@ void CrossingsOf(const Sketch& sketch, GObj* other, PointD anchor, std::vector<d
     SegmentCrossings(anchor, {line.x0, line.y0}, {line.x1, line.y1}, kind, out, capacity);
     return;
   }
-  if (GenusIsA(other->genus, kCurveGenus) != 0) {
+  if (GenusIsA(other->genus, Genus::Curve) != 0) {
     CurveCrossings(sketch, other, anchor, out, capacity);
     return;
   }
-  if (other->classIndex == kClassPolygon) {
+  if (ClassOf(other) == ObjectClass::Polygon) {
     const size_t start = out->size();
     const int32_t n = ParentCount(sketch, other);
     for (int32_t i = 0; i < n && out->size() - start < 3; ++i) {
@@ -199,7 +197,7 @@ bool AutoPlaceLabel(const Sketch& sketch, GObj* obj, PointD anchor) {
 void BoxOffset(const GObj* obj, int32_t* x, int32_t* y) {
   *x = obj->label.offsetX;
   *y = obj->label.offsetY;
-  if (obj->classIndex == kClassAngleMarker) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker) {
     *x -= obj->labelWidth / 2;
     *y -= obj->labelHeight / 2;
   }
@@ -210,7 +208,7 @@ void ApplyLimits(GObj* obj) {
   int32_t y = 0;
   BoxOffset(obj, &x, &y);
   ClampLabelOffset(&x, &y, obj->labelWidth, obj->labelHeight);
-  if (obj->classIndex == kClassAngleMarker) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker) {
     x += obj->labelWidth / 2;
     y += obj->labelHeight / 2;
   }
@@ -228,7 +226,7 @@ void SetOrigin(GObj* obj, int32_t ax, int32_t ay) {
 
 // The anchor of an object without a path, or false for a path.
 bool FixedAnchor(GObj* obj, PointD* anchor) {
-  if (PathClassOf(obj) != nullptr && obj->classIndex != kClassPoint) return false;
+  if (PathClassOf(obj) != nullptr && ClassOf(obj) != ObjectClass::Point) return false;
   *anchor = RectCentre(obj);
   return true;
 }
@@ -305,7 +303,7 @@ void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
   const bool unplaced = obj->label.position == kLabelUnplaced;
   PointD anchor;
   const PathClass* path = PathClassOf(obj);
-  if (obj->classIndex == kClassAngleMarker) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker) {
     // The marker line is the marker class's; without it the centre serves.
     if (unplaced) {
       obj->label.position = 0.9;
@@ -325,9 +323,9 @@ void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
       double high = 1.0;
       if (path->ParameterRange != nullptr)
         path->ParameterRange(*sketch, obj, &sketch->visibleRect, &low, &high);
-      const double f = obj->classIndex == kClassCircle ? 0.875
-                       : obj->classIndex == kClassAxis ? 0.05
-                                                       : 0.25;
+      const double f = ClassOf(obj) == ObjectClass::Circle ? 0.875
+                       : ClassOf(obj) == ObjectClass::Axis ? 0.05
+                                                           : 0.25;
       obj->label.position = low + (high - low) * f;
     }
     int32_t defined = 0;
@@ -345,7 +343,7 @@ void UpdateLabelPosition(const Sketch* sketch, GObj* obj) {
   // A new label looks for a free direction around its anchor: beside a
   // straight object or curve, off the objects through a point. A marker's
   // label stays centred on its line.
-  if (unplaced && obj->classIndex != kClassAngleMarker) {
+  if (unplaced && ClassOf(obj) != ObjectClass::AngleMarker) {
     if (sketch != nullptr &&
         AutoPlaceLabel(*sketch, obj, {static_cast<double>(ax), static_cast<double>(ay)})) {
       ApplyLimits(obj);
@@ -385,8 +383,8 @@ void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   Measure(sketch, obj);
   PointD anchor;
   const PathClass* path = PathClassOf(obj);
-  if (obj->classIndex == kClassAngleMarker || FixedAnchor(obj, &anchor)) {
-    if (obj->classIndex == kClassAngleMarker) anchor = RectCentre(obj);
+  if (ClassOf(obj) == ObjectClass::AngleMarker || FixedAnchor(obj, &anchor)) {
+    if (ClassOf(obj) == ObjectClass::AngleMarker) anchor = RectCentre(obj);
   } else if (path->NearestPoint != nullptr && sketch != nullptr) {
     path->NearestPoint(*sketch, obj, {static_cast<double>(x), static_cast<double>(y)}, &anchor,
                        &obj->label.position, nullptr);
@@ -398,7 +396,7 @@ void PlaceLabelAt(const Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   int32_t ox = x - ax;
   int32_t oy = y - ay;
   ClampLabelOffset(&ox, &oy, obj->labelWidth, obj->labelHeight);
-  if (obj->classIndex == kClassAngleMarker) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker) {
     ox += obj->labelWidth / 2;
     oy += obj->labelHeight / 2;
   }
@@ -475,7 +473,7 @@ void ShowLabel(Sketch* sketch, GObj* obj, bool show, const int32_t* point, bool 
   if (visible && invalidate && wasShown) InvalidateLabelRect(sketch, obj);
   if (show) {
     bool replaced = false;
-    if (obj->classIndex == kClassPoint && !wasShown) {
+    if (ClassOf(obj) == ObjectClass::Point && !wasShown) {
       point = nullptr;
       if (obj->label.position != kLabelUnplaced) {
         obj->label.position = kLabelUnplaced;
@@ -535,7 +533,7 @@ void RefreshDerivedLabels(Sketch* sketch, GObj* obj) {
 }
 
 void AutoShowPointLabel(Sketch* sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassPoint || !Visible(obj)) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || !Visible(obj)) return;
   if (LabelDefaultsOf(sketch).autoLabelPoints) ShowLabel(sketch, obj, true, nullptr, true);
 }
 
@@ -550,7 +548,7 @@ void BeginLabelDrag(Sketch* sketch, GObj* obj, int32_t x, int32_t y) {
   g_drag.startPosition = obj->label.position;
   g_drag.startOffsetX = obj->label.offsetX;
   g_drag.startOffsetY = obj->label.offsetY;
-  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayDrawLast);
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags | kDisplayEmphasized);
   InvalidateObject(*sketch, obj);
 }
 
@@ -571,7 +569,7 @@ void EndLabelDrag(int32_t x, int32_t y) {
     return;
   }
   DragLabelTo(x, y);
-  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayDrawLast);
+  obj->displayFlags = static_cast<uint8_t>(obj->displayFlags & ~kDisplayEmphasized);
   InvalidateObject(*sketch, obj);
   if (obj->label.offsetX != g_drag.startOffsetX || obj->label.offsetY != g_drag.startOffsetY ||
       obj->label.position != g_drag.startPosition) {

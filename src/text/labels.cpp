@@ -27,16 +27,10 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusValueRoot = 28;
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kGenusDerivative = 57;
-constexpr int32_t kGenusParameterRoot = 64;
 // A button's default caption as a level-6 label, at most this long.
 constexpr size_t kButtonCaptionRoom = 255;
 constexpr int32_t kNoTransform = 27;
 constexpr int32_t kListStringRoom = 256;
-constexpr int32_t kLastGenus = 89;
 constexpr int32_t kSplitForms = 6;
 
 // Genus descent for labels: the compound genera descend from nothing.
@@ -73,8 +67,10 @@ int32_t TextCategory(const GObj* obj) {
 // Rows whose display label is the kind label rather than the next letter.
 bool TakesKindLabelForDisplay(const GObj* obj) {
   return HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) ||
-         obj->genus == kGenusFunctionPlot || obj->genus == kGenusDerivative ||
-         obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
+         obj->genus == ToIndex(Genus::FunctionPlot) ||
+         obj->genus == ToIndex(Genus::DerivedFunction) ||
+         obj->classIndex == ToIndex(ObjectClass::ActionButton) ||
+         obj->classIndex == ToIndex(ObjectClass::AngleMarker);
 }
 
 bool IsSimpleLabel(const std::u16string& s) {
@@ -89,8 +85,8 @@ bool IsSimpleLabel(const std::u16string& s) {
 }
 
 std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
-  const bool primes =
-      HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) || obj->genus == kGenusDerivative;
+  const bool primes = HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) ||
+                      obj->genus == ToIndex(Genus::DerivedFunction);
   int32_t first = 0;
   int32_t last = 0;
   DerivedLabelRange(sketch, obj, &first, &last);
@@ -118,13 +114,15 @@ std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
 
 // The label made from what the object is; false when its kind has none.
 bool BuildKindLabel(Sketch* sketch, GObj* obj, bool primeMode, std::u16string* out) {
-  const bool qualifies =
-      primeMode ? HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage)
-                : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
-                      HasRowFlag(obj, kRowPointMapImage) ||
-                      (IsPolygonRow(obj) && PolygonVertexCount(sketch, obj) <= 6) ||
-                      obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot ||
-                      obj->classIndex == kClassActionButton || obj->classIndex == kClassAngleMarker;
+  const bool qualifies = primeMode
+                             ? HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage)
+                             : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
+                                   HasRowFlag(obj, kRowPointMapImage) ||
+                                   (IsPolygonRow(obj) && PolygonVertexCount(sketch, obj) <= 6) ||
+                                   obj->genus == ToIndex(Genus::DerivedFunction) ||
+                                   obj->genus == ToIndex(Genus::FunctionPlot) ||
+                                   obj->classIndex == ToIndex(ObjectClass::ActionButton) ||
+                                   obj->classIndex == ToIndex(ObjectClass::AngleMarker);
   if (!qualifies) return false;
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
@@ -191,7 +189,7 @@ const std::vector<SymbolName>& SymbolNames() {
 struct GenusNames {
   bool loaded = false;
   char16_t separator = u'|';
-  std::array<std::array<std::array<std::u16string, kSplitForms>, 2>, kLastGenus + 1> forms;
+  std::array<std::array<std::array<std::u16string, kSplitForms>, 2>, kGenusCount> forms;
 };
 GenusNames& Names() {
   static GenusNames names;
@@ -356,11 +354,6 @@ void StoreText(GObj* obj, const std::u16string& text, int32_t* result) {
 
 bool g_inPropagation = false;
 
-constexpr int32_t kGenusLine = 12;
-constexpr int32_t kGenusRay = 13;
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusTriangle = 47;
-
 // Angle names that carry no angle sign: a lowercase letter, a Greek
 // character or the sign itself.
 bool NamesAngleByItself(const std::u16string& label) {
@@ -373,22 +366,25 @@ bool NamesAngleByItself(const std::u16string& label) {
 std::u16string NameDecoration(const Sketch& sketch, const GObj* obj) {
   const int32_t level = obj->label.level;
   const int32_t cls = obj->classIndex;
-  if (cls == kClassAngleMarker) {
+  if (cls == ToIndex(ObjectClass::AngleMarker)) {
     if (level < kLabelKindName || !NamesAngleByItself(LabelTextOf(obj))) return u"<H<!D0><%>>";
     return {};
   }
   if (level != kLabelDerived) return {};
   const int32_t genus = GObj::GetEffectiveGenus(sketch, obj);
-  if (cls == kClassArc || cls == kClassArcInterior) return u"<SO5<%>>";
-  if (cls == kClassStraight) {
+  if (cls == ToIndex(ObjectClass::Arc) || cls == ToIndex(ObjectClass::ArcInterior))
+    return u"<SO5<%>>";
+  if (cls == ToIndex(ObjectClass::Straight)) {
     // The most particular genus first: segments and rays are lines too.
-    if (Descends(genus, kGenusSegment)) return u"<SO2<%>>";
-    if (Descends(genus, kGenusRay)) return u"<SO3<%>>";
-    if (Descends(genus, kGenusLine)) return u"<SO4<%>>";
+    if (Descends(genus, ToIndex(Genus::Segment))) return u"<SO2<%>>";
+    if (Descends(genus, ToIndex(Genus::Ray))) return u"<SO3<%>>";
+    if (Descends(genus, ToIndex(Genus::Line))) return u"<SO4<%>>";
     return {};
   }
-  if (cls == kClassCircle || cls == kClassCircleInterior) return u"<H<!100><%>>";
-  if (cls == kClassPolygon && Descends(genus, kGenusTriangle)) return u"<H<!102><%>>";
+  if (cls == ToIndex(ObjectClass::Circle) || cls == ToIndex(ObjectClass::CircleInterior))
+    return u"<H<!100><%>>";
+  if (cls == ToIndex(ObjectClass::Polygon) && Descends(genus, ToIndex(Genus::Triangle)))
+    return u"<H<!102><%>>";
   return {};
 }
 
@@ -452,7 +448,8 @@ bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj) {
 void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, int32_t* last) {
   *first =
       HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPointMapImage) ? 1 : 0;
-  if (HasTransform(obj) || obj->genus == kGenusDerivative || obj->genus == kGenusFunctionPlot) {
+  if (HasTransform(obj) || obj->genus == ToIndex(Genus::DerivedFunction) ||
+      obj->genus == ToIndex(Genus::FunctionPlot)) {
     *last = 0;
   } else if (HasRowFlag(obj, kRowPointMapImage)) {
     *last = 1;
@@ -464,14 +461,15 @@ void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, in
 
 int32_t LabelClassOf(const GObj* obj) {
   if (obj == nullptr) return kPlaceholderLabelClass;
-  if (obj->classIndex != kClassCalculation) {
+  if (ClassOf(obj) != ObjectClass::Calculation) {
     return obj->classIndex >= 0 && obj->classIndex < kClassCount ? obj->classIndex
                                                                  : kPlaceholderLabelClass;
   }
-  if (Descends(obj->genus, kGenusFunction)) return kClassCalculation;
-  if (obj->genus >= kGenusParameterRoot && obj->genus <= kGenusParameterRoot + 2) return 0;
-  if (Descends(obj->genus, kGenusParameterRoot)) return 0;
-  return kClassMeasurement;
+  if (Descends(obj->genus, ToIndex(Genus::Function))) return ToIndex(ObjectClass::Calculation);
+  if (obj->genus >= ToIndex(Genus::Parameter) && obj->genus <= ToIndex(Genus::Parameter) + 2)
+    return 0;
+  if (Descends(obj->genus, ToIndex(Genus::Parameter))) return 0;
+  return ToIndex(ObjectClass::Measurement);
 }
 
 std::u16string LabelSequence(int32_t labelClass) {
@@ -566,7 +564,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
     case kLabelDisplay:
     case kLabelKindName:
     case 5:
-      if (!Descends(obj->genus, kGenusValueRoot) && TakesKindLabelForDisplay(obj) &&
+      if (!Descends(obj->genus, ToIndex(Genus::Value)) && TakesKindLabelForDisplay(obj) &&
           BuildKindLabel(sketch, obj, primeMode, &text)) {
         produced = kLabelKindName;
       } else {
@@ -575,7 +573,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
       }
       break;
     case kLabelSequence:
-      if (obj->classIndex == kClassActionButton) {
+      if (ClassOf(obj) == ObjectClass::ActionButton) {
         text = ActionButtonSvc().ButtonDefaultCaption(sketch, obj);
         if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
       }
@@ -625,7 +623,7 @@ void InitLabel(Sketch* sketch, GObj* obj) {
   obj->label.position = kLabelUnplaced;
   obj->label.offsetX = kLabelDefaultOffsetX;
   obj->label.offsetY = kLabelDefaultOffsetY;
-  if (obj->classIndex == kClassAngleMarker && obj->labelWidth >= 0) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker && obj->labelWidth >= 0) {
     obj->label.offsetX = static_cast<int16_t>(kLabelDefaultOffsetX - obj->labelWidth / 2);
     obj->label.offsetY = static_cast<int16_t>(kLabelDefaultOffsetY - obj->labelHeight / 2);
   }
@@ -725,7 +723,7 @@ TextNode* EnsureLabelNode(const Sketch* sketch, GObj* obj) {
   const bool italic = ItalicLabelsOn(sketch) && (category == 0 || category == 2 || category == 5);
   const std::u16string text = LabelTextOf(obj);
   TextNode* node = nullptr;
-  if (obj->classIndex == kClassActionButton && obj->label.level == kLabelUser) {
+  if (ClassOf(obj) == ObjectClass::ActionButton && obj->label.level == kLabelUser) {
     // A user caption names its button's shortcut after "&"; a key the
     // button refuses leaves the "&" as typed.
     ActionButtonSvc().SetButtonShortcut(obj, 0);
@@ -827,7 +825,7 @@ void LoadGenusNames() {
   GenusNames& names = Names();
   const std::u16string separator = ListString(kSeparatorList, kListSeparatorEntry, 4);
   names.separator = separator.empty() ? u'|' : separator[0];
-  for (int32_t g = 1; g <= kLastGenus; ++g) {
+  for (int32_t g = 1; g < kGenusCount; ++g) {
     for (int32_t plural = 0; plural < 2; ++plural) {
       const std::u16string entry = ListString(kGenusNameList, 2 * g - 2 + plural, kListStringRoom);
       for (int32_t f = 0; f < kSplitForms; ++f) {
@@ -841,7 +839,7 @@ void LoadGenusNames() {
 }
 
 std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
-  if (genus < 1 || genus > kLastGenus || form < 0) return {};
+  if (genus < 1 || genus >= kGenusCount || form < 0) return {};
   for (const CachedName& c : g_nameCache) {
     if (c.genus == genus && c.plural == plural && c.form == form) return c.text;
   }

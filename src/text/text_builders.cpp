@@ -95,8 +95,6 @@ constexpr std::array<const char16_t*, 13> kFunctionNameTemplates = {
 };
 
 // Genus rows the keys tell apart.
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusFunctionPlot = 55;
 // Export texts of symbols are written in this charset's code page.
 constexpr int32_t kExportCharset = 9;
 
@@ -724,7 +722,7 @@ GObj* AxisOf(const Sketch& sketch, GObj* system, bool x) {
   int32_t found = 0;
   for (int32_t i = 0; i < ParentCount(sketch, system) && found < 2; ++i) {
     GObj* p = ParentAt(sketch, system, i);
-    if (p != nullptr && p->classIndex == kClassAxis) axes[found++] = p;
+    if (p != nullptr && ClassOf(p) == ObjectClass::Axis) axes[found++] = p;
   }
   // The first axis parent is the x axis of its system.
   return x ? axes[0] : axes[1];
@@ -735,7 +733,8 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
     *out = VariableLetter(sketch, x ? u"x" : u"y");
     return *out != nullptr ? 0 : 2;
   }
-  if (RowOf(*obj) != ConstraintRow::CoordinateSystem && obj->classIndex != kClassCoordSystem)
+  if (RowOf(*obj) != ConstraintRow::CoordinateSystem &&
+      obj->classIndex != ToIndex(ObjectClass::CoordSystem))
     return 3;
   GObj* axis = AxisOf(sketch, obj, x);
   if (axis == nullptr) return 3;
@@ -745,11 +744,11 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
 
 int32_t VariableKey(const Sketch& sketch, GObj* obj, bool dependent, TextNode** out) {
   int32_t kind = -1;
-  if (obj->classIndex == kClassCalculation && IsFunctionObject(obj)) {
+  if (ClassOf(obj) == ObjectClass::Calculation && IsFunctionObject(obj)) {
     kind = AsCalculation(obj)->source.kind;
-  } else if (GenusIsA(obj->genus, kGenusFunction)) {
-    kind = obj->classIndex == kClassCalculation ? AsCalculation(obj)->source.kind : 0;
-  } else if (GenusIsA(obj->genus, kGenusFunctionPlot)) {
+  } else if (GenusIsA(obj->genus, Genus::Function)) {
+    kind = ClassOf(obj) == ObjectClass::Calculation ? AsCalculation(obj)->source.kind : 0;
+  } else if (GenusIsA(obj->genus, Genus::FunctionPlot)) {
     GObj* function = ParentAt(sketch, obj, 0);
     kind = function != nullptr && IsFunctionObject(function) ? AsCalculation(function)->source.kind
                                                              : 0;
@@ -780,7 +779,7 @@ bool PlainMeasurementName(void* data, int32_t parentIndex) {
 }
 
 int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
-  if (obj->classIndex != kClassCalculation) {
+  if (ClassOf(obj) != ObjectClass::Calculation) {
     *out = NewRun(u"Err", nullptr);
     return *out != nullptr ? 0 : 2;
   }
@@ -804,7 +803,7 @@ int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
 }
 
 int32_t FunctionNameKey(Sketch& sketch, GObj* obj, TextNode** out) {
-  if (obj->classIndex != kClassCalculation) return 3;
+  if (ClassOf(obj) != ObjectClass::Calculation) return 3;
   const Calculation* c = AsCalculation(obj);
   const std::u16string label = LabelOf(sketch, obj, 2);
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);

@@ -23,9 +23,6 @@ namespace {
 
 using namespace builders;
 
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusDataFunction = 60;
-constexpr int32_t kGenusDrawing = 63;
 constexpr int32_t kSymbolArrow = 174;
 constexpr int32_t kLabelListLimit = 6;
 constexpr double kDegreesPerRadian = 57.295779513082195;
@@ -236,7 +233,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
       return JoinLimited(labels);
     }
     case u'Z': {
-      if (obj->classIndex != kClassCalculation) return std::u16string();
+      if (ClassOf(obj) != ObjectClass::Calculation) return std::u16string();
       char16_t text[512];
       const int32_t n = Calculation::BuildDefinitionText(sketch, obj, text, 512);
       return std::u16string(text, static_cast<size_t>(std::clamp(n, 0, 511)));
@@ -277,7 +274,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
     case u'r':
       return BuilderString(3, 51);
     case u'z':
-      if (obj->classIndex != kClassCalculation) return std::u16string();
+      if (ClassOf(obj) != ObjectClass::Calculation) return std::u16string();
       return BuilderString(14, std::clamp(AsCalculation(obj)->source.kind, 0, 3) + 32);
     default:
       break;
@@ -342,16 +339,16 @@ int32_t GetDescriptionTemplateId(const Sketch& sketch, GObj* obj, bool forSteps)
       if (c == 4) return 53;
       if (c == 3) return 52;
       GObj* p = ParentAt(sketch, obj, 0);
-      return p != nullptr && p->classIndex == kClassArc ? 109 : 111;
+      return p != nullptr && ClassOf(p) == ObjectClass::Arc ? 109 : 111;
     }
     case 154:
       return c == 4 ? 51 : c == 3 ? 50 : 110;
     case 156:
-      if (obj->classIndex == kClassCaption) return 126;
-      if (obj->classIndex == kClassCalculation) {
-        return GenusIsA(obj->genus, kGenusFunction) ? 127 : 128;
+      if (ClassOf(obj) == ObjectClass::Caption) return 126;
+      if (ClassOf(obj) == ObjectClass::Calculation) {
+        return GenusIsA(obj->genus, Genus::Function) ? 127 : 128;
       }
-      if (GenusIsA(obj->genus, kGenusDrawing)) return 124;
+      if (GenusIsA(obj->genus, Genus::Drawing)) return 124;
       return 0;
     case 157:
       return forSteps && obj->label.level < 3 ? 158 : 58;
@@ -383,7 +380,7 @@ int32_t GetDescriptionTemplateId(const Sketch& sketch, GObj* obj, bool forSteps)
       return (first & 0xFFFF) < u'0' + 16 ? 102 : 103;
     }
     case 161:
-      return obj->row + 17 + (GenusIsA(obj->genus, kGenusDrawing) ? 6 : 0);
+      return obj->row + 17 + (GenusIsA(obj->genus, Genus::Drawing) ? 6 : 0);
     default:
       return 0;
   }
@@ -499,11 +496,11 @@ TextNode* BuildStepDescription(Sketch& sketch, GObj* obj, int32_t step, TextNode
 TextNode* BuildFunctionDefinitionText(Sketch& sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   std::u16string text;
-  if (GenusIsA(obj->genus, kGenusValue) && !IsFunctionObject(obj)) {
+  if (GenusIsA(obj->genus, Genus::Value) && !IsFunctionObject(obj)) {
     text = u"<%0>";
-  } else if (GenusIsA(obj->genus, kGenusDataFunction)) {
+  } else if (GenusIsA(obj->genus, Genus::DataFunction)) {
     text = BuilderString(14, 43);
-  } else if (obj->classIndex == kClassCalculation &&
+  } else if (ClassOf(obj) == ObjectClass::Calculation &&
              AsCalculation(obj)->source.kind != kExprCalculation) {
     text = BuilderString(14, 42);
   } else {

@@ -31,8 +31,6 @@ constexpr int32_t kEmptySlotEntry = 51;
 // The dialogs' own lines about an object: a function plot, anything else.
 constexpr int32_t kFunctionPlotLineEntry = 34;
 constexpr int32_t kObjectLineEntry = 35;
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusFunctionPlot = 55;
 
 // The slot holding a group's state: the header of the multi-slot groups
 // (vector, angle by points or rays, ratios by segments or points).
@@ -111,7 +109,7 @@ TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot) {
   if (!GroupComplete(sketch, slot)) return nullptr;
   GObj* obj = SlotObject(sketch, slot);
   if (obj == nullptr) return nullptr;
-  if (GenusIsA(obj->genus, kGenusValue) && IsValueObject(obj)) {
+  if (GenusIsA(obj->genus, Genus::Value) && IsValueObject(obj)) {
     return ValueObject::NameNode(*sketch, obj, nullptr);
   }
   return BuildObjectName(*sketch, obj, nullptr, slot == kAngleMarkerSlot ? 0 : -1, false);
@@ -172,7 +170,7 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   if (obj == nullptr) return nullptr;
   const std::u16string label = GetLabelText(sketch, obj, kNameLevel);
   const bool italic = ItalicLabelsOn(sketch);
-  if (!GenusIsA(obj->genus, kGenusFunction)) {
+  if (!GenusIsA(obj->genus, Genus::Function)) {
     return BuildSubscriptedName(label, nullptr, italic, nullptr);
   }
   // A function with its variable: f(t).
@@ -192,7 +190,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
       return data.text != nullptr ? CloneTextNode(data.text) : nullptr;
     case 8: {
       if (data.object == nullptr) return nullptr;
-      const int32_t entry = GenusIsA(data.object->genus, kGenusFunctionPlot)
+      const int32_t entry = GenusIsA(data.object->genus, Genus::FunctionPlot)
                                 ? kFunctionPlotLineEntry
                                 : kObjectLineEntry;
       const std::u16string text = BuilderString(kDialogList, entry);

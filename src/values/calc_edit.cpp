@@ -6,12 +6,14 @@
 
 #include "constructions/locus_setup.h"
 #include "constructions/plot_domain_undo.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
@@ -60,7 +62,7 @@ Units UnitsOf(const GObj* obj) {
 }
 
 bool IsPlainCalculation(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
          AsCalculation(obj)->source.kind == kExprCalculation;
 }
 
@@ -141,7 +143,7 @@ void Collect(const Sketch& sketch, GObj* function, std::vector<GObj*>* visited,
   for (GObj* d : dependents) {
     if (d == nullptr || !IsFunctionObject(d) || Contains(*visited, d)) continue;
     visited->push_back(d);
-    if (GenusIsA(d->genus, kGenusDerivativeBase)) out->push_back(d);
+    if (GenusIsA(d->genus, Genus::DerivedFunction)) out->push_back(d);
     Collect(sketch, d, visited, out);
   }
 }
@@ -172,7 +174,7 @@ bool PlanDomainResets(const Sketch& sketch, GObj* function, int32_t kind,
 
 int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   GObj* obj = sketch.At(record->object);
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return 0;
   Calculation* c = AsCalculation(obj);
   const HeapHandle old = obj->parents;
   GObj::DetachFromParents(sketch, obj);
@@ -241,7 +243,7 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
 
 int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition) {
   if (definition == nullptr) return kStatusMalformed;
-  if (obj == nullptr || obj->classIndex != kClassCalculation) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) {
     FreeCalcEditUndo(sketch, definition);
     return kStatusMalformed;
   }
@@ -297,7 +299,7 @@ int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition
       continue;
     }
     record.notationFlag = AsCalculation(f)->notationFlag;
-    record.genus = kGenusApproximateDerivative;
+    record.genus = ToIndex(Genus::ApproximateDerivative);
     if (SwapCalcEditUndo(sketch, &record) != 0) {
       FreeCalcEditUndo(sketch, &record);
       continue;
@@ -330,7 +332,8 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
     if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (GObj* d : dependents) {
-    if (d->classIndex == kClassCalculation && RowOf(*d) == ConstraintRow::Calculation) {
+    if (d->classIndex == ToIndex(ObjectClass::Calculation) &&
+        RowOf(*d) == ConstraintRow::Calculation) {
       const Units before = UnitsOf(d);
       InferExpressionUnits(&sketch, &AsCalculation(d)->expression, d->parents, nullptr);
       if (!(UnitsOf(d) == before)) {
@@ -377,7 +380,7 @@ void InstallCalcEditOperation(Modules& modules) {
           definition.expression = *expression;
           *expression = Expression{};
         }
-        definition.notationFlag = obj != nullptr && obj->classIndex == kClassCalculation
+        definition.notationFlag = obj != nullptr && ClassOf(obj) == ObjectClass::Calculation
                                       ? AsCalculation(obj)->notationFlag
                                       : 0;
         return RecordCalcEditUndo(sketch, obj, &definition);

@@ -23,7 +23,6 @@ constexpr int32_t kNodeGroup = 0;
 constexpr int32_t kNodeRun = 7;
 constexpr int32_t kSymbolPi = 112;
 constexpr int32_t kSymbolTheta = 113;
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kLabelRoom = 256;
 constexpr int32_t kPreviewRoom = 10;
@@ -215,8 +214,8 @@ uint16_t ValueTokenClass(const GObj* obj) {
   if (obj == nullptr) return 0;
   const int32_t genus = obj->genus;
   if (genus < 0 || genus >= kFirstCompoundGenus) return 0;
-  if (GenusIsA(genus, kGenusFunction)) return kTokenFunctionCall;
-  if (GenusIsA(genus, kGenusValue) && IsValueObject(obj)) {
+  if (GenusIsA(genus, Genus::Function)) return kTokenFunctionCall;
+  if (GenusIsA(genus, Genus::Value) && IsValueObject(obj)) {
     const int32_t mode = AsValueObject(obj)->displayMode;
     if (mode == kDisplayValueOnly || mode == kDisplayLabel) return kTokenValueRef;
   }
@@ -540,7 +539,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
         add(variable);
         separator = true;
       }
-      addObjects(kGenusValue, kTokenValueRef);
+      addObjects(ToIndex(Genus::Value), kTokenValueRef);
       CalcMenuEntry fresh;
       fresh.text = ListText(kFunctionWordList, kEntryNewParameter, u"新建参数…");
       fresh.code = kMenuCodeNewParameter;
@@ -560,7 +559,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
       break;
     }
     case kCalcMenuFunctions:
-      addObjects(kGenusFunction, kTokenFunctionCall);
+      addObjects(ToIndex(Genus::Function), kTokenFunctionCall);
       for (int32_t i = 0; i < kNamedFunctionCount; ++i) {
         CalcMenuEntry entry;
         entry.text = BuiltInFunctionName(i);

@@ -22,7 +22,6 @@
 
 namespace vel {
 namespace {
-constexpr int32_t kGenusApproximateDerivative = 59;
 
 bool IsConstantToken(uint16_t t) {
   const uint16_t c = TokenClass(t);
@@ -81,7 +80,7 @@ bool IsExternal(const TransferEndpoint& e) {
 
 // --- creation records -------------------------------------------------------
 
-bool CalculationSpec::SetTokens(const uint16_t* newTokens, int32_t newCount) {
+bool CalculationRequest::SetTokens(const uint16_t* newTokens, int32_t newCount) {
   ExpressionSource source;
   if (!SetExpressionSourceTokens(&source, newTokens, newCount)) return false;
   if (tokens != nullptr) FreeMemory(tokens);
@@ -90,23 +89,24 @@ bool CalculationSpec::SetTokens(const uint16_t* newTokens, int32_t newCount) {
   return true;
 }
 
-void CalculationSpec::Release(CalculationSpec* spec) {
+void CalculationRequest::Release(CalculationRequest* spec) {
   if (spec == nullptr) return;
   if (spec->tokens != nullptr) FreeMemory(spec->tokens);
   spec->tokens = nullptr;
   spec->count = 0;
-  ValueDisplaySpec::Release(spec);
+  ValueDisplaySettings::Release(spec);
 }
 
-int32_t CalculationSpec::InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationSpec* spec) {
+int32_t CalculationRequest::InitEmptyExpression(Sketch* sketch, int32_t kind,
+                                                CalculationRequest* spec) {
   if (spec == nullptr) return 0;
-  *spec = CalculationSpec{};
+  *spec = CalculationRequest{};
   const uint16_t zero = 0;
   if (!spec->SetTokens(&zero, 1)) return 0;
   spec->kind = kind;
-  if (!ValueDisplaySpec::Init(
+  if (!ValueDisplaySettings::Init(
           sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, spec)) {
-    CalculationSpec::Release(spec);
+    CalculationRequest::Release(spec);
     return 0;
   }
   spec->displayMode = kDisplayLabel;
@@ -116,7 +116,7 @@ int32_t CalculationSpec::InitEmptyExpression(Sketch* sketch, int32_t kind, Calcu
 // --- units and genera --------------------------------------------------------
 
 bool Calculation::IsParameter(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->source.kind != kExprCalculation || c->expression.tokens == nullptr) return false;
   const uint16_t* t = c->expression.tokens;
@@ -140,19 +140,19 @@ bool Calculation::IsParameter(const GObj* obj) {
 
 bool IsParameterObject(const GObj* obj) {
   if (obj == nullptr) return false;
-  return GenusIsA(obj->genus, kGenusParameter) || GenusIsA(obj->genus, kGenusDistanceParameter) ||
-         GenusIsA(obj->genus, kGenusAngleParameter);
+  return GenusIsA(obj->genus, Genus::Parameter) || GenusIsA(obj->genus, Genus::DistanceParameter) ||
+         GenusIsA(obj->genus, Genus::AngleParameter);
 }
 
 void ClassifyCalculationUnits(GObj* obj) {
   const bool parameter = Calculation::IsParameter(obj);
   const Expression& e = AsCalculation(obj)->expression;
-  int32_t genus = parameter ? kGenusParameter : kGenusScalarValue;
+  int32_t genus = parameter ? ToIndex(Genus::Parameter) : ToIndex(Genus::ScalarValue);
   if (!e.mixed) {
     if (e.anglePower == 1 && e.lengthPower == 0) {
-      genus = parameter ? kGenusAngleParameter : kGenusAngleValue;
+      genus = parameter ? ToIndex(Genus::AngleParameter) : ToIndex(Genus::AngleValue);
     } else if (e.lengthPower == 1 && e.anglePower == 0) {
-      genus = parameter ? kGenusDistanceParameter : kGenusDistanceValue;
+      genus = parameter ? ToIndex(Genus::DistanceParameter) : ToIndex(Genus::DistanceValue);
     } else if (e.lengthPower == 2 && e.anglePower == 0) {
       genus = 45;
     }
@@ -163,21 +163,21 @@ void ClassifyCalculationUnits(GObj* obj) {
 // --- class slots ------------------------------------------------------------
 
 int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
-  auto* spec = static_cast<CalculationSpec*>(data);
+  auto* spec = static_cast<CalculationRequest*>(data);
   if (obj == nullptr) {
-    if (spec != nullptr) CalculationSpec::Release(spec);
+    if (spec != nullptr) CalculationRequest::Release(spec);
     return 1;
   }
-  CalculationSpec local;
+  CalculationRequest local;
   if (spec == nullptr) {
     // Objects read without an expression get the empty one.
     const int32_t kind = RowOf(*obj) == ConstraintRow::Function ? kExprYOfX : kExprCalculation;
-    if (!CalculationSpec::InitEmptyExpression(&sketch, kind, &local)) return 0;
+    if (!CalculationRequest::InitEmptyExpression(&sketch, kind, &local)) return 0;
     spec = &local;
   }
   Calculation* c = AsCalculation(obj);
   if (spec->kind < kExprYOfX || spec->kind > kExprCalculation || spec->count < 0) {
-    CalculationSpec::Release(spec);
+    CalculationRequest::Release(spec);
     return 0;
   }
   c->source.kind = spec->kind;
@@ -199,7 +199,7 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     bool ok = true;
     HeapHandle merged = BlockOf(sketch.heap, parents, &ok);
     if (!ok) {
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     GObj* defining = RowOf(*obj) == ConstraintRow::Derivative && !parents.empty()
@@ -213,14 +213,14 @@ int32_t Calculation::Init(Sketch& sketch, GObj* obj, void* data) {
     sketch.heap.Free(&merged);
     if (code != kParseOk) {
       sketch.heap.Free(&newParents);
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     GObj::DetachFromParents(sketch, obj);
     sketch.heap.Free(&obj->parents);
     if (!GObj::SetParents(sketch, obj, newParents)) {
       FreeExpression(&parsed);
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return 0;
     }
     c->expression = parsed;
@@ -281,9 +281,9 @@ void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents
   Calculation* c = AsCalculation(obj);
   if (ValueObject::LabelPart(obj, kLabelPartName) != nullptr || c->busy) return;
   c->busy = 1;
-  const int32_t entry = c->expression.tokens == nullptr             ? 60
-                        : obj->genus == kGenusApproximateDerivative ? 59
-                                                                    : 58;
+  const int32_t entry = c->expression.tokens == nullptr                ? 60
+                        : GenusOf(obj) == Genus::ApproximateDerivative ? 59
+                                                                       : 58;
   const std::u16string text = ValueListString(kShortTextList, entry);
   ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
@@ -315,7 +315,7 @@ void Calculation::EvaluateFunction(Sketch& sketch, GObj* obj, GObj** parents) {
 }
 
 bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, const double* x) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr)
     return x != nullptr && EvaluateSampledFunction(obj, *x, value);
@@ -326,8 +326,8 @@ bool Calculation::EvaluateAt(const Sketch& sketch, GObj* obj, double* value, con
 }
 
 bool Calculation::SameExpression(const GObj* obj, const void* data) {
-  const auto* spec = static_cast<const CalculationSpec*>(data);
-  if (obj == nullptr || spec == nullptr || obj->classIndex != kClassCalculation) return false;
+  const auto* spec = static_cast<const CalculationRequest*>(data);
+  if (obj == nullptr || spec == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const ExpressionSource& s = AsCalculation(obj)->source;
   if (s.kind != spec->kind || s.count != spec->count) return false;
   return s.count == 0 || (s.tokens != nullptr && spec->tokens != nullptr &&
@@ -426,9 +426,9 @@ Status Calculation::TransferClassData(TransferContext* context) {
   Status status = TransferDisplayRecord(context, &srcUsed, &dstUsed);
   if (IsFailure(status)) return status;
   const bool toCreation = dst.kind == kEndpointCreation;
-  auto* spec = toCreation ? reinterpret_cast<CalculationSpec*>(dst.position) : nullptr;
+  auto* spec = toCreation ? reinterpret_cast<CalculationRequest*>(dst.position) : nullptr;
   auto fail = [&](Status s) {
-    if (toCreation) CalculationSpec::Release(spec);
+    if (toCreation) CalculationRequest::Release(spec);
     return s;
   };
 
@@ -473,7 +473,7 @@ Status Calculation::TransferClassData(TransferContext* context) {
   };
 
   if (context->op == kTransferSize) {
-    dst.size = toCreation ? static_cast<int32_t>(sizeof(CalculationSpec))
+    dst.size = toCreation ? static_cast<int32_t>(sizeof(CalculationRequest))
                           : dst.size + CalculationRecordSize(record.source.count);
     release();
     return status;
@@ -530,7 +530,7 @@ void EvaluateFreeCalculation(Sketch& sketch, GObj* obj) {
 }  // namespace
 
 void InstallCalculationClass() {
-  GObjClass* cls = MutableClass(kClassCalculation);
+  GObjClass* cls = MutableClass(ObjectClass::Calculation);
   cls->instanceSize = InstanceSizeOf<Calculation>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;
@@ -548,7 +548,8 @@ void InstallCalculationClass() {
   cls->HitDragHandle = &Calculation::HitDragHandle;
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
-    if (desc->classIndex == kClassCalculation && desc->measureKind == kMeasureParameter) {
+    if (desc->classIndex == ToIndex(ObjectClass::Calculation) &&
+        desc->measureKind == kMeasureParameter) {
       desc->Evaluate = &Calculation::EvaluateFunction;
     }
   }

@@ -1,5 +1,5 @@
 #pragma once
-// Calculations, parameters and functions (class 11): value objects defined
+// Calculations, parameters and functions (ObjectClass::Calculation): value objects defined
 // by an expression. Parameters are calculations whose expression is a plain
 // number; they carry animation and stepping settings and can be stepped
 // from the keyboard or typed into in place.
@@ -113,7 +113,7 @@ inline const Calculation* AsCalculation(const GObj* obj) {
 inline constexpr uint16_t kCalcNoNotation = 0x1;
 inline constexpr uint16_t kCalcEditableInPlace = 0x2;
 
-struct CalculationSpec : ValueDisplaySpec {
+struct CalculationRequest : ValueDisplaySettings {
   int32_t kind = kExprCalculation;
   int32_t count = 0;
   uint16_t* tokens = nullptr;  // engine allocator; ownership passes on
@@ -121,14 +121,14 @@ struct CalculationSpec : ValueDisplaySpec {
   uint16_t flags = 0;
 
   // A one-token source (the digit 0), display mode 3; 0 on failure.
-  static int32_t InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationSpec* spec);
+  static int32_t InitEmptyExpression(Sketch* sketch, int32_t kind, CalculationRequest* spec);
   // Takes a copy of the tokens; false when memory runs out.
   bool SetTokens(const uint16_t* tokens, int32_t count);
   // Frees the tokens and the display record's nodes.
-  static void Release(CalculationSpec* spec);
+  static void Release(CalculationRequest* spec);
 };
 
-// Class 11 with a function kind (0 to 3).
+// ObjectClass::Calculation with a function kind (0 to 3).
 bool IsFunctionObject(const GObj* obj);
 
 // The parts a live reference to a function may show: full equation (0),
@@ -245,7 +245,7 @@ struct SampledFunctionSourceHook {
 };
 bool EvaluateSampledFunction(const GObj* obj, double x, double* value);
 
-// Class slots of class 11 and the evaluators of its rows.
+// Class slots of ObjectClass::Calculation and the evaluators of its rows.
 void InstallCalculationClass();
 
 }  // namespace vel

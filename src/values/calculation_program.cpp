@@ -5,6 +5,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
@@ -36,7 +37,7 @@ GObj* ParentOf(const Sketch& sketch, const GObj* obj, uint16_t index) {
 // What the scalar evaluator can call: a function with an expression, or a
 // function defined by data.
 bool IsCallable(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return false;
   const Calculation* c = AsCalculation(obj);
   return c->expression.tokens == nullptr || IsFunctionKind(c->source.kind);
 }
@@ -83,7 +84,7 @@ ExpressionProgram* Calculation::GetProgram(const Sketch& sketch, GObj* obj, int3
   int32_t scratch = 0;
   if (undefined == nullptr) undefined = &scratch;
   *undefined = 1;
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return nullptr;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return nullptr;
   Calculation* c = AsCalculation(obj);
   if (c->program != nullptr && c->programStamp == obj->recomputeCount) {
     *undefined = c->programUndefined;
@@ -106,7 +107,7 @@ ExpressionProgram* Calculation::GetProgram(const Sketch& sketch, GObj* obj, int3
 }
 
 void Calculation::ReleaseProgram(GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return;
   Calculation* c = AsCalculation(obj);
   ExpressionProgram::Release(c->program);
   c->program = nullptr;
@@ -218,7 +219,7 @@ bool Calculation::DependsOnVariable(VariableCursor* c) {
 }
 
 int32_t Calculation::IsLinearFunction(const Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return 0;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return 0;
   const Calculation* c = AsCalculation(obj);
   if (c->expression.tokens == nullptr || c->expression.tokenCount <= 0) return 0;
   const std::span<const uint32_t> parents = ParentsOf(sketch, obj);

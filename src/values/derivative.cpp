@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -14,6 +15,7 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
@@ -184,8 +186,8 @@ bool HasTrigonometry(const ExpressionSource& source) {
 }
 
 bool IsDerivative(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
-         GenusIsA(obj->genus, kGenusDerivativeBase);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
+         GenusIsA(obj->genus, Genus::DerivedFunction);
 }
 
 }  // namespace
@@ -323,7 +325,8 @@ int32_t Derivative::Regenerate(Sketch& sketch, GObj* derivative, bool symbolic,
     return 0;
   }
   record.notationFlag = AsCalculation(function)->notationFlag;
-  record.genus = symbolic ? kGenusSymbolicDerivative : kGenusApproximateDerivative;
+  record.genus =
+      symbolic ? ToIndex(Genus::SymbolicDerivative) : ToIndex(Genus::ApproximateDerivative);
   const int32_t swapped = SwapCalcEditUndo(sketch, &record);
   FreeCalcEditUndo(sketch, &record);
   return swapped;
@@ -365,8 +368,8 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   }
   Sketch* sketch = batch->sketch;
   GObj* function = batch->functions[static_cast<size_t>(i)];
-  CalculationSpec spec;
-  if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+  CalculationRequest spec;
+  if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
 
   if (!g_radiansDeclined && sketch->defaults.angleUnit != 0 &&
       HasTrigonometry(AsCalculation(function)->source)) {
@@ -382,7 +385,7 @@ GObj* CreateDerivativeObject(int32_t i, void* data, uint32_t* flags) {
   ExpressionSource source;
   HeapHandle parents = 0;
   if (Derivative::DeriveSource(*sketch, function, &source, &parents, false, nullptr) != 0) {
-    CalculationSpec::Release(&spec);
+    CalculationRequest::Release(&spec);
     return nullptr;
   }
   spec.kind = source.kind;
@@ -423,7 +426,7 @@ int32_t DerivativeCommand(Sketch* sketch) {
   const auto made = static_cast<int32_t>(batch.functions.size());
   GObj* result =
       CreateObjectBatch(*sketch, true, false, made, &CreateDerivativeObject, &CreationRollback,
-                        &batch, UndoTextCode(kGenusApproximateDerivative, made > 1));
+                        &batch, UndoTextCode(ToIndex(Genus::ApproximateDerivative), made > 1));
   if (result == nullptr) return kRewriteFailedMemory;
   RegenerateDerivatives(*sketch, batch.created);
   return 0;

@@ -16,10 +16,6 @@ namespace vel {
 
 struct LongOperation;
 
-inline constexpr int32_t kGenusDerivativeBase = 57;
-inline constexpr int32_t kGenusSymbolicDerivative = 58;
-inline constexpr int32_t kGenusApproximateDerivative = 59;
-
 // A compact program the derivations start from.
 struct DerivationTemplate {
   int32_t tokenCount;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/genus.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
@@ -16,7 +17,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kNodeRun = 7;
-constexpr int32_t kGenusApproximateDerivative = 59;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kNameRoom = 256;
 
@@ -56,7 +56,7 @@ bool NameNeedsParentheses(const std::u16string& name) {
 
 std::u16string NameText(Sketch& sketch, GObj* f, int32_t mode) {
   std::u16string text = LabelOf(sketch, f) + u"(";
-  if (mode == 2 && f != nullptr && f->classIndex == kClassCalculation) {
+  if (mode == 2 && f != nullptr && ClassOf(f) == ObjectClass::Calculation) {
     text += VariableName(KindOf(f)) + u")";
   }
   return text;
@@ -68,7 +68,7 @@ std::u16string DefinitionText(Sketch& sketch, GObj* obj) {
   std::u16string text;
   if (IsFunctionKind(kind)) {
     text = NameText(sketch, obj, 2);
-    if (obj->genus == kGenusApproximateDerivative) {
+    if (GenusOf(obj) == Genus::ApproximateDerivative) {
       return text + List14(40, u"= d/dx ") + NameText(sketch, ParentAt(sketch, obj, 0), 2);
     }
     text += u"=";
@@ -107,7 +107,7 @@ int32_t CopyOut(const std::u16string& text, char16_t* out, int32_t capacity) {
 }  // namespace
 
 bool IsFunctionObject(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCalculation &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Calculation &&
          IsFunctionKind(AsCalculation(obj)->source.kind);
 }
 
@@ -119,7 +119,7 @@ int32_t Calculation::FunctionNameText(Sketch& sketch, GObj* f, char16_t* out, in
 
 int32_t Calculation::BuildDefinitionText(Sketch& sketch, GObj* obj, char16_t* out,
                                          int32_t capacity) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return CopyOut({}, out, capacity);
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return CopyOut({}, out, capacity);
   return CopyOut(DefinitionText(sketch, obj), out, capacity);
 }
 

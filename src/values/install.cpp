@@ -3,6 +3,7 @@
 #include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
 #include "constructions/number_writer.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
@@ -35,13 +36,13 @@ class ValueObjectAnswers : public ExpressionObjects {
   }
   UnitPowers ReferenceUnits(const GObj* obj) override { return ValueObject::GetUnits(obj); }
   Expression* FunctionExpression(GObj* obj) override {
-    if (obj == nullptr || obj->classIndex != kClassCalculation) return nullptr;
+    if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return nullptr;
     Calculation* c = AsCalculation(obj);
     if (!IsFunctionKind(c->source.kind) || c->expression.tokens == nullptr) return nullptr;
     return &c->expression;
   }
   bool EvaluateSampledFunction(const GObj* obj, double x, double* value) override {
-    if (obj == nullptr || obj->classIndex != kClassCalculation ||
+    if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
         AsCalculation(obj)->expression.tokens != nullptr) {
       return false;
     }
@@ -61,7 +62,7 @@ bool SameExpressionHook(const GObj* candidate, HeapHandle, void* initData) {
 }
 
 bool GetParameterValue(Sketch&, const GObj* obj, double* value) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation || !IsParameterObject(obj)) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation || !IsParameterObject(obj)) {
     return false;
   }
   *value = AsValueObject(obj)->value;

@@ -1,4 +1,4 @@
-// Iterated images (class 15): the sample buffer of one traced object, the
+// Iterated images (ObjectClass::IteratedImage): the sample buffer of one traced object, the
 // sample walk (every step, or the last step's only), and the class slots
 // that draw and hit-test the family through the trace kind.
 #include <algorithm>
@@ -19,7 +19,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusPolygon = 15;
 constexpr uint32_t kPolygonOnlyAttributes = 0x28;
 constexpr int32_t kImageColorSlot = 9;
 
@@ -229,7 +228,7 @@ uint32_t GetStyleAttributes(const Sketch& sketch, GObj* obj) {
   uint32_t attributes = cls != nullptr && cls->GetStyleAttributes != nullptr
                             ? cls->GetStyleAttributes(sketch, traced)
                             : 0;
-  if (traced != nullptr && GenusIsA(traced->genus, kGenusPolygon)) {
+  if (traced != nullptr && GenusIsA(traced->genus, Genus::Polygon)) {
     attributes &= ~kPolygonOnlyAttributes;
   }
   return attributes;
@@ -293,7 +292,7 @@ void IteratedImageEvaluate(Sketch&, GObj* obj, GObj**) {
 }
 
 void InstallIteratedImageClass(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassIteratedImage);
+  GObjClass* cls = MutableClass(ObjectClass::IteratedImage);
   cls->instanceSize = InstanceSizeOf<IteratedImage>();
   cls->Draw = &Draw;
   cls->DrawSelection = &DrawSelection;

@@ -1,9 +1,9 @@
 #pragma once
-// Iterated constructions. A rule (class 14) names pre-images (free points,
+// Iterated constructions. A rule (ObjectClass::IterationRule) names pre-images (free points,
 // points on paths, parameters) and, for each of its maps, an image object
 // per pre-image; evaluating the rule rebuilds the construction between them
 // again and again with the pre-images moved to the previous step's images,
-// down to a depth, and every iterated image (class 15) keeps its traced
+// down to a depth, and every iterated image (ObjectClass::IteratedImage) keeps its traced
 // object's geometry at every step through the trace kinds. Afterwards the
 // pre-images and the construction are exactly as they were.
 //
@@ -22,8 +22,6 @@ namespace vel {
 
 class Modules;
 struct Sketch;
-inline constexpr int32_t kGenusIterationRule = 51;
-inline constexpr int32_t kGenusIteratedImage = 52;
 // With two or more maps no rule goes deeper than this.
 inline constexpr int32_t kMaxMultiMapDepth = 20;
 inline constexpr int32_t kIterationBlockBytes = 20;

@@ -14,6 +14,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/iteration.h"
 #include "values/iteration_internal.h"
@@ -224,7 +225,7 @@ IterationResult CreateIteration(Sketch& sketch, const IterationRequest& request)
       }
       continue;
     }
-    if (obj->classIndex == kClassPoint) {
+    if (ClassOf(obj) == ObjectClass::Point) {
       result.pointImages = true;
       if (request.keepOnlyNonPoints) continue;
     } else {
@@ -431,7 +432,7 @@ bool AdjustSelectedIterations(Sketch* sketch, int32_t step, int32_t kind) {
 }
 
 void InstallIteration(Modules& modules) {
-  GObjClass* cls = MutableClass(kClassIterationRule);
+  GObjClass* cls = MutableClass(ObjectClass::IterationRule);
   cls->instanceSize = InstanceSizeOf<IterationRule>();
   cls->Draw = &RuleDraw;
   cls->HitTest = &RuleHitTest;

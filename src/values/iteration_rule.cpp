@@ -1,4 +1,4 @@
-// The iteration rule (class 14): its record, the depth limit and the
+// The iteration rule (ObjectClass::IterationRule): its record, the depth limit and the
 // evaluation that runs the construction chain once per step of the map
 // tree and restores the pre-images afterwards.
 #include <algorithm>
@@ -41,14 +41,14 @@ struct ObjState {
 
 bool IsValueClass(const GObj* obj) {
   return obj != nullptr &&
-         (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation);
+         (ClassOf(obj) == ObjectClass::Measurement || ClassOf(obj) == ObjectClass::Calculation);
 }
 
 ObjState Capture(const GObj* obj) {
   ObjState s;
   if (obj == nullptr) return s;
   s.defined = obj->defined;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     s.x = AsPoint(obj)->x;
     s.y = AsPoint(obj)->y;
   } else if (IsValueClass(obj) && IsValueObject(obj)) {
@@ -61,7 +61,7 @@ ObjState Capture(const GObj* obj) {
 void Apply(GObj* obj, const ObjState& s) {
   if (obj == nullptr) return;
   obj->defined = s.defined;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     AsPoint(obj)->x = s.x;
     AsPoint(obj)->y = s.y;
     if (s.defined) Point::UpdateScreenPosition(obj);
@@ -232,7 +232,7 @@ void FindRandomPoints(Run* run) {
   for (const auto& group : run->images) {
     for (GObj* image : group) {
       if (image == nullptr || RowOf(*image) != ConstraintRow::PointOnPath ||
-          image->classIndex != kClassPoint) {
+          image->classIndex != ToIndex(ObjectClass::Point)) {
         continue;
       }
       if (std::find(run->randomPoints.begin(), run->randomPoints.end(), image) ==
@@ -352,7 +352,7 @@ void Evaluate(Sketch& sketch, IterationRule* rule) {
   if (run.layout.maps == 1) {
     for (IteratedImage* image : run.outputs) {
       GObj* traced = ParentAt(sketch, image, 0);
-      if (traced == nullptr || traced->classIndex != kClassPoint) continue;
+      if (traced == nullptr || ClassOf(traced) != ObjectClass::Point) continue;
       image->finalDefined = rule->depth > 0 ? traced->defined : 0;
       image->finalX = AsPoint(traced)->x;
       image->finalY = AsPoint(traced)->y;
@@ -444,11 +444,11 @@ const IterationTableHooks& GetIterationTableHooks() {
 }
 
 bool IsIterationRule(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassIterationRule;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::IterationRule;
 }
 
 bool IsIteratedImage(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassIteratedImage;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::IteratedImage;
 }
 
 bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
@@ -456,7 +456,7 @@ bool HasIterationTerminal(const Sketch& sketch, const GObj* obj) {
   const GObj* traced = ParentAt(sketch, obj, 0);
   const GObj* rule = ParentAt(sketch, obj, 1);
   // Only a single map records the last iterate of a point.
-  return traced != nullptr && traced->classIndex == kClassPoint && IsIterationRule(rule) &&
+  return traced != nullptr && ClassOf(traced) == ObjectClass::Point && IsIterationRule(rule) &&
          AsIterationRule(rule)->mapCount == 1;
 }
 
@@ -492,7 +492,7 @@ void CollectIterationDependents(const Sketch& sketch, GObj* rule,
   for (uint32_t i = 0; items != nullptr && i < count; ++i) {
     GObj* dep = sketch.At(static_cast<ObjRef>(items[i]));
     if (dep == nullptr) continue;
-    if (dep->classIndex == kClassIteratedImage && ParentAt(sketch, dep, 1) == rule) {
+    if (ClassOf(dep) == ObjectClass::IteratedImage && ParentAt(sketch, dep, 1) == rule) {
       if (images != nullptr) images->push_back(AsIteratedImage(dep));
     } else if (RowOf(*dep) == ConstraintRow::TableTrace && ParentAt(sketch, dep, 0) == rule) {
       if (tables != nullptr) tables->push_back(dep);

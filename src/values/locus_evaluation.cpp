@@ -12,6 +12,7 @@
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
@@ -95,7 +96,7 @@ void FreshScreenCopies(Sketch& sketch, GObj* obj) {
 }
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 void PlaceDriverPoint(GObj* driver, PointD p, int32_t defined) {
@@ -113,7 +114,9 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
     if (!IsChainedLocusRow(RowOf(*obj))) continue;
-    if (obj->classIndex != kClassLocus && RowOf(*obj) != ConstraintRow::TransformPoint) continue;
+    if (obj->classIndex != ToIndex(ObjectClass::Locus) &&
+        RowOf(*obj) != ConstraintRow::TransformPoint)
+      continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
     for (uint32_t k = static_cast<uint32_t>(LocusChainStart(obj->row)); k < count; ++k) {
@@ -257,7 +260,8 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
-    if (obj->classIndex == kClassLocus && obj != last && IsNestedLocusRow(RowOf(*obj))) {
+    if (obj->classIndex == ToIndex(ObjectClass::Locus) && obj != last &&
+        IsNestedLocusRow(RowOf(*obj))) {
       // Resampled only for an object further on that reads its samples.
       bool read = false;
       for (int32_t j = i + 1; j < count && !read; ++j) {
@@ -369,7 +373,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
     std::memcpy(stored, saved, sizeof(uint32_t) * static_cast<size_t>(row->paramBlockWords));
   }
   // A locus path whose own chain runs through the driver gets it back.
-  if (path->classIndex == kClassLocus && HasParent(sketch, path, driver)) {
+  if (ClassOf(path) == ObjectClass::Locus && HasParent(sketch, path, driver)) {
     PlaceDriverPoint(driver, before, beforeDefined);
     RecomputeChain(sketch, chain.entries.data(), chain.Count(), chain.Last(), chain.chainStart);
   }
@@ -377,7 +381,7 @@ bool LocusEvaluation::PointAtValue(const Sketch& sketch, GObj* locus, double val
 }
 
 bool LocusEvaluation::SampleAt(const Sketch& sketch, GObj* locus, double u, PointD* point) {
-  if (locus == nullptr || locus->classIndex != kClassLocus) return false;
+  if (locus == nullptr || ClassOf(locus) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(locus);
   const double value = l->domainMin + u * (l->domainMax - l->domainMin);
   if (IsPlotRow(RowOf(*locus))) return PointAtValue(sketch, locus, value, point);

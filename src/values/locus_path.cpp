@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "constructions/locus.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
@@ -42,7 +43,7 @@ bool NormalizesToValue(ConstraintRow row) {
 }
 
 bool IsPointLocus(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(obj);
   return l->TracesPoint() && l->samples != nullptr && l->sampleCount > 0 &&
          l->sampleStride >= sizeof(PlotSample);
@@ -83,7 +84,7 @@ double Distance2(PointD a, PointD b) {
 void LocusPointAtParameter(const Sketch& sketch, GObj* path, double u, PointD* point,
                            int32_t* defined) {
   PointD p{};
-  const bool found = path != nullptr && path->classIndex == kClassLocus &&
+  const bool found = path != nullptr && ClassOf(path) == ObjectClass::Locus &&
                      LocusEvaluation::SampleAt(sketch, path, Wrapped(AsLocus(path), u), &p);
   if (point != nullptr) *point = p;
   if (defined != nullptr) *defined = found ? 1 : 0;
@@ -93,7 +94,7 @@ void LocusPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
   if (point == nullptr) return;
   uint32_t count = 0;
   const uint32_t* items = sketch.heap.GetBlockData(point->params, &count);
-  if (path == nullptr || path->classIndex != kClassLocus || items == nullptr || count < 2) {
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus || items == nullptr || count < 2) {
     point->defined = 0;
     return;
   }
@@ -105,7 +106,7 @@ void LocusPlacePointOnPath(Sketch& sketch, GObj* path, GObj* point) {
 
 void LocusRandomPoints(Sketch& sketch, GObj* path, int32_t preferVisible, const ShortRect* visible,
                        uint32_t* stored, double* parameter, PointD* point) {
-  if (path == nullptr || path->classIndex != kClassLocus) return;
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus) return;
   EnsureScreenGeometry(sketch);
   const bool tested = preferVisible && visible != nullptr && path->defined &&
                       ShortRect::Overlaps(*visible, path->screenRect);
@@ -230,7 +231,7 @@ void LocusParameterRange(const Sketch&, GObj*, const ShortRect*, double* low, do
 
 void LocusSample(const Sketch& sketch, GObj* path, int32_t count, double, double,
                  PathSampleCallback callback, void* user) {
-  if (count <= 0 || callback == nullptr || path == nullptr || path->classIndex != kClassLocus) {
+  if (count <= 0 || callback == nullptr || path == nullptr || ClassOf(path) != ObjectClass::Locus) {
     return;
   }
   const Locus* l = AsLocus(path);
@@ -262,7 +263,7 @@ void LocusSample(const Sketch& sketch, GObj* path, int32_t count, double, double
 }
 
 int32_t LocusParameterDomain(const Sketch&, GObj* path) {
-  return path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))
+  return path != nullptr && ClassOf(path) == ObjectClass::Locus && Closed(AsLocus(path))
              ? kDomainClosed
              : kDomainBounded;
 }
@@ -282,7 +283,7 @@ int32_t LocusSpanBetween(const Sketch& sketch, GObj* path, double first, double 
   LocusPath::Lengths(sketch, path, lo, hi, &inside, &outside);
   double result = inside;
   int32_t flag = first > second ? 1 : 0;
-  if (path != nullptr && path->classIndex == kClassLocus && Closed(AsLocus(path))) {
+  if (path != nullptr && ClassOf(path) == ObjectClass::Locus && Closed(AsLocus(path))) {
     // The way up from the first parameter to the second, wrapping through
     // the end, against the rest of the loop.
     const double increasing = first <= second ? inside : outside;
@@ -304,15 +305,15 @@ void LocusNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, 
   double u = 0.0;
   LocusNearestPoint(sketch, path, point, nearest, &u, nullptr);
   if (normalized == nullptr) return;
-  *normalized =
-      path != nullptr && path->classIndex == kClassLocus && NormalizesToValue(RowOf(*path))
-          ? ValueOf(AsLocus(path), u)
-          : u;
+  *normalized = path != nullptr && path->classIndex == ToIndex(ObjectClass::Locus) &&
+                        NormalizesToValue(RowOf(*path))
+                    ? ValueOf(AsLocus(path), u)
+                    : u;
 }
 
 void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
                             int32_t* status, PointD* point) {
-  if (path == nullptr || path->classIndex != kClassLocus) {
+  if (path == nullptr || ClassOf(path) != ObjectClass::Locus) {
     if (status != nullptr) *status = kPathPointUndefined;
     return;
   }
@@ -527,8 +528,8 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
 
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr || RowOf(*a) != ConstraintRow::FunctionPlot ||
-      RowOf(*b) != ConstraintRow::FunctionPlot || a->classIndex != kClassLocus ||
-      b->classIndex != kClassLocus) {
+      RowOf(*b) != ConstraintRow::FunctionPlot || a->classIndex != ToIndex(ObjectClass::Locus) ||
+      b->classIndex != ToIndex(ObjectClass::Locus)) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;

@@ -6,12 +6,14 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "engine/base/constants.h"
+#include "engine/base/genus.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/objects/placement.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
@@ -22,7 +24,6 @@ namespace {
 
 constexpr double kAngleTolerance = 0.0004;
 constexpr double kDegreesPerRadianExact = 57.295779513082195;
-constexpr int32_t kGenusArcSegment = 27;
 
 // Pixels per unit of the sketch's length unit; 1 for pixels or a broken
 // preference.
@@ -48,7 +49,7 @@ void Undefined(GObj* obj) {
 }
 
 bool PointOf(const GObj* obj, PointD* out) {
-  return obj != nullptr && obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
 }
 
 bool LineOf(const GObj* obj, LineGeometry* out) {
@@ -63,7 +64,8 @@ bool FrameOf(const GObj* system, PointD* origin, double* sx, double* sy) {
 }
 
 bool ArcOf(const GObj* obj, ArcMeasures* out) {
-  if (obj == nullptr || (obj->classIndex != kClassArc && obj->classIndex != kClassArcInterior)) {
+  if (obj == nullptr ||
+      (ClassOf(obj) != ObjectClass::Arc && ClassOf(obj) != ObjectClass::ArcInterior)) {
     return false;
   }
   const auto measures = Access().arcMeasures;
@@ -71,7 +73,7 @@ bool ArcOf(const GObj* obj, ArcMeasures* out) {
 }
 
 bool PolygonOf(Sketch& sketch, const GObj* obj, PolygonView* out) {
-  if (obj == nullptr || obj->classIndex != kClassPolygon) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Polygon) return false;
   return ReadPolygonView(sketch, obj, out) && out->vertices != nullptr && out->count > 0;
 }
 
@@ -143,7 +145,7 @@ int32_t MeasurementKindOf(const GObj* obj) {
   if (desc == nullptr) return kMeasureNone;
   int32_t kind = desc->measureKind;
   if (kind == kMeasureFreeRow) {
-    if (obj->classIndex != kClassCalculation) return kMeasureNone;
+    if (ClassOf(obj) != ObjectClass::Calculation) return kMeasureNone;
     kind = AsCalculation(obj)->source.kind == kExprCalculation ? kMeasureCalculation
                                                                : kMeasureParameter;
   }
@@ -284,7 +286,8 @@ void MeasurePerimeter(Sketch& sketch, GObj* obj, GObj** parents) {
       sum += std::hypot(b.x - a.x, b.y - a.y);
     }
     Set(obj, ConvertMeasuredLength(sketch, sum, 1));
-  } else if (parent != nullptr && parent->classIndex == kClassArcInterior && ArcOf(parent, &arc)) {
+  } else if (parent != nullptr && ClassOf(parent) == ObjectClass::ArcInterior &&
+             ArcOf(parent, &arc)) {
     Set(obj, ConvertMeasuredLength(sketch, arc.boundaryLength, 1));
   } else {
     Undefined(obj);
@@ -342,12 +345,14 @@ void MeasureArea(Sketch& sketch, GObj* obj, GObj** parents) {
       sum += a.x * b.y - b.x * a.y;
     }
     Set(obj, std::fabs(sum) / 2.0 / (f * f));
-  } else if (parent != nullptr && parent->classIndex == kClassArcInterior && ArcOf(parent, &arc)) {
+  } else if (parent != nullptr && ClassOf(parent) == ObjectClass::ArcInterior &&
+             ArcOf(parent, &arc)) {
     double t = arc.endAngle - arc.startAngle;
     if (t < 0) t += kTwoPi;
     const double r = arc.radius / f;
     const double r2 = r * r;
-    Set(obj, parent->genus == kGenusArcSegment ? (t * r2 - std::sin(t) * r2) / 2.0 : t * r2 / 2.0);
+    Set(obj,
+        GenusOf(parent) == Genus::ArcSegment ? (t * r2 - std::sin(t) * r2) / 2.0 : t * r2 / 2.0);
   } else {
     Undefined(obj);
   }

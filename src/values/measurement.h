@@ -1,5 +1,5 @@
 #pragma once
-// Measurements (class 7): values computed from their parents by one of the
+// Measurements (ObjectClass::Measurement): values computed from their parents by one of the
 // measurement kinds, shown as text boxes and usable as parents of
 // calculations and value-taking constructions.
 #include <cstdint>
@@ -107,13 +107,14 @@ void MeasureCoordinateSlope(Sketch& sketch, GObj* obj, GObj** parents);
 void MeasurePointValue(Sketch& sketch, GObj* obj, GObj** parents);
 void MeasureMarkedAngle(Sketch& sketch, GObj* obj, GObj** parents);
 
-struct ValueDisplaySpec;
+struct ValueDisplaySettings;
 struct TransferEndpoint;
 
 // The value-object part of Init, shared with calculations: installs the
 // display record (a null spec builds a default one) for the expression kind
 // (-1 for measurements). 0 on failure; the display record is released either way.
-int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind);
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
+                        int32_t expressionKind);
 
 // Document format version of an endpoint: a file endpoint's callerWord
 // (0 taken as the current version); memory buffers hold the current form.
@@ -123,11 +124,11 @@ uint32_t RecordFormatVersion(const TransferEndpoint& endpoint);
 // The caption text record and the value display record between the
 // context's endpoints, without moving them: *sourceBytes and *destinationBytes
 // get the bytes each side holds (rounded to 4). A creation destination is a
-// ValueDisplaySpec (or a record beginning with one), filled from scratch.
+// ValueDisplaySettings (or a record beginning with one), filled from scratch.
 Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
                              int32_t* destinationBytes);
 
-// Class slots of class 7 and the evaluators of its rows.
+// Class slots of ObjectClass::Measurement and the evaluators of its rows.
 void InstallMeasurementClass();
 
 }  // namespace vel

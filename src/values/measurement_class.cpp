@@ -11,6 +11,7 @@
 #include "engine/services/text_record_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "values/calculation.h"
@@ -104,13 +105,13 @@ uint32_t RecordFormatVersion(const TransferEndpoint& endpoint) {
 // object in another sketch): its display, place and style, with no record
 // bytes in between; the computed label is made afresh.
 static Status CopyIntoCreation(TransferContext* context, const ValueObject* v,
-                               ValueDisplaySpec* spec) {
+                               ValueDisplaySettings* spec) {
   if (context->op == kTransferSize) {
-    context->destination.size = static_cast<int32_t>(sizeof(ValueDisplaySpec));
+    context->destination.size = static_cast<int32_t>(sizeof(ValueDisplaySettings));
     return kStatusOk;
   }
   if (context->op != kTransferCopy) return kStatusNoSwap;
-  *spec = ValueDisplaySpec{};
+  *spec = ValueDisplaySettings{};
   spec->x = v->screenRect.left;
   spec->y = v->screenRect.top;
   spec->style = v->labelStyle;
@@ -121,7 +122,7 @@ static Status CopyIntoCreation(TransferContext* context, const ValueObject* v,
   if (spec->displayMode == kDisplayCustomName && v->customName != nullptr) {
     spec->customName = TextNodeSvc().CloneTextNode(v->customName);
     if (spec->customName == nullptr) {
-      ValueDisplaySpec::Release(spec);
+      ValueDisplaySettings::Release(spec);
       return kStatusOutOfMemory;
     }
   }
@@ -142,7 +143,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
     return kStatusNotInVersion;
   }
   if (toCreation && dst.position == nullptr) return kStatusMalformed;
-  auto* spec = toCreation ? reinterpret_cast<ValueDisplaySpec*>(dst.position) : nullptr;
+  auto* spec = toCreation ? reinterpret_cast<ValueDisplaySettings*>(dst.position) : nullptr;
   ValueObject* v = fromObject ? AsValueObject(obj) : nullptr;
   if (fromObject && toCreation) return CopyIntoCreation(context, v, spec);
 
@@ -159,7 +160,7 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
       ownNode = true;
     }
   }
-  if (toCreation) *spec = ValueDisplaySpec{};
+  if (toCreation) *spec = ValueDisplaySettings{};
   TextNode** slot = toCreation ? &spec->labelNode : &node;
 
   // The text record carries where the value's text stands.
@@ -172,14 +173,14 @@ Status TransferDisplayRecord(TransferContext* context, int32_t* sourceBytes,
   Status status = TextRecordSvc().TransferTextRecord(context, slot, &textBytes, &place);
   auto done = [&](Status s) {
     if (ownNode && node != nullptr) TextNodeSvc().FreeTextNode(node);
-    if (toCreation && IsFailure(s)) ValueDisplaySpec::Release(spec);
+    if (toCreation && IsFailure(s)) ValueDisplaySettings::Release(spec);
     return s;
   };
   if (IsFailure(status)) return done(status);
   if (textBytes < 0) return done(kStatusMalformed);
 
   if (context->op == kTransferSize) {
-    dst.size = toCreation ? static_cast<int32_t>(sizeof(ValueDisplaySpec))
+    dst.size = toCreation ? static_cast<int32_t>(sizeof(ValueDisplaySettings))
                           : RoundUp4(textBytes + DisplaySize(dst));
     *sourceBytes = IsExternal(src) ? RoundUp4(textBytes + DisplaySize(src)) : 0;
     *destinationBytes = toCreation ? 0 : dst.size;
@@ -278,9 +279,10 @@ Status ValueObject::SkipDisplayRecord(TransferContext* context) {
   return status;
 }
 
-int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32_t expressionKind) {
+int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySettings* spec,
+                        int32_t expressionKind) {
   if (obj == nullptr) {
-    ValueDisplaySpec::Release(spec);
+    ValueDisplaySettings::Release(spec);
     return 1;
   }
   int32_t kind = MeasurementKindOf(obj);
@@ -289,7 +291,7 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32
            : expressionKind >= 0              ? kMeasureParameter
                                               : kMeasureNone;
   }
-  ValueDisplaySpec local;
+  ValueDisplaySettings local;
   if (spec != nullptr) {
     if (sketch.creationContext == kCreateTool) {
       const ScreenPoint at = ChooseNewObjectPosition(sketch, obj->classIndex);
@@ -298,15 +300,15 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32
       spec->style = obj->textStyle;
     }
   } else {
-    if (!ValueDisplaySpec::Init(&sketch, kind, &local)) {
-      ValueDisplaySpec::Release(&local);
+    if (!ValueDisplaySettings::Init(&sketch, kind, &local)) {
+      ValueDisplaySettings::Release(&local);
       return 0;
     }
     spec = &local;
   }
   ValueObject* v = AsValueObject(obj);
   if (spec->labelNode == nullptr) {
-    ValueDisplaySpec::Release(spec);
+    ValueDisplaySettings::Release(spec);
     return 0;
   }
   // The text position and format record.
@@ -337,7 +339,7 @@ int32_t InitValueObject(Sketch& sketch, GObj* obj, ValueDisplaySpec* spec, int32
 }
 
 int32_t Measurement::Init(Sketch& sketch, GObj* obj, void* spec) {
-  return InitValueObject(sketch, obj, static_cast<ValueDisplaySpec*>(spec), -1);
+  return InitValueObject(sketch, obj, static_cast<ValueDisplaySettings*>(spec), -1);
 }
 
 void Measurement::Destroy(Sketch&, GObj* obj) {
@@ -388,7 +390,7 @@ int32_t Measurement::BuildLabelNode(Sketch&, GObj* obj) {
 }
 
 void InstallMeasurementClass() {
-  GObjClass* cls = MutableClass(kClassMeasurement);
+  GObjClass* cls = MutableClass(ObjectClass::Measurement);
   cls->instanceSize = InstanceSizeOf<ValueObject>();
   cls->HitTest = &HitTestScreenRect;
   cls->HitTestRect = &HitTestRectOverlap;

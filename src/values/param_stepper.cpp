@@ -423,7 +423,7 @@ void ParamStepper::PaintArrows(PaintOverlay* overlay, const ShortRect& clip, Dra
 int32_t Calculation::HitDragHandle(Sketch& sketch, GObj* obj, ScreenPoint point, void** out) {
   if (out != nullptr) *out = nullptr;
   // Only a parameter that shows its value in an edit box has a value box.
-  if (obj == nullptr || out == nullptr || obj->classIndex != kClassCalculation ||
+  if (obj == nullptr || out == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
       !IsParameterObject(obj) || AsCalculation(obj)->editableInPlace == 0) {
     return 0;
   }

@@ -57,10 +57,10 @@ double LengthFactor(const SketchDefaults& defaults) {
 }
 
 bool IsAngleParameter(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusAngleParameter) != 0;
+  return GenusIsA(obj->genus, Genus::AngleParameter) != 0;
 }
 bool IsDistanceParameter(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusDistanceParameter) != 0;
+  return GenusIsA(obj->genus, Genus::DistanceParameter) != 0;
 }
 
 // Display units to internal units for the parameter's kind.
@@ -173,11 +173,11 @@ void Parameter::InitMotionDefaults(const Sketch* sketch, GObj* obj, int32_t prec
 void Parameter::UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precision,
                                       bool reinitialise, bool force) {
   Calculation* c = AsCalculation(obj);
-  int32_t genus = kGenusParameter;
+  int32_t genus = ToIndex(Genus::Parameter);
   if (c->expression.tokenCount > 0 && c->expression.tokens != nullptr) {
     const uint16_t cls = TokenClass(c->expression.tokens[0]);
-    if (cls == kTokenLengthConstant) genus = kGenusDistanceParameter;
-    if (cls == kTokenAngleConstant) genus = kGenusAngleParameter;
+    if (cls == kTokenLengthConstant) genus = ToIndex(Genus::DistanceParameter);
+    if (cls == kTokenAngleConstant) genus = ToIndex(Genus::AngleParameter);
   }
   const bool changed = genus != obj->genus;
   obj->genus = genus;
@@ -185,7 +185,7 @@ void Parameter::UpdateGenusAndDisplay(Sketch& sketch, GObj* obj, int32_t precisi
   if (reinitialise) {
     const int32_t classIndex = obj->classIndex;
     char16_t buffer[256];
-    obj->classIndex = 0;
+    obj->classIndex = ToIndex(ObjectClass::Caption);
     TemplateFieldSvc().FormatGenusAndLabel(&sketch, obj, 0, 0, buffer, 256);
     obj->classIndex = classIndex;
   }
@@ -234,9 +234,9 @@ bool Parameter::ValueToSource(const Sketch* sketch, int32_t capacity, int32_t ge
     }
   };
   uint16_t mark = 0;
-  if (GenusIsA(genus, kGenusAngleParameter)) {
+  if (GenusIsA(genus, Genus::AngleParameter)) {
     mark = static_cast<uint16_t>(kTokenRadianMark + DefaultsOf(sketch).angleUnit);
-  } else if (GenusIsA(genus, kGenusDistanceParameter)) {
+  } else if (GenusIsA(genus, Genus::DistanceParameter)) {
     mark = static_cast<uint16_t>(kTokenPixelMark + DefaultsOf(sketch).lengthUnit);
   }
   write(text);
@@ -256,7 +256,7 @@ bool Parameter::ValueToSource(const Sketch* sketch, int32_t capacity, int32_t ge
 }
 
 void Parameter::SetValue(Sketch& sketch, GObj* obj, bool withUndo, double x) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation) return;
   Calculation* c = AsCalculation(obj);
   ExpressionSource source;
   if (!ValueToSource(&sketch, kSourceRoom, obj->genus, x, &source)) return;
@@ -329,7 +329,7 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
   int32_t started = 0;
   for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
        obj = sketch->At(obj->nextSelected)) {
-    if (!IsParameterObject(obj) || obj->classIndex != kClassCalculation) continue;
+    if (!IsParameterObject(obj) || ClassOf(obj) != ObjectClass::Calculation) continue;
     if (newStep && MotionSvc().StartMotion(*sketch, obj, kParameterMotionType)) ++started;
     chain.push_back(obj);
     if (chain.size() > (1u << 24)) break;  // a broken list, not a selection
@@ -369,23 +369,23 @@ void StepSelectedParameters(Sketch* sketch, int32_t direction) {
 }
 
 GObj* CreateParameterWithValue(Sketch& sketch, double x) {
-  CalculationSpec spec;
+  CalculationRequest spec;
   ExpressionSource source;
-  if (!Parameter::ValueToSource(&sketch, kSourceRoom, kGenusParameter, x, &source)) {
+  if (!Parameter::ValueToSource(&sketch, kSourceRoom, ToIndex(Genus::Parameter), x, &source)) {
     return nullptr;
   }
-  if (!ValueDisplaySpec::Init(&sketch, kMeasureCalculation, &spec)) {
+  if (!ValueDisplaySettings::Init(&sketch, kMeasureCalculation, &spec)) {
     FreeExpressionSource(&source);
-    ValueDisplaySpec::Release(&spec);
+    ValueDisplaySettings::Release(&spec);
     return nullptr;
   }
   spec.kind = kExprCalculation;
   spec.count = source.count;
   spec.tokens = source.tokens;
-  ObjectSpec objectSpec;
+  ObjectBasics objectSpec;
   objectSpec.row = ToIndex(ConstraintRow::Free);
-  objectSpec.classIndex = kClassCalculation;
-  objectSpec.genus = kGenusParameter;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+  objectSpec.genus = ToIndex(Genus::Parameter);
   GObj* obj = CreateConstrainedObject(sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                       nullptr, false);
   if (obj != nullptr) Parameter::InitMotionDefaults(&sketch, obj, -1);
@@ -410,8 +410,8 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
     if (name != nullptr) record.name = name;
     record.value = 1.0;
   }
-  const bool angle = GenusIsA(genus, kGenusAngleParameter) != 0;
-  const bool distance = GenusIsA(genus, kGenusDistanceParameter) != 0;
+  const bool angle = GenusIsA(genus, Genus::AngleParameter) != 0;
+  const bool distance = GenusIsA(genus, Genus::DistanceParameter) != 0;
   if (parameter == nullptr) {
     record.precision = PrecisionForUnits(sketch, distance ? 1 : 0, angle ? 1 : 0);
   }
@@ -421,9 +421,9 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
   const int32_t ok = DialogSvc().RunParameterDialog(&sketch, &record);
   DialogSvc().RestoreActiveDialog(token);
   if (ok != 1) return 0;
-  const int32_t chosen = record.unitKind == 1   ? kGenusAngleParameter
-                         : record.unitKind == 2 ? kGenusDistanceParameter
-                                                : kGenusParameter;
+  const int32_t chosen = record.unitKind == 1   ? ToIndex(Genus::AngleParameter)
+                         : record.unitKind == 2 ? ToIndex(Genus::DistanceParameter)
+                                                : ToIndex(Genus::Parameter);
   result->precision = std::clamp(record.precision, 0, kMaxPrecision);
   result->name = record.name;
   if (parameter == nullptr) {
@@ -473,7 +473,7 @@ bool Parameter::SetValueFromTextNode(Sketch& sketch, GObj* obj, TextNode* node) 
 }
 
 bool ParameterNavigationFilter(const Sketch& sketch, const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassCalculation || !IsParameterObject(obj) ||
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Calculation || !IsParameterObject(obj) ||
       !obj->defined || obj->isShadow || !AsCalculation(obj)->editableInPlace) {
     return false;
   }

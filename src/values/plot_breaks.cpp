@@ -8,6 +8,7 @@
 
 #include "constructions/locus.h"
 #include "constructions/style_metrics.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
@@ -275,7 +276,7 @@ bool FindEndChord(const CurveSource& source, double value, double h, PointD* bef
 }
 
 void MarkPlotBreaks(GObj* obj, const CurveSource& source, ShortRect* bounds) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || source.pointAt == nullptr) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || source.pointAt == nullptr) return;
   Locus* locus = AsLocus(obj);
   const int32_t n = locus->sampleCount;
   if (locus->samples == nullptr || n <= 0 || locus->sampleStride < sizeof(PlotSample)) return;

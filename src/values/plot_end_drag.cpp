@@ -8,8 +8,10 @@
 
 #include "constructions/locus.h"
 #include "constructions/plot_domain_undo.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/undo_record.h"
 #include "values/locus_evaluation.h"
@@ -24,7 +26,7 @@ constexpr uint16_t kDomainStepName = 9;  // "调整绘图尺寸"
 PlotEndDrag* g_drag = nullptr;
 
 bool IsPointLocus(const GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus) return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus) return false;
   const Locus* l = AsLocus(obj);
   return l->TracesPoint() && l->samples != nullptr && l->sampleCount > 0 &&
          l->sampleStride >= sizeof(PlotSample);
@@ -70,7 +72,7 @@ int32_t PlotHitTestEndpoint(ScreenPoint point, GObj* plot, ScreenPoint* handle) 
 }
 
 bool PlotRecordDomainUndo(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus) return false;
+  if (plot == nullptr || ClassOf(plot) != ObjectClass::Locus) return false;
   UndoDescriptor descriptor;
   descriptor.nameId = kDomainStepName;
   descriptor.genusSelector = kGenusSelectorNone;

@@ -48,7 +48,9 @@ std::u16string PlotDependentName(int32_t form) {
 }
 
 std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != kClassLocus || !IsPlotRow(RowOf(*plot))) return {};
+  if (plot == nullptr || plot->classIndex != ToIndex(ObjectClass::Locus) ||
+      !IsPlotRow(RowOf(*plot)))
+    return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);

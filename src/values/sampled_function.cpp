@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "constructions/coord_system.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
@@ -22,7 +23,7 @@ SampledFunction* RecordOf(GObj* function) {
 }
 
 bool IsHeightFunction(const GObj* function) {
-  return function != nullptr && function->classIndex == kClassCalculation &&
+  return function != nullptr && function->classIndex == ToIndex(ObjectClass::Calculation) &&
          RowOf(*function) == ConstraintRow::HeightFunction;
 }
 
@@ -185,7 +186,7 @@ bool SampledFunction::SetSmoothing(Sketch& sketch, int32_t level, GObj* function
 void InstallSampledFunctions(Modules& modules) {
   MutableConstraint(ConstraintRow::HeightFunction)->Evaluate = &SampledFunction::Update;
   modules.Hooks<SampledFunctionSourceHook>().Install({[](const GObj* obj, double x, double* value) {
-    return obj->classIndex == kClassCalculation &&
+    return ClassOf(obj) == ObjectClass::Calculation &&
            SampledFunction::Evaluate(&AsCalculation(obj)->sampled, x, value);
   }});
 }

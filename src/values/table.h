@@ -8,8 +8,6 @@
 #include "engine/objects/table_object.h"
 
 namespace vel {
-inline constexpr int32_t kGenusTable = 68;
-inline constexpr int32_t kGenusTableTrace = 69;
 
 bool IsTable(const GObj* obj);
 // A TableTrace table (the table of an iteration).

@@ -9,6 +9,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_hooks.h"
@@ -59,7 +60,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
       for (int32_t c = 1; c < columns; ++c) TableSetCell(table, 1, c, nullptr);
     }
     if (context == kCreateTool) {
-      const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
+      const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
       record->left = static_cast<int16_t>(at.x);
       record->top = static_cast<int16_t>(at.y);
     }
@@ -67,7 +68,7 @@ int32_t Init(Sketch& sketch, GObj* obj, void* data) {
     table->screenRect.top = record->top;
     table->followsValues = record->followsValues;
   } else {
-    const ScreenPoint at = ChooseNewObjectPosition(sketch, kClassTable);
+    const ScreenPoint at = ChooseNewObjectPosition(sketch, ToIndex(ObjectClass::Table));
     table->screenRect.left = static_cast<int16_t>(at.x);
     table->screenRect.top = static_cast<int16_t>(at.y);
     if (RowOf(*obj) == ConstraintRow::TableTrace) {
@@ -192,7 +193,7 @@ Status TransferClassData(TransferContext* context) {
 }  // namespace table
 
 void InstallTableClass() {
-  GObjClass* cls = MutableClass(kClassTable);
+  GObjClass* cls = MutableClass(ObjectClass::Table);
   cls->instanceSize = InstanceSizeOf<Table>();
   cls->ResetLayout = &table::ResetLayout;
   cls->HitTest = &HitTestScreenRect;

@@ -27,18 +27,19 @@ TextNode* RunText(const char16_t* text, int32_t length) {
 GObj* HeaderObject(const Sketch& sketch, GObj* parent) {
   if (parent == nullptr) return nullptr;
   const int32_t genus = GObj::GetEffectiveGenus(sketch, parent);
-  if (genus == 56) {
+  if (genus == ToIndex(Genus::ReferenceCaption)) {
     GObj* only = nullptr;
     int32_t found = 0;
     for (int32_t i = 0; i < ParentCount(sketch, parent); ++i) {
       GObj* p = ParentAt(sketch, parent, i);
-      if (p != nullptr && (IsValueObject(p) || GObj::GetEffectiveGenus(sketch, p) == 21)) {
+      if (p != nullptr && (IsValueObject(p) ||
+                           GObj::GetEffectiveGenus(sketch, p) == ToIndex(Genus::AnalyticText))) {
         only = p;
         ++found;
       }
     }
     if (found == 1) return only;
-  } else if (genus == 21) {
+  } else if (genus == ToIndex(Genus::AnalyticText)) {
     return ParentAt(sketch, parent, 0);
   }
   return parent;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/text_node_services.h"
 
 namespace vel {
 
 bool IsTable(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassTable;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Table;
 }
 
 bool IsIterationTable(const GObj* obj) {

@@ -11,7 +11,9 @@
 #include "constructions/picture_store.h"
 #include "constructions/point.h"
 #include "constructions/transformed_picture.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/locus_clone.h"
 #include "values/locus_evaluation.h"
@@ -33,7 +35,7 @@ void PlaceDriver(GObj* driver, PointD p, int32_t defined) {
 }
 
 bool TracedAt(const GObj* traced, PointD* p) {
-  if (traced == nullptr || traced->classIndex != kClassPoint || !traced->defined) return false;
+  if (traced == nullptr || ClassOf(traced) != ObjectClass::Point || !traced->defined) return false;
   *p = PointD{AsPoint(traced)->x, AsPoint(traced)->y};
   return std::isfinite(p->x) && std::isfinite(p->y);
 }
@@ -89,7 +91,7 @@ void TransformedPictureEvaluation::EvaluateRows(void* record) {
   GObj* const* entries = job->parents;
   GObj* traced = entries[0];
   GObj* driver = entries[kDriverIndex];
-  if (traced == nullptr || driver == nullptr || driver->classIndex != kClassPoint) return;
+  if (traced == nullptr || driver == nullptr || ClassOf(driver) != ObjectClass::Point) return;
   const auto across = static_cast<size_t>(s->columns) + 1;
   std::vector<LatticePoint> scratch;
   try {
@@ -185,8 +187,8 @@ void TransformedPictureEvaluation::Evaluate(Sketch& sketch, GObj* obj, GObj** /*
   GObj* driver = chain.Driver();
   GObj* traced = chain.Traced();
   PictureCell* cells = TransformedPicture::Cells(obj);
-  if (!IsPicture(source) || !source->defined || driver->classIndex != kClassPoint ||
-      traced->classIndex != kClassPoint || cells == nullptr) {
+  if (!IsPicture(source) || !source->defined || ClassOf(driver) != ObjectClass::Point ||
+      ClassOf(traced) != ObjectClass::Point || cells == nullptr) {
     return;
   }
   const Picture* picture = AsPicture(source);

@@ -19,6 +19,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
@@ -138,7 +139,7 @@ std::u16string ParentLabel(Sketch& sketch, GObj* obj, int32_t index) {
 bool NeedsMeasurePrefix(GObj* parent) {
   if (parent == nullptr) return false;
   if (parent->label.level == kAutomaticLabel) return true;
-  if (parent->classIndex != kClassAngleMarker) return false;
+  if (ClassOf(parent) != ObjectClass::AngleMarker) return false;
   const auto needsSign = Access().markerNeedsAngleSign;
   return needsSign != nullptr && needsSign(parent);
 }
@@ -195,7 +196,7 @@ int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
 }
 
 int32_t ResolveNumber(ValueObject* v, TextNode** out) {
-  const bool editable = v->classIndex == kClassCalculation && IsParameterObject(v) &&
+  const bool editable = ClassOf(v) == ObjectClass::Calculation && IsParameterObject(v) &&
                         AsCalculation(v)->editableInPlace != 0;
   TextNode* holder = TextNodeSvc().CreateTextNode(editable ? kNodeCustom : kNodeGroup, nullptr, 0);
   if (holder == nullptr) return 2;
@@ -272,7 +273,7 @@ std::u16string ValueListString(int32_t list, int32_t item) {
 
 bool IsValueObject(const GObj* obj) {
   return obj != nullptr &&
-         (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation);
+         (ClassOf(obj) == ObjectClass::Measurement || ClassOf(obj) == ObjectClass::Calculation);
 }
 
 TextNode* ValueObject::LabelPart(const GObj* obj, int32_t slot) {
@@ -300,7 +301,7 @@ void ValueObject::FreeTextData(GObj* obj) {
 
 UnitPowers ValueObject::GetUnits(const GObj* obj) {
   if (obj == nullptr) return {};
-  if (obj->classIndex == kClassCalculation) {
+  if (ClassOf(obj) == ObjectClass::Calculation) {
     const Expression& e = AsCalculation(obj)->expression;
     return UnitPowers{e.anglePower, e.lengthPower, e.mixed};
   }
@@ -313,11 +314,12 @@ int32_t PrecisionForUnits(const Sketch& sketch, int32_t lengthPower, int32_t ang
   return PrecisionIn(sketch.defaults, lengthPower, anglePower);
 }
 
-int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec) {
+int32_t ValueDisplaySettings::Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* spec) {
   if (spec == nullptr) return 0;
-  *spec = ValueDisplaySpec{};
-  const ScreenPoint at = sketch != nullptr ? ChooseNewObjectPosition(*sketch, kClassMeasurement)
-                                           : FirstNewObjectPosition(kClassMeasurement);
+  *spec = ValueDisplaySettings{};
+  const ScreenPoint at = sketch != nullptr
+                             ? ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Measurement))
+                             : FirstNewObjectPosition(ToIndex(ObjectClass::Measurement));
   spec->x = at.x;
   spec->y = at.y;
   const MeasurementKind* row = GetMeasurementKind(kind);
@@ -331,7 +333,7 @@ int32_t ValueDisplaySpec::Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* s
   return spec->labelNode != nullptr ? 1 : 0;
 }
 
-void ValueDisplaySpec::Release(ValueDisplaySpec* spec) {
+void ValueDisplaySettings::Release(ValueDisplaySettings* spec) {
   if (spec == nullptr) return;
   if (spec->labelNode != nullptr) TextNodeSvc().FreeTextNode(spec->labelNode);
   if (spec->customName != nullptr) TextNodeSvc().FreeTextNode(spec->customName);
@@ -553,7 +555,7 @@ int32_t LabelLayout(const GObj* obj, LabelPartEntry* out, int32_t capacity) {
   int32_t count = 4;
   if (IsParameterObject(obj)) {
     count = 3;
-  } else if (obj->classIndex == kClassCalculation) {
+  } else if (ClassOf(obj) == ObjectClass::Calculation) {
     entries[3] = {14, 27, 8};
   }
   for (int32_t i = 0; i < count && i < capacity && out != nullptr; ++i) out[i] = entries[i];

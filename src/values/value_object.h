@@ -1,6 +1,6 @@
 #pragma once
-// The part that measurements (class 7) and calculations, functions and
-// parameters (class 11) share after the object header: the value, its
+// The part that measurements (ObjectClass::Measurement) and calculations, functions and
+// parameters (ObjectClass::Calculation) share after the object header: the value, its
 // display settings and the formatted label built from name templates, unit
 // texts and number texts.
 #include <cstdint>
@@ -83,11 +83,11 @@ inline ValueObject* AsValueObject(GObj* obj) {
 inline const ValueObject* AsValueObject(const GObj* obj) {
   return static_cast<const ValueObject*>(obj);
 }
-// Classes 7 and 11.
+// ObjectClass::Measurement and ObjectClass::Calculation.
 bool IsValueObject(const GObj* obj);
 
 // The creation record of a value object.
-struct ValueDisplaySpec {
+struct ValueDisplaySettings {
   TextNode* labelNode = nullptr;
   TextStyle style;
   int32_t x = 0;
@@ -99,9 +99,9 @@ struct ValueDisplaySpec {
   // Fills the record for a measurement kind; 0 when the node cannot be made.
   // Placed and styled for the sketch (the application's defaults without
   // one).
-  static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySpec* spec);
+  static int32_t Init(Sketch* sketch, int32_t kind, ValueDisplaySettings* spec);
   // Frees the label node and the custom name the record still holds.
-  static void Release(ValueDisplaySpec* spec);
+  static void Release(ValueDisplaySettings* spec);
 };
 
 // The sketch's default precision for a value of these powers.

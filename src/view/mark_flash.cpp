@@ -13,6 +13,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/path_class.h"
@@ -79,7 +80,7 @@ QPoint PointOf(const GObj* obj) {
 }
 
 bool IsPointObject(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 bool Shown(const GObj* obj) {
@@ -150,7 +151,7 @@ void SetUpAngle(Flash* f) {
 void SetUpMarkerArc(Flash* f) {
   const GObj* obj = f->objects[0];
   f->valid = false;
-  if (obj == nullptr || obj->classIndex != kClassAngleMarker) return;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::AngleMarker) return;
   const AngleMarker* m = AsAngleMarker(obj);
   f->radius = static_cast<int32_t>(AngleMarker::OuterRadius(obj));
   f->start = m->sweep >= 0.0 ? m->startAngle : m->endAngle;

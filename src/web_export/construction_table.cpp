@@ -12,14 +12,13 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kFunctionGenus = 54;
 constexpr int32_t kAny = kAnyClass;
 
 // Styles: 49 = hidden, traced, point style; 59 adds colour and line style
 // and drops the point style; 57 is 59 without colour.
 constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
-    {0, kClassPoint, kMatchNotDraggable, 0, "FixedPoint", {1}, 49},
-    {0, kClassPoint, kMatchAlways, 0, "Point", {1}, 49},
+    {0, ToIndex(ObjectClass::Point), kMatchNotDraggable, 0, "FixedPoint", {1}, 49},
+    {0, ToIndex(ObjectClass::Point), kMatchAlways, 0, "Point", {1}, 49},
     {1, kAny, kMatchAlways, 0, "Midpoint", {2}, 59},
     {2, kAny, kMatchAlways, 0, "Segment", {3}, 59},
     {72, kAny, kMatchAlways, 0, "Ray", {3}, 59},
@@ -72,10 +71,22 @@ constexpr std::array<ConstructionRow, kConstructionRowCount> kRows = {{
     {53, kAny, kMatchAlways, 0, "Slope", {2, 1, 12}, 59},
     {44, kAny, kMatchAlways, 0, "Distance", {3, 1, 12}, 59},
     {45, kAny, kMatchAlways, 0, "Distance", {3, 1, 12}, 59},
-    {0, kClassCalculation, kMatchGenusIsNot, kFunctionGenus, "Parameter", {14, 1, 12}, 59},
-    {0, kClassCaption, kMatchAlways, 0, "FixedText", {1, 13}, 59},
+    {0,
+     ToIndex(ObjectClass::Calculation),
+     kMatchGenusIsNot,
+     ToIndex(Genus::Function),
+     "Parameter",
+     {14, 1, 12},
+     59},
+    {0, ToIndex(ObjectClass::Caption), kMatchAlways, 0, "FixedText", {1, 13}, 59},
     {56, kAny, kMatchAlways, 0, "Calculate", {1, 12, 15, 6, 2}, 59},
-    {0, kClassCalculation, kMatchGenusIs, kFunctionGenus, "Function", {1, 22, 15, 6, 2}, 59},
+    {0,
+     ToIndex(ObjectClass::Calculation),
+     kMatchGenusIs,
+     ToIndex(Genus::Function),
+     "Function",
+     {1, 22, 15, 6, 2},
+     59},
     {85, kAny, kMatchAlways, 0, "Function", {1, 22, 15, 6, 2}, 59},
     {90, kAny, kMatchAlways, 0, "Function", {1, 22, 15, 6, 2}, 59},
     {86, kAny, kMatchAlways, 0, "FunctionPlot", {2, 19, 23, 24}, 59},
@@ -121,7 +132,7 @@ bool ConstructionConditionHolds(const Sketch& sketch, const ConstructionRow& row
       return button != nullptr && button->type == row.value;
     }
     case kMatchAxisDirection: {
-      if (obj->classIndex != kClassAxis) return false;
+      if (ClassOf(obj) != ObjectClass::Axis) return false;
       const bool horizontal = static_cast<const Axis*>(obj)->horizontal != 0;
       return horizontal == (row.value == 0);
     }

@@ -40,12 +40,6 @@ constexpr int32_t kMaxLabelCharacters = 80;
 constexpr int32_t kTextRoom = 4096;
 constexpr int32_t kPlotGenus = 55;
 
-// Class styles (the class slot's answer).
-constexpr uint32_t kClassStyleTraced = 1;
-constexpr uint32_t kClassStyleColor = 2;
-constexpr uint32_t kClassStyleLine = 8;
-constexpr uint32_t kClassStylePoint = 16;
-
 // Export marks by object handle: 0 not handled, 1 not exportable, n + 2
 // written as object n + 1. Kept beside the sketch, so that the objects'
 // own mark fields, which other walks own, stay as they are.
@@ -107,7 +101,7 @@ std::u16string LabelOf(Sketch& sketch, GObj* obj, int32_t limit) {
 // The object's formatted text as plain text.
 std::u16string FormattedText(GObj* obj) {
   TextNode* node = nullptr;
-  if (obj->classIndex == kClassCaption) {
+  if (ClassOf(obj) == ObjectClass::Caption) {
     node = AsCaption(obj)->text.root;
   } else if (IsValueObject(obj)) {
     node = AsValueObject(obj)->labelNode;
@@ -188,7 +182,7 @@ class ObjectWriter {
     const bool viewed = !sketch_.visibleRect.IsEmpty();
     const double originX = viewed ? sketch_.visibleRect.left : 0;
     const double originY = viewed ? sketch_.visibleRect.top : 0;
-    if (obj_->classIndex == kClassPoint) {
+    if (ClassOf(obj_) == ObjectClass::Point) {
       const Point* point = AsPoint(obj_);
       Number(point->x - originX);
       Number(point->y - originY);
@@ -198,8 +192,8 @@ class ObjectWriter {
     double y = obj_->screenRect.top;
     const GObjClass* cls = GetClass(obj_->classIndex);
     const bool textBox =
-        obj_->classIndex == kClassCaption || obj_->classIndex == kClassMeasurement ||
-        obj_->classIndex == kClassCalculation || obj_->classIndex == kClassActionButton;
+        ClassOf(obj_) == ObjectClass::Caption || ClassOf(obj_) == ObjectClass::Measurement ||
+        ClassOf(obj_) == ObjectClass::Calculation || ClassOf(obj_) == ObjectClass::ActionButton;
     ScreenPoint anchor;
     if (!textBox && cls != nullptr && cls->GetAnchorPoint != nullptr &&
         // The anchor may bring the sketch's screen copies up to date.
@@ -228,7 +222,7 @@ class ObjectWriter {
     Separator();
     *out_ += '\'';
     const bool function = IsFunctionObject(obj_);
-    const vel::Expression* expression = obj_->classIndex == kClassCalculation
+    const vel::Expression* expression = ClassOf(obj_) == ObjectClass::Calculation
                                             ? &static_cast<Calculation*>(obj_)->expression
                                             : nullptr;
     for (int32_t k = 0; expression != nullptr && k < expression->tokenCount; ++k) {
@@ -317,9 +311,10 @@ class ObjectWriter {
       const GObj* path = targets[i] != nullptr ? ParentAt(sketch_, targets[i], 0) : nullptr;
       const int32_t pathClass = path != nullptr ? path->classIndex : -1;
       const int32_t direction = params[i].Direction();
-      const bool forward = (direction != kDirectionBoth && pathClass == kClassStraight) ||
-                           (direction == kDirectionForward && pathClass >= kClassCircle &&
-                            pathClass <= kClassCircleInterior);
+      const bool forward =
+          (direction != kDirectionBoth && pathClass == ToIndex(ObjectClass::Straight)) ||
+          (direction == kDirectionForward && pathClass >= ToIndex(ObjectClass::Circle) &&
+           pathClass <= ToIndex(ObjectClass::CircleInterior));
       Integer(forward ? 1 : 0);
     }
   }
@@ -389,7 +384,7 @@ class ObjectWriter {
         return kStatusOk;
       case 17: {
         const GObj* path = ParentAt(sketch_, obj_, 0);
-        if (path != nullptr && path->classIndex == kClassCircle) {
+        if (path != nullptr && ClassOf(path) == ObjectClass::Circle) {
           const double first = DoubleAt(read_);
           const double second = DoubleAt(read_ + 8);
           read_ += 16;
@@ -409,7 +404,7 @@ class ObjectWriter {
         return kStatusOk;
       }
       case 19:
-        Integer(obj_->classIndex == kClassLocus ? AsLocus(obj_)->sampleCount : 0);
+        Integer(ClassOf(obj_) == ObjectClass::Locus ? AsLocus(obj_)->sampleCount : 0);
         return kStatusOk;
       case 20: {
         double end = 0.0;
@@ -425,7 +420,8 @@ class ObjectWriter {
         return ButtonCaptions();
       case 23:
       case 24: {
-        if (obj_->classIndex != kClassLocus || GenusIsA(obj_->genus, kPlotGenus) == 0) {
+        if (ClassOf(obj_) != ObjectClass::Locus ||
+            GenusIsA(obj_->genus, Genus::FunctionPlot) == 0) {
           return kWebExportUnwritable;
         }
         const Locus* plot = AsLocus(obj_);
@@ -455,28 +451,29 @@ class ObjectWriter {
     const uint32_t classStyles = cls != nullptr && cls->GetStyleAttributes != nullptr
                                      ? cls->GetStyleAttributes(sketch_, obj_)
                                      : 0;
-    if (styles_ && obj_->classIndex == kClassPoint && obj_->label.shown != 0) {
+    if (styles_ && ClassOf(obj_) == ObjectClass::Point && obj_->label.shown != 0) {
       std::string item = "label('";
       AppendEscapedText(LabelOf(sketch_, obj_, kMaxLabelCharacters), &item);
       item += "')";
       StyleItem(item);
     }
-    if (styles_ && (row_.style & kRowStyleColor) != 0 && (classStyles & kClassStyleColor) != 0) {
+    if (styles_ && (row_.style & kRowStyleColor) != 0 && (classStyles & kStyleAttrColor) != 0) {
       StyleItem(ColorWord(obj_->color));
     }
     if ((row_.style & kRowStyleHidden) != 0 && obj_->hidden != kShown) StyleItem("hidden");
-    if (styles_ && (row_.style & kRowStyleTraced) != 0 && (classStyles & kClassStyleTraced) != 0 &&
+    if (styles_ && (row_.style & kRowStyleTraced) != 0 && (classStyles & kStyleAttrTrace) != 0 &&
         obj_->traced != 0) {
       StyleItem("traced");
     }
-    if (styles_ && (row_.style & kRowStyleLine) != 0 && (classStyles & kClassStyleLine) != 0) {
+    if (styles_ && (row_.style & kRowStyleLine) != 0 && (classStyles & kStyleAttrLineWidth) != 0) {
       if (obj_->lineWidth == 0) StyleItem("hairline");
       if (obj_->lineWidth == 2) StyleItem("mediumLine");
       if (obj_->lineWidth == 3) StyleItem("thick");
       if (obj_->lineStyle == 0) StyleItem("dotted");
       if (obj_->lineStyle == 1) StyleItem("dashed");
     }
-    if (styles_ && (row_.style & kRowStylePoint) != 0 && (classStyles & kClassStylePoint) != 0) {
+    if (styles_ && (row_.style & kRowStylePoint) != 0 &&
+        (classStyles & kStyleAttrPointStyle) != 0) {
       if (obj_->pointStyle == 0) StyleItem("dot");
       if (obj_->pointStyle == 2) StyleItem("mediumPoint");
       if (obj_->pointStyle == 3) StyleItem("large");
@@ -505,7 +502,7 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
   }
-  if (obj->classIndex == kClassMeasurement && RowOf(*obj) == ConstraintRow::Free) {
+  if (obj->classIndex == ToIndex(ObjectClass::Measurement) && RowOf(*obj) == ConstraintRow::Free) {
     // A free measurement names its value through its label parts and
     // label node; without both the applet has nothing to show.
     const ValueObject* value = AsValueObject(obj);
@@ -515,11 +512,14 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     auto classOf = [&](size_t i) { return i < parents.size() ? parents[i]->classIndex : -1; };
     const int32_t first = classOf(0);
     const int32_t second = classOf(1);
-    if (first != kClassPoint && first != kClassStraight) return false;
-    if (!(second >= kClassStraight && second <= kClassCircleInterior) && second != kClassAxis) {
+    if (first != ToIndex(ObjectClass::Point) && first != ToIndex(ObjectClass::Straight))
+      return false;
+    if (!(second >= ToIndex(ObjectClass::Straight) &&
+          second <= ToIndex(ObjectClass::CircleInterior)) &&
+        second != ToIndex(ObjectClass::Axis)) {
       return false;
     }
-    if (classOf(2) != kClassPoint) return false;
+    if (classOf(2) != ToIndex(ObjectClass::Point)) return false;
   }
   if (RowOf(*obj) == ConstraintRow::ActionButton) {
     const ActionButton* button = AsButton(obj);

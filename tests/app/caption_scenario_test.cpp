@@ -34,7 +34,7 @@ class CaptionScenario : public ProgramFixture {
   std::vector<GObj*> Texts() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassCaption) out.push_back(o);
+      if (ClassOf(o) == ObjectClass::Caption) out.push_back(o);
     }
     return out;
   }
@@ -72,7 +72,7 @@ TEST_F(CaptionScenario, TheTextToolMakesACaptionThatMergesToAPoint) {
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   std::vector<GObj*> points;
   for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
-    if (o->classIndex == kClassPoint) points.push_back(o);
+    if (o->classIndex == ToIndex(ObjectClass::Point)) points.push_back(o);
   }
   ASSERT_EQ(points.size(), 1u);
   GObj* point = points[0];

@@ -99,7 +99,7 @@ TEST_F(KeyboardScenario, TabWalksThePointsOfTheSample) {
     GObj* selected = ObjectOf(sketch->selectionHead);
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(ObjectOf(selected->nextSelected), nullptr);
-    EXPECT_EQ(selected->classIndex, kClassPoint);
+    EXPECT_EQ(ClassOf(selected), ObjectClass::Point);
     if (!visited.empty() && selected == visited.front()) break;
     visited.push_back(selected);
   }

@@ -142,7 +142,7 @@ TEST_F(ConstructMenu, PerpendicularBisectorsOfATriangleMeetAtOnePoint) {
   ASSERT_TRUE(Command(kConstructIntersectionRecord));
   GObj* centre = NewestSelected();
   ASSERT_NE(centre, nullptr);
-  ASSERT_EQ(centre->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(centre), ObjectClass::Point);
   ASSERT_NE(centre->defined, 0);
   const auto meets = [&] {
     EXPECT_LT(Distance(centre, bisectors[2]), 1e-6);
@@ -259,7 +259,7 @@ TEST_F(ConstructMenu, InteriorOfAnArcOffersSectorAndArcSegment) {
   ASSERT_EQ(arc->row, ToIndex(ConstraintRow::ArcThreePoints));
   GObj* circle = nullptr;
   for (GObj* obj : Objects(sketch)) {
-    if (obj->classIndex == kClassCircle) circle = obj;
+    if (ClassOf(obj) == ObjectClass::Circle) circle = obj;
   }
   ASSERT_NE(circle, nullptr);
 

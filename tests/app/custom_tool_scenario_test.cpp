@@ -45,6 +45,7 @@
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -166,7 +167,7 @@ class CustomToolScenario : public ProgramFixture {
   // A point is clicked where it is; a straight object at a spot along it
   // where nothing else lies (tried outward from its first point).
   void AddToSelection(GObj* obj, Qt::KeyboardModifiers modifiers) {
-    if (obj->classIndex == kClassPoint) {
+    if (ClassOf(obj) == ObjectClass::Point) {
       Click(ClientOf(obj), modifiers);
       EXPECT_TRUE(IsSelected(obj)) << "the point was not selected";
       return;
@@ -184,7 +185,7 @@ class CustomToolScenario : public ProgramFixture {
       EXPECT_TRUE(IsSelected(obj)) << "the interior was not selected";
       return;
     }
-    ASSERT_EQ(obj->classIndex, kClassStraight);
+    ASSERT_EQ(ClassOf(obj), ObjectClass::Straight);
     const LineGeometry& g = AsStraight(obj)->line;
     const double length = std::hypot(g.x1 - g.x0, g.y1 - g.y0);
     ASSERT_GT(length, 0);

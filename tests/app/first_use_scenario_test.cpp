@@ -203,7 +203,7 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
     GObj* c = nullptr;
     GObj* d = nullptr;
     for (GObj* o : Objects(sketch)) {
-      if (o->classIndex != kClassPoint) continue;
+      if (ClassOf(o) != ObjectClass::Point) continue;
       if (LabelOf(o) == QStringLiteral("C")) c = o;
       if (LabelOf(o) == QStringLiteral("D")) d = o;
     }
@@ -244,7 +244,7 @@ TEST_F(FirstUse, AClosedLocusIsDrawnClosedWhereItsDriverWraps) {
   Sketch* sketch = ActiveSketch();
   GObj* locusObj = nullptr;
   for (GObj* o : Objects(sketch)) {
-    if (o->classIndex == kClassLocus) locusObj = o;
+    if (ClassOf(o) == ObjectClass::Locus) locusObj = o;
   }
   ASSERT_NE(locusObj, nullptr);
   const Locus* locus = AsLocus(locusObj);

@@ -223,7 +223,7 @@ TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
   ASSERT_EQ(derivatives.size(), 1u);
   GObj* derivative = derivatives[0];
   EXPECT_EQ(ParentAt(*ActiveSketch(), derivative, 0), f);
-  EXPECT_EQ(derivative->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(derivative), Genus::SymbolicDerivative);
   double value = 0.0;
   const double x = 2.0;
   ASSERT_TRUE(Calculation::EvaluateAt(*ActiveSketch(), derivative, &value, &x));

@@ -29,6 +29,7 @@
 #include "document/document_environment.h"
 #include "document/engine_document.h"
 #include "document/page.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
@@ -58,7 +59,8 @@ class InPlaceScenario : public ProgramFixture {
   std::vector<GObj*> Captions(Sketch* sketch) {
     std::vector<GObj*> out;
     for (GObj* obj : Objects(sketch)) {
-      if (obj->classIndex == kClassCaption && RowOf(*obj) != ConstraintRow::PeggedText)
+      if (obj->classIndex == ToIndex(ObjectClass::Caption) &&
+          RowOf(*obj) != ConstraintRow::PeggedText)
         out.push_back(obj);
     }
     return out;
@@ -523,7 +525,7 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   GObj* point = nullptr;
   { point = ParentAt(*sketch, captions[0], 0); }
   ASSERT_NE(point, nullptr);
-  EXPECT_EQ(point->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(point), ObjectClass::Point);
   EXPECT_EQ(point->screenRect.left, 340);
   EXPECT_EQ(point->screenRect.top, 280);
   // Two steps: the point, then the caption.

@@ -6,6 +6,7 @@
 
 #include "app/documents/document_class.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -69,7 +70,7 @@ TEST_F(KeyboardViewScenario, TabFromASelectedVertexSelectsAnotherPoint) {
   std::vector<GObj*> selected = KeyboardSelected();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_NE(selected[0], vertex);
-  EXPECT_EQ(selected[0]->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(selected[0]), ObjectClass::Point);
   // Shift+Tab keeps the point it came from.
   Key(Qt::Key_Tab, Qt::ShiftModifier);
   selected = KeyboardSelected();

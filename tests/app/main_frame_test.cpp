@@ -420,7 +420,7 @@ TEST(DocumentDropTest, PatternsMatchTheFileNameIgnoringCase) {
       {"notes.txt", false}, {"/tmp/x.vel/", false}, {"", false},       {"vel", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesAnySpec(QString::fromUtf8(c.name), patterns), c.matches) << c.name;
+    EXPECT_EQ(MatchesAnyPattern(QString::fromUtf8(c.name), patterns), c.matches) << c.name;
   }
   QMimeData data;
   data.setUrls({QUrl(QStringLiteral("https://example.org/a.vel")),

@@ -104,7 +104,7 @@ TEST_F(MotionBarScenario, ShownFromTheMenuItAnimatesRetargetsAndStops) {
   Sketch* sketch = ActiveSketch();
   GObj* circle = nullptr;
   for (GObj* o : Objects(sketch)) {
-    if (o->classIndex == kClassCircle) circle = o;
+    if (ClassOf(o) == ObjectClass::Circle) circle = o;
   }
   ASSERT_NE(circle, nullptr);
   // Two points on the sample's circle, from the Construct menu.

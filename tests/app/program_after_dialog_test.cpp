@@ -57,7 +57,7 @@ TEST_F(AfterModalDialog, ObjectsMadeAfterADialogAreDrawn) {
   const std::vector<GObj*> free = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
   ASSERT_EQ(free.size(), freeBefore + 1);
   GObj* point = free.back();
-  ASSERT_EQ(point->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(point), ObjectClass::Point);
   const QImage withPoint = ViewImage();
   EXPECT_GT(ChangedPixelsNear(withParameter, withPoint, ClientOf(point), 6), 0)
       << "the point made after the dialog is not drawn";

@@ -38,7 +38,7 @@ class TextClipboard : public ProgramFixture, public ::testing::WithParamInterfac
   }
 
   static bool IsMade(const GObj* o, Made made) {
-    if (made == Made::kCaption) return o->classIndex == kClassCaption;
+    if (made == Made::kCaption) return o->classIndex == ToIndex(ObjectClass::Caption);
     return o->row >= ToIndex(ConstraintRow::MeasureLength) &&
            o->row <= ToIndex(ConstraintRow::MeasureArcLength);
   }

@@ -41,9 +41,9 @@ class DataMenus : public ProgramFixture {
   }
   // Calculations, functions and parameters share their class.
   static bool IsCalculation(const GObj* o) {
-    return o->classIndex == kClassCalculation && !IsFunctionObject(o) && !IsParameterObject(o);
+    return ClassOf(o) == ObjectClass::Calculation && !IsFunctionObject(o) && !IsParameterObject(o);
   }
-  static bool IsPointObj(const GObj* o) { return o->classIndex == kClassPoint; }
+  static bool IsPointObj(const GObj* o) { return ClassOf(o) == ObjectClass::Point; }
   static bool IsFunction(const GObj* o) { return IsFunctionObject(o); }
   static bool IsParameter(const GObj* o) { return IsParameterObject(o); }
   // Types into the calculator and presses its OK.

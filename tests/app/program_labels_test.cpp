@@ -175,7 +175,7 @@ double LabelDistanceToObject(GObj* obj, const ShortRect& box) {
     return std::hypot(dx, dy);
   };
   double best = 1e9;
-  if (obj->classIndex == kClassCircle) {
+  if (ClassOf(obj) == ObjectClass::Circle) {
     const Circle* c = AsCircle(obj);
     for (int i = 0; i < 3600; ++i) {
       const double a = i * 3.14159265358979 / 1800.0;
@@ -219,7 +219,7 @@ TEST_F(Labels, CtrlKPutsTheLabelsOfCirclesAndLinesBesideThem) {
       ++paths;
       const std::string name = LabelOf(obj).toStdString() + " " + when;
       EXPECT_LE(distance, std::hypot(8.0, 5.0) + 1.0) << name;
-      if (obj->classIndex == kClassCircle) {
+      if (ClassOf(obj) == ObjectClass::Circle) {
         const Circle* c = AsCircle(obj);
         EXPECT_GT((box.left + box.right) / 2.0, c->cx) << name;
         EXPECT_GT((box.top + box.bottom) / 2.0, c->cy) << name;
@@ -360,7 +360,7 @@ TEST_P(LabelRoundTrip, LabelsSurviveSaveAsAndReopen) {
   messages.clear();  // an older file's notice that it opens as a copy
   QStringList points;
   for (GObj* p : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
-    if (p->classIndex == kClassPoint) points << LabelOf(p);
+    if (p->classIndex == ToIndex(ObjectClass::Point)) points << LabelOf(p);
   }
   ASSERT_EQ(points, c.points);
   if (c.hideAll) {
@@ -419,7 +419,7 @@ TEST_F(Labels, UndoingALengthGivesItsEndpointsTheirLabelsBack) {
   Click(ClientOf(points[1]));
   ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
   const std::vector<GObj*> all = Objects(ActiveSketch());
-  ASSERT_EQ(all.back()->classIndex, kClassStraight);
+  ASSERT_EQ(ClassOf(all.back()), ObjectClass::Straight);
   const QString before = LabelOf(points[0]) + u'|' + LabelOf(points[1]);
   const bool shownBefore = LabelShown(points[0]) || LabelShown(points[1]);
   Click(QPoint(20, 20));

@@ -22,9 +22,9 @@ TEST_F(LineStyleMenu, TheStyleRowsRestyleTheSelection) {
     int32_t value;
   };
   const Case cases[] = {
-      {kClassStraight, "线型", "粗线", &GObj::lineWidth, 3},
-      {kClassStraight, "线型", "虚线", &GObj::lineStyle, 1},
-      {kClassPoint, "点型", "最大", &GObj::pointStyle, 3},
+      {ToIndex(ObjectClass::Straight), "线型", "粗线", &GObj::lineWidth, 3},
+      {ToIndex(ObjectClass::Straight), "线型", "虚线", &GObj::lineStyle, 1},
+      {ToIndex(ObjectClass::Point), "点型", "最大", &GObj::pointStyle, 3},
   };
   ASSERT_NE(Open(SamplePath()), nullptr);
   for (const Case& c : cases) {
@@ -45,7 +45,7 @@ TEST_F(LineStyleMenu, TheStyleRowsRestyleTheSelection) {
   Click(QPoint(90, 610));
   const std::vector<GObj*> all = Objects(ActiveSketch());
   ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back()->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(all.back()), ObjectClass::Point);
   EXPECT_EQ(all.back()->pointStyle, 3);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }

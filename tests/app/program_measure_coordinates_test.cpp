@@ -67,7 +67,7 @@ TEST_P(MeasureCoordinatesOfSamples, EveryPointIsMeasuredAsOftenAsAsked) {
   ASSERT_NE(Open(SamplePath(QString::fromUtf8(GetParam()))), nullptr);
   std::vector<GObj*> points;
   for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
-    if (o->classIndex == kClassPoint && o->hidden == 0) points.push_back(o);
+    if (o->classIndex == ToIndex(ObjectClass::Point) && o->hidden == 0) points.push_back(o);
   }
   ASSERT_FALSE(points.empty());
   const QRect view = ActiveView()->viewport()->rect();

@@ -55,7 +55,7 @@ class ProgramPrinting : public ProgramFixture {
     ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
     // A, B, C and D, each with its label shown.
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint && LabelShown(o)) labelled.push_back(o);
+      if (ClassOf(o) == ObjectClass::Point && LabelShown(o)) labelled.push_back(o);
     }
     ASSERT_EQ(labelled.size(), 4u);
     // The distance AB, measured from the menu.

@@ -49,7 +49,8 @@ class TransformDialogs : public ProgramFixture {
   GObj* NewestPoint() {
     GObj* newest = nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint && RowOf(*o) != ConstraintRow::Free) newest = o;
+      if (o->classIndex == ToIndex(ObjectClass::Point) && RowOf(*o) != ConstraintRow::Free)
+        newest = o;
     }
     return newest;
   }

@@ -132,10 +132,10 @@ class ToolboxScenario : public ProgramFixture {
     }
     return out;
   }
-  std::vector<GObj*> Built(int32_t classIndex) const {
+  std::vector<GObj*> Built(ObjectClass objectClass) const {
     std::vector<GObj*> out;
     for (GObj* obj : Built()) {
-      if (obj->classIndex == classIndex) out.push_back(obj);
+      if (ClassOf(obj) == objectClass) out.push_back(obj);
     }
     return out;
   }
@@ -169,15 +169,15 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   // The triangle: two strokes, then two clicks from C back to A.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolSegment));
   ASSERT_NO_FATAL_FAILURE(StrokeFromTo(a, b));
-  ASSERT_EQ(Built(kClassStraight).size(), 1u);
+  ASSERT_EQ(Built(ObjectClass::Straight).size(), 1u);
   Step();
   ASSERT_NO_FATAL_FAILURE(StrokeFromTo(b, c));
   Step();
   ASSERT_NO_FATAL_FAILURE(ClickAt(c));
   ASSERT_NO_FATAL_FAILURE(ClickAt(a));
   Step();
-  ASSERT_EQ(Built(kClassStraight).size(), 3u);
-  ASSERT_EQ(Built(kClassPoint).size(), 3u);  // the clicks reused A, B and C
+  ASSERT_EQ(Built(ObjectClass::Straight).size(), 3u);
+  ASSERT_EQ(Built(ObjectClass::Point).size(), 3u);  // the clicks reused A, B and C
 
   // Compass circles about A through B and about B through A.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolCompass));
@@ -194,7 +194,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(b));
   ASSERT_NO_FATAL_FAILURE(ClickAt(a));
   Step();
-  std::vector<GObj*> circles = Built(kClassCircle);
+  std::vector<GObj*> circles = Built(ObjectClass::Circle);
   ASSERT_EQ(circles.size(), 2u);
 
   // The line tool from the straightedge group's palette, through the crossings.
@@ -212,7 +212,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(c));
   ASSERT_NO_FATAL_FAILURE(ClickAt(b));
   Step();
-  circles = Built(kClassCircle);
+  circles = Built(ObjectClass::Circle);
   ASSERT_EQ(circles.size(), 4u);
   // The line stays on the group's button: a click chooses it again.
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolLine));
@@ -221,7 +221,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickAt(ToolboxPoint{bc[1].x, bc[1].y}));
   Step();
   std::vector<GObj*> lines;
-  for (GObj* s : Built(kClassStraight)) {
+  for (GObj* s : Built(ObjectClass::Straight)) {
     if (RowOf(*s) == ConstraintRow::Line) lines.push_back(s);
   }
   ASSERT_EQ(lines.size(), 2u);
@@ -237,7 +237,7 @@ TEST_F(ToolboxScenario, TheCircumcircleFromTheToolboxUndoesRedoesAndIsSavedAndRe
   ASSERT_NO_FATAL_FAILURE(ClickToolButton(kToolPoint));
   ASSERT_NO_FATAL_FAILURE(ClickAt(o));
   Step();
-  GObj* centre = Built(kClassPoint).back();
+  GObj* centre = Built(ObjectClass::Point).back();
   ASSERT_EQ(centre->row, ToIndex(ConstraintRow::IntersectStraights));
   EXPECT_NEAR(AsPoint(centre)->x, o.x, 1e-9);
   EXPECT_NEAR(AsPoint(centre)->y, o.y, 1e-9);

@@ -24,6 +24,7 @@
 #include "commands/command_table.h"
 #include "commands/edit/clipboard_selection.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
@@ -170,10 +171,10 @@ class UndoSeqDriver {
 };
 
 bool UndoSeqIsPoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint;
+  return ClassOf(obj) == ObjectClass::Point;
 }
 bool UndoSeqIsCircle(const GObj* obj) {
-  return obj->classIndex == kClassCircle;
+  return ClassOf(obj) == ObjectClass::Circle;
 }
 bool UndoSeqIsSegment(const GObj* obj) {
   return RowOf(*obj) == ConstraintRow::Segment;

@@ -10,6 +10,8 @@
 
 #include "construction_fixture.h"
 #include "engine/base/constants.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/transfer_context.h"
@@ -114,8 +116,8 @@ TEST_F(ArcTest, InteriorsCopyTheirArcButNotAStraightOne) {
   GObj* segment = Build(ConstraintRow::ArcSegment, {arc});
   ASSERT_EQ(sector->defined, 1);
   ASSERT_EQ(segment->defined, 1);
-  EXPECT_EQ(sector->classIndex, kClassArcInterior);
-  EXPECT_EQ(sector->genus, kGenusSector);
+  EXPECT_EQ(ClassOf(sector), ObjectClass::ArcInterior);
+  EXPECT_EQ(GenusOf(sector), Genus::Sector);
   EXPECT_EQ(sector->screenRect, (ShortRect{100, 50, 150, 100}));
   EXPECT_DOUBLE_EQ(A(segment).startAngle, A(arc).startAngle);
   GObj* straight = Build(ConstraintRow::ArcThreePoints, {Pt(0, 0), Pt(50, 0), Pt(100, 0)});
@@ -491,9 +493,9 @@ class GeneralIntersectionTest : public ArcTest {
     ArcTest::SetUp();
     MutablePathClass(kPathLocus)->GetSamplingInfo = &PolylineInfo;
     Polyline() = {{-200, 70}, {200, 70}, {200, 300}};
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = ToIndex(ConstraintRow::Free);
-    spec.classIndex = kClassLocus;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = 37;
     curve =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

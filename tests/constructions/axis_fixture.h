@@ -15,6 +15,7 @@
 #include "construction_fixture.h"
 #include "constructions/axis.h"
 #include "constructions/coord_system.h"
+#include "engine/base/object_class.h"
 #include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
 #include "fakes/scoped_service.h"
@@ -179,7 +180,7 @@ class AxisTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    MutableClass(kClassCoordSystem)->instanceSize = InstanceSizeOf<CoordSystem>();
+    MutableClass(ObjectClass::CoordSystem)->instanceSize = InstanceSizeOf<CoordSystem>();
   }
   void TearDown() override {
     SetAxisMetrics(AxisMetrics{});
@@ -187,7 +188,7 @@ class AxisTest : public ConstructionFixture {
   }
 
   GObj* MakeAxis(ConstraintRow row, std::initializer_list<GObj*> parents, bool horizontal) {
-    AxisSpec spec{horizontal ? 1 : 0, 0};
+    AxisSettings spec{horizontal ? 1 : 0, 0};
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(row), Block(parents), 0, &spec, 0, true,
                                          false, nullptr);
     EXPECT_NE(obj, nullptr) << "row " << ToIndex(row);

@@ -54,8 +54,8 @@ TEST(TickNumberTest, TemplatesByFormAndSign) {
     bool scientific;
     bool pi;
     int32_t index;
-    const char16_t* part0;
-    const char16_t* part1;
+    const char16_t* number;
+    const char16_t* exponentOrDenominator;
   };
   const Case cases[] = {
       {2.5, false, false, 0, u"2.5", u""},    {-2.5, false, false, 1, u"2.5", u""},
@@ -67,8 +67,8 @@ TEST(TickNumberTest, TemplatesByFormAndSign) {
   for (const Case& c : cases) {
     const TickLabelParts parts = axis::TickLabelText(c.value, c.scientific, c.pi, 3);
     EXPECT_EQ(parts.templateIndex, c.index) << c.value;
-    EXPECT_EQ(Utf8(parts.part0), Utf8(c.part0)) << c.value;
-    EXPECT_EQ(Utf8(parts.part1), Utf8(c.part1)) << c.value;
+    EXPECT_EQ(Utf8(parts.number), Utf8(c.number)) << c.value;
+    EXPECT_EQ(Utf8(parts.exponentOrDenominator), Utf8(c.exponentOrDenominator)) << c.value;
   }
 }
 
@@ -319,9 +319,9 @@ TEST_F(TickLabelTest, TemplatesAreReadOnceAndFreedWithTheAxis) {
     ASSERT_NE(t.text, nullptr);
     EXPECT_GT(AxisTextFake::N(t.text)->dirty, 0);
   }
-  EXPECT_EQ(A(x).labelTemplates[0].text, A(x).labelTemplates[0].part0);  // a bare field
-  EXPECT_NE(A(x).labelTemplates[2].part1, nullptr);
-  EXPECT_EQ(A(x).labelTemplates[4].part1, nullptr);
+  EXPECT_EQ(A(x).labelTemplates[0].text, A(x).labelTemplates[0].number);  // a bare field
+  EXPECT_NE(A(x).labelTemplates[2].exponentOrDenominator, nullptr);
+  EXPECT_EQ(A(x).labelTemplates[4].exponentOrDenominator, nullptr);
   const int32_t freed = text.freedTrees;
   GObj::Destroy(*sketch, x, true, true);
   EXPECT_EQ(text.freedTrees, freed + kTickLabelTemplateCount);
@@ -377,7 +377,7 @@ TEST_F(AxisNameTest, NewAxesAreNamedAtTheUserLevel) {
   EXPECT_EQ(Utf8(labels.names[VerticalAxis(0, 0, 10)]), "v");
   // A name given at the user's level stays.
   labels.names.clear();
-  AxisSpec spec;
+  AxisSettings spec;
   EXPECT_EQ(axis::Init(*sketch, x, &spec), 1);
   EXPECT_EQ(labels.names.count(x), 0u);
 }

@@ -12,6 +12,7 @@
 #include "constructions/axis_labels.h"
 #include "constructions/tick_progression.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/transfer_context.h"
@@ -257,7 +258,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
       EXPECT_EQ(record[2], 0xEE);  // nothing past the record
     }
 
-    AxisSpec read{-1, -1};
+    AxisSettings read{-1, -1};
     TransferContext in(*sketch);
     in.source.kind = kEndpointFile;
     in.source.position = record;
@@ -273,7 +274,7 @@ TEST_F(AxisTest, DocumentRecordRoundTrip) {
 }
 
 TEST_F(AxisTest, DocumentRecordTooShortFails) {
-  AxisSpec read;
+  AxisSettings read;
   uint8_t record[4] = {1, 0, 1, 0};
   for (int32_t size : {0, 1}) {
     TransferContext in(*sketch);
@@ -310,7 +311,7 @@ TEST_F(AxisTest, CreationSpecSetsTheFlagsAndDefaultsToHorizontal) {
   // The label style is the text style one size step smaller.
   EXPECT_EQ(A(plain).labelStyle.sizeSteps, plain->textStyle.sizeSteps + 1);
 
-  AxisSpec spec{0, 1};
+  AxisSettings spec{0, 1};
   GObj* trig = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
                                         Block(*sketch, {origin, Pt(100, 200)}), 0, &spec, 0, true,
                                         false, nullptr);
@@ -363,7 +364,7 @@ TEST_F(AxisTest, ReadersOfOtherClasses) {
   int16_t margins[4] = {};
   ASSERT_TRUE(Access().axisLabelMargins(y, margins));
   EXPECT_EQ(margins[2], A(y).labelMargins[2]);
-  EXPECT_EQ(GetClass(kClassAxis)->GetDefaultColorSlot(*sketch, nullptr), 12);
+  EXPECT_EQ(GetClass(ObjectClass::Axis)->GetDefaultColorSlot(*sketch, nullptr), 12);
 }
 
 TEST_F(AxisTest, UnitPointOnlyForUnitPointRows) {

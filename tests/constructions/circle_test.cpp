@@ -8,6 +8,7 @@
 
 #include "construction_fixture.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/transfer_context.h"
@@ -62,7 +63,7 @@ TEST_F(CircleTest, InteriorCopiesItsCircle) {
   GObj* circle = CircleAt(50, 60, 7.6);
   GObj* disc = Build(ConstraintRow::CircleInterior, {circle});
   ASSERT_EQ(disc->defined, 1);
-  EXPECT_EQ(disc->classIndex, kClassCircleInterior);
+  EXPECT_EQ(ClassOf(disc), ObjectClass::CircleInterior);
   EXPECT_DOUBLE_EQ(C(disc).radius, 7.6);
   EXPECT_EQ(C(disc).screenRadius, 8);
   EXPECT_EQ(disc->screenRect, (ShortRect{42, 52, 58, 68}));
@@ -180,9 +181,9 @@ TEST_F(CircleTest, TransferStateAndPointMap) {
 }
 
 TEST_F(CircleTest, ArcsReachTheIntersectionsThroughTheirReaders) {
-  ObjectSpec spec;
-  spec.classIndex = kClassArc;
-  spec.genus = 24;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Arc);
+  spec.genus = ToIndex(Genus::Arc);
   GObj* arc =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   ASSERT_NE(arc, nullptr);

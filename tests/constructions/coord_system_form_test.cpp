@@ -215,7 +215,7 @@ TEST_F(GridFormTest, AHiddenGridFlashesWhenItTurnsPolarOrBack) {
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridPolar, 0), 1);
   EXPECT_GT(flashSteps, 0);
   EXPECT_EQ(s.system->hidden, kHiddenByUser);
-  EXPECT_EQ(s.system->displayFlags & kDisplayHighlight, 0);
+  EXPECT_EQ(s.system->displayFlags & kDisplayFlashing, 0);
   flashSteps = 0;
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_GT(flashSteps, 0);

@@ -275,7 +275,7 @@ TEST_F(CoordSystemTest, DraggedFreePointsSnapOnlyWhileTheSketchSnaps) {
 // The class data through the file form.
 class CoordSystemRecordTest : public CoordSystemTest {
  protected:
-  Status Read(const std::vector<uint8_t>& bytes, CoordSystemSpec* spec) {
+  Status Read(const std::vector<uint8_t>& bytes, CoordSystemSettings* spec) {
     TransferContext c(*sketch);
     c.op = kTransferCopy;
     c.source.kind = kEndpointFile;
@@ -321,7 +321,7 @@ TEST_F(CoordSystemRecordTest, RecordsReadWithTheirErrorsAndWarnings) {
       {{1, 0, 1, 0, 0, 0, 0, 0, 9, 9}, kStatusLongRecord, 1, 1},  // longer
   };
   for (const Case& c : cases) {
-    CoordSystemSpec spec{-1, -1};
+    CoordSystemSettings spec{-1, -1};
     EXPECT_EQ(Read(c.bytes, &spec), c.status) << c.bytes.size() << " " << int(c.bytes[0]);
     EXPECT_EQ(spec.gridForm, c.form);
     EXPECT_EQ(spec.gridStyle, c.style);
@@ -348,7 +348,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
   EXPECT_EQ(coord::TransferClassData(&c), 5);
 
   // Read back into a new system through its creation record.
-  CoordSystemSpec spec;
+  CoordSystemSettings spec;
   ASSERT_EQ(Read({2, 0, 1, 0, 0, 0, 0, 0}, &spec), kStatusOk);
   GObj* copy = MakeRow(*sketch, ConstraintRow::CoordinateSystem, {s.xAxis, s.yAxis}, kShown, &spec);
   EXPECT_EQ(C(copy).gridForm, kGridRectangular);
@@ -357,7 +357,7 @@ TEST_F(CoordSystemRecordTest, RecordsWriteEightBytesOrTheOlderTwo) {
 
 TEST_F(CoordSystemTest, InitAndStyleSlots) {
   BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
-  const GObjClass* cls = GetClass(kClassCoordSystem);
+  const GObjClass* cls = GetClass(ObjectClass::CoordSystem);
   EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 2u);
   C(s.system).gridStyle = kGridDots;
   EXPECT_EQ(cls->GetStyleAttributes(*sketch, s.system), 18u);
@@ -365,13 +365,13 @@ TEST_F(CoordSystemTest, InitAndStyleSlots) {
 
   // Older documents said "dots" with line style 1.
   s.system->lineStyle = 1;
-  CoordSystemSpec spec{kGridPolar, kGridLines};
+  CoordSystemSettings spec{kGridPolar, kGridLines};
   ASSERT_EQ(coord::Init(*sketch, s.system, &spec), 1);
   EXPECT_EQ(C(s.system).gridForm, kGridPolar);
   EXPECT_EQ(C(s.system).gridStyle, kGridDots);
   EXPECT_EQ(s.system->lineStyle, 2);
   // A form no file can hold falls back to square.
-  CoordSystemSpec bad{7, 9};
+  CoordSystemSettings bad{7, 9};
   ASSERT_EQ(coord::Init(*sketch, s.system, &bad), 1);
   EXPECT_EQ(C(s.system).gridForm, kGridSquare);
   EXPECT_EQ(C(s.system).gridStyle, kGridLines);

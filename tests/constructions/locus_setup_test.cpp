@@ -17,6 +17,7 @@
 #include "constructions/plot_domain_undo.h"
 #include "coord_system_builder.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/appearance.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/transfer_context.h"
@@ -158,7 +159,7 @@ TEST_F(LocusTest, ParentsHoldTracedPathDriverThenTheChainInSketchOrder) {
 }
 
 TEST_F(LocusTest, AValueDriverHasNoPathAndTheDriverMayTraceItself) {
-  GObj* v = ValueOfGenus(kGenusDistanceParameter);
+  GObj* v = ValueOfGenus(ToIndex(Genus::DistanceParameter));
   GObj* centre = Pt(100, 100);
   GObj* circle = Build(ConstraintRow::CircleCenterRadius, {centre, v});
   EXPECT_EQ(ParentsOf(LocusBuildParentList(*sketch, ToIndex(ConstraintRow::ValueLocus), nullptr, v,
@@ -207,9 +208,9 @@ TEST_F(LocusTest, TheDriverWalkStopsAtALocusThatSamplesTheSameDriverOnTheSamePat
   GObj* locus = CreateLocus(*sketch, circle, false, t, p, nullptr);
   ASSERT_NE(locus, nullptr);
   // Something built on the locus does not move with the driver.
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::Midpoint);
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   GObj* onLocus = CreateConstrainedObject(*sketch, spec, nullptr, Block(*sketch, {locus, Pt(0, 0)}),
                                           0, nullptr, true, false, nullptr, false);
   ASSERT_NE(onLocus, nullptr);
@@ -236,14 +237,14 @@ TEST_F(LocusTest, ALocusOfAPointTakesItsPathsDomainAndThePointDefaults) {
   EXPECT_EQ(l->domainMode, kDomainClosed);
   EXPECT_DOUBLE_EQ(l->domainMin, 0.0);
   EXPECT_NEAR(l->domainMax, kTwoPi, 1e-9);
-  EXPECT_EQ(l->tracedClass, kClassPoint);
+  EXPECT_EQ(l->tracedClass, ToIndex(ObjectClass::Point));
   EXPECT_EQ(l->traceKind, GetTraceKind(0));
   EXPECT_EQ(l->sampleCount, 500);
   EXPECT_EQ(l->sampleStride, 32);
   EXPECT_EQ(l->endpointMarks, 1);
   EXPECT_EQ(l->showAsPoints, 0);
   EXPECT_EQ(GObj::GetLayer(*sketch, obj), 5);
-  EXPECT_EQ(obj->genus, 37);
+  EXPECT_EQ(GenusOf(obj), Genus::Locus);
   EXPECT_EQ(obj->color, 0x0000CCu);
   EXPECT_NE(l->samples, nullptr);
 
@@ -272,7 +273,7 @@ TEST_F(LocusTest, AFamilyOfObjectsIsLighterThanItsMemberAndTakesItsLines) {
   EXPECT_EQ(obj->color, mix(0x80) | mix(0x40) << 8 | mix(0x20) << 16);
   EXPECT_EQ(obj->lineWidth, 3);
   EXPECT_EQ(obj->lineStyle, 1);
-  EXPECT_EQ(obj->genus, 38);
+  EXPECT_EQ(GenusOf(obj), Genus::LocusSet);
   EXPECT_EQ(l->endpointMarks, 0);
   EXPECT_EQ(l->sampleCount, 8 * 500 / 16);
   EXPECT_EQ(l->sampleStride, 40);
@@ -311,7 +312,7 @@ TEST_F(LocusTest, SampleCountsStridesAndLayersFollowTheTracedKind) {
   }
   // A polygon's family style leaves out what only a polygon carries.
   GObj* family = CreateLocus(*sketch, path, false, polygon, p, nullptr);
-  const uint32_t attributes = GetClass(kClassLocus)->GetStyleAttributes(*sketch, family);
+  const uint32_t attributes = GetClass(ObjectClass::Locus)->GetStyleAttributes(*sketch, family);
   EXPECT_EQ(attributes & 0x28u, 0u);
   EXPECT_NE(attributes & 0x02u, 0u);
 }
@@ -425,10 +426,10 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
     int32_t distance;
   };
   const Case cases[] = {
-      {kGenusParameter, 0, 0.0, 1.0, 0, 0},
-      {kGenusAngleParameter, 0, 0.0, kTwoPi, 1, 0},
-      {kGenusDistanceParameter, 0, 0.0, 100.0, 0, 1},                   // pixels: 0 to 100
-      {kGenusDistanceParameter, 1, 0.0, Prefs().unitFactors[1], 0, 1},  // one centimetre
+      {ToIndex(Genus::Parameter), 0, 0.0, 1.0, 0, 0},
+      {ToIndex(Genus::AngleParameter), 0, 0.0, kTwoPi, 1, 0},
+      {ToIndex(Genus::DistanceParameter), 0, 0.0, 100.0, 0, 1},  // pixels: 0 to 100
+      {ToIndex(Genus::DistanceParameter), 1, 0.0, Prefs().unitFactors[1], 0, 1},  // one centimetre
   };
   for (const Case& k : cases) {
     sketch->defaults.lengthUnit = k.lengthUnit;
@@ -447,13 +448,13 @@ TEST_F(LocusTest, ValueLociStartWithTheRememberedDomainOfTheirKind) {
 }
 
 TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysADefault) {
-  GObj* v = ValueOfGenus(kGenusParameter);
+  GObj* v = ValueOfGenus(ToIndex(Genus::Parameter));
   GObj* traced = Build(ConstraintRow::CircleCenterRadius, {Pt(100, 100), v});
   GObj* first = CreateLocus(*sketch, nullptr, false, traced, v, nullptr);
   AsLocus(first)->domainMin = 0.0;
   AsLocus(first)->domainMax = 5.0;
   LocusRememberDomain(sketch, first);
-  GObj* w = ValueOfGenus(kGenusParameter);
+  GObj* w = ValueOfGenus(ToIndex(Genus::Parameter));
   GObj* second = CreateLocus(*sketch, nullptr, false,
                              Build(ConstraintRow::CircleCenterRadius, {Pt(9, 9), w}), w, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(second)->domainMax, 5.0);
@@ -463,7 +464,7 @@ TEST_F(LocusTest, AnAcceptedDomainBecomesTheNextStartButTheDistanceDefaultStaysA
   // A distance locus accepted on the default keeps the entry a default:
   // it follows the unit afterwards.
   sketch->defaults.lengthUnit = 1;
-  GObj* d = ValueOfGenus(kGenusDistanceParameter);
+  GObj* d = ValueOfGenus(ToIndex(Genus::DistanceParameter));
   GObj* onDefault = CreateLocus(
       *sketch, nullptr, false, Build(ConstraintRow::CircleCenterRadius, {Pt(7, 7), d}), d, nullptr);
   EXPECT_DOUBLE_EQ(AsLocus(onDefault)->domainMax, Prefs().unitFactors[1]);
@@ -490,7 +491,9 @@ class PlotTest : public LocusTest {
   // system are one construction).
   GObj* Plot(int32_t form, const LocusBlock* block = nullptr, GObj* on = nullptr,
              GObj* fn = nullptr) {
-    function = fn != nullptr ? fn : fakes::CreateFreeObject(*sketch, kClassCalculation, 54);
+    function = fn != nullptr
+                   ? fn
+                   : fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Calculation), 54);
     Forms()[function] = form;
     LocusBlock copy = block != nullptr ? *block : LocusBlock{};
     GObj* obj =
@@ -557,7 +560,7 @@ TEST_F(PlotTest, AStoredDomainStaysExceptForAToolPlotThatIsNotPolar) {
   EXPECT_DOUBLE_EQ(AsLocus(stored)->domainMax, 3.0);
   EXPECT_EQ(AsLocus(stored)->sampleCount, 100);
   EXPECT_EQ(GObj::GetLayer(*sketch, stored), 10);
-  EXPECT_EQ(GetClass(kClassLocus)->GetStyleAttributes(*sketch, stored), 19u);
+  EXPECT_EQ(GetClass(ObjectClass::Locus)->GetStyleAttributes(*sketch, stored), 19u);
 
   sketch->creationContext = kCreateTool;
   GObj* tool = Plot(kFormYOfX, &block);
@@ -649,7 +652,7 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   GObj* p = OnCircle(circle, 0.5);
   GObj* closed = CreateLocus(*sketch, circle, false, Mid(p, Pt(0, 0)), p, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, closed, 20));
-  GetClass(kClassLocus)->Draw(&dc, closed);
+  GetClass(ObjectClass::Locus)->Draw(&dc, closed);
   ASSERT_EQ(seen.size(), 21u);
   EXPECT_EQ(seen.front(), AsLocus(closed)->samples);
   EXPECT_EQ(seen.back(), AsLocus(closed)->samples);
@@ -659,14 +662,14 @@ TEST_F(LocusTest, TheSampleWalkVisitsTheFirstSampleAgainOnAClosedDomain) {
   GObj* free = Pt(1, 1);
   GObj* open = CreateLocus(*sketch, seg, false, Mid(free, Pt(0, 0)), free, nullptr);
   ASSERT_TRUE(LocusSetSampleCount(*sketch, open, 20));
-  GetClass(kClassLocus)->Draw(&dc, open);
+  GetClass(ObjectClass::Locus)->Draw(&dc, open);
   EXPECT_EQ(seen.size(), 20u);
 
   // Without samples there is nothing to walk.
   seen.clear();
   FreeTraceSamples(AsLocus(open)->samples, 0, 0);
   AsLocus(open)->samples = nullptr;
-  GetClass(kClassLocus)->Draw(&dc, open);
+  GetClass(ObjectClass::Locus)->Draw(&dc, open);
   EXPECT_TRUE(seen.empty());
 }
 
@@ -679,7 +682,9 @@ class LocusRecordTest : public LocusTest {
     GObj* p = OnCircle(path, 0.5);
     return CreateLocus(*sketch, path, false, Mid(p, Pt(0, 0)), p, nullptr);
   }
-  static Status Transfer(TransferContext* c) { return GetClass(kClassLocus)->TransferClassData(c); }
+  static Status Transfer(TransferContext* c) {
+    return GetClass(ObjectClass::Locus)->TransferClassData(c);
+  }
   // Writes the object's record for a document version (0 current).
   Status Write(GObj* obj, uint32_t version, std::vector<uint8_t>* out) {
     TransferContext size(*sketch);
@@ -827,7 +832,7 @@ TEST_F(LocusRecordTest, BadRecordsGetTheirCodes) {
     c.destination.callerWord = 4;
     c.destination.position = out.data();
     c.destination.size = static_cast<int32_t>(out.size());
-    return GetClass(kClassLocus)->TransferClassData(&c);
+    return GetClass(ObjectClass::Locus)->TransferClassData(&c);
   };
   EXPECT_EQ(copyToOlder(Record(0, 1, 50, 6, 1)), kStatusNotInVersion);
   EXPECT_EQ(copyToOlder(Record(0, 1, 50, 4, 4)), kStatusNotInVersion);
@@ -857,7 +862,7 @@ TEST_F(LocusRecordTest, ABlockReadIntoALiveLocusResizesItsSamples) {
 
 TEST_F(LocusRecordTest, AKindThatOlderFormatsCannotHoldRefusesTheLegacyWrite) {
   GObj* obj = MakeLocus();
-  const GObjClass* cls = GetClass(kClassLocus);
+  const GObjClass* cls = GetClass(ObjectClass::Locus);
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusOk);
   MutableTraceKind(0)->legacyWritable = [](GObj*) { return false; };
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, obj, 4), kStatusNotInVersion);
@@ -964,7 +969,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
   dc.sketch = sketch;
-  GetClass(kClassLocus)->Draw(&dc, family);
+  GetClass(ObjectClass::Locus)->Draw(&dc, family);
   // Five defined members; the family runs round a circle, so the walk
   // comes back to the first.
   ASSERT_EQ(seen.size(), 6u);
@@ -996,7 +1001,7 @@ TEST_F(LocusOfLocusTest, TheFamilyDrawsByLendingEachCopyToTheTracedLocusInTheFam
     ++asked;
     return AsLocus(f.owner)->samples == hitOn ? 1 : 0;
   };
-  EXPECT_EQ(GetClass(kClassLocus)->HitTest(*sketch, ScreenPoint{1, 1}, family), 1);
+  EXPECT_EQ(GetClass(ObjectClass::Locus)->HitTest(*sketch, ScreenPoint{1, 1}, family), 1);
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(in->samples, own);
 }

@@ -142,7 +142,7 @@ TEST_F(AngleMarkerTest, LabelSign) {
 }
 
 TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
-  AngleMarkerSpec spec{3, 1};
+  AngleMarkerSettings spec{3, 1};
   HeapHandle parents = Block(*sketch, {Pt(150, 100), Pt(100, 100), Pt(100, 150)});
   GObj* m = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::MarkMinorAngle), parents, 0,
                                      &spec, 0, true, false, nullptr);
@@ -164,7 +164,7 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
   write.destination.size = 11;
   EXPECT_EQ(AngleMarker::TransferClassData(&write), 5);
 
-  AngleMarkerSpec read{};
+  AngleMarkerSettings read{};
   TransferContext create(*sketch);
   create.source.kind = kEndpointFile;
   create.source.position = record.data();
@@ -189,7 +189,7 @@ TEST_F(AngleMarkerTest, ClassDataRecordAndReaders) {
 }
 
 TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
-  const AngleMarkerSpec defaults = DefaultMarkerSpec();
+  const AngleMarkerSettings defaults = DefaultMarkerSettings();
   GObj* m = Marker(ConstraintRow::MarkMinorAngle, 0, 60);
   const ShortRect oneArc = m->screenRect;
   struct Case {
@@ -202,20 +202,20 @@ TEST_F(AngleMarkerTest, TheMarkerCommandSetsCountFlagsAndTheDefaults) {
     MarkerStyleCommand(*sketch, m, c.count, c.flags);
     EXPECT_EQ(M(m).arcCount, c.storedCount) << c.count;
     EXPECT_EQ(M(m).flags, c.storedFlags) << c.count;
-    EXPECT_EQ(DefaultMarkerSpec().arcCount, c.storedCount);
-    EXPECT_EQ(DefaultMarkerSpec().flags, c.storedFlags);
+    EXPECT_EQ(DefaultMarkerSettings().arcCount, c.storedCount);
+    EXPECT_EQ(DefaultMarkerSettings().flags, c.storedFlags);
   }
   // Recomputed: four arcs reach further than one.
   MarkerStyleCommand(*sketch, m, 4, 0);
   EXPECT_GT(m->screenRect.right, oneArc.right);
   MarkerStyleCommand(*sketch, Pt(0, 0), 2, 0);  // not a marker: nothing
-  EXPECT_EQ(DefaultMarkerSpec().arcCount, 4);
-  SetDefaultMarkerSpec(defaults.arcCount, defaults.flags);
+  EXPECT_EQ(DefaultMarkerSettings().arcCount, 4);
+  SetDefaultMarkerSettings(defaults.arcCount, defaults.flags);
 }
 
 class TickMarkTest : public ConstructionFixture {
  protected:
-  GObj* Tick(GObj* path, TickMarkSpec spec, int32_t lineWidth = 1) {
+  GObj* Tick(GObj* path, TickMarkSettings spec, int32_t lineWidth = 1) {
     GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
                                        Block(*sketch, {path}), 0, &spec, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
@@ -229,7 +229,7 @@ class TickMarkTest : public ConstructionFixture {
 
 TEST_F(TickMarkTest, QuadOfFourStrokes) {
   GObj* seg = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
-  GObj* t = Tick(seg, TickMarkSpec{0.5, 4, 0, 1});
+  GObj* t = Tick(seg, TickMarkSettings{0.5, 4, 0, 1});
   ASSERT_EQ(t->defined, 1);
   EXPECT_DOUBLE_EQ(T(t).axis.x, 7.5);
   EXPECT_EQ(T(t).screenCentre, (ScreenPoint{200, 200}));
@@ -266,7 +266,7 @@ TEST_F(TickMarkTest, PositionsOnEachKindOfPath) {
       {sq, 0.375, 1, {100, 50}},
   };
   for (const Case& c : cases) {
-    GObj* t = Tick(c.path, TickMarkSpec{c.position, 1, 0, 1});
+    GObj* t = Tick(c.path, TickMarkSettings{c.position, 1, 0, 1});
     EXPECT_EQ(t->defined, c.defined) << c.position;
     if (!c.defined) continue;
     EXPECT_NEAR(T(t).centre.x, c.centre.x, 1e-6) << c.position;
@@ -274,14 +274,14 @@ TEST_F(TickMarkTest, PositionsOnEachKindOfPath) {
   }
   // On the square's right edge the path runs down; a directed mark that
   // points against it has its axis up.
-  GObj* back = Tick(sq, TickMarkSpec{0.375, 2, 3, 0});
+  GObj* back = Tick(sq, TickMarkSettings{0.375, 2, 3, 0});
   EXPECT_NEAR(T(back).axis.x, 0, 1e-9);
   EXPECT_NEAR(T(back).axis.y, -7.5, 1e-9);
 }
 
 TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   GObj* seg = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
-  GObj* t = Tick(seg, TickMarkSpec{0.25, 4, 2, 1});
+  GObj* t = Tick(seg, TickMarkSettings{0.25, 4, 2, 1});
   std::vector<uint8_t> record(16, 0xaa);
   TransferContext write(*sketch);
   write.source.kind = kEndpointObject;
@@ -296,7 +296,7 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   write.destination.size = 15;
   EXPECT_EQ(TickMark::TransferClassData(&write), 5);
 
-  TickMarkSpec read{};
+  TickMarkSettings read{};
   TransferContext create(*sketch);
   create.source.kind = kEndpointFile;
   create.source.position = record.data();
@@ -312,26 +312,26 @@ TEST_F(TickMarkTest, ClassDataCountAndIdentity) {
   EXPECT_EQ(TickMark::TransferClassData(&create), kStatusMalformed);
 
   // Style 0 ignores the direction flag; directed styles do not.
-  EXPECT_TRUE(TickMark::SameClassData(TickMarkSpec{0.25, 4, 2, 1}, t));
-  EXPECT_FALSE(TickMark::SameClassData(TickMarkSpec{0.25, 4, 2, 0}, t));
-  GObj* strokes = Tick(seg, TickMarkSpec{0.75, 2, 0, 1});
-  EXPECT_TRUE(TickMark::SameClassData(TickMarkSpec{0.75, 2, 0, 0}, strokes));
+  EXPECT_TRUE(TickMark::SameClassData(TickMarkSettings{0.25, 4, 2, 1}, t));
+  EXPECT_FALSE(TickMark::SameClassData(TickMarkSettings{0.25, 4, 2, 0}, t));
+  GObj* strokes = Tick(seg, TickMarkSettings{0.75, 2, 0, 1});
+  EXPECT_TRUE(TickMark::SameClassData(TickMarkSettings{0.75, 2, 0, 0}, strokes));
   // The same request again finds the mark that exists.
-  TickMarkSpec again{0.75, 2, 0, 0};
+  TickMarkSettings again{0.75, 2, 0, 0};
   uint16_t status = 0;
   GObj* reused =
       CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block(*sketch, {seg}), 0,
                                &again, 0, true, false, &status);
   EXPECT_EQ(reused, strokes);
 
-  const TickMarkSpec defaults = DefaultTickMarkSpec();
+  const TickMarkSettings defaults = DefaultTickMarkSettings();
   TickMark::CycleCount(*sketch, t, false);
   EXPECT_EQ(T(t).data.count, 1);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 1);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 1);
   TickMark::CycleCount(*sketch, t, true);
   EXPECT_EQ(T(t).data.count, 2);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 1);
-  SetDefaultTickMarkSpec(defaults);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 1);
+  SetDefaultTickMarkSettings(defaults);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "constructions/picture_store.h"
 #include "constructions/polygon.h"
 #include "constructions/transformation.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/runtime/timers.h"
 #include "engine/sketch/selection.h"
@@ -57,9 +59,9 @@ class PictureEditTest : public ConstructionFixture {
   Picture* FreeAt(Sketch& in, int32_t w, int32_t h, double left, double top) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(in, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -548,20 +550,21 @@ TEST_F(PictureEditTest, RecolouringKeepsAlphaAndLeavesEmptyPixels) {
 }
 
 TEST_F(PictureEditTest, EmptyDrawingsMakeNoPicture) {
-  EXPECT_EQ(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusDrawing,
-                                kPictureCornerOnPoint, PointD{10, 10}),
+  EXPECT_EQ(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF),
+                                ToIndex(Genus::Drawing), kPictureCornerOnPoint, PointD{10, 10}),
             nullptr);
   EXPECT_EQ(FakePictureImages::Freed(), 1);
   // The same pixels as a picture, and a drawing with one visible pixel, do.
-  EXPECT_NE(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF), kGenusPicture,
-                                kPictureCornerOnPoint, PointD{10, 10}),
+  EXPECT_NE(CreatePictureObject(sketch, FakePictureImages::Solid(8, 8, 0x7FFFFFFF),
+                                ToIndex(Genus::Picture), kPictureCornerOnPoint, PointD{10, 10}),
             nullptr);
   std::vector<uint32_t> pixels(64, 0);
   pixels[63] = 0x80000000;
-  GObj* drawing = CreatePictureObject(sketch, FakePictureImages::Pixels(8, 8, pixels),
-                                      kGenusDrawing, kPictureCornerOnPoint, PointD{10, 10});
+  GObj* drawing =
+      CreatePictureObject(sketch, FakePictureImages::Pixels(8, 8, pixels), ToIndex(Genus::Drawing),
+                          kPictureCornerOnPoint, PointD{10, 10});
   ASSERT_NE(drawing, nullptr);
-  EXPECT_EQ(drawing->genus, kGenusDrawing);
+  EXPECT_EQ(GenusOf(drawing), Genus::Drawing);
 }
 
 // The picture is made, recorded and selected in the sketch it is asked of,
@@ -574,7 +577,7 @@ TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
   UndoRecord* here = sketch->undoCurrent;
   UndoRecord* there = other->undoCurrent;
   GObj* made = CreatePictureObject(other, FakePictureImages::Solid(20, 10, 0xFF000000),
-                                   kGenusPicture, kPictureCornerOnPoint, PointD{30, 40});
+                                   ToIndex(Genus::Picture), kPictureCornerOnPoint, PointD{30, 40});
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(other->At(made->self), made);
   EXPECT_EQ(other->At(other->selectionHead), made);
@@ -587,8 +590,8 @@ TEST_F(PictureEditTest, APictureIsMadeInItsOwnSketchWhileAnotherIsCurrent) {
 
 TEST_F(PictureEditTest, WithoutASketchTheImageIsFreedAndNothingMade) {
   const ObjRef lastBefore = sketch->lastObject;
-  EXPECT_EQ(CreatePictureObject(nullptr, FakePictureImages::Solid(8, 8, 0xFF000000), kGenusPicture,
-                                kPictureCornerOnPoint, PointD{10, 10}),
+  EXPECT_EQ(CreatePictureObject(nullptr, FakePictureImages::Solid(8, 8, 0xFF000000),
+                                ToIndex(Genus::Picture), kPictureCornerOnPoint, PointD{10, 10}),
             nullptr);
   EXPECT_EQ(FakePictureImages::Freed(), 1);
   EXPECT_EQ(sketch->lastObject, lastBefore);
@@ -689,7 +692,7 @@ TEST_F(PictureEditTest, SelectedObjectLeadsToItsPicture) {
 TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
   GObj* point = Pt(100, 80);
   ASSERT_TRUE(ReplacePictureImage(sketch, point, FakePictureImages::Solid(20, 10, 0xFF00FF00),
-                                  kGenusPicture));
+                                  ToIndex(Genus::Picture)));
   GObj* made = sketch->At(sketch->selectionHead);
   ASSERT_TRUE(IsPicture(made));
   EXPECT_EQ(made->row, ToIndex(ConstraintRow::PictureAtPoint));
@@ -699,8 +702,9 @@ TEST_F(PictureEditTest, ReplacingOnAPointAttachesANewPicture) {
 
 TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   // Mode 0 centres a 200 × 100 image on (500, 300).
-  GObj* centred = CreatePictureObject(sketch, FakePictureImages::Solid(200, 100, 0xFF000000),
-                                      kGenusPicture, kPictureCentredOnPoint, PointD{500, 300});
+  GObj* centred =
+      CreatePictureObject(sketch, FakePictureImages::Solid(200, 100, 0xFF000000),
+                          ToIndex(Genus::Picture), kPictureCentredOnPoint, PointD{500, 300});
   ASSERT_NE(centred, nullptr);
   EXPECT_EQ(centred->row, ToIndex(ConstraintRow::Free));
   ExpectCorners(AsPicture(centred), {{400, 250}, {600, 250}, {600, 350}, {400, 350}});
@@ -711,7 +715,7 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
   GObj* boxed = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000001),
-                                    kGenusPicture, kPictureOnSelectedPoints, PointD{});
+                                    ToIndex(Genus::Picture), kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(boxed, nullptr);
   EXPECT_EQ(boxed->row, ToIndex(ConstraintRow::PictureTwoPoints));
   ExpectCorners(AsPicture(boxed), {{100, 100}, {160, 100}, {160, 130}, {100, 130}});
@@ -721,7 +725,7 @@ TEST_F(PictureEditTest, PasteModesPlaceByPointOrSelection) {
   SelectObject(*sketch, segment);
   SelectObject(*sketch, a);
   GObj* loose = CreatePictureObject(sketch, FakePictureImages::Solid(20, 10, 0xFF000002),
-                                    kGenusPicture, kPictureOnSelectedPoints, PointD{});
+                                    ToIndex(Genus::Picture), kPictureOnSelectedPoints, PointD{});
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->row, ToIndex(ConstraintRow::Free));
   EXPECT_EQ(ParentCount(*sketch, loose), 0);

@@ -12,7 +12,9 @@
 #include "constructions/picture_replace.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
+#include "engine/base/genus.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_apply.h"
@@ -38,9 +40,9 @@ class PictureTest : public ConstructionFixture {
   Picture* Free(int32_t w, int32_t h, int32_t id = 0) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -315,8 +317,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
   ASSERT_TRUE(IsPicture(copy));
   ASSERT_EQ(AsPicture(copy)->imageId, first);
 
-  ASSERT_TRUE(
-      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  ASSERT_TRUE(ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002),
+                                  ToIndex(Genus::Picture)));
   const int32_t second = p->imageId;
   EXPECT_NE(second, first);
   EXPECT_EQ(p->displayWidth, 8);
@@ -339,8 +341,8 @@ TEST_F(PictureTest, ReplacingTheImageUndoesToTheUsersDisplaySize) {
 
   // The same image again changes nothing and takes no reference.
   const int32_t refs = PictureStore::RefCount(second);
-  EXPECT_FALSE(
-      ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002), kGenusPicture));
+  EXPECT_FALSE(ReplacePictureImage(sketch, p, FakePictureImages::Solid(8, 4, 0xFF000002),
+                                   ToIndex(Genus::Picture)));
   EXPECT_EQ(PictureStore::RefCount(second), refs);
   EXPECT_EQ(sketch->undoCurrent, step);
 }

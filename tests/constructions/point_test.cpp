@@ -9,6 +9,7 @@
 #include "class_access_stand_in.h"
 #include "construction_fixture.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
@@ -256,9 +257,9 @@ class PointPlottedTest : public ConstructionFixture {
       return true;
     };
     ReplaceClassAccess(access);
-    ObjectSpec spec;
-    spec.classIndex = kClassCoordSystem;
-    spec.genus = 34;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::CoordSystem);
+    spec.genus = ToIndex(Genus::CoordSystem);
     system =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(system, nullptr);

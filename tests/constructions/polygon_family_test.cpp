@@ -13,6 +13,8 @@
 #include "constructions/path_samplers.h"
 #include "constructions/polygon.h"
 #include "constructions/trace_kind.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/services/draw_services.h"
 #include "fakes/recording_draw_context.h"
@@ -116,13 +118,13 @@ TEST_F(PolygonFamilyTest, RedefinitionBringsTheGeneraUpToDate) {
   uint32_t count = 0;
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[0]->self);
   Hooks().onParentsRedefined(*sketch, c[0]);
-  EXPECT_EQ(square->genus, 47);
-  EXPECT_EQ(image->genus, 47);
+  EXPECT_EQ(GenusOf(square), Genus::Triangle);
+  EXPECT_EQ(GenusOf(image), Genus::Triangle);
   // And back, told through the polygon itself.
   sketch->heap.GetBlockData(square->parents, &count)[3] = static_cast<uint32_t>(c[3]->self);
   Hooks().onParentsRedefined(*sketch, square);
-  EXPECT_EQ(square->genus, 48);
-  EXPECT_EQ(image->genus, 48);
+  EXPECT_EQ(GenusOf(square), Genus::Quadrilateral);
+  EXPECT_EQ(GenusOf(image), Genus::Quadrilateral);
 }
 
 // A family of samples in one buffer, visited in order (and, closed, the
@@ -290,7 +292,7 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
   Drag(centre, 100, 100, {});
   Drag(rim, 150, 100, {});
   Drag(top, 100, 50, {arc});
-  MutableClass(kClassArc)->Draw = &RecordArcDraw;
+  MutableClass(ObjectClass::Arc)->Draw = &RecordArcDraw;
   GObj* owner = Pt(0, 0);
   owner->opacity = 0.5f;
   owner->color = 0xff;
@@ -326,10 +328,10 @@ TEST_F(ArcFamilyTest, MembersAreWrittenDrawnInTheOwnersLookAndHit) {
       row->hitTestFamily(*sketch, family,
                          ScreenPoint{static_cast<int16_t>(300 - d), static_cast<int16_t>(100 + d)}),
       0);
-  f.scratch.genus = kGenusSector;
+  f.scratch.genus = ToIndex(Genus::Sector);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 1);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{300, 100}), 1);  // its centre
-  f.scratch.genus = kGenusArcSegment;
+  f.scratch.genus = ToIndex(Genus::ArcSegment);
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{310, 90}), 0);  // behind the chord
   EXPECT_EQ(row->hitTestFamily(*sketch, family, ScreenPoint{335, 65}), 1);
 }

@@ -13,6 +13,7 @@
 #include "construction_fixture.h"
 #include "constructions/arc.h"
 #include "constructions/polygon.h"
+#include "engine/base/object_class.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
@@ -145,13 +146,13 @@ class RedefineTest : public testing::ConstructionFixture {
   // use (a polygon's tables, an arc's boundary measures).
   static std::vector<uint8_t> ComputedState(const GObj* obj) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(obj);
-    if (obj->classIndex == kClassPolygon) {
+    if (ClassOf(obj) == ObjectClass::Polygon) {
       const auto* polygon = static_cast<const Polygon*>(obj);
       const auto* vertices = reinterpret_cast<const uint8_t*>(polygon->vertices);
       return std::vector<uint8_t>(vertices, vertices + polygon->vertexCount * sizeof(PointD));
     }
     size_t end = obj->allocatedSize;
-    if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+    if (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) {
       const auto* arc = static_cast<const Arc*>(obj);
       end = std::min(
           end, static_cast<size_t>(reinterpret_cast<const uint8_t*>(&arc->measuresStamp) - bytes));

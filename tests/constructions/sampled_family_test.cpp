@@ -18,6 +18,8 @@
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
 #include "constructions/trace_samples.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/draw_services.h"
 #include "fakes/recording_draw_context.h"
 #include "fakes/scoped_service.h"
@@ -25,8 +27,6 @@
 
 namespace vel::testing {
 namespace {
-
-constexpr int32_t kGenusCaption = 19;
 
 // Samples in one buffer, visited in order (a closed family visits its
 // first sample once more at the end).
@@ -78,9 +78,9 @@ PointD PointAt(double x, double y) {
 // A locus record standing on its own, as owner of a family.
 std::unique_ptr<Locus> MakeLocus() {
   auto locus = std::make_unique<Locus>();
-  locus->classIndex = kClassLocus;
+  locus->classIndex = ToIndex(ObjectClass::Locus);
   locus->allocatedSize = sizeof(Locus);
-  locus->genus = 37;
+  locus->genus = ToIndex(Genus::Locus);
   locus->opacity = 1.0f;
   locus->lineWidth = 1;
   return locus;
@@ -259,7 +259,7 @@ TEST_F(SampledFamilyTest, CircleFamilyIsDrawnThroughTheCircleInTheOwnersLook) {
   Drag(rim, 130, 100, {circle});
   circle->color = 0x7777;
   const ShortRect rect = circle->screenRect;
-  MutableClass(kClassCircle)->Draw = &RecordCircleDraw;
+  MutableClass(ObjectClass::Circle)->Draw = &RecordCircleDraw;
   auto owner = MakeLocus();
   owner->opacity = 0.5f;
   DrawnCircles().clear();
@@ -304,7 +304,9 @@ TEST_F(SampledFamilyTest, CircleFamilyOutputDrawingGoesThroughTheScaledSlot) {
   SampledFamily f = RecordFamily(circle, kTraceKindCircle, 2, [](int32_t) {});
   static int scaled = 0;
   scaled = 0;
-  MutableClass(kClassCircle)->DrawScaled = [](DrawContext*, GObj*, OutputRecord*) { ++scaled; };
+  MutableClass(ObjectClass::Circle)->DrawScaled = [](DrawContext*, GObj*, OutputRecord*) {
+    ++scaled;
+  };
   auto owner = MakeLocus();
   std::vector<std::string> log;
   fakes::RecordingDrawContext dc(&log);
@@ -439,7 +441,8 @@ std::vector<DrawnText>& DrawnTexts() {
 TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   CountedTexts texts;
   fakes::ScopedService<TextNodeServices> scoped(&texts);
-  GObj* text = fakes::CreateFreeObject(*sketch, kClassCaption, kGenusCaption);
+  GObj* text =
+      fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Caption), ToIndex(Genus::Caption));
   ASSERT_NE(text, nullptr);
   TextNode* own = texts.Node(0);
   AsCaption(text)->text.root = own;
@@ -478,7 +481,7 @@ TEST_F(SampledFamilyTest, TextSamplesOwnTheirCopiesAndStandInWhileDrawn) {
   EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{135, 25, 150, 40}), 1);
   EXPECT_EQ(row->hitTestFamilyRect(*sketch, family, ShortRect{45, 0, 55, 5}), 0);
 
-  MutableClass(kClassCaption)->DrawSelection = [](DrawContext*, GObj* obj) {
+  MutableClass(ObjectClass::Caption)->DrawSelection = [](DrawContext*, GObj* obj) {
     DrawnTexts().push_back(DrawnText{AsCaption(obj)->text.root, obj->screenRect});
   };
   DrawnTexts().clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/drag_plan.h"
 #include "engine/sketch/undo_apply.h"
@@ -133,7 +134,7 @@ TEST_F(ScenarioTest, DegenerateConstructionsBecomeUndefinedNotNaN) {
   }
   (void)circle;
   for (GObj* obj : ListOrder()) {
-    if (obj->classIndex == kClassPoint && obj->defined) {
+    if (ClassOf(obj) == ObjectClass::Point && obj->defined) {
       EXPECT_TRUE(std::isfinite(Pos(obj).x) && std::isfinite(Pos(obj).y));
     }
   }

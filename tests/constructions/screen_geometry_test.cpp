@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/hit_test.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
@@ -117,8 +118,8 @@ TEST_F(ScreenGeometryTest, EveryKindOfReaderBringsTheCopiesUpToDate) {
   };
   reread([&] { EnsureScreenGeometry(*sketch); });
   reread([&] { HitTestObjectAt(*sketch, ScreenPoint{0, 0}, segment); });
-  reread([&] { GetClass(kClassStraight)->HitTest(*sketch, ScreenPoint{0, 0}, segment); });
-  reread([&] { GetClass(kClassCircle)->HitTestRect(*sketch, &sketch->canvas, circle); });
+  reread([&] { GetClass(ObjectClass::Straight)->HitTest(*sketch, ScreenPoint{0, 0}, segment); });
+  reread([&] { GetClass(ObjectClass::Circle)->HitTestRect(*sketch, &sketch->canvas, circle); });
   reread([&] { InvalidateObject(*sketch, b); });
 }
 
@@ -141,7 +142,7 @@ TEST_F(ScreenGeometryTest, ObjectsOfASketchBesideAnotherAreHitWhereTheyNowAre) {
   ASSERT_NE(shown->At(segment->self), nullptr);
   ASSERT_NE(shown->At(segment->self), segment);
 
-  const GObjClass* straight = GetClass(kClassStraight);
+  const GObjClass* straight = GetClass(ObjectClass::Straight);
   EXPECT_EQ(straight->HitTest(*sketch, onSegment, segment), 1);
   EXPECT_EQ(straight->HitTestRect(*sketch, &aroundIt, segment), 1);
   EXPECT_FALSE(sketch->awaitingScreenGeometry);

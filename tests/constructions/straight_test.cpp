@@ -97,7 +97,7 @@ TEST_F(StraightTest, PerpendicularAndParallelThroughAPoint) {
   EXPECT_DOUBLE_EQ(Line(par).y1, 50);
   int32_t kind = 0;
   GObj::GetLineGeometry(perp, nullptr, &kind, nullptr);
-  EXPECT_EQ(kind, kLineKindLine);  // genus 42 shows as a line
+  EXPECT_EQ(kind, kLineKindLine);  // Genus::PerpendicularLine shows as a line
 }
 
 TEST_F(StraightTest, AngleBisector) {

@@ -25,18 +25,18 @@ class TickMarkEditTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    saved = DefaultTickMarkSpec();
-    SetDefaultTickMarkSpec(TickMarkSpec{});
+    saved = DefaultTickMarkSettings();
+    SetDefaultTickMarkSettings(TickMarkSettings{});
     // The step names the catalogue serves as list 8.
     for (int32_t item : {30, 31}) services.command.strings.push_back({{8, item}, StepName(item)});
     segment = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
   }
   void TearDown() override {
-    SetDefaultTickMarkSpec(saved);
+    SetDefaultTickMarkSettings(saved);
     ConstructionFixture::TearDown();
   }
 
-  GObj* Tick(TickMarkSpec spec) {
+  GObj* Tick(TickMarkSettings spec) {
     GObj* t =
         CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark),
                                  Block(*sketch, {segment}), 0, &spec, 0, true, false, nullptr);
@@ -44,7 +44,7 @@ class TickMarkEditTest : public ConstructionFixture {
     if (t != nullptr) Eval(t);
     return t;
   }
-  static TickMarkSpec& Data(GObj* t) { return AsTickMark(t)->data; }
+  static TickMarkSettings& Data(GObj* t) { return AsTickMark(t)->data; }
   int32_t SelectedCount() {
     int32_t n = 0;
     for (GObj* o = sketch->At(sketch->selectionHead); o != nullptr;
@@ -60,12 +60,12 @@ class TickMarkEditTest : public ConstructionFixture {
   }
   static std::u16string StepName(int32_t item) { return kUndoStepNames[static_cast<size_t>(item)]; }
 
-  TickMarkSpec saved;
+  TickMarkSettings saved;
   GObj* segment = nullptr;
 };
 
 TEST_F(TickMarkEditTest, AMarkGoesWhereThePathComesNearestWithTheDefaultsAsOneStep) {
-  SetDefaultTickMarkSpec(TickMarkSpec{0, 3, 2, 0});
+  SetDefaultTickMarkSettings(TickMarkSettings{0, 3, 2, 0});
   GObj* other = Pt(500, 500);
   SelectObject(*sketch, other);
   GObj* t = TickMark::CreateOnPath(*sketch, segment, P(150, 190), 0);
@@ -156,7 +156,7 @@ TEST_F(TickMarkEditTest, APathWithoutNearestPointsTakesNoMark) {
 }
 
 TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
-  GObj* t = Tick(TickMarkSpec{0.5, 2, 0, 1});
+  GObj* t = Tick(TickMarkSettings{0.5, 2, 0, 1});
   TickMark::DragAlongPath(*sketch, kTickDragPress, t, P(200, 200));
   TickMark::DragAlongPath(*sketch, kTickDragMove, t, P(260, 180));
   EXPECT_DOUBLE_EQ(Data(t).position, 0.8);
@@ -174,13 +174,13 @@ TEST_F(TickMarkEditTest, DraggingMovesAlongThePathAndUndoPutsItBack) {
 }
 
 TEST_F(TickMarkEditTest, CyclingTheCountWrapsAndShiftKeepsTheDefault) {
-  GObj* t = Tick(TickMarkSpec{0.5, 3, 0, 1});
+  GObj* t = Tick(TickMarkSettings{0.5, 3, 0, 1});
   TickMark::CycleCount(*sketch, t, 0);
   EXPECT_EQ(Data(t).count, 4);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 4);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 4);
   TickMark::CycleCount(*sketch, t, 0x100);  // a Shift bit
   EXPECT_EQ(Data(t).count, 1);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 4);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 4);
   // The quad follows the count.
   EXPECT_EQ(AsTickMark(t)->quad[1].x - AsTickMark(t)->quad[0].x,
             static_cast<int>(std::floor(200 + 1.2 * 7.5 + 0.5)) -
@@ -193,17 +193,17 @@ TEST_F(TickMarkEditTest, CyclingTheCountWrapsAndShiftKeepsTheDefault) {
 }
 
 TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
-  GObj* strokes = Tick(TickMarkSpec{0.25, 1, 0, 1});
-  GObj* arrow = Tick(TickMarkSpec{0.5, 1, 1, 1});
-  GObj* solid = Tick(TickMarkSpec{0.75, 1, 3, 0});
-  GObj* unselected = Tick(TickMarkSpec{0.9, 1, 0, 1});
+  GObj* strokes = Tick(TickMarkSettings{0.25, 1, 0, 1});
+  GObj* arrow = Tick(TickMarkSettings{0.5, 1, 1, 1});
+  GObj* solid = Tick(TickMarkSettings{0.75, 1, 3, 0});
+  GObj* unselected = Tick(TickMarkSettings{0.9, 1, 0, 1});
   for (GObj* t : {strokes, arrow, solid, segment}) SelectObject(*sketch, t);
 
   struct Case {
     int32_t argument;
     int32_t styles[3];
     int32_t forward[3];
-    TickMarkSpec defaults;
+    TickMarkSettings defaults;
   };
   const Case cases[] = {
       {2, {2, 2, 2}, {1, 1, 0}, {0, 1, 2, 1}},
@@ -221,8 +221,8 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
       EXPECT_EQ(Data(marks[i]).style, c.styles[i]) << c.argument << " " << i;
       EXPECT_EQ(Data(marks[i]).pointsForward, c.forward[i]) << c.argument << " " << i;
     }
-    EXPECT_EQ(DefaultTickMarkSpec().style, c.defaults.style) << c.argument;
-    EXPECT_EQ(DefaultTickMarkSpec().pointsForward, c.defaults.pointsForward) << c.argument;
+    EXPECT_EQ(DefaultTickMarkSettings().style, c.defaults.style) << c.argument;
+    EXPECT_EQ(DefaultTickMarkSettings().pointsForward, c.defaults.pointsForward) << c.argument;
     EXPECT_EQ(CommandStateFlags() & kCommandStateSelection, kCommandStateSelection);
   }
   EXPECT_EQ(Data(unselected).style, 0);
@@ -246,19 +246,19 @@ TEST_F(TickMarkEditTest, ShapeCommandsChangeTheSelectedMarksInOneStep) {
 }
 
 TEST_F(TickMarkEditTest, ShapeCommandWithoutASketchOnlySetsTheDefault) {
-  GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
+  GObj* t = Tick(TickMarkSettings{0.5, 1, 0, 1});
   SelectObject(*sketch, t);
   TickMark::SetStyleOfSelection(nullptr, 2);
-  EXPECT_EQ(DefaultTickMarkSpec().style, 2);
+  EXPECT_EQ(DefaultTickMarkSettings().style, 2);
   EXPECT_EQ(Data(t).style, 0);
   EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
 }
 
 TEST_F(TickMarkEditTest, ChangeStyleIsOneStepAndNothingWhenEqual) {
-  GObj* t = Tick(TickMarkSpec{0.5, 1, 0, 1});
-  EXPECT_FALSE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 1, 0, 1}));
+  GObj* t = Tick(TickMarkSettings{0.5, 1, 0, 1});
+  EXPECT_FALSE(TickMark::ChangeStyle(*sketch, t, TickMarkSettings{0.9, 1, 0, 1}));
   EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
-  EXPECT_TRUE(TickMark::ChangeStyle(*sketch, t, TickMarkSpec{0.9, 3, 1, 0}));
+  EXPECT_TRUE(TickMark::ChangeStyle(*sketch, t, TickMarkSettings{0.9, 3, 1, 0}));
   EXPECT_DOUBLE_EQ(Data(t).position, 0.5);  // the place is not a style
   EXPECT_EQ(Data(t).count, 3);
   EXPECT_EQ(Data(t).style, 1);
@@ -270,13 +270,13 @@ TEST_F(TickMarkEditTest, ChangeStyleIsOneStepAndNothingWhenEqual) {
 
 TEST_F(TickMarkEditTest, AToolKeepsItsMarksInsideThePath) {
   sketch->creationContext = kCreateTool;
-  GObj* t = Tick(TickMarkSpec{1.5, 1, 0, 1});
+  GObj* t = Tick(TickMarkSettings{1.5, 1, 0, 1});
   sketch->creationContext = kCreateOrdinary;
   // Brought into the segment's range (at a random place, as points are).
   EXPECT_GE(Data(t).position, 0.0);
   EXPECT_LE(Data(t).position, 1.0);
   EXPECT_EQ(t->defined, 1);
-  GObj* outside = Tick(TickMarkSpec{1.5, 1, 0, 1});
+  GObj* outside = Tick(TickMarkSettings{1.5, 1, 0, 1});
   EXPECT_EQ(outside->defined, 0);
 }
 

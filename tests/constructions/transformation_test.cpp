@@ -474,11 +474,11 @@ TEST_F(MarkSlotTest, AngleKindsForgetEachOtherButRatiosStay) {
   EXPECT_TRUE(IsMarked(*sketch, kSlotArmB));
   EXPECT_EQ(Slot(kSlotAngle3).object, armB->self);
   GObj* ratio = Value(2.0);
-  ratio->genus = 46;
+  ratio->genus = ToIndex(Genus::ScalarValue);
   SetMark(*sketch, kSlotRatioValue, ratio, nullptr, false);
   EXPECT_TRUE(IsMarked(*sketch, kSlotAngle3));  // another family
   GObj* angle = Value(30.0);
-  angle->genus = 44;
+  angle->genus = ToIndex(Genus::AngleValue);
   SetMark(*sketch, kSlotAngleValue, angle, nullptr, false);
   EXPECT_FALSE(IsMarked(*sketch, kSlotAngle3));
   EXPECT_EQ(Slot(kSlotVertex).object, kNoObject);

@@ -20,6 +20,7 @@
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -40,9 +41,6 @@ namespace vel::testing {
 namespace {
 
 constexpr int32_t kUndoMenuItem = 69;
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCircle = 22;
 
 class CustomToolTest : public ValueFixture {
  protected:
@@ -136,8 +134,8 @@ TEST_F(CustomToolTest, GivensKeepTheOrderTheyWereSelectedIn) {
   ASSERT_EQ(tool->tool.StepCount(), 3);
   GObj* g0 = ToolObj(tool, tool->tool.givens[0].object);
   GObj* g1 = ToolObj(tool, tool->tool.givens[1].object);
-  EXPECT_EQ(tool->tool.givens[0].genus, kGenusPoint);
-  EXPECT_EQ(tool->tool.givens[1].genus, kGenusPoint);
+  EXPECT_EQ(tool->tool.givens[0].genus, ToIndex(Genus::Point));
+  EXPECT_EQ(tool->tool.givens[1].genus, ToIndex(Genus::Point));
   GObj* segment = Step(tool, 2);
   EXPECT_EQ(segment->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(ToolParent(tool, segment, 0), g1);
@@ -235,7 +233,7 @@ TEST_F(CustomToolTest, OneGivenToolRunsOncePerSelectedObjectAsOneUndoStep) {
   Sketch* tool = MakeTool();
   ASSERT_NE(tool, nullptr);
   ASSERT_EQ(tool->tool.GivenCount(), 1);
-  EXPECT_EQ(tool->tool.givens[0].genus, kGenusSegment);
+  EXPECT_EQ(tool->tool.givens[0].genus, ToIndex(Genus::Segment));
 
   std::vector<GObj*> segments;
   for (int i = 0; i < 5; ++i) {
@@ -351,25 +349,30 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
   };
   const std::vector<Case> cases = {
       {"point and circle, circle picked first",
-       {kGenusPoint, kGenusCircle},
+       {ToIndex(Genus::Point), ToIndex(Genus::Circle)},
        {circle, p},
        1,
        {p, circle},
        -1},
-      {"two points in selection order", {kGenusPoint, kGenusPoint}, {q, p}, 1, {q, p}, -1},
+      {"two points in selection order",
+       {ToIndex(Genus::Point), ToIndex(Genus::Point)},
+       {q, p},
+       1,
+       {q, p},
+       -1},
       {"a point given repeated for extra points",
-       {kGenusPoint, kGenusCircle},
+       {ToIndex(Genus::Point), ToIndex(Genus::Circle)},
        {circle, p, q},
        2,
        {q, circle},
        0},
       {"extra objects fitting different givens",
-       {kGenusPoint, kGenusSegment},
+       {ToIndex(Genus::Point), ToIndex(Genus::Segment)},
        {p, segment, q, segment2},
        0,
        {},
        -1},
-      {"a given left open", {kGenusPoint, kGenusCircle}, {p, q}, 0, {}, -1},
+      {"a given left open", {ToIndex(Genus::Point), ToIndex(Genus::Circle)}, {p, q}, 0, {}, -1},
   };
   for (const Case& c : cases) {
     Sketch* tool = ToolOfGenera(c.genera);
@@ -388,7 +391,7 @@ TEST_F(MatchTest, SelectionsFitTheGivensByGenusAndOrder) {
 }
 
 TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAreRefused) {
-  Sketch* tool = ToolOfGenera({kGenusPoint, kGenusPoint}, {true, false});
+  Sketch* tool = ToolOfGenera({ToIndex(Genus::Point), ToIndex(Genus::Point)}, {true, false});
   GObj* p = Pt(1, 1);
   Select({p});
   ToolMatch match;
@@ -396,7 +399,7 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
   EXPECT_EQ(match.matched[0], kNoObject);
   EXPECT_EQ(match.matched[1], p->self);
 
-  Sketch* big = ToolOfGenera(std::vector<int32_t>(100, kGenusPoint));
+  Sketch* big = ToolOfGenera(std::vector<int32_t>(100, ToIndex(Genus::Point)));
   std::vector<GObj*> points;
   ClearSelection(*sketch);
   for (int i = 0; i < 100; ++i) SelectObject(*sketch, Pt(i, i));
@@ -405,7 +408,7 @@ TEST_F(MatchTest, AutomaticGivensAreNotMatchedByTheSelectionAndAHundredGivensAre
 }
 
 TEST_F(MatchTest, GivenReferencesInLabelFormulas) {
-  Sketch* tool = ToolOfGenera({kGenusPoint, kGenusPoint});
+  Sketch* tool = ToolOfGenera({ToIndex(Genus::Point), ToIndex(Genus::Point)});
   ToolInstantiation record;
   ASSERT_TRUE(ToolInstantiation::Init(&record, tool, false, false));
   GObj* a = Pt(1, 1);
@@ -454,16 +457,17 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
   struct Case {
     int32_t a, b, own, expected;
   };
-  // Genus 77 and up are unions of two alternatives.
+  // Genus::SegmentOrDistance and up are unions of two alternatives.
   const GenusDesc* union77 = GetGenus(77);
   ASSERT_NE(union77, nullptr);
   const int32_t left = union77->parent;
   const std::vector<Case> cases = {
-      {0, kGenusPoint, 0, kGenusPoint},
-      {kGenusSegment, 0, 0, kGenusSegment},
-      {kGenusSegment, kGenusSegment, 0, kGenusSegment},
-      {kGenusStraight, kGenusSegment, 0, kGenusSegment},  // the higher index
-      {left, 77, 0, left},                                // within the union
+      {0, ToIndex(Genus::Point), 0, ToIndex(Genus::Point)},
+      {ToIndex(Genus::Segment), 0, 0, ToIndex(Genus::Segment)},
+      {ToIndex(Genus::Segment), ToIndex(Genus::Segment), 0, ToIndex(Genus::Segment)},
+      {ToIndex(Genus::Straight), ToIndex(Genus::Segment), 0,
+       ToIndex(Genus::Segment)},  // the higher index
+      {left, 77, 0, left},        // within the union
       {77, left, 0, left},
   };
   for (const Case& c : cases) {
@@ -477,9 +481,9 @@ TEST_F(CustomToolTest, JoiningGenusDemands) {
 TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
   GObj* s1 = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   GObj* s2 = Build(ConstraintRow::Segment, {Pt(0, 50), Pt(100, 50)});
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::ActionButton);
-  spec.classIndex = kClassActionButton;
+  spec.classIndex = ToIndex(ObjectClass::ActionButton);
   spec.genus = 20;
   GObj* button = CreateConstrainedObject(*sketch, spec, nullptr, Block({s1, s2}), 0, nullptr, true,
                                          false, nullptr, false);
@@ -501,11 +505,12 @@ TEST_F(CustomToolTest, ButtonTargetsTakeTheirGeneraFromTheButtonRow) {
         asked |= 1 << parent;
         return ButtonTargetGenus(kButtonHide, parent, 14, false);
       });
-  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusObject, kGenusObject}));
+  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{ToIndex(Genus::Object), ToIndex(Genus::Object)}));
   EXPECT_EQ(asked, 3);
   // Without the button class nothing is asked: the givens keep their own.
   byRow.Replace<RowParentGenusFn>(&RowParentGenusHooks::actionButton, nullptr);
-  EXPECT_EQ(givenGenera(), (std::vector<int32_t>{kGenusSegment, kGenusSegment}));
+  EXPECT_EQ(givenGenera(),
+            (std::vector<int32_t>{ToIndex(Genus::Segment), ToIndex(Genus::Segment)}));
 }
 
 TEST_F(CustomToolTest, ToolListsGrowByFiveAndTheCurrentToolFollowsItsEntry) {

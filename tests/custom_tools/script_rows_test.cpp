@@ -17,7 +17,7 @@ constexpr ScriptGiven kAutoPoint{true, kPoint};
 constexpr ScriptGiven kPointGiven{false, kPoint};
 constexpr ScriptGiven kSegmentGiven{false, kSegment};
 
-// Genus 4 descends from 4 only; 10 descends from 10 and from 5 (a "straight").
+// Genus::Point (4) descends from 4 only; 10 descends from 10 and from 5 (a "straight").
 bool Descends(int32_t genus, int32_t required) {
   return genus == required || (genus == kSegment && required == 5);
 }
@@ -59,7 +59,7 @@ TEST(ScriptRows, TwoGroupsAreSplitByADottedSeparatorAndNumberedAgain) {
   EXPECT_EQ(layout.RowAt(5).number, 1);
   EXPECT_EQ(layout.RowAt(6).number, 2);
   EXPECT_EQ(layout.RowAt(6).index, 2);
-  // A plain given of genus 34 keeps the ordinary template.
+  // A plain given of Genus::CoordSystem keeps the ordinary template.
   ScriptLayout plainSystem({{false, kCoordSystemGenus}}, 1);
   EXPECT_EQ(plainSystem.RowAt(1).templateEntry, kTitleGivens);
   EXPECT_EQ(plainSystem.RowAt(2).templateEntry, kGivenRow);

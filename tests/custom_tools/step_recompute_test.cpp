@@ -39,12 +39,14 @@ class StepRecomputeTest : public ::testing::Test {
 };
 
 TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
-  GObj* source = Make(kClassPoint, ConstraintRow::Free, {});
-  GObj* rule = Make(kClassIterationRule, ConstraintRow::Free, {source});
-  GObj* image = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source, rule});
-  GObj* otherImage = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source, rule});
-  GObj* table = Make(kClassCaption, ConstraintRow::TableTrace, {rule});
-  GObj* plain = Make(kClassPoint, ConstraintRow::Midpoint, {rule});
+  GObj* source = Make(ToIndex(ObjectClass::Point), ConstraintRow::Free, {});
+  GObj* rule = Make(ToIndex(ObjectClass::IterationRule), ConstraintRow::Free, {source});
+  GObj* image =
+      Make(ToIndex(ObjectClass::IteratedImage), ConstraintRow::IteratedImage, {source, rule});
+  GObj* otherImage =
+      Make(ToIndex(ObjectClass::IteratedImage), ConstraintRow::IteratedImage, {source, rule});
+  GObj* table = Make(ToIndex(ObjectClass::Caption), ConstraintRow::TableTrace, {rule});
+  GObj* plain = Make(ToIndex(ObjectClass::Point), ConstraintRow::Midpoint, {rule});
 
   struct Case {
     const char* what;
@@ -71,8 +73,8 @@ TEST_F(StepRecomputeTest, IterationDataGoesThroughItsCarrier) {
 }
 
 TEST_F(StepRecomputeTest, AnImageWithoutItsCarrierIsOnlyItself) {
-  GObj* source = Make(kClassPoint, ConstraintRow::Free, {});
-  GObj* image = Make(kClassIteratedImage, ConstraintRow::IteratedImage, {source});
+  GObj* source = Make(ToIndex(ObjectClass::Point), ConstraintRow::Free, {});
+  GObj* image = Make(ToIndex(ObjectClass::IteratedImage), ConstraintRow::IteratedImage, {source});
   RecomputeSteppedObject(*sketch, image);
   EXPECT_NE(image->recomputeCount, 0u);
   EXPECT_EQ(source->recomputeCount, 0u);

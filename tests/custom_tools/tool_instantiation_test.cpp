@@ -13,6 +13,8 @@
 #include "custom_tools/new_tool_command.h"
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_build.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -67,15 +69,15 @@ class ToolInstantiationTest : public ValueFixture {
 
   // y = f(x) of the source notation, free.
   GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = ToIndex(ConstraintRow::Free);
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) Eval(obj);
@@ -208,7 +210,7 @@ TEST_F(ToolInstantiationTest, CopiesTakeTheValueTextStyleAndCopiedLabelsAreLaidO
   ASSERT_EQ(calls.written.size(), 2u);
   for (const auto& [ref, size] : calls.written) {
     EXPECT_EQ(size, 31);
-    EXPECT_EQ(ToolObj(copy, ref)->classIndex, kClassCalculation);
+    EXPECT_EQ(ClassOf(ToolObj(copy, ref)), ObjectClass::Calculation);
   }
   // The labelled segment's copy is laid out again.
   bool segmentLaidOut = false;

@@ -85,7 +85,7 @@ class FakeScript : public ScriptViewSource {
   bool RowStyle(int32_t row, ScriptRowStyle* out) override {
     out->genusAndLabel = QStringLiteral("线段 BC");
     out->step = rows[row - 1].kind == Kind::kText && !rows[row - 1].draggable;
-    out->attributes = kStyleColor | kStyleLineStyle | kStyleLineWidth | kStyleTrace;
+    out->attributes = kStyleAttrColor | kStyleAttrLineStyle | kStyleAttrLineWidth | kStyleAttrTrace;
     out->lineStyle = 1;  // dashed
     out->lineWidth = 1;
     out->rgb = 0xFF0000;

@@ -22,6 +22,7 @@
 #include "dialogs/interactive_chain.h"
 #include "dialogs/property_sheet.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "interaction/object_emphasis.h"
@@ -62,7 +63,7 @@ class PointPickDialog : public VelDialog {
 
  protected:
   DialogPickAction PickActionFor(GObj* object) override {
-    if (object == nullptr || object->classIndex != kClassPoint) return {};
+    if (object == nullptr || ClassOf(object) != ObjectClass::Point) return {};
     return [object](void* raw) {
       static_cast<PickContext*>(raw)->picked.push_back(object);
       return 0;
@@ -227,7 +228,7 @@ TEST_F(SketchPick, TheCalculatorAsksItsCallerForThePickCursor) {
   std::vector<std::pair<const GObj*, bool>> asked;
   int32_t answerWithout = 2;
   CalculatorDialogHooks hooks;
-  hooks.pickTest = [](const GObj* o) { return o->classIndex == kClassPoint; };
+  hooks.pickTest = [](const GObj* o) { return ClassOf(o) == ObjectClass::Point; };
   hooks.pickAccept = [](Sketch&, GObj*, HeapHandle*) -> uint16_t { return 0; };
   hooks.pickFeedback = [&](const GObj* candidate, bool pending) {
     asked.emplace_back(candidate, pending);
@@ -314,9 +315,9 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   bool unlitAway = false;
   WhileOpen(&dialog, [&] {
     QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
-    litOnHover = (a->displayFlags & kDisplayEmphasisLook) != 0;
+    litOnHover = (a->displayFlags & kDisplayEmphasized) != 0;
     QTest::mouseMove(main->windowHandle(), OnSketch({300, 250}));
-    unlitAway = (a->displayFlags & kDisplayEmphasisLook) == 0;
+    unlitAway = (a->displayFlags & kDisplayEmphasized) == 0;
     QTest::mouseMove(main->windowHandle(), OnSketch({60, 60}));
     PressInMain(OnSketch({60, 60}));
     PressInMain(OnSketch({300, 250}));
@@ -326,7 +327,7 @@ TEST_F(SketchPick, TheSketchPickLightsTheCandidateAndPicksAsTheStandInDid) {
   EXPECT_EQ(context.picked, std::vector<GObj*>{a});
   EXPECT_EQ(g_pickBeeps, 1);
   // The dialog gone, its pick ended and the highlight with it.
-  EXPECT_EQ(a->displayFlags & kDisplayEmphasisLook, 0);
+  EXPECT_EQ(a->displayFlags & kDisplayEmphasized, 0);
   EXPECT_FALSE(ObjectPickActive());
 }
 
@@ -424,7 +425,7 @@ class PointPickSheet : public PropertySheet {
 
  protected:
   DialogPickAction PickActionFor(GObj* object) override {
-    if (object == nullptr || object->classIndex != kClassPoint) return {};
+    if (object == nullptr || object->classIndex != ToIndex(ObjectClass::Point)) return {};
     return [object](void* raw) {
       static_cast<PickContext*>(raw)->picked.push_back(object);
       return 1;

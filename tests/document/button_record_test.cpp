@@ -7,6 +7,7 @@
 
 #include "document/file_string.h"
 #include "document_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
@@ -68,7 +69,8 @@ class ButtonRecordTest : public DocumentFixture {
 TEST_F(ButtonRecordTest, ButtonsComeBackWithFieldsTargetsAddressAndMotionRecords) {
   BuildButtons();
   const std::vector<uint8_t> bytes = SaveSketch();
-  ASSERT_EQ(WithTag(Records(bytes), kTagClassDataBase + kClassActionButton).size(), 3u);
+  ASSERT_EQ(WithTag(Records(bytes), kTagClassDataBase + ToIndex(ObjectClass::ActionButton)).size(),
+            3u);
 
   SketchDocumentPtr document = NewDocument();
   ASSERT_EQ(Load(bytes, document.get()).status, kStatusOk);
@@ -101,7 +103,7 @@ TEST_F(ButtonRecordTest, DamagedRecordsGiveAStatus) {
   BuildButtons();
   const std::vector<uint8_t> bytes = SaveSketch();
   const std::vector<Record> blocks =
-      WithTag(Records(bytes), kTagClassDataBase + kClassActionButton);
+      WithTag(Records(bytes), kTagClassDataBase + ToIndex(ObjectClass::ActionButton));
   ASSERT_EQ(blocks.size(), 3u);
   struct Case {
     const char* name;

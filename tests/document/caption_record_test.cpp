@@ -11,6 +11,7 @@
 
 #include "constructions/caption.h"
 #include "document_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
@@ -108,7 +109,7 @@ TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
   const std::u16string freeText = TemplateOf(free);
   const std::u16string referringText = TemplateOf(referring);
   const std::vector<uint8_t> bytes = SaveSketch();
-  ASSERT_EQ(WithTag(Records(bytes), kTagClassDataBase + kClassCaption).size(), 3u);
+  ASSERT_EQ(WithTag(Records(bytes), kTagClassDataBase + ToIndex(ObjectClass::Caption)).size(), 3u);
 
   SketchDocumentPtr document = NewDocument();
   ASSERT_EQ(Load(bytes, document.get()).status, kStatusOk);
@@ -139,7 +140,8 @@ TEST_F(CaptionRecordTest, CaptionsComeBackWithTextPlaceParentsAndReferences) {
 TEST_F(CaptionRecordTest, DamagedTextBlocksGiveTheReadersStatus) {
   BuildCaptions();
   const std::vector<uint8_t> bytes = SaveSketch();
-  const std::vector<Record> blocks = WithTag(Records(bytes), kTagClassDataBase + kClassCaption);
+  const std::vector<Record> blocks =
+      WithTag(Records(bytes), kTagClassDataBase + ToIndex(ObjectClass::Caption));
   ASSERT_FALSE(blocks.empty());
   const Record& block = blocks[0];
   struct Case {
@@ -187,7 +189,8 @@ TEST_F(CaptionRecordTest, CaptionFontsAreStoredByFaceThroughTheFontTable) {
     }
   }
   ASSERT_GT(faceNumber, 0);
-  const std::vector<Record> blocks = WithTag(Records(bytes), kTagClassDataBase + kClassCaption);
+  const std::vector<Record> blocks =
+      WithTag(Records(bytes), kTagClassDataBase + ToIndex(ObjectClass::Caption));
   ASSERT_EQ(blocks.size(), 1u);
   const uint8_t* block = bytes.data() + blocks[0].Body();
   const std::string stored(reinterpret_cast<const char*>(block + 18), le::Get16(block + 16));

@@ -37,9 +37,10 @@ TEST(ClipboardBlockTest, FormatNamesAreTheRegisteredOnes) {
 }
 
 TEST(ClipboardBlockTest, HeaderCarriesTheRectangleAndEveryByteAfterIt) {
-  const std::vector<uint8_t> part2 = {1, 2, 3, 4, 5};
+  const std::vector<uint8_t> sketchBytes = {1, 2, 3, 4, 5};
   const ShortRect rect{-5, 7, 300, -2};
-  const std::vector<uint8_t> block = EncodeClipboardBlock(rect, part2.data(), part2.size());
+  const std::vector<uint8_t> block =
+      EncodeClipboardBlock(rect, sketchBytes.data(), sketchBytes.size());
   ASSERT_EQ(block.size(), 17u);
   EXPECT_EQ(le::Get32(block.data()), 8u);
   EXPECT_EQ(le::GetI16(block.data() + 4), -5);
@@ -48,14 +49,14 @@ TEST(ClipboardBlockTest, HeaderCarriesTheRectangleAndEveryByteAfterIt) {
   std::vector<uint8_t> tail;
   ASSERT_TRUE(DecodeClipboardBlock(block.data(), block.size(), &back, &tail));
   EXPECT_EQ(back, rect);
-  EXPECT_EQ(tail, part2);
+  EXPECT_EQ(tail, sketchBytes);
 
   // A block larger than its content hands the extra bytes on; the reader
   // stops at the sketch's end record.
   std::vector<uint8_t> padded = block;
   padded.resize(block.size() + 9, 0);
   ASSERT_TRUE(DecodeClipboardBlock(padded.data(), padded.size(), &back, &tail));
-  EXPECT_EQ(tail.size(), part2.size() + 9);
+  EXPECT_EQ(tail.size(), sketchBytes.size() + 9);
 }
 
 TEST(ClipboardBlockTest, BlocksThatAreNoneAreRefused) {
@@ -70,14 +71,15 @@ TEST(ClipboardBlockTest, BlocksThatAreNoneAreRefused) {
   const Case cases[] = {
       {"empty", {}},
       {"eleven bytes", std::vector<uint8_t>(11, 0)},
-      {"part-1 length 9", wrongLength},
-      {"part-1 length 0", zeroLength},
+      {"rectangle length 9", wrongLength},
+      {"rectangle length 0", zeroLength},
   };
   for (const Case& c : cases) {
     ShortRect rect{1, 2, 3, 4};
-    std::vector<uint8_t> part2 = {9};
-    EXPECT_FALSE(DecodeClipboardBlock(c.bytes.data(), c.bytes.size(), &rect, &part2)) << c.what;
-    EXPECT_TRUE(part2.empty()) << c.what;
+    std::vector<uint8_t> sketchBytes = {9};
+    EXPECT_FALSE(DecodeClipboardBlock(c.bytes.data(), c.bytes.size(), &rect, &sketchBytes))
+        << c.what;
+    EXPECT_TRUE(sketchBytes.empty()) << c.what;
   }
 }
 
@@ -116,11 +118,12 @@ class ClipboardSketchTest : public DocumentFixture {
 
 TEST_F(ClipboardSketchTest, CopyReadsBackWithItsStepsAndGivens) {
   Sketch* copy = SegmentCopy();
-  std::vector<uint8_t> part2;
-  ASSERT_EQ(WriteClipboardSketch(copy, &part2), kStatusOk);
-  ASSERT_FALSE(part2.empty());
+  std::vector<uint8_t> sketchBytes;
+  ASSERT_EQ(WriteClipboardSketch(copy, &sketchBytes), kStatusOk);
+  ASSERT_FALSE(sketchBytes.empty());
   Sketch* back = nullptr;
-  ASSERT_LT(ReadClipboardSketch(part2.data(), part2.size(), false, &back), kStatusFailure);
+  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &back),
+            kStatusFailure);
   ASSERT_NE(back, nullptr);
   made.push_back(back);
   EXPECT_EQ(back->tool.GivenCount(), 2);
@@ -128,9 +131,10 @@ TEST_F(ClipboardSketchTest, CopyReadsBackWithItsStepsAndGivens) {
   EXPECT_EQ(FirstLabel(back), u"é");
 
   // Extra bytes after the end record change nothing.
-  part2.resize(part2.size() + 64, 0xAB);
+  sketchBytes.resize(sketchBytes.size() + 64, 0xAB);
   Sketch* padded = nullptr;
-  ASSERT_LT(ReadClipboardSketch(part2.data(), part2.size(), false, &padded), kStatusFailure);
+  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &padded),
+            kStatusFailure);
   ASSERT_NE(padded, nullptr);
   made.push_back(padded);
   EXPECT_EQ(padded->tool.StepCount(), 3);
@@ -142,17 +146,18 @@ TEST_F(ClipboardSketchTest, OlderFormatBlockIsReadInItsOwnEncoding) {
   uint32_t size = 0;
   ASSERT_EQ(WriteSketchToMemory(copy, false, ClipboardFormatContext(true), &block, &size),
             kStatusOk);
-  const std::vector<uint8_t> part2(static_cast<uint8_t*>(block),
-                                   static_cast<uint8_t*>(block) + size);
+  const std::vector<uint8_t> sketchBytes(static_cast<uint8_t*>(block),
+                                         static_cast<uint8_t*>(block) + size);
   FreeMemory(block);
   Sketch* older = nullptr;
-  ASSERT_LT(ReadClipboardSketch(part2.data(), part2.size(), true, &older), kStatusFailure);
+  ASSERT_LT(ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), true, &older),
+            kStatusFailure);
   ASSERT_NE(older, nullptr);
   made.push_back(older);
   EXPECT_EQ(FirstLabel(older), u"é");
   // Read as the current format's text, the same byte is no "é".
   Sketch* misread = nullptr;
-  ReadClipboardSketch(part2.data(), part2.size(), false, &misread);
+  ReadClipboardSketch(sketchBytes.data(), sketchBytes.size(), false, &misread);
   if (misread != nullptr) {
     made.push_back(misread);
     EXPECT_NE(FirstLabel(misread), u"é");
@@ -161,12 +166,13 @@ TEST_F(ClipboardSketchTest, OlderFormatBlockIsReadInItsOwnEncoding) {
 
 TEST_F(ClipboardSketchTest, DamagedSketchesAreRefusedWithNothingLeft) {
   Sketch* copy = SegmentCopy();
-  std::vector<uint8_t> part2;
-  ASSERT_EQ(WriteClipboardSketch(copy, &part2), kStatusOk);
+  std::vector<uint8_t> sketchBytes;
+  ASSERT_EQ(WriteClipboardSketch(copy, &sketchBytes), kStatusOk);
   const std::vector<std::vector<uint8_t>> damaged = {
       {},
       {0xFF, 0xFF, 0xFF, 0xFF},
-      std::vector<uint8_t>(part2.begin(), part2.begin() + static_cast<long>(part2.size() / 2)),
+      std::vector<uint8_t>(sketchBytes.begin(),
+                           sketchBytes.begin() + static_cast<long>(sketchBytes.size() / 2)),
       std::vector<uint8_t>(300, 0xFF),
   };
   for (const std::vector<uint8_t>& bytes : damaged) {

@@ -12,6 +12,7 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/file_code_maps.h"
 
@@ -80,10 +81,10 @@ TEST_F(RoundTripTest, SelectionKeepsItsOrder) {
   // Newest first, as it was: a, then circle.
   const GObj* head = page->At(page->selectionHead);
   ASSERT_NE(head, nullptr);
-  EXPECT_EQ(head->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(head), ObjectClass::Point);
   const GObj* next = page->At(head->nextSelected);
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->classIndex, kClassCircle);
+  EXPECT_EQ(ClassOf(next), ObjectClass::Circle);
 }
 
 TEST_F(RoundTripTest, OneSketchThroughAMemoryBlock) {

@@ -23,6 +23,8 @@
 #include "document/preferences.h"
 #include "document/safe_save.h"
 #include "document_test_support.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -226,9 +228,9 @@ TEST_F(DocumentRoundTripTest, ArcsSectorsAndArcSegmentsComeBack) {
     GObj* onArc = Build(page, ConstraintRow::PointOnPath, {byCentre}, h);
     ASSERT_NE(onArc, nullptr);
     EXPECT_EQ(onArc->defined, 1);
-    ObjectSpec spec;
-    spec.classIndex = kClassArc;
-    spec.genus = kGenusArc;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Arc);
+    spec.genus = ToIndex(Genus::Arc);
     GObj* free =
         CreateConstrainedObject(page, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
     ASSERT_NE(free, nullptr);
@@ -649,15 +651,16 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     ASSERT_NE(on, nullptr);
     Eval(page, on);
 
-    AngleMarkerSpec marker{2, 1};
+    AngleMarkerSettings marker{2, 1};
     GObj* mark =
         CreateObjectWithDefaults(page, ToIndex(ConstraintRow::MarkAngleCw), Block(page, {q, p, r}),
                                  0, &marker, 0, true, false, nullptr);
     ASSERT_NE(mark, nullptr);
     Eval(page, mark);
     GObj* side = Build(page, ConstraintRow::Segment, {p, q});
-    for (const TickMarkSpec& spec : {TickMarkSpec{0.5, 3, 0, 1}, TickMarkSpec{0.25, 2, 3, 0}}) {
-      TickMarkSpec copy = spec;
+    for (const TickMarkSettings& spec :
+         {TickMarkSettings{0.5, 3, 0, 1}, TickMarkSettings{0.25, 2, 3, 0}}) {
+      TickMarkSettings copy = spec;
       GObj* tick = CreateObjectWithDefaults(page, ToIndex(ConstraintRow::TickMark),
                                             Block(page, {side}), 0, &copy, 0, true, false, nullptr);
       ASSERT_NE(tick, nullptr);
@@ -665,9 +668,9 @@ TEST_F(DocumentRoundTripTest, PolygonsMarkersAndTickMarksComeBack) {
     }
 
     // A free quadrilateral: its vertices are its state.
-    ObjectSpec free;
+    ObjectBasics free;
     free.row = ToIndex(ConstraintRow::Free);
-    free.classIndex = kClassPolygon;
+    free.classIndex = ToIndex(ObjectClass::Polygon);
     free.genus = 48;
     GObj* loose =
         CreateConstrainedObject(page, free, nullptr, 0, 0, nullptr, true, false, nullptr, true);
@@ -715,7 +718,7 @@ TEST_F(DocumentRoundTripTest, AxesComeBackWithTheirFlagsAndOlderFilesDropTheTrig
     GObj* origin = Pt(page, 100, 300);
     auto axis = [&](int32_t row, std::initializer_list<GObj*> parents, int32_t horizontal,
                     int32_t trig) {
-      AxisSpec spec{horizontal, trig};
+      AxisSettings spec{horizontal, trig};
       GObj* obj = CreateObjectWithDefaults(page, row, Block(page, parents), 0, &spec, 0, true,
                                            false, nullptr);
       ASSERT_NE(obj, nullptr);

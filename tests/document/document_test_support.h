@@ -29,6 +29,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/engine_init.h"
 #include "engine/runtime/exit_request.h"
@@ -276,19 +277,19 @@ class DocumentFixture : public ValueFixture {
         // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
         out.append(" ").append(std::to_string(position(ParentAt(*target, obj, i))));
       }
-      if (obj->classIndex == kClassPoint) {
+      if (ClassOf(obj) == ObjectClass::Point) {
         std::snprintf(buffer, sizeof buffer, " xy %a %a", AsPoint(obj)->x, AsPoint(obj)->y);
-      } else if (obj->classIndex == kClassStraight) {
+      } else if (ClassOf(obj) == ObjectClass::Straight) {
         const LineGeometry& l = AsStraight(obj)->line;
         std::snprintf(buffer, sizeof buffer, " line %a %a %a %a", l.x0, l.y0, l.x1, l.y1);
-      } else if (obj->classIndex == kClassCircle) {
+      } else if (ClassOf(obj) == ObjectClass::Circle) {
         const Circle* k = AsCircle(obj);
         std::snprintf(buffer, sizeof buffer, " circle %a %a %a", k->cx, k->cy, k->radius);
-      } else if (obj->classIndex == kClassArc || obj->classIndex == kClassArcInterior) {
+      } else if (ClassOf(obj) == ObjectClass::Arc || ClassOf(obj) == ObjectClass::ArcInterior) {
         const Arc* k = AsArc(obj);
         std::snprintf(buffer, sizeof buffer, " arc %a %a %a %a %a %d", k->cx, k->cy, k->radius,
                       k->startAngle, k->endAngle, k->orientation);
-      } else if (obj->classIndex == kClassPolygon && HasPolygonLayout(obj)) {
+      } else if (ClassOf(obj) == ObjectClass::Polygon && HasPolygonLayout(obj)) {
         const Polygon* k = AsPolygon(obj);
         out += " vertices";
         for (int32_t i = 0; i < k->vertexCount; ++i) {
@@ -296,25 +297,26 @@ class DocumentFixture : public ValueFixture {
           out += buffer;
         }
         buffer[0] = 0;
-      } else if (obj->classIndex == kClassAngleMarker && HasAngleMarkerLayout(obj)) {
+      } else if (ClassOf(obj) == ObjectClass::AngleMarker && HasAngleMarkerLayout(obj)) {
         const AngleMarker* k = AsAngleMarker(obj);
         std::snprintf(buffer, sizeof buffer, " marker %d %d sweep %a", k->arcCount, k->flags,
                       k->sweep);
-      } else if (obj->classIndex == kClassAxis && IsAxis(obj)) {
+      } else if (ClassOf(obj) == ObjectClass::Axis && IsAxis(obj)) {
         const Axis* k = AsAxis(obj);
         std::snprintf(buffer, sizeof buffer, " axis %d %d unit %a at %a %a", k->horizontal, k->trig,
                       k->unitLength, k->origin.x, k->origin.y);
-      } else if (obj->classIndex == kClassTickMark && HasTickMarkLayout(obj)) {
-        const TickMarkSpec& k = AsTickMark(obj)->data;
+      } else if (ClassOf(obj) == ObjectClass::TickMark && HasTickMarkLayout(obj)) {
+        const TickMarkSettings& k = AsTickMark(obj)->data;
         std::snprintf(buffer, sizeof buffer, " tick %a %d %d %d", k.position, k.count, k.style,
                       k.pointsForward);
-      } else if (obj->classIndex == kClassMeasurement || obj->classIndex == kClassCalculation) {
+      } else if (ClassOf(obj) == ObjectClass::Measurement ||
+                 ClassOf(obj) == ObjectClass::Calculation) {
         const ValueObject* v = AsValueObject(obj);
         std::snprintf(buffer, sizeof buffer, " value %a precision %d mode %d", v->value,
                       v->precision, v->displayMode);
         out += buffer;
         buffer[0] = 0;
-        if (obj->classIndex == kClassCalculation) {
+        if (ClassOf(obj) == ObjectClass::Calculation) {
           const Calculation* k = AsCalculation(obj);
           out += " tokens";
           // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.

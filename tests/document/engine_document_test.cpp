@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/page.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/sketch/engine_context.h"
@@ -274,7 +275,7 @@ TEST_P(EngineDocumentRemove, DestroysThePageAndMarksLostWork) {
   SketchDocument* document = MakeDocument(3);
   PageRecord* middle = PageAt(document, 1);
   PageRecord* last = PageAt(document, 2);
-  if (GetParam().withObject) AddObject(middle, kClassPoint);
+  if (GetParam().withObject) AddObject(middle, ToIndex(ObjectClass::Point));
   if (GetParam().withStep) PushStep(middle);
   testing_support::SketchEvents* events = Watch(middle);
 

@@ -18,7 +18,7 @@
 namespace vel::testing {
 
 struct LegacyObject {
-  uint16_t kind = 3;  // genus 4: point
+  uint16_t kind = 3;  // Genus::Point
   uint8_t oldClass = 1;
   uint8_t construction = 0;
   std::vector<uint16_t> parents;

@@ -14,6 +14,7 @@
 #include "document/legacy_layout.h"
 #include "document_test_support.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/table_object.h"
 #include "engine/services/label_services.h"
@@ -31,12 +32,12 @@ namespace vel::testing {
 namespace {
 
 // Old kinds and constructions used below.
-constexpr uint16_t kKindPoint = 3;       // genus 4
-constexpr uint16_t kKindMidpoint = 7;    // genus 11
-constexpr uint16_t kKindSegment = 10;    // genus 14
-constexpr uint16_t kKindCircle = 24;     // genus 22
-constexpr uint16_t kKindCaption = 15;    // genus 19
-constexpr uint16_t kKindValueText = 29;  // genus 18: measurement text
+constexpr uint16_t kKindPoint = 3;       // Genus::Point
+constexpr uint16_t kKindMidpoint = 7;    // Genus::Midpoint
+constexpr uint16_t kKindSegment = 10;    // Genus::Segment
+constexpr uint16_t kKindCircle = 24;     // Genus::Circle
+constexpr uint16_t kKindCaption = 15;    // Genus::Caption
+constexpr uint16_t kKindValueText = 29;  // Genus::MeasurementText
 constexpr uint8_t kOldText = 0, kOldPoint = 1, kOldStraight = 2, kOldCircle = 3, kOldPolygon = 5,
                   kOldNone = 6;
 
@@ -138,7 +139,7 @@ TEST_P(LegacyFormTest, PointsSegmentCircleAndMidpointOpenAsACopy) {
   EXPECT_EQ(o.objects[1]->color, 0x0000FFu);  // sketch colours: 0x00BBGGRR
 
   EXPECT_EQ(o.objects[2]->row, ToIndex(ConstraintRow::Segment));
-  EXPECT_EQ(o.objects[2]->classIndex, kClassStraight);
+  EXPECT_EQ(o.objects[2]->classIndex, ToIndex(ObjectClass::Straight));
   EXPECT_EQ(o.objects[2]->lineWidth, 2);
   EXPECT_EQ(o.objects[2]->lineStyle, 2);
   EXPECT_EQ(o.objects[2]->color, 0xFF0000u);  // index 5: blue
@@ -178,10 +179,10 @@ TEST_F(LegacyReaderTest, InteriorsTakeTheLegacyOpacity) {
                     polygon, circle, disc, LegacyPoint(file, 7, 7)}));
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << version;
     ASSERT_EQ(o.objects.size(), 7u) << version;
-    EXPECT_EQ(o.objects[3]->classIndex, kClassPolygon);
+    EXPECT_EQ(o.objects[3]->classIndex, ToIndex(ObjectClass::Polygon));
     EXPECT_EQ(o.objects[3]->row, ToIndex(ConstraintRow::Polygon));
     EXPECT_FLOAT_EQ(o.objects[3]->opacity, AppPreferences().legacyInteriorOpacity);
-    EXPECT_EQ(o.objects[5]->classIndex, kClassCircleInterior);
+    EXPECT_EQ(ClassOf(o.objects[5]), ObjectClass::CircleInterior);
     EXPECT_FLOAT_EQ(o.objects[5]->opacity, AppPreferences().legacyInteriorOpacity);
     EXPECT_DOUBLE_EQ(AsPoint(o.objects[6])->x, 7.0);
   }
@@ -201,11 +202,11 @@ TEST_F(LegacyReaderTest, StoredDocumentKeepsItsPaletteAndOpacityThroughASave) {
     uint32_t color;  // 0x00BBGGRR
     float opacity;
   };
-  const Expected expected[] = {{kClassPoint, 0xC00000u, 1.0f},         // 0000C0
-                               {kClassPoint, 0x0000FFu, 1.0f},         // FF0000
-                               {kClassPoint, 0x00C000u, 1.0f},         // 00C000
-                               {kClassStraight, 0xC00000u, 1.0f},      // 0000C0
-                               {kClassPolygon, 0x00C0C0u, interior}};  // C0C000
+  const Expected expected[] = {{ToIndex(ObjectClass::Point), 0xC00000u, 1.0f},         // 0000C0
+                               {ToIndex(ObjectClass::Point), 0x0000FFu, 1.0f},         // FF0000
+                               {ToIndex(ObjectClass::Point), 0x00C000u, 1.0f},         // 00C000
+                               {ToIndex(ObjectClass::Straight), 0xC00000u, 1.0f},      // 0000C0
+                               {ToIndex(ObjectClass::Polygon), 0x00C0C0u, interior}};  // C0C000
   auto check = [&](const std::vector<GObj*>& objects, const char* when) {
     ASSERT_EQ(objects.size(), std::size(expected)) << when;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -435,7 +436,7 @@ TEST_F(LegacyReaderTest, ColoursTextSizesAndUnitsComeFromTheOldTables) {
     text.data = file.Text("Hi");
     Opened o = Open(file.Build({text}));
     ASSERT_EQ(o.objects.size(), 1u) << c.size;
-    EXPECT_EQ(o.objects[0]->classIndex, kClassCaption);
+    EXPECT_EQ(ClassOf(o.objects[0]), ObjectClass::Caption);
     EXPECT_EQ(o.objects[0]->textStyle.size, c.expected) << c.bigEndian << " " << c.size;
     EXPECT_EQ(o.objects[0]->textStyle.weight, 2);
     EXPECT_EQ(o.objects[0]->textStyle.slant, 1);
@@ -516,7 +517,7 @@ TEST_F(LegacyReaderTest, AFreeValueTextBecomesACalculationOfItsCode) {
     // The value reference became a parameter, which comes first.
     ASSERT_EQ(o.objects.size(), 2u);
     GObj* k = o.objects[1];
-    EXPECT_EQ(k->classIndex, kClassCalculation);
+    EXPECT_EQ(ClassOf(k), ObjectClass::Calculation);
     EXPECT_EQ(ParentAt(*o.page, k, 0), o.objects[0]);
     const Calculation* c = AsCalculation(k);
     ASSERT_EQ(c->source.count, 3);
@@ -661,7 +662,7 @@ TEST_F(LegacyReaderTest, ALocusIsBuiltOnItsTracedObjectPathAndDriver) {
     ASSERT_EQ(o.objects.size(), 7u) << bigEndian;
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     GObj* made = o.objects[6];
-    EXPECT_EQ(made->classIndex, kClassLocus);
+    EXPECT_EQ(made->classIndex, ToIndex(ObjectClass::Locus));
     EXPECT_EQ(made->row, ToIndex(ConstraintRow::Locus));
     EXPECT_EQ(made->color, 0x0000FFu);
     EXPECT_EQ(ParentAt(*o.page, made, 0), o.objects[5]);
@@ -708,7 +709,7 @@ TEST_F(LegacyReaderTest, TheFilesCoordinateSystemIsMarkedAndItsAxisCrossingsExch
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 9u) << bigEndian;
     GObj* read = o.objects[3];
-    EXPECT_EQ(read->classIndex, kClassCoordSystem);
+    EXPECT_EQ(ClassOf(read), ObjectClass::CoordSystem);
     EXPECT_EQ(MarkedSlotObject(*PageSketch(o.document, 0), kSlotCoordSystem), read) << bigEndian;
     EXPECT_EQ(PageSketch(o.document, 0)->snapToGrid, 1);
     EXPECT_EQ(RowOf(*o.objects[7]), ConstraintRow::IntersectLineCircle2)
@@ -726,7 +727,7 @@ TEST_F(LegacyReaderTest, ArcsOfOldCodesOpen) {
         {LegacyPoint(file, 0, 0), LegacyPoint(file, 50, -50), LegacyPoint(file, 100, 0), arc}));
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 4u);
-    EXPECT_EQ(o.objects[3]->classIndex, kClassArc);
+    EXPECT_EQ(o.objects[3]->classIndex, ToIndex(ObjectClass::Arc));
     EXPECT_EQ(RowOf(*o.objects[3]), ConstraintRow::ArcThreePoints);
     EXPECT_EQ(o.objects[3]->defined, 1);
   }
@@ -797,7 +798,7 @@ TEST_F(LegacyHookedReaderTest, NumberTablesKeepTheirCellsUnderTheHeaderRow) {
     ASSERT_EQ(o.result.status, kStatusImportedLegacy) << bigEndian;
     ASSERT_EQ(o.objects.size(), 2u) << bigEndian;
     GObj* made = o.objects[1];
-    ASSERT_EQ(made->classIndex, kClassTable);
+    ASSERT_EQ(ClassOf(made), ObjectClass::Table);
     const Table* t = AsTable(made);
     ASSERT_EQ(t->columns, 2);
     ASSERT_EQ(t->shownRows, 4);

@@ -6,6 +6,7 @@
 #include "constructions/locus.h"
 #include "constructions/locus_setup.h"
 #include "document_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/path_class.h"
 
 namespace vel::testing {
@@ -41,8 +42,8 @@ TEST_F(LocusDocumentTest, APageLocusTakesItsDomainFromItsPathAgainAndAToolKeepsT
   std::vector<uint8_t> bytes = Save(document, 2, &status);
   ASSERT_EQ(status, kStatusOk);
   // Both loci stored over [0, 1], bounded at both ends.
-  const std::vector<Record> blocks =
-      WithTag(Records(bytes), kTagClassDataBase + static_cast<uint32_t>(kClassLocus));
+  const std::vector<Record> blocks = WithTag(
+      Records(bytes), kTagClassDataBase + static_cast<uint32_t>(ToIndex(ObjectClass::Locus)));
   ASSERT_EQ(blocks.size(), 2u);
   for (const Record& r : blocks) {
     le::PutDouble(bytes.data() + r.Body(), 0.0);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "document_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/file_code_maps.h"
 
 namespace vel::testing {
@@ -79,8 +80,9 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
        kStatusDocumentDamaged, 0},
       {"class data of another class",
        [](ObjectRecordTest& t) {
-         const Record r = t.After(7, kTagClassDataBase + kClassMeasurement);
-         return ReplaceRecord(t.bytes, r, kTagClassDataBase + kClassCalculation, Body(t.bytes, r));
+         const Record r = t.After(7, kTagClassDataBase + ToIndex(ObjectClass::Measurement));
+         return ReplaceRecord(t.bytes, r, kTagClassDataBase + ToIndex(ObjectClass::Calculation),
+                              Body(t.bytes, r));
        },
        kStatusObjectsDropped, 9},  // the length and the calculation on it
       {"unknown construction code",
@@ -93,7 +95,7 @@ TEST_F(ObjectRecordTest, DamageGivesItsStatusAndKeepsWhatCanBeKept) {
       {"picture on a row of another class",
        [](ObjectRecordTest& t) {
          std::vector<uint8_t> out = t.bytes;
-         le::Put16(out.data() + t.headers[5].Body() + 6, kClassPicture);
+         le::Put16(out.data() + t.headers[5].Body() + 6, ToIndex(ObjectClass::Picture));
          return out;
        },
        kStatusObjectsDropped, 9},  // the circle and the intersection

@@ -11,6 +11,7 @@
 #include "document/doc_options_tools.h"
 #include "document/engine_document.h"
 #include "document/page.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
@@ -65,7 +66,7 @@ class PageManagement : public EngineDocumentFixture {
   }
   // A page-link button on `from` leading to `to` (optionally to a button).
   GObj* Link(PageRecord* from, PageRecord* to, int32_t buttonId = 0) {
-    GObj* button = AddObject(from, kClassActionButton);
+    GObj* button = AddObject(from, ToIndex(ObjectClass::ActionButton));
     links.links[button] = {to->id, buttonId};
     return button;
   }
@@ -140,7 +141,7 @@ TEST_F(PageManagement, PageLinksResolveByIdAndByButton) {
   SketchDocument* d = MakeDocument(3);
   PageRecord* a = PageAt(d, 0);
   PageRecord* b = PageAt(d, 1);
-  GObj* target = AddObject(b, kClassActionButton);
+  GObj* target = AddObject(b, ToIndex(ObjectClass::ActionButton));
   links.buttonIds[target] = 7;
   GObj* toPage = Link(a, b);
   GObj* toButton = Link(a, b, 7);
@@ -153,7 +154,7 @@ TEST_F(PageManagement, PageLinksResolveByIdAndByButton) {
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, false, d), 1);
   SelectObject(*a->sketch, toPage);
   // The page's selection changes, not another page's.
-  GObj* selectedOnB = AddObject(b, kClassPoint);
+  GObj* selectedOnB = AddObject(b, ToIndex(ObjectClass::Point));
   SelectObject(*b->sketch, selectedOnB);
   EXPECT_EQ(SelectBrokenPageLinks(a->sketch, true, d), 1);
   EXPECT_TRUE(IsSelected(toMissingButton));

@@ -6,6 +6,7 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/page_links.h"
+#include "engine/base/object_class.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
@@ -142,9 +143,9 @@ TEST_F(PageLink, IndexOutsideThePagesChangesNothing) {
 TEST_F(PageLink, ShowsThePageAndPressesTheButtonThere) {
   SketchDocument* document = MakeDocument(2);
   PageRecord* target = PageAt(document, 1);
-  AddObject(target, kClassPoint);
-  GObj* other = AddObject(target, kClassActionButton);
-  GObj* button = AddObject(target, kClassActionButton);
+  AddObject(target, ToIndex(ObjectClass::Point));
+  GObj* other = AddObject(target, ToIndex(ObjectClass::ActionButton));
+  GObj* button = AddObject(target, ToIndex(ObjectClass::ActionButton));
   hooks.buttonIds[other] = 3;
   hooks.buttonIds[button] = 7;
   Display(PageAt(document, 0));
@@ -158,7 +159,7 @@ TEST_F(PageLink, ShowsThePageAndPressesTheButtonThere) {
 
 TEST_F(PageLink, MissingButtonStillShowsThePage) {
   SketchDocument* document = MakeDocument(2);
-  GObj* point = AddObject(PageAt(document, 1), kClassPoint);
+  GObj* point = AddObject(PageAt(document, 1), ToIndex(ObjectClass::Point));
   hooks.buttonIds[point] = 7;  // only action buttons count
   Display(PageAt(document, 0));
   EXPECT_EQ(FollowPageLink(document, 1, 7), kStatusButtonLinkLost);

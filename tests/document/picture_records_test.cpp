@@ -12,6 +12,8 @@
 #include "constructions/picture.h"
 #include "constructions/transformation.h"
 #include "document_test_support.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/modules.h"
 #include "fake_picture_images.h"
@@ -36,9 +38,9 @@ class PictureRecordTest : public DocumentFixture {
   Picture* FreePicture(int32_t w, int32_t h, uint32_t argb, double x = 10, double y = 20) {
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -325,7 +327,8 @@ TEST_F(PictureRecordTest, MetafileShowsAPlaceholderOfItsFrameSize) {
   // The picture's stored size wins; clear it to see the frame's.
   LoadResult result;
   std::vector<uint8_t> edited = ReplaceRecord(bytes, ref, kTagPictureMetafile, emf);
-  const Record block = WithTag(Records(edited), kTagClassDataBase + kClassPicture)[0];
+  const Record block =
+      WithTag(Records(edited), kTagClassDataBase + ToIndex(ObjectClass::Picture))[0];
   edited = ReplaceRecord(edited, block, block.tag, std::vector<uint8_t>(16, 0));
   const std::vector<Picture*> pictures = LoadedPictures(edited, &result);
   ASSERT_FALSE(IsFailure(result.status));

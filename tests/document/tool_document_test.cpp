@@ -99,7 +99,7 @@ TEST_F(ToolDocumentTest, ToolsComeBackWholeAndSaveToTheSameBytes) {
   EXPECT_EQ(GivenLabels(tool), (std::vector<std::u16string>{u"C", u"B", u"A"}));
   EXPECT_TRUE(UsesLabel(ToolObj(tool, tool->tool.givens[0].object)));
   EXPECT_FALSE(UsesLabel(ToolObj(tool, tool->tool.givens[1].object)));
-  for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, 4);
+  for (const ToolGiven& given : tool->tool.givens) EXPECT_EQ(given.genus, ToIndex(Genus::Point));
   ASSERT_EQ(tool->tool.StepCount(), 4);
   EXPECT_EQ(ToolObj(tool, tool->tool.steps[3])->row, ToIndex(ConstraintRow::Segment));
   for (int32_t k = 0; k < tool->tool.StepCount(); ++k) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
@@ -23,7 +24,7 @@ class BatchTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
+    ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   }
   // Sub-record kinds of the newest step, in order.
   std::vector<uint8_t> StepKinds() {
@@ -224,24 +225,24 @@ TEST_F(BatchTest, NewTextObjectsStackInAColumnAndWrapToTheNextOne) {
   } view{&services.log};
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{100, 50, 600, 90};
-  ScreenPoint p = ChooseNewObjectPosition(*sketch, kClassCaption);
+  ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 55);
-  ObjectSpec spec;
-  spec.classIndex = kClassCaption;
-  spec.genus = 19;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Caption);
+  spec.genus = ToIndex(Genus::Caption);
   GObj* first =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   first->defined = 1;
   first->screenRect = ShortRect{110, 55, 170, 70};
-  p = ChooseNewObjectPosition(*sketch, kClassCaption);
+  p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 110);
   EXPECT_EQ(p.y, 71);  // one pixel below
   GObj* second =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   second->defined = 1;
   second->screenRect = ShortRect{110, 71, 170, 86};
-  p = ChooseNewObjectPosition(*sketch, kClassCaption);
+  p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, 210);  // a fifth of the canvas width to the right
   EXPECT_EQ(p.y, 55);
   fakes::ReplaceService<ViewServices>(&services.view);
@@ -259,7 +260,7 @@ TEST_F(BatchTest, ANewDocumentPlacesObjectsInTheVisiblePart) {
   fakes::ReplaceService<ViewServices>(&view);
   sketch->canvas = ShortRect{32767, 32767, -32768, -32768};
   sketch->visibleRect = ShortRect{-200, -100, 400, 300};
-  const ScreenPoint p = ChooseNewObjectPosition(*sketch, kClassCaption);
+  const ScreenPoint p = ChooseNewObjectPosition(*sketch, ToIndex(ObjectClass::Caption));
   EXPECT_EQ(p.x, -190);
   EXPECT_EQ(p.y, -95);
   fakes::ReplaceService<ViewServices>(&services.view);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/base/object_class.h"
 #include "engine/memory/object_arena.h"
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
@@ -32,7 +33,7 @@ TEST_F(CreateTest, FreePointIsLinkedIntoListAndRing) {
   GObj* a = FreePoint(1, 2);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
-  EXPECT_EQ(a->classIndex, kClassPoint);
+  EXPECT_EQ(a->classIndex, ToIndex(ObjectClass::Point));
   EXPECT_EQ(ListOrder(), std::vector<GObj*>{a});
   EXPECT_EQ(Ring(11), std::vector<GObj*>{a});
   EXPECT_TRUE(services.Called("InitLabel"));
@@ -86,7 +87,8 @@ TEST_F(CreateTest, RotatingBackByTheRestOfATurnGivesTheFirstObject) {
                                         0, nullptr, AngleBlock(*sketch, 120), true, false, nullptr);
   ASSERT_NE(once, nullptr);
   EXPECT_NE(once, p);
-  EXPECT_EQ(once->classIndex, kClassPoint);  // images take the pre-image's base class
+  EXPECT_EQ(once->classIndex,
+            ToIndex(ObjectClass::Point));  // images take the pre-image's base class
   GObj* twice =
       CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::RotateFixed), Block({once, c}), 0,
                                nullptr, AngleBlock(*sketch, 100), true, false, nullptr);
@@ -164,9 +166,9 @@ TEST_F(CreateTest, OfTwoIdenticalObjectsTheFirstParentsOrderDecides) {
   GObj* hub = FreePoint();
   for (int i = 0; i < 10; ++i) Make(ConstraintRow::CircleCenterPoint, {hub, FreePoint(i, 2)});
   GObj* p = FreePoint(3, 3);
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::CircleCenterPoint);
-  spec.classIndex = kClassCircle;
+  spec.classIndex = ToIndex(ObjectClass::Circle);
   GObj* first = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
                                         false, nullptr, false);
   GObj* second = CreateConstrainedObject(*sketch, spec, nullptr, Block({hub, p}), 0, nullptr, true,
@@ -248,7 +250,7 @@ TEST_F(CreateTest, StraightRingPutsSegmentsLastAndRaysBeforeThem) {
 }
 
 TEST_F(CreateTest, FailedInitDestroysTheHalfMadeObject) {
-  ClassTable()[kClassCircle].Init = [](Sketch&, GObj* obj, void*) -> int32_t {
+  ClassTable()[ToIndex(ObjectClass::Circle)].Init = [](Sketch&, GObj* obj, void*) -> int32_t {
     return obj ? 0 : 1;
   };
   GObj* a = FreePoint();
@@ -362,7 +364,7 @@ TEST_F(CreateTest, ASketchBesideTheCurrentOneCreatesReusesAndDestroysOnItsOwn) {
 
 TEST_F(CreateTest, InvalidRowFailsAndFreesItsHandles) {
   GObj* a = FreePoint();
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = 200;
   const uint32_t freeBefore = sketch->heap.FreeListHead();
   EXPECT_EQ(CreateConstrainedObject(*sketch, spec, nullptr, Block({a}), 0, nullptr, true, false,
@@ -381,9 +383,8 @@ TEST_F(CreateTest, OpacityIsClampedToTheClassMinimum) {
 }
 
 TEST_F(CreateTest, ColourAndStyleComeFromTheSourceParent) {
-  ClassTable()[kClassPoint].GetStyleAttributes = [](const Sketch&, GObj*) -> uint32_t {
-    return 0x1e;
-  };
+  ClassTable()[ToIndex(ObjectClass::Point)].GetStyleAttributes =
+      [](const Sketch&, GObj*) -> uint32_t { return 0x1e; };
   GObj* p = FreePoint();
   p->color = 0x123456;
   p->pointStyle = 3;

@@ -6,6 +6,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/failing_allocator.h"
@@ -19,7 +20,7 @@ class CreationListTest : public ::testing::Test {
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* NewPoint() {
-    GObj* p = AllocObjectStorage(*sketch, kClassPoint);
+    GObj* p = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));
     p->screenRect = ShortRect{10, 10, 20, 20};
     p->defined = 1;
     return p;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/object_class.h"
 #include "engine/sketch/engine_context.h"
 #include "paint_test_support.h"
 
@@ -33,7 +34,7 @@ TEST_F(PaintDirtyRectTest, OnlyDefinedShownObjectsAddTheirBoundsAndLabels) {
   for (const Case& c :
        {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}, Case{1, 2, false}}) {
     SCOPED_TRACE(c.defined * 10 + c.hidden);
-    GObj* obj = Make(kClassPoint, "p", ShortRect{10, 10, 20, 20});
+    GObj* obj = Make(ObjectClass::Point, "p", ShortRect{10, 10, 20, 20});
     Rec().labelRects[obj] = ShortRect{25, 5, 40, 15};
     obj->defined = c.defined;
     obj->hidden = c.hidden;

@@ -217,9 +217,9 @@ TEST_F(DragPlanTest, ACalculationMovedWithAPeggedTextPullsInNoMeasurement) {
 }
 
 TEST_F(DragPlanTest, AParameterMovesAloneAndItsDependentsAreNotReached) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::Free);
-  spec.classIndex = kClassCalculation;
+  spec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* param = Named("param", CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true,
                                                        false, nullptr, true));
   ASSERT_NE(param, nullptr);

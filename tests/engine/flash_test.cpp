@@ -39,7 +39,8 @@ class FlashTest : public ::testing::Test {
     SetFlashWaiterForTesting([](TimeValue deadline) { g_now = deadline; });
     ProgramModules().Service<ViewServices>().Install(&view);
     sketch = CreateSketch(nullptr);
-    for (int i = 0; i < 3; ++i) objs.push_back(AllocObjectStorage(*sketch, kClassPoint));
+    for (int i = 0; i < 3; ++i)
+      objs.push_back(AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point)));
     objs[0]->nextInChain = objs[1]->self;
     objs[1]->nextInChain = objs[2]->self;
     objs[2]->nextInChain = kNoObject;
@@ -106,7 +107,7 @@ TEST_F(FlashTest, ChainAndHighlightAreRestored) {
   EXPECT_EQ(objs[0]->nextInChain, objs[1]->self);
   EXPECT_EQ(objs[1]->nextInChain, objs[2]->self);
   EXPECT_EQ(objs[2]->nextInChain, kNoObject);
-  for (GObj* o : objs) EXPECT_EQ(o->displayFlags & kDisplayHighlight, 0);
+  for (GObj* o : objs) EXPECT_EQ(o->displayFlags & kDisplayFlashing, 0);
 }
 
 }  // namespace

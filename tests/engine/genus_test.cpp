@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -31,6 +32,118 @@ TEST(GenusTest, TreeShape) {
   EXPECT_EQ(names.size(), 90u);
 }
 
+// Every enumerator names its own table row, and every row has one.
+struct NamedGenus {
+  Genus genus;
+  const char* name;
+};
+constexpr NamedGenus kNamedGenera[] = {
+    {Genus::None, "GenusNone"},
+    {Genus::Object, "GenusObject"},
+    {Genus::Geometric, "GenusGeometric"},
+    {Genus::PointLike, "GenusPointLike"},
+    {Genus::Point, "GenusPoint"},
+    {Genus::Path, "GenusPath"},
+    {Genus::PathFigure, "GenusPathFigure"},
+    {Genus::Straight, "GenusStraight"},
+    {Genus::Curve, "GenusCurve"},
+    {Genus::Interior, "GenusInterior"},
+    {Genus::PointOnPath, "GenusPointOnPath"},
+    {Genus::Midpoint, "GenusMidpoint"},
+    {Genus::Line, "GenusLine"},
+    {Genus::Ray, "GenusRay"},
+    {Genus::Segment, "GenusSegment"},
+    {Genus::Polygon, "GenusPolygon"},
+    {Genus::CircleInterior, "GenusCircleInterior"},
+    {Genus::Text, "GenusText"},
+    {Genus::MeasurementText, "GenusMeasurementText"},
+    {Genus::Caption, "GenusCaption"},
+    {Genus::ActionButton, "GenusActionButton"},
+    {Genus::AnalyticText, "GenusAnalyticText"},
+    {Genus::Circle, "GenusCircle"},
+    {Genus::ArcFamily, "GenusArcFamily"},
+    {Genus::Arc, "GenusArc"},
+    {Genus::ArcInterior, "GenusArcInterior"},
+    {Genus::Sector, "GenusSector"},
+    {Genus::ArcSegment, "GenusArcSegment"},
+    {Genus::Value, "GenusValue"},
+    {Genus::Coordinates, "GenusCoordinates"},
+    {Genus::Equation, "GenusEquation"},
+    {Genus::LinearEquation, "GenusLinearEquation"},
+    {Genus::QuadraticEquation, "GenusQuadraticEquation"},
+    {Genus::Axis, "GenusAxis"},
+    {Genus::CoordSystem, "GenusCoordSystem"},
+    {Genus::UnitPoint, "GenusUnitPoint"},
+    {Genus::OriginPoint, "GenusOriginPoint"},
+    {Genus::Locus, "GenusLocus"},
+    {Genus::LocusSet, "GenusLocusSet"},
+    {Genus::BisectorRay, "GenusBisectorRay"},
+    {Genus::IntersectionPoint, "GenusIntersectionPoint"},
+    {Genus::ParallelLine, "GenusParallelLine"},
+    {Genus::PerpendicularLine, "GenusPerpendicularLine"},
+    {Genus::DistanceValue, "GenusDistanceValue"},
+    {Genus::AngleValue, "GenusAngleValue"},
+    {Genus::AreaValue, "GenusAreaValue"},
+    {Genus::ScalarValue, "GenusScalarValue"},
+    {Genus::Triangle, "GenusTriangle"},
+    {Genus::Quadrilateral, "GenusQuadrilateral"},
+    {Genus::Pentagon, "GenusPentagon"},
+    {Genus::Hexagon, "GenusHexagon"},
+    {Genus::IterationRule, "GenusIterationRule"},
+    {Genus::IteratedImage, "GenusIteratedImage"},
+    {Genus::PlottedPoint, "GenusPlottedPoint"},
+    {Genus::Function, "GenusFunction"},
+    {Genus::FunctionPlot, "GenusFunctionPlot"},
+    {Genus::ReferenceCaption, "GenusReferenceCaption"},
+    {Genus::DerivedFunction, "GenusDerivedFunction"},
+    {Genus::SymbolicDerivative, "GenusSymbolicDerivative"},
+    {Genus::ApproximateDerivative, "GenusApproximateDerivative"},
+    {Genus::DataFunction, "GenusDataFunction"},
+    {Genus::Imported, "GenusImported"},
+    {Genus::Picture, "GenusPicture"},
+    {Genus::Drawing, "GenusDrawing"},
+    {Genus::Parameter, "GenusParameter"},
+    {Genus::DistanceParameter, "GenusDistanceParameter"},
+    {Genus::AngleParameter, "GenusAngleParameter"},
+    {Genus::Table, "GenusTable"},
+    {Genus::ValueTable, "GenusValueTable"},
+    {Genus::TraceTable, "GenusTraceTable"},
+    {Genus::TransformedPoint, "GenusTransformedPoint"},
+    {Genus::TransformedLocus, "GenusTransformedLocus"},
+    {Genus::TransformedPicture, "GenusTransformedPicture"},
+    {Genus::Marker, "GenusMarker"},
+    {Genus::AngleMarker, "GenusAngleMarker"},
+    {Genus::TickMark, "GenusTickMark"},
+    {Genus::ParametricCurve, "GenusParametricCurve"},
+    {Genus::SegmentOrDistance, "GenusSegmentOrDistance"},
+    {Genus::CircleOrDisc, "GenusCircleOrDisc"},
+    {Genus::CircleOrInterior, "GenusCircleOrInterior"},
+    {Genus::FigureOrPointLike, "GenusFigureOrPointLike"},
+    {Genus::RoundOrArc, "GenusRoundOrArc"},
+    {Genus::RoundInteriorOrArcInterior, "GenusRoundInteriorOrArcInterior"},
+    {Genus::PolygonOrArcInterior, "GenusPolygonOrArcInterior"},
+    {Genus::PlotOrLocus, "GenusPlotOrLocus"},
+    {Genus::CircleOrArc, "GenusCircleOrArc"},
+    {Genus::CircularOrStraight, "GenusCircularOrStraight"},
+    {Genus::AnyPathForIntersection, "GenusAnyPathForIntersection"},
+    {Genus::Transformable, "GenusTransformable"},
+    {Genus::RayOrSegment, "GenusRayOrSegment"},
+};
+static_assert(std::size(kNamedGenera) == kGenusCount);
+
+TEST(GenusTest, CatalogueMatchesTheTable) {
+  std::set<int32_t> seen;
+  for (const NamedGenus& e : kNamedGenera) {
+    const int32_t index = ToIndex(e.genus);
+    SCOPED_TRACE(e.name);
+    ASSERT_NE(GetGenus(e.genus), nullptr);
+    EXPECT_STREQ(GetGenus(e.genus)->name, e.name);
+    EXPECT_TRUE(seen.insert(index).second);
+  }
+  EXPECT_EQ(*seen.begin(), 0);
+  EXPECT_EQ(*seen.rbegin(), kGenusCount - 1);
+}
+
 struct GenusExpect {
   int32_t genus;
   const char* name;
@@ -53,9 +166,9 @@ const GenusExpect kGenusExpects[] = {
     {33, "GenusAxis", 38, 12, 33, 3, 6, 1},
     {39, "GenusBisectorRay", 44, 13, 13, 1, 6, 1},
     {43, "GenusDistanceValue", 48, 28, 43, -1, 6, 0},
-    {50, "GenusPolygonVariant4", 55, 15, 15, 4, 6, 0},
+    {50, "GenusHexagon", 55, 15, 15, 4, 6, 0},
     {55, "GenusFunctionPlot", 58, 5, 55, 6, 6, 0},
-    {60, "GenusHeightFunction", 97, 54, 54, -1, 6, 0},
+    {60, "GenusDataFunction", 97, 54, 54, -1, 6, 0},
     {63, "GenusDrawing", 98, 62, 63, -1, 6, 0},
     {66, "GenusAngleParameter", 81, 44, 66, -1, 6, 0},
     {69, "GenusTraceTable", 84, 67, 69, -1, 6, 1},

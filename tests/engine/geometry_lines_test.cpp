@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/services/modules.h"
 #include "fakes/fake_services.h"
@@ -239,7 +240,7 @@ bool FakeStraightSource(const GObj* obj, LineGeometry* out, int32_t* kind, int32
 
 TEST(GeometryLines, GetLineGeometryDispatchesByClass) {
   GObj obj;
-  obj.classIndex = kClassStraight;
+  obj.classIndex = ToIndex(ObjectClass::Straight);
   obj.defined = 1;
   LineGeometry line;
   int32_t kind = 0, chord = 7;
@@ -256,7 +257,7 @@ TEST(GeometryLines, GetLineGeometryDispatchesByClass) {
   EXPECT_EQ(GObj::GetLineGeometry(&obj, &line, &kind, &chord), 0);
   obj.defined = 1;
 
-  obj.classIndex = kClassCircle;
+  obj.classIndex = ToIndex(ObjectClass::Circle);
   EXPECT_EQ(GObj::GetLineGeometry(&obj, &line, &kind, &chord), 0);
   for (int32_t bad : {-1, kClassCount, 1000}) {
     obj.classIndex = bad;

@@ -19,8 +19,8 @@ class GObjTest : public ::testing::Test {
  protected:
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
-  GObj* Make(int32_t cls, GObj* parent0 = nullptr) {
-    GObj* obj = AllocObjectStorage(*sketch, cls);
+  GObj* Make(ObjectClass cls, GObj* parent0 = nullptr) {
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));
     if (parent0) sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(parent0->self));
     return obj;
   }
@@ -28,8 +28,8 @@ class GObjTest : public ::testing::Test {
 };
 
 TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
-  GObj* obj = Make(kClassCircle);
-  EXPECT_EQ(obj->classIndex, kClassCircle);
+  GObj* obj = Make(ObjectClass::Circle);
+  EXPECT_EQ(ClassOf(obj), ObjectClass::Circle);
   EXPECT_EQ(obj->prev, kUnlinked);
   EXPECT_EQ(obj->next, kUnlinked);
   EXPECT_EQ(obj->nextSelected, kUnlinked);
@@ -44,23 +44,25 @@ TEST_F(GObjTest, NewRecordsCarryTheCreationValues) {
 }
 
 TEST_F(GObjTest, LayersFromTheClassAndPerObject) {
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPoint)), 11);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassPolygon)), 1);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIterationRule)), 0);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::Point)), 11);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::Polygon)), 1);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IterationRule)), 0);
   // Iterated images paint in their source's layer; images of points just below points.
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassPoint))), 10);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, Make(kClassCircle))), 5);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, Make(ObjectClass::Point))),
+            10);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, Make(ObjectClass::Circle))),
+            5);
   ProgramModules().Hooks<LocusLayerResolver>().Install({[](const GObj*) { return 7; }});
-  GObj* locus = Make(kClassLocus);
+  GObj* locus = Make(ObjectClass::Locus);
   EXPECT_EQ(GObj::GetLayer(*sketch, locus), 7);
-  EXPECT_EQ(GObj::GetLayer(*sketch, Make(kClassIteratedImage, locus)), 7);
+  EXPECT_EQ(GObj::GetLayer(*sketch, Make(ObjectClass::IteratedImage, locus)), 7);
 }
 
 TEST_F(GObjTest, EffectiveGenusComesFromTheCopyIndex) {
-  GObj* given = Make(kClassPoint);
-  given->genus = 40;
-  GObj* other = Make(kClassPoint);
-  other->genus = 11;
+  GObj* given = Make(ObjectClass::Point);
+  given->genus = ToIndex(Genus::IntersectionPoint);
+  GObj* other = Make(ObjectClass::Point);
+  other->genus = ToIndex(Genus::Midpoint);
   EXPECT_EQ(GObj::GetEffectiveGenus(*sketch, given), 40);
   sketch->copyIndex.objects = {given->self, other->self};
   sketch->copyIndex.givens = {{given->self, 4}};
@@ -81,18 +83,19 @@ namespace {
 // Object records are aligned for any member, with their class data beyond
 // the header zeroed, also where earlier records were freed.
 TEST_F(GObjTest, RecordsAreAlignedWithTheirClassDataZeroed) {
-  const int32_t classes[] = {kClassPoint, kClassCircle, kClassPolygon, kClassLocus};
+  const ObjectClass classes[] = {ObjectClass::Point, ObjectClass::Circle, ObjectClass::Polygon,
+                                 ObjectClass::Locus};
   std::vector<GObj*> live;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 200; ++i) {
-      const int32_t cls = classes[i % 4];
+      const ObjectClass cls = classes[i % 4];
       GObj* obj = Make(cls);
       ASSERT_NE(obj, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(obj) % alignof(std::max_align_t), 0u);
       const auto* bytes = reinterpret_cast<const unsigned char*>(obj);
       size_t nonZero = 0;
       for (size_t b = sizeof(GObj); b < GetClass(cls)->instanceSize; ++b) nonZero += bytes[b] != 0;
-      EXPECT_EQ(nonZero, 0u) << "class " << cls;
+      EXPECT_EQ(nonZero, 0u) << "class " << ToIndex(cls);
       live.push_back(obj);
     }
     // Every other record goes; the next round takes its memory again.

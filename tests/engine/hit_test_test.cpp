@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/object_class.h"
 #include "engine/objects/appearance.h"
 #include "paint_test_support.h"
 
@@ -37,7 +38,7 @@ TEST_F(HitTestAtTest, PickSquareMustMeetTheScreenRectangleBeforeTheClassDecides)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-    GObj* obj = Make(kClassPoint, "p", ShortRect{100, 100, 110, 110});
+    GObj* obj = Make(ObjectClass::Point, "p", ShortRect{100, 100, 110, 110});
     obj->defined = c.defined;
     obj->hidden = c.hidden;
     view.touch = c.touch;
@@ -49,9 +50,9 @@ TEST_F(HitTestAtTest, PickSquareMustMeetTheScreenRectangleBeforeTheClassDecides)
 }
 
 TEST_F(HitTestAtTest, NearTheSixteenBitLimitsThePickSquareSaturates) {
-  GObj* obj = Make(kClassPoint, "p", ShortRect{32760, -32768, 32767, -32760});
+  GObj* obj = Make(ObjectClass::Point, "p", ShortRect{32760, -32768, 32767, -32760});
   EXPECT_EQ(HitTestObjectAt(*sketch, ScreenPoint{32767, -32768}, obj), 1);
-  MutableClass(kClassPoint)->HitTest = nullptr;
+  MutableClass(ObjectClass::Point)->HitTest = nullptr;
   EXPECT_EQ(HitTestObjectAt(*sketch, ScreenPoint{32767, -32768}, obj), 0);
 }
 
@@ -73,18 +74,18 @@ void Walk(void* data, AppearanceDrawFn draw, const AppearanceCall& call) {
 class PaintAppearanceTest : public painttest::PaintFixture {};
 
 TEST_F(PaintAppearanceTest, AppearanceIsLentForTheWalkAndGivenBack) {
-  GObj* owner = Make(kClassLocus, "owner");
+  GObj* owner = Make(ObjectClass::Locus, "owner");
   owner->color = 0xff0000;
   owner->lineWidth = 3;
   owner->hidden = 0;
   owner->defined = 1;
   owner->opacity = 0.5f;
-  GObj* traced = Make(kClassCircle, "traced");
+  GObj* traced = Make(ObjectClass::Circle, "traced");
   traced->color = 0x00ff00;
   traced->lineWidth = 1;
   traced->hidden = 1;
   traced->defined = 0;
-  traced->displayFlags = kDisplayHighlight;
+  traced->displayFlags = kDisplayFlashing;
   Samples samples{2, {}};
   CallWithAppearanceOf(owner, traced, 1, &dc, &Walk, &samples, nullptr, nullptr);
   EXPECT_EQ(samples.seen, (std::vector<std::string>{"16711680/3/1", "16711680/3/1"}));
@@ -95,7 +96,7 @@ TEST_F(PaintAppearanceTest, AppearanceIsLentForTheWalkAndGivenBack) {
   EXPECT_EQ(traced->hidden, 1);
   EXPECT_EQ(traced->defined, 0);
   EXPECT_EQ(traced->opacity, 1.0f);
-  EXPECT_EQ(traced->displayFlags, kDisplayHighlight);
+  EXPECT_EQ(traced->displayFlags, kDisplayFlashing);
 }
 
 }  // namespace

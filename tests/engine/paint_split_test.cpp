@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "engine/base/object_class.h"
 #include "engine/paint/paint.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/selection.h"
@@ -39,7 +40,7 @@ class PaintSplitTest : public painttest::PaintFixture {
       for (int32_t i = 0; i < 5; ++i) {
         const std::string name = "L" + std::to_string(layer) + "." + std::to_string(i);
         GObj* obj = Make(
-            kClassPoint, name,
+            ObjectClass::Point, name,
             ShortRect{static_cast<int16_t>(10 * i), 10, static_cast<int16_t>(10 * i + 30), 40});
         objects[name] = obj;
         ring.push_back(obj);
@@ -103,7 +104,7 @@ TEST_P(SplitOrder, BandsAndLiveStepsTogetherDrawWhatAPlainPaintDraws) {
   const SplitCase& c = GetParam();
   BuildLayers();
   for (const std::string& name : c.selected) SelectObject(*sketch, Obj(name));
-  for (const std::string& name : c.drawnLast) Obj(name)->displayFlags = kDisplayDrawLast;
+  for (const std::string& name : c.drawnLast) Obj(name)->displayFlags = kDisplayEmphasized;
   for (auto& [name, obj] : objects) Rec().labelRects[obj] = ShortRect{0, 0, 5, 5};
   const Log plain = PlainPaint();
   PaintSplit split;
@@ -141,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PaintSplitTest, ObjectsWhoseLookDependsOnTheFrameArePlannedLive) {
   BuildLayers();
-  Obj("L5.1")->displayFlags = kDisplayDrawLast;
-  Obj("L5.2")->displayFlags = kDisplayHighlight;  // flashing
+  Obj("L5.1")->displayFlags = kDisplayEmphasized;
+  Obj("L5.2")->displayFlags = kDisplayFlashing;  // flashing
   Obj("L8.0")->traced = 1;
   Obj("L8.0")->traceState = 1;
   SelectObject(*sketch, Obj("L11.2"));
@@ -167,10 +168,10 @@ TEST_F(PaintSplitTest, SpansBeyondTheLimitJoinWhereFewestStillObjectsLieBetween)
     std::vector<GObj*> ring;
     for (int32_t k = 0; k < sizes[i]; ++k) {
       // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
-      ring.push_back(Make(kClassPoint, std::string("L")
-                                           .append(std::to_string(layers[i]))
-                                           .append(".")
-                                           .append(std::to_string(k))));
+      ring.push_back(Make(ObjectClass::Point, std::string("L")
+                                                  .append(std::to_string(layers[i]))
+                                                  .append(".")
+                                                  .append(std::to_string(k))));
     }
     Ring(layers[i], ring);
     split.MarkLive(ring[0]);
@@ -220,13 +221,13 @@ TEST_F(PaintSplitTest, PiecesTogetherDrawWhatOnePaintDraws) {
   std::vector<GObj*> big;
   // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
   for (int32_t i = 0; i < 150; ++i) {
-    big.push_back(Make(kClassPoint, std::string("b").append(std::to_string(i))));
+    big.push_back(Make(ObjectClass::Point, std::string("b").append(std::to_string(i))));
   }
   BuildLayers();
   Ring(6, big);
   SelectObject(*sketch, Obj("L8.1"));
   SelectObject(*sketch, big[40]);
-  big[70]->displayFlags = kDisplayDrawLast;
+  big[70]->displayFlags = kDisplayEmphasized;
   Rec().labelRects[big[100]] = ShortRect{0, 0, 5, 5};
   const Log plain = PlainPaint();
   PaintProgress progress;
@@ -245,7 +246,7 @@ TEST_F(PaintSplitTest, ARingCycleThatMissesItsHeadEndsAPaintInPieces) {
   std::vector<GObj*> ring;
   // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
   for (int32_t i = 0; i < 100; ++i) {
-    ring.push_back(Make(kClassPoint, std::string("r").append(std::to_string(i))));
+    ring.push_back(Make(ObjectClass::Point, std::string("r").append(std::to_string(i))));
   }
   Ring(5, ring);
   ring.back()->ringNext = ring[50]->self;  // a bad link: r50..r99 for ever
@@ -307,7 +308,7 @@ TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
   changed.clear();
   EXPECT_TRUE(snapshot.Update(*sketch, &changed));
   EXPECT_TRUE(changed.empty());
-  Ring(3, {Make(kClassPoint, "added")});
+  Ring(3, {Make(ObjectClass::Point, "added")});
   EXPECT_FALSE(snapshot.Update(*sketch, &changed));
   EXPECT_TRUE(snapshot.Update(*sketch, &changed)) << "the new rings were recorded";
   EXPECT_TRUE(Changed().empty());
@@ -316,8 +317,8 @@ TEST_F(PaintSnapshotTest, AnUpdateReportsTheChangesAndKeepsTheNewState) {
 TEST_F(PaintSnapshotTest, SeesGeometryMovedWithoutARecompute) {
   BuildLayers();
   // Class data right after the header, as the geometric classes keep it.
-  ClassTable()[kClassCircle].instanceSize = sizeof(GObj) + 32;
-  GObj* obj = AllocObjectStorage(*sketch, kClassCircle);
+  ClassTable()[ToIndex(ObjectClass::Circle)].instanceSize = sizeof(GObj) + 32;
+  GObj* obj = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Circle));
   ASSERT_GT(obj->allocatedSize, sizeof(GObj));
   obj->defined = 1;
   Rec().names[obj] = "data";
@@ -330,7 +331,7 @@ TEST_F(PaintSnapshotTest, SeesGeometryMovedWithoutARecompute) {
 TEST_F(PaintSnapshotTest, ObjectsComingGoingOrChangingLayerEndTheComparison) {
   BuildLayers();
   snapshot.Capture(*sketch);
-  GObj* added = Make(kClassPoint, "added");
+  GObj* added = Make(ObjectClass::Point, "added");
   Ring(3, {added});
   EXPECT_FALSE(snapshot.Compare(*sketch, nullptr));
   snapshot.Capture(*sketch);

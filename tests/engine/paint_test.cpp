@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/object_class.h"
 #include "engine/paint/overlays.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
@@ -26,7 +27,7 @@ TEST_F(PaintTest, LayersPaintOneToElevenAndNeverLayerZero) {
   // Rings are filled by hand, so any class will do in any layer.
   for (int32_t layer = 11; layer >= 0; --layer) {
     // Appended: g++ 12 at -O3 warns falsely (-Wrestrict) on "text" + string.
-    Ring(layer, {Make(kClassPoint, std::string("L").append(std::to_string(layer)))});
+    Ring(layer, {Make(ObjectClass::Point, std::string("L").append(std::to_string(layer)))});
   }
   Paint();
   Log expected;
@@ -36,9 +37,9 @@ TEST_F(PaintTest, LayersPaintOneToElevenAndNeverLayerZero) {
 }
 
 TEST_F(PaintTest, RingIsWalkedFromItsHeadForward) {
-  GObj* a = Make(kClassCircle, "a");
-  GObj* b = Make(kClassCircle, "b");
-  GObj* c = Make(kClassCircle, "c");
+  GObj* a = Make(ObjectClass::Circle, "a");
+  GObj* b = Make(ObjectClass::Circle, "b");
+  GObj* c = Make(ObjectClass::Circle, "c");
   Ring(5, {a, b, c});
   sketch->layerRings[5] = b->self;  // the head moved on: the object before it paints last
   Paint();
@@ -46,18 +47,18 @@ TEST_F(PaintTest, RingIsWalkedFromItsHeadForward) {
 }
 
 TEST_F(PaintTest, UndefinedHiddenAndOutsideObjectsAreSkipped) {
-  GObj* shown = Make(kClassPoint, "shown");
-  GObj* undefined = Make(kClassPoint, "undefined");
+  GObj* shown = Make(ObjectClass::Point, "shown");
+  GObj* undefined = Make(ObjectClass::Point, "undefined");
   undefined->defined = 0;
-  GObj* userHidden = Make(kClassPoint, "userHidden");
+  GObj* userHidden = Make(ObjectClass::Point, "userHidden");
   userHidden->hidden = 1;
-  GObj* engineHidden = Make(kClassPoint, "engineHidden");
+  GObj* engineHidden = Make(ObjectClass::Point, "engineHidden");
   engineHidden->hidden = 2;
-  GObj* far = Make(kClassPoint, "far", ShortRect{500, 500, 510, 510});
+  GObj* far = Make(ObjectClass::Point, "far", ShortRect{500, 500, 510, 510});
   // Just outside the rectangle but inside the paint margin (2).
-  GObj* nearEdge = Make(kClassPoint, "nearEdge", ShortRect{101, 0, 110, 5});
+  GObj* nearEdge = Make(ObjectClass::Point, "nearEdge", ShortRect{101, 0, 110, 5});
   // Only its label reaches into the area.
-  GObj* byLabel = Make(kClassPoint, "byLabel", ShortRect{300, 300, 310, 310});
+  GObj* byLabel = Make(ObjectClass::Point, "byLabel", ShortRect{300, 300, 310, 310});
   Rec().labelRects[byLabel] = ShortRect{50, 50, 60, 60};
   byLabel->label.shown = 0;  // a label rectangle counts even while not painted
   Ring(11, {shown, undefined, userHidden, engineHidden, far, nearEdge, byLabel});
@@ -67,7 +68,7 @@ TEST_F(PaintTest, UndefinedHiddenAndOutsideObjectsAreSkipped) {
 
 TEST_F(PaintTest, PaintAreaIsPublishedGrownByTheMarginAndRestored) {
   document.preferences.paintMargin = 3;
-  Ring(11, {Make(kClassPoint, "p", ShortRect{32700, 0, 32760, 10})});
+  Ring(11, {Make(ObjectClass::Point, "p", ShortRect{32700, 0, 32760, 10})});
   const ShortRect before{1, 2, 3, 4};
   sketch->paintArea = before;
   Paint(ShortRect{32000, 0, 32766, 50});
@@ -77,14 +78,14 @@ TEST_F(PaintTest, PaintAreaIsPublishedGrownByTheMarginAndRestored) {
 }
 
 TEST_F(PaintTest, AThirdDrawLastObjectIsDrawnInPlace) {
-  GObj* f1 = Make(kClassPolygon, "f1");
-  GObj* n = Make(kClassPolygon, "n");
-  GObj* f2 = Make(kClassPolygon, "f2");
-  GObj* f3 = Make(kClassPolygon, "f3");
-  GObj* m = Make(kClassPolygon, "m");
-  for (GObj* f : {f1, f2, f3}) f->displayFlags = kDisplayDrawLast;
+  GObj* f1 = Make(ObjectClass::Polygon, "f1");
+  GObj* n = Make(ObjectClass::Polygon, "n");
+  GObj* f2 = Make(ObjectClass::Polygon, "f2");
+  GObj* f3 = Make(ObjectClass::Polygon, "f3");
+  GObj* m = Make(ObjectClass::Polygon, "m");
+  for (GObj* f : {f1, f2, f3}) f->displayFlags = kDisplayEmphasized;
   Ring(1, {f1, n, f2, f3, m});
-  Ring(2, {Make(kClassAngleMarker, "next")});
+  Ring(2, {Make(ObjectClass::AngleMarker, "next")});
   Paint();
   // Two are put aside and drawn after the ring, the last put aside first,
   // still before the next layer.
@@ -99,8 +100,8 @@ TEST_F(PaintTest, EachLayerShowsItsSelectionByItsPaintMode) {
     sketch->layerRings.fill(kNoObject);
     ClearSelection(*sketch);
     log.clear();
-    GObj* s = Make(kClassCaption, "s");
-    GObj* u = Make(kClassCaption, "u");
+    GObj* s = Make(ObjectClass::Caption, "s");
+    GObj* u = Make(ObjectClass::Caption, "u");
     Ring(layer, {s, u});
     SelectObject(*sketch, s);
     log.clear();
@@ -120,11 +121,11 @@ TEST_F(PaintTest, EachLayerShowsItsSelectionByItsPaintMode) {
 }
 
 TEST_F(PaintTest, SelectionPassPreparesOnceAndRestoresModeAndState) {
-  GObj* a = Make(kClassCaption, "a");
-  GObj* b = Make(kClassCaption, "b");
-  GObj* c = Make(kClassCaption, "c");
-  GObj* undefined = Make(kClassCaption, "undefined");
-  GObj* far = Make(kClassCaption, "far", ShortRect{900, 700, 910, 710});
+  GObj* a = Make(ObjectClass::Caption, "a");
+  GObj* b = Make(ObjectClass::Caption, "b");
+  GObj* c = Make(ObjectClass::Caption, "c");
+  GObj* undefined = Make(ObjectClass::Caption, "undefined");
+  GObj* far = Make(ObjectClass::Caption, "far", ShortRect{900, 700, 910, 710});
   Ring(8, {a, b, c, undefined, far});
   SelectObject(*sketch, a);
   SelectObject(*sketch, c);
@@ -148,9 +149,9 @@ TEST_F(PaintTest, SelectionPassPreparesOnceAndRestoresModeAndState) {
 }
 
 TEST_F(PaintTest, PendingLayerBuffersAreCompositedBeforeLayersAndAtTheEnd) {
-  Ring(1, {Make(kClassPolygon, "poly")});
-  Ring(5, {Make(kClassCircle, "circle")});
-  Ring(11, {Make(kClassPoint, "point")});
+  Ring(1, {Make(ObjectClass::Polygon, "poly")});
+  Ring(5, {Make(ObjectClass::Circle, "circle")});
+  Ring(11, {Make(ObjectClass::Point, "point")});
   sketch->pendingRedraw = ShortRect{0, 0, 5, 5};
   Paint();
   EXPECT_EQ(log, (Log{"Composite(0)", "Draw(poly)", "Composite(1)", "Draw(circle)", "Composite(1)",
@@ -175,12 +176,12 @@ TEST_F(PaintTest, MovingTracedObjectsDrawIntoTheTraceBuffer) {
   ActivateSketch(sketch);
   log.clear();
   document.preferences.paintMargin = 2;
-  GObj* moving = Make(kClassPoint, "moving", ShortRect{10, 10, 20, 20});
+  GObj* moving = Make(ObjectClass::Point, "moving", ShortRect{10, 10, 20, 20});
   moving->traced = 1;
   moving->traceState = 1;
-  GObj* resting = Make(kClassPoint, "resting", ShortRect{30, 30, 40, 40});
+  GObj* resting = Make(ObjectClass::Point, "resting", ShortRect{30, 30, 40, 40});
   resting->traced = 1;
-  GObj* untraced = Make(kClassPoint, "untraced");
+  GObj* untraced = Make(ObjectClass::Point, "untraced");
   untraced->traceState = 1;
   Ring(11, {moving, resting, untraced});
   Paint();
@@ -204,9 +205,9 @@ TEST_F(PaintTest, MovingTracedObjectsDrawIntoTheTraceBuffer) {
 }
 
 TEST_F(PaintTest, ShownLabelsArePaintedWhenTheClassAsks) {
-  GObj* labelled = Make(kClassPoint, "labelled");
+  GObj* labelled = Make(ObjectClass::Point, "labelled");
   labelled->label.shown = 1;
-  GObj* plain = Make(kClassPoint, "plain");
+  GObj* plain = Make(ObjectClass::Point, "plain");
   Ring(11, {labelled, plain});
   Paint();
   EXPECT_EQ(Drawn(), (Log{"Draw(labelled)", "Label(labelled)", "Draw(plain)"}));
@@ -217,14 +218,14 @@ TEST_F(PaintTest, ShownLabelsArePaintedWhenTheClassAsks) {
 }
 
 TEST_F(PaintTest, ScreenPaintGathersTheExtentAndSchedulesScrollRanges) {
-  GObj* inside = Make(kClassPoint, "inside", ShortRect{10, 10, 20, 20});
+  GObj* inside = Make(ObjectClass::Point, "inside", ShortRect{10, 10, 20, 20});
   // Culled objects still count for the extent.
-  GObj* outside = Make(kClassPoint, "outside", ShortRect{600, 600, 610, 610});
+  GObj* outside = Make(ObjectClass::Point, "outside", ShortRect{600, 600, 610, 610});
   Rec().labelRects[outside] = ShortRect{600, 600, 650, 620};
   // Classes with an extent rectangle give that instead of the screen rectangle.
-  GObj* line = Make(kClassStraight, "line", ShortRect{0, 0, 100, 100});
+  GObj* line = Make(ObjectClass::Straight, "line", ShortRect{0, 0, 100, 100});
   line->extentRect = ShortRect{-5, 0, 100, 100};
-  GObj* hidden = Make(kClassPoint, "hidden", ShortRect{900, 900, 990, 990});
+  GObj* hidden = Make(ObjectClass::Point, "hidden", ShortRect{900, 900, 990, 990});
   hidden->hidden = 1;
   Ring(11, {inside, outside, hidden});
   Ring(5, {line});
@@ -238,7 +239,7 @@ TEST_F(PaintTest, ScreenPaintGathersTheExtentAndSchedulesScrollRanges) {
 }
 
 TEST_F(PaintTest, EmptyRectanglePaintsNothingAndKeepsTheExtent) {
-  Ring(11, {Make(kClassPoint, "p")});
+  Ring(11, {Make(ObjectClass::Point, "p")});
   const ShortRect extent{1, 1, 2, 2};
   sketch->extent = extent;
   PaintOverlay overlay{[](PaintOverlay*, const ShortRect&, DrawContext*) { Rec().Add("Overlay"); }};
@@ -253,7 +254,7 @@ TEST_F(PaintTest, EmptyRectanglePaintsNothingAndKeepsTheExtent) {
 }
 
 TEST_F(PaintTest, OverlaysArePaintedOnScreenOnly) {
-  Ring(11, {Make(kClassPoint, "p")});
+  Ring(11, {Make(ObjectClass::Point, "p")});
   PaintOverlay overlay{[](PaintOverlay*, const ShortRect& r, DrawContext*) {
     Rec().Add("Overlay(" + std::to_string(r.right) + ")");
   }};
@@ -268,12 +269,12 @@ TEST_F(PaintTest, OverlaysArePaintedOnScreenOnly) {
 }
 
 TEST_F(PaintTest, OutputModePaintsThroughDrawScaledOnly) {
-  GObj* a = Make(kClassPoint, "a");
+  GObj* a = Make(ObjectClass::Point, "a");
   a->label.shown = 1;
-  GObj* selected = Make(kClassPoint, "selected");
-  GObj* far = Make(kClassPoint, "far", ShortRect{500, 500, 510, 510});
-  GObj* noScaled = Make(kClassIterationRule, "rule");
-  MutableClass(kClassIterationRule)->DrawScaled = nullptr;
+  GObj* selected = Make(ObjectClass::Point, "selected");
+  GObj* far = Make(ObjectClass::Point, "far", ShortRect{500, 500, 510, 510});
+  GObj* noScaled = Make(ObjectClass::IterationRule, "rule");
+  MutableClass(ObjectClass::IterationRule)->DrawScaled = nullptr;
   Ring(11, {a, selected, far});
   Ring(4, {noScaled});
   SelectObject(*sketch, selected);
@@ -284,11 +285,11 @@ TEST_F(PaintTest, OutputModePaintsThroughDrawScaledOnly) {
 }
 
 TEST_F(PaintTest, SelectionModeClipsEachSelectedObject) {
-  GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
+  GObj* a = Make(ObjectClass::Point, "a", ShortRect{10, 10, 20, 20});
   a->label.shown = 1;
   Rec().labelRects[a] = ShortRect{20, 5, 40, 15};
-  GObj* unselected = Make(kClassPoint, "unselected");
-  GObj* circle = Make(kClassCircle, "circle", ShortRect{0, 0, 50, 50});
+  GObj* unselected = Make(ObjectClass::Point, "unselected");
+  GObj* circle = Make(ObjectClass::Circle, "circle", ShortRect{0, 0, 50, 50});
   Ring(11, {a, unselected});
   Ring(5, {circle});
   SelectObject(*sketch, a);
@@ -300,7 +301,7 @@ TEST_F(PaintTest, SelectionModeClipsEachSelectedObject) {
 }
 
 TEST_F(PaintTest, SelectionPictureCoversTheWholeCanvas) {
-  GObj* far = Make(kClassPoint, "far", ShortRect{15000, -15000, 15010, -14990});
+  GObj* far = Make(ObjectClass::Point, "far", ShortRect{15000, -15000, 15010, -14990});
   Ring(11, {far});
   SelectObject(*sketch, far);
   log.clear();
@@ -314,12 +315,12 @@ TEST_F(PaintTest, SelectionPictureCoversTheWholeCanvas) {
 }
 
 TEST_F(PaintTest, BrokenRingsEndTheWalk) {
-  GObj* a = Make(kClassPoint, "a");
-  GObj* b = Make(kClassPoint, "b");
-  GObj* c = Make(kClassPoint, "c");
+  GObj* a = Make(ObjectClass::Point, "a");
+  GObj* b = Make(ObjectClass::Point, "b");
+  GObj* c = Make(ObjectClass::Point, "c");
   Ring(11, {a, b, c});
   c->ringNext = b->self;  // a cycle that never comes back to the head
-  Ring(10, {Make(kClassPoint, "d")});
+  Ring(10, {Make(ObjectClass::Point, "d")});
   sketch->At(sketch->layerRings[10])->ringNext = 9999;  // a stale handle
   Paint();
   const Log drawn = Drawn();

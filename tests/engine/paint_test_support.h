@@ -180,8 +180,8 @@ class PaintFixture : public ::testing::Test {
 
   // A defined, shown object with the given screen (and extent) rectangle,
   // appended to the sketch list.
-  GObj* Make(int32_t cls, const std::string& name, ShortRect rect = ShortRect{10, 10, 20, 20}) {
-    GObj* obj = AllocObjectStorage(*sketch, cls);
+  GObj* Make(ObjectClass cls, const std::string& name, ShortRect rect = ShortRect{10, 10, 20, 20}) {
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(cls));
     obj->defined = 1;
     obj->screenRect = rect;
     obj->extentRect = rect;

@@ -9,19 +9,13 @@
 #include <vector>
 
 #include "engine/base/constants.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "transfer_fixture.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusRay = 13;
-constexpr int32_t kGenusLine = 12;
-constexpr int32_t kGenusPolygon = 15;
-constexpr int32_t kGenusCircle = 22;
-constexpr int32_t kGenusArc = 24;
-constexpr int32_t kGenusArcInterior = 25;
 
 // Geometry the fake rows read; reset by the fixture.
 struct FakeGeometry {
@@ -84,7 +78,7 @@ void ProjectOnX(const Sketch&, GObj*, PointD point, PointD* nearest, double* par
   if (stored != nullptr) StoreParameterDouble(stored, *parameter);
 }
 int32_t ArcDomainByGenus(const Sketch&, GObj* path) {
-  return path->genus == kGenusArcInterior ? kDomainClosed : kDomainBounded;
+  return GenusOf(path) == Genus::ArcInterior ? kDomainClosed : kDomainBounded;
 }
 
 class PathTest : public testing_transfer::SketchFixture {
@@ -92,8 +86,8 @@ class PathTest : public testing_transfer::SketchFixture {
   void SetUp() override {
     SketchFixture::SetUp();
     for (int32_t r = 0; r < kPathRowCount; ++r) saved_[r] = *GetPathClass(r);
-    savedPointSize_ = ClassTable()[kClassPoint].instanceSize;
-    MutableClass(kClassPoint)->instanceSize = sizeof(GObj) + 16;
+    savedPointSize_ = ClassTable()[ToIndex(ObjectClass::Point)].instanceSize;
+    MutableClass(ObjectClass::Point)->instanceSize = sizeof(GObj) + 16;
     g = FakeGeometry{};
     g.randomPoints = {PointD{-500, -500}};
     sketch->visibleRect = ShortRect{0, 0, 200, 100};
@@ -121,10 +115,12 @@ class PathTest : public testing_transfer::SketchFixture {
   }
   void TearDown() override {
     SketchFixture::TearDown();
-    MutableClass(kClassPoint)->instanceSize = savedPointSize_;
+    MutableClass(ObjectClass::Point)->instanceSize = savedPointSize_;
     for (int32_t r = 0; r < kPathRowCount; ++r) *MutablePathClass(r) = saved_[r];
   }
-  GObj* Path(int32_t genus) { return Make(kClassStraight, ConstraintRow::Segment, genus); }
+  GObj* Path(int32_t genus) {
+    return Make(ToIndex(ObjectClass::Straight), ConstraintRow::Segment, genus);
+  }
 
  private:
   std::array<PathClass, kPathRowCount> saved_{};
@@ -137,10 +133,11 @@ TEST(PathTable, RowsOfGenera) {
     int32_t row;
   };
   for (const Case& c :
-       {Case{kGenusSegment, kPathSegment}, Case{kGenusRay, kPathRay}, Case{kGenusLine, kPathLine},
-        Case{33, kPathAxis}, Case{39, kPathRay}, Case{kGenusPolygon, kPathPolygon},
-        Case{kGenusCircle, kPathCircle}, Case{16, kPathCircle}, Case{37, kPathLocus},
-        Case{55, kPathLocus}, Case{kGenusArc, kPathArc}, Case{27, kPathArc}, Case{4, kNoPathRow},
+       {Case{ToIndex(Genus::Segment), kPathSegment}, Case{ToIndex(Genus::Ray), kPathRay},
+        Case{ToIndex(Genus::Line), kPathLine}, Case{33, kPathAxis}, Case{39, kPathRay},
+        Case{ToIndex(Genus::Polygon), kPathPolygon}, Case{ToIndex(Genus::Circle), kPathCircle},
+        Case{16, kPathCircle}, Case{37, kPathLocus}, Case{55, kPathLocus},
+        Case{ToIndex(Genus::Arc), kPathArc}, Case{27, kPathArc}, Case{4, kNoPathRow},
         Case{5, kNoPathRow}, Case{85, kNoPathRow}, Case{-1, kNoPathRow}, Case{91, kNoPathRow},
         Case{9999, kNoPathRow}}) {
     EXPECT_EQ(PathRowOf(c.genus), c.row) << "genus " << c.genus;
@@ -174,39 +171,39 @@ TEST(PathTable, SharedRoutinesStartInTheirRows) {
 
 TEST_F(PathTest, SpanBetweenOnOpenAndClosedPaths) {
   struct Case {
-    int32_t genus;
+    Genus genus;
     double first, second;
     double length;
     int32_t reversed;
     double low, high;
   };
   const Case cases[] = {
-      {kGenusSegment, 0.8, 0.2, 60.0, 0, 0.0, 1.0},
-      {kGenusSegment, 0.2, 0.8, 60.0, 1, 0.0, 1.0},
-      {kGenusRay, 3.0, 1.5, 150.0, 0, 0.0, 3.0},
-      {kGenusLine, -2.0, 1.0, 300.0, 1, -2.0, 1.0},
+      {Genus::Segment, 0.8, 0.2, 60.0, 0, 0.0, 1.0},
+      {Genus::Segment, 0.2, 0.8, 60.0, 1, 0.0, 1.0},
+      {Genus::Ray, 3.0, 1.5, 150.0, 0, 0.0, 3.0},
+      {Genus::Line, -2.0, 1.0, 300.0, 1, -2.0, 1.0},
       // Closed: the shorter way round, with the direction inverted.
-      {kGenusPolygon, 0.1, 0.9, 2.0, 0, 0.0, 1.0},
-      {kGenusPolygon, 0.9, 0.1, 2.0, 1, 0.0, 1.0},
-      {kGenusPolygon, 0.2, 0.5, 3.0, 1, 0.0, 1.0},
+      {Genus::Polygon, 0.1, 0.9, 2.0, 0, 0.0, 1.0},
+      {Genus::Polygon, 0.9, 0.1, 2.0, 1, 0.0, 1.0},
+      {Genus::Polygon, 0.2, 0.5, 3.0, 1, 0.0, 1.0},
   };
   for (const Case& c : cases) {
-    GObj* path = Path(c.genus);
+    GObj* path = Path(ToIndex(c.genus));
     double range[2] = {-99, -99};
     double length = -1;
     int32_t reversed = -1;
     ASSERT_EQ(
         PathClassOf(path)->SpanBetween(*sketch, path, c.first, c.second, range, &length, &reversed),
         1);
-    EXPECT_NEAR(length, c.length, 1e-9) << c.genus << " " << c.first;
-    EXPECT_EQ(reversed, c.reversed) << c.genus << " " << c.first;
-    EXPECT_EQ(range[0], c.low) << c.genus << " " << c.first;
-    EXPECT_EQ(range[1], c.high) << c.genus << " " << c.first;
+    EXPECT_NEAR(length, c.length, 1e-9) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(reversed, c.reversed) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(range[0], c.low) << ToIndex(c.genus) << " " << c.first;
+    EXPECT_EQ(range[1], c.high) << ToIndex(c.genus) << " " << c.first;
   }
 }
 
 TEST_F(PathTest, SpanBetweenAnglesTakesTheShorterArc) {
-  GObj* circle = Path(kGenusCircle);
+  GObj* circle = Path(ToIndex(Genus::Circle));
   const PathClass* row = PathClassOf(circle);
   double range[2] = {};
   double length = 0;
@@ -226,7 +223,7 @@ TEST_F(PathTest, SpanBetweenAnglesTakesTheShorterArc) {
 }
 
 TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
-  GObj* loop = Path(kGenusPolygon);
+  GObj* loop = Path(ToIndex(Genus::Polygon));
   const PathClass* row = PathClassOf(loop);
   g.radius = 10.0;
   auto at = [&](double u, int32_t* status) {
@@ -259,7 +256,7 @@ TEST_F(PathTest, PointAtNormalizedWrapsClosedPaths) {
 }
 
 TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const PathClass* row = PathClassOf(segment);
   struct Case {
     double u;
@@ -284,8 +281,8 @@ TEST_F(PathTest, PointAtNormalizedOnASegmentStaysInside) {
 }
 
 TEST_F(PathTest, ArcsChooseByTheirDomain) {
-  GObj* arc = Path(kGenusArc);
-  GObj* sector = Path(kGenusArcInterior);
+  GObj* arc = Path(ToIndex(Genus::Arc));
+  GObj* sector = Path(ToIndex(Genus::ArcInterior));
   const double u = 1.25;
   PointD p{};
   int32_t status = -1;
@@ -296,7 +293,7 @@ TEST_F(PathTest, ArcsChooseByTheirDomain) {
 }
 
 TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const PathClass* row = PathClassOf(segment);
   double low = -1, high = -1;
   double t = 0.3;
@@ -322,8 +319,8 @@ TEST_F(PathTest, ClampParameterReplacesOnlyParametersOutsideTheRange) {
 TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
   g.a = PointD{10, 20};
   g.b = PointD{30, 60};
-  GObj* segment = Path(kGenusSegment);
-  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
+  GObj* point = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, segment);
   SetDoubles(point, {0.25});
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, point);
   PointD at{};
@@ -338,14 +335,14 @@ TEST_F(PathTest, PlacePointOnAStraightFromItsStoredParameter) {
 
   // Without a stored parameter the point cannot be placed.
   g.defined = 1;
-  GObj* bare = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
+  GObj* bare = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, segment);
   bare->defined = 1;
   PathClassOf(segment)->PlacePointOnPath(*sketch, segment, bare);
   EXPECT_EQ(bare->defined, 0);
 }
 
 TEST_F(PathTest, EncodeAndNormalizedParameter) {
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const PathClass* row = PathClassOf(segment);
   uint32_t stored[2] = {};
   row->EncodeParameter(*sketch, segment, 0.4375, stored);
@@ -369,7 +366,7 @@ class PathAnchorTest : public PathTest {
 TEST_F(PathAnchorTest, AnchorAtTheLabelParameterWhenVisible) {
   g.a = PointD{0, 0};
   g.b = PointD{120, 60};
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const ScreenPoint s = Anchor(segment, 0);  // t = 1/6
   EXPECT_EQ(s.x, 20);
   EXPECT_EQ(s.y, 10);
@@ -383,7 +380,7 @@ TEST_F(PathAnchorTest, RandomVisiblePointWhenTheLabelPointIsOffScreen) {
   g.a = PointD{-1000, 50};
   g.b = PointD{-900, 50};
   g.randomPoints = {PointD{-5, 5}, PointD{250, 5}, PointD{199.6, 99.4}};
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const ScreenPoint s = Anchor(segment, 2);
   EXPECT_EQ(g.randomCalls, 3);
   EXPECT_EQ(s.x, 200);  // rounded onto the right edge, which counts as inside
@@ -394,7 +391,7 @@ TEST_F(PathAnchorTest, CentreOfTheViewWhenNothingIsVisible) {
   g.a = PointD{-1000, 50};
   g.b = PointD{-900, 50};
   g.randomPoints = {PointD{-400, -400}};
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const ScreenPoint s = Anchor(segment, 1);
   EXPECT_EQ(g.randomCalls, 10);
   EXPECT_EQ(s.x, 100);
@@ -404,7 +401,7 @@ TEST_F(PathAnchorTest, CentreOfTheViewWhenNothingIsVisible) {
 TEST_F(PathAnchorTest, CentreOfTheViewWhenTheLabelPointIsUndefined) {
   g.defined = 0;
   g.randomPoints = {PointD{50, 50}};  // visible, yet never taken
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const ScreenPoint s = Anchor(segment, 0);
   EXPECT_EQ(s.x, 100);
   EXPECT_EQ(s.y, 50);
@@ -414,14 +411,14 @@ TEST_F(PathAnchorTest, FarCoordinatesAreClampedBeforeTheTest) {
   sketch->visibleRect = ShortRect{29990, -30000, 30010, -29990};
   g.a = PointD{1e9, -1e9};
   g.b = PointD{1e9, -1e9};
-  GObj* segment = Path(kGenusSegment);
+  GObj* segment = Path(ToIndex(Genus::Segment));
   const ScreenPoint s = Anchor(segment, 0);
   EXPECT_EQ(s.x, 30000);
   EXPECT_EQ(s.y, -30000);
   EXPECT_EQ(g.randomCalls, 0);
   // Objects that are not paths anchor at the centre.
   sketch->visibleRect = ShortRect{0, 0, 200, 100};
-  const ScreenPoint none = Anchor(Make(kClassPoint, ConstraintRow::Free, 4), 0);
+  const ScreenPoint none = Anchor(Make(ToIndex(ObjectClass::Point), ConstraintRow::Free, 4), 0);
   EXPECT_EQ(none.x, 100);
   EXPECT_EQ(none.y, 50);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "transfer_fixture.h"
@@ -102,25 +103,25 @@ TEST_F(PathTransferTest, TruncatedRecordsAreMalformed) {
 
 TEST_F(PathTransferTest, ObjectsUseTheirFirstParent) {
   InstallRecorders();
-  GObj* circle = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleGenus);
-  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* circle = Make(ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint, kCircleGenus);
+  GObj* point = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   std::vector<uint8_t> out(12, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(point), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), 7);
   EXPECT_EQ(g_forwardedRow, kPathCircle);
 
-  GObj* orphan = Make(kClassPoint, ConstraintRow::PointOnPath, 10);
+  GObj* orphan = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10);
   ctx = Context(kTransferCopy, ObjectEnd(orphan), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), kStatusNotInVersion);
-  GObj* other = Make(kClassPoint, ConstraintRow::Free, 4);
-  GObj* onPoint = Make(kClassPoint, ConstraintRow::PointOnPath, 10, other);
+  GObj* other = Make(ToIndex(ObjectClass::Point), ConstraintRow::Free, 4);
+  GObj* onPoint = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, other);
   ctx = Context(kTransferCopy, ObjectEnd(onPoint), BufferEnd(kEndpointFile, out));
   EXPECT_EQ(TransferPointOnPathParameter(&ctx), kStatusNotInVersion);
 }
 
 TEST_F(PathTransferTest, RoundTripThroughTheSharedPointTransfer) {
-  GObj* segment = Make(kClassStraight, ConstraintRow::Segment, kSegmentGenus);
-  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
+  GObj* segment = Make(ToIndex(ObjectClass::Straight), ConstraintRow::Segment, kSegmentGenus);
+  GObj* point = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, segment);
   SetDoubles(point, {0.8125});
   TransferEndpoint probe;
   probe.kind = kEndpointFile;
@@ -134,7 +135,7 @@ TEST_F(PathTransferTest, RoundTripThroughTheSharedPointTransfer) {
   EXPECT_EQ(Word(record, 0), (14u << 16) | 15u);
   EXPECT_EQ(GetDouble(record, 4), 0.8125);
 
-  GObj* copy = Make(kClassPoint, ConstraintRow::PointOnPath, 10, segment);
+  GObj* copy = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, segment);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointOnPathParameter(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.8125}));

@@ -166,7 +166,7 @@ TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
       {u"×.png", u"÷.png", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MatchesAnySpec(c.name, c.patterns), c.match)
+    EXPECT_EQ(MatchesAnyPattern(c.name, c.patterns), c.match)
         << std::string(c.name.begin(), c.name.end());
   }
 }
@@ -174,8 +174,8 @@ TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
 TEST(WildcardTest, OnlyTheFirst259CharactersOfTheListCount) {
   std::u16string list(255, u'x');
   list += u";*.png";  // starts at 256 and is cut to "*.p"
-  EXPECT_FALSE(MatchesAnySpec(u"a.png", list));
-  EXPECT_TRUE(MatchesAnySpec(u"a.p", list));
+  EXPECT_FALSE(MatchesAnyPattern(u"a.png", list));
+  EXPECT_TRUE(MatchesAnyPattern(u"a.p", list));
 }
 
 TEST(WildcardTest, ManyStarsDoNotBlowUp) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/geometry/extent.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
@@ -129,7 +130,7 @@ TEST_F(RecomputeTest, CopiedGivensKeepTheirStateThroughRecomputeAll) {
 TEST_F(RecomputeTest, RecomputeAllDirtiesOldAndNewBounds) {
   GObj* a = FreePoint();
   a->screenRect = ShortRect{10, 10, 12, 12};
-  ClassTable()[kClassPoint].HitTest = nullptr;
+  ClassTable()[ToIndex(ObjectClass::Point)].HitTest = nullptr;
   MutableConstraint(ConstraintRow::Free)->Evaluate = [](Sketch&, GObj* obj, GObj**) {
     obj->screenRect = ShortRect{100, 100, 102, 102};
   };

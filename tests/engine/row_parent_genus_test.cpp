@@ -17,12 +17,14 @@ TEST(RowParentGenus, IterationSlotsAskPointsOrValuesAndTheChainAnything) {
   };
   // Two pre-images, two maps: slots 0..5, then the chain.
   const Case cases[] = {
-      {ToIndex(ConstraintRow::Iterate), 2, 2, 0, true, kGenusPoint},
-      {ToIndex(ConstraintRow::Iterate), 2, 2, 5, false, kGenusValue},
-      {ToIndex(ConstraintRow::Iterate), 2, 2, 6, true, kGenusObject},
-      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 0, true, kGenusValue},  // the depth value
-      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 6, true, kGenusPoint},  // the last image slot
-      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 7, true, kGenusObject},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 0, true, ToIndex(Genus::Point)},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 5, false, ToIndex(Genus::Value)},
+      {ToIndex(ConstraintRow::Iterate), 2, 2, 6, true, ToIndex(Genus::Object)},
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 0, true,
+       ToIndex(Genus::Value)},  // the depth value
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 6, true,
+       ToIndex(Genus::Point)},  // the last image slot
+      {ToIndex(ConstraintRow::IterateToDepth), 2, 2, 7, true, ToIndex(Genus::Object)},
       {ToIndex(ConstraintRow::Iterate), 1, 1, -1, true, 0},
   };
   for (const Case& c : cases) {
@@ -39,18 +41,18 @@ TEST(RowParentGenus, ButtonTargetsFollowTheButtonKind) {
     int32_t expected;
   };
   const Case cases[] = {
-      {kButtonHide, 3, kSegment, false, kGenusObject},
-      {kButtonShow, 0, kGenusPoint, false, kGenusObject},
+      {kButtonHide, 3, kSegment, false, ToIndex(Genus::Object)},
+      {kButtonShow, 0, ToIndex(Genus::Point), false, ToIndex(Genus::Object)},
       {kButtonAnimate, 0, kSegment, false, kSegment},
-      {kButtonAnimate, 1, 10, false, kGenusPoint},  // a point on a path is a point
-      {kButtonMove, 0, kGenusPoint, false, kGenusPoint},
-      {kButtonMove, 1, kGenusPoint, true, kGenusPoint},
+      {kButtonAnimate, 1, 10, false, ToIndex(Genus::Point)},  // a point on a path is a point
+      {kButtonMove, 0, ToIndex(Genus::Point), false, ToIndex(Genus::Point)},
+      {kButtonMove, 1, ToIndex(Genus::Point), true, ToIndex(Genus::Point)},
       {kButtonMove, 3, 46, false, 18},  // a value's destination is a value text
-      {kButtonScroll, 0, kGenusPoint, false, kGenusPoint},
+      {kButtonScroll, 0, ToIndex(Genus::Point), false, ToIndex(Genus::Point)},
       {kButtonSeries, 2, 20, false, 20},
       {kButtonSoundTwo, 1, 54, false, 54},
-      {kButtonPageLink, 0, kGenusPoint, false, 0},
-      {kButtonWebLink, 0, kGenusPoint, false, 0},
+      {kButtonPageLink, 0, ToIndex(Genus::Point), false, 0},
+      {kButtonWebLink, 0, ToIndex(Genus::Point), false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ButtonTargetGenus(c.kind, c.index, c.target, c.pairIsPoint), c.expected)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/runtime/touch_contacts.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
@@ -28,8 +29,8 @@ class SelectionTest : public painttest::PaintFixture {
 };
 
 TEST_F(SelectionTest, SelectingTwiceKeepsOneEntryNewestFirst) {
-  GObj* a = Make(kClassPoint, "a");
-  GObj* b = Make(kClassCircle, "b");
+  GObj* a = Make(ObjectClass::Point, "a");
+  GObj* b = Make(ObjectClass::Circle, "b");
   const uint32_t changes = sketch->changeCounter;
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
@@ -42,9 +43,9 @@ TEST_F(SelectionTest, SelectingTwiceKeepsOneEntryNewestFirst) {
 }
 
 TEST_F(SelectionTest, DeselectingTheNewestMakesTheNextTheHead) {
-  GObj* a = Make(kClassPoint, "a");
-  GObj* b = Make(kClassPoint, "b");
-  GObj* c = Make(kClassPoint, "c");
+  GObj* a = Make(ObjectClass::Point, "a");
+  GObj* b = Make(ObjectClass::Point, "b");
+  GObj* c = Make(ObjectClass::Point, "c");
   for (GObj* o : {a, b, c}) SelectObject(*sketch, o);
   DeselectObject(*sketch, c);
   EXPECT_EQ(sketch->selectionHead, b->self);
@@ -66,8 +67,8 @@ TEST_F(SelectionTest, DeselectingTheNewestMakesTheNextTheHead) {
 }
 
 TEST_F(SelectionTest, ClearSelectionUnmarksEverythingAndReportsWhetherAnyWas) {
-  GObj* a = Make(kClassPoint, "a", ShortRect{0, 0, 5, 5});
-  GObj* b = Make(kClassCaption, "b", ShortRect{100, 100, 120, 110});
+  GObj* a = Make(ObjectClass::Point, "a", ShortRect{0, 0, 5, 5});
+  GObj* b = Make(ObjectClass::Caption, "b", ShortRect{100, 100, 120, 110});
   EXPECT_FALSE(ClearSelection(*sketch));
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
@@ -82,7 +83,7 @@ TEST_F(SelectionTest, ClearSelectionUnmarksEverythingAndReportsWhetherAnyWas) {
 }
 
 TEST_F(SelectionTest, SelectionChangesInvalidateTheObjectAndItsLabel) {
-  GObj* a = Make(kClassPoint, "a", ShortRect{10, 10, 20, 20});
+  GObj* a = Make(ObjectClass::Point, "a", ShortRect{10, 10, 20, 20});
   Rec().labelRects[a] = ShortRect{20, 0, 40, 12};
   SelectObject(*sketch, a);
   EXPECT_EQ(sketch->dirty, (ShortRect{10, 0, 40, 20}));
@@ -92,7 +93,7 @@ TEST_F(SelectionTest, SelectionChangesInvalidateTheObjectAndItsLabel) {
 }
 
 TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
-  GObj* a = Make(kClassPoint, "a");
+  GObj* a = Make(ObjectClass::Point, "a");
   SelectObject(*sketch, a);
   EXPECT_EQ(CommandStateFlags(), 0u);
   EXPECT_FALSE(CommandRefreshTimerRunning());
@@ -105,7 +106,7 @@ TEST_F(SelectionTest, CommandStateIsMarkedOnlyForTheDisplayedSketch) {
 // A selection change in a sketch behind the displayed one leaves the menus
 // alone, even right after the displayed one was put on screen.
 TEST_F(SelectionTest, ChangesBesideTheDisplayedSketchMarkNoCommandState) {
-  GObj* a = Make(kClassPoint, "a");
+  GObj* a = Make(ObjectClass::Point, "a");
   Sketch* shown = CreateSketch(nullptr);
   ASSERT_NE(shown, nullptr);
   ActivateSketch(shown);
@@ -117,9 +118,9 @@ TEST_F(SelectionTest, ChangesBesideTheDisplayedSketchMarkNoCommandState) {
 }
 
 TEST_F(SelectionTest, SelectionListCyclesDoNotHang) {
-  GObj* a = Make(kClassPoint, "a");
-  GObj* b = Make(kClassPoint, "b");
-  GObj* c = Make(kClassPoint, "c");
+  GObj* a = Make(ObjectClass::Point, "a");
+  GObj* b = Make(ObjectClass::Point, "b");
+  GObj* c = Make(ObjectClass::Point, "c");
   SelectObject(*sketch, a);
   SelectObject(*sketch, b);
   a->nextSelected = b->self;   // damaged: b -> a -> b ...
@@ -135,11 +136,11 @@ class SelectionTextStyleTest : public SelectionTest {
  protected:
   void SetUp() override {
     SelectionTest::SetUp();
-    caption = Make(kClassCaption, "caption");  // category 1
-    labelled = Make(kClassPoint, "labelled");  // category 0, label shown
+    caption = Make(ObjectClass::Caption, "caption");  // category 1
+    labelled = Make(ObjectClass::Point, "labelled");  // category 0, label shown
     labelled->label.shown = 1;
-    unlabelled = Make(kClassPoint, "unlabelled");
-    rule = Make(kClassIterationRule, "rule");  // category 8: no text
+    unlabelled = Make(ObjectClass::Point, "unlabelled");
+    rule = Make(ObjectClass::IterationRule, "rule");  // category 8: no text
     for (GObj* o : {caption, labelled, unlabelled, rule}) SelectObject(*sketch, o);
     log.clear();
   }

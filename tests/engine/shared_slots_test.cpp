@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
@@ -48,7 +49,7 @@ TEST_F(SharedSlotsTest, ASegmentOnALineMakesTheLineSolidAndOnAnAxisThicker) {
   EXPECT_EQ(line->lineStyle, 1);
 
   // An axis through both end points: the new segment gets wider, up to 3.
-  line->classIndex = kClassAxis;
+  line->classIndex = ToIndex(ObjectClass::Axis);
   for (int32_t expected : {2, 3, 3}) {
     seg->nextInChain = kNoObject;
     MarkCoincidentObjects(*sketch, seg);
@@ -98,18 +99,18 @@ TEST_F(SharedSlotsTest, SampleBuffersBelongToLociOnly) {
   static int32_t count = 4;
   static int32_t size = 8;
   ProgramModules().Hooks<SampleBufferLocator>().Install({[](GObj* obj, SampleBuffer* out) {
-    if (obj->classIndex != kClassLocus) return false;
+    if (ClassOf(obj) != ObjectClass::Locus) return false;
     *out = SampleBuffer{&buffer, &count, &size};
     return true;
   }});
-  point->classIndex = kClassLocus;
+  point->classIndex = ToIndex(ObjectClass::Locus);
   SetPlotSamples(point, AllocPlotSamples(4, 8));
   static_cast<double*>(buffer)[3] = 2.5;
   ASSERT_EQ(CopyPlotSamples(point, &copy), 1);
   EXPECT_EQ(static_cast<double*>(copy)[3], 2.5);
   FreePlotSamples(copy);
   SetPlotSamples(point, nullptr);
-  point->classIndex = kClassPoint;
+  point->classIndex = ToIndex(ObjectClass::Point);
 }
 
 TEST_F(SharedSlotsTest, DefaultSampleCounts) {
@@ -129,7 +130,7 @@ TEST_F(SharedSlotsTest, DefaultSampleCounts) {
 
 TEST_F(SharedSlotsTest, StyleAnswersAndAnchors) {
   GObj* obj = FreePoint();
-  obj->genus = 15;
+  obj->genus = ToIndex(Genus::Polygon);
   obj->styleFlags = 1;
   EXPECT_EQ(InteriorStyleAttributes(*sketch, obj), 0x41u | 0x08u | 0x02u | 0x20u);
   obj->row = ToIndex(ConstraintRow::DynamicColor);

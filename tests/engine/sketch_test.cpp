@@ -93,8 +93,8 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
   ListenerList::Add(&s->listeners, nullptr, [](void* sender, void*, int32_t event) {
     if (sender && event == kSketchEventDestroyed) ++sketchEvents;
   });
-  GObj* a = AllocObjectStorage(*s, kClassPoint);
-  GObj* b = AllocObjectStorage(*s, kClassPoint);
+  GObj* a = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
+  GObj* b = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(s->heap.AppendPointer(&b->parents, static_cast<uint32_t>(a->self)), 1);
@@ -109,7 +109,7 @@ TEST_F(SketchTest, DestroyReleasesObjectsAndTellsListeners) {
   b->prev = a->self;
   b->next = 0;
   // One unlinked object as well: it must not leak.
-  ASSERT_NE(AllocObjectStorage(*s, kClassCircle), nullptr);
+  ASSERT_NE(AllocObjectStorage(*s, ToIndex(ObjectClass::Circle)), nullptr);
   DestroySketch(s);
   EXPECT_EQ(sketchEvents, 1);
   EXPECT_EQ(objectEvents, 1);
@@ -234,7 +234,7 @@ TEST_F(SketchTest, HitRadiusGrowsUnderTouch) {
 TEST_F(SketchTest, AnyVisibleObject) {
   Sketch* s = CreateSketch(nullptr);
   EXPECT_EQ(AnyVisibleObject(*s), 0);
-  GObj* a = AllocObjectStorage(*s, kClassPoint);
+  GObj* a = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   s->firstObject = s->lastObject = a->self;
   a->prev = a->next = 0;
   a->defined = 1;
@@ -249,7 +249,7 @@ TEST_F(SketchTest, AnyVisibleObject) {
 
 TEST_F(SketchTest, ObjectHandlesAreReusedAndStaleOnesReadAsNone) {
   Sketch* s = CreateSketch(nullptr);
-  GObj* a = AllocObjectStorage(*s, kClassPoint);
+  GObj* a = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   ObjRef ra = a->self;
   EXPECT_EQ(s->At(ra), a);
   DestroyObjectStorage(*s, a);
@@ -257,7 +257,7 @@ TEST_F(SketchTest, ObjectHandlesAreReusedAndStaleOnesReadAsNone) {
   EXPECT_EQ(s->At(0), nullptr);
   EXPECT_EQ(s->At(-1), nullptr);
   EXPECT_EQ(s->At(1 << 30), nullptr);
-  GObj* b = AllocObjectStorage(*s, kClassPoint);
+  GObj* b = AllocObjectStorage(*s, ToIndex(ObjectClass::Point));
   EXPECT_EQ(b->self, ra);
   EXPECT_EQ(AllocObjectStorage(*s, kClassCount), nullptr);
   DestroySketch(s);

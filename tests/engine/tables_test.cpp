@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -45,8 +46,54 @@ TEST(TablesTest, ClassIdsAndSlotsStartEmpty) {
   }
 }
 
+// Every enumerator names its own class row, and every row has one; class
+// file codes are the enumerators' numbers.
+struct NamedClass {
+  ObjectClass objectClass;
+  const char* name;
+};
+constexpr NamedClass kNamedClasses[] = {
+    {ObjectClass::Caption, "Caption"},
+    {ObjectClass::Point, "Point"},
+    {ObjectClass::Straight, "Straight"},
+    {ObjectClass::Circle, "Circle"},
+    {ObjectClass::Polygon, "Polygon"},
+    {ObjectClass::CircleInterior, "CircleInterior"},
+    {ObjectClass::Locus, "Locus"},
+    {ObjectClass::Measurement, "Measurement"},
+    {ObjectClass::CoordSystem, "CoordSystem"},
+    {ObjectClass::Axis, "Axis"},
+    {ObjectClass::ActionButton, "ActionButton"},
+    {ObjectClass::Calculation, "Calculation"},
+    {ObjectClass::Arc, "Arc"},
+    {ObjectClass::ArcInterior, "ArcInterior"},
+    {ObjectClass::IterationRule, "IterationRule"},
+    {ObjectClass::IteratedImage, "IteratedImage"},
+    {ObjectClass::Picture, "Picture"},
+    {ObjectClass::Table, "Table"},
+    {ObjectClass::AngleMarker, "AngleMarker"},
+    {ObjectClass::TickMark, "TickMark"},
+};
+static_assert(std::size(kNamedClasses) == kClassCount);
+
+TEST(TablesTest, ClassCatalogueMatchesTheTable) {
+  std::set<int32_t> seen;
+  for (const NamedClass& e : kNamedClasses) {
+    SCOPED_TRACE(e.name);
+    const GObjClass* row = GetClass(e.objectClass);
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->name, e.name);
+    EXPECT_EQ(row->classId, ToIndex(e.objectClass));
+    EXPECT_EQ(ClassFromFileCode(ToIndex(e.objectClass)), ToIndex(e.objectClass));
+    EXPECT_TRUE(seen.insert(ToIndex(e.objectClass)).second);
+  }
+  EXPECT_EQ(*seen.begin(), 0);
+  EXPECT_EQ(*seen.rbegin(), kClassCount - 1);
+  EXPECT_EQ(ClassFromFileCode(kClassCount), kClassInvalid);
+}
+
 TEST(TablesTest, ClassRowsSpotChecks) {
-  const GObjClass& caption = ClassTable()[kClassCaption];
+  const GObjClass& caption = ClassTable()[ToIndex(ObjectClass::Caption)];
   EXPECT_EQ(caption.shapeKind, 8);
   EXPECT_EQ(caption.layer, 8);
   EXPECT_EQ(caption.movesByPosition, 1);
@@ -57,7 +104,7 @@ TEST(TablesTest, ClassRowsSpotChecks) {
   EXPECT_EQ(caption.classFlags, 4u);
   EXPECT_EQ(caption.emptySlots, uint32_t{kSlotCopyComputedState});
 
-  const GObjClass& locus = ClassTable()[kClassLocus];
+  const GObjClass& locus = ClassTable()[ToIndex(ObjectClass::Locus)];
   EXPECT_EQ(locus.shapeKind, 5);
   EXPECT_EQ(locus.layer, kLayerPerObject);
   EXPECT_EQ(locus.usesExtentRect, 1);
@@ -66,14 +113,14 @@ TEST(TablesTest, ClassRowsSpotChecks) {
             uint32_t{kSlotTransferState | kSlotCreateShadowCopy | kSlotCopyComputedState |
                      kSlotApplyPointMap | kSlotHitDragHandle});
 
-  const GObjClass& axis = ClassTable()[kClassAxis];
+  const GObjClass& axis = ClassTable()[ToIndex(ObjectClass::Axis)];
   EXPECT_EQ(axis.baseClass, 2);
   EXPECT_EQ(axis.layer, 4);
   EXPECT_EQ(axis.textCategory, 5);
   EXPECT_EQ(axis.isPath, kIsPathAlways);
   EXPECT_EQ(axis.classFlags, 5u);
 
-  const GObjClass& rule = ClassTable()[kClassIterationRule];
+  const GObjClass& rule = ClassTable()[ToIndex(ObjectClass::IterationRule)];
   EXPECT_EQ(rule.layer, 0);
   EXPECT_EQ(rule.textCategory, 8);
   EXPECT_EQ(rule.classFlags, 0u);
@@ -83,22 +130,22 @@ TEST(TablesTest, ClassRowsSpotChecks) {
                      kSlotCopyComputedState | kSlotApplyPointMap | kSlotBuildLabelNode |
                      kSlotHitDragHandle});
 
-  const GObjClass& picture = ClassTable()[kClassPicture];
+  const GObjClass& picture = ClassTable()[ToIndex(ObjectClass::Picture)];
   EXPECT_EQ(picture.shapeKind, 6);
   EXPECT_EQ(picture.placementKind, 1);
   EXPECT_EQ(picture.emptySlots,
             uint32_t{kSlotResetLayout | kSlotCreateShadowCopy | kSlotCopyComputedState});
 
-  const GObjClass& table = ClassTable()[kClassTable];
+  const GObjClass& table = ClassTable()[ToIndex(ObjectClass::Table)];
   EXPECT_EQ(table.layer, 7);
   EXPECT_EQ(table.textCategory, 4);
   EXPECT_EQ(table.hasValueTextOps, 1);
 
-  const GObjClass& tick = ClassTable()[kClassTickMark];
+  const GObjClass& tick = ClassTable()[ToIndex(ObjectClass::TickMark)];
   EXPECT_EQ(tick.layer, 6);
   EXPECT_EQ(tick.classFlags, 10u);
-  EXPECT_EQ(ClassTable()[kClassAngleMarker].classFlags, 2u);
-  EXPECT_EQ(ClassTable()[kClassCoordSystem].classFlags, 1u);
+  EXPECT_EQ(ClassTable()[ToIndex(ObjectClass::AngleMarker)].classFlags, 2u);
+  EXPECT_EQ(ClassTable()[ToIndex(ObjectClass::CoordSystem)].classFlags, 1u);
 
   // Value-text classes: caption, measurement, calculation, table.
   std::set<int32_t> valueClasses;
@@ -114,7 +161,7 @@ TEST(TablesTest, ClassRowsSpotChecks) {
   EXPECT_EQ(always, (std::set<int32_t>{2, 3, 4, 9, 12}));
   // Every class but the axis is its own base class.
   for (const GObjClass& c : ClassTable()) {
-    if (c.classId != kClassAxis) {
+    if (c.classId != ToIndex(ObjectClass::Axis)) {
       EXPECT_EQ(c.baseClass, c.classId);
     }
   }
@@ -127,15 +174,15 @@ int32_t RoutineSaysPath(const Sketch&, GObj* obj) {
 TEST(TablesTest, ClassIsPath) {
   const Sketch none;
   GObj obj;
-  obj.classIndex = kClassPoint;
+  obj.classIndex = ToIndex(ObjectClass::Point);
   EXPECT_EQ(ClassIsPath(none, &obj), 0);
-  obj.classIndex = kClassCircle;
+  obj.classIndex = ToIndex(ObjectClass::Circle);
   EXPECT_EQ(ClassIsPath(none, &obj), 1);
-  obj.classIndex = kClassAxis;
+  obj.classIndex = ToIndex(ObjectClass::Axis);
   EXPECT_EQ(ClassIsPath(none, &obj), 1);
-  GObjClass* locus = MutableClass(kClassLocus);
+  GObjClass* locus = MutableClass(ObjectClass::Locus);
   const auto installed = locus->IsPathRoutine;
-  obj.classIndex = kClassLocus;
+  obj.classIndex = ToIndex(ObjectClass::Locus);
   locus->IsPathRoutine = nullptr;
   EXPECT_EQ(ClassIsPath(none, &obj), 0);  // routine not installed
   locus->IsPathRoutine = RoutineSaysPath;
@@ -154,10 +201,10 @@ TEST(TablesTest, TransformationOfAxisIsStraight) {
   // 0.
   for (int32_t row = 20; row <= 41; ++row) {
     EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].classIndex, kClassOfParentBase) << row;
-    EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].genus, kGenusPseudo92) << row;
+    EXPECT_EQ(ConstraintTable()[static_cast<size_t>(row)].genus, kGenusOfFirstParent) << row;
   }
   EXPECT_EQ(ConstraintTable()[89].classIndex, kClassOfParentBase);
-  EXPECT_EQ(ClassTable()[kClassAxis].baseClass, kClassStraight);
+  EXPECT_EQ(ClassTable()[ToIndex(ObjectClass::Axis)].baseClass, ToIndex(ObjectClass::Straight));
 }
 
 struct RowExpect {
@@ -265,8 +312,8 @@ TEST(TablesTest, ConstraintColumnInvariants) {
     EXPECT_GE(d.fileCode, 0);
     EXPECT_LT(d.fileCode, 128);
     EXPECT_TRUE(d.classIndex == kClassOfParentBase || (d.classIndex >= 0 && d.classIndex < 20));
-    EXPECT_TRUE((d.genus >= 0 && d.genus < kGenusCount) || d.genus == kGenusPseudo91 ||
-                d.genus == kGenusPseudo92 || d.genus == kGenusPseudo93);
+    EXPECT_TRUE((d.genus >= 0 && d.genus < kGenusCount) || d.genus == kGenusAsRequested ||
+                d.genus == kGenusOfFirstParent || d.genus == kGenusLocusByFirstParent);
     EXPECT_LE(d.parentTemplate, kNoTemplate);
     EXPECT_LE(d.transformKind, 27);
     EXPECT_LE(d.measureKind, 23);

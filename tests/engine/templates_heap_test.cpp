@@ -35,8 +35,8 @@ class TemplatesHeapTest : public ::testing::Test {
     DestroySketch(sketch_);  // frees the objects too
   }
 
-  ObjRef MakeObject(int32_t classIndex, int32_t genus) {
-    GObj* obj = AllocObjectStorage(*sketch_, classIndex);
+  ObjRef MakeObject(ObjectClass objectClass, int32_t genus) {
+    GObj* obj = AllocObjectStorage(*sketch_, ToIndex(objectClass));
     EXPECT_NE(obj, nullptr);
     if (obj == nullptr) return kNoObject;
     obj->genus = genus;
@@ -58,9 +58,9 @@ class TemplatesHeapTest : public ::testing::Test {
 };
 
 TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
-  const ObjRef a = MakeObject(kClassPoint, 4);
-  const ObjRef b = MakeObject(kClassPoint, 40);
-  const ObjRef c = MakeObject(kClassPoint, 11);
+  const ObjRef a = MakeObject(ObjectClass::Point, 4);
+  const ObjRef b = MakeObject(ObjectClass::Point, 40);
+  const ObjRef c = MakeObject(ObjectClass::Point, 11);
   // Row Polygon: rest: 4.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({a, b, c}), 8), 1);
   // Rows Segment and Free (no check).
@@ -72,16 +72,16 @@ TEST_F(TemplatesHeapTest, AcceptsFittingParents) {
 // The parents are looked up in the sketch given; the fixture's sketch holds
 // objects of other genera under the same handles and its heap other blocks.
 TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
-  const ObjRef herePoint = MakeObject(kClassPoint, 4);
-  const ObjRef hereLine = MakeObject(kClassStraight, 12);
+  const ObjRef herePoint = MakeObject(ObjectClass::Point, 4);
+  const ObjRef hereLine = MakeObject(ObjectClass::Straight, 12);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* line = AllocObjectStorage(*other, kClassStraight);
-  GObj* point = AllocObjectStorage(*other, kClassPoint);
+  GObj* line = AllocObjectStorage(*other, ToIndex(ObjectClass::Straight));
+  GObj* point = AllocObjectStorage(*other, ToIndex(ObjectClass::Point));
   ASSERT_EQ(line->self, herePoint);
   ASSERT_EQ(point->self, hereLine);
-  line->genus = 12;
-  point->genus = 4;
+  line->genus = ToIndex(Genus::Line);
+  point->genus = ToIndex(Genus::Point);
   HeapHandle parents = 0;
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(point->self)), 1);
   ASSERT_EQ(other->heap.AppendPointer(&parents, static_cast<uint32_t>(line->self)), 1);
@@ -93,8 +93,8 @@ TEST_F(TemplatesHeapTest, ParentsAreReadInTheSketchGivenBesideAnother) {
 }
 
 TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
-  const ObjRef point = MakeObject(kClassPoint, 4);
-  const ObjRef line = MakeObject(kClassStraight, 12);
+  const ObjRef point = MakeObject(ObjectClass::Point, 4);
+  const ObjRef line = MakeObject(ObjectClass::Straight, 12);
   // Row Perpendicular: 4, 7; the parents are the wrong way round.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({line, point}), 5), 0);
   ASSERT_EQ(lines_.size(), 1u);
@@ -104,8 +104,8 @@ TEST_F(TemplatesHeapTest, MismatchWritesDiagnostic) {
 }
 
 TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
-  const ObjRef point = MakeObject(kClassPoint, 4);
-  const ObjRef circle = MakeObject(kClassCircle, 22);
+  const ObjRef point = MakeObject(ObjectClass::Point, 4);
+  const ObjRef circle = MakeObject(ObjectClass::Circle, 22);
   GObj* obj = sketch_->At(circle);
   ASSERT_NE(obj, nullptr);
   // Row CircleInterior: 22. A given index does not change the check.
@@ -116,7 +116,7 @@ TEST_F(TemplatesHeapTest, UsesStoredGenusNotEffectiveGenus) {
 }
 
 TEST_F(TemplatesHeapTest, TooFewParentsDiagnostic) {
-  const ObjRef center = MakeObject(kClassPoint, 4);
+  const ObjRef center = MakeObject(ObjectClass::Point, 4);
   // Row CircleCenterRadius: 4, 77 with only the center.
   EXPECT_EQ(CheckParentGenusTemplate(*sketch_, ParentList({center}), 4), 0);
   ASSERT_EQ(lines_.size(), 1u);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/path_class.h"
 #include "fakes/failing_allocator.h"
@@ -26,7 +27,7 @@ constexpr int32_t kCircleCode = 28;
 class TransferParamsTest : public testing_transfer::SketchFixture {};
 
 TEST_F(TransferParamsTest, SizeQueryAddsTheCodeWordForBuffersOnly) {
-  GObj* obj = Make(kClassPicture, ConstraintRow::PictureAtPoint);
+  GObj* obj = Make(ToIndex(ObjectClass::Picture), ConstraintRow::PictureAtPoint);
   SetDoubles(obj, {1, 2, 3});
   struct Case {
     int32_t kind;
@@ -68,8 +69,8 @@ TEST_F(TransferParamsTest, UnknownRowFileCodeMapsToTheInvalidRow) {
 }
 
 TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
-  GObj* circle = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
-  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* circle = Make(ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* point = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(point, {0.375, -2.5});
 
   TransferEndpoint probe;
@@ -99,7 +100,7 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
   ASSERT_EQ(TransferPointParams(&toFile), kStatusOk);
   EXPECT_EQ(again, record);
 
-  GObj* copy = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* copy = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPointParams(&read), kStatusOk);
   EXPECT_EQ(Doubles(copy), (std::vector<double>{0.375, -2.5}));
@@ -109,19 +110,20 @@ TEST_F(TransferParamsTest, PointParamsRoundTripThroughAFileRecordWithTheGenus) {
 // written there. The fixture's sketch holds other objects under the same
 // handles.
 TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
-  GObj* hereParent = Make(kClassPoint, ConstraintRow::Free, 4);
-  GObj* herePoint = Make(kClassPoint, ConstraintRow::PointOnPath, 10, hereParent);
+  GObj* hereParent = Make(ToIndex(ObjectClass::Point), ConstraintRow::Free, 4);
+  GObj* herePoint = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, hereParent);
   SetDoubles(herePoint, {7.0, 8.0});
-  GObj* hereCopy = Make(kClassPoint, ConstraintRow::PointOnPath, 10, hereParent);
+  GObj* hereCopy = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, hereParent);
   const std::vector<uint8_t> heapBefore(sketch->heap.Arena(),
                                         sketch->heap.Arena() + sketch->heap.ArenaSize());
 
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  GObj* circle = Make(*other, kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow, nullptr);
-  GObj* point = Make(*other, kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* circle = Make(*other, ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint,
+                      kCircleRow, nullptr);
+  GObj* point = Make(*other, ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(*other, point, {0.375, -2.5});
-  GObj* copy = Make(*other, kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* copy = Make(*other, ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   ASSERT_EQ(point->self, herePoint->self);
   ASSERT_EQ(copy->self, hereCopy->self);
 
@@ -158,8 +160,8 @@ TEST_F(TransferParamsTest, AContextWorksInItsOwnSketchBesideAnother) {
 }
 
 TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
-  GObj* parent = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
-  GObj* obj = Make(kClassCalculation, ConstraintRow::HeightFunction, 60, parent);
+  GObj* parent = Make(ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* obj = Make(ToIndex(ObjectClass::Calculation), ConstraintRow::HeightFunction, 60, parent);
   SetWords(obj, {0x11223344, 0x55667788, 0x99aabbcc});
   std::vector<uint8_t> record(16, 0);
   TransferContext write = Context(kTransferCopy, ObjectEnd(obj), BufferEnd(kEndpointFile, record));
@@ -168,15 +170,15 @@ TEST_F(TransferParamsTest, PlainBlocksCarryNoGenus) {
   EXPECT_EQ(Word(record, 4), 0x11223344u);
   EXPECT_EQ(Word(record, 12), 0x99aabbccu);
 
-  GObj* copy = Make(kClassCalculation, ConstraintRow::HeightFunction, 60);
+  GObj* copy = Make(ToIndex(ObjectClass::Calculation), ConstraintRow::HeightFunction, 60);
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferParams12(&read), kStatusOk);
   EXPECT_EQ(Words(copy), Words(obj));
 }
 
 TEST_F(TransferParamsTest, ShortCodeWordAndOneByteCodes) {
-  GObj* circle = Make(kClassCircle, ConstraintRow::CircleCenterPoint, kCircleRow);
-  GObj* point = Make(kClassPoint, ConstraintRow::PointOnPath, 10, circle);
+  GObj* circle = Make(ToIndex(ObjectClass::Circle), ConstraintRow::CircleCenterPoint, kCircleRow);
+  GObj* point = Make(ToIndex(ObjectClass::Point), ConstraintRow::PointOnPath, 10, circle);
   SetDoubles(point, {0.25});
   std::vector<uint8_t> record(12, 0);
   TransferEndpoint dst = BufferEnd(kEndpointFile, record);
@@ -219,7 +221,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
     PutDouble(record, 4, 1.5);
     if (c.payload >= 16) PutDouble(record, 12, 2.5);
     if (c.payload >= 24) PutDouble(record, 20, 99.0);
-    GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+    GObj* obj = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
     TransferContext ctx = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(obj));
     EXPECT_EQ(TransferParams16(&ctx), c.status) << "payload " << c.payload;
     EXPECT_EQ(Doubles(obj), c.expected) << "payload " << c.payload;
@@ -227,7 +229,7 @@ TEST_F(TransferParamsTest, ShortAndLongRecordsIntoAnObject) {
 }
 
 TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
-  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* obj = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {4.0, 5.0});
   // Too short for a code word, or with a size that is not a size.
   for (int32_t size : {0, 1, 3, -2, -100}) {
@@ -254,7 +256,7 @@ TEST_F(TransferParamsTest, MalformedRecordsNeverReadPastTheirEnd) {
 }
 
 TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
-  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* obj = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {1.0, 2.0});
   std::vector<uint8_t> saved(20, 0);
   PutWord(saved, 0, ToIndex(ConstraintRow::PlotFixedXY));
@@ -272,13 +274,13 @@ TEST_F(TransferParamsTest, SwapTwiceRestoresTheBlock) {
 }
 
 TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
-  GObj* bare = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* bare = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
   std::vector<uint8_t> out(20, 0);
   TransferContext ctx = Context(kTransferCopy, ObjectEnd(bare), BufferEnd(kEndpointMemory, out));
   EXPECT_EQ(TransferParams16(&ctx), kStatusMissingBlock);
 
   // A block that needs the arena to grow while memory is exhausted.
-  GObj* obj = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* obj = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
   SetDoubles(obj, {3.0});
   std::vector<uint8_t> record(4 + 9000, 0);
   PutWord(record, 0, 67);
@@ -291,8 +293,8 @@ TEST_F(TransferParamsTest, MissingBlockAndOutOfMemory) {
 }
 
 TEST_F(TransferParamsTest, AdvanceMovesBothExternalPositions) {
-  GObj* a = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
-  GObj* b = Make(kClassPoint, ConstraintRow::PlotFixedXY, 53);
+  GObj* a = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
+  GObj* b = Make(ToIndex(ObjectClass::Point), ConstraintRow::PlotFixedXY, 53);
   SetDoubles(a, {1.0, 2.0});
   SetDoubles(b, {3.0, 4.0});
   std::vector<uint8_t> record(40, 0);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/base/object_class.h"
 #include "transfer_fixture.h"
 
 namespace vel {
@@ -22,15 +23,15 @@ class TransferStateTest : public testing_transfer::SketchFixture {
  protected:
   void SetUp() override {
     SketchFixture::SetUp();
-    savedSize_ = ClassTable()[kClassPoint].instanceSize;
-    MutableClass(kClassPoint)->instanceSize = sizeof(GObj) + 32;
+    savedSize_ = ClassTable()[ToIndex(ObjectClass::Point)].instanceSize;
+    MutableClass(ObjectClass::Point)->instanceSize = sizeof(GObj) + 32;
   }
   void TearDown() override {
     SketchFixture::TearDown();
-    MutableClass(kClassPoint)->instanceSize = savedSize_;
+    MutableClass(ObjectClass::Point)->instanceSize = savedSize_;
   }
   GObj* MakeState(double x, double y) {
-    GObj* obj = Make(kClassPoint);
+    GObj* obj = Make(ToIndex(ObjectClass::Point));
     SetState(obj, x, y);
     return obj;
   }
@@ -168,28 +169,28 @@ TEST_F(TransferStateTest, AdvanceReadsConsecutiveFields) {
 }
 
 TEST_F(TransferStateTest, PositionStateOfScreenPlacedObjects) {
-  GObj* obj = Make(kClassCaption);
+  GObj* obj = Make(ToIndex(ObjectClass::Caption));
   obj->screenRect = ShortRect{-3, 4, 300, -20000};
   std::vector<uint8_t> record(8, 0);
   TransferContext write = Context(kTransferCopy, ObjectEnd(obj), BufferEnd(kEndpointFile, record));
   ASSERT_EQ(TransferPositionState(&write), kStatusOk);
   EXPECT_EQ(record, (std::vector<uint8_t>{0xfd, 0xff, 4, 0, 0x2c, 1, 0xe0, 0xb1}));
 
-  GObj* copy = Make(kClassCaption);
+  GObj* copy = Make(ToIndex(ObjectClass::Caption));
   TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, record), ObjectEnd(copy));
   ASSERT_EQ(TransferPositionState(&read), kStatusOk);
   EXPECT_EQ(copy->screenRect, obj->screenRect);
 
   std::vector<uint8_t> longer = record;
   longer.resize(10, 0x99);
-  GObj* third = Make(kClassCaption);
+  GObj* third = Make(ToIndex(ObjectClass::Caption));
   TransferContext readLong =
       Context(kTransferCopy, BufferEnd(kEndpointFile, longer), ObjectEnd(third));
   EXPECT_EQ(TransferPositionState(&readLong), kStatusLongRecord);
   EXPECT_EQ(third->screenRect, obj->screenRect);
 
   std::vector<uint8_t> shorter(record.begin(), record.begin() + 6);
-  GObj* fourth = Make(kClassCaption);
+  GObj* fourth = Make(ToIndex(ObjectClass::Caption));
   const ShortRect before = fourth->screenRect;
   TransferContext readShort =
       Context(kTransferCopy, BufferEnd(kEndpointFile, shorter), ObjectEnd(fourth));
@@ -225,7 +226,7 @@ Status WidenSizes(uint8_t* destination, const uint8_t* source, int32_t toMemory,
 }
 
 TEST_F(TransferStateTest, ClassBlockWidensInFilesAndCopiesInMemory) {
-  GObj* obj = Make(kClassPoint);
+  GObj* obj = Make(ToIndex(ObjectClass::Point));
   const int16_t sizes[4] = {10, -20, 300, 4000};
   std::memcpy(reinterpret_cast<uint8_t*>(obj) + kClassDataOffset, sizes, 8);
   auto classBlock = [](TransferContext* c) {
@@ -247,7 +248,7 @@ TEST_F(TransferStateTest, ClassBlockWidensInFilesAndCopiesInMemory) {
   ASSERT_EQ(classBlock(&write), kStatusOk);
   EXPECT_EQ(testing_transfer::Word(record, 4), 0xffffffecu);
 
-  GObj* copy = Make(kClassPoint);
+  GObj* copy = Make(ToIndex(ObjectClass::Point));
   auto sizesOf = [](GObj* o) {
     std::vector<int16_t> v(4);
     std::memcpy(v.data(), reinterpret_cast<uint8_t*>(o) + kClassDataOffset, 8);
@@ -263,14 +264,14 @@ TEST_F(TransferStateTest, ClassBlockWidensInFilesAndCopiesInMemory) {
       Context(kTransferCopy, BufferEnd(kEndpointFile, record), BufferEnd(kEndpointMemory, memory));
   ASSERT_EQ(classBlock(&narrow), kStatusOk);
   EXPECT_EQ(0, std::memcmp(memory.data(), sizes, 8));
-  GObj* third = Make(kClassPoint);
+  GObj* third = Make(ToIndex(ObjectClass::Point));
   TransferContext fromMemory =
       Context(kTransferCopy, BufferEnd(kEndpointMemory, memory), ObjectEnd(third));
   ASSERT_EQ(classBlock(&fromMemory), kStatusOk);
   EXPECT_EQ(sizesOf(third), sizesOf(obj));
 
   std::vector<uint8_t> shorter(record.begin(), record.begin() + 12);
-  GObj* fourth = Make(kClassPoint);
+  GObj* fourth = Make(ToIndex(ObjectClass::Point));
   TransferContext readShort =
       Context(kTransferCopy, BufferEnd(kEndpointFile, shorter), ObjectEnd(fourth));
   EXPECT_EQ(classBlock(&readShort), kStatusMalformed);
@@ -330,7 +331,7 @@ Status CountedValues(int32_t mode, GObj* obj, uint8_t* external, int32_t bytes, 
 }
 
 TEST_F(TransferStateTest, BlockWithConverterAsksForTheExternalSize) {
-  GObj* obj = Make(kClassPoint);
+  GObj* obj = Make(ToIndex(ObjectClass::Point));
   const int16_t values[4] = {3, 7, -8, 9};
   std::memcpy(reinterpret_cast<uint8_t*>(obj) + kClassDataOffset, values, 8);
 
@@ -353,7 +354,7 @@ TEST_F(TransferStateTest, BlockWithConverterAsksForTheExternalSize) {
   for (const Case& c : {Case{record, kStatusOk, 3}, Case{{3, 0, 7, 0}, kStatusShortRecord, 1},
                         Case{{2, 0, 7, 0, 8, 0, 1, 1}, kStatusLongRecord, 2}}) {
     std::vector<uint8_t> bytes = c.bytes;
-    GObj* copy = Make(kClassPoint);
+    GObj* copy = Make(ToIndex(ObjectClass::Point));
     TransferContext read = Context(kTransferCopy, BufferEnd(kEndpointFile, bytes), ObjectEnd(copy));
     EXPECT_EQ(TransferBlockWithConverter(&read, CountedValues, 14), c.status);
     int16_t count = 0;

@@ -9,6 +9,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_hooks.h"
@@ -81,7 +82,7 @@ TEST_F(UndoApplyTest, UndoAndRedoOfACreationRestoreEveryObjectExactly) {
 TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoordinateSystems) {
   GObj* a = FreePoint();
   GObj* system = FreePoint();
-  system->classIndex = kClassCoordSystem;
+  system->classIndex = ToIndex(ObjectClass::CoordSystem);
   GObj* hidden = FreePoint();
   GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* child = FreePoint();
@@ -414,7 +415,7 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   g_labelCalls.clear();
   g_freedLabels.clear();
   g_refreshedValues.clear();
-  ClassTable()[kClassPoint].hasValueTextOps = 1;
+  ClassTable()[ToIndex(ObjectClass::Point)].hasValueTextOps = 1;
   GObj* auto2 = FreePoint();
   GObj* user6 = FreePoint();
   auto2->label.level = 2;

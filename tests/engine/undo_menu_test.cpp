@@ -28,7 +28,7 @@ class UndoMenuTest : public undotest::UndoFixture {
     for (int32_t i = 0; i < kUndoStepNameCount; ++i) {
       strings.push_back({{kUndoStepList, i}, kUndoStepNames[static_cast<size_t>(i)]});
     }
-    // Genus 4: distinct singular and plural forms show which one is taken.
+    // Genus::Point: distinct singular and plural forms show which one is taken.
     strings.push_back({{0, 6}, u"点|一个点|各点"});
   }
   std::u16string Text(int32_t which, const char16_t* templateText) {

@@ -55,7 +55,7 @@ class UndoSwapTest : public undotest::UndoFixture {
  protected:
   void SetUp() override {
     UndoFixture::SetUp();
-    ClassTable()[kClassPoint].TransferState = &SwapPointState;
+    ClassTable()[ToIndex(ObjectClass::Point)].TransferState = &SwapPointState;
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &EvalSwapMidpoint;
     g_values.clear();
     g_placed.clear();
@@ -146,7 +146,7 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
 
 TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   MutableConstraint(ConstraintRow::Free)->rowFlags |= kRowFreeParameter;
-  ClassTable()[kClassPoint].textCategory = 2;
+  ClassTable()[ToIndex(ObjectClass::Point)].textCategory = 2;
   GObj* onPath = FreePoint();
   GObj* given = FreePoint();
   given->givenIndex = 3;
@@ -161,7 +161,7 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
 
 TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
   GObj* caption = FreePoint();
-  caption->classIndex = kClassCaption;  // no state-transfer slot installed
+  caption->classIndex = ToIndex(ObjectClass::Caption);  // no state-transfer slot installed
   GObj* p = FreePoint(1, 1);
   Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
        {{kUndoStateSwap, Handles({caption, p})}, {kUndoClassStates, States({{9, 9}})}});

@@ -6,6 +6,7 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 
@@ -17,7 +18,7 @@ class WalkersTest : public ::testing::Test {
   void SetUp() override { sketch = CreateSketch(nullptr); }
   void TearDown() override { DestroySketch(sketch); }
   GObj* Make(std::initializer_list<GObj*> parents) {
-    GObj* obj = AllocObjectStorage(*sketch, kClassPoint);
+    GObj* obj = AllocObjectStorage(*sketch, ToIndex(ObjectClass::Point));
     for (GObj* p : parents) {
       EXPECT_EQ(sketch->heap.AppendPointer(&obj->parents, static_cast<uint32_t>(p->self)), 1);
       EXPECT_EQ(sketch->heap.AppendPointer(&p->dependents, static_cast<uint32_t>(obj->self)), 1);

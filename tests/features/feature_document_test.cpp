@@ -199,7 +199,7 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
         line += " hidden label \"" + LabelOf(o).toStdString() + "\"";
       }
       if (o->hidden != 0) line += " hidden";
-      if (o->classIndex == kClassPoint) {
+      if (ClassOf(o) == ObjectClass::Point) {
         line += " at " + Number(AsPoint(o)->x) + " " + Number(AsPoint(o)->y);
       }
       if (IsValueObject(o)) {
@@ -263,7 +263,7 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
   std::vector<GObj*> Points() {
     std::vector<GObj*> out;
     for (GObj* o : Objects(ActiveSketch())) {
-      if (o->classIndex == kClassPoint) out.push_back(o);
+      if (ClassOf(o) == ObjectClass::Point) out.push_back(o);
     }
     return out;
   }
@@ -464,7 +464,7 @@ void MidpointLocus(FeatureDocument* t) {
   ASSERT_TRUE(t->Run({"构造", "圆上的点"}));
   GObj* driver = t->Newest();
   ASSERT_NE(driver, nullptr);
-  ASSERT_EQ(driver->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(driver), ObjectClass::Point);
   const std::vector<GObj*> points = t->Points();
   ASSERT_EQ(points.size(), 4u);
   t->Select({driver, points[2]});

@@ -11,6 +11,7 @@
 
 #include "document/file_string.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/paint/flash.h"
@@ -66,7 +67,7 @@ class RecordingEnvironment : public ButtonEnvironment {
     captions.push_back(caption);
   }
   std::u16string GenusName(int32_t genus, bool plural) override {
-    return genus == kGenusPoint ? (plural ? u"点们" : u"点") : u"";
+    return genus == ToIndex(Genus::Point) ? (plural ? u"点们" : u"点") : u"";
   }
   std::vector<std::u16string> captions;
   // A paused sketch: the tick moves nothing.
@@ -217,7 +218,7 @@ TEST_F(ActionButtonTest, APageLinkOfNoPageFromTheClipboardLinksToNone) {
     context.destination.kind = kEndpointCreation;
     context.destination.position = storage;
     context.destination.size = static_cast<int32_t>(sizeof storage);
-    ASSERT_EQ(GetClass(kClassActionButton)->TransferClassData(&context), kStatusOk);
+    ASSERT_EQ(GetClass(ObjectClass::ActionButton)->TransferClassData(&context), kStatusOk);
     auto* read = reinterpret_cast<ButtonCreation*>(storage);
     EXPECT_EQ(read->word2, clipboard != 0 ? 0u : 0xffffu);
     delete[] read->text;
@@ -527,7 +528,7 @@ GObj*& FlashWatched() {
 void RecordFlashStep(TimeValue) {
   const GObj* obj = FlashWatched();
   FlashSteps().push_back(
-      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayHighlight) != 0});
+      {FlashLevel(), obj->hidden == kShown, (obj->displayFlags & kDisplayFlashing) != 0});
 }
 
 class HideShowFlashTest : public ActionButtonTest {
@@ -564,7 +565,7 @@ TEST_F(HideShowFlashTest, ShownObjectsAppearOutOfTheHighlight) {
     EXPECT_TRUE(step.highlighted);
   }
   EXPECT_EQ(p->hidden, kShown);
-  EXPECT_EQ(p->displayFlags & kDisplayHighlight, 0);
+  EXPECT_EQ(p->displayFlags & kDisplayFlashing, 0);
   EXPECT_EQ(FlashLevel(), 0);
   // One history step, which hides the object again.
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
@@ -752,7 +753,7 @@ TEST_F(OlderButtonTest, OlderDocumentsMovePointsOnlyAndTheTargetsComeBack) {
   ActionButton* points = Make(kButtonMove, {p, p2});
   ActionButton* none = Make(kButtonMove, {s1, s2});
   ASSERT_TRUE(mixed != nullptr && points != nullptr && none != nullptr);
-  const auto prepare = GetClass(kClassActionButton)->PrepareLegacyWrite;
+  const auto prepare = GetClass(ObjectClass::ActionButton)->PrepareLegacyWrite;
   ASSERT_NE(prepare, nullptr);
 
   EXPECT_EQ(prepare(*sketch, mixed, 4), 5);  // part written

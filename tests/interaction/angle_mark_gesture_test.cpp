@@ -49,8 +49,8 @@ class AngleMarkTest : public InteractionFixture {
  protected:
   void SetUp() override {
     InteractionFixture::SetUp();
-    savedDefaults = DefaultMarkerSpec();
-    SetDefaultMarkerSpec(1, 0);
+    savedDefaults = DefaultMarkerSettings();
+    SetDefaultMarkerSettings(1, 0);
     PaintedArcs().clear();
     ProgramModules().Hooks<AngleArcPainterHook>().Install({&RecordArc});
     radius = PointMetrics(DocumentSvc().Preferences().defaultPointStyle).markerRadius;
@@ -58,7 +58,7 @@ class AngleMarkTest : public InteractionFixture {
   void TearDown() override {
     FreeAngleMarkGesture(gesture);
     sketch->heap.Free(&list);
-    SetDefaultMarkerSpec(savedDefaults.arcCount, savedDefaults.flags);
+    SetDefaultMarkerSettings(savedDefaults.arcCount, savedDefaults.flags);
     InteractionFixture::TearDown();
   }
 
@@ -104,7 +104,7 @@ class AngleMarkTest : public InteractionFixture {
     EXPECT_NEAR(Pos(point).y, y, 1e-9);
   }
 
-  AngleMarkerSpec savedDefaults;
+  AngleMarkerSettings savedDefaults;
   AngleMarkGesture* gesture = nullptr;
   HeapHandle list = 0;
   double radius = 0;
@@ -222,7 +222,7 @@ TEST_F(AngleMarkTest, ACrossingWithNoPointsMakesTheCrossingTwoRayPointsAndTheMar
   // The crossing press draws the marker with its direction tick; the
   // default for later markers is left as it was.
   EXPECT_EQ(AsAngleMarker(marker)->flags & 1, 1);
-  EXPECT_EQ(DefaultMarkerSpec().flags, 0);
+  EXPECT_EQ(DefaultMarkerSettings().flags, 0);
 }
 
 TEST_F(AngleMarkTest, TheAngleOfTwoCrossingSegmentsRunsTowardTheirBodiesOverPointsOnThem) {
@@ -362,17 +362,17 @@ TEST_F(AngleMarkTest, ClickingAMarkerStepsItsArcsAndShiftKeepsTheDefault) {
     int32_t after;
     int32_t defaultAfter;
   } cases[] = {{4, 0, 1, 1}, {1, 0, 2, 2}, {2, 0x123, 3, 2}, {3, 0x2, 4, 2}};
-  SetDefaultMarkerSpec(2, 0);
+  SetDefaultMarkerSettings(2, 0);
   for (const Case& c : cases) {
-    if (c.flags == 0) SetDefaultMarkerSpec(9, 0);
+    if (c.flags == 0) SetDefaultMarkerSettings(9, 0);
     AsAngleMarker(marker)->arcCount = c.before;
     const size_t marked = services.Matching("MarkSketchModified").size();
     CycleAngleMarkCount(*sketch, marker, c.flags);
     EXPECT_EQ(AsAngleMarker(marker)->arcCount, c.after) << c.before;
     if (c.flags == 0) {
-      EXPECT_EQ(DefaultMarkerSpec().arcCount, c.after) << c.before;
+      EXPECT_EQ(DefaultMarkerSettings().arcCount, c.after) << c.before;
     } else {
-      EXPECT_EQ(DefaultMarkerSpec().arcCount, c.defaultAfter) << c.before;
+      EXPECT_EQ(DefaultMarkerSettings().arcCount, c.defaultAfter) << c.before;
     }
     EXPECT_EQ(services.Matching("MarkSketchModified").size(), marked + 1) << c.before;
   }

@@ -108,7 +108,7 @@ TEST_F(HitTestingTest, FiltersRejectCandidatesBeforeAndAfterTheClassTest) {
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), nullptr, false, nullptr, &filter), lower);
   // A genus the points do not descend from (straight objects) rejects both.
   HitFilter straights;
-  straights.genus = 12;
+  straights.genus = ToIndex(Genus::Line);
   EXPECT_EQ(HitTestSketch(sketch, At(100, 100), nullptr, false, nullptr, &straights), nullptr);
 }
 

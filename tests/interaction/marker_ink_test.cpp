@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/paint/overlays.h"
 #include "engine/runtime/clock.h"
@@ -239,7 +240,7 @@ class MarkerInkTest : public InteractionFixture {
   std::vector<GObj*> Marks() {
     std::vector<GObj*> out;
     for (GObj* obj : ListOrder()) {
-      if (obj->classIndex == kClassTickMark) out.push_back(obj);
+      if (ClassOf(obj) == ObjectClass::TickMark) out.push_back(obj);
     }
     return out;
   }

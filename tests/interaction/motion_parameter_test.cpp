@@ -1,6 +1,7 @@
 // Parameter value motions on real parameters of the values library.
 #include <gtest/gtest.h>
 
+#include "engine/base/genus.h"
 #include "motion_fixture.h"
 #include "value_test_support.h"
 
@@ -99,7 +100,7 @@ TEST_F(ParameterMotionTest, AParameterWhoseKindChangedFailsToStart) {
   GObj* parameter = MakeParameter(*sketch, 1.0, 0, false);
   ASSERT_NE(parameter, nullptr);
   RunningMotion* r = NewMotion(*sketch, kParameterValueMotion, parameter, nullptr, 0, 1.0);
-  parameter->genus = kGenusDistanceParameter;
+  parameter->genus = ToIndex(Genus::DistanceParameter);
   bool isNew = false;
   EXPECT_EQ(StartMotion(*sketch, nullptr, r, &isNew), 103);
   EXPECT_EQ(FirstMotion(*sketch), nullptr);

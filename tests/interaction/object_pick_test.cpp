@@ -60,7 +60,7 @@ void RejectedHover(GObj* rejected, int32_t, void* context) {
 }
 
 bool Lit(const GObj* obj) {
-  return (obj->displayFlags & kDisplayEmphasisLook) != 0;
+  return (obj->displayFlags & kDisplayEmphasized) != 0;
 }
 
 class ObjectPickTest : public InteractionFixture {
@@ -135,7 +135,7 @@ TEST_F(ObjectPickTest, ThePickLightsTheObjectOfTheSketchItIsHanded) {
 TEST_F(ObjectPickTest, AnObjectLitBeforeItWasTheCandidateKeepsItsLook) {
   GObj* a = Pt(100, 100);
   GObj* b = Pt(200, 100);
-  a->displayFlags |= kDisplayEmphasisLook;  // lit by someone else
+  a->displayFlags |= kDisplayEmphasized;  // lit by someone else
   log.accept[0] = {a, b};
   Begin();
   ASSERT_TRUE(ObjectPickHover(*sketch, At(100, 100)));
@@ -380,7 +380,7 @@ TEST_F(ObjectPickTest, EmphasisWorksInTheSketchItIsGivenBesideTheCurrentOne) {
 
 TEST_F(ObjectPickTest, EmphasisLeavesALookItDidNotSet) {
   GObj* a = Pt(100, 100);
-  a->displayFlags |= kDisplayEmphasisLook;
+  a->displayFlags |= kDisplayEmphasized;
   EmphasizeObject(sketch, a);
   EmphasizeObject(sketch, nullptr);
   EXPECT_TRUE(Lit(a));

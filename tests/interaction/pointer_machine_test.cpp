@@ -162,15 +162,15 @@ class PointerMachineTest : public InteractionFixture {
   static PointerStateMachine& Machine() { return ThePointerMachine(); }
   // Points offer the handle above for the test's life.
   void OfferHandles() {
-    savedHandle_ = MutableClass(kClassPoint)->HitDragHandle;
-    MutableClass(kClassPoint)->HitDragHandle = &OfferHandle;
+    savedHandle_ = MutableClass(ObjectClass::Point)->HitDragHandle;
+    MutableClass(ObjectClass::Point)->HitDragHandle = &OfferHandle;
     handlesOffered_ = true;
     g_handle = HandleAction{};
     g_handle.log = &log;
     g_handlesMade = 0;
   }
   void RestoreHandles() {
-    if (handlesOffered_) MutableClass(kClassPoint)->HitDragHandle = savedHandle_;
+    if (handlesOffered_) MutableClass(ObjectClass::Point)->HitDragHandle = savedHandle_;
     handlesOffered_ = false;
   }
   void Click(ScreenPoint p, int32_t flags = 0) {

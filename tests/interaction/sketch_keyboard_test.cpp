@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "constructions/point.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/table_object.h"
 #include "engine/runtime/touch_contacts.h"
@@ -162,7 +164,7 @@ TEST_F(KeyboardTest, EscClearsTheSelectionBeforeAnythingElse) {
 
 TEST_F(KeyboardTest, TabSelectsTheNextObjectUnlessTheEditorIsOpen) {
   sketch->visibleRect = ShortRect{0, 0, 400, 300};
-  ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
+  ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   GObj* a = Pt(5, 5);
   Pt(100, 100);
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyTab));
@@ -200,7 +202,8 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
   ASSERT_NE(second, nullptr);
   Eval(first);
   Eval(second);
-  GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
+  GObj* table =
+      fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Table), ToIndex(Genus::ValueTable));
   ASSERT_NE(table, nullptr);
   table->row = ToIndex(ConstraintRow::Table);
   AsTable(table)->shownRows = 5;
@@ -212,7 +215,8 @@ TEST_F(KeyboardTest, PlusStepsEverySelectedParameterAndAddsATableEntry) {
 }
 
 TEST_F(KeyboardTest, MinusOnATableOfFewerThanFourEntriesOnlyBeeps) {
-  GObj* table = fakes::CreateFreeObject(*sketch, kClassTable, kGenusTable);
+  GObj* table =
+      fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Table), ToIndex(Genus::ValueTable));
   ASSERT_NE(table, nullptr);
   table->row = ToIndex(ConstraintRow::Table);
   const struct {
@@ -307,8 +311,8 @@ class StackingTest : public fakes::EngineFixture {
     AllocateReserves();
     ProgramModules().Service<KeyboardHost>().Install(&host);
     ThePointerMachine().Reset(sketch);
-    ClassTable()[kClassCaption].ApplyPointMap = [](Sketch&, GObj* obj, GObj*, void* argument,
-                                                   PointMapFn map) -> int32_t {
+    ClassTable()[ToIndex(ObjectClass::Caption)].ApplyPointMap =
+        [](Sketch&, GObj* obj, GObj*, void* argument, PointMapFn map) -> int32_t {
       double in[2] = {static_cast<double>(obj->screenRect.left),
                       static_cast<double>(obj->screenRect.top)};
       double out[2] = {};
@@ -332,7 +336,7 @@ class StackingTest : public fakes::EngineFixture {
     for (GObj* obj : objects) SelectObject(*sketch, obj);
   }
   GObj* Text(int16_t left, int16_t top, int16_t height) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassCaption, 17);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Caption), 17);
     obj->screenRect =
         ShortRect{left, top, static_cast<int16_t>(left + 40), static_cast<int16_t>(top + height)};
     return obj;

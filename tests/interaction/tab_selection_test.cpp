@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
@@ -28,7 +29,7 @@ class TabSelectionTest : public InteractionFixture {
     InteractionFixture::SetUp();
     sketch->visibleRect = ShortRect{0, 0, 400, 300};
     // Selectable classes are those that can draw a selection.
-    for (int32_t c : {kClassPoint, kClassStraight}) {
+    for (int32_t c : {ToIndex(ObjectClass::Point), ToIndex(ObjectClass::Straight)}) {
       ClassTable()[static_cast<size_t>(c)].DrawSelection = [](DrawContext*, GObj*) {};
     }
   }
@@ -46,7 +47,7 @@ class TabSelectionTest : public InteractionFixture {
   }
   // An object of the genus with the screen rectangle, for the scores.
   GObj* Box(int32_t genus, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassCaption, genus);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Caption), genus);
     obj->screenRect = ShortRect{left, top, right, bottom};
     return obj;
   }
@@ -56,7 +57,7 @@ TEST_F(TabSelectionTest, CategoriesTakeTheFirstListThatHoldsTheGenus) {
   const struct {
     int32_t genus;
     int32_t category;
-  } cases[] = {{kGenusPoint, kCategoryPoints},
+  } cases[] = {{ToIndex(Genus::Point), kCategoryPoints},
                {11, kCategoryPoints},  // midpoint
                {17, kCategoryTexts},
                {20, kCategoryTexts},  // action button
@@ -85,11 +86,11 @@ TEST_F(TabSelectionTest, WithoutSelectionTheFirstCategoryWithACandidateWins) {
   // Only the segment is selectable: it is chosen.
   ClearSelection(*sketch);
   for (GObj* o = sketch->At(sketch->firstObject); o != nullptr; o = sketch->At(o->next)) {
-    if (o->classIndex == kClassPoint) GObj::SetHiddenState(*sketch, o, kHiddenByUser, false);
+    if (ClassOf(o) == ObjectClass::Point) GObj::SetHiddenState(*sketch, o, kHiddenByUser, false);
   }
   ASSERT_TRUE(SelectNextByTab(*sketch, false));
   ASSERT_EQ(Selection().size(), 1u);
-  EXPECT_EQ(Selection().front()->classIndex, kClassStraight);
+  EXPECT_EQ(ClassOf(Selection().front()), ObjectClass::Straight);
 }
 
 // Points in list order a(10, 10), b(300, 250), c(60, 10): from a the
@@ -160,9 +161,9 @@ TEST_F(TabSelectionTest, EdgeGapScoresAndTheirTieBreak) {
 
 // Centres far apart do not overflow into a small (or negative) score.
 TEST_F(TabSelectionTest, FarCentresScoreLargestNotNegative) {
-  GObj* left = Box(kGenusPoint, -30000, -30000, -29990, -29990);
-  GObj* right = Box(kGenusPoint, 29990, 29990, 30000, 30000);
-  GObj* near = Box(kGenusPoint, -29000, -29000, -28990, -28990);
+  GObj* left = Box(ToIndex(Genus::Point), -30000, -30000, -29990, -29990);
+  GObj* right = Box(ToIndex(Genus::Point), 29990, 29990, 30000, 30000);
+  GObj* near = Box(ToIndex(Genus::Point), -29000, -29000, -28990, -28990);
   EXPECT_EQ(TabScore(*sketch, kCategoryPoints, left, right), std::numeric_limits<int32_t>::max());
   EXPECT_LT(TabScore(*sketch, kCategoryPoints, left, near),
             TabScore(*sketch, kCategoryPoints, left, right));

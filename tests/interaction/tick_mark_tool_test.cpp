@@ -10,9 +10,11 @@
 #include "constructions/path_samplers.h"
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -39,8 +41,8 @@ class TickMarkToolTest : public InteractionFixture {
     AllocateReserves();
     SetClockSourceForTesting(2, 1000, &TickClock);
     g_tickNow = 1000;
-    saved = DefaultTickMarkSpec();
-    SetDefaultTickMarkSpec(TickMarkSpec{});
+    saved = DefaultTickMarkSettings();
+    SetDefaultTickMarkSettings(TickMarkSettings{});
     fakes::ReplaceService<PointerServices>(nullptr);
     InstallPointerStateMachine(ProgramModules());
     InstallMarkerTool(ProgramModules());
@@ -51,7 +53,7 @@ class TickMarkToolTest : public InteractionFixture {
   void TearDown() override {
     Machine().Reset(sketch);
     UninstallMarkerTool();
-    SetDefaultTickMarkSpec(saved);
+    SetDefaultTickMarkSettings(saved);
     SetClockSourceForTesting(0, 0, nullptr);
     InteractionFixture::TearDown();
   }
@@ -59,7 +61,7 @@ class TickMarkToolTest : public InteractionFixture {
   std::vector<GObj*> Marks() {
     std::vector<GObj*> out;
     for (GObj* obj : ListOrder()) {
-      if (obj->classIndex == kClassTickMark) out.push_back(obj);
+      if (ClassOf(obj) == ObjectClass::TickMark) out.push_back(obj);
     }
     return out;
   }
@@ -69,7 +71,7 @@ class TickMarkToolTest : public InteractionFixture {
     Machine().OnPointerUp(sketch, flags, At(x, y));
   }
 
-  TickMarkSpec saved;
+  TickMarkSettings saved;
 };
 
 TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
@@ -111,10 +113,10 @@ TEST_F(TickMarkToolTest, AClickOnAMarkAddsAStrokeAndADragMovesIt) {
   EXPECT_EQ(Machine().CursorKind(), 28);
   Click(200, 100);
   EXPECT_EQ(AsTickMark(mark)->data.count, 2);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 2);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 2);
   Click(200, 100, 0x100);  // Shift keeps the default
   EXPECT_EQ(AsTickMark(mark)->data.count, 3);
-  EXPECT_EQ(DefaultTickMarkSpec().count, 2);
+  EXPECT_EQ(DefaultTickMarkSettings().count, 2);
   ASSERT_EQ(Marks().size(), 1u);
 
   // A drag slides it along the segment; one undo step puts it back.

@@ -59,7 +59,7 @@ class AxisDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
-    AxisSpec spec{horizontal ? 1 : 0, 0};
+    AxisSettings spec{horizontal ? 1 : 0, 0};
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
                                          true, false, nullptr);
     EXPECT_NE(obj, nullptr);
@@ -231,7 +231,7 @@ TEST_F(AxisDrawingTest, AxesOfAPolarSystemOnlyLabelAbsoluteValues) {
   HeapHandle block = 0;
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
   sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
-  CoordSystemSpec spec{kGridPolar, kGridLines};
+  CoordSystemSettings spec{kGridPolar, kGridLines};
   GObj* system = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
                                           0, &spec, 0, true, false, nullptr);
   ASSERT_NE(system, nullptr);

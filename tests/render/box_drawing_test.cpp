@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
@@ -57,7 +58,8 @@ class BoxDrawingTest : public testing::SketchScene {
   }
 
   // A text box from (40, 30) to (100, 60).
-  GObj* Text(int32_t classIndex = kClassCaption, int32_t row = ToIndex(ConstraintRow::Free)) {
+  GObj* Text(int32_t classIndex = ToIndex(ObjectClass::Caption),
+             int32_t row = ToIndex(ConstraintRow::Free)) {
     GObj* obj = fakes::CreateFreeObject(*sketch, classIndex, 19);
     EXPECT_NE(obj, nullptr);
     obj->row = row;
@@ -138,7 +140,7 @@ TEST_F(BoxDrawingTest, PlainTextDrawsNoFrame) {
 
 TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop) {
   g_coverBox = true;
-  GObj* obj = Text(kClassCaption, 104);
+  GObj* obj = Text(ToIndex(ObjectClass::Caption), 104);
   SelectObject(*sketch, obj);
   const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
   const QColor tint = ToQColor(target.context.highlightOnBackground);
@@ -157,18 +159,18 @@ TEST_F(BoxDrawingTest, SelectedLookIsAnInkFrameAroundATintedBoxWithTheTextOnTop)
 
 TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts) {
   struct Case {
-    int32_t classIndex;
-    int32_t row;
+    ObjectClass objectClass;
+    ConstraintRow row;
     int32_t draggable;
     bool square;
   };
-  for (const Case& c : {Case{kClassCaption, ToIndex(ConstraintRow::Free), 1, true},
-                        Case{kClassCaption, ToIndex(ConstraintRow::HyperlinkText), 1, true},
-                        Case{kClassCaption, ToIndex(ConstraintRow::Free), 0, false},
-                        Case{kClassCaption, 104, 1, false},
-                        Case{kClassMeasurement, ToIndex(ConstraintRow::Free), 1, false}}) {
+  for (const Case& c : {Case{ObjectClass::Caption, ConstraintRow::Free, 1, true},
+                        Case{ObjectClass::Caption, ConstraintRow::HyperlinkText, 1, true},
+                        Case{ObjectClass::Caption, ConstraintRow::Free, 0, false},
+                        Case{ObjectClass::Caption, ConstraintRow::PeggedText, 1, false},
+                        Case{ObjectClass::Measurement, ConstraintRow::Free, 1, false}}) {
     target.image.fill(Qt::white);
-    GObj* obj = Text(c.classIndex, c.row);
+    GObj* obj = Text(ToIndex(c.objectClass), ToIndex(c.row));
     obj->draggable = c.draggable;
     SelectObject(*sketch, obj);
     const QImage& image = DrawWith(&TextBoxDrawing::DrawSelection, obj);
@@ -176,7 +178,8 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
     const bool inside = BoxAt(image, 97, 57) == QColor(Qt::black);
     const bool corner = BoxAt(image, 100, 60) == QColor(Qt::black);
     const bool outside = BoxAt(image, 95, 55) == QColor(Qt::black);
-    EXPECT_EQ(inside, c.square) << c.classIndex << " row " << c.row << " drag " << c.draggable;
+    EXPECT_EQ(inside, c.square) << ToIndex(c.objectClass) << " row " << ToIndex(c.row) << " drag "
+                                << c.draggable;
     EXPECT_TRUE(corner);  // the ink frame's corner in any case
     EXPECT_FALSE(outside);
     DeselectObject(*sketch, obj);
@@ -184,9 +187,9 @@ TEST_F(BoxDrawingTest, ResizeSquareOnlyOnSelectedDraggableFreeAndHyperlinkTexts)
 }
 
 TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
-  GObj* caption = Text(kClassCaption);
-  GObj* measurement = Text(kClassMeasurement);
-  GObj* calculation = Text(kClassCalculation);
+  GObj* caption = Text(ToIndex(ObjectClass::Caption));
+  GObj* measurement = Text(ToIndex(ObjectClass::Measurement));
+  GObj* calculation = Text(ToIndex(ObjectClass::Calculation));
   (void)caption;
   (void)measurement;
   (void)calculation;
@@ -194,7 +197,9 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
   std::vector<int32_t> classes;
   for (const PainterCall& c : BoxCalls()) classes.push_back(c.classIndex);
   std::sort(classes.begin(), classes.end());
-  EXPECT_EQ(classes, (std::vector<int32_t>{kClassCaption, kClassMeasurement, kClassCalculation}));
+  EXPECT_EQ(classes,
+            (std::vector<int32_t>{ToIndex(ObjectClass::Caption), ToIndex(ObjectClass::Measurement),
+                                  ToIndex(ObjectClass::Calculation)}));
 }
 
 TEST_F(BoxDrawingTest, WithoutAPainterTheFramesStillDraw) {

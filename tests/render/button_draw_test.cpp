@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/paint/button_metrics.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
@@ -61,7 +62,8 @@ class ButtonDrawTest : public testing::SketchScene {
 
   // A button from (40, 30) to (120, 60), green strip.
   GObj* Button() {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassActionButton, kGenusObject);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::ActionButton),
+                                        ToIndex(Genus::Object));
     EXPECT_NE(obj, nullptr);
     obj->screenRect = ShortRect::FromEdges(40, 30, 120, 60);
     obj->color = Rgb(0, 160, 0);
@@ -232,7 +234,7 @@ void RecordRect(DrawContext*, GObj* obj) {
 
 TEST_F(ButtonDrawTest, OutputDrawsTheButtonAtItsScaledRectangle) {
   GObj* obj = Button();
-  GObjClass* cls = MutableClass(kClassActionButton);
+  GObjClass* cls = MutableClass(ObjectClass::ActionButton);
   const auto draw = cls->Draw;
   cls->Draw = &RecordRect;
   OutputState& state = CurrentOutputState();

@@ -6,6 +6,7 @@
 #include "constructions/circle.h"
 #include "constructions/straight.h"
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/selection.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
@@ -327,7 +328,7 @@ TEST_F(DrawObjects, SelectionHatchIsAnchoredAtTheCentre) {
 
 TEST_F(DrawObjects, ThinnedMembersAreSkipped) {
   GObj locus;
-  locus.classIndex = kClassLocus;
+  locus.classIndex = ToIndex(ObjectClass::Locus);
   GObj* p = FreePoint(0, 50, kDrawBlue);
   p->pointStyle = 2;
   PaintTarget target(100, 100);

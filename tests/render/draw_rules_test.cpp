@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "constructions/style_metrics.h"
+#include "engine/base/genus.h"
 #include "engine/sketch/class_table.h"
 #include "render/angle_marks.h"
 #include "render/output_state.h"
@@ -17,10 +18,6 @@ namespace {
 
 using testing::MakeImage;
 using testing::Pixel;
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusPolygon = 15;
-constexpr int32_t kGenusCompound = 80;
 
 // Fade level and metric scale are process-wide; every test leaves them as
 // it found them.
@@ -46,16 +43,16 @@ struct AlphaCase {
 
 TEST_F(DrawRules, DisplayAlphaFactorTakesTheFirstFlagThatApplies) {
   const AlphaCase cases[] = {
-      {kGenusSegment, 0, 0, 1.0f},
-      {kGenusSegment, kDisplayFlashing, 20, 0.0f},
-      {kGenusSegment, kDisplayFlashing, 0, 1.0f},
-      {kGenusSegment, kDisplayProvisional, 0, 0.5f},
+      {ToIndex(Genus::Segment), 0, 0, 1.0f},
+      {ToIndex(Genus::Segment), kDisplayFlashing, 20, 0.0f},
+      {ToIndex(Genus::Segment), kDisplayFlashing, 0, 1.0f},
+      {ToIndex(Genus::Segment), kDisplayProvisional, 0, 0.5f},
       // flashing wins over provisional
-      {kGenusSegment, kDisplayProvisional | kDisplayFlashing, 4, 0.8f},
-      {kGenusSegment, kDisplayTraceLook, 0, 0.5f},
-      {kGenusPolygon, kDisplayTraceLook, 0, 0.75f},
-      {kGenusCompound, kDisplayTraceLook, 0, 0.5f},
-      {kGenusPolygon, kDisplayProvisional | kDisplayTraceLook, 0, 0.5f},
+      {ToIndex(Genus::Segment), kDisplayProvisional | kDisplayFlashing, 4, 0.8f},
+      {ToIndex(Genus::Segment), kDisplayTraceLook, 0, 0.5f},
+      {ToIndex(Genus::Polygon), kDisplayTraceLook, 0, 0.75f},
+      {ToIndex(Genus::FigureOrPointLike), kDisplayTraceLook, 0, 0.5f},
+      {ToIndex(Genus::Polygon), kDisplayProvisional | kDisplayTraceLook, 0, 0.5f},
   };
   for (const AlphaCase& c : cases) {
     SetFadeLevel(c.fade);
@@ -86,7 +83,7 @@ TEST_F(DrawRules, PenAlphaFollowsEmphasisOpacityAndThinLines) {
   for (const PenCase& c : cases) {
     ScaleMarkShapes(c.scale);
     GObj obj;
-    obj.genus = kGenusSegment;
+    obj.genus = ToIndex(Genus::Segment);
     obj.color = Rgb(0, 128, 0);
     obj.opacity = c.opacity;
     obj.lineWidth = c.widthCode;
@@ -113,7 +110,7 @@ TEST_F(DrawRules, EmphasisWidensSolidifiesAndMovesTheSelection) {
 
 TEST_F(DrawRules, OutlinesIgnoreOpacityAndFillsDoNot) {
   GObj obj;
-  obj.genus = kGenusPolygon;
+  obj.genus = ToIndex(Genus::Polygon);
   obj.color = Rgb(10, 20, 30);
   obj.opacity = 0.5f;
   EXPECT_EQ(ObjectFillArgb(&obj), 0x7F0A141Eu);
@@ -133,7 +130,7 @@ TEST_F(DrawRules, FadeColorMovesTowardTheBackground) {
 
 TEST_F(DrawRules, ThinningDrawsOneMemberInEveryStridePlusOne) {
   GObj locus;
-  locus.classIndex = kClassLocus;
+  locus.classIndex = ToIndex(ObjectClass::Locus);
   BeginPointThinning(&context, &locus, 48);  // stride 3
   std::vector<int> drawn;
   for (int member = 1; member <= 10; ++member) {
@@ -146,7 +143,7 @@ TEST_F(DrawRules, ThinningDrawsOneMemberInEveryStridePlusOne) {
   EXPECT_EQ(context.pointsDrawn, 0);
 
   GObj point;
-  point.classIndex = kClassPoint;
+  point.classIndex = ToIndex(ObjectClass::Point);
   BeginPointThinning(&context, &point, 48);
   for (int member = 0; member < 3; ++member) EXPECT_TRUE(TakePointTurn(&context));
   EndPointThinning(&context);
@@ -158,7 +155,7 @@ TEST_F(DrawRules, ScopeRestoresTheFormAndTheGraphicsState) {
   InitDrawContext(&context, &dc);  // leaves the device form
   ASSERT_EQ(context.mode, kModeDevice);
   GObj obj;
-  obj.genus = kGenusPolygon;
+  obj.genus = ToIndex(Genus::Polygon);
   obj.displayFlags = kDisplayTraceLook;
   {
     ObjectDrawScope scope(&context, &obj);

@@ -157,7 +157,7 @@ TEST_F(Golden, HatchedPolygonWithOutlineAndEmphasis) {
   GObj* g = Vertex(180, 165, kGoldenRed);
   GObj* triangle = Make(ConstraintRow::Polygon, {e, f, g}, kGoldenGreen);
   triangle->displayFlags = kDisplayEmphasized;
-  ASSERT_EQ(quad->genus, 48);
+  ASSERT_EQ(GenusOf(quad), Genus::Quadrilateral);
   GoldenCompareWithReference(PaintScene(), "polygon_hatched");
 }
 
@@ -169,15 +169,15 @@ TEST_F(Golden, TickMarksAndAngleMarkers) {
   GObj* base = Make(ConstraintRow::Segment, {v, right}, kGoldenBlack);
   GObj* side = Make(ConstraintRow::Segment, {v, up}, kGoldenBlack);
   GObj* diagonal = Make(ConstraintRow::Segment, {up, slant}, kGoldenBlack);
-  const TickMarkSpec specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
-  for (const TickMarkSpec& spec : specs) {
+  const TickMarkSettings specs[] = {{0.3, 2, 0, 1}, {0.7, 3, 3, 1}};
+  for (const TickMarkSettings& spec : specs) {
     GObj* t = Make(ConstraintRow::TickMark, {base}, kGoldenBlack);
     AsTickMark(t)->data = spec;
   }
   GObj* open = Make(ConstraintRow::TickMark, {side}, kGoldenBlue);
-  AsTickMark(open)->data = TickMarkSpec{0.5, 2, 1, 0};
+  AsTickMark(open)->data = TickMarkSettings{0.5, 2, 1, 0};
   GObj* hollow = Make(ConstraintRow::TickMark, {diagonal}, kGoldenBlue);
-  AsTickMark(hollow)->data = TickMarkSpec{0.5, 1, 2, 1};
+  AsTickMark(hollow)->data = TickMarkSettings{0.5, 1, 2, 1};
   SelectObject(*sketch, hollow);
   // A right angle at v (squares) and the angle at up (two arcs with a tick).
   GObj* square = Make(ConstraintRow::MarkMinorAngle, {right, v, up}, kGoldenRed);

@@ -248,7 +248,7 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(origin->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(unitPoint->self));
-    AxisSpec spec{horizontal ? 1 : 0, 0};
+    AxisSettings spec{horizontal ? 1 : 0, 0};
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis), block, 0, &spec, 0,
                                          true, false, nullptr);
     EXPECT_NE(obj, nullptr);
@@ -263,7 +263,7 @@ class CoordSystemDrawingTest : public testing::SketchScene {
     HeapHandle block = 0;
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(x->self));
     sketch->heap.AppendPointer(&block, static_cast<uint32_t>(y->self));
-    CoordSystemSpec spec{form, style};
+    CoordSystemSettings spec{form, style};
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::CoordinateSystem), block,
                                          0, &spec, 0, true, false, nullptr);
     EXPECT_NE(obj, nullptr);

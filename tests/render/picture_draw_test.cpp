@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
@@ -67,7 +68,7 @@ class PictureDrawTest : public testing::SketchScene {
   }
 
   GObj* Picture(ConstraintRow row = ConstraintRow::Free) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassPicture, 62);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Picture), 62);
     EXPECT_NE(obj, nullptr);
     obj->row = ToIndex(row);
     obj->screenRect = ShortRect::FromEdges(36, 36, 124, 84);

@@ -13,6 +13,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "draw_test_support.h"
+#include "engine/base/genus.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
@@ -162,13 +163,13 @@ struct Seen {
 Seen g_seen;
 
 TEST_F(PictureScaledTest, OutputDrawingMovesThePictureAndPutsItBack) {
-  MutableClass(kClassPicture)->Draw = [](DrawContext*, GObj* obj) {
+  MutableClass(ObjectClass::Picture)->Draw = [](DrawContext*, GObj* obj) {
     g_seen = {AsPicture(obj)->placement, AsPicture(obj)->corners[2], obj->screenRect};
   };
   PictureInitData init{20, 10, 20, 10};
-  ObjectSpec spec;
-  spec.classIndex = kClassPicture;
-  spec.genus = kGenusPicture;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Picture);
+  spec.genus = ToIndex(Genus::Picture);
   GObj* obj =
       CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(obj, nullptr);
@@ -211,18 +212,20 @@ class PictureInsertTest : public testing::SketchScene {
 TEST_F(PictureInsertTest, PastedImageCentredOnThePoint) {
   QImage image(200, 100, QImage::Format_ARGB32);
   image.fill(qRgba(10, 20, 30, 255));
-  GObj* obj = CreatePictureFromImage(sketch, image, kGenusPicture, 0, PointD{500, 300}, true, 96);
+  GObj* obj =
+      CreatePictureFromImage(sketch, image, ToIndex(Genus::Picture), 0, PointD{500, 300}, true, 96);
   ASSERT_TRUE(IsPicture(obj));
   EXPECT_EQ(AsPicture(obj)->corners[0].x, 400);
   EXPECT_EQ(AsPicture(obj)->corners[0].y, 250);
   // Bytes that are no image make nothing.
   const uint8_t junk[4] = {1, 2, 3, 4};
-  EXPECT_EQ(CreatePictureFromBytes(sketch, junk, 4, kGenusPicture, 1, PointD{0, 0}, true, 96),
-            nullptr);
+  EXPECT_EQ(
+      CreatePictureFromBytes(sketch, junk, 4, ToIndex(Genus::Picture), 1, PointD{0, 0}, true, 96),
+      nullptr);
   // The same image again in its place changes nothing.
-  EXPECT_FALSE(ReplacePictureFromImage(sketch, obj, image, kGenusPicture, true, 96));
+  EXPECT_FALSE(ReplacePictureFromImage(sketch, obj, image, ToIndex(Genus::Picture), true, 96));
   image.fill(qRgba(200, 20, 30, 255));
-  EXPECT_TRUE(ReplacePictureFromImage(sketch, obj, image, kGenusPicture, true, 96));
+  EXPECT_TRUE(ReplacePictureFromImage(sketch, obj, image, ToIndex(Genus::Picture), true, 96));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "constructions/point_trace.h"
 #include "constructions/trace_samples.h"
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "golden_compare.h"
 
 namespace vel {
@@ -58,9 +59,9 @@ struct Samples {
 // lines and medium points.
 std::unique_ptr<Locus> ShapesGoldenMakeLocus(ColorRef colour) {
   auto locus = std::make_unique<Locus>();
-  locus->classIndex = kClassLocus;
+  locus->classIndex = ToIndex(ObjectClass::Locus);
   locus->allocatedSize = sizeof(Locus);
-  locus->genus = 37;
+  locus->genus = ToIndex(Genus::Locus);
   locus->opacity = 1.0f;
   locus->lineWidth = 2;
   locus->lineStyle = 2;

@@ -19,6 +19,7 @@
 #include "constructions/point_trace.h"
 #include "constructions/trace_samples.h"
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/sketch.h"
 #include "render/draw_rules.h"
 #include "render/layer_buffer.h"
@@ -176,9 +177,9 @@ struct PointFamily {
 
 std::unique_ptr<Locus> ShapesMakeLocus(ColorRef colour = kFamilyColour) {
   auto locus = std::make_unique<Locus>();
-  locus->classIndex = kClassLocus;
+  locus->classIndex = ToIndex(ObjectClass::Locus);
   locus->allocatedSize = sizeof(Locus);
-  locus->genus = 37;
+  locus->genus = ToIndex(Genus::Locus);
   locus->opacity = 1.0f;
   locus->lineWidth = 1;
   locus->lineStyle = 2;
@@ -477,10 +478,10 @@ TEST_F(SampledShapes, ASectorFamilyOfASketchBesideAnotherIsNotThinned) {
   while (shown->At(sector->self) == nullptr) {
     ASSERT_NE(fakes::CreatePlacedPoint(*shown, 5, 5), nullptr);
   }
-  ASSERT_EQ(shown->At(sector->self)->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(shown->At(sector->self)), ObjectClass::Point);
 
-  GObjClass* points = MutableClass(kClassPoint);
-  GObjClass* sectors = MutableClass(kClassArcInterior);
+  GObjClass* points = MutableClass(ObjectClass::Point);
+  GObjClass* sectors = MutableClass(ObjectClass::ArcInterior);
   const auto savedPoints = points->DrawSelection;
   const auto savedSectors = sectors->DrawSelection;
   points->DrawSelection = &CountTurns;

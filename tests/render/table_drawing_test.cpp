@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/table_object.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
@@ -54,7 +55,7 @@ class TableDrawingTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    MutableClass(kClassTable)->instanceSize = InstanceSizeOf<Table>();
+    MutableClass(ObjectClass::Table)->instanceSize = InstanceSizeOf<Table>();
     TableCalls().clear();
     ProgramModules().Hooks<TableCellPainterHook>().Install({&RecordCell});
   }
@@ -67,9 +68,9 @@ class TableDrawingTest : public testing::SketchScene {
   // header row and `entries` rows, every cell holding a text of the given
   // length.
   Table* MakeTable(int32_t entries, int32_t row, int32_t length) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = row;
-    spec.classIndex = kClassTable;
+    spec.classIndex = ToIndex(ObjectClass::Table);
     spec.color = 0x0000FF;  // red
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

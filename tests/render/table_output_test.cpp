@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "draw_test_support.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/table_object.h"
 #include "render/output_state.h"
 
@@ -44,7 +45,7 @@ class TableOutputTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
-    GObjClass* cls = MutableClass(kClassTable);
+    GObjClass* cls = MutableClass(ObjectClass::Table);
     cls->instanceSize = InstanceSizeOf<Table>();
     cls->ResetLayout = &FakeResetLayout;
     LayoutCalls().clear();
@@ -59,9 +60,9 @@ class TableOutputTest : public testing::SketchScene {
   // A red table at (20, 30) of one column 40 wide and two rows 16 high,
   // without texts.
   Table* MakeTable() {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = 105;
-    spec.classIndex = kClassTable;
+    spec.classIndex = ToIndex(ObjectClass::Table);
     spec.color = 0x0000FF;
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
@@ -101,7 +102,7 @@ TEST_F(TableOutputTest, DrawnAtTheOutputPlaceAndSpacingThenPutBack) {
   testing::PaintTarget target(200, 200);
   target.context.sketch = sketch;
   target.context.BeginPaint(nullptr, nullptr);
-  GetClass(kClassTable)->DrawScaled(&target.context, table, nullptr);
+  GetClass(ObjectClass::Table)->DrawScaled(&target.context, table, nullptr);
   target.context.EndPaint();
   target.dc.Finish();
 

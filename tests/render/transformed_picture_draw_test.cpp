@@ -12,6 +12,8 @@
 #include "constructions/picture_sampling.h"
 #include "constructions/transformed_picture.h"
 #include "draw_test_support.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "render/draw_rules.h"
 #include "render/gl_back_buffer.h"
@@ -32,9 +34,9 @@ class TransformedPictureDrawing : public testing::SketchScene {
   // a half-transparent blue one (30, 10)..(50, 30).
   GObj* TwoCells() {
     PictureInitData init{2, 1, 2, 1};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     picture->defined = 1;

@@ -11,6 +11,7 @@
 #include "constructions/circle.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel::fakes {
@@ -37,8 +38,9 @@ inline void ExpectCircumcircle(Sketch* target) {
   for (ObjRef ref = target->firstObject; ref > 0; ref = target->At(ref)->next) {
     GObj* obj = target->At(ref);
     if (IsUnderConstruction(*target, obj)) continue;
-    if (obj->classIndex == kClassPoint && RowOf(*obj) == ConstraintRow::Free) free.push_back(obj);
-    if (obj->classIndex == kClassCircle) circles.push_back(obj);
+    if (obj->classIndex == ToIndex(ObjectClass::Point) && RowOf(*obj) == ConstraintRow::Free)
+      free.push_back(obj);
+    if (obj->classIndex == ToIndex(ObjectClass::Circle)) circles.push_back(obj);
   }
   ASSERT_EQ(free.size(), 3u);
   ASSERT_EQ(circles.size(), 5u);

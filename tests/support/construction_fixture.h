@@ -15,6 +15,7 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "constructions/trace_kind.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -100,9 +101,9 @@ class ConstructionFixture : public fakes::EngineFixture {
 
   // A value object (a free calculation) whose value the test reader serves.
   GObj* Value(double v) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = ToIndex(ConstraintRow::Free);
-    spec.classIndex = kClassCalculation;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
     spec.genus = 43;
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);

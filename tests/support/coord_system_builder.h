@@ -57,13 +57,13 @@ inline GObj* MakeRow(Sketch& sketch, ConstraintRow row, std::initializer_list<GO
 
 inline GObj* MakeAxisOf(Sketch& sketch, ConstraintRow row, std::initializer_list<GObj*> parents,
                         bool horizontal) {
-  AxisSpec spec{horizontal ? 1 : 0, 0};
+  AxisSettings spec{horizontal ? 1 : 0, 0};
   return MakeRow(sketch, row, parents, kShown, &spec);
 }
 
 inline GObj* MakeSystemOf(Sketch& sketch, GObj* first, GObj* second, int32_t form,
                           int32_t style = kGridLines) {
-  CoordSystemSpec spec{form, style};
+  CoordSystemSettings spec{form, style};
   return MakeRow(sketch, ConstraintRow::CoordinateSystem, {first, second}, kShown, &spec);
 }
 

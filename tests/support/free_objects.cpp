@@ -8,7 +8,7 @@
 namespace vel::fakes {
 
 GObj* CreateFreeObject(Sketch& sketch, int32_t classIndex, int32_t genus) {
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::Free);
   spec.classIndex = classIndex;
   spec.genus = genus;

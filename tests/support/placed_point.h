@@ -3,6 +3,7 @@
 // position, with its screen position up to date, for tests that hit-test,
 // draw or drag it. Needs the constructions library.
 #include "constructions/point.h"
+#include "engine/base/object_class.h"
 #include "free_objects.h"
 
 namespace vel::fakes {
@@ -10,7 +11,7 @@ namespace vel::fakes {
 inline constexpr int32_t kPointGenus = 4;
 
 inline GObj* CreatePlacedPoint(Sketch& sketch, double x, double y) {
-  GObj* obj = CreateFreeObject(sketch, kClassPoint, kPointGenus);
+  GObj* obj = CreateFreeObject(sketch, ToIndex(ObjectClass::Point), kPointGenus);
   if (obj == nullptr) return nullptr;
   vel::AsPoint(obj)->x = x;
   vel::AsPoint(obj)->y = y;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/mark_slots.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -47,17 +48,18 @@ class FakeNames : public TemplateFieldServices {
  public:
   static std::u16string Label(GObj* obj) {
     if (obj == nullptr) return u"";
-    return (obj->classIndex == kClassPoint ? u"P" : u"s") + Utf16(std::to_string(obj->self));
+    return (ClassOf(obj) == ObjectClass::Point ? u"P" : u"s") + Utf16(std::to_string(obj->self));
   }
   int32_t GetGenusName(int32_t genus, int32_t, int32_t plural, char16_t* out,
                        int32_t capacity) override {
-    std::u16string word = genus == kGenusPoint ? u"点" : u"对象";
+    std::u16string word = genus == ToIndex(Genus::Point) ? u"点" : u"对象";
     if (plural != 0) word += u"们";
     return Copy(word, out, capacity);
   }
   int32_t FormatGenusAndLabel(Sketch*, GObj* obj, int32_t, int32_t, char16_t* out,
                               int32_t capacity) override {
-    return Copy((obj->classIndex == kClassPoint ? u"点 " : u"线段 ") + Label(obj), out, capacity);
+    return Copy((ClassOf(obj) == ObjectClass::Point ? u"点 " : u"线段 ") + Label(obj), out,
+                capacity);
   }
   int32_t GetLabelText(Sketch*, GObj* obj, int32_t, char16_t* out, int32_t capacity) override {
     return Copy(Label(obj), out, capacity);
@@ -882,7 +884,7 @@ TEST_F(BuilderTest, FunctionLabelFieldFollowsTheDialogsSketch) {
   other->defaults.italicLabels = 1;
   // Only the genus makes the field name it as a function, f(t).
   GObj* f = Pt(*other, 0, 0);
-  f->genus = 54;
+  f->genus = ToIndex(Genus::Function);
   DialogFieldTextData data;
   data.sketch = other;
   data.object = f;

@@ -40,7 +40,7 @@ class ButtonLabelTest : public fakes::EngineFixture {
     EngineFixture::TearDown();
   }
   GObj* Button(const char16_t* caption) {
-    GObj* obj = fakes::CreateFreeObject(*sketch, kClassActionButton, 20);
+    GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::ActionButton), 20);
     EXPECT_NE(obj, nullptr);
     labelled.push_back(obj);
     obj->label.level = 0;
@@ -86,7 +86,7 @@ TEST_F(ButtonLabelTest, OnlyUserCaptionsOfButtonsLookForAShortcut) {
 }
 
 TEST_F(ButtonLabelTest, ASequenceLabelOfAButtonIsItsDefaultCaption) {
-  GObj* button = fakes::CreateFreeObject(*sketch, kClassActionButton, 20);
+  GObj* button = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::ActionButton), 20);
   ASSERT_NE(button, nullptr);
   button->label.level = 0;
   GenerateLabel(sketch, button, kLabelSequence, nullptr, false, false);

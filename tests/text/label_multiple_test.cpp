@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/services/dialog_services.h"
 #include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
@@ -60,8 +61,8 @@ class LabelMultipleTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.italicLabels = 0;
-    Strings(kLabelSequenceList, kClassPoint, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    Strings(kLabelSequenceList, kClassMeasurement, u"m");
+    Strings(kLabelSequenceList, ToIndex(ObjectClass::Point), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(kLabelSequenceList, ToIndex(ObjectClass::Measurement), u"m");
     Strings(kSeparatorList, kCountingMarkEntry, u"{...}");
     Strings(kLabelSymbolList, 0, u"{alpha}");
     Strings(kLabelSymbolList, 1, u"\u03b1");
@@ -91,7 +92,7 @@ TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelD
   // worked out on a copy of the counters.
   EXPECT_EQ(SuggestedStartLabel(*sketch, a), u"A");
   EXPECT_EQ(SuggestedStartLabel(*sketch, a), u"A");
-  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 0);
+  EXPECT_EQ(sketch->labelCounters[ToIndex(ObjectClass::Point)].position, 0);
 
   // "A" is what the counters give next: A, B and C are taken from them.
   ApplyLabelPattern(*sketch, {a, b, c}, u"A", false);
@@ -99,8 +100,8 @@ TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelD
   EXPECT_EQ(LabelTextOf(b), u"B");
   EXPECT_EQ(LabelTextOf(c), u"C");
   EXPECT_EQ(a->label.level, kLabelUser);
-  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 3);
-  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, kClassPoint), u"D");
+  EXPECT_EQ(sketch->labelCounters[ToIndex(ObjectClass::Point)].position, 3);
+  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, ToIndex(ObjectClass::Point)), u"D");
 
   // Labels the counters would not give next leave them alone.
   GObj* d = Pt(30, 0);
@@ -108,7 +109,7 @@ TEST_F(LabelMultipleTest, TheSuggestionDoesNotTakeALetterButAMatchingTypedLabelD
   ApplyLabelPattern(*sketch, {d, e}, u"P", false);
   EXPECT_EQ(LabelTextOf(d), u"P");
   EXPECT_EQ(LabelTextOf(e), u"Q");
-  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 4);
+  EXPECT_EQ(sketch->labelCounters[ToIndex(ObjectClass::Point)].position, 4);
 
   // A label of the user's (level above 2) is suggested as it is.
   EXPECT_EQ(SuggestedStartLabel(*sketch, d), u"P");
@@ -153,7 +154,7 @@ TEST_F(LabelMultipleTest, TheDialogIsToldWhatIsShownAndNothingChangesOnCancel) {
   EXPECT_EQ(dialog.shown.okFlags, kFieldFlagShown | kFieldFlagEnabled);
   EXPECT_EQ(a->label.level, level);
   EXPECT_EQ(LabelTextOf(a), u"");
-  EXPECT_EQ(sketch->labelCounters[kClassPoint].position, 0);
+  EXPECT_EQ(sketch->labelCounters[ToIndex(ObjectClass::Point)].position, 0);
 
   // Once both show their labels the option is shown but cannot be changed.
   a->label.shown = 1;

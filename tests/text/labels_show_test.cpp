@@ -12,6 +12,7 @@
 #include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
@@ -38,7 +39,8 @@ class LabelShowTest : public fakes::EngineFixture {
     Strings(kLabelSequenceList, 4, u"P");
     Strings(kLabelSequenceList, 20, u"#%d");
     // Points, straights and circles keep their labels by their geometry.
-    for (int32_t c : {kClassPoint, kClassStraight, kClassCircle}) {
+    for (int32_t c : {ToIndex(ObjectClass::Point), ToIndex(ObjectClass::Straight),
+                      ToIndex(ObjectClass::Circle)}) {
       ClassTable()[static_cast<size_t>(c)].NeedsLabelUpdate = &SlotYes;
     }
     ResetLabelCounters(&sketch->labelCounters);
@@ -224,7 +226,7 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
   ResetLabelCounters(&other->labelCounters);
-  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  GObj* there = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(there, nullptr);
   GObj* here = FreePoint();
   for (GObj* p : {there, here}) p->label.level = -1;
@@ -232,7 +234,7 @@ TEST_F(LabelShowTest, ALabelTakesTheCountersOfItsOwnSketch) {
   EXPECT_EQ(GenerateLabel(sketch, here, kLabelSequence, nullptr, false, false), 0);
   EXPECT_EQ(LabelTextOf(there), LabelTextOf(here));
   EXPECT_FALSE(LabelTextOf(here).empty());
-  GObj* next = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  GObj* next = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(next, nullptr);
   next->label.level = -1;
   EXPECT_EQ(GetLabelText(other, next, kLabelSequence).size(), 1u);
@@ -250,7 +252,7 @@ TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
   ResetLabelCounters(&other->labelCounters);
   GObj* first = FreePoint();
   GObj* second = FreePoint();
-  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  GObj* there = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(there, nullptr);
   for (GObj* p : {first, second, there}) p->label.level = -1;
   EXPECT_EQ(GenerateLabel(sketch, first, kLabelSequence, nullptr, false, false), 0);
@@ -263,7 +265,7 @@ TEST_F(LabelShowTest, AGenusAndLabelTextIsMadeInTheGivenSketch) {
   EXPECT_EQ(written.substr(written.size() - LabelTextOf(there).size()), LabelTextOf(there));
   // The fixture sketch's counters did not move: its next label is the
   // second one, as in the other sketch.
-  GObj* thereNext = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  GObj* thereNext = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(thereNext, nullptr);
   thereNext->label.level = -1;
   EXPECT_EQ(GenerateLabel(other, thereNext, kLabelSequence, nullptr, false, false), 0);
@@ -318,7 +320,7 @@ TEST_F(LabelShowTest, ParentLabelsAreShownThroughParentsNamedAfterTheirs) {
   EXPECT_EQ(c->label.shown, 1);
   EXPECT_EQ(d->label.shown, 1);
   EXPECT_EQ(segment->label.shown, 0);
-  ClassTable()[static_cast<size_t>(kClassPoint)].NeedsLabelUpdate = nullptr;
+  ClassTable()[static_cast<size_t>(ToIndex(ObjectClass::Point))].NeedsLabelUpdate = nullptr;
   GObj* lone = Point();
   GObj* other = Point();
   ShowParentLabels(sketch, Object(ConstraintRow::Segment, {lone, other}));
@@ -431,7 +433,7 @@ TEST_F(LabelShowTest, APointOfAnotherSketchShowsItsLabelByThatSketchsPreference)
   ASSERT_NE(other, nullptr);
   ResetLabelCounters(&other->labelCounters);
   other->defaults.autoLabelPoints = 1;
-  GObj* there = fakes::CreateFreeObject(*other, kClassPoint, 4);
+  GObj* there = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(there, nullptr);
   there->defined = 1;
   there->hidden = 0;

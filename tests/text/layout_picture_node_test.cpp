@@ -9,10 +9,12 @@
 #include "constructions/install.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/base/genus.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "layout_fixture.h"
 #include "render/picture_image.h"
@@ -43,9 +45,9 @@ class PictureNodeTest : public LayoutFixture {
     PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
     ASSERT_NE(image, nullptr);
     PictureInitData init{40, 20, 40, 20};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);

@@ -26,8 +26,6 @@ namespace {
 
 using testing_text::Tree;
 
-constexpr int32_t kGenusCoordSystem = 34;
-
 std::u16string Copyable(GObj* obj) {
   return obj != nullptr ? LabelTextOf(obj) : u"?";
 }
@@ -135,8 +133,8 @@ class MissingGivensTest : public testing::ConstructionFixture {
 };
 
 TEST_F(MissingGivensTest, OneMissingCoordinateSystemShowsTheSingleTemplate) {
-  Give(0, kGenusCoordSystem, true);
-  Give(1, kGenusPoint, false);
+  Give(0, ToIndex(Genus::CoordSystem), true);
+  Give(1, ToIndex(Genus::Point), false);
   EXPECT_EQ(ShowMissingGivens(tool, {0, 0}), 1);
   EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"disable", "run", "restore"}));
   // The label of the tool sketch's object, the singular genus variant b.
@@ -146,8 +144,8 @@ TEST_F(MissingGivensTest, OneMissingCoordinateSystemShowsTheSingleTemplate) {
 }
 
 TEST_F(MissingGivensTest, TwoOfDifferentGeneraNameTheirCommonGenusInThePlural) {
-  Give(0, kGenusCoordSystem, true);
-  Give(1, kGenusPoint, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
+  Give(1, ToIndex(Genus::Point), true);
   EXPECT_EQ(Message({}),
             "这个“中垂线”命令虽然是绘台2 对象们的标记 name of O， name of "
             "A，但是并不存在此文档中。\r\n\r\n构造或定义对象们标记。");
@@ -160,10 +158,10 @@ TEST_F(MissingGivensTest, TwoOfDifferentGeneraNameTheirCommonGenusInThePlural) {
 }
 
 TEST_F(MissingGivensTest, OnlyUnmatchedMarkedGivensCount) {
-  Give(0, kGenusCoordSystem, true);
-  Give(1, kGenusPoint, false);  // still to be clicked
-  Give(2, kGenusPoint, true);
-  Give(3, kGenusPoint, false);
+  Give(0, ToIndex(Genus::CoordSystem), true);
+  Give(1, ToIndex(Genus::Point), false);  // still to be clicked
+  Give(2, ToIndex(Genus::Point), true);
+  Give(3, ToIndex(Genus::Point), false);
   struct Case {
     std::vector<int32_t> matches;
     std::vector<int32_t> missing;
@@ -185,7 +183,7 @@ TEST_F(MissingGivensTest, OnlyUnmatchedMarkedGivensCount) {
 }
 
 TEST_F(MissingGivensTest, ManyMissingGivensAreCutAfterFour) {
-  for (int32_t i = 0; i < 6; ++i) Give(i, kGenusPoint, true);
+  for (int32_t i = 0; i < 6; ++i) Give(i, ToIndex(Genus::Point), true);
   EXPECT_EQ(Message({}),
             "这个“中垂线”命令虽然是绘台6 点们的标记 name of O， name of A， name of B， "
             "name of P， …，但是并不存在此文档中。\r\n\r\n构造或定义点们标记。");
@@ -193,7 +191,7 @@ TEST_F(MissingGivensTest, ManyMissingGivensAreCutAfterFour) {
 
 TEST_F(MissingGivensTest, ToolNamesAreCutTo255Characters) {
   tool.name = std::u16string(300, u'x');
-  Give(0, kGenusPoint, true);
+  Give(0, ToIndex(Genus::Point), true);
   const std::string message = Message({});
   EXPECT_NE(message.find("“" + std::string(255, 'x') + "”"), std::string::npos);
   EXPECT_EQ(message.find(std::string(256, 'x')), std::string::npos);
@@ -208,7 +206,7 @@ class MissingGivensFieldTest : public MissingGivensTest {
     context.tool = &tool;
     context.sketch = tool.sketch;
     context.missing = FindMissingGivens(tool, {});
-    context.genus = kGenusCoordSystem;
+    context.genus = ToIndex(Genus::CoordSystem);
     const std::u16string text = u"<H<%" + key + u">>";
     TemplateParseContext parse;
     parse.substitute = MissingGivensField;
@@ -227,7 +225,7 @@ class MissingGivensFieldTest : public MissingGivensTest {
 };
 
 TEST_F(MissingGivensFieldTest, LettersAToEAndNoOthers) {
-  Give(0, kGenusCoordSystem, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
   struct Case {
     const char16_t* key;
     std::string text;
@@ -257,8 +255,8 @@ TEST_F(MissingGivensFieldTest, LettersAToEAndNoOthers) {
 }
 
 TEST_F(MissingGivensFieldTest, PluralAndVariantOfTheGenusName) {
-  Give(0, kGenusCoordSystem, true);
-  Give(1, kGenusCoordSystem, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
+  Give(1, ToIndex(Genus::CoordSystem), true);
   EXPECT_EQ(Field(u"A"), "坐标系");
   EXPECT_EQ(Field(u"3xA|c"), "坐标系们");
   EXPECT_EQ(Field(u"3xA|b"), "?");
@@ -266,7 +264,7 @@ TEST_F(MissingGivensFieldTest, PluralAndVariantOfTheGenusName) {
 }
 
 TEST_F(MissingGivensTest, LabelsAreBuiltWhenMissingAndCopied) {
-  Give(0, kGenusCoordSystem, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
   EXPECT_EQ(objects[0]->label.node, nullptr);
   EXPECT_NE(Message({}).find("标记O，"), std::string::npos);
   // The object keeps its label node; the message had a copy of it.
@@ -275,8 +273,8 @@ TEST_F(MissingGivensTest, LabelsAreBuiltWhenMissingAndCopied) {
 }
 
 TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
-  Give(0, kGenusCoordSystem, true);
-  Give(1, kGenusPoint, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
+  Give(1, ToIndex(Genus::Point), true);
   MissingGivensContext context;
   context.tool = &tool;
   context.sketch = tool.sketch;
@@ -297,7 +295,7 @@ TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
 }
 
 TEST_F(MissingGivensTest, AFailedListLeavesTheRestOfTheMessage) {
-  Give(0, kGenusCoordSystem, true);
+  Give(0, ToIndex(Genus::CoordSystem), true);
   services.command.strings.insert(services.command.strings.begin(), {{13, 178}, u"<H"});
   EXPECT_EQ(Message({}),
             "这个“中垂线”命令虽然是绘台一个坐标系的标记，但是并不存在此文档中。\r\n\r\n"

@@ -37,7 +37,7 @@ class AxisTextTest : public testing::ValueFixture {
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
   }
   GObj* NewAxis(bool horizontal, double unit) {
-    AxisSpec spec{horizontal ? 1 : 0, 0};
+    AxisSettings spec{horizontal ? 1 : 0, 0};
     GObj* unitPoint = horizontal ? Pt(100 + unit, 300) : Pt(100, 300 - unit);
     GObj* obj = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Axis),
                                          Block({Pt(100, 300), unitPoint}), 0, &spec, 0, true, false,
@@ -71,7 +71,7 @@ TEST_F(AxisTextTest, TemplatesReadAndLabelsShowTheirNumbers) {
   ASSERT_TRUE(axis::EnsureLabelTemplates(x));
   for (const TickLabelTemplate& t : AsAxis(x)->labelTemplates) {
     EXPECT_NE(t.text, nullptr);
-    EXPECT_NE(t.part0, nullptr);
+    EXPECT_NE(t.number, nullptr);
   }
   EXPECT_EQ(Plain(axis::BuildTickLabel(nullptr, x, 25, false)), "5");
   const std::string negative = Plain(axis::BuildTickLabel(nullptr, x, -25, false));

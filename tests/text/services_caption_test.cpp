@@ -11,6 +11,8 @@
 #include "constructions/caption.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
@@ -19,6 +21,7 @@
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "engine/services/text_startup_services.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -130,7 +133,7 @@ TEST_F(CaptionTest, ANewCaptionWrapsEmptyAtTheDefaultWidthAndStartsEditing) {
   ASSERT_NE(obj, nullptr);
   EXPECT_EQ(started, obj);
   EXPECT_EQ(obj->row, ToIndex(ConstraintRow::Free));
-  EXPECT_EQ(obj->genus, kGenusCaption);
+  EXPECT_EQ(obj->genus, ToIndex(Genus::Caption));
   int32_t alignment = 0, lines = 0, wrap = 0;
   TextNode* paragraph = nullptr;
   GetParagraphInfo(AsCaption(obj)->text.root, &paragraph, &alignment, &lines, &wrap);
@@ -145,7 +148,7 @@ TEST_F(CaptionTest, AReferenceShowsTheNameAndFollowsARename) {
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"point ", {a}));
   EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
-  EXPECT_EQ(text->genus, kGenusReferenceCaption);
+  EXPECT_EQ(text->genus, ToIndex(Genus::ReferenceCaption));
   EXPECT_EQ(ParentCount(*sketch, text), 1);
   EXPECT_EQ(CaptionReferenceCount(*sketch, text), 1);
   Eval(text);
@@ -195,7 +198,7 @@ TEST_F(CaptionTest, AShadowCopyOwnsItsTextAndFollowsTheSameObjects) {
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"at ", {a}));
   Eval(text);
-  const GObjClass* cls = GetClass(kClassCaption);
+  const GObjClass* cls = GetClass(ObjectClass::Caption);
   ASSERT_NE(cls->CreateShadowCopy, nullptr);
   GObj* shadow = cls->CreateShadowCopy(*sketch, text);
   ASSERT_NE(shadow, nullptr);
@@ -221,7 +224,7 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   GObj* text = Caption(u"");
   ASSERT_TRUE(Refer(text, u"at ", {a}));
   Eval(text);
-  const GObjClass* cls = GetClass(kClassCaption);
+  const GObjClass* cls = GetClass(ObjectClass::Caption);
   ASSERT_NE(cls->PrepareLegacyWrite, nullptr);
   const HeapHandle parents = text->parents;
   EXPECT_EQ(cls->PrepareLegacyWrite(*sketch, text, 4), kStatusOk) << "points go to every version";
@@ -229,18 +232,18 @@ TEST_F(CaptionTest, OlderDocumentsTakeAPlainCaptionWhenAReferenceCannotGoThere) 
   cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->parents, parents);
 
-  GObjClass* points = MutableClass(kClassPoint);
+  GObjClass* points = MutableClass(ObjectClass::Point);
   const uint32_t flags = points->classFlags;
   points->classFlags &= ~0x4u;
   const Status prepared = cls->PrepareLegacyWrite(*sketch, text, 4);
   points->classFlags = flags;
   EXPECT_EQ(prepared, 5);
   EXPECT_EQ(text->row, ToIndex(ConstraintRow::Free));
-  EXPECT_EQ(text->genus, kGenusCaption);
+  EXPECT_EQ(text->genus, ToIndex(Genus::Caption));
   EXPECT_EQ(ParentCount(*sketch, text), 0);
   cls->PrepareLegacyWrite(*sketch, text, 0);
   EXPECT_EQ(text->row, ToIndex(ConstraintRow::HyperlinkText));
-  EXPECT_EQ(text->genus, kGenusReferenceCaption);
+  EXPECT_EQ(text->genus, ToIndex(Genus::ReferenceCaption));
   EXPECT_EQ(text->parents, parents);
   EXPECT_EQ(ParentAt(*sketch, text, 0), a);
   Named(a, u"B");
@@ -254,7 +257,7 @@ TEST_F(CaptionTest, AtTheOutputScaleTheBoxMovesAndGrowsAndComesBack) {
   GObj* text = Caption(u"hello", 50, 60);
   AsCaption(text)->selectedBlock = 1;
   const ShortRect screen = text->screenRect;
-  GObjClass* cls = MutableClass(kClassCaption);
+  GObjClass* cls = MutableClass(ObjectClass::Caption);
   ASSERT_NE(cls->DrawScaled, nullptr);
   const auto draw = cls->Draw;
   static ShortRect seen;
@@ -336,9 +339,9 @@ TEST_F(CaptionTest, APictureReferenceShowsThePictureInlineOrItsName) {
   PictureImage* image = PictureFromOpaquePixels(40, 20, red.data(), 40);
   ASSERT_NE(image, nullptr);
   PictureInitData init{40, 20, 40, 20};
-  ObjectSpec spec;
-  spec.classIndex = kClassPicture;
-  spec.genus = kGenusPicture;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Picture);
+  spec.genus = ToIndex(Genus::Picture);
   GObj* picture =
       CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(picture, nullptr);
@@ -449,7 +452,7 @@ TEST_F(CaptionTest, AnEditStepSwapsTextParentsAndTableBothWays) {
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Plain(text), "plain");
   EXPECT_EQ(text->row, ToIndex(ConstraintRow::Free));
-  EXPECT_EQ(text->genus, kGenusCaption);
+  EXPECT_EQ(text->genus, ToIndex(Genus::Caption));
   EXPECT_EQ(ParentCount(*sketch, text), 0);
   EXPECT_EQ(CaptionReferenceCount(*sketch, text), 0);
   EXPECT_EQ(text->screenRect.left, left);
@@ -493,7 +496,7 @@ TEST_F(CaptionTest, AWidthDragKeepsToItsSketchBesideAnother) {
   ASSERT_NE(other, nullptr);
   GObj* stranger = nullptr;
   while (other->At(text->self) == nullptr) {
-    stranger = fakes::CreateFreeObject(*other, kClassPoint, 4);
+    stranger = fakes::CreateFreeObject(*other, ToIndex(ObjectClass::Point), 4);
     ASSERT_NE(stranger, nullptr);
   }
   const ShortRect strangerBox = stranger->screenRect;
@@ -577,7 +580,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   StartReferencePulse(*sketch, a);
   EXPECT_EQ(PulsingObject(), a->self);
   EXPECT_EQ(a->hidden, 0);  // the first step shows it, faint
-  EXPECT_NE(a->displayFlags & kDisplayHighlight, 0);
+  EXPECT_NE(a->displayFlags & kDisplayFlashing, 0);
   EXPECT_TRUE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_FALSE(IsSelected(a));
   std::vector<int32_t> hidden;
@@ -585,7 +588,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   for (int i = 0; i < kPulseStepCount; ++i) {
     StepReferencePulse();
     hidden.push_back(a->hidden);
-    lit.push_back((a->displayFlags & kDisplayDrawLast) != 0);
+    lit.push_back((a->displayFlags & kDisplayEmphasized) != 0);
   }
   // Steps 1..8 then 0: the last step hides it, the fifth lights it.
   EXPECT_EQ(hidden[7], kHiddenUnderNewObject);
@@ -594,7 +597,7 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
   EXPECT_FALSE(lit[4]);
   StopReferencePulse();
   EXPECT_EQ(a->hidden, kHiddenByUser);
-  EXPECT_EQ(a->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(a->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
   EXPECT_FALSE(LabelSvc().IsLabelShown(sketch, a));
   EXPECT_TRUE(IsSelected(a));
   EXPECT_EQ(PulsingObject(), kNoObject);
@@ -606,16 +609,16 @@ TEST_F(CaptionTest, AHiddenNamedPointPulsesWithItsLabelAndStaysHiddenAfterwards)
 TEST_F(CaptionTest, APulseStepsAndEndsInItsOwnSketch) {
   Sketch* pulsing = CreateSketch(nullptr);
   ASSERT_NE(pulsing, nullptr);
-  GObj* target = fakes::CreateFreeObject(*pulsing, kClassPoint, 4);
+  GObj* target = fakes::CreateFreeObject(*pulsing, ToIndex(ObjectClass::Point), 4);
   ASSERT_NE(target, nullptr);
   GObj* beside = Pt(10, 10);
   StartReferencePulse(*pulsing, target);
   ASSERT_EQ(PulsingObject(), target->self);
-  EXPECT_NE(target->displayFlags & kDisplayHighlight, 0);
+  EXPECT_NE(target->displayFlags & kDisplayFlashing, 0);
   EXPECT_GE(StepReferencePulse(), 0);
   StopReferencePulse();
-  EXPECT_EQ(target->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
-  EXPECT_EQ(beside->displayFlags & (kDisplayHighlight | kDisplayDrawLast), 0);
+  EXPECT_EQ(target->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
+  EXPECT_EQ(beside->displayFlags & (kDisplayFlashing | kDisplayEmphasized), 0);
 
   StartReferencePulse(*pulsing, target);
   DestroySketch(pulsing);
@@ -638,8 +641,8 @@ TEST_F(CaptionTest, AVisiblePointStartsItsPulseBright) {
 TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
   LabelCounters fresh;
   ResetLabelCounters(&fresh);
-  const std::u16string first = NextAutoLabel(&fresh, kClassPoint);
-  const std::u16string second = NextAutoLabel(&fresh, kClassPoint);
+  const std::u16string first = NextAutoLabel(&fresh, ToIndex(ObjectClass::Point));
+  const std::u16string second = NextAutoLabel(&fresh, ToIndex(ObjectClass::Point));
   ASSERT_NE(first, second);
   GObj* p = Pt(10, 20);
   p->label.level = -1;
@@ -648,9 +651,9 @@ TEST_F(CaptionTest, TheHistorysLabelsComeFromTheStepsSketch) {
   ResetLabelCounters(&other->labelCounters);
   ProgramModules().Hooks<UndoHooks>().Get().generateLabel(*sketch, p, kLabelSequence);
   EXPECT_EQ(LabelTextOf(p), first);
-  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, kClassPoint), second)
+  EXPECT_EQ(NextAutoLabel(&sketch->labelCounters, ToIndex(ObjectClass::Point)), second)
       << "the step's sketch counted the label";
-  EXPECT_EQ(NextAutoLabel(&other->labelCounters, kClassPoint), first)
+  EXPECT_EQ(NextAutoLabel(&other->labelCounters, ToIndex(ObjectClass::Point)), first)
       << "the other sketch's counters stay";
   DestroySketch(other);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "constructions/caption.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/services/label_services.h"
@@ -434,7 +435,7 @@ TEST_F(ReferencePickTest, APressOnEmptyPaperMakesAPointThatTheCaptionNames) {
   ASSERT_EQ(CaptionReferenceCount(*sketch, obj), 1);
   GObj* made = CaptionReferenceObject(*sketch, obj, 0);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->classIndex, kClassPoint);
+  EXPECT_EQ(ClassOf(made), ObjectClass::Point);
   // The point followed the pointer to the release.
   EXPECT_EQ(made->screenRect.left, 320);
   EXPECT_EQ(made->screenRect.top, 140);
@@ -454,7 +455,7 @@ TEST_F(ReferencePickTest, PointsOfACancelledEditOrAnUnfinishedPickGoAgain) {
   auto linkedPoints = [this] {
     int32_t n = 0;
     for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) {
-      n += sketch->At(ref)->classIndex == kClassPoint ? 1 : 0;
+      n += ClassOf(sketch->At(ref)) == ObjectClass::Point ? 1 : 0;
     }
     return n;
   };

@@ -10,6 +10,7 @@
 
 #include "circle_checks.h"
 #include "constructions/circle.h"
+#include "engine/base/object_class.h"
 #include "tool_fixture.h"
 
 namespace vel::testing {
@@ -46,8 +47,8 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(c);
   ClickAt(c);
   ClickAt(a);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 3u);
-  ASSERT_EQ(OfClass(kClassPoint).size(), 3u);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 3u);
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 3u);
 
   // Compass circles about A through B and about B through A.
   UseTool(kToolCompass);
@@ -60,7 +61,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(c);
   ClickAt(c);
   ClickAt(b);
-  std::vector<GObj*> circles = OfClass(kClassCircle);
+  std::vector<GObj*> circles = OfClass(ObjectClass::Circle);
   ASSERT_EQ(circles.size(), 4u);
 
   // The perpendicular bisectors through the circles' crossings.
@@ -70,7 +71,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   ClickAt(CrossingNear(circles[2], circles[3], PointD{500, 100}));
   ClickAt(CrossingNear(circles[2], circles[3], PointD{150, 350}));
   std::vector<GObj*> lines;
-  for (GObj* s : OfClass(kClassStraight)) {
+  for (GObj* s : OfClass(ObjectClass::Straight)) {
     if (RowOf(*s) == ConstraintRow::Line) lines.push_back(s);
   }
   ASSERT_EQ(lines.size(), 2u);
@@ -83,7 +84,7 @@ TEST_F(CircumcircleScenario, TheToolsBuildTheCircumcircleThatUndoesRedoesAndIsKe
   // The point tool where the bisectors cross: x 300, y 233.33.
   UseTool(kToolPoint);
   ClickAt(P(300, 233));
-  GObj* centre = OfClass(kClassPoint).back();
+  GObj* centre = OfClass(ObjectClass::Point).back();
   ASSERT_EQ(RowOf(*centre), ConstraintRow::IntersectStraights);
   EXPECT_NEAR(AsPoint(centre)->x, 300.0, 1e-9);
   EXPECT_NEAR(AsPoint(centre)->y, 700.0 / 3.0, 1e-9);

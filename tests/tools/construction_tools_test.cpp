@@ -14,6 +14,8 @@
 #include "constructions/straight.h"
 #include "custom_tools/tool_scripts.h"
 #include "engine/base/constants.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -43,8 +45,8 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   UseTool(kToolSegment);
   Click(100, 100);
   Click(200, 150);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  GObj* segment = OfClass(kClassStraight)[0];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  GObj* segment = OfClass(ObjectClass::Straight)[0];
   EXPECT_EQ(segment->row, ToIndex(ConstraintRow::Segment));
   EXPECT_EQ(At(ParentAt(*sketch, segment, 0)).x, 100);
   EXPECT_EQ(At(ParentAt(*sketch, segment, 1)).y, 150);
@@ -52,8 +54,8 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   EXPECT_EQ(UndoSteps(), 1);
 
   Stroke(300, 300, 400, 320);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
-  GObj* second = OfClass(kClassStraight)[1];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
+  GObj* second = OfClass(ObjectClass::Straight)[1];
   EXPECT_EQ(At(ParentAt(*sketch, second, 0)).x, 300);
   EXPECT_EQ(At(ParentAt(*sketch, second, 1)).x, 400);
   EXPECT_EQ(Objects().size(), 6u);
@@ -68,22 +70,22 @@ TEST_F(ConstructionToolsTest, TwoClicksAndOneStrokeEachDrawASegmentAsOneHistoryS
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
   EXPECT_EQ(Objects().size(), 6u);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 2u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
 }
 
 TEST_F(ConstructionToolsTest, ShiftHoldsTheSecondPointToMultiplesOfFifteenDegrees) {
   UseTool(kToolSegment);
   Click(100, 100);
   Click(231, 147, kShift);  // about 19.7 degrees
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  const double angle = SegmentAngleDegrees(*sketch, OfClass(kClassStraight)[0]);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  const double angle = SegmentAngleDegrees(*sketch, OfClass(ObjectClass::Straight)[0]);
   EXPECT_NEAR(std::remainder(angle, 15.0), 0.0, 1e-9) << angle;
   EXPECT_NEAR(angle, 15.0, 1e-9);
 
   // Without Shift the point lands where the pointer is.
   Click(100, 300);
   Click(231, 347);
-  EXPECT_NEAR(SegmentAngleDegrees(*sketch, OfClass(kClassStraight)[1]),
+  EXPECT_NEAR(SegmentAngleDegrees(*sketch, OfClass(ObjectClass::Straight)[1]),
               std::atan2(47.0, 131.0) * 180.0 / 3.1415926535898, 1e-9);
 }
 
@@ -102,7 +104,7 @@ TEST_F(ConstructionToolsTest, ANewFreePointNearAGridPointLandsOnIt) {
   UseTool(kToolPoint);
   Click(112, 89);   // 12 and 11 from (100, 100)
   Click(130, 170);  // 20 from the nearest grid point in x
-  const std::vector<GObj*> points = OfClass(kClassPoint);
+  const std::vector<GObj*> points = OfClass(ObjectClass::Point);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(At(points[0]).x, 100);
   EXPECT_EQ(At(points[0]).y, 100);
@@ -127,7 +129,7 @@ TEST_F(ConstructionToolsTest, ThePointToolWhereTwoCirclesCrossMakesTheirIntersec
   Move(281, 141);
   EXPECT_EQ(ToolState().placement, kPlaceIntersection);
   Click(281, 141);
-  const std::vector<GObj*> points = OfClass(kClassPoint);
+  const std::vector<GObj*> points = OfClass(ObjectClass::Point);
   ASSERT_EQ(points.size(), 5u);
   GObj* crossing = points.back();
   EXPECT_TRUE(RowOf(*crossing) == ConstraintRow::IntersectCircles1 ||
@@ -144,7 +146,7 @@ TEST_F(ConstructionToolsTest, ThePointToolOnASegmentPlacesAPointOnIt) {
   GObj* segment = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
   UseTool(kToolPoint);
   Click(180, 102);
-  GObj* on = OfClass(kClassPoint).back();
+  GObj* on = OfClass(ObjectClass::Point).back();
   EXPECT_EQ(on->row, ToIndex(ConstraintRow::PointOnPath));
   EXPECT_EQ(ParentAt(*sketch, on, 0), segment);
   EXPECT_NEAR(At(on).x, 180.0, 1e-9);
@@ -156,9 +158,9 @@ TEST_F(ConstructionToolsTest, ASegmentEndsOnAnExistingPointWithoutANewOne) {
   UseTool(kToolSegment);
   Click(100, 100);
   Click(252, 249);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(ParentAt(*sketch, OfClass(kClassStraight)[0], 1), b);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(ParentAt(*sketch, OfClass(ObjectClass::Straight)[0], 1), b);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
   // Only the new point was offered its automatic label.
   EXPECT_EQ(services.Matching("AutoShowPointLabel").size(), 1u);
 }
@@ -201,7 +203,7 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   GObj* building = nullptr;
   for (const WorkEntry& e : state.entries) {
     GObj* obj = sketch->At(e.object);
-    if (obj != nullptr && obj->classIndex == kClassStraight) building = obj;
+    if (obj != nullptr && ClassOf(obj) == ObjectClass::Straight) building = obj;
   }
   ASSERT_NE(building, nullptr);
   EXPECT_EQ(ParentAt(*sketch, building, 1), preview);
@@ -213,9 +215,9 @@ TEST_F(ConstructionToolsTest, ThePreviewFollowsThePointerWithTheSegmentBuiltOnIt
   Move(401, 400);
   EXPECT_NE(preview->hidden, 0);
   EXPECT_EQ(state.placement, kPlaceExistingPoint);
-  EXPECT_NE(c->displayFlags & kDisplayDrawLast, 0);
+  EXPECT_NE(c->displayFlags & kDisplayEmphasized, 0);
   Move(500, 500);
-  EXPECT_EQ(c->displayFlags & kDisplayDrawLast, 0);
+  EXPECT_EQ(c->displayFlags & kDisplayEmphasized, 0);
 }
 
 TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothing) {
@@ -241,7 +243,7 @@ TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
   Click(100, 100);
   Move(100, 130);
   Click(100, 100);  // back on the first point: parents would not be distinct
-  EXPECT_TRUE(OfClass(kClassStraight).empty());
+  EXPECT_TRUE(OfClass(ObjectClass::Straight).empty());
   EXPECT_EQ(Machine().State(), kPointerConstructing);
 }
 
@@ -250,9 +252,9 @@ TEST_F(ConstructionToolsTest, APolygonEdgesToolClosedAfterTwoPointsMakesOneSegme
   Click(100, 100);
   Click(200, 100);
   Click(101, 101);  // the first vertex again
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
-  EXPECT_TRUE(IsSelected(OfClass(kClassStraight)[0]));
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
+  EXPECT_TRUE(IsSelected(OfClass(ObjectClass::Straight)[0]));
   EXPECT_EQ(UndoSteps(), 1);
 }
 
@@ -261,18 +263,18 @@ TEST_F(ConstructionToolsTest, ThePolygonToolClosesOnItsFirstVertexOrByADoubleCli
   Click(100, 100);
   Click(200, 100);
   Click(150, 200);
-  EXPECT_TRUE(OfClass(kClassPolygon).empty());  // still open
+  EXPECT_TRUE(OfClass(ObjectClass::Polygon).empty());  // still open
   Click(100, 100);
-  ASSERT_EQ(OfClass(kClassPolygon).size(), 1u);
-  EXPECT_EQ(ParentCount(*sketch, OfClass(kClassPolygon)[0]), 3);
+  ASSERT_EQ(OfClass(ObjectClass::Polygon).size(), 1u);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(ObjectClass::Polygon)[0]), 3);
   EXPECT_EQ(UndoSteps(), 1);
 
   Click(300, 300);
   Click(400, 300);
   Click(400, 400);
   DoubleClick(300, 400);
-  ASSERT_EQ(OfClass(kClassPolygon).size(), 2u);
-  EXPECT_EQ(ParentCount(*sketch, OfClass(kClassPolygon)[1]), 4);
+  ASSERT_EQ(OfClass(ObjectClass::Polygon).size(), 2u);
+  EXPECT_EQ(ParentCount(*sketch, OfClass(ObjectClass::Polygon)[1]), 4);
   EXPECT_EQ(UndoSteps(), 2);
 }
 
@@ -281,8 +283,8 @@ TEST_F(ConstructionToolsTest, PolygonAndEdgesBuildsBothAndADoubleClickAfterOnePo
   Click(100, 100);
   Click(200, 100);
   DoubleClick(150, 200);
-  EXPECT_EQ(OfClass(kClassPolygon).size(), 1u);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 3u);
+  EXPECT_EQ(OfClass(ObjectClass::Polygon).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 3u);
   EXPECT_EQ(UndoSteps(), 1);
 
   DoubleClick(400, 400);
@@ -325,7 +327,7 @@ TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
 TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheNextMove) {
   UseTool(kToolPoint);
   Click(100, 100);
-  ASSERT_EQ(OfClass(kClassPoint).size(), 1u);
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 1u);
   UseTool(kToolSegment);
   Click(100, 100);  // the point is the segment's first given
   Move(200, 150);
@@ -338,7 +340,7 @@ TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheN
   EXPECT_TRUE(Objects().empty());
   Click(300, 300);
   Click(400, 300);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
 }
 
 TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
@@ -353,7 +355,9 @@ TEST_F(ConstructionToolsTest, WithoutACurrentCustomToolTheCustomToolRefuses) {
 class PerpendicularToolScript : public ToolScript {
  public:
   int32_t GivenCount() const override { return 2; }
-  int32_t GivenGenus(int32_t index) const override { return index == 0 ? kGenusPoint : 14; }
+  int32_t GivenGenus(int32_t index) const override {
+    return index == 0 ? ToIndex(Genus::Point) : 14;
+  }
   std::u16string Name() const override { return u"垂线工具"; }
   // An automatic given stands first among the tool's givens.
   int32_t SourceGivenIndex(int32_t index) const override { return index + 1; }
@@ -388,8 +392,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   UseTool(kToolSegment);
   Click(100, 300);
   Click(500, 300);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  GObj* segment = OfClass(kClassStraight)[0];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  GObj* segment = OfClass(ObjectClass::Straight)[0];
   StopTool();
   ProgramModules().Service<ToolScriptServices>().Install(nullptr);
   CustomToolScripts scripts;
@@ -410,13 +414,13 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
   // matched by a click on a segment.
   Click(250, 150);
   EXPECT_EQ(scripts.loads, 1);
-  ASSERT_EQ(OfClass(kClassPoint).size(), 3u);
-  GObj* point = OfClass(kClassPoint)[2];
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 3u);
+  GObj* point = OfClass(ObjectClass::Point)[2];
   EXPECT_EQ(GetToolStepObject(*sketch, 0), point);
   EXPECT_EQ(ToolState().phase, kPhaseMatchObject);
   Click(300, 300);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 2u);
-  GObj* line = OfClass(kClassStraight)[1];
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 2u);
+  GObj* line = OfClass(ObjectClass::Straight)[1];
   EXPECT_EQ(line->row, ToIndex(ConstraintRow::Perpendicular));
   EXPECT_EQ(ParentAt(*sketch, line, 0), point);
   EXPECT_EQ(ParentAt(*sketch, line, 1), segment);
@@ -433,8 +437,8 @@ TEST_F(ConstructionToolsTest, ACustomToolTakesAPointThenASegmentPointedAt) {
       {1, true}, {2, true}, {1, true}, {-1, false}};
   EXPECT_EQ(told, expected);
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 2u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 2u);
 }
 
 TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
@@ -481,8 +485,8 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   // The tool is still current and builds the next segment from scratch.
   Click(300, 300);
   Click(400, 300);
-  ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-  EXPECT_EQ(At(ParentAt(*sketch, OfClass(kClassStraight)[0], 0)).x, 300);
+  ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+  EXPECT_EQ(At(ParentAt(*sketch, OfClass(ObjectClass::Straight)[0], 0)).x, 300);
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_TRUE(ActivityRunning(kActivityConstruction));  // the next one has begun
 }
@@ -502,7 +506,7 @@ TEST_F(ConstructionToolsTest, ADocumentSavedThroughTheCommandPathHoldsNoPreview)
 TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   UseTool(kToolPoint);
   Click(60, 60);
-  ASSERT_EQ(OfClass(kClassPoint).size(), 1u);
+  ASSERT_EQ(OfClass(ObjectClass::Point).size(), 1u);
   UseTool(kToolSegment);
   Click(100, 100);
   Move(200, 200);
@@ -511,8 +515,8 @@ TEST_F(ConstructionToolsTest, UndoFirstEndsTheConstructionInProgress) {
   EXPECT_FALSE(ToolState().running);
   EXPECT_EQ(LinkedObjects(*sketch), 0u);
   ASSERT_EQ(TimedUndoRedo(sketch, kUndoArgumentRedo), kStatusOk);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 1u);
-  EXPECT_EQ(OfClass(kClassStraight).size(), 0u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 1u);
+  EXPECT_EQ(OfClass(ObjectClass::Straight).size(), 0u);
 }
 
 TEST_F(ConstructionToolsTest, AToolChangeLeavesNoConstructionActivity) {

@@ -10,6 +10,8 @@
 #include "custom_tools/custom_tool_script.h"
 #include "custom_tools/new_tool_command.h"
 #include "custom_tools/tool_build.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/tool_list.h"
@@ -38,8 +40,8 @@ class CustomToolApplicationTest : public ToolFixture {
     Click(100, 100);
     Click(300, 100);
     StopTool();
-    ASSERT_EQ(OfClass(kClassStraight).size(), 1u);
-    GObj* segment = OfClass(kClassStraight)[0];
+    ASSERT_EQ(OfClass(ObjectClass::Straight).size(), 1u);
+    GObj* segment = OfClass(ObjectClass::Straight)[0];
     HeapHandle parents = 0;
     ASSERT_EQ(sketch->heap.AppendPointer(&parents, static_cast<uint32_t>(segment->self)), 1);
     GObj* midpoint = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Midpoint), parents, 0,
@@ -105,7 +107,7 @@ TEST_F(CustomToolApplicationTest, TwoClicksBuildTheToolsStepsAsOneHistoryStep) {
   StopTool();
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(Midpoints().size(), 1u);
-  EXPECT_EQ(OfClass(kClassPoint).size(), 3u);
+  EXPECT_EQ(OfClass(ObjectClass::Point).size(), 3u);
 }
 
 TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
@@ -114,7 +116,7 @@ TEST_F(CustomToolApplicationTest, WithoutAToolThereIsNoScript) {
   std::unique_ptr<ToolScript> script = MakeCustomToolScript(*sketch, list->ToolAt(0));
   ASSERT_NE(script, nullptr);
   EXPECT_EQ(script->GivenCount(), 2);
-  EXPECT_EQ(script->GivenGenus(0), kGenusPoint);
+  EXPECT_EQ(script->GivenGenus(0), ToIndex(Genus::Point));
   EXPECT_EQ(script->Name(), u"工具#1");
   EXPECT_EQ(script->SourceGivenIndex(1), 1);
   EXPECT_EQ(script->SourceGivenIndex(2), -1);

@@ -94,10 +94,10 @@ class ToolFixture : public DocumentFixture {
     }
     return out;
   }
-  std::vector<GObj*> OfClass(int32_t classIndex) const {
+  std::vector<GObj*> OfClass(ObjectClass objectClass) const {
     std::vector<GObj*> out;
     for (GObj* obj : Objects()) {
-      if (obj->classIndex == classIndex) out.push_back(obj);
+      if (ClassOf(obj) == objectClass) out.push_back(obj);
     }
     return out;
   }

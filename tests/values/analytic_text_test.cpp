@@ -11,6 +11,7 @@
 #include "constructions/caption.h"
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
+#include "engine/base/object_class.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/objects/caption_record.h"
 #include "engine/sketch/hide.h"
@@ -74,7 +75,7 @@ class AnalyticTextTest : public testing::ValueFixture {
 TEST_F(AnalyticTextTest, CoordinatesOfAPoint) {
   GObj* text = Analytic(ConstraintRow::Coordinates, At(1, 2));
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->classIndex, kClassCaption);
+  EXPECT_EQ(ClassOf(text), ObjectClass::Caption);
   EXPECT_EQ(text->defined, 1);
   EXPECT_EQ(AnalyticTextForm(text), kFormCoordinates);
   EXPECT_EQ(Shown(text), "A: (1.00, 2.00)");
@@ -334,9 +335,9 @@ TEST_F(AnalyticTextTest, TheTextRecordIsTakenOverOrReleased) {
   CaptionTextRecord record;
   record.root = reinterpret_cast<TextNode*>(text.Run(nullptr, u"given"));
   record.style.size = 14;
-  ObjectSpec spec;
-  spec.classIndex = kClassCaption;
-  spec.genus = 19;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Caption);
+  spec.genus = ToIndex(Genus::Caption);
   GObj* caption =
       CreateConstrainedObject(*sketch, spec, &record, 0, 0, nullptr, true, false, nullptr, false);
   ASSERT_NE(caption, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "derivative_test_support.h"
+#include "engine/base/genus.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
@@ -133,19 +134,19 @@ TEST_F(CalcEditTest, ChangingUnitsResetsPrecisionAndWarnsOnce) {
   GObj* p = Param(2.0);
   GObj* c = Calc("$0*1cm", {p});
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->genus, kGenusDistanceValue);
+  EXPECT_EQ(GenusOf(c), Genus::DistanceValue);
   AsValueObject(c)->precision = 5;
 
   CalcEditRecord d = Definition(c, "$0*1deg", {p});
   ASSERT_EQ(RecordCalcEditUndo(*sketch, c, &d), 0);
-  EXPECT_EQ(c->genus, kGenusAngleValue);
+  EXPECT_EQ(GenusOf(c), Genus::AngleValue);
   EXPECT_EQ(AsValueObject(c)->precision, sketch->defaults.precisions[1]);
   EXPECT_EQ(UnitWarnings(), 1u);
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
-  EXPECT_EQ(c->genus, kGenusDistanceValue);
+  EXPECT_EQ(GenusOf(c), Genus::DistanceValue);
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
-  EXPECT_EQ(c->genus, kGenusAngleValue);
+  EXPECT_EQ(GenusOf(c), Genus::AngleValue);
   EXPECT_EQ(UnitWarnings(), 1u);
 }
 
@@ -165,15 +166,15 @@ TEST_F(CalcEditTest, DependentsFollowAChangeOfUnits) {
   GObj* c = Calc("$0*1cm", {p});
   GObj* dependent = Calc("$0*2", {c});
   ASSERT_NE(dependent, nullptr);
-  EXPECT_EQ(dependent->genus, kGenusDistanceValue);
+  EXPECT_EQ(GenusOf(dependent), Genus::DistanceValue);
   // Redefine without the edit step, then let the units travel.
   CalcEditRecord d = Definition(c, "$0*1deg", {p});
   d.object = c->self;
   d.genus = c->genus;
   ASSERT_EQ(SwapCalcEditUndo(*sketch, &d), 0);
   EXPECT_TRUE(ReclassifyDependentUnits(*sketch, c));
-  EXPECT_EQ(c->genus, kGenusAngleValue);
-  EXPECT_EQ(dependent->genus, kGenusAngleValue);
+  EXPECT_EQ(GenusOf(c), Genus::AngleValue);
+  EXPECT_EQ(GenusOf(dependent), Genus::AngleValue);
   FreeCalcEditUndo(*sketch, &d);
   // Nothing changes a second time.
   EXPECT_FALSE(ReclassifyDependentUnits(*sketch, c));

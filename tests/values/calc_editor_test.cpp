@@ -53,10 +53,10 @@ class CalcEditorTest : public ValueFixture {
     text.labels[v] = label;
     return v;
   }
-  // A function as its construction row makes it (genus 54).
+  // A function as its construction row makes it (Genus::Function).
   GObj* Function(const std::u16string& label) {
     GObj* f = Calc("x * x", {}, kExprYOfX, 85);
-    f->genus = 54;
+    f->genus = ToIndex(Genus::Function);
     text.labels[f] = label;
     return f;
   }

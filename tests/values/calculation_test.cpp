@@ -1,6 +1,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -115,15 +117,15 @@ TEST_F(CalculationTest, ParseErrorsFailCreationWithoutLeaks) {
 // Only auxiliary (engine-hidden) calculations are shared.
 TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
   GObj* d = Distance(3, 4);
-  CalculationSpec spec;
-  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec));
+  CalculationRequest spec;
+  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec));
   const std::vector<uint16_t> tokens = testing_support::Tokens("$0 * 2");
   ASSERT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   GObj* first = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Calculation),
                                          Block(*sketch, {d}), 2, &spec, 0, true, false, nullptr);
   ASSERT_NE(first, nullptr);
-  CalculationSpec again;
-  ASSERT_TRUE(ValueDisplaySpec::Init(sketch, kMeasureCalculation, &again));
+  CalculationRequest again;
+  ASSERT_TRUE(ValueDisplaySettings::Init(sketch, kMeasureCalculation, &again));
   ASSERT_TRUE(again.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
   uint16_t status = 0;
   GObj* second = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Calculation),
@@ -134,7 +136,7 @@ TEST_F(CalculationTest, IdenticalAuxiliaryExpressionsAreReused) {
 
 TEST_F(CalculationTest, ShadowCopiesShareTheExpression) {
   GObj* c = Calc("$0 * 2", {Distance(3, 4)});
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, c);
+  GObj* shadow = GetClass(ObjectClass::Calculation)->CreateShadowCopy(*sketch, c);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->expression.tokens, AsCalculation(c)->expression.tokens);
   EXPECT_EQ(AsValueObject(shadow)->displayMode, kDisplayValueOnly);
@@ -244,7 +246,7 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   write.destination.size = static_cast<int32_t>(bytes.size());
   ASSERT_EQ(Calculation::TransferClassData(&write), 0);
 
-  CalculationSpec spec;
+  CalculationRequest spec;
   TransferContext read(*sketch);
   read.source.kind = kEndpointFile;
   read.source.position = bytes.data();
@@ -255,20 +257,20 @@ TEST_F(CalculationTest, ClassDataRoundTripRecreatesTheParameter) {
   EXPECT_EQ(spec.kind, kExprCalculation);
   EXPECT_EQ(spec.flags, kCalcNoNotation | kCalcEditableInPlace);
   EXPECT_EQ(spec.motion.rangeMin, -3.0);
-  ObjectSpec objectSpec;
-  objectSpec.classIndex = kClassCalculation;
+  ObjectBasics objectSpec;
+  objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
   GObj* copy = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                        nullptr, false);
   ASSERT_NE(copy, nullptr);
   Eval(copy);
   EXPECT_DOUBLE_EQ(ValueOf(copy), 2.5);
-  EXPECT_EQ(copy->genus, kGenusParameter);
+  EXPECT_EQ(GenusOf(copy), Genus::Parameter);
   EXPECT_EQ(AsCalculation(copy)->editableInPlace, 1);
   EXPECT_EQ(AsCalculation(copy)->motion.modeFlags, 1 | 4);
 
   // Short or malformed class data never builds a creation record.
   for (size_t cut : {size_t{2}, size_t{9}, bytes.size() - 1}) {
-    CalculationSpec broken;
+    CalculationRequest broken;
     TransferContext bad = read;
     bad.source.size = static_cast<int32_t>(cut);
     bad.destination.position = reinterpret_cast<uint8_t*>(&broken);

@@ -5,6 +5,8 @@
 
 #include "derivative_test_support.h"
 #include "engine/base/constants.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
@@ -76,17 +78,17 @@ class DerivativeTest : public ValueFixture {
 
   // y = f(x) of the source notation on the parents ($0 / @0( the first).
   GObj* Function(std::string_view source, std::vector<GObj*> parents = {}) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!tokens.empty()) {
       EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     }
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.empty() ? ToIndex(ConstraintRow::Free) : 85;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     HeapHandle list = 0;
     for (GObj* p : parents) sketch->heap.AppendPointer(&list, static_cast<uint32_t>(p->self));
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, list, 0, nullptr, true, false,
@@ -600,7 +602,7 @@ TEST_F(DerivativeObjectTest, CommandMakesApproximateThenSymbolicDerivatives) {
   EXPECT_EQ(ParentAt(*sketch, made[0], 0), f);
   EXPECT_EQ(SourceOf(made[0]), "3*x^2");
   EXPECT_EQ(SourceOf(made[1]), "2*x+2");
-  for (GObj* d : made) EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  for (GObj* d : made) EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(made[0], 2.0), 12.0);
   // One cancellable long operation of entry 0 for the whole command.
   EXPECT_EQ(shell.begun, std::vector<int32_t>{1});
@@ -647,7 +649,7 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   const std::vector<GObj*> made = RunCommand({f});
   ASSERT_EQ(made.size(), 1u);
   GObj* d = made[0];
-  EXPECT_EQ(d->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::ApproximateDerivative);
   EXPECT_EQ(SourceOf(d), "(@0(x+0.005)-@0(x-0.005))/0.01");
   EXPECT_NEAR(ValueAt(d, 1.0), 4 + std::cos(1.0), 1e-3);
   ASSERT_EQ(shell.errors.size(), 1u);
@@ -671,11 +673,11 @@ TEST_F(DerivativeObjectTest, CancelOrFailureKeepsTheApproximateDefinition) {
   ASSERT_EQ(shell.errors.size(), 1u);
   EXPECT_EQ(shell.errors[0].substr(0, 3), u"导数|");
   EXPECT_NE(shell.errors[0].find(u"程序将自动定义近似的导数来代替。"), std::u16string::npos);
-  EXPECT_EQ(d->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::ApproximateDerivative);
   SetRewriteLimitsForTesting(0, 0);
   EXPECT_EQ(RegenerateDerivatives(*sketch, list), 0);
   EXPECT_EQ(SourceOf(d), "4*x^3+cos(x)");
-  EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
 }
 
 TEST_F(DerivativeObjectTest, DerivativeOfAFunctionDefinedByDataStaysApproximate) {
@@ -688,7 +690,7 @@ TEST_F(DerivativeObjectTest, DerivativeOfAFunctionDefinedByDataStaysApproximate)
       }});
   const std::vector<GObj*> made = RunCommand({h});
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0]->genus, kGenusApproximateDerivative);
+  EXPECT_EQ(GenusOf(made[0]), Genus::ApproximateDerivative);
   EXPECT_EQ(SourceOf(made[0]), "(@0(x+0.005)-@0(x-0.005))/0.01");
   EXPECT_NEAR(ValueAt(made[0], 1.0), 3.0, 1e-9);
 }
@@ -744,7 +746,7 @@ TEST_F(DerivativeObjectTest, EditingTheFunctionRegeneratesItsDerivativesInOneUnd
   EXPECT_EQ(SourceOf(d), "3*x^2+1");
   EXPECT_EQ(SourceOf(dd), "6*x");
   EXPECT_EQ(SourceOf(callerDerivative), "3*x^2+1");
-  EXPECT_EQ(d->genus, kGenusSymbolicDerivative);
+  EXPECT_EQ(GenusOf(d), Genus::SymbolicDerivative);
   EXPECT_DOUBLE_EQ(ValueAt(dd, 2.0), 12.0);
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);

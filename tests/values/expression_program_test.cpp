@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/services/modules.h"
 #include "test_numbers.h"
@@ -334,7 +335,7 @@ TEST_F(ProgramTest, TheCacheHoldsOneReferenceUntilTheObjectChangesOrGoes) {
 TEST_F(ProgramTest, ShadowCopiesKeepTheirOwnCache) {
   GObj* f = Function("x * 3");
   Held original(Get(f));
-  GObj* shadow = GetClass(kClassCalculation)->CreateShadowCopy(*sketch, f);
+  GObj* shadow = GetClass(ObjectClass::Calculation)->CreateShadowCopy(*sketch, f);
   ASSERT_NE(shadow, nullptr);
   EXPECT_EQ(AsCalculation(shadow)->program, nullptr);
   {

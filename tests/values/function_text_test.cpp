@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "value_test_support.h"
 
 namespace vel::testing {
@@ -10,16 +12,16 @@ class FunctionTextTest : public ValueFixture {
  protected:
   GObj* Function(std::string_view source, std::initializer_list<GObj*> parents, int32_t kind,
                  uint16_t flags = 0) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
     spec.flags = flags;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : 85;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec,
                                         parents.size() ? Block(*sketch, parents) : 0, 0, nullptr,
                                         true, false, nullptr, false);
@@ -106,7 +108,7 @@ TEST_F(FunctionTextTest, ApproximateDerivativeNamesItsFunctionOnly) {
   ASSERT_NE(f, nullptr);
   GObj* derivative = Function("@0(x)", {f}, kExprYOfX);
   ASSERT_NE(derivative, nullptr);
-  derivative->genus = 59;
+  derivative->genus = ToIndex(Genus::ApproximateDerivative);
   text.labels[f] = u"f";
   text.labels[derivative] = u"f'";
   EXPECT_EQ(Definition(derivative), u"f'(x)= d/dx f(x)");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "constructions/trace_samples.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -168,7 +169,7 @@ TEST_F(IterationTest, HitTestingAFinalOnlyImageFindsItsRuleInTheSketchAsked) {
   ASSERT_NE(iterated, nullptr);
   AsIterationRule(made.rule)->finalOnly = 1;
   iterated->pending = 0;
-  const GObjClass* cls = GetClass(kClassIteratedImage);
+  const GObjClass* cls = GetClass(ObjectClass::IteratedImage);
   ASSERT_NE(cls->HitTest, nullptr);
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
@@ -316,7 +317,7 @@ TEST_F(IterationTest, TheFileRecordKeepsItsFieldsAndReadsTheOldDepth) {
   AsIterationRule(made.rule)->randomSeed = 0x12345678;
   AsIterationRule(made.rule)->finalOnly = 1;
 
-  const GObjClass* cls = GetClass(kClassIterationRule);
+  const GObjClass* cls = GetClass(ObjectClass::IterationRule);
   uint8_t record[kIterationRecordBytes];
   std::memset(record, 0xee, sizeof record);
   TransferContext write(*sketch);

@@ -7,6 +7,7 @@
 
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/geometry/general_intersection.h"
 #include "engine/sketch/path_class.h"
@@ -355,7 +356,7 @@ TEST_F(LocusEvaluationTest, FreedCopiesLeaveTheLocusSketchBesideAnother) {
 TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  GObjClass* points = MutableClass(kClassPoint);
+  GObjClass* points = MutableClass(ObjectClass::Point);
   g_realShadowCopy = points->CreateShadowCopy;
   points->CreateShadowCopy = &FailingShadowCopy;
   const int32_t live = LiveObjects(sketch);
@@ -371,7 +372,7 @@ TEST_F(LocusEvaluationTest, FailedCopyUndoesTheCopiesMadeSoFar) {
 TEST_F(LocusEvaluationTest, ChainWithAnUncopyableObjectCannotBeCloned) {
   CircleScene s = Circle();
   Locus* locus = CircleLocus(s, 20);
-  MutableClass(kClassPoint)->CreateShadowCopy = nullptr;
+  MutableClass(ObjectClass::Point)->CreateShadowCopy = nullptr;
   EXPECT_FALSE(LocusChainClone::CanCloneChain(*sketch, locus));
   EXPECT_EQ(LocusChainClone::CloneChain(*sketch, locus), nullptr);
 }

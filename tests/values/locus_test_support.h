@@ -15,15 +15,14 @@
 #include "constructions/locus.h"
 #include "constructions/point_trace.h"
 #include "coord_system_builder.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "value_test_support.h"
 #include "values/locus_evaluation.h"
 #include "values/worker_pool.h"
 
 namespace vel::testing {
-
-inline constexpr int32_t kGenusLocus = 37;
-inline constexpr int32_t kGenusFunctionPlot = 55;
 
 struct LocusSetup {
   double min = 0.0;
@@ -53,7 +52,7 @@ class LocusFixture : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    GObjClass* cls = MutableClass(kClassLocus);
+    GObjClass* cls = MutableClass(ObjectClass::Locus);
     cls->instanceSize = InstanceSizeOf<Locus>();
     if (cls->Destroy == nullptr) cls->Destroy = &FreeSamples;
   }
@@ -74,7 +73,7 @@ class LocusFixture : public ValueFixture {
   static void PrepareSamples(Locus* l, GObj* traced, int32_t count) {
     // The buffer set-up's Init made goes first.
     if (l->samples != nullptr) ReleaseSamples(l);
-    const int32_t classIndex = traced != nullptr ? traced->classIndex : kClassPoint;
+    const int32_t classIndex = traced != nullptr ? traced->classIndex : ToIndex(ObjectClass::Point);
     l->tracedClass = classIndex;
     l->traceKind = GetTraceKind(GetClass(classIndex)->shapeKind);
     ASSERT_NE(l->traceKind, nullptr);
@@ -89,10 +88,10 @@ class LocusFixture : public ValueFixture {
 
   // A locus of the row on its parents block, evaluated.
   Locus* MakeLocus(ConstraintRow row, std::initializer_list<GObj*> parents, const LocusSetup& setup,
-                   int32_t genus = kGenusLocus) {
-    ObjectSpec spec;
+                   int32_t genus = ToIndex(Genus::Locus)) {
+    ObjectBasics spec;
     spec.row = ToIndex(row);
-    spec.classIndex = kClassLocus;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
     spec.genus = genus;
     GObj* obj = CreateConstrainedObject(*sketch, spec, nullptr, Block(parents), 0, nullptr, true,
                                         false, nullptr, false);
@@ -120,15 +119,15 @@ class LocusFixture : public ValueFixture {
   // The same in another sketch.
   static GObj* Function(Sketch& in, std::string_view source, int32_t kind = kExprYOfX,
                         std::initializer_list<GObj*> parents = {}) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = ToIndex(ConstraintRow::Function);
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
         CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
                                 nullptr, true, false, nullptr, false);
@@ -151,10 +150,10 @@ class LocusFixture : public ValueFixture {
     setup.max = max;
     setup.count = count;
     setup.mode = mode;
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = ToIndex(row);
-    spec.classIndex = kClassLocus;
-    spec.genus = row == ConstraintRow::FunctionPlot ? kGenusFunctionPlot : 76;
+    spec.classIndex = ToIndex(ObjectClass::Locus);
+    spec.genus = row == ConstraintRow::FunctionPlot ? ToIndex(Genus::FunctionPlot) : 76;
     GObj* obj = CreateConstrainedObject(in, spec, nullptr, Block(in, parents), 0, nullptr, true,
                                         false, nullptr, false);
     EXPECT_NE(obj, nullptr);

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "class_access_stand_in.h"
+#include "engine/base/object_class.h"
 #include "test_numbers.h"
 #include "value_test_support.h"
 
@@ -193,9 +194,9 @@ class MeasurementReaderTest : public MeasurementTest {
     static ArcMeasures a;
     return a;
   }
-  GObj* Stand(int32_t classIndex, int32_t genus = 0) {
-    ObjectSpec spec;
-    spec.classIndex = classIndex;
+  GObj* Stand(ObjectClass objectClass, int32_t genus = 0) {
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(objectClass);
     spec.genus = genus;
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
@@ -205,7 +206,7 @@ class MeasurementReaderTest : public MeasurementTest {
 };
 
 TEST_F(MeasurementReaderTest, PolygonAreaAndPerimeterAnyVertexOrder) {
-  GObj* polygon = Stand(kClassPolygon, 15);
+  GObj* polygon = Stand(ObjectClass::Polygon, 15);
   Vertices() = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
   GObj* area = Measure(ConstraintRow::MeasureArea, {polygon});
   GObj* perimeter = Measure(ConstraintRow::MeasurePerimeter, {polygon});
@@ -225,9 +226,9 @@ TEST_F(MeasurementReaderTest, ArcKindsThroughTheArcReader) {
   Arc().centralAngle = 1.5707963267949;
   Arc().arcLength = 15.707963267949;
   Arc().boundaryLength = 35.707963267949;
-  GObj* sector = Stand(kClassArcInterior, 26);
-  GObj* segment = Stand(kClassArcInterior, 27);
-  GObj* arc = Stand(kClassArc, 24);
+  GObj* sector = Stand(ObjectClass::ArcInterior, 26);
+  GObj* segment = Stand(ObjectClass::ArcInterior, 27);
+  GObj* arc = Stand(ObjectClass::Arc, 24);
   EXPECT_NEAR(ValueOf(Measure(ConstraintRow::MeasureArea, {sector})), 78.539816339745, 1e-9);
   EXPECT_NEAR(ValueOf(Measure(ConstraintRow::MeasureArea, {segment})), 78.539816339745 - 50.0,
               1e-9);
@@ -243,7 +244,7 @@ TEST_F(MeasurementReaderTest, ArcKindsThroughTheArcReader) {
 TEST_F(MeasurementReaderTest, CoordinateKindsUseTheSystemFrame) {
   sketch->defaults.angleUnit = 1;
   sketch->defaults.lengthUnit = 1;  // coordinates are plain numbers: no factor
-  GObj* system = Stand(kClassCoordSystem);
+  GObj* system = Stand(ObjectClass::CoordSystem);
   GObj* p = Pt(160, 60);  // x = 3, y = 4 grid units
   EXPECT_DOUBLE_EQ(ValueOf(Measure(ConstraintRow::MeasureAbscissa, {p, system})), 3.0);
   EXPECT_DOUBLE_EQ(ValueOf(Measure(ConstraintRow::MeasureOrdinate, {p, system})), 4.0);
@@ -262,13 +263,14 @@ TEST_F(MeasurementReaderTest, CoordinateKindsUseTheSystemFrame) {
 
 TEST_F(MeasurementReaderTest, MarkedAngleIsTheNegatedMarkerAngle) {
   sketch->defaults.angleUnit = 2;
-  EXPECT_NEAR(ValueOf(Measure(ConstraintRow::MeasureMarkedAngle, {Stand(kClassAngleMarker)})), 90.0,
-              1e-9);
+  EXPECT_NEAR(
+      ValueOf(Measure(ConstraintRow::MeasureMarkedAngle, {Stand(ObjectClass::AngleMarker)})), 90.0,
+      1e-9);
 }
 
 TEST_F(MeasurementTest, WithoutReadersTheLaterClassesAreUndefinedNotCrashing) {
-  ObjectSpec spec;
-  spec.classIndex = kClassPolygon;
+  ObjectBasics spec;
+  spec.classIndex = ToIndex(ObjectClass::Polygon);
   GObj* polygon =
       CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr, true);
   polygon->defined = 1;

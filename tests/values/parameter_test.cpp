@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "engine/base/genus.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
@@ -85,12 +86,14 @@ class ParameterTest : public ValueFixture {
 TEST_F(ParameterTest, ValuesWrittenBackAsTokens) {
   sketch->defaults.lengthUnit = 1;
   ExpressionSource source;
-  ASSERT_TRUE(Parameter::ValueToSource(sketch, 39, kGenusDistanceParameter, 1.5e-7, &source));
+  ASSERT_TRUE(
+      Parameter::ValueToSource(sketch, 39, ToIndex(Genus::DistanceParameter), 1.5e-7, &source));
   const std::vector<uint16_t> expected = {
       1,           kTokenDecimalPoint, 5, kTokenCentimetreMark, kTokenMultiply, 1, 0,
       kTokenPower, kTokenMinus,        7};
   EXPECT_EQ(std::vector<uint16_t>(source.tokens, source.tokens + source.count), expected);
-  EXPECT_FALSE(Parameter::ValueToSource(sketch, 10, kGenusDistanceParameter, 1.5e-7, &source));
+  EXPECT_FALSE(
+      Parameter::ValueToSource(sketch, 10, ToIndex(Genus::DistanceParameter), 1.5e-7, &source));
   FreeExpressionSource(&source);
 
   GObj* p = Parameter(2);
@@ -110,10 +113,10 @@ TEST_F(ParameterTest, ValuesWrittenBackAsTokens) {
 
 TEST_F(ParameterTest, AngleParametersKeepTheirUnitMark) {
   GObj* p = Calc("30 deg", {});
-  ASSERT_EQ(p->genus, kGenusAngleParameter);
+  ASSERT_EQ(GenusOf(p), Genus::AngleParameter);
   Parameter::SetValue(*sketch, p, false, 45);
   EXPECT_EQ(SourceOf(p), (std::vector<uint16_t>{4, 5, kTokenDegreeMark}));
-  EXPECT_EQ(p->genus, kGenusAngleParameter);
+  EXPECT_EQ(GenusOf(p), Genus::AngleParameter);
   EXPECT_DOUBLE_EQ(ValueOf(p), 45);
 }
 
@@ -227,21 +230,21 @@ TEST_F(ParameterTest, DialogEditsAnExistingParameterOrProposesANewOne) {
   dialogs.unitKind = 1;
   dialogs.value = 30;
   ParameterDialogResult fresh;
-  ASSERT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, kGenusParameter, u"u", 39), 1);
+  ASSERT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, ToIndex(Genus::Parameter), u"u", 39), 1);
   EXPECT_EQ(dialogs.shown.value, 1.0);
   EXPECT_EQ(dialogs.shown.name, u"u");
   EXPECT_EQ(std::vector<uint16_t>(fresh.source.tokens, fresh.source.tokens + fresh.source.count),
             (std::vector<uint16_t>{3, 0, kTokenDegreeMark}));
   FreeExpressionSource(&fresh.source);
   dialogs.answer = 0;
-  EXPECT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, kGenusParameter, u"u", 39), 0);
+  EXPECT_EQ(EditParameterDialog(*sketch, &fresh, nullptr, ToIndex(Genus::Parameter), u"u", 39), 0);
 }
 
 TEST_F(ParameterTest, ParametersShowTheirLabelAndGenusFollowsTheConstant) {
   GObj* p = Calc("5 cm", {});
   AsCalculation(p)->displayMode = kDisplayDescription;
   Parameter::UpdateGenusAndDisplay(*sketch, p, 3, false, false);
-  EXPECT_EQ(p->genus, kGenusDistanceParameter);
+  EXPECT_EQ(GenusOf(p), Genus::DistanceParameter);
   EXPECT_EQ(AsValueObject(p)->displayMode, kDisplayLabel);
   EXPECT_EQ(AsValueObject(p)->precision, 3);
 }

@@ -1,5 +1,7 @@
 #include <vector>
 
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/paint/overlays.h"
 #include "engine/runtime/clock.h"
@@ -144,7 +146,7 @@ class ParameterTrackerTest : public ValueFixture {
   }
   ParamStepper* Hit(GObj* p, ScreenPoint at) {
     void* out = nullptr;
-    const GObjClass* cls = GetClass(kClassCalculation);
+    const GObjClass* cls = GetClass(ObjectClass::Calculation);
     if (cls->HitDragHandle(*sketch, p, at, &out) == 0) return nullptr;
     return static_cast<ParamStepper*>(out);
   }
@@ -277,7 +279,7 @@ TEST_F(ParameterTrackerTest, AngleParametersStepInDegrees) {
   GObj* p = Calc("30 deg", {});
   ASSERT_NE(p, nullptr);
   AsCalculation(p)->editableInPlace = 1;
-  ASSERT_EQ(p->genus, kGenusAngleParameter);  // key increment 5 degrees
+  ASSERT_EQ(GenusOf(p), Genus::AngleParameter);  // key increment 5 degrees
   ParamStepper* t = Hit(p, P(120, 106));
   ASSERT_NE(t, nullptr);
   Event(t, 2, P(120, 106));
@@ -520,7 +522,8 @@ TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOn) {
   Parameter::SetMotionSettings(other, theirs, 2, -100, 100, 1, 1, 0.5, 1);
   AsCalculation(theirs)->editableInPlace = 1;
   void* out = nullptr;
-  ASSERT_EQ(GetClass(kClassCalculation)->HitDragHandle(*other, theirs, P(120, 106), &out), 1);
+  ASSERT_EQ(GetClass(ObjectClass::Calculation)->HitDragHandle(*other, theirs, P(120, 106), &out),
+            1);
   auto* t = static_cast<ParamStepper*>(out);
   EXPECT_EQ(t->sketch, other);
   sketch->dirty = ShortRect{};
@@ -539,7 +542,8 @@ TEST_F(ParameterTrackerTest, ATrackerStepsTheSketchItStartedOn) {
   EXPECT_TRUE(TimersIdle());
 
   // Held still, the tick opens the editor in the tracker's sketch.
-  ASSERT_EQ(GetClass(kClassCalculation)->HitDragHandle(*other, theirs, P(120, 106), &out), 1);
+  ASSERT_EQ(GetClass(ObjectClass::Calculation)->HitDragHandle(*other, theirs, P(120, 106), &out),
+            1);
   t = static_cast<ParamStepper*>(out);
   Event(t, 2, P(118, 107));
   Run(320);

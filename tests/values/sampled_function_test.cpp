@@ -15,6 +15,7 @@
 
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "value_test_support.h"
 #include "values/calculation.h"
@@ -143,12 +144,12 @@ class HeightFunctionTest : public ValueFixture {
     picture = Pt(5, 5);
   }
   GObj* HeightFunction() {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureParameter, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureParameter, &spec)) return nullptr;
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = ToIndex(ConstraintRow::HeightFunction);
-    objectSpec.classIndex = kClassCalculation;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
     objectSpec.genus = 60;
     GObj* f =
         CreateConstrainedObject(*sketch, objectSpec, &spec, Block(*sketch, {picture, built.system}),

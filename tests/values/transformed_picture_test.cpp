@@ -12,6 +12,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_sampling.h"
 #include "constructions/picture_store.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/draw_services.h"
 #include "engine/services/modules.h"
 #include "fake_picture_images.h"
@@ -66,9 +68,9 @@ class TransformedPictureTest : public LocusFixture {
         PictureStore::Intern(PictureEntry{reinterpret_cast<PictureImage*>(f), w, h}, true);
     PictureInitData init{static_cast<int16_t>(w), static_cast<int16_t>(h), static_cast<int16_t>(w),
                          static_cast<int16_t>(h)};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);

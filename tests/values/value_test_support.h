@@ -13,6 +13,7 @@
 
 #include "construction_fixture.h"
 #include "constructions/class_access.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -379,15 +380,15 @@ class ValueFixture : public ConstructionFixture {
   static GObj* Calc(Sketch& in, std::string_view source, std::initializer_list<GObj*> parents,
                     int32_t kind = kExprCalculation,
                     int32_t row = ToIndex(ConstraintRow::Calculation)) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(&in, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(&in, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     EXPECT_TRUE(spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size())));
     spec.kind = kind;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = parents.size() == 0 ? ToIndex(ConstraintRow::Free) : row;
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj =
         CreateConstrainedObject(in, objectSpec, &spec, parents.size() ? Block(in, parents) : 0, 0,
                                 nullptr, true, false, nullptr, false);

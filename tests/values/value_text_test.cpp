@@ -158,7 +158,7 @@ class ValueTextRecordTest : public ValueTextTest {
     EXPECT_EQ(Measurement::TransferClassData(&write), 0);
     return bytes;
   }
-  Status Read(std::vector<uint8_t>& bytes, ValueDisplaySpec* spec, uint32_t version = 0) {
+  Status Read(std::vector<uint8_t>& bytes, ValueDisplaySettings* spec, uint32_t version = 0) {
     TransferContext read(*sketch);
     read.source.kind = kEndpointFile;
     read.source.callerWord = version;
@@ -177,14 +177,14 @@ TEST_F(ValueTextRecordTest, RoundTripKeepsModePrecisionAndCustomName) {
   AsValueObject(d)->customName = T(text.Run(nullptr, u"边长"));
   std::vector<uint8_t> bytes = Write(d);
   ASSERT_EQ(bytes.size() % 4, 0u);
-  ValueDisplaySpec spec;
+  ValueDisplaySettings spec;
   EXPECT_EQ(Read(bytes, &spec), 0);
   EXPECT_EQ(spec.displayMode, kDisplayCustomName);
   EXPECT_EQ(spec.precision, 4);
   EXPECT_EQ(LabelText::Text(spec.customName), u"边长");
   ASSERT_NE(spec.labelNode, nullptr);
   EXPECT_NE(spec.labelNode, spec.customName);
-  ValueDisplaySpec::Release(&spec);
+  ValueDisplaySettings::Release(&spec);
 
   // The computed label itself is never stored.
   ValueObject::SetDisplayMode(*sketch, d, kDisplayDescription);
@@ -199,11 +199,11 @@ TEST_F(ValueTextRecordTest, ReadingClampsModeAndPrecisionAndRejectsShortRecords)
   std::vector<uint8_t> bytes = Write(d);
   bytes[4 + 2] = 9;  // display mode
   bytes[4 + 4] = 7;  // precision
-  ValueDisplaySpec spec;
+  ValueDisplaySettings spec;
   EXPECT_EQ(Read(bytes, &spec), 0);
   EXPECT_EQ(spec.displayMode, kDisplayLabel);
   EXPECT_EQ(spec.precision, 5);
-  ValueDisplaySpec::Release(&spec);
+  ValueDisplaySettings::Release(&spec);
   std::vector<uint8_t> shortRecord(bytes.begin(), bytes.begin() + 6);
   EXPECT_EQ(Read(shortRecord, &spec), kStatusMalformed);
   EXPECT_EQ(spec.labelNode, nullptr);
@@ -246,7 +246,7 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
     convert.destination.position = memory.data();
     convert.destination.size = static_cast<int32_t>(memory.size());
     EXPECT_LT(Measurement::TransferClassData(&convert), kStatusFailure);
-    ValueDisplaySpec spec;
+    ValueDisplaySettings spec;
     std::vector<uint8_t> current(memory);
     ASSERT_LT(Read(current, &spec), kStatusFailure);
     EXPECT_EQ(spec.displayMode, c.mode);
@@ -254,7 +254,7 @@ TEST_F(ValueTextRecordTest, LegacyRecordsDecideTheModeFromTheCaption) {
     if (c.mode == kDisplayCustomName) {
       EXPECT_EQ(LabelText::Text(spec.customName), c.kept);
     }
-    ValueDisplaySpec::Release(&spec);
+    ValueDisplaySettings::Release(&spec);
   }
 }
 
@@ -266,10 +266,10 @@ TEST_F(ValueTextRecordTest, VersionOneFilesGetTheLegacyForm) {
   ASSERT_EQ(bytes.size(), 4u + 8u);
   const uint8_t expected[8] = {0, 0, 0, 0, 1, 0, 4, 0};
   EXPECT_EQ(std::memcmp(bytes.data() + 4, expected, 8), 0);
-  ValueDisplaySpec spec;
+  ValueDisplaySettings spec;
   EXPECT_EQ(Read(bytes, &spec, 1), 0);
   EXPECT_EQ(spec.displayMode, kDisplayDescription);  // such files read back described
-  ValueDisplaySpec::Release(&spec);
+  ValueDisplaySettings::Release(&spec);
 }
 
 }  // namespace

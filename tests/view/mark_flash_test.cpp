@@ -15,6 +15,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/straight.h"
 #include "coord_system_builder.h"
+#include "engine/base/object_class.h"
 #include "engine/paint/overlays.h"
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
@@ -55,7 +56,7 @@ class MarkFlashTest : public ViewScene {
       out.insert(out.end(),
                  {static_cast<double>(obj->hidden), static_cast<double>(obj->defined),
                   static_cast<double>(obj->displayFlags), static_cast<double>(obj->objectFlags)});
-      if (obj->classIndex == kClassPoint) {
+      if (ClassOf(obj) == ObjectClass::Point) {
         out.push_back(AsPoint(obj)->x);
         out.push_back(AsPoint(obj)->y);
       }

@@ -10,6 +10,7 @@
 
 #include "constructions/circle.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "interaction/drag_motion.h"
@@ -58,7 +59,8 @@ class SplitPaint : public ViewScene {
     for (GObj* p : {d, e, f, g, h, still[4], still[5]}) p->pointStyle = 2;
     still[3]->lineWidth = 2;
     moving[1]->lineWidth = 3;
-    for (GObj* obj : moving) obj->opacity = obj->classIndex == kClassCircleInterior ? 0.5f : 1.0f;
+    for (GObj* obj : moving)
+      obj->opacity = ClassOf(obj) == ObjectClass::CircleInterior ? 0.5f : 1.0f;
     still[2]->opacity = 0.4f;
     RecomputeAll(*sketch);
   }

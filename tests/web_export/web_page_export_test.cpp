@@ -8,6 +8,7 @@
 #include <clocale>
 #include <string>
 
+#include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch/engine_context.h"
@@ -54,7 +55,7 @@ class WebExportTest : public ValueFixture {
   // Gives a value object or caption the formatted text the page writes.
   void SetText(GObj* obj, const std::u16string& value) {
     TextNode* node = T(text.Run(nullptr, value));
-    if (obj->classIndex == kClassCaption) {
+    if (ClassOf(obj) == ObjectClass::Caption) {
       AsCaption(obj)->text.root = node;
     } else {
       AsValueObject(obj)->labelNode = node;

@@ -8,8 +8,8 @@
 
 namespace vel {
 
-Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* part2, ShortRect* rect) {
-  part2->clear();
+Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* sketchBytes, ShortRect* rect) {
+  sketchBytes->clear();
   *rect = ShortRect{};
   if (sketch == nullptr || sketch->selectionHead <= 0) return kStatusMissingBlock;
   Sketch* tool = nullptr;
@@ -19,20 +19,20 @@ Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* part2, ShortRect
     if (tool != nullptr) DestroySketch(tool);
     return built >= kStatusFailure ? built : kStatusOutOfMemory;
   }
-  const Status status = WriteClipboardSketch(tool, part2);
+  const Status status = WriteClipboardSketch(tool, sketchBytes);
   DestroySketch(tool);
   if (IsFailure(status)) {
-    part2->clear();
+    sketchBytes->clear();
     return status;
   }
   *rect = extent;
   return status;
 }
 
-Status PasteSketchData(Sketch& sketch, const uint8_t* part2, size_t size, const ShortRect& copied,
-                       bool olderFormat) {
+Status PasteSketchData(Sketch& sketch, const uint8_t* sketchBytes, size_t size,
+                       const ShortRect& copied, bool olderFormat) {
   Sketch* pasted = nullptr;
-  const Status status = ReadClipboardSketch(part2, size, olderFormat, &pasted);
+  const Status status = ReadClipboardSketch(sketchBytes, size, olderFormat, &pasted);
   if (IsFailure(status) || pasted == nullptr) {
     if (pasted != nullptr) DestroySketch(pasted);
     return IsFailure(status) ? status : kStatusMalformed;
@@ -44,9 +44,9 @@ Status PasteSketchData(Sketch& sketch, const uint8_t* part2, size_t size, const 
 
 Status PasteClipboardBlock(Sketch& sketch, const uint8_t* block, size_t size, bool olderFormat) {
   ShortRect copied;
-  std::vector<uint8_t> part2;
-  if (!DecodeClipboardBlock(block, size, &copied, &part2)) return kStatusMalformed;
-  return PasteSketchData(sketch, part2.data(), part2.size(), copied, olderFormat);
+  std::vector<uint8_t> sketchBytes;
+  if (!DecodeClipboardBlock(block, size, &copied, &sketchBytes)) return kStatusMalformed;
+  return PasteSketchData(sketch, sketchBytes.data(), sketchBytes.size(), copied, olderFormat);
 }
 
 }  // namespace vel

@@ -12,6 +12,7 @@
 #include "constructions/picture_create.h"
 #include "document/clipboard_block.h"
 #include "document/preferences.h"
+#include "engine/base/genus.h"
 #include "render/picture_image.h"
 
 namespace vel {
@@ -140,7 +141,7 @@ bool ImportClipboardData(const QMimeData* data, ClipboardPictureRequest* request
   }
   if (request->picture.handle == nullptr) return false;
   const int32_t code = GetClipboardPictureGenus(data);
-  request->genus = code != 0 ? PictureGenusFromCode(code) : kGenusPicture;
+  request->genus = code != 0 ? PictureGenusFromCode(code) : ToIndex(Genus::Picture);
   return true;
 }
 

@@ -30,6 +30,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -51,8 +52,6 @@ constexpr int32_t kActionSelectAll = 23;
 constexpr int32_t kActionSetLineOrPointStyle = 39;
 constexpr int32_t kAlternateStyleArgument = 0x100;
 constexpr int32_t kRefreshStyles = 7;
-constexpr int32_t kGenusLines = 12;
-constexpr int32_t kGenusAxes = 33;
 constexpr int32_t kRefreshPasteText = 5;
 // The copied objects' picture reaches this far around them.
 constexpr int32_t kCopyMargin = 10;
@@ -90,9 +89,9 @@ GObj* SingleSelected(const Sketch& sketch) {
   return first;
 }
 
-// A genus counts as a drawing's when it is simple and leads to genus 63.
+// A genus counts as a drawing's when it is simple and leads to Genus::Drawing.
 bool IsDrawingGenus(int32_t genus) {
-  return genus < kFirstCompoundGenus && GenusIsA(genus, kGenusDrawing) != 0;
+  return genus < kFirstCompoundGenus && GenusIsA(genus, Genus::Drawing) != 0;
 }
 
 }  // namespace
@@ -159,8 +158,8 @@ void CopySelection(Sketch* sketch, bool cut) {
       ShowEngineMessage(code, 0);
       return;
     }
-    const std::vector<uint8_t> part2 = std::move(copy.block);
-    copy.block = EncodeClipboardBlock(copied, part2.data(), part2.size());
+    const std::vector<uint8_t> sketchBytes = std::move(copy.block);
+    copy.block = EncodeClipboardBlock(copied, sketchBytes.data(), sketchBytes.size());
     offset.x = ShortRect::Saturate(int32_t{copied.left} - sketch->visibleRect.left);
     offset.y = ShortRect::Saturate(int32_t{copied.top} - sketch->visibleRect.top);
     // The picture shows the copied objects with a margin, within what the
@@ -205,7 +204,7 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
     if (cls == nullptr || cls->HitTest == nullptr) continue;
     const int32_t own = GObj::GetEffectiveGenus(*sketch, obj);
     if (GenusIsA(own, genus) == 0) continue;
-    if (genus == kGenusLines && GenusIsA(own, kGenusAxes) != 0) continue;
+    if (genus == ToIndex(Genus::Line) && GenusIsA(own, Genus::Axis) != 0) continue;
     SelectObject(*sketch, obj);
   }
 }
@@ -301,7 +300,8 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
     field = value;
     DocumentSvc().MarkSketchModified(sketch);
     // A class whose geometry follows its style is computed again.
-    if ((cls->classFlags & 0x02) != 0) GObj::RecomputeAndInvalidate(*sketch, obj);
+    if ((cls->classFlags & kClassGeometryFollowsStyle) != 0)
+      GObj::RecomputeAndInvalidate(*sketch, obj);
     InvalidateObject(*sketch, obj);
   }
   if ((argument & kAlternateStyleArgument) == 0) {

@@ -7,6 +7,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
+#include "engine/base/genus.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
@@ -17,7 +18,7 @@ GObj* SelectedDrawing(Sketch* sketch) {
   GObj* object = nullptr;
   GObj* source = nullptr;
   if (!FindSelectedPicture(*sketch, &object, &source)) return nullptr;
-  return source->genus == kGenusDrawing ? source : nullptr;
+  return GenusOf(source) == Genus::Drawing ? source : nullptr;
 }
 
 bool RecolorSelectedDrawing(Sketch* sketch, uint32_t colorRef) {

@@ -8,6 +8,7 @@
 #include "constructions/picture.h"
 #include "constructions/picture_create.h"
 #include "constructions/picture_replace.h"
+#include "engine/base/genus.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drop_tracking.h"
 #include "view/sketch_view.h"
@@ -101,12 +102,12 @@ bool ViewDropTarget::Drop(QEvent* event) {
           if (target != nullptr) {
             GObj* replaced = target;
             target = nullptr;  // later pictures of the drop become new objects
-            if (ReplacePictureImage(sketch, replaced, picture, kGenusPicture)) ++placed;
+            if (ReplacePictureImage(sketch, replaced, picture, ToIndex(Genus::Picture))) ++placed;
             return true;
           }
           const PointD point{at.x + kFollowOnStep * placed, at.y + kFollowOnStep * placed};
-          if (CreatePictureObject(sketch, picture, kGenusPicture, kPictureCornerOnPoint, point) !=
-              nullptr) {
+          if (CreatePictureObject(sketch, picture, ToIndex(Genus::Picture), kPictureCornerOnPoint,
+                                  point) != nullptr) {
             ++placed;
           }
           return true;

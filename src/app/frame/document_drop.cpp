@@ -8,10 +8,10 @@
 
 namespace vel {
 
-bool MatchesAnySpec(const QString& fileName, const QString& patterns) {
+bool MatchesAnyPattern(const QString& fileName, const QString& patterns) {
   const QString name = QFileInfo(fileName).fileName();
   if (name.isEmpty()) return false;
-  return MatchesAnySpec(name.toStdU16String(), patterns.toStdU16String());
+  return MatchesAnyPattern(name.toStdU16String(), patterns.toStdU16String());
 }
 
 QStringList DroppedDocumentFiles(const QMimeData* data, const QString& patterns) {
@@ -20,7 +20,7 @@ QStringList DroppedDocumentFiles(const QMimeData* data, const QString& patterns)
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    if (MatchesAnySpec(path, patterns)) files << path;
+    if (MatchesAnyPattern(path, patterns)) files << path;
   }
   return files;
 }

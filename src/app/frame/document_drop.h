@@ -13,7 +13,7 @@ inline constexpr char16_t kDocumentPatterns[] = u"*.vel;*.vl4";
 // Whether the file name (its last path part) matches one of the
 // ";"-separated wildcard patterns, ignoring case as the patterns' home
 // file systems do.
-bool MatchesAnySpec(const QString& fileName, const QString& patterns);
+bool MatchesAnyPattern(const QString& fileName, const QString& patterns);
 // The local files the data carries, in its order, that match the patterns.
 QStringList DroppedDocumentFiles(const QMimeData* data, const QString& patterns);
 

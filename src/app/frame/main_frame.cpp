@@ -916,7 +916,8 @@ int32_t MainFrame::OpenDroppedDocuments(const QStringList& files) {
   int32_t opened = 0;
   const QString patterns = QString::fromStdU16String(kDocumentPatterns);
   for (const QString& file : files) {
-    if (MatchesAnySpec(file, patterns) && documents_->OpenDocumentFile(file) != nullptr) ++opened;
+    if (MatchesAnyPattern(file, patterns) && documents_->OpenDocumentFile(file) != nullptr)
+      ++opened;
   }
   return opened;
 }

@@ -48,7 +48,7 @@ std::u16string PeekLabel(const Sketch& sketch, int32_t labelClass) {
 class CalculationDoubleClick final : public ObjectDoubleClickHandler {
  public:
   bool DoubleClickObject(Sketch& sketch, GObj* obj, int32_t tool, int32_t /*flags*/) override {
-    if (tool == kToolPoint || obj == nullptr || obj->classIndex != kClassCalculation ||
+    if (tool == kToolPoint || obj == nullptr || ClassOf(obj) != ObjectClass::Calculation ||
         IsParameterObject(obj)) {
       return false;
     }

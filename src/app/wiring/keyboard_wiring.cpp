@@ -12,9 +12,11 @@
 #include "commands/number/table_commands.h"
 #include "document/engine_document.h"
 #include "document/page.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/table_object.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/sketch_keyboard.h"
@@ -118,7 +120,7 @@ class AppKeyboardHost final : public KeyboardHost {
   }
   bool CanSelectCustomTool() override { return CurrentCustomToolRef().list != nullptr; }
   bool ChangeTableEntries(Sketch& sketch, GObj* table, int32_t delta) override {
-    if (table == nullptr || table->classIndex != kClassTable) return false;
+    if (table == nullptr || ClassOf(table) != ObjectClass::Table) return false;
     if (delta > 0) return AddTableEntry(sketch, AsTable(table));
     return RemoveTableEntries(sketch, AsTable(table), -delta) > 0;
   }

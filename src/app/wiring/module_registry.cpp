@@ -274,7 +274,7 @@ void RegisterModules(Modules& modules) {
   // Pictures: the Qt images behind the picture store, hit tests, document
   // records and the picture draw slots (after the class drawing).
   InstallPictureImages(modules);
-  // --- captions (class 0): their slots and rows, text blocks in documents,
+  // --- captions (ObjectClass::Caption): their slots and rows, text blocks in documents,
   // drawing (a plain draw slot until the box drawing takes texts over), the
   // text tool's click and Merge Text To Point (action 17). After the class
   // drawing, whose text slots come first; before the commands.
@@ -332,7 +332,7 @@ void RegisterModules(Modules& modules) {
   // The information tool's popups: its hover, press and links, their menu,
   // their fades on the frame tick, and the program's windows they avoid.
   InstallInfoPopupTool(modules);
-  // --- action buttons (class 10): their class and file record, presses
+  // --- action buttons (ObjectClass::ActionButton): their class and file record, presses
   // with the arrow tool, the timed list on the frame tick, page links
   // around load and save; animate and move buttons run the motions.
   InstallButtonWiring(modules);
@@ -379,7 +379,7 @@ void RegisterModules(Modules& modules) {
   // The Locus command (action 10) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand(modules);
-  // --- Tables (class 17) ---
+  // --- Tables (ObjectClass::Table) ---
   // Cells go to documents as text templates and are drawn by the text
   // library; the Number menu's add and remove entry items (actions 62 and
   // 63), each through its dialog; a double click on a table adds an entry

@@ -138,7 +138,7 @@ uint32_t FlagsOf(uint16_t status) {
 
 int32_t GenusOfRow(int32_t row) {
   const ConstraintDesc* desc = GetConstraint(row);
-  return desc != nullptr ? desc->genus : kGenusObject;
+  return desc != nullptr ? desc->genus : ToIndex(Genus::Object);
 }
 
 // Objects made on parent lists: the i-th object of the batch is the row on
@@ -358,9 +358,9 @@ class RecipeRun {
     GObj* path = nullptr;
     for (ObjRef ref : list) {
       GObj* obj = sketch.At(ref);
-      if (value == nullptr && GenusIsA(obj->genus, kGenusValue) != 0) {
+      if (value == nullptr && GenusIsA(obj->genus, Genus::Value) != 0) {
         value = obj;
-      } else if (path == nullptr && GenusIsA(obj->genus, kGenusPath) != 0) {
+      } else if (path == nullptr && GenusIsA(obj->genus, Genus::Path) != 0) {
         path = obj;
       }
     }
@@ -389,16 +389,16 @@ class RecipeRun {
 };
 
 bool IsStraightOrAxis(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusStraight) != 0 || obj->classIndex == kClassAxis;
+  return GenusIsA(obj->genus, Genus::Straight) != 0 || ClassOf(obj) == ObjectClass::Axis;
 }
 
 bool HasNegativeSweep(const GObj* obj) {
-  return obj->classIndex == kClassArc && AsArc(obj)->orientation < 0;
+  return ClassOf(obj) == ObjectClass::Arc && AsArc(obj)->orientation < 0;
 }
 
 // A ray or segment standing as itself (not an arc's chord).
 bool IsRayOrSegment(GObj* obj) {
-  if (obj->classIndex != kClassStraight && obj->classIndex != kClassAxis) return false;
+  if (ClassOf(obj) != ObjectClass::Straight && ClassOf(obj) != ObjectClass::Axis) return false;
   LineGeometry line;
   int32_t kind = 0;
   int32_t chord = 0;
@@ -454,7 +454,7 @@ void ConnectPointsCommand(Sketch* sketch, int32_t row) {
   if (sketch == nullptr) return;
   std::vector<ObjRef> points;
   for (ObjRef ref : SelectionList(*sketch)) {
-    if (sketch->At(ref)->classIndex == kClassPoint) points.push_back(ref);
+    if (ClassOf(sketch->At(ref)) == ObjectClass::Point) points.push_back(ref);
   }
   const size_t n = points.size();
   if (n < 2) return;
@@ -490,7 +490,7 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.rows = {plus != swapped ? row : row + 1};
   }
   batch.lists.assign(batch.rows.size(), {second->self, first->self});
-  CreateParentListBatch(*sketch, &batch, kGenusPoint);
+  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
 }
 
 void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -508,7 +508,7 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
     batch.lists.push_back({ref});
     batch.params.push_back(params);
   }
-  CreateParentListBatch(*sketch, &batch, kGenusPoint);
+  CreateParentListBatch(*sketch, &batch, ToIndex(Genus::Point));
 }
 
 void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {

@@ -15,6 +15,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -74,7 +75,7 @@ TimerTask& Timer() {
 }
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 int32_t ShapeKindOf(const GObj* obj) {
@@ -130,7 +131,7 @@ void Classify(StateRecord& s) {
       if (small && RowOf(*obj) == ConstraintRow::PointOnPath) {
         if (const GObj* path = ParentAt(*s.sketch, obj, 0)) s.paths.push_back(path->self);
       }
-    } else if (small && obj->classIndex == kClassCalculation) {
+    } else if (small && ClassOf(obj) == ObjectClass::Calculation) {
       s.drivers.push_back(obj->self);
     } else if (!small && PathRowOf(obj->genus) != kNoPathRow) {
       s.paths.push_back(obj->self);

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t kKindRadio = 0;
 constexpr int32_t kKindReal = 6;
 constexpr int32_t kEnabledShown = 0x3;
-constexpr int32_t kGenusPathFigure = 6;
 
 ColorDialogState g_oneValue{};
 ColorDialogState g_threeValues{};
@@ -47,11 +46,12 @@ void ResetState(ColorDialogState* state) {
 }
 
 bool IsValue(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusValue) != 0;
+  return GenusIsA(obj->genus, Genus::Value) != 0;
 }
 
 bool IsColourable(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusPathFigure) != 0 || GenusIsA(obj->genus, kGenusPointLike) != 0;
+  return GenusIsA(obj->genus, Genus::PathFigure) != 0 ||
+         GenusIsA(obj->genus, Genus::PointLike) != 0;
 }
 
 struct CopyStep {
@@ -90,7 +90,7 @@ GObj* ColorCopyStep(int32_t i, void* data, uint32_t* flags) {
   }
   *flags = kCreatedForList;
   copy->traced = source->traced;
-  if (copy->classIndex == kClassPoint && copy->hidden == kShown) {
+  if (ClassOf(copy) == ObjectClass::Point && copy->hidden == kShown) {
     LabelSvc().AutoShowPointLabel(&sketch, copy);
   }
   return copy;

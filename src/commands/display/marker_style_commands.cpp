@@ -32,8 +32,8 @@ SelectedMarks Survey(const Sketch& sketch) {
   SelectedMarks marks;
   for (const GObj* obj = sketch.At(sketch.selectionHead); obj != nullptr;
        obj = sketch.At(obj->nextSelected)) {
-    if (!GenusIsA(obj->genus, kGenusTickMark) || !HasTickMarkLayout(obj)) continue;
-    const TickMarkSpec& data = AsTickMark(obj)->data;
+    if (!GenusIsA(obj->genus, Genus::TickMark) || !HasTickMarkLayout(obj)) continue;
+    const TickMarkSettings& data = AsTickMark(obj)->data;
     marks.any = true;
     marks.shape = Common(marks.shape, data.style);
     if (data.style != 0) {

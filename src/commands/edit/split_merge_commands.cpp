@@ -3,21 +3,20 @@
 #include "commands/command_rows.h"
 #include "engine/objects/redefine.h"
 #include "engine/sketch/activities.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusText = 17;
-
 // Exactly a point and a text are selected.
 bool PointAndText(const Sketch& sketch) {
   const GObj* first = sketch.At(sketch.selectionHead);
   const GObj* second = first != nullptr ? sketch.At(first->nextSelected) : nullptr;
   if (second == nullptr || sketch.At(second->nextSelected) != nullptr) return false;
-  auto isPoint = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusPoint) == 1; };
-  auto isText = [](const GObj* obj) { return GenusIsA(obj->genus, kGenusText) == 1; };
+  auto isPoint = [](const GObj* obj) { return GenusIsA(obj->genus, Genus::Point) == 1; };
+  auto isText = [](const GObj* obj) { return GenusIsA(obj->genus, Genus::Text) == 1; };
   return (isPoint(first) && isText(second)) || (isText(first) && isPoint(second));
 }
 

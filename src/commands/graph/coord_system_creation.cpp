@@ -20,6 +20,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
@@ -29,10 +30,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCircle = 22;
-constexpr int32_t kGenusOriginPoint = 36;
 
 // New systems' appearance.
 constexpr int32_t kSystemLineStyle = 2;
@@ -67,11 +64,12 @@ struct CreationRecord {
 };
 
 bool IsPoint(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusPoint) != 0;
+  return GenusIsA(obj->genus, Genus::Point) != 0;
 }
 
 bool IsLength(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusSegment) != 0 || GenusIsA(obj->genus, kGenusDistanceValue) != 0;
+  return GenusIsA(obj->genus, Genus::Segment) != 0 ||
+         GenusIsA(obj->genus, Genus::DistanceValue) != 0;
 }
 
 HeapHandle ParentBlock(Sketch& sketch, std::initializer_list<GObj*> parents) {
@@ -129,13 +127,13 @@ GObj* MakeOrigin(Sketch& sketch, uint32_t* flags) {
   if (origin == nullptr) return nullptr;
   const PointD centre = VisibleCentre(sketch);
   Point::MoveTo(sketch, origin, 1, nullptr, false, centre.x, centre.y);
-  origin->genus = kGenusOriginPoint;
+  origin->genus = ToIndex(Genus::OriginPoint);
   *flags = kCreatedForList;
   return origin;
 }
 
 GObj* MakeSystem(CreationRecord* r, uint32_t* flags) {
-  CoordSystemSpec spec{r->form, kGridLines};
+  CoordSystemSettings spec{r->form, kGridLines};
   GObj* system = MakeStep(*r->sketch, ConstraintRow::CoordinateSystem, {r->xAxis, r->yAxis}, kShown,
                           &spec, 0, flags);
   if (system == nullptr) return nullptr;
@@ -154,12 +152,12 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
   const bool rectangular = r->form == kGridRectangular;
   if (!r->unitObjects) {
     if (r->xAxis == nullptr) {
-      AxisSpec spec{1, r->trigX};
+      AxisSettings spec{1, r->trigX};
       return r->xAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
                                  0, flags);
     }
     if (r->yAxis == nullptr) {
-      AxisSpec spec{0, r->trigY};
+      AxisSettings spec{0, r->trigY};
       return r->yAxis = MakeStep(sketch, ConstraintRow::UnitCircleAxis, {r->circle}, kShown, &spec,
                                  0, flags);
     }
@@ -171,7 +169,7 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                                DoubleBlock(sketch, r->xUnitLength), flags);
   }
   if (r->xAxis == nullptr) {
-    AxisSpec spec{1, r->trigX};
+    AxisSettings spec{1, r->trigX};
     return r->xAxis = MakeStep(
                sketch, r->xUnitIsLength ? ConstraintRow::AxisUnitLength : ConstraintRow::Axis,
                {r->origin, r->xUnit}, kShown, &spec, 0, flags);
@@ -192,7 +190,7 @@ GObj* CreationStep(int32_t /*i*/, void* data, uint32_t* flags) {
                {r->xUnit}, hidden, nullptr, params, flags);
   }
   if (r->yAxis == nullptr) {
-    AxisSpec spec{0, r->trigY};
+    AxisSettings spec{0, r->trigY};
     return r->yAxis = MakeStep(
                sketch, IsPoint(r->yUnit) ? ConstraintRow::Axis : ConstraintRow::AxisUnitLength,
                {r->origin, r->yUnit}, kShown, &spec, 0, flags);
@@ -215,7 +213,7 @@ bool TakeGivens(const Sketch& sketch, int32_t selectionForm, CreationRecord* r) 
     }
   }
   if ((selectionForm & kSelectionUnitCircle) != 0) {
-    if (first == nullptr || GenusIsA(first->genus, kGenusCircle) == 0) return false;
+    if (first == nullptr || GenusIsA(first->genus, Genus::Circle) == 0) return false;
     r->circle = first;
     r->unitObjects = false;
     return true;
@@ -334,8 +332,8 @@ GObj* CreateCoordinateSystem(Sketch& sketch, int32_t trigX, int32_t form, int32_
     FitUnits(sketch, xExtent, yExtent, &r);
   }
   if (!TakeGivens(sketch, selectionForm, &r)) return nullptr;
-  const int32_t undoText =
-      withUndo ? UndoTextCode(kGenusCoordSystem, false) : static_cast<int32_t>(kNoUndoText);
+  const int32_t undoText = withUndo ? UndoTextCode(ToIndex(Genus::CoordSystem), false)
+                                    : static_cast<int32_t>(kNoUndoText);
   GObj* result = CreateObjectBatch(sketch, selectAfter, false, StepsToMake(r), &CreationStep,
                                    &CreationRollback, &r, undoText);
   if (!IsCoordSystem(result)) return nullptr;

@@ -19,6 +19,7 @@
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -51,7 +52,6 @@ constexpr int32_t kMessageHaveVisibleSystem = 129;
 constexpr int32_t kMessageHaveHiddenSystem = 130;
 constexpr int32_t kMessageNoFunctions = 155;
 
-constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kShowHideCommandClass = 12;
 
 double g_domainLow = 0.0;
@@ -63,7 +63,7 @@ GObj* MarkedSystem(const Sketch& sketch) {
 }
 
 bool IsFunction(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunction) != 0;
+  return GenusIsA(obj->genus, Genus::Function) != 0;
 }
 
 bool SketchHasShownFunction(const Sketch* sketch) {
@@ -75,7 +75,7 @@ bool SketchHasShownFunction(const Sketch* sketch) {
 
 // A curve's record, when the locus class made it.
 Locus* CurveRecord(GObj* obj) {
-  if (obj == nullptr || obj->classIndex != kClassLocus || obj->allocatedSize < sizeof(Locus)) {
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || obj->allocatedSize < sizeof(Locus)) {
     return nullptr;
   }
   return AsLocus(obj);

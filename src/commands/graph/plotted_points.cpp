@@ -9,6 +9,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -20,6 +21,7 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"
@@ -41,7 +43,6 @@ constexpr double kDefaultDegrees = 45.0;
 constexpr int32_t kAngleUnitRadians = 0;
 
 // The plotted-point genus names the undo step.
-constexpr int32_t kGenusPlottedPoint = 53;
 
 // The alert without an axis (string list 9) and the out-of-range question.
 constexpr int32_t kMessageList = 9;
@@ -119,7 +120,7 @@ GObj* PlottedPointStep(int32_t /*i*/, void* data, uint32_t* flags) {
 GObj* CreatePointBatch(Sketch& sketch, PointStep* step) {
   PointBatch batch{&sketch, step};
   GObj* point = CreateObjectBatch(sketch, true, false, 1, &PlottedPointStep, &CreationRollback,
-                                  &batch, UndoTextCode(kGenusPlottedPoint, false));
+                                  &batch, UndoTextCode(ToIndex(Genus::PlottedPoint), false));
   sketch.heap.Free(&step->parents);
   sketch.heap.Free(&step->params);
   if (point == nullptr) return nullptr;
@@ -156,7 +157,7 @@ GObj* ShownXAxis(const Sketch& sketch, GObj* system) {
 bool VisiblePathExists(Sketch& sketch) {
   EnsureScreenGeometry(sketch);
   for (GObj* obj = sketch.At(sketch.firstObject); obj != nullptr; obj = sketch.At(obj->next)) {
-    if (GenusIsA(obj->genus, kGenusPath) && obj->defined && obj->hidden == kShown &&
+    if (GenusIsA(obj->genus, Genus::Path) && obj->defined && obj->hidden == kShown &&
         ShortRect::Overlaps(obj->screenRect, sketch.visibleRect)) {
       return true;
     }
@@ -304,7 +305,7 @@ int32_t PlotPointFieldsChanged(Sketch& sketch, PlotPointRecord* record) {
 }
 
 bool PlotPointPickTest(const GObj* obj, int32_t field, const PlotPointRecord& record) {
-  if (obj == nullptr || GenusIsA(obj->genus, kGenusValue) == 0) return false;
+  if (obj == nullptr || GenusIsA(obj->genus, Genus::Value) == 0) return false;
   const ObjRef current = field == kPlotFirstField ? record.firstObject : record.secondObject;
   return (field == kPlotFirstField || field == kPlotSecondField) && obj->self != current;
 }
@@ -366,14 +367,14 @@ int32_t PlotValueFieldsChanged(const Sketch& sketch, PlotValueRecord* record) {
 
 bool PlotValuePickTest(const GObj* obj, const PlotValueRecord& record) {
   if (obj == nullptr) return false;
-  if (GenusIsA(obj->genus, kGenusPath) != 0) return obj->self != record.path;
-  return GenusIsA(obj->genus, kGenusValue) != 0 && obj->self != record.valueObject;
+  if (GenusIsA(obj->genus, Genus::Path) != 0) return obj->self != record.path;
+  return GenusIsA(obj->genus, Genus::Value) != 0 && obj->self != record.valueObject;
 }
 
 int32_t PlotValuePickAccept(const Sketch& sketch, GObj* obj, PlotValueRecord* record) {
   if (record == nullptr || !PlotValuePickTest(obj, *record)) return 0;
   int32_t field = kPlotValueField;
-  if (GenusIsA(obj->genus, kGenusPath) != 0) {
+  if (GenusIsA(obj->genus, Genus::Path) != 0) {
     record->path = obj->self;
     field = kPlotPathField;
   } else {
@@ -391,8 +392,8 @@ void CmdPlotValue(Sketch* sketch, int32_t /*argument*/) {
   size_t seen = 0;
   for (GObj* at = sketch->At(sketch->selectionHead); at != nullptr && seen < limit;
        at = sketch->At(at->nextSelected), ++seen) {
-    if (GenusIsA(at->genus, kGenusValue) != 0) record.valueObject = at->self;
-    if (GenusIsA(at->genus, kGenusPath) != 0) record.path = at->self;
+    if (GenusIsA(at->genus, Genus::Value) != 0) record.valueObject = at->self;
+    if (GenusIsA(at->genus, Genus::Path) != 0) record.path = at->self;
   }
   if (record.path == kNoObject && !FindDefaultPath(*sketch, &record)) return;
   PlotValueFieldsChanged(*sketch, &record);

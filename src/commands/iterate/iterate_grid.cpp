@@ -10,6 +10,7 @@
 #include "engine/objects/walkers.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -25,17 +26,18 @@ constexpr int32_t kMessageNoPoints = 146;
 constexpr int32_t kMessageMixed = 147;
 
 bool IsPoint(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassPoint;
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Point;
 }
 
 bool IsValue(const GObj* obj) {
-  return obj != nullptr && GenusIsA(obj->genus, kGenusValue);
+  return obj != nullptr && GenusIsA(obj->genus, Genus::Value);
 }
 
 // Free points, points on paths and parameters can be pre-images.
 bool ValidPreImage(const GObj* obj) {
   if (RowOf(*obj) != ConstraintRow::Free && RowOf(*obj) != ConstraintRow::PointOnPath) return false;
-  return IsPoint(obj) || (obj->classIndex == kClassCalculation && IsParameterObject(obj));
+  return IsPoint(obj) ||
+         (obj->classIndex == ToIndex(ObjectClass::Calculation) && IsParameterObject(obj));
 }
 
 int32_t StampDescendant(GObj* obj, void* data) {

@@ -21,6 +21,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
@@ -41,8 +42,6 @@ constexpr int32_t kActionCalculator = 40;
 constexpr int32_t kActionPlotFunctions = 50;
 constexpr int32_t kActionNewParameter = 60;
 
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusDataFunction = 60;
 constexpr int32_t kFunctionLabelClass = 11;
 constexpr int32_t kParameterLabelClass = 0;
 
@@ -61,7 +60,7 @@ bool g_refusedRadians = false;
 
 // Functions made before their genus was set still read as functions.
 bool IsFunctionGenus(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunction) != 0 || IsFunctionObject(obj);
+  return GenusIsA(obj->genus, Genus::Function) != 0 || IsFunctionObject(obj);
 }
 
 std::u16string Proposed(const Sketch& sketch, int32_t labelClass) {
@@ -138,7 +137,7 @@ struct Creation {
   Sketch* sketch = nullptr;
   int32_t made = 0;  // parameters made during the command
   int32_t kind = kExprCalculation;
-  CalculationSpec* spec = nullptr;
+  CalculationRequest* spec = nullptr;
   HeapHandle parents = 0;
   GObj* system = nullptr;
   GObj* object = nullptr;
@@ -161,10 +160,10 @@ GObj* CreateCalculatorObject(int32_t i, void* data, uint32_t* flags) {
     const int32_t row = c->kind == kExprCalculation ? ToIndex(ConstraintRow::Calculation)
                                                     : ToIndex(ConstraintRow::Function);
     const ConstraintDesc* desc = GetConstraint(row);
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = c->parents == 0 ? ToIndex(ConstraintRow::Free) : row;
-    spec.classIndex = kClassCalculation;
-    spec.genus = desc != nullptr ? desc->genus : kGenusScalarValue;
+    spec.classIndex = ToIndex(ObjectClass::Calculation);
+    spec.genus = desc != nullptr ? desc->genus : ToIndex(Genus::ScalarValue);
     const HeapHandle parents = c->parents;
     c->parents = 0;
     uint16_t status = 0;
@@ -235,13 +234,13 @@ void RunTimersWhileTracking(Sketch& sketch) {
 // and the creation record of its answer, which then owns the value's
 // tokens. False when cancelled or failed.
 bool AskNewParameter(Sketch& sketch, const SavedCounters& saved, std::u16string* proposed,
-                     std::u16string* name, CalculationSpec* spec) {
+                     std::u16string* name, CalculationRequest* spec) {
   *proposed = Proposed(sketch, kParameterLabelClass);
   saved.Restore();
   ParameterDialogResult result;
-  if (EditParameterDialog(sketch, &result, nullptr, kGenusParameter, proposed->c_str(),
+  if (EditParameterDialog(sketch, &result, nullptr, ToIndex(Genus::Parameter), proposed->c_str(),
                           kParameterSourceRoom) != 1 ||
-      !ValueDisplaySpec::Init(&sketch, kMeasureCalculation, spec)) {
+      !ValueDisplaySettings::Init(&sketch, kMeasureCalculation, spec)) {
     FreeExpressionSource(&result.source);
     return false;
   }
@@ -271,14 +270,14 @@ void FinishNewParameter(Sketch& sketch, GObj* obj, const std::u16string& name,
 int32_t NewParameterCommand(Sketch& sketch, const SavedCounters& saved) {
   std::u16string proposed;
   std::u16string name;
-  CalculationSpec spec;
+  CalculationRequest spec;
   if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   Creation creation;
   creation.sketch = &sketch;
   creation.spec = &spec;
   GObj* obj = CreateObjectBatch(sketch, true, false, 1, &CreateCalculatorObject, &CreationRollback,
-                                &creation, UndoTextCode(kGenusParameter, false));
-  CalculationSpec::Release(&spec);
+                                &creation, UndoTextCode(ToIndex(Genus::Parameter), false));
+  CalculationRequest::Release(&spec);
   if (obj == nullptr) {
     saved.Restore();
     return 0;
@@ -329,7 +328,7 @@ HeapHandle BuildCalculatorParents(Sketch& sketch, ExpressionSource* source, GObj
       o->generation = stamp;
       continue;
     }
-    if (GenusIsA(o->genus, kGenusValue) != 0 || GenusIsA(o->genus, kGenusFunction) != 0) {
+    if (GenusIsA(o->genus, Genus::Value) != 0 || GenusIsA(o->genus, Genus::Function) != 0) {
       SetMark(sketch, kCandidateMark, o, nullptr, false);
       o->objectFlags |= kCalcCandidateFlag;
       if (o->hidden == kShown && visible != nullptr) *visible = true;
@@ -414,7 +413,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   const SavedCounters saved(sketch);
   std::u16string proposed;
   std::u16string name;
-  CalculationSpec spec;
+  CalculationRequest spec;
   if (!AskNewParameter(sketch, saved, &proposed, &name, &spec)) return 0;
   // Made outside a batch: it becomes part of the command's own step.
   Creation creation;
@@ -422,7 +421,7 @@ uint16_t NewParameterFromCalculator(Sketch& sketch, HeapHandle* parents) {
   creation.spec = &spec;
   uint32_t flags = 0;
   GObj* obj = CreateCalculatorObject(0, &creation, &flags);
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   if (obj == nullptr) return 0;
   FinishNewParameter(sketch, obj, name, proposed);
   SelectObject(sketch, obj);
@@ -493,7 +492,7 @@ void PlotSelectedFunctions(Sketch& sketch) {
   request.trigY = 1;
   bool any = false;
   for (GObj* o : SelectedObjects(sketch)) {
-    if (!IsFunctionGenus(o) || o->classIndex != kClassCalculation) continue;
+    if (!IsFunctionGenus(o) || ClassOf(o) != ObjectClass::Calculation) continue;
     any = true;
     const Calculation* c = AsCalculation(o);
     int32_t type = 1;
@@ -517,19 +516,19 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   ExpressionSource source;
   std::u16string name;
   int32_t notation = 1;
-  CalculationSpec spec;
+  CalculationRequest spec;
   bool creationRecord = false;
   int32_t kind = kExprCalculation;
 
   if ((flags & kCalcEdit) != 0) {
     const std::vector<GObj*> selected = SelectedObjects(sketch);
     edited = selected.empty() ? nullptr : selected.front();
-    if (edited == nullptr || edited->classIndex != kClassCalculation) return 0;
-    if (GenusIsA(edited->genus, kGenusDerivativeBase) != 0) {
+    if (edited == nullptr || ClassOf(edited) != ObjectClass::Calculation) return 0;
+    if (GenusIsA(edited->genus, Genus::DerivedFunction) != 0) {
       ShowEngineMessage(kMessageDerivedFunction, 0);
       return 0;
     }
-    if (GenusIsA(edited->genus, kGenusDataFunction) != 0) {
+    if (GenusIsA(edited->genus, Genus::DataFunction) != 0) {
       ShowEngineMessage(kMessageDataFunction, 0);
       return 0;
     }
@@ -586,7 +585,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   auto fail = [&]() {
     sketch.heap.Free(&parents);
     FreeExpressionSource(&source);
-    if (creationRecord) CalculationSpec::Release(&spec);
+    if (creationRecord) CalculationRequest::Release(&spec);
     FinishMadeObjects(sketch, false);
     saved.Restore();
     return 0;
@@ -653,7 +652,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   }
 
   // A new calculation or function, with its plot, in one step.
-  if (!ValueDisplaySpec::Init(
+  if (!ValueDisplaySettings::Init(
           &sketch, kind == kExprCalculation ? kMeasureCalculation : kMeasureParameter, &spec)) {
     FreeExpression(&parsed);
     return fail();
@@ -679,7 +678,8 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   if (kind != kExprCalculation) creation.name = name;
   parents = 0;
   const int32_t count = creation.made + 1 + (system != nullptr ? 1 : 0);
-  const int32_t genus = kind == kExprCalculation ? kGenusScalarValue : kGenusFunction;
+  const int32_t genus =
+      kind == kExprCalculation ? ToIndex(Genus::ScalarValue) : ToIndex(Genus::Function);
   GObj* last = CreateObjectBatch(sketch, true, false, count, &CreateCalculatorObject,
                                  &CreationRollback, &creation, UndoTextCode(genus, false));
   sketch.heap.Free(&creation.parents);
@@ -688,7 +688,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
     Parameter::UpdateGenusAndDisplay(sketch, creation.object, -1, true, false);
   }
   FreeExpressionSource(&source);
-  CalculationSpec::Release(&spec);
+  CalculationRequest::Release(&spec);
   FinishMadeObjects(sketch, true);
   return 1;
 }

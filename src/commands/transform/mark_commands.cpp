@@ -15,14 +15,11 @@ namespace vel {
 namespace {
 
 constexpr int32_t kActionMark = 5;
-constexpr int32_t kGenusRay = 13;
-constexpr int32_t kGenusSegment = 14;
-constexpr int32_t kGenusCoordinateSystem = 34;
 // Command-state classes that show what is marked.
 constexpr int32_t kMarkCommandClasses[] = {11, 1, 12};
 
 bool IsRayOrSegment(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusRay) != 0 || GenusIsA(obj->genus, kGenusSegment) != 0;
+  return GenusIsA(obj->genus, Genus::Ray) != 0 || GenusIsA(obj->genus, Genus::Segment) != 0;
 }
 
 // The defining points of a ray or segment an angle side can run along: a
@@ -31,8 +28,8 @@ bool DefiningPoints(const Sketch& sketch, const GObj* straight, GObj** first, GO
   if (ParentCount(sketch, straight) < 2) return false;
   *first = ParentAt(sketch, straight, 0);
   *second = ParentAt(sketch, straight, 1);
-  return *first != nullptr && *second != nullptr && GenusIsA((*first)->genus, kGenusPoint) != 0 &&
-         GenusIsA((*second)->genus, kGenusPoint) != 0 && *first != *second;
+  return *first != nullptr && *second != nullptr && GenusIsA((*first)->genus, Genus::Point) != 0 &&
+         GenusIsA((*second)->genus, Genus::Point) != 0 && *first != *second;
 }
 
 // The vertex both share and the other point of each; a ray's vertex must
@@ -44,8 +41,8 @@ bool CommonVertex(const Sketch& sketch, const GObj* a, const GObj* b, GObj** ver
   GObj* b0 = nullptr;
   GObj* b1 = nullptr;
   if (!DefiningPoints(sketch, a, &a0, &a1) || !DefiningPoints(sketch, b, &b0, &b1)) return false;
-  const bool aRay = GenusIsA(a->genus, kGenusRay) != 0;
-  const bool bRay = GenusIsA(b->genus, kGenusRay) != 0;
+  const bool aRay = GenusIsA(a->genus, Genus::Ray) != 0;
+  const bool bRay = GenusIsA(b->genus, Genus::Ray) != 0;
   for (int i = 0; i < 2; ++i) {
     if (aRay && i == 1) break;
     GObj* va = i == 0 ? a0 : a1;
@@ -113,7 +110,7 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
   const std::vector<GObj*> selected = SelectedObjects(*sketch);
   if (kind == kSlotCoordSystem) {
     for (GObj* obj : selected) {
-      if (GenusIsA(obj->genus, kGenusCoordinateSystem) == 0) continue;
+      if (GenusIsA(obj->genus, Genus::CoordSystem) == 0) continue;
       if (SetMark(*sketch, kind, obj, nullptr, true) != 0) DeselectObject(*sketch, obj);
       break;
     }

@@ -10,6 +10,7 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -21,6 +22,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -55,12 +57,6 @@ constexpr int32_t kMsgOnlyCentre = 124;
 constexpr int32_t kMsgOnlyMirror = 125;
 
 // Genera the command and the picking look at.
-constexpr int32_t kGenusText = 17;
-constexpr int32_t kGenusMarker = 73;
-constexpr int32_t kGenusDistance = 43;
-constexpr int32_t kGenusAngle = 44;
-constexpr int32_t kGenusUnitless = 46;
-constexpr int32_t kGenusAngleMarker = 74;
 
 // Rows the commands name.
 
@@ -104,7 +100,7 @@ std::vector<ObjRef> SelectedRefs(const Sketch& sketch) {
 }
 
 bool IsPreviewImage(const GObj* obj) {
-  return (obj->displayFlags & kDisplayHitExcluded) != 0 &&
+  return (obj->displayFlags & kDisplayProvisional) != 0 &&
          (obj->objectFlags & kPickableInPreview) == 0;
 }
 
@@ -134,8 +130,8 @@ bool IsValueFlag(uint32_t flag) {
 }
 
 bool TooClose(const GObj* a, const GObj* b) {
-  if (a == nullptr || b == nullptr || a->classIndex != kClassPoint ||
-      b->classIndex != kClassPoint) {
+  if (a == nullptr || b == nullptr || ClassOf(a) != ObjectClass::Point ||
+      ClassOf(b) != ObjectClass::Point) {
     return false;
   }
   const double dx = AsPoint(a)->x - AsPoint(b)->x;
@@ -209,8 +205,8 @@ GObj* TransformImageStep(int32_t i, void* data, uint32_t* flags) {
   }
   *flags = kCreatedForList;
   if (request.quiet) {
-    image->displayFlags |= kDisplayHitExcluded;
-  } else if (image->classIndex == kClassPoint) {
+    image->displayFlags |= kDisplayProvisional;
+  } else if (ClassOf(image) == ObjectClass::Point) {
     LabelSvc().AutoShowPointLabel(&sketch, image);
   }
   return image;
@@ -518,9 +514,9 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
                          int32_t* cursor) {
   if (obj == nullptr || IsPreviewImage(obj)) return false;
   int32_t id = 0;
-  const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
-  const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
-  const bool marker = GenusIsA(obj->genus, kGenusAngleMarker) != 0;
+  const bool point = GenusIsA(obj->genus, Genus::Point) != 0;
+  const bool angleValue = GenusIsA(obj->genus, Genus::AngleValue) != 0;
+  const bool marker = GenusIsA(obj->genus, Genus::AngleMarker) != 0;
   const bool angle = (angleValue && obj != MarkedSlotObject(sketch, kSlotAngleValue)) ||
                      (marker && obj != MarkedSlotObject(sketch, kSlotAngleMarker));
   auto centreCandidate = [&]() {
@@ -532,7 +528,7 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
     case kTransformCommandTranslate:
       if (point && obj != MarkedSlotObject(sketch, kSlotVectorEnd)) {
         id = 53;
-      } else if (GenusIsA(obj->genus, kGenusDistance) &&
+      } else if (GenusIsA(obj->genus, Genus::DistanceValue) &&
                  !(obj == MarkedSlotObject(sketch, kSlotDistance) &&
                    I(state, kTdTranslateMode) == 0)) {
         id = 55;
@@ -550,10 +546,10 @@ bool TransformPickFilter(const Sketch& sketch, GObj* obj, const TransformDialogR
     case kTransformCommandDilate:
       if (centreCandidate()) {
         id = 58;
-      } else if (GenusIsA(obj->genus, kGenusUnitless) &&
+      } else if (GenusIsA(obj->genus, Genus::ScalarValue) &&
                  obj != MarkedSlotObject(sketch, kSlotRatioValue)) {
         id = 60;
-      } else if (obj->classIndex == kClassStraight &&
+      } else if (ClassOf(obj) == ObjectClass::Straight &&
                  obj != MarkedSlotObject(sketch, kSlotDenominator)) {
         id = 59;
       }
@@ -573,9 +569,9 @@ bool TransformPickAccept(Sketch& sketch, GObj* obj, GObj* through, TransformDial
 
 void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRecord* state) {
   if (obj == nullptr || state == nullptr) return;
-  const bool point = GenusIsA(obj->genus, kGenusPoint) != 0;
-  const bool angleValue = GenusIsA(obj->genus, kGenusAngle) != 0;
-  const bool marker = GenusIsA(obj->genus, kGenusAngleMarker) != 0;
+  const bool point = GenusIsA(obj->genus, Genus::Point) != 0;
+  const bool angleValue = GenusIsA(obj->genus, Genus::AngleValue) != 0;
+  const bool marker = GenusIsA(obj->genus, Genus::AngleMarker) != 0;
   switch (I(*state, kTdKind)) {
     case kTransformCommandTranslate:
       if (point) {
@@ -587,7 +583,7 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
           SetI(state, kTdTranslateMode, 2);
           state->fields[kTdTranslateMode].upper = 2;
         }
-      } else if (GenusIsA(obj->genus, kGenusDistance)) {
+      } else if (GenusIsA(obj->genus, Genus::DistanceValue)) {
         if (I(*state, kTdTranslateMode) == 2) SetI(state, kTdTranslateMode, 0);
         SetMark(sketch, I(*state, kTdTranslateMode) == 1 ? kSlotDistanceVertical : kSlotDistance,
                 obj, through, true);
@@ -607,10 +603,10 @@ void MarkPickedGiven(Sketch& sketch, GObj* obj, GObj* through, TransformDialogRe
     case kTransformCommandDilate:
       if (point) {
         SetMark(sketch, kSlotCentre, obj, nullptr, true);
-      } else if (GenusIsA(obj->genus, kGenusUnitless)) {
+      } else if (GenusIsA(obj->genus, Genus::ScalarValue)) {
         SetMark(sketch, kSlotRatioValue, obj, through, true);
         SetI(state, kTdRatioSource, 1);
-      } else if (obj->classIndex == kClassStraight) {
+      } else if (ClassOf(obj) == ObjectClass::Straight) {
         GObj* previous = MarkedSlotObject(sketch, kSlotDenominator);
         SetMark(sketch, kSlotDenominator, obj, nullptr, false);
         if (previous != nullptr && previous != obj)
@@ -679,7 +675,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
   for (ObjRef ref : SelectedRefs(*sketch)) {
     GObj* obj = sketch->At(ref);
     if (obj != nullptr &&
-        (GenusIsA(obj->genus, kGenusText) || GenusIsA(obj->genus, kGenusMarker))) {
+        (GenusIsA(obj->genus, Genus::Text) || GenusIsA(obj->genus, Genus::Marker))) {
       DeselectObject(*sketch, obj);
     }
   }

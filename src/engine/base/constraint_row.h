@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the constraint table (constraint_table.cpp), by name. Objects
-// hold a row in `ObjectSpec::row`; documents store the row's file code
+// hold a row in `ObjectBasics::row`; documents store the row's file code
 // instead (file_code_maps.h).
 #include <array>
 #include <cstddef>

@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kLargeLocusFactor = 7;
 
 bool IsLargeLocus(const GObj* obj) {
-  if (obj->classIndex != kClassLocus || obj->screenRect.IsEmpty()) return false;
+  if (ClassOf(obj) != ObjectClass::Locus || obj->screenRect.IsEmpty()) return false;
   const int64_t limit =
       static_cast<int64_t>(DocumentSvc().Preferences().locusSizeLimit) * kLargeLocusFactor;
   const int64_t width = static_cast<int64_t>(obj->screenRect.right) - obj->screenRect.left;

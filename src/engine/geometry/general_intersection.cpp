@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
@@ -16,25 +17,18 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusStraight = 7;
-constexpr int32_t kGenusCircle = 22;
-constexpr int32_t kGenusArc = 24;
-constexpr int32_t kGenusLocus = 37;
-constexpr int32_t kGenusFunctionPlot = 55;
-constexpr int32_t kGenusSampledCurve = 84;  // plots and loci
-constexpr int32_t kGenusAnalyticPath = 86;  // straights, circles, arcs
 constexpr int32_t kIterationLimit = 50;
 constexpr double kTolerance = 1e-10;
 constexpr double kSingularRatio = 1e-13;
 
 bool IsSampledCurve(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusFunctionPlot) || GenusIsA(obj->genus, kGenusLocus);
+  return GenusIsA(obj->genus, Genus::FunctionPlot) || GenusIsA(obj->genus, Genus::Locus);
 }
 
 bool IsAnalyticOrSampled(const GObj* obj) {
-  return GenusIsA(obj->genus, kGenusSampledCurve) || GenusIsA(obj->genus, kGenusAnalyticPath) ||
-         GenusIsA(obj->genus, kGenusStraight) || GenusIsA(obj->genus, kGenusCircle) ||
-         GenusIsA(obj->genus, kGenusArc);
+  return GenusIsA(obj->genus, Genus::PlotOrLocus) ||
+         GenusIsA(obj->genus, Genus::CircularOrStraight) || GenusIsA(obj->genus, Genus::Straight) ||
+         GenusIsA(obj->genus, Genus::Circle) || GenusIsA(obj->genus, Genus::Arc);
 }
 
 bool CanIntersectSegment(const GObj* obj) {

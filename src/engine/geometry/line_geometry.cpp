@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/base/constants.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 
@@ -120,14 +121,14 @@ int32_t GObj::GetLineGeometry(const GObj* obj, LineGeometry* out, int32_t* kind,
   if (obj == nullptr) return 0;
   // Other classes answer before the sources are looked up.
   LineGeometrySourceFn LineGeometrySources::*source = nullptr;
-  switch (obj->classIndex) {
-    case kClassStraight:
+  switch (ClassOf(obj)) {
+    case ObjectClass::Straight:
       source = &LineGeometrySources::straight;
       break;
-    case kClassAxis:
+    case ObjectClass::Axis:
       source = &LineGeometrySources::axis;
       break;
-    case kClassArc:
+    case ObjectClass::Arc:
       source = &LineGeometrySources::arc;
       break;
     default:

@@ -1,5 +1,5 @@
 #pragma once
-// The class data of text objects (class 0): free captions, captions that
+// The class data of text objects (ObjectClass::Caption): free captions, captions that
 // refer to other objects, texts merged to a point, and the coordinate and
 // equation texts of plotted objects. The constructions build some of these
 // texts and the text library edits and draws them, so the record lives here
@@ -57,7 +57,7 @@ struct Caption : GObj {
 static_assert(IsObjectRecord<Caption>());
 
 inline bool HasCaptionLayout(const GObj* obj) {
-  return obj != nullptr && obj->classIndex == kClassCaption &&
+  return obj != nullptr && ClassOf(obj) == ObjectClass::Caption &&
          obj->allocatedSize >= sizeof(Caption);
 }
 inline Caption* AsCaption(GObj* obj) {

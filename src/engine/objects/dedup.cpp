@@ -105,7 +105,8 @@ int32_t FindSharedIncidentPoint(const Sketch& sketch, const GObj* a, const GObj*
     sketch.heap.GetBlockData(first->dependents, &dependents);
     for (uint32_t i = 0; i < dependents; ++i) {
       GObj* candidate = ItemAt(sketch, first->dependents, static_cast<int32_t>(i));
-      if (candidate == nullptr || candidate == excluded || candidate->classIndex != kClassPoint) {
+      if (candidate == nullptr || candidate == excluded ||
+          ClassOf(candidate) != ObjectClass::Point) {
         continue;
       }
       if (IncidentByConstruction(sketch, first, candidate) &&

@@ -40,23 +40,25 @@ void ReleaseInitData(Sketch& sketch, const GObjClass* cls, void* initData) {
 int32_t ClimbDerivedGenus(int32_t genus) {
   for (int guard = 0; guard < kGenusCount; ++guard) {
     const GenusDesc* desc = GetGenus(genus);
-    if (desc == nullptr || (desc->flags & 1) == 0) break;
+    if (desc == nullptr || (desc->flags & kGenusDerived) == 0) break;
     genus = desc->parent;
   }
   return genus;
 }
 
-int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectSpec& spec, const GObj* obj) {
+int32_t ResolveGenus(const Sketch& sketch, int32_t row, const ObjectBasics& spec, const GObj* obj) {
   if (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::Derivative))
     return spec.genus;
   const ConstraintDesc* desc = GetConstraint(row);
   const GObj* parent0 = ParentAt(sketch, obj, 0);
   switch (desc->genus) {
-    case kGenusPseudo93:
-      return parent0 != nullptr && parent0->classIndex == kClassPoint ? 37 : 38;
-    case kGenusPseudo92:
+    case kGenusLocusByFirstParent:
+      return parent0 != nullptr && ClassOf(parent0) == ObjectClass::Point
+                 ? ToIndex(Genus::Locus)
+                 : ToIndex(Genus::LocusSet);
+    case kGenusOfFirstParent:
       return parent0 != nullptr ? ClimbDerivedGenus(parent0->genus) : spec.genus;
-    case kGenusPseudo91:
+    case kGenusAsRequested:
       return row == ToIndex(ConstraintRow::PictureCrop) && parent0 != nullptr ? parent0->genus
                                                                               : spec.genus;
     default:
@@ -86,7 +88,7 @@ int32_t ClassForRow(const Sketch& sketch, int32_t row, int32_t specClass, HeapHa
   return cls ? cls->baseClass : kClassInvalid;
 }
 
-GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec) {
+GObj* GObj::Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& spec) {
   GObj* obj = AllocObjectStorage(sketch, classIndex);
   if (obj == nullptr) return nullptr;
   obj->row = spec.row;
@@ -120,9 +122,10 @@ void GObj::ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj) {
 
 float GObj::MinimumOpacity(const Sketch& sketch, const GObj* obj) {
   auto* mutableObj = const_cast<GObj*>(obj);
-  if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 && (obj->styleFlags & 1) != 0)
+  if ((StyleAttributesOf(sketch, mutableObj) & 0x20) != 0 &&
+      (obj->styleFlags & kStyleOutlined) != 0)
     return 0.0f;
-  if (obj->classIndex == kClassAngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
+  if (ClassOf(obj) == ObjectClass::AngleMarker && obj->allocatedSize >= sizeof(GObj) + 4) {
     int32_t arcCount = 0;
     std::memcpy(&arcCount, reinterpret_cast<const uint8_t*>(obj) + sizeof(GObj), 4);
     if (arcCount > 0) return 0.0f;
@@ -143,14 +146,16 @@ int32_t GObj::SetOpacity(Sketch& sketch, GObj* obj, float value) {
 bool GObj::IsGeometricOrParameter(const Sketch& sketch, const GObj* obj) {
   const int32_t g = obj->genus;
   if (g >= kFirstCompoundGenus) return false;
-  if (GenusIsA(g, 64) || GenusIsA(g, 65) || GenusIsA(g, 66)) return true;
-  if (GenusIsA(g, 72)) {
+  if (GenusIsA(g, Genus::Parameter) || GenusIsA(g, Genus::DistanceParameter) ||
+      GenusIsA(g, Genus::AngleParameter))
+    return true;
+  if (GenusIsA(g, Genus::TransformedPicture)) {
     const GObj* parent1 = ParentAt(sketch, obj, 1);
-    return parent1 != nullptr && parent1->classIndex == kClassPicture &&
+    return parent1 != nullptr && ClassOf(parent1) == ObjectClass::Picture &&
            PictureGeometricFlag(sketch, parent1);
   }
-  if (obj->classIndex == kClassPicture) return PictureGeometricFlag(sketch, obj);
-  return GenusIsA(g, 2) != 0;
+  if (ClassOf(obj) == ObjectClass::Picture) return PictureGeometricFlag(sketch, obj);
+  return GenusIsA(g, Genus::Geometric) != 0;
 }
 
 void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
@@ -178,7 +183,7 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   DestroyObjectStorage(sketch, obj);
 }
 
-GObj* CreateConstrainedObject(Sketch& sketch, const ObjectSpec& spec, void* initData,
+GObj* CreateConstrainedObject(Sketch& sketch, const ObjectBasics& spec, void* initData,
                               HeapHandle parents, HeapHandle params, LabelBlock* label, bool link,
                               bool undo, uint16_t* status, bool allowReuse) {
   if (status) *status = 0;
@@ -260,7 +265,8 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   uint16_t* status = statusOut ? statusOut : &localStatus;
   *status = 0;
   const ConstraintDesc* desc = GetConstraint(row);
-  const int32_t classIndex = desc ? ClassForRow(sketch, row, kClassPoint, parents) : kClassInvalid;
+  const int32_t classIndex =
+      desc ? ClassForRow(sketch, row, ToIndex(ObjectClass::Point), parents) : kClassInvalid;
   const GObjClass* cls = GetClass(classIndex);
   if (desc == nullptr || cls == nullptr) {
     sketch.heap.Free(&parents);
@@ -269,17 +275,17 @@ GObj* CreateObjectWithDefaults(Sketch& sketch, int32_t row, HeapHandle parents, 
   }
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   const SketchDefaults& defaults = sketch.defaults;
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = row;
   spec.hidden = hidden;
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = row == ToIndex(ConstraintRow::Derivative) ? 59 : 4;
   spec.labelNumber = kLabelNumberUnassigned;
   spec.opacity = 1.0f;
   spec.lineWidth = prefs.defaultLineWidth;
   spec.lineStyle = prefs.defaultLineStyle;
   spec.pointStyle = prefs.defaultPointStyle;
-  if (cls->classFlags & 0x01) {
+  if (cls->classFlags & kClassThinDashedDefault) {
     spec.lineWidth = 1;
     spec.lineStyle = 2;
   }

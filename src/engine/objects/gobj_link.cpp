@@ -34,7 +34,7 @@ RingPlace PlaceOf(const GObj* obj, bool (*isTrailing)(const GObj*), bool isLeadi
 }
 
 bool IsSegment(const GObj* obj) {
-  return obj->genus == 14;
+  return GenusOf(obj) == Genus::Segment;
 }
 
 void InsertAfter(Sketch& sketch, GObj* anchor, GObj* obj) {
@@ -119,12 +119,12 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   }
   bool (*trailing)(const GObj*) = nullptr;
   bool leading = false;
-  if (obj->classIndex == kClassPoint) {
+  if (ClassOf(obj) == ObjectClass::Point) {
     trailing = &HasFreeParameter;
     leading = RowOf(*obj) == ConstraintRow::Free;
-  } else if (obj->classIndex == kClassStraight) {
+  } else if (obj->classIndex == ToIndex(ObjectClass::Straight)) {
     trailing = &IsSegment;
-    leading = obj->genus == 13;
+    leading = GenusOf(obj) == Genus::Ray;
   }
   RingPlace place = trailing ? PlaceOf(obj, trailing, leading) : RingPlace::kHead;
   if (place == RingPlace::kAfterOrdinary && trailing(head)) place = RingPlace::kHead;

@@ -158,14 +158,15 @@ struct Mismatch {
 };
 
 constexpr bool IsValueGenus(int32_t g) {
-  return g == kGenusDistanceValue || g == kGenusAngleValue || g == kGenusScalarValue ||
-         g == kGenusParameter || g == kGenusDistanceParameter || g == kGenusAngleParameter;
+  return g == ToIndex(Genus::DistanceValue) || g == ToIndex(Genus::AngleValue) ||
+         g == ToIndex(Genus::ScalarValue) || g == ToIndex(Genus::Parameter) ||
+         g == ToIndex(Genus::DistanceParameter) || g == ToIndex(Genus::AngleParameter);
 }
 
 // A parent of genus g against an expected genus, with the value rule.
 bool GenusFits(int32_t g, int32_t expected) {
   if (GenusIsA(g, expected)) return true;
-  return IsValueGenus(expected) && g <= 76 && GenusIsA(g, kGenusValue);
+  return IsValueGenus(expected) && g <= 76 && GenusIsA(g, Genus::Value);
 }
 
 // The genus a token position expects of the parent of genus g: the token
@@ -178,7 +179,7 @@ int32_t ExpectedGenus(const int8_t* token, int32_t g) {
 // The expected genus reported when a position has no parent.
 int32_t ReportedGenus(const int8_t* token) {
   if (token[0] == kOr) return token[1];
-  if (token[0] == kAny) return kGenusObject;
+  if (token[0] == kAny) return ToIndex(Genus::Object);
   return token[0];
 }
 
@@ -230,7 +231,7 @@ bool CheckTemplate(const ParentTemplate& tpl, const int32_t* genera, int32_t cou
   }
   // Too few parents: a genus position (not rest: nor (then anything)) is unread.
   if (!rest && k < stop && t[k] != kRest && t[k] != kThenAnything) {
-    *mismatch = Mismatch{ReportedGenus(&t[k]), kGenusNone, count + 1};
+    *mismatch = Mismatch{ReportedGenus(&t[k]), ToIndex(Genus::None), count + 1};
     return false;
   }
   return true;

@@ -39,17 +39,17 @@ void SetAnimationWaitForTesting(AnimationWait wait) {
 
 bool ObjectPosition(const GObj* obj, PointD* out) {
   if (obj == nullptr) return false;
-  if (obj->classIndex == kClassPicture) {
+  if (ClassOf(obj) == ObjectClass::Picture) {
     const PictureRedefineHooks& picture = GetPictureRedefineHooks();
     return picture.origin != nullptr && picture.origin(obj, out);
   }
-  return obj->classIndex == kClassPoint && ReadPointPosition(obj, out);
+  return ClassOf(obj) == ObjectClass::Point && ReadPointPosition(obj, out);
 }
 
 void PlaceObject(Sketch& sketch, GObj* obj, PointD position) {
   if (obj == nullptr) return;
   InvalidateObject(sketch, obj);
-  if (obj->classIndex == kClassPicture) {
+  if (ClassOf(obj) == ObjectClass::Picture) {
     const PictureRedefineHooks& picture = GetPictureRedefineHooks();
     if (picture.moveOrigin != nullptr) picture.moveOrigin(obj, position);
   } else if (WritePointPosition(obj, position)) {

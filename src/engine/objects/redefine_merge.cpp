@@ -22,6 +22,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"
@@ -562,7 +563,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   GObj* target = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload + 20)));
   if (obj == nullptr || target == nullptr) return kStatusMalformed;
-  const bool picture = obj->classIndex == kClassPicture;
+  const bool picture = ClassOf(obj) == ObjectClass::Picture;
   const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
@@ -574,7 +575,7 @@ int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     if (picture) {
       if (pictureHooks.setAnchored != nullptr) pictureHooks.setAnchored(sketch, obj, false);
     } else {
-      obj->genus = kGenusPoint;
+      obj->genus = ToIndex(Genus::Point);
     }
     PlaceObject(sketch, obj,
                 PointD{le::GetDouble(sub.payload + 4), le::GetDouble(sub.payload + 12)});

@@ -10,6 +10,7 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
@@ -57,8 +58,8 @@ bool HasParent(Sketch& sketch, const GObj* obj, const GObj* parent) {
 // Whether the object's row may be split from its definition when it is
 // the only one selected.
 bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
-  if (obj->classIndex != kClassPoint && obj->classIndex != kClassPicture) return false;
-  if (obj->classIndex == kClassPicture && GetPictureRedefineHooks().moveOrigin == nullptr) {
+  if (ClassOf(obj) != ObjectClass::Point && ClassOf(obj) != ObjectClass::Picture) return false;
+  if (ClassOf(obj) == ObjectClass::Picture && GetPictureRedefineHooks().moveOrigin == nullptr) {
     return false;
   }
   if (ParentCount(sketch, obj) == 0) return false;
@@ -67,10 +68,10 @@ bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
 }
 
 bool IsFreePoint(const GObj* obj) {
-  return obj->classIndex == kClassPoint && RowOf(*obj) == ConstraintRow::Free;
+  return obj->classIndex == ToIndex(ObjectClass::Point) && RowOf(*obj) == ConstraintRow::Free;
 }
 bool IsFreePicture(Sketch& sketch, const GObj* obj) {
-  return obj->classIndex == kClassPicture && ParentCount(sketch, obj) == 0;
+  return ClassOf(obj) == ObjectClass::Picture && ParentCount(sketch, obj) == 0;
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ std::vector<GObj*> RedefineSelection(Sketch& sketch) {
 }
 
 bool IsMergeablePath(const GObj* obj) {
-  return obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, kGenusPath) == 1 &&
+  return obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, Genus::Path) == 1 &&
          PathClassOf(obj) != nullptr;
 }
 
@@ -255,7 +256,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePoint(mover) && target->classIndex == kClassPoint &&
+      if (IsFreePoint(mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, mover, target) && !IsAncestor(sketch, target, mover)) {
         *offer = {kTextMergePoints, 0, kActionMerge, kMergePoints};
         *first = mover;
@@ -276,7 +277,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
     for (int32_t pass = 0; pass < 2; ++pass) {
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
-      if (IsFreePicture(sketch, mover) && target->classIndex == kClassPoint &&
+      if (IsFreePicture(sketch, mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
         *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
         *first = mover;
@@ -287,7 +288,8 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   }
   // A point selected with all its parents and nothing else: split it from them.
   for (GObj* point : selected) {
-    if (point->classIndex != kClassPoint || (RowFlags(point) & kRowSplitsFromParents) == 0)
+    if (point->classIndex != ToIndex(ObjectClass::Point) ||
+        (RowFlags(point) & kRowSplitsFromParents) == 0)
       continue;
     const int32_t count = ParentCount(sketch, point);
     bool fits = count > 0;

@@ -20,6 +20,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"
@@ -267,7 +268,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
   if (sub.length < 20) return kStatusMalformed;
   GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(sub.payload)));
   if (obj == nullptr) return kStatusMalformed;
-  const bool picture = obj->classIndex == kClassPicture;
+  const bool picture = ClassOf(obj) == ObjectClass::Picture;
   const PictureRedefineHooks& pictureHooks = GetPictureRedefineHooks();
   InvalidateObject(sketch, obj);
   GObj::RemoveFromLayerRing(sketch, obj);
@@ -292,7 +293,7 @@ int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, boo
       PlaceObject(sketch, obj,
                   PointD{corner.x + kSplitDefinitionOffset, corner.y + kSplitDefinitionOffset});
     } else {
-      obj->genus = kGenusPoint;
+      obj->genus = ToIndex(Genus::Point);
       PlaceObject(sketch, obj,
                   PointD{ClampToScreen(at.x + kSplitDefinitionOffset),
                          ClampToScreen(at.y + kSplitDefinitionOffset)});
@@ -349,7 +350,8 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
       offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
-    if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||
+    if (variant != kSplitPoint || selected.size() != 1 ||
+        selected[0]->classIndex != ToIndex(ObjectClass::Point) ||
         RowOf(*selected[0]) != ConstraintRow::Free) {
       return kStatusMissingBlock;
     }

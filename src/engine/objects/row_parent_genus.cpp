@@ -6,13 +6,9 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kGenusMoveDestination = 18;
-constexpr int32_t kGenusActionButton = 20;
-constexpr int32_t kGenusFunction = 54;
-
 // A moved or animated object: its own genus, points as points.
 int32_t MovedGenus(int32_t targetGenus) {
-  return GenusIsA(targetGenus, kGenusPoint) ? kGenusPoint : targetGenus;
+  return GenusIsA(targetGenus, Genus::Point) ? ToIndex(Genus::Point) : targetGenus;
 }
 
 }  // namespace
@@ -35,31 +31,31 @@ int32_t IterationParentGenus(int32_t row, int32_t preImageCount, int32_t mapCoun
                              bool slotIsPoint) {
   if (parent < 0 || preImageCount < 0 || mapCount < 0) return 0;
   if (row == ToIndex(ConstraintRow::IterateToDepth)) {
-    if (parent == 0) return kGenusValue;
+    if (parent == 0) return ToIndex(Genus::Value);
     --parent;
   }
   const int64_t slots = static_cast<int64_t>(preImageCount) * (1 + static_cast<int64_t>(mapCount));
-  if (parent >= slots) return kGenusObject;
-  return slotIsPoint ? kGenusPoint : kGenusValue;
+  if (parent >= slots) return ToIndex(Genus::Object);
+  return slotIsPoint ? ToIndex(Genus::Point) : ToIndex(Genus::Value);
 }
 
 int32_t ButtonTargetGenus(int32_t kind, int32_t index, int32_t targetGenus, bool pairIsPoint) {
   switch (kind) {
     case kButtonHide:
     case kButtonShow:
-      return kGenusObject;
+      return ToIndex(Genus::Object);
     case kButtonAnimate:
       return MovedGenus(targetGenus);
     case kButtonMove:
       if (index % 2 == 0) return MovedGenus(targetGenus);
-      return pairIsPoint ? kGenusPoint : kGenusMoveDestination;
+      return pairIsPoint ? ToIndex(Genus::Point) : ToIndex(Genus::MeasurementText);
     case kButtonScroll:
-      return kGenusPoint;
+      return ToIndex(Genus::Point);
     case kButtonSeries:
-      return kGenusActionButton;
+      return ToIndex(Genus::ActionButton);
     case kButtonSoundOne:
     case kButtonSoundTwo:
-      return kGenusFunction;
+      return ToIndex(Genus::Function);
     default:
       return 0;
   }

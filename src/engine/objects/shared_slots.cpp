@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/object_class.h"
 #include "engine/base/random_state.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/memory/reserve_alloc.h"
@@ -14,6 +15,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/path_class.h"
@@ -292,7 +294,7 @@ void MarkCoincidentObjects(Sketch& sketch, GObj* chain) {
     const int32_t n = FindCoincidentCandidates(sketch, pass, obj, candidates, 64);
     bool axis = false;
     for (int32_t i = 0; i < n; ++i) {
-      if (candidates[i]->classIndex == kClassAxis) {
+      if (ClassOf(candidates[i]) == ObjectClass::Axis) {
         axis = true;
       } else {
         collected.push_back(candidates[i]);
@@ -355,8 +357,9 @@ void SetShapeSampleFactor(int32_t shapeKind, int32_t factor, int32_t genus) {
 int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
   const EnginePreferences& prefs = DocumentSvc().Preferences();
   if (shapeKind == 0) {
-    return genus < kFirstCompoundGenus && GenusIsA(genus, 55) ? prefs.plotSampleCount
-                                                              : prefs.locusSampleCount;
+    return genus < kFirstCompoundGenus && GenusIsA(genus, Genus::FunctionPlot)
+               ? prefs.plotSampleCount
+               : prefs.locusSampleCount;
   }
   const ShapeSampleRow row =
       shapeKind > 0 && shapeKind < 11 ? g_shapeRows[shapeKind] : ShapeSampleRow{};
@@ -367,7 +370,7 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
 
 void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {
   // Free points (most free objects) do not look the evaluator up.
-  if (obj->classIndex != kClassCalculation) return;
+  if (ClassOf(obj) != ObjectClass::Calculation) return;
   if (auto evaluate = ProgramModules().Hooks<FreeCalculationEvaluator>().Get().evaluate) {
     evaluate(sketch, obj);
   }

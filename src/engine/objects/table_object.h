@@ -1,5 +1,5 @@
 #pragma once
-// The record of a table object (class 17): a grid of formatted-text cells
+// The record of a table object (ObjectClass::Table): a grid of formatted-text cells
 // with cached measures. The values library fills and lays it out; the text
 // library paints it. The record is raw object memory: the grid is a plain
 // pointer the class's Destroy frees.

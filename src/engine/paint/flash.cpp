@@ -67,7 +67,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   int32_t i = 0;
   for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
     array[i++] = obj;
-    obj->displayFlags |= kDisplayHighlight;
+    obj->displayFlags |= kDisplayFlashing;
   }
   array[count] = nullptr;
 
@@ -108,7 +108,7 @@ GObj* FlashObjects(Sketch& sketch, int32_t mode, GObj* chain, int32_t quick) {
   }
   FreeMemory(array);
   for (GObj* obj = chain; obj != nullptr; obj = sketch.At(obj->nextInChain)) {
-    obj->displayFlags &= static_cast<uint8_t>(~kDisplayHighlight);
+    obj->displayFlags &= static_cast<uint8_t>(~kDisplayFlashing);
   }
   return chain;
 }

@@ -208,7 +208,7 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
         const bool selected = IsSelected(obj);
         at.anySelected = at.anySelected || selected;
         const bool putAside = (layerMode != 2 || !selected) &&
-                              (obj->displayFlags & kDisplayDrawLast) != 0 &&
+                              (obj->displayFlags & kDisplayEmphasized) != 0 &&
                               at.drawnLastCount < kMaxDrawnLast;
         if (putAside) {
           at.drawnLast[at.drawnLastCount] = obj->self;

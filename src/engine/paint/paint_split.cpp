@@ -56,9 +56,9 @@ uint64_t HashClassData(const GObj* obj) {
 }  // namespace
 
 bool MustPaintLive(const GObj* obj) {
-  // kDisplayHighlight is the flashing look, which follows the engine's
+  // kDisplayFlashing is the flashing look, which follows the engine's
   // flash ramp rather than the object.
-  if ((obj->displayFlags & (kDisplayDrawLast | kDisplayHighlight)) != 0) return true;
+  if ((obj->displayFlags & (kDisplayEmphasized | kDisplayFlashing)) != 0) return true;
   if (obj->traced != 0 && obj->traceState != 0) return true;
   return obj->hidden != 0 && IsSelected(obj);
 }
@@ -105,7 +105,7 @@ void PaintSplit::Plan(Sketch& target) {
         last = std::max(last, key);
       };
       add(kStepInPlace);
-      if ((obj->displayFlags & kDisplayDrawLast) != 0) add(kStepDrawnLast);
+      if ((obj->displayFlags & kDisplayEmphasized) != 0) add(kStepDrawnLast);
       if (IsSelected(obj)) add(selectionPhase);
     });
     sizes[static_cast<size_t>(layer)] = index;

@@ -10,11 +10,12 @@
 namespace vel {
 namespace {
 
-constexpr GObjClass C(int32_t classId, int32_t shapeKind, int32_t layer, int32_t baseClass,
-                      int32_t movesByPosition, int32_t usesExtentRect, int32_t textCategory,
-                      int32_t isPath, int32_t placementKind, int32_t hasValueTextOps,
-                      uint32_t classFlags, uint32_t emptySlots) {
+constexpr GObjClass C(const char* name, int32_t classId, int32_t shapeKind, int32_t layer,
+                      int32_t baseClass, int32_t movesByPosition, int32_t usesExtentRect,
+                      int32_t textCategory, int32_t isPath, int32_t placementKind,
+                      int32_t hasValueTextOps, uint32_t classFlags, uint32_t emptySlots) {
   GObjClass c{};
+  c.name = name;
   c.classId = classId;
   c.shapeKind = shapeKind;
   c.layer = layer;
@@ -34,86 +35,66 @@ constexpr int32_t kNever = kIsPathNever;
 constexpr int32_t kAlways = kIsPathAlways;
 constexpr int32_t kRoutine = kIsPathRoutine;
 
-// Columns: id, shapeKind, layer, baseClass, movesByPosition,
+// Columns: name, id, shapeKind, layer, baseClass, movesByPosition,
 // usesExtentRect, textCategory, isPath, placementKind, valueTextOps (1 = yes),
 // classFlags, then the empty function slots.
 // clang-format off
 constexpr std::array<GObjClass, kClassCount> kClassData = {{
-    // 0 Caption
-    C( 0,  8,  8,  0, 1, 0, 1,   kNever, 0, 1,  4,
+    C("Caption", 0, 8, 8, 0, 1, 0, 1, kNever, 0, 1, kClassLegacyReferable,
       kSlotCopyComputedState),
-    // 1 Point
-    C( 1,  0, 11,  1, 0, 0, 0,   kNever, 3, 0,  4,
+    C("Point", 1, 0, 11, 1, 0, 0, 0, kNever, 3, 0, kClassLegacyReferable,
       kSlotInit | kSlotDestroy | kSlotPrepareLegacyWrite | kSlotTransferClassData |
       kSlotHitDragHandle),
-    // 2 Straight
-    C( 2,  1,  5,  2, 0, 1, 0,  kAlways, 3, 0,  4,
+    C("Straight", 2, 1, 5, 2, 0, 1, 0, kAlways, 3, 0, kClassLegacyReferable,
       kSlotInit | kSlotDestroy | kSlotPrepareLegacyWrite | kSlotCopyComputedState |
       kSlotTransferClassData | kSlotHitDragHandle),
-    // 3 Circle
-    C( 3,  2,  5,  3, 0, 0, 0,  kAlways, 3, 0,  4,
+    C("Circle", 3, 2, 5, 3, 0, 0, 0, kAlways, 3, 0, kClassLegacyReferable,
       kSlotInit | kSlotDestroy | kSlotPrepareLegacyWrite | kSlotCopyComputedState |
       kSlotTransferClassData | kSlotHitDragHandle),
-    // 4 Polygon
-    C( 4,  3,  1,  4, 0, 0, 0,  kAlways, 3, 0,  4,
+    C("Polygon", 4, 3, 1, 4, 0, 0, 0, kAlways, 3, 0, kClassLegacyReferable,
       kSlotPrepareLegacyWrite | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotTransferClassData | kSlotHitDragHandle),
-    // 5 CircleInterior
-    C( 5,  2,  1,  5, 0, 0, 0,   kNever, 3, 0,  4,
+    C("CircleInterior", 5, 2, 1, 5, 0, 0, 0, kNever, 3, 0, kClassLegacyReferable,
       kSlotInit | kSlotDestroy | kSlotPrepareLegacyWrite | kSlotCreateShadowCopy |
       kSlotCopyComputedState | kSlotTransferClassData | kSlotHitDragHandle),
-    // 6 Locus
-    C( 6,  5, 13,  6, 0, 1, 0, kRoutine, 3, 0,  4,
+    C("Locus", 6, 5, 13, 6, 0, 1, 0, kRoutine, 3, 0, kClassLegacyReferable,
       kSlotTransferState | kSlotCreateShadowCopy | kSlotCopyComputedState | kSlotApplyPointMap |
       kSlotHitDragHandle),
-    // 7 Measurement
-    C( 7, 10,  8,  7, 1, 0, 2,   kNever, 0, 1,  4,
+    C("Measurement", 7, 10, 8, 7, 1, 0, 2, kNever, 0, 1, kClassLegacyReferable,
       kSlotPrepareLegacyWrite | kSlotHitDragHandle),
-    // 8 CoordSystem
-    C( 8, 10,  3,  8, 0, 1, 0,   kNever, 3, 0,  1,
+    C("CoordSystem", 8, 10, 3, 8, 0, 1, 0, kNever, 3, 0, kClassThinDashedDefault,
       kSlotResetLayout | kSlotHitTestRect | kSlotDestroy | kSlotTransferState |
       kSlotPrepareLegacyWrite | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotApplyPointMap | kSlotHitDragHandle),
-    // 9 Axis
-    C( 9, 10,  4,  2, 0, 1, 5,  kAlways, 3, 0,  5,
+    C("Axis", 9, 10, 4, 2, 0, 1, 5, kAlways, 3, 0, kClassThinDashedDefault | kClassLegacyReferable,
       kSlotTransferState | kSlotPrepareLegacyWrite | kSlotCreateShadowCopy |
       kSlotCopyComputedState | kSlotHitDragHandle),
-    // 10 ActionButton
-    C(10, 10,  9, 10, 1, 0, 3,   kNever, 1, 0,  4,
+    C("ActionButton", 10, 10, 9, 10, 1, 0, 3, kNever, 1, 0, kClassLegacyReferable,
       kSlotCreateShadowCopy | kSlotCopyComputedState | kSlotHitDragHandle),
-    // 11 Calculation
-    C(11, 10,  8, 11, 1, 0, 2,   kNever, 0, 1,  4,
+    C("Calculation", 11, 10, 8, 11, 1, 0, 2, kNever, 0, 1, kClassLegacyReferable,
       kSlotPrepareLegacyWrite),
-    // 12 Arc
-    C(12,  4,  5, 12, 0, 0, 0,  kAlways, 3, 0,  4,
+    C("Arc", 12, 4, 5, 12, 0, 0, 0, kAlways, 3, 0, kClassLegacyReferable,
       kSlotDestroy | kSlotPrepareLegacyWrite | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotTransferClassData | kSlotHitDragHandle),
-    // 13 ArcInterior
-    C(13,  4,  1, 13, 0, 0, 0,   kNever, 3, 0,  4,
+    C("ArcInterior", 13, 4, 1, 13, 0, 0, 0, kNever, 3, 0, kClassLegacyReferable,
       kSlotDestroy | kSlotPrepareLegacyWrite | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotTransferClassData | kSlotHitDragHandle),
-    // 14 IterationRule
-    C(14, 10,  0, 14, 0, 0, 8,   kNever, 3, 0,  0,
+    C("IterationRule", 14, 10, 0, 14, 0, 0, 8, kNever, 3, 0, 0,
       kSlotDrawSelection | kSlotDrawScaled | kSlotResetLayout | kSlotHitTestRect |
       kSlotTransferState | kSlotPrepareLegacyWrite | kSlotCreateShadowCopy |
       kSlotCopyComputedState | kSlotApplyPointMap | kSlotBuildLabelNode | kSlotHitDragHandle),
-    // 15 IteratedImage
-    C(15, 10, 13, 15, 0, 1, 8,   kNever, 3, 0,  0,
+    C("IteratedImage", 15, 10, 13, 15, 0, 1, 8, kNever, 3, 0, 0,
       kSlotResetLayout | kSlotTransferState | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotApplyPointMap | kSlotTransferClassData | kSlotHitDragHandle),
-    // 16 Picture
-    C(16,  6,  1, 16, 0, 0, 8,   kNever, 1, 0,  0,
+    C("Picture", 16, 6, 1, 16, 0, 0, 8, kNever, 1, 0, 0,
       kSlotResetLayout | kSlotCreateShadowCopy | kSlotCopyComputedState),
-    // 17 Table
-    C(17, 10,  7, 17, 1, 0, 4,   kNever, 0, 1,  0,
+    C("Table", 17, 10, 7, 17, 1, 0, 4, kNever, 0, 1, 0,
       kSlotPrepareLegacyWrite | kSlotCreateShadowCopy | kSlotCopyComputedState |
       kSlotHitDragHandle),
-    // 18 AngleMarker
-    C(18, 10,  2, 18, 0, 0, 0,   kNever, 3, 0,  2,
+    C("AngleMarker", 18, 10, 2, 18, 0, 0, 0, kNever, 3, 0, kClassGeometryFollowsStyle,
       kSlotDestroy | kSlotTransferState | kSlotPrepareLegacyWrite | kSlotCopyComputedState |
       kSlotApplyPointMap | kSlotHitDragHandle),
-    // 19 TickMark
-    C(19, 10,  6, 19, 0, 0, 0,   kNever, 3, 0, 10,
+    C("TickMark", 19, 10, 6, 19, 0, 0, 0, kNever, 3, 0, kClassGeometryFollowsStyle | kClassNoTextRefresh,
       kSlotResetLayout | kSlotDestroy | kSlotTransferState | kSlotPrepareLegacyWrite |
       kSlotCopyComputedState | kSlotApplyPointMap | kSlotHitDragHandle),
 }};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/base/object_class.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
@@ -17,38 +18,23 @@ struct TransferContext;
 struct ValueTextOps;
 struct OutputRecord;
 
-enum ClassId : int32_t {
-  kClassCaption = 0,
-  kClassPoint = 1,
-  kClassStraight = 2,
-  kClassCircle = 3,
-  kClassPolygon = 4,
-  kClassCircleInterior = 5,
-  kClassLocus = 6,
-  kClassMeasurement = 7,
-  kClassCoordSystem = 8,
-  kClassAxis = 9,
-  kClassActionButton = 10,
-  kClassCalculation = 11,
-  kClassArc = 12,
-  kClassArcInterior = 13,
-  kClassIterationRule = 14,
-  kClassIteratedImage = 15,
-  kClassPicture = 16,
-  kClassTable = 17,
-  kClassAngleMarker = 18,
-  kClassTickMark = 19,
-};
-inline constexpr int32_t kClassCount = 20;
-inline constexpr int32_t kClassInvalid = 21;       // unknown class file code
-inline constexpr int32_t kClassOfParentBase = 22;  // constraint column: baseClass of parent 0
-inline constexpr int32_t kLayerPerObject = 13;     // class layer resolved per object
+inline constexpr int32_t kLayerPerObject = 13;  // class layer resolved per object
 inline constexpr int32_t kLayerCount = 12;
 
 // `isPath` column: never, always, or a routine deciding per object.
 inline constexpr int32_t kIsPathNever = 0;
 inline constexpr int32_t kIsPathAlways = -1;
 inline constexpr int32_t kIsPathRoutine = 1;
+
+// classFlags bits.
+// New objects of the class start with a thin dashed line.
+inline constexpr uint32_t kClassThinDashedDefault = 0x01;
+// The class's geometry follows its line style: a style change recomputes it.
+inline constexpr uint32_t kClassGeometryFollowsStyle = 0x02;
+// Captions of older documents may refer to objects of the class.
+inline constexpr uint32_t kClassLegacyReferable = 0x04;
+// Text refreshes after a caption pass the class's objects by.
+inline constexpr uint32_t kClassNoTextRefresh = 0x08;
 
 // Function slot bits, for the "empty function slots" column.
 enum ClassSlot : uint32_t {
@@ -84,6 +70,7 @@ using PointMapFn = int32_t (*)(const double* source, double* destination, int32_
 // Slots that receive an object take the sketch the object lives in first;
 // the draw slots find it in their DrawContext.
 struct GObjClass {
+  const char* name = nullptr;  // the ObjectClass enumerator
   int32_t classId = 0;
   uint32_t instanceSize = sizeof(GObj);
   int32_t shapeKind = 10;
@@ -168,7 +155,13 @@ inline const GObjClass* GetClass(int32_t classIndex) {
   if (classIndex < 0 || classIndex >= kClassCount) return nullptr;
   return &detail::g_classTable[static_cast<size_t>(classIndex)];
 }
+inline const GObjClass* GetClass(ObjectClass objectClass) {
+  return GetClass(ToIndex(objectClass));
+}
 GObjClass* MutableClass(int32_t classIndex);
+inline GObjClass* MutableClass(ObjectClass objectClass) {
+  return MutableClass(ToIndex(objectClass));
+}
 
 // Whether the object is a path (applies the `isPath` column or routine).
 int32_t ClassIsPath(const Sketch& sketch, GObj* obj);

@@ -36,7 +36,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == kClassCalculation && RowOf(*obj) == ConstraintRow::Free;
+  return obj->classIndex == ToIndex(ObjectClass::Calculation) && RowOf(*obj) == ConstraintRow::Free;
 }
 
 }  // namespace
@@ -224,14 +224,14 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == kClassCalculation &&
+      if (parent->classIndex == ToIndex(ObjectClass::Calculation) &&
           (RowOf(*parent) == ConstraintRow::Free || !planned)) {
         continue;
       }
       // A calculation keeps its shape trivially (its values count for
       // nothing in the census); it must not pull in the measurements it
       // reads, or through them the points they measure.
-      if (!planned && (!allowUnplanned || obj->classIndex == kClassCalculation)) continue;
+      if (!planned && (!allowUnplanned || ClassOf(obj) == ObjectClass::Calculation)) continue;
     }
     if (code == 4 && !planned && !allowUnplanned) continue;
     if (action == kActionMoveWithGroup) {

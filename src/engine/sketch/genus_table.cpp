@@ -32,7 +32,7 @@ constexpr std::array<GenusDesc, kGenusCount> kGenusData = {{
     {18, 17, 18, -1, 6, 0, "GenusMeasurementText"},             // 18
     {19, 17, 19, -1, 6, 0, "GenusCaption"},                     // 19
     {23, 1, 20, -1, 6, 0, "GenusActionButton"},                 // 20
-    {27, 17, 21, -1, 6, 0, "GenusAnalysisText"},                // 21
+    {27, 17, 21, -1, 6, 0, "GenusAnalyticText"},                // 21
     {28, 8, 22, 5, 3, 0, "GenusCircle"},                        // 22
     {66, 8, 23, -1, 6, 0, "GenusArcFamily"},                    // 23
     {67, 23, 24, 7, 6, 0, "GenusArc"},                          // 24
@@ -58,20 +58,20 @@ constexpr std::array<GenusDesc, kGenusCount> kGenusData = {{
     {49, 28, 44, -1, 6, 0, "GenusAngleValue"},                  // 44
     {50, 28, 45, -1, 6, 0, "GenusAreaValue"},                   // 45
     {51, 28, 46, -1, 6, 0, "GenusScalarValue"},                 // 46
-    {52, 15, 15, 4, 6, 0, "GenusPolygonVariant1"},              // 47
-    {53, 15, 15, 4, 6, 0, "GenusPolygonVariant2"},              // 48
-    {54, 15, 15, 4, 6, 0, "GenusPolygonVariant3"},              // 49
-    {55, 15, 15, 4, 6, 0, "GenusPolygonVariant4"},              // 50
+    {52, 15, 15, 4, 6, 0, "GenusTriangle"},                     // 47
+    {53, 15, 15, 4, 6, 0, "GenusQuadrilateral"},                // 48
+    {54, 15, 15, 4, 6, 0, "GenusPentagon"},                     // 49
+    {55, 15, 15, 4, 6, 0, "GenusHexagon"},                      // 50
     {64, 1, 51, -1, 6, 0, "GenusIterationRule"},                // 51
     {65, 2, 52, -1, 6, 0, "GenusIteratedImage"},                // 52
     {56, 4, 4, -1, 6, 1, "GenusPlottedPoint"},                  // 53
     {57, 30, 54, -1, 6, 0, "GenusFunction"},                    // 54
     {58, 5, 55, 6, 6, 0, "GenusFunctionPlot"},                  // 55
-    {59, 19, 56, -1, 6, 0, "GenusLinkedText"},                  // 56
-    {70, 54, 54, -1, 6, 0, "GenusFunctionFamily"},              // 57
-    {75, 57, 54, -1, 6, 0, "GenusFunctionVariant"},             // 58
-    {76, 57, 54, -1, 6, 0, "GenusDerivative"},                  // 59
-    {97, 54, 54, -1, 6, 0, "GenusHeightFunction"},              // 60
+    {59, 19, 56, -1, 6, 0, "GenusReferenceCaption"},            // 56
+    {70, 54, 54, -1, 6, 0, "GenusDerivedFunction"},             // 57
+    {75, 57, 54, -1, 6, 0, "GenusSymbolicDerivative"},          // 58
+    {76, 57, 54, -1, 6, 0, "GenusApproximateDerivative"},       // 59
+    {97, 54, 54, -1, 6, 0, "GenusDataFunction"},                // 60
     {77, 1, 61, -1, 6, 0, "GenusImported"},                     // 61
     {78, 61, 62, -1, 6, 0, "GenusPicture"},                     // 62
     {98, 62, 63, -1, 6, 0, "GenusDrawing"},                     // 63
@@ -134,9 +134,9 @@ int32_t GenusIsA(int32_t g, int32_t a) {
 int32_t CommonGenus(int32_t a, int32_t b) {
   // Compound (and, defensively, unknown) genera have no tree position.
   if (!ValidGenus(a) || !ValidGenus(b) || a >= kFirstCompoundGenus || b >= kFirstCompoundGenus) {
-    return a == b ? a : kGenusObject;
+    return a == b ? a : ToIndex(Genus::Object);
   }
-  if (a == kGenusNone) return b;
+  if (a == ToIndex(Genus::None)) return b;
   while (a != b) {
     if (a > b) {
       a = kGenusData[static_cast<std::size_t>(a)].parent;

@@ -25,14 +25,14 @@ int32_t GObj::GetLayer(const Sketch& sketch, const GObj* obj) {
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls == nullptr) return 0;
   if (cls->layer != kLayerPerObject) return cls->layer;
-  if (obj->classIndex == kClassIteratedImage) {
+  if (ClassOf(obj) == ObjectClass::IteratedImage) {
     const GObj* source = sketch.At(static_cast<ObjRef>(sketch.heap.GetPointerAt(obj->parents, 0)));
     if (source == nullptr || source == obj) return 0;
     // Images of points paint below the points themselves.
-    if (source->classIndex == kClassPoint) return 10;
+    if (ClassOf(source) == ObjectClass::Point) return 10;
     return GetLayer(sketch, source);
   }
-  if (obj->classIndex == kClassLocus) return LocusLayer(obj);
+  if (ClassOf(obj) == ObjectClass::Locus) return LocusLayer(obj);
   return 0;
 }
 

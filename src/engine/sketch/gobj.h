@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "engine/base/constraint_row.h"
+#include "engine/base/genus.h"
 #include "engine/base/geometry_types.h"
 #include "engine/base/handles.h"
+#include "engine/base/object_class.h"
 #include "engine/base/text_style.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/runtime/listener_list.h"
@@ -36,8 +38,10 @@ struct LabelBlock {
 };
 static_assert(sizeof(LabelBlock) == 40, "the label block has no padding");
 
-// The appearance prefix, also the creation record `ObjectSpec`.
-struct ObjectSpec {
+// What an object is and how it looks (its row, class and genus, and its
+// appearance): the head of every object record, and what a creation fills
+// for the object it makes.
+struct ObjectBasics {
   int32_t row = 0;
   int32_t traced = 0;
   int32_t hidden = 0;
@@ -53,22 +57,44 @@ struct ObjectSpec {
 };
 
 // The object's constraint row.
-inline ConstraintRow RowOf(const ObjectSpec& spec) {
+inline ConstraintRow RowOf(const ObjectBasics& spec) {
   return static_cast<ConstraintRow>(spec.row);
 }
 
 inline constexpr int32_t kLabelNumberUnassigned = -999999;
 
-// displayFlags bits
-inline constexpr uint8_t kDisplayDrawLast = 0x01;  // also the look of a label being dragged
-inline constexpr uint8_t kDisplayHitExcluded = 0x04;
-inline constexpr uint8_t kDisplayHighlight = 0x08;
+// The class and genus an object (or creation request) holds as integers.
+inline ObjectClass ClassOf(const ObjectBasics& obj) {
+  return static_cast<ObjectClass>(obj.classIndex);
+}
+inline ObjectClass ClassOf(const ObjectBasics* obj) {
+  return static_cast<ObjectClass>(obj->classIndex);
+}
+inline Genus GenusOf(const ObjectBasics& obj) {
+  return static_cast<Genus>(obj.genus);
+}
+inline Genus GenusOf(const ObjectBasics* obj) {
+  return static_cast<Genus>(obj->genus);
+}
+
+// displayFlags bits: transient looks, never stored.
+// Drawn last, in its emphasized look (also a label being dragged).
+inline constexpr uint8_t kDisplayEmphasized = 0x01;
+inline constexpr uint8_t kDisplayPressed = 0x02;
+// Being constructed: drawn faded, and not hit while it is also unpickable.
+inline constexpr uint8_t kDisplayProvisional = 0x04;
+inline constexpr uint8_t kDisplayFlashing = 0x08;
+inline constexpr uint8_t kDisplaySelectedLook = 0x40;
+inline constexpr uint8_t kDisplayTraceLook = 0x80;
+// styleFlags bits.
+// An interior that also draws its boundary.
+inline constexpr int32_t kStyleOutlined = 0x01;
 
 // refreshFlags bits
 inline constexpr uint8_t kRefreshUpdatePass = 0x02;
 inline constexpr uint8_t kRefreshNames = 0x04;
 
-struct GObj : ObjectSpec {
+struct GObj : ObjectBasics {
   // What every recompute reads sits together right after the appearance
   // prefix, so that a full recompute of a large sketch fetches few cache
   // lines of the header: the fields it writes first, then the ones it only
@@ -139,7 +165,7 @@ struct GObj : ObjectSpec {
                                  int32_t* isChord);
 
   // Creation and destruction (gobj_create.cpp), in the sketch given.
-  static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectSpec& spec);
+  static GObj* Alloc(Sketch& sketch, int32_t classIndex, const ObjectBasics& spec);
   static void ApplyDefaultTextStyle(const Sketch& sketch, GObj* obj);
   static int32_t SetOpacity(Sketch& sketch, GObj* obj, float value);
   static float MinimumOpacity(const Sketch& sketch, const GObj* obj);

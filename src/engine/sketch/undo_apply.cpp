@@ -117,7 +117,7 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
         for (int32_t p = 0; p < parents; ++p) {
           GObj* parent = ParentAt(sketch, obj, p);
           if (parent != nullptr && ShownAndDefined(parent) &&
-              parent->classIndex != kClassCoordSystem) {
+              ClassOf(parent) != ObjectClass::CoordSystem) {
             SelectObject(sketch, parent);
           }
         }
@@ -132,7 +132,7 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   }
   const int32_t result = RestoreToOwnPlaces(sketch, &back);
   for (GObj* obj : back) {
-    if (ShownAndDefined(obj) && obj->classIndex != kClassCoordSystem) SelectObject(sketch, obj);
+    if (ShownAndDefined(obj) && ClassOf(obj) != ObjectClass::CoordSystem) SelectObject(sketch, obj);
   }
   return result;
 }

@@ -51,7 +51,7 @@ bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern) {
   return p == pattern.size();
 }
 
-bool MatchesAnySpec(std::u16string_view name, std::u16string_view patterns) {
+bool MatchesAnyPattern(std::u16string_view name, std::u16string_view patterns) {
   if (patterns.size() > kPatternListRoom) patterns = patterns.substr(0, kPatternListRoom);
   size_t start = 0;
   while (start <= patterns.size()) {

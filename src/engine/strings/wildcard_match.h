@@ -13,6 +13,6 @@ inline constexpr size_t kPatternListRoom = 259;
 bool MatchesWildcard(std::u16string_view name, std::u16string_view pattern);
 // True when the name matches one of the ";"-separated patterns (blanks
 // around a pattern are ignored).
-bool MatchesAnySpec(std::u16string_view name, std::u16string_view patterns);
+bool MatchesAnyPattern(std::u16string_view name, std::u16string_view patterns);
 
 }  // namespace vel

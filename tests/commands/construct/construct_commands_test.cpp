@@ -22,10 +22,12 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/paint/flash.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -165,8 +167,8 @@ class ConstructCommandsTest : public ValueFixture {
     objects[kMarker] = Build(ConstraintRow::MarkMinorAngle, {a, b, c});
     objects[kOnPath] = Build(ConstraintRow::PointOnPath, {objects[kAB]}, Params({0.25}));
     objects[kFunc] = Function("x ^ 2");
-    objects[kImage1] = Bare(kClassIteratedImage);
-    objects[kImage2] = Bare(kClassIteratedImage);
+    objects[kImage1] = Bare(ToIndex(ObjectClass::IteratedImage));
+    objects[kImage2] = Bare(ToIndex(ObjectClass::IteratedImage));
     if (withSystem) {
       objects[kSys] = FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false,
                                              nullptr, nullptr);
@@ -176,15 +178,15 @@ class ConstructCommandsTest : public ValueFixture {
   }
 
   GObj* Function(std::string_view source) {
-    CalculationSpec spec;
-    if (!ValueDisplaySpec::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
+    CalculationRequest spec;
+    if (!ValueDisplaySettings::Init(sketch, kMeasureCalculation, &spec)) return nullptr;
     const std::vector<uint16_t> tokens = testing_support::Tokens(source);
     if (!spec.SetTokens(tokens.data(), static_cast<int32_t>(tokens.size()))) return nullptr;
     spec.kind = kExprYOfX;
-    ObjectSpec objectSpec;
+    ObjectBasics objectSpec;
     objectSpec.row = ToIndex(ConstraintRow::Function);
-    objectSpec.classIndex = kClassCalculation;
-    objectSpec.genus = kGenusScalarValue;
+    objectSpec.classIndex = ToIndex(ObjectClass::Calculation);
+    objectSpec.genus = ToIndex(Genus::ScalarValue);
     GObj* obj = CreateConstrainedObject(*sketch, objectSpec, &spec, 0, 0, nullptr, true, false,
                                         nullptr, false);
     if (obj != nullptr) GObj::Recompute(*sketch, obj, nullptr, false);
@@ -192,10 +194,10 @@ class ConstructCommandsTest : public ValueFixture {
   }
 
   GObj* Bare(int32_t classIndex) {
-    ObjectSpec spec;
+    ObjectBasics spec;
     spec.row = ToIndex(ConstraintRow::Free);
     spec.classIndex = classIndex;
-    spec.genus = kGenusObject;
+    spec.genus = ToIndex(Genus::Object);
     return CreateConstrainedObject(*sketch, spec, nullptr, 0, 0, nullptr, true, false, nullptr,
                                    false);
   }
@@ -688,7 +690,7 @@ TEST_F(ConstructCommandsTest, PointOnEachSelectedPathInTheView) {
     EXPECT_EQ(words, static_cast<uint32_t>(PathClassOf(objects[paths[i]])->paramBlockWords));
   }
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
-  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPoint, true));
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(ToIndex(Genus::Point), true));
   // Without a view the points go anywhere on their paths.
   view.shows = 0;
   Select(std::vector<Name>{kLine});

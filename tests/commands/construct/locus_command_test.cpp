@@ -18,6 +18,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus_setup.h"
 #include "coord_system_builder.h"
+#include "engine/base/object_class.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
@@ -113,7 +114,7 @@ class LocusCommandTest : public ConstructionFixture {
   GObj* Mid(GObj* a, GObj* b) { return Build(ConstraintRow::Midpoint, {a, b}); }
   GObj* Parameter() {
     GObj* v = Value(2.0);
-    v->genus = kGenusParameter;
+    v->genus = ToIndex(Genus::Parameter);
     return v;
   }
 
@@ -180,7 +181,7 @@ GObj* PlotOn(Sketch& sketch, GObj* origin) {
                         nullptr, DoubleBlock(sketch, 40));
   GObj* yAxis = MakeAxisOf(sketch, ConstraintRow::Axis, {origin, yUnit}, false);
   GObj* system = MakeSystemOf(sketch, xAxis, yAxis, kGridSquare);
-  GObj* function = fakes::CreateFreeObject(sketch, kClassCalculation, 54);
+  GObj* function = fakes::CreateFreeObject(sketch, ToIndex(ObjectClass::Calculation), 54);
   return MakeRow(sketch, ConstraintRow::FunctionPlot, {function, system});
 }
 
@@ -281,7 +282,7 @@ TEST_F(LocusCommandTest, RunningMakesTheLocusTheOnlySelectedObjectWithAHistorySt
   LocusCommand::Run(*sketch, 0);
   GObj* locus = sketch->At(sketch->selectionHead);
   ASSERT_NE(locus, nullptr);
-  EXPECT_EQ(locus->classIndex, kClassLocus);
+  EXPECT_EQ(ClassOf(locus), ObjectClass::Locus);
   EXPECT_EQ(sketch->At(locus->nextSelected), nullptr);
   EXPECT_EQ(ParentAt(*sketch, locus, 0), q);
   EXPECT_EQ(ParentAt(*sketch, locus, 2), p);
@@ -293,9 +294,9 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
   GObj* circle = Circle(100, 100, 50);
   GObj* p = OnCircle(circle, 0.5);
   // A value-coloured copy of the point (its first parent is the point).
-  ObjectSpec spec;
+  ObjectBasics spec;
   spec.row = ToIndex(ConstraintRow::DynamicColor);
-  spec.classIndex = kClassPoint;
+  spec.classIndex = ToIndex(ObjectClass::Point);
   spec.genus = 4;
   GObj* copy = CreateConstrainedObject(*sketch, spec, nullptr, Block({p}), 0, nullptr, true, false,
                                        nullptr, false);
@@ -306,7 +307,7 @@ TEST_F(LocusCommandTest, ModeOneTracesTheSelectedPointOnItsOwnPathThroughColourC
     LocusCommand::Run(*sketch, 1);
     GObj* locus = sketch->At(sketch->selectionHead);
     ASSERT_NE(locus, nullptr);
-    ASSERT_EQ(locus->classIndex, kClassLocus);
+    ASSERT_EQ(ClassOf(locus), ObjectClass::Locus);
     EXPECT_EQ(ParentAt(*sketch, locus, 0), traced);
     EXPECT_EQ(ParentAt(*sketch, locus, 1), circle);
     EXPECT_EQ(ParentAt(*sketch, locus, 2), p);

@@ -8,6 +8,8 @@
 #include "construction_fixture.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/paint/flash.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
@@ -40,9 +42,9 @@ class CropPictureCommandTest : public ConstructionFixture {
     SetFlashWaiterForTesting([](TimeValue) {});
     InstallPictureCommands(ProgramModules());
     PictureInitData init{10, 10, 10, 10};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     picture =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     ASSERT_NE(picture, nullptr);

@@ -7,6 +7,7 @@
 #include "commands/command_table.h"
 #include "construction_fixture.h"
 #include "constructions/parametric_color.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -51,7 +52,7 @@ class ColorByValueTest : public ConstructionFixture {
     g_dialog = &dialog;
     ProgramModules().Hooks<ColorDialogRunnerHook>().Install({&AnswerDialog});
     // New objects are selected only where their class can draw a selection.
-    ClassTable()[kClassPoint].DrawSelection = [](DrawContext*, GObj*) {};
+    ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   }
   void TearDown() override {
     g_dialog = nullptr;

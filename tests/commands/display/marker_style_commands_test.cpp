@@ -26,17 +26,17 @@ class MarkerStyleCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    saved = DefaultTickMarkSpec();
+    saved = DefaultTickMarkSettings();
     InstallMarkerStyleCommands(ProgramModules());
     segment = Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
   }
   void TearDown() override {
     SetCommandAlternateMode(0);
-    SetDefaultTickMarkSpec(saved);
+    SetDefaultTickMarkSettings(saved);
     ConstructionFixture::TearDown();
   }
   GObj* Tick(int32_t style, int32_t forward) {
-    TickMarkSpec spec{0.1 * (++made), 1, style, forward};
+    TickMarkSettings spec{0.1 * (++made), 1, style, forward};
     GObj* t = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::TickMark), Block({segment}),
                                        0, &spec, 0, true, false, nullptr);
     EXPECT_NE(t, nullptr);
@@ -52,7 +52,7 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     return {enabled, s->kind == kKindChecked};
   }
 
-  TickMarkSpec saved;
+  TickMarkSettings saved;
   GObj* segment = nullptr;
   int made = 0;
 };
@@ -102,7 +102,7 @@ TEST_F(MarkerStyleCommandTest, TheActionRestylesTheSelectionAsOneStep) {
   GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(AsTickMark(a)->data.style, 3);
   EXPECT_EQ(AsTickMark(b)->data.style, 3);
-  EXPECT_EQ(DefaultTickMarkSpec().style, 3);
+  EXPECT_EQ(DefaultTickMarkSettings().style, 3);
   EXPECT_EQ(State(kSolid), (std::pair<int32_t, bool>{1, true}));
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsTickMark(a)->data.style, 0);

@@ -9,6 +9,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "construction_fixture.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -62,7 +63,7 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   GObj* mirror = Build(ConstraintRow::Line, {Pt(0, 100), Pt(100, 100)});
   GObj* image = Build(ConstraintRow::Reflect, {p, mirror});  // reflected: its row has no split bit
   ASSERT_NE(image, nullptr);
-  ASSERT_EQ(image->classIndex, kClassPoint);
+  ASSERT_EQ(ClassOf(image), ObjectClass::Point);
   Select({image});
   CommandState s;
   EXPECT_EQ(State(&s), 0);

@@ -20,6 +20,7 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/base/genus.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -33,7 +34,6 @@ namespace vel::testing {
 namespace {
 
 constexpr int32_t kDefineRecord = 57;
-constexpr int32_t kGenusOrigin = 36;
 
 // Records each question and message box; answers questions as told.
 class AskShell : public ShellServices {
@@ -133,7 +133,7 @@ TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
                 ToIndex(ConstraintRow::Axis), ToIndex(ConstraintRow::UnitPointSquare),
                 ToIndex(ConstraintRow::Axis), ToIndex(ConstraintRow::CoordinateSystem)}));
   GObj* origin = made[0];
-  EXPECT_EQ(origin->genus, kGenusOrigin);
+  EXPECT_EQ(GenusOf(origin), Genus::OriginPoint);
   // At the centre of the visible area (0, 0, 800, 600), ten pixels a unit.
   EXPECT_DOUBLE_EQ(Pos(origin).x, 400.0);
   EXPECT_DOUBLE_EQ(Pos(origin).y, 300.0);
@@ -155,7 +155,7 @@ TEST_F(GraphCommandTest, DefiningWithNothingSelectedBuildsSixObjectsAsOneStep) {
   // One step, named after the coordinate system.
   ASSERT_NE(sketch->undoCurrent, previous);
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
-  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusCoordSystem, false));
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(ToIndex(Genus::CoordSystem), false));
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   for (GObj* obj : made) EXPECT_FALSE(GObj::IsLinked(obj));
   EXPECT_EQ(sketch->undoCurrent, previous);

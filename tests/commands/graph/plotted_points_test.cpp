@@ -18,6 +18,8 @@
 #include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -28,9 +30,6 @@
 
 namespace vel::testing {
 namespace {
-
-constexpr int32_t kGenusFunction = 54;
-constexpr int32_t kGenusPlotted = 53;
 
 class PlotAnswerShell : public ShellServices {
  public:
@@ -93,7 +92,8 @@ class PlotTest : public ConstructionFixture {
     return b.system;
   }
   GObj* Function() {
-    GObj* f = fakes::CreateFreeObject(*sketch, kClassCalculation, kGenusFunction);
+    GObj* f = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Calculation),
+                                      ToIndex(Genus::Function));
     EXPECT_NE(f, nullptr);
     return f;
   }
@@ -123,7 +123,8 @@ TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   EXPECT_DOUBLE_EQ(Pos(made[0]).x, 340.0);
   EXPECT_DOUBLE_EQ(Pos(made[0]).y, 260.0);
   EXPECT_TRUE(IsSelected(made[0]));
-  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPlotted, false));
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
+            UndoTextCode(ToIndex(Genus::PlottedPoint), false));
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(made[0]));
 }
@@ -217,7 +218,8 @@ TEST_F(PlotTest, PlottedPointRowsFollowModeAndMeasuredCoordinates) {
     EXPECT_NEAR(Pos(point).x, 300.0 + 40.0 * x, 1e-9);
     EXPECT_NEAR(Pos(point).y, 300.0 - 40.0 * y, 1e-9);
     // The system was there: the point's batch is the only step.
-    EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPlotted, false));
+    EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
+              UndoTextCode(ToIndex(Genus::PlottedPoint), false));
   }
 }
 
@@ -380,7 +382,8 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
   EXPECT_EQ(made[0]->row, ToIndex(ConstraintRow::PointAtValue));
   EXPECT_EQ(Parents(made[0]), (std::vector<ObjRef>{value->self, segment->self}));
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
-  EXPECT_EQ(sketch->undoCurrent->GenusSelector(), UndoTextCode(kGenusPlotted, false));
+  EXPECT_EQ(sketch->undoCurrent->GenusSelector(),
+            UndoTextCode(ToIndex(Genus::PlottedPoint), false));
 }
 
 TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {

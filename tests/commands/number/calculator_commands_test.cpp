@@ -14,6 +14,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
+#include "engine/base/genus.h"
 #include "engine/base/string_list_ids.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
@@ -359,7 +360,7 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
   EXPECT_DOUBLE_EQ(ValueOf(c), 20.0);
 
   // A derivative or a data function is not edited through the calculator.
-  for (int32_t genus : {kGenusApproximateDerivative, 60}) {
+  for (int32_t genus : {ToIndex(Genus::ApproximateDerivative), 60}) {
     GObj* f = FunctionOf("x");
     ASSERT_NE(f, nullptr);
     f->genus = genus;

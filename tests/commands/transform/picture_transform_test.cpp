@@ -9,6 +9,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "constructions/transformation.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
@@ -36,9 +38,9 @@ class PictureTransformTest : public ConstructionFixture {
   // A free 20 × 10 picture at the origin.
   Picture* MakePicture() {
     PictureInitData init{20, 10, 20, 10};
-    ObjectSpec spec;
-    spec.classIndex = kClassPicture;
-    spec.genus = kGenusPicture;
+    ObjectBasics spec;
+    spec.classIndex = ToIndex(ObjectClass::Picture);
+    spec.genus = ToIndex(Genus::Picture);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     Picture* p = AsPicture(obj);

@@ -109,7 +109,7 @@ TEST_F(TransformCommandTest, DialogStateChoosesTheRow) {
   }
   // A marked angle value gives the marked-angle rows, and syncs both sources.
   GObj* angle = Value(30.0);
-  angle->genus = 44;
+  angle->genus = ToIndex(Genus::AngleValue);
   SetMark(*sketch, kSlotAngleValue, angle, nullptr, false);
   EXPECT_EQ(State().fields[kTdPolarAngleSource].value.i, 1);
   EXPECT_EQ(State().fields[kTdRotationSource].value.i, 1);
@@ -144,7 +144,7 @@ TEST_F(TransformCommandTest, RotatingTheMarkedCentreReusesIt) {
 TEST_F(TransformCommandTest, MarkerAngleRotationMakesAnImageOfTheCentre) {
   GObj* centre = Pt(100, 100);
   GObj* marker = Value(0.0);
-  marker->genus = 74;
+  marker->genus = ToIndex(Genus::AngleMarker);
   SetMark(*sketch, kSlotCentre, centre, nullptr, false);
   SetMark(*sketch, kSlotAngleMarker, marker, nullptr, false);
   SelectOnly({centre, Pt(1, 1)});
@@ -310,7 +310,7 @@ TEST_F(TransformCommandTest, PicksMarkTheDialogsSketchNotTheCurrentOne) {
 
 TEST_F(TransformCommandTest, TransformCommandDropsTextsAndReflectsWithoutDialog) {
   GObj* text = Value(1.0);
-  text->genus = 17;
+  text->genus = ToIndex(Genus::Text);
   GObj* p = Pt(30, 10);
   SelectOnly({text, p});
   TransformCommand(sketch, kTransformCommandReflect);

@@ -1,5 +1,6 @@
 #include "fakes/engine_fixture.h"
 
+#include "engine/base/object_class.h"
 #include "engine/objects/gobj_create.h"
 #include "free_objects.h"
 
@@ -15,7 +16,7 @@ GObj* EngineFixture::Make(ConstraintRow row, std::initializer_list<GObj*> parent
 }
 
 GObj* EngineFixture::FreePoint(Sketch& in, double x, double y) {
-  GObj* obj = CreateFreeObject(in, kClassPoint, 4);
+  GObj* obj = CreateFreeObject(in, ToIndex(ObjectClass::Point), 4);
   if (obj != nullptr) {
     AsPoint(obj)->x = x;
     AsPoint(obj)->y = y;
