@@ -10,17 +10,17 @@
 #include "document/file_string.h"
 #include "document/forwarding_document_hooks.h"
 #include "document/page_links.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/frame_timer.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_codec.h"
@@ -434,7 +434,7 @@ void InstallButtonWiring(Modules& modules) {
   };
   modules.Hooks<ButtonDrawHooks>().Install(draw);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
-  InstallCommandAction(modules, 25, &ActionButtonCommand);
+  InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));

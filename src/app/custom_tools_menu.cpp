@@ -21,10 +21,11 @@
 #include "commands/tool_application.h"
 #include "commands/tool_folder.h"
 #include "document/engine_document.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
 #include "view/view_updates.h"
@@ -115,8 +116,8 @@ bool ToolboxTakesTool(Sketch* tool) {
   return SelectCustomToolMode(tool);
 }
 
-void DirtyCommandClass(int32_t commandClass) {
-  MarkCommandClassDirty(commandClass);
+void DirtyCommandClass(RefreshClass refreshClass) {
+  MarkCommandClassDirty(refreshClass);
 }
 
 }  // namespace

@@ -13,14 +13,12 @@
 #include "commands/command_table.h"
 #include "commands/tool_stepping.h"
 #include "document/engine_document.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kActionDocumentOptions = 42;
 
 QString ToQ(const std::u16string& s) {
   return QString::fromStdU16String(s);
@@ -211,7 +209,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 }
 
 void InstallDocumentOptionsCommand(Modules& modules) {
-  InstallCommandAction(modules, kActionDocumentOptions, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::DocumentOptions, [](Sketch* sketch, int32_t) {
     // The options of the document whose page the command runs on.
     const PageRecord* page = sketch != nullptr ? sketch->page : nullptr;
     ShowDocumentOptions(true, page != nullptr ? page->document : nullptr);

@@ -17,16 +17,17 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/class_labels.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_capture.h"
 #include "interaction/current_tool.h"
 #include "interaction/hit_testing.h"
@@ -183,8 +184,8 @@ bool TextToolTogglesLabel(const Sketch& sketch, GObj* obj) {
 
 void RefreshLabelCommands(GObj* obj) {
   if (!IsSelected(obj)) return;
-  CommandSvc().MarkCommandClassDirty(1);
-  CommandSvc().MarkCommandClassDirty(14);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
 }
 
 // The text tool (a press on a label drags it, in the pointer machine): a

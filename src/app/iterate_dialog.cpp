@@ -19,14 +19,14 @@
 #include "commands/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kMenuList = 3;
 constexpr int32_t kMenuFirst = 33;
 constexpr int32_t kGridMargin = 8;
 
@@ -208,7 +208,7 @@ class IterateDialog : public VelDialog {
         {15, kCmdFinalOnly, kIterFinalOnly},
     };
     for (const Item& item : items) {
-      const char16_t* text = ListStringText(kMenuList, kMenuFirst + item.entry);
+      const char16_t* text = ListStringText(StringList::ShortText, kMenuFirst + item.entry);
       const QString label = text != nullptr ? QString::fromUtf16(text) : QString();
       if (item.command < 0) {
         menu->addSection(label);

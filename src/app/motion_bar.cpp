@@ -20,10 +20,11 @@
 #include "commands/command_rows.h"
 #include "document/preferences.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/motion_list.h"
 #include "interaction/speed_field_text.h"
 #include "text/labels.h"
@@ -32,7 +33,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kMotionCommandClass = 8;
 constexpr int kTargetButtonWidth = 201;
 constexpr int kTargetButtonHeight = 28;
 constexpr int kTargetTextMargin = 28;
@@ -300,7 +300,7 @@ void MotionBar::RunCommand(int32_t id) {
     Sketch* sketch = BarSketch();
     DoMotionCommand(sketch, action);
     if (action == 0 && sketch != nullptr && CountRunningMotions(*sketch) > 0) ShowMotionBar(true);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
   }
   GiveFocusBack();
   editing_ = false;
@@ -321,7 +321,7 @@ void MotionBar::ApplySpeedText() {
   const bool ok = EvaluateSpeedFieldText(speed_->text().toStdU16String(), &value);
   if (ok && value > 0.0 && speed_->isEnabled() && sketch != nullptr) {
     SetMotionSpeed(*sketch, HasSelection(sketch), value, false);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
     editing_ = false;
     Refresh();
   } else {
@@ -347,7 +347,7 @@ void MotionBar::SpinTo(int position) {
   Sketch* sketch = BarSketch();
   if (spin_->isEnabled() && sketch != nullptr) {
     ScaleAnimationSpeed(*sketch, HasSelection(sketch), !slower);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
   }
   // Each step ends the scroll: back to the middle.
   lastSpin_ = kSpinRest;
@@ -427,12 +427,12 @@ void MotionBar::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     Refresh();
   }
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
 }
 
 void MotionBar::hideEvent(QHideEvent* event) {
   QToolBar::hideEvent(event);
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
 }
 
 bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
@@ -513,7 +513,7 @@ bool MotionBarShown() {
 void ShowMotionBar(bool show) {
   if (g_bar == nullptr) return;
   if (g_bar->isVisible() != show) g_bar->setVisible(show);
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
   FlushCommandRefresh();
 }
 

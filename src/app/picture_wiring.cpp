@@ -7,9 +7,9 @@
 #include "constructions/picture.h"
 #include "constructions/picture_edit.h"
 #include "dialogs/distortion_page.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 
@@ -36,7 +36,7 @@ bool ShowSelectionProperties(Sketch* sketch, QWidget* parent) {
 }
 
 void InstallPictureWiring(Modules& modules) {
-  InstallCommandAction(modules, kActionShowProperties, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::ShowProperties, [](Sketch* sketch, int32_t) {
     if (!ShowSelectionProperties(sketch, QApplication::activeWindow())) QApplication::beep();
   });
 }

@@ -14,9 +14,10 @@
 #include "commands/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "render/colors.h"
 #include "text/labels.h"
 #include "text/text_builders.h"
@@ -90,12 +91,12 @@ class ScriptViewBridge : public ScriptViewSource,
     TextNode* node = nullptr;
     switch (info.row.kind) {
       case ScriptRowKind::kTitle:
-        if (const char16_t* text = ListStringText(kScriptList, info.row.templateEntry)) {
+        if (const char16_t* text = ListStringText(StringList::ScriptStep, info.row.templateEntry)) {
           ParseTextTemplate(&node, text);
         }
         break;
       case ScriptRowKind::kGiven:
-        if (const char16_t* text = ListStringText(kScriptList, info.row.templateEntry)) {
+        if (const char16_t* text = ListStringText(StringList::ScriptStep, info.row.templateEntry)) {
           if (info.object != nullptr && sketch != nullptr) {
             node = ParseDescriptionTemplate(*sketch, info.object, info.row.number, text, nullptr);
           }

@@ -14,16 +14,15 @@
 #include "commands/tool_folder.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
-#include "engine/strings/messages.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 
 namespace vel {
 namespace {
 
-// String list 17: the folder picker's texts and the scan's summary.
-constexpr int32_t kFolderTexts = 17;
+// StringList::DialogText: the folder picker's texts and the scan's summary.
 constexpr int32_t kPickerTitle = 129;
 constexpr int32_t kPickerExamples = 130;
 constexpr int32_t kPickerOk = 131;
@@ -31,8 +30,6 @@ constexpr int32_t kSummaryTitle = 133;
 constexpr int32_t kSummaryNone = 134;
 constexpr int32_t kSummaryOne = 135;
 constexpr int32_t kSummaryMany = 136;
-// String list 28: pairs of a support file's source and destination names.
-constexpr int32_t kSupportFileNames = 28;
 constexpr int32_t kExampleToolsFile = 1;
 // Engine messages of copying a support file.
 constexpr int32_t kMessageNoSupportPath = 24;
@@ -42,7 +39,7 @@ constexpr int32_t kMessageExamplesFailed = 207;
 constexpr int kMaxSupportPath = 260;
 
 QString FolderText(int32_t entry) {
-  const char16_t* text = ListStringText(kFolderTexts, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? QString::fromStdU16String(text) : QString();
 }
 
@@ -116,8 +113,8 @@ QString ToolFolderSummaryText(int tools, int documents) {
 }
 
 int32_t CopySupportFile(int32_t index, const QString& folder) {
-  const char16_t* source = ListStringText(kSupportFileNames, 2 * index);
-  const char16_t* target = ListStringText(kSupportFileNames, 2 * index + 1);
+  const char16_t* source = ListStringText(StringList::SupportFile, 2 * index);
+  const char16_t* target = ListStringText(StringList::SupportFile, 2 * index + 1);
   if (source == nullptr || target == nullptr) return kMessageNoSupportPath;
   QString base = g_supportFolder;
   if (base.isEmpty()) {

@@ -10,25 +10,26 @@
 #include "commands/string_lists.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/label_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
@@ -37,10 +38,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kActionCalculator = 40;
-constexpr int32_t kActionPlotFunctions = 50;
-constexpr int32_t kActionNewParameter = 60;
 
 constexpr int32_t kGenusFunction = 54;
 constexpr int32_t kGenusDataFunction = 60;
@@ -58,7 +55,6 @@ constexpr int32_t kParameterSourceRoom = 256;
 constexpr int32_t kCandidateMark = 26;
 constexpr int32_t kNameLabelLevel = 3;
 constexpr int32_t kNameRoom = 80;
-constexpr int32_t kCaptionList = 17;
 
 bool g_refusedRadians = false;
 
@@ -568,7 +564,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   request.sketch = &sketch;
   request.flags = flags;
   CaptionAndHelp(flags, edited != nullptr ? edited->genus : 0, &request);
-  if (const char16_t* text = ListStringText(kCaptionList, request.caption))
+  if (const char16_t* text = ListStringText(StringList::DialogText, request.caption))
     request.captionText = text;
   request.source = &source;
   request.functionName = name;
@@ -696,13 +692,13 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
 }
 
 void InstallCalculatorCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCalculator, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::Calculate, [](Sketch* sketch, int32_t argument) {
     if (sketch != nullptr) RunCalculatorCommand(*sketch, argument & 0xF);
   });
-  InstallCommandAction(modules, kActionPlotFunctions, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::PlotFunction, [](Sketch* sketch, int32_t) {
     if (sketch != nullptr) PlotSelectedFunctions(*sketch);
   });
-  InstallCommandAction(modules, kActionNewParameter, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::NewParameter, [](Sketch* sketch, int32_t) {
     if (sketch != nullptr) RunCalculatorCommand(*sketch, kCalcParameter);
   });
 }

@@ -4,14 +4,15 @@
 
 #include "commands/command_rows.h"
 #include "commands/tool_instantiation.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/recompute/recompute.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
 #include "engine/objects/tool_record.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -19,9 +20,6 @@ namespace vel {
 namespace {
 
 CopyOffset g_copyOffset;
-
-constexpr int32_t kRefreshDocument = 4;
-constexpr int32_t kRefreshSketch = 6;
 
 struct Shift {
   double dx = 0;
@@ -139,8 +137,8 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
     return result;
   }
   RecordPasteUndo(sketch, made);
-  MarkCommandClassDirty(kRefreshDocument);
-  MarkCommandClassDirty(kRefreshSketch);
+  MarkCommandClassDirty(RefreshClass::Document);
+  MarkCommandClassDirty(RefreshClass::History);
   ClearSelection(sketch);
   for (GObj* obj : made) {
     InvalidateObject(sketch, obj);
@@ -164,8 +162,8 @@ bool DeleteSelectedObjects(Sketch& sketch) {
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoDeleted;
   const int32_t result = RecordObjectChainUndo(sketch, descriptor, true, head);
-  MarkCommandClassDirty(kRefreshDocument);
-  MarkCommandClassDirty(kRefreshSketch);
+  MarkCommandClassDirty(RefreshClass::Document);
+  MarkCommandClassDirty(RefreshClass::History);
   return result == 0;
 }
 

@@ -6,6 +6,7 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/parametric_color.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
@@ -13,11 +14,10 @@
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
-#include "engine/services/label_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/label_services.h"
 
 namespace vel {
 namespace {
@@ -180,7 +180,7 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallColorByValueCommand(Modules& modules) {
-  InstallCommandAction(modules, kColorByValueAction, &ColorByValueCommand);
+  InstallCommandAction(modules, CommandAction::ColorByValue, &ColorByValueCommand);
 }
 
 }  // namespace vel

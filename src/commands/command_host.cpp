@@ -1,10 +1,10 @@
 #include "commands/command_host.h"
 
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/pointer_services.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -24,14 +24,14 @@ bool CommandHost::ReestablishMemoryReserve() {
   return false;
 }
 
-int32_t CommandHost::PointerState() {
+PointerStateId CommandHost::PointerState() {
   return PointerSvc().PointerState();
 }
 
 void CommandHost::CompletePendingPointerAction(Sketch* sketch) {
   // A hover tracker ends as when the pointer leaves it; a drag handle's
   // action ends its tracking.
-  if (PointerSvc().PointerState() == 5) {
+  if (PointerSvc().PointerState() == PointerStateId::TrackerHover) {
     PointerSvc().CancelPointerInteraction(sketch);
   } else {
     PointerSvc().EndTrackingSession();

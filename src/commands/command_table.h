@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/objects/command_action.h"
+#include "engine/objects/refresh_class.h"
+
 namespace vel {
 
 struct Sketch;
@@ -17,9 +20,7 @@ class Modules;
 
 inline constexpr int32_t kCommandRecordCount = 149;
 inline constexpr int32_t kNoCommandRecord = 149;  // "none" in the record maps
-inline constexpr int32_t kRefreshClassCount = 17;
 inline constexpr int32_t kStateHandlerCount = 22;
-inline constexpr int32_t kCommandActionCount = 80;
 inline constexpr uint8_t kNoAction = 0xFF;
 
 // Record flags.
@@ -65,7 +66,7 @@ struct CommandRecord {
   uint8_t stateHandler;  // 0..21
   uint8_t flags;
   uint8_t reserved;  // always 0
-  // Text (string list 1) of the disabled state, shown until a handler runs.
+  // Text (StringList::CommandText) of the disabled state, shown until a handler runs.
   uint16_t fallbackText;
   // The actions the record's states use, kNoAction for unused slots.
   std::array<uint8_t, 3> actions;
@@ -84,21 +85,31 @@ const CommandRecord* GetCommandRecord(int32_t record);
 // the start of the next program; empty for other records.
 std::span<const uint8_t> CommandStateProgram(int32_t record);
 // The records of one refresh class as a bit set over record numbers.
-std::array<uint64_t, 3> RecordsOfRefreshClass(int32_t refreshClass);
+std::array<uint64_t, 3> RecordsOfRefreshClass(RefreshClass refreshClass);
+
+inline constexpr RefreshClass RefreshClassOf(const CommandRecord& record) {
+  return static_cast<RefreshClass>(record.refreshClass);
+}
+
+// The action of a record's first slot; an empty slot reads as action ConstructByRecipe.
+inline constexpr CommandAction FirstRecordAction(const CommandRecord& record) {
+  return record.actions[0] != kNoAction ? static_cast<CommandAction>(record.actions[0])
+                                        : CommandAction::ConstructByRecipe;
+}
 
 // Packed static state of handlers 0 and 13.
 inline constexpr uint16_t StaticStateText(uint16_t parameter) {
   return static_cast<uint16_t>(parameter >> 7);
 }
-inline constexpr uint16_t StaticStateAction(uint16_t parameter) {
-  return static_cast<uint16_t>(parameter & 0x7F);
+inline constexpr CommandAction StaticStateAction(uint16_t parameter) {
+  return static_cast<CommandAction>(parameter & 0x7F);
 }
 
 // What a state handler computes for a row.
 struct CommandState {
-  uint16_t text = 0;  // string list 1
+  uint16_t text = 0;  // StringList::CommandText
   uint16_t kind = 0;  // text kind; may carry the checked state
-  uint16_t action = 0;
+  CommandAction action = CommandAction::ConstructByRecipe;
   int32_t argument = 0;
 };
 
@@ -109,7 +120,7 @@ struct CommandState {
 using CommandStateHandler = int32_t (*)(Sketch* sketch, int32_t row, uint16_t parameter,
                                         CommandState* out);
 // An action runs on the sketch of the active document (null with none).
-using CommandAction = void (*)(Sketch* sketch, int32_t argument);
+using CommandActionFn = void (*)(Sketch* sketch, int32_t argument);
 
 // The slots of the state handlers and actions that the libraries owning
 // their commands answer, by number: a seam of the program's modules. An
@@ -117,26 +128,26 @@ using CommandAction = void (*)(Sketch* sketch, int32_t argument);
 // No Command...) gives this library's answer.
 struct CommandSlots {
   std::array<CommandStateHandler, kStateHandlerCount> handlers{};
-  std::array<CommandAction, kCommandActionCount> actions{};
+  std::array<CommandActionFn, kCommandActionCount> actions{};
 };
 
 // Answers one slot in the modules. A slot another module already answers
 // is refused (false) and reported, as is a number outside the table.
 bool InstallCommandStateHandler(Modules& modules, int32_t handler, CommandStateHandler function);
-bool InstallCommandAction(Modules& modules, int32_t action, CommandAction function);
+bool InstallCommandAction(Modules& modules, CommandAction action, CommandActionFn function);
 // For a module that wraps another's answer and gives it back later: puts
 // its own in place (null empties the slot) and returns the answer it
 // replaces, which the module keeps. Out-of-range numbers change nothing.
 CommandStateHandler ReplaceCommandStateHandler(Modules& modules, int32_t handler,
                                                CommandStateHandler function);
-CommandAction ReplaceCommandAction(Modules& modules, int32_t action, CommandAction function);
+CommandActionFn ReplaceCommandAction(Modules& modules, CommandAction action,
+                                     CommandActionFn function);
 
 // The answer of a slot in the program's modules; null for an
 // out-of-range number or a slot nobody answers.
 CommandStateHandler GetCommandStateHandler(int32_t handler);
-CommandAction GetCommandAction(int32_t action);
-// The names of the actions, for diagnostics and for the libraries that
-// register them.
-const char* CommandActionName(int32_t action);
+CommandActionFn GetCommandAction(CommandAction action);
+// The names of the actions' functions, for diagnostics; null out of range.
+const char* CommandActionName(CommandAction action);
 
 }  // namespace vel

@@ -16,24 +16,24 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/geometry/line_geometry.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/line_geometry.h"
-#include "engine/strings/messages.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/flash.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -557,12 +557,12 @@ int32_t ConstructSharedEndpointPoints(Sketch& sketch) {
 }
 
 void InstallConstructCommands(Modules& modules) {
-  InstallCommandAction(modules, 0, &RunRecipeCommand);
-  InstallCommandAction(modules, 1, &ConnectPointsCommand);
-  InstallCommandAction(modules, 2, &IntersectCommand);
-  InstallCommandAction(modules, 3, &PointOnObjectCommand);
-  InstallCommandAction(modules, 11, &HideSelectedObjects);
-  InstallCommandAction(modules, 52, &ArcInteriorCommand);
+  InstallCommandAction(modules, CommandAction::ConstructByRecipe, &RunRecipeCommand);
+  InstallCommandAction(modules, CommandAction::ConnectPoints, &ConnectPointsCommand);
+  InstallCommandAction(modules, CommandAction::Intersect, &IntersectCommand);
+  InstallCommandAction(modules, CommandAction::PointOnObject, &PointOnObjectCommand);
+  InstallCommandAction(modules, CommandAction::HideObjects, &HideSelectedObjects);
+  InstallCommandAction(modules, CommandAction::ArcInterior, &ArcInteriorCommand);
 }
 
 }  // namespace vel

@@ -9,15 +9,15 @@
 #include "commands/tool_application.h"
 #include "commands/tool_instantiation.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/status.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kToolMenuList = 3;
 constexpr int32_t kUntitledToolEntry = 1;
 
 uint32_t CreationFlags(uint16_t stepFlags) {
@@ -69,7 +69,7 @@ class CustomToolScript : public ToolScript {
   }
   std::u16string Name() const override {
     if (!tool_->name.empty()) return tool_->name;
-    const char16_t* untitled = ListStringText(kToolMenuList, kUntitledToolEntry);
+    const char16_t* untitled = ListStringText(StringList::ShortText, kUntitledToolEntry);
     return untitled != nullptr ? untitled : u"";
   }
 

@@ -3,15 +3,13 @@
 
 #include "commands/command_table.h"
 #include "commands/iterate_grid.h"
-#include "engine/strings/messages.h"
 #include "engine/runtime/modules.h"
+#include "engine/strings/messages.h"
 #include "values/iteration.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kActionIterate = 61;
-constexpr int32_t kActionStepIterations = 72;
 constexpr int32_t kMessageOnlyPointsSelection = 145;
 constexpr int32_t kMessageDependentsDropped = 148;
 constexpr int32_t kDepthValueVariant = 0x100;
@@ -51,8 +49,8 @@ void StepIterationsCommand(Sketch* sketch, int32_t argument) {
 }
 
 void InstallIterateCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionIterate, &CmdIterate);
-  InstallCommandAction(modules, kActionStepIterations, &StepIterationsCommand);
+  InstallCommandAction(modules, CommandAction::Iterate, &CmdIterate);
+  InstallCommandAction(modules, CommandAction::StepIterations, &StepIterationsCommand);
 }
 
 }  // namespace vel

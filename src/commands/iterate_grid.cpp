@@ -7,20 +7,20 @@
 #include "commands/string_lists.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/random_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
 #include "engine/objects/walkers.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/random_state.h"
 #include "values/calculation.h"
 #include "values/iteration.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kStatusList = 17;
 constexpr int32_t kMessageOnlyPoints = 145;
 constexpr int32_t kMessageNoPoints = 146;
 constexpr int32_t kMessageMixed = 147;
@@ -64,7 +64,7 @@ std::u16string NumberText(int32_t n) {
 }
 
 std::u16string ListText(int32_t entry) {
-  const char16_t* text = ListStringText(kStatusList, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 

@@ -7,11 +7,11 @@
 #include "commands/string_lists.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/string_list.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kStatusList = 17;
 enum GridText : int32_t {
   kTextPreImages = 53,
   kTextArrowLabel = 54,
@@ -25,7 +25,7 @@ enum GridText : int32_t {
 };
 
 std::u16string Text(int32_t entry) {
-  const char16_t* text = ListStringText(kStatusList, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 

@@ -6,24 +6,24 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/locus_setup.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/notices.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/services/notices.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
 
-// Texts of string list 1.
+// Texts of StringList::CommandText.
 constexpr uint16_t kTextLocus = 54;
 constexpr uint16_t kTextFunctionFamily = 56;
 constexpr uint16_t kTextLocusFamilyOfPoints = 58;
@@ -362,7 +362,7 @@ void ResetLocusCommandState() {
 }
 
 void InstallLocusCommand(Modules& modules) {
-  InstallCommandAction(modules, kLocusCommandAction, &LocusCommandAction);
+  InstallCommandAction(modules, CommandAction::Locus, &LocusCommandAction);
   WatchSketches();
 }
 

@@ -5,22 +5,23 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/mark_slot_ops.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/selection.h"
-#include "engine/services/command_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/command_services.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kActionMark = 5;
 constexpr int32_t kGenusRay = 13;
 constexpr int32_t kGenusSegment = 14;
 constexpr int32_t kGenusCoordinateSystem = 34;
 // Command-state classes that show what is marked.
-constexpr int32_t kMarkCommandClasses[] = {11, 1, 12};
+constexpr RefreshClass kMarkCommandClasses[] = {RefreshClass::Grid, RefreshClass::Selection,
+                                                RefreshClass::ShowHide};
 
 bool IsRayOrSegment(const GObj* obj) {
   return GenusIsA(obj->genus, kGenusRay) != 0 || GenusIsA(obj->genus, kGenusSegment) != 0;
@@ -64,7 +65,7 @@ bool CommonVertex(const Sketch& sketch, const GObj* a, const GObj* b, GObj** ver
 }
 
 void RefreshMarkCommands() {
-  for (int32_t c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  for (RefreshClass c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
 bool TakesOneObject(int32_t slot) {
@@ -131,7 +132,7 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
 }
 
 void InstallMarkCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionMark, &ApplyMarkToSelection);
+  InstallCommandAction(modules, CommandAction::Mark, &ApplyMarkToSelection);
 }
 
 }  // namespace vel

@@ -7,11 +7,11 @@
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_menu.h"
 #include "engine/undo/undo_template.h"
 
@@ -104,7 +104,7 @@ std::u16string Fill(const char16_t* templateText, const std::vector<GenusField>&
 std::u16string GenusDisplayName(int32_t genus, bool plural) {
   // An empty selection names objects in general.
   if (genus < kObjectGenus) genus = kObjectGenus;
-  const char16_t* entry = ListStringText(kGenusNameList, 2 * (genus - 1));
+  const char16_t* entry = ListStringText(StringList::GenusName, 2 * (genus - 1));
   if (entry == nullptr) return {};
   // "singular|with measure word|plural"; fewer forms: the first serves.
   const std::u16string text(entry);
@@ -123,7 +123,7 @@ bool TextKindChecked(int32_t kind) {
 }
 
 std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind) {
-  const char16_t* templateText = ListStringText(kCommandTextList, textIndex);
+  const char16_t* templateText = ListStringText(StringList::CommandText, textIndex);
   if (templateText == nullptr) return {};
   const SelectionCensus& census = CurrentCensus();
   const std::vector<GObj*> selection =

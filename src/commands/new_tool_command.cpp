@@ -4,11 +4,12 @@
 
 #include "commands/custom_tool.h"
 #include "commands/tool_build.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 
@@ -17,8 +18,6 @@ namespace {
 const NewToolShellHooks& NewToolShell() {
   return ProgramModules().Hooks<NewToolShellHooks>().Get();
 }
-
-constexpr int32_t kToolCommandClass = 4;
 
 std::u16string NumberText(int32_t n) {
   std::u16string text;
@@ -124,7 +123,7 @@ int32_t NewToolCommand(Sketch* sketch) {
     ShowEngineMessage(kToolNoMemory, 0);
     return kToolNoMemory;
   }
-  if (shell.markClassDirty != nullptr) shell.markClassDirty(kToolCommandClass);
+  if (shell.markClassDirty != nullptr) shell.markClassDirty(RefreshClass::Document);
   SetCurrentCustomToolEntry(list, list->Count() - 1);
   ShowToolInScriptView(list, tool);
   return kToolOk;

@@ -2,19 +2,18 @@
 
 #include "commands/command_table.h"
 #include "constructions/picture.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kActionCropPicture = 75;
 constexpr int32_t kMessageCropOutside = 452;
 constexpr int32_t kFlashHide = 4;
 
@@ -87,7 +86,7 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
 }
 
 void InstallPictureCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCropPicture, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::CropPicture, [](Sketch* sketch, int32_t argument) {
     if (sketch != nullptr) CropPictureCommand(*sketch, argument);
   });
 }

@@ -9,25 +9,26 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/path_class.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/geometry/screen_geometry.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 
 namespace vel {
 namespace {
@@ -44,8 +45,7 @@ constexpr int32_t kAngleUnitRadians = 0;
 // The plotted-point genus names the undo step.
 constexpr int32_t kGenusPlottedPoint = 53;
 
-// The alert without an axis (string list 9) and the out-of-range question.
-constexpr int32_t kMessageList = 9;
+// The alert without an axis (StringList::Message) and the out-of-range question.
 constexpr int32_t kMissingAxisTitle = 204;
 constexpr int32_t kMissingAxisText = 205;
 constexpr int32_t kMessageOutsideRange = 152;
@@ -166,8 +166,8 @@ bool VisiblePathExists(Sketch& sketch) {
 }
 
 bool AskForAxes() {
-  const char16_t* title = ListStringText(kMessageList, kMissingAxisTitle);
-  const char16_t* text = ListStringText(kMessageList, kMissingAxisText);
+  const char16_t* title = ListStringText(StringList::Message, kMissingAxisTitle);
+  const char16_t* text = ListStringText(StringList::Message, kMissingAxisText);
   return ShellSvc().ShowMessageBox(kMessageBoxYesNo, text != nullptr ? text : u"", 0,
                                    title != nullptr ? title : u"");
 }

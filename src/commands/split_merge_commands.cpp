@@ -1,11 +1,11 @@
 #include "commands/split_merge_commands.h"
 
 #include "commands/command_rows.h"
-#include "engine/runtime/activities.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -30,16 +30,17 @@ int32_t SplitMergeCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* 
   if (sketch == nullptr || sketch->At(sketch->selectionHead) == nullptr) return 0;
   const bool alternate = CommandAlternateMode() != 0;
   // Texts merge to points only where a library carries the action out.
-  if (alternate && PointAndText(*sketch) && GetCommandAction(kActionMergeTextToPoint) != nullptr) {
+  if (alternate && PointAndText(*sketch) &&
+      GetCommandAction(CommandAction::MergeTextToPoint) != nullptr) {
     out->text = static_cast<uint16_t>(kTextMergeTextToPoint);
-    out->action = static_cast<uint16_t>(kActionMergeTextToPoint);
+    out->action = CommandAction::MergeTextToPoint;
     return 1;
   }
   SplitMergeOffer offer;
   if (!SplitMergeState(*sketch, alternate, &offer)) return 0;
   out->text = static_cast<uint16_t>(offer.text);
   out->kind = static_cast<uint16_t>(offer.textParameter);
-  out->action = static_cast<uint16_t>(offer.action);
+  out->action = offer.action;
   out->argument = offer.variant;
   return 1;
 }
@@ -60,8 +61,8 @@ void MergeAction(Sketch* sketch, int32_t variant) {
 
 void InstallSplitMergeCommands(Modules& modules) {
   InstallCommandStateHandler(modules, kSplitMergeCommandState, &SplitMergeCommandState);
-  InstallCommandAction(modules, kActionSplit, &SplitAction);
-  InstallCommandAction(modules, kActionMerge, &MergeAction);
+  InstallCommandAction(modules, CommandAction::Split, &SplitAction);
+  InstallCommandAction(modules, CommandAction::Merge, &MergeAction);
 }
 
 }  // namespace vel

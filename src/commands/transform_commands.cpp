@@ -10,30 +10,28 @@
 #include "constructions/point.h"
 #include "constructions/transformation.h"
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kActionTransform = 4;
 
 // Field kinds and flags of the dialogs' field records.
 constexpr int32_t kKindRadio = 0;
@@ -704,7 +702,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
 }
 
 void InstallTransformCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionTransform, &TransformCommand);
+  InstallCommandAction(modules, CommandAction::Transform, &TransformCommand);
   modules.Hooks<MarkSlotListeners>().Set(
       &MarkSlotListeners::dialogMark, +[](Sketch& sketch, int32_t slot, bool marked) {
         if (sketch.transformDialog.fields[0].flags != 0) {

@@ -10,15 +10,15 @@
 #include "constructions/class_access.h"
 #include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
-#include "engine/objects/caption_record.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/caption_record.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {
@@ -175,7 +175,7 @@ bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
 std::u16string TemplateText(int32_t form) {
   char16_t buffer[512];
   const int32_t item = kAnalyticForms[static_cast<size_t>(form)].templateIndex;
-  const int32_t n = CommandSvc().LoadListString(kValueTemplateList, item, buffer, 512);
+  const int32_t n = CommandSvc().LoadListString(StringList::ValueTemplate, item, buffer, 512);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
   return kAnalyticTemplates[static_cast<size_t>(form)];
 }

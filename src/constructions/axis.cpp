@@ -13,18 +13,20 @@
 #include "constructions/point.h"
 #include "constructions/tick_progression.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/objects/transfer_context.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_hooks.h"
 
 namespace vel {
@@ -42,9 +44,7 @@ constexpr Status kStatusTrigNotStored = 5;
 // unit.
 constexpr int32_t kMaxSpacingSteps = 8000;
 constexpr int32_t kDefaultColorSlot = 12;
-constexpr int32_t kTrigCommandClass = 11;
-// The default labels: string list 3, entries 53 and 54.
-constexpr int32_t kAxisNameList = 3;
+// The default labels: StringList::ShortText, entries 53 and 54.
 constexpr int32_t kHorizontalNameEntry = 53;
 constexpr int32_t kVerticalNameEntry = 54;
 constexpr int32_t kUserLabelLevel = 7;
@@ -132,7 +132,7 @@ void InitialLabel(Sketch& sketch, GObj* obj) {
   const bool horizontal = AsAxis(obj)->horizontal != 0;
   char16_t text[16] = {};
   int32_t n = CommandSvc().LoadListString(
-      kAxisNameList, horizontal ? kHorizontalNameEntry : kVerticalNameEntry, text, 16);
+      StringList::ShortText, horizontal ? kHorizontalNameEntry : kVerticalNameEntry, text, 16);
   // Without the string catalogue the same names stand.
   if (n <= 0) {
     text[0] = horizontal ? u'x' : u'y';
@@ -376,7 +376,7 @@ bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj) {
   a->trig = flag;
   Recompute(obj);
   AddDirtyRect(sketch, obj->screenRect);
-  CommandSvc().MarkCommandClassDirty(kTrigCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Grid);
   return true;
 }
 

@@ -9,16 +9,17 @@
 #include "constructions/coord_system.h"
 #include "constructions/coord_system_internal.h"
 #include "constructions/point.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/flash.h"
-#include "engine/objects/hide.h"
-#include "engine/strings/little_endian.h"
-#include "engine/objects/selection.h"
-#include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/hide.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/paint/flash.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -31,7 +32,7 @@ constexpr uint32_t kUndoPayloadBytes = 56;
 constexpr int32_t kFlashShow = 3;
 
 // Command-state classes that show the grid form and the trig axes.
-constexpr int32_t kFormCommandClasses[] = {11, 1};
+constexpr RefreshClass kFormCommandClasses[] = {RefreshClass::Grid, RefreshClass::Selection};
 
 // What a form change does to the vertical axis's unit point.
 struct FormPlan {
@@ -269,7 +270,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   SwapUnitPoint(sketch, undo);
   const bool trigChanged = SwapTrigFlags(sketch, obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
-    for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    for (RefreshClass c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     GObj::RecomputeAndInvalidate(sketch, obj);
   }
   // A hidden grid shows for a moment what its new form looks like.

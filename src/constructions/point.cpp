@@ -6,21 +6,21 @@
 #include "constructions/class_access.h"
 #include "constructions/straight.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/font_styles.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
+#include "engine/objects/construction_hooks.h"
+#include "engine/objects/font_styles.h"
+#include "engine/objects/shared_slots.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/sketch_defaults.h"
-#include "engine/objects/shared_slots.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/transfer_context.h"
 
 namespace vel {
 namespace {
@@ -30,7 +30,7 @@ constexpr int32_t kPointStateOffset = static_cast<int32_t>(sizeof(GObj));
 constexpr uint32_t kPointStyleAttributes = 19;
 constexpr uint32_t kDynamicColorPointAttributes = 17;
 
-// Sentences of string list 12 for points placed by a value.
+// Sentences of StringList::Undefined for points placed by a value.
 constexpr int32_t kSentenceOutsideDomain = 0x10;
 constexpr int32_t kSentencePathUndefined = 0x11;
 constexpr int32_t kSentenceValueUndefined = 0x12;

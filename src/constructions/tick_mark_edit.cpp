@@ -9,25 +9,26 @@
 #include <vector>
 
 #include "constructions/tick_mark.h"
-#include "engine/objects/command_state.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/command_state.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
-#include "engine/services/document_services.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/document_services.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_callback.h"
 
 namespace vel {
 namespace {
 
-// Names of the steps in string list 8.
+// Names of the steps in StringList::UndoStep.
 constexpr int32_t kUndoNameCreated = 30;
 constexpr int32_t kUndoNameChanged = 31;
 
@@ -102,7 +103,7 @@ int32_t TickUndoHandler(Sketch& /*sketch*/, void* userData, int32_t message, voi
       if (out != nullptr) {
         auto* name = static_cast<UndoStepName*>(out);
         name->type = 1;
-        name->list = 8;
+        name->list = StringList::UndoStep;
         name->item = IsCreation(step) ? kUndoNameCreated : kUndoNameChanged;
       }
       return kStatusOk;

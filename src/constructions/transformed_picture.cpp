@@ -13,10 +13,11 @@
 #include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_tests.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/services/command_services.h"
 #include "engine/services/draw_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -204,7 +205,7 @@ bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t 
   // No history step: the document is changed until it is saved again.
   if (sketch.undoSavedMark == sketch.undoCurrent) {
     sketch.undoSavedMark = UnreachableSavedMark();
-    CommandSvc().MarkCommandClassDirty(4);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
   return true;
 }

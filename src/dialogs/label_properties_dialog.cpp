@@ -12,9 +12,10 @@
 #include "engine/objects/class_labels.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_capture.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
@@ -23,8 +24,6 @@ namespace vel {
 namespace {
 
 // Command classes of the label items and of the selection's text styles.
-constexpr int32_t kLabelCommandClass = 1;
-constexpr int32_t kTextStyleCommandClass = 14;
 
 bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
   if (obj == nullptr) return false;
@@ -106,8 +105,8 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     obj_->label.word = word;
   }
   ViewSvc().RequestViewUpdate(&sketch, 0);
-  CommandSvc().MarkCommandClassDirty(kLabelCommandClass);
-  CommandSvc().MarkCommandClassDirty(kTextStyleCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
 }
 
 DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {

@@ -15,13 +15,13 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/shell_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/services/shell_services.h"
 
 namespace vel {
 namespace {
 
-// Entry of string list 19 the progress window shows while a file opens.
+// Entry of StringList::LongOperation the progress window shows while a file opens.
 constexpr int32_t kOpeningMessage = 1;
 
 Status PassOver(StreamHandle stream) {

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kButtonCaptionList = 18;
 
 std::u16string Fill(std::u16string text, const std::u16string& a, const std::u16string& b) {
   const auto put = [&](const std::u16string& mark, const std::u16string& value) {
@@ -40,7 +39,7 @@ std::u16string Describe(const std::vector<GObj*>& targets) {
 
 std::u16string ButtonCaptionWord(int32_t entry) {
   char16_t buffer[256] = {};
-  const int32_t n = CommandSvc().LoadListString(kButtonCaptionList, entry, buffer, 256);
+  const int32_t n = CommandSvc().LoadListString(StringList::ButtonCaption, entry, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 

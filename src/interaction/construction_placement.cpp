@@ -7,15 +7,16 @@
 
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
-#include "engine/objects/class_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/geometry/path_class.h"
+#include "engine/objects/class_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
-#include "engine/services/command_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/construction_tools.h"
 #include "interaction/hit_testing.h"
@@ -29,10 +30,9 @@ namespace {
 constexpr int32_t kClickSlack = 6;
 // A grid point this close in x and y catches a new point.
 constexpr double kGridCatch = 14.0;
-constexpr int32_t kStatusList = 15;
 constexpr int32_t kStatusCapacity = 512;
 
-// Status templates of string list 15.
+// Status templates of StringList::ToolStatus.
 enum StatusTemplate : int32_t {
   kStatusMatch = 0,
   kStatusConstruct = 1,
@@ -123,7 +123,7 @@ void ShowStatus(const ConstructionToolState& s) {
     return;
   }
   char16_t templ[kStatusCapacity] = {};
-  if (CommandSvc().LoadListString(kStatusList, index, templ, kStatusCapacity) <= 0) {
+  if (CommandSvc().LoadListString(StringList::ToolStatus, index, templ, kStatusCapacity) <= 0) {
     StatusSink().ClearConstructionStatus();
     return;
   }

@@ -6,23 +6,23 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/point.h"
-#include "engine/runtime/activities.h"
-#include "engine/objects/constraint_table.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/geometry/general_intersection.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/strings/messages.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/geometry/path_class.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/messages.h"
 #include "interaction/construction_tool_state.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
@@ -100,7 +100,7 @@ void ConstructionClick(Sketch& sketch, ScreenPoint point, bool /*shift*/) {
 
 void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) {
   if (!EnsureUsable(sketch, tool)) return;
-  ThePointerMachine().SetPointerState(kPointerConstructing);
+  ThePointerMachine().SetPointerState(PointerStateId::Constructing);
   // A press the hover did not track (too close to the last tracked point
   // before the construction began) is tracked here.
   ConstructionToolState& s = ToolState();
@@ -181,7 +181,7 @@ class ConstructionPointerTool : public PointerTool {
              int32_t* cursor) override {
     ConstructionToolState& s = ToolState();
     PointerStateMachine& machine = ThePointerMachine();
-    if (!(InOwnSketch(sketch) && !s.broken && machine.State() == kPointerConstructing)) {
+    if (!(InOwnSketch(sketch) && !s.broken && machine.State() == PointerStateId::Constructing)) {
       // Outside a running construction the tool wakes after a real move.
       const ScreenPoint last = s.lastTracked;
       if (last.x != kNoTrackedPoint.x && std::abs(point.x - last.x) < 7 &&
@@ -189,7 +189,7 @@ class ConstructionPointerTool : public PointerTool {
         return;
       }
       if (!EnsureUsable(sketch, tool)) return;
-      machine.SetPointerState(kPointerConstructing);
+      machine.SetPointerState(PointerStateId::Constructing);
     }
     TrackConstructionTool(sketch, point, Shift(flags));
     *cursor = kCursorConstruct;
@@ -381,7 +381,7 @@ void BeginConstruction() {
   ConstructionToolState& s = ToolState();
   PointerStateMachine& machine = ThePointerMachine();
   // A hover tracker gives way (SetPointerState ends it).
-  machine.SetPointerState(kPointerConstructing);
+  machine.SetPointerState(PointerStateId::Constructing);
   s.placement = kPlaceNothingYet;
   s.placeObject = kNoObject;
   s.placeSecond = kNoObject;
@@ -763,8 +763,8 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
     if (s.sketch != nullptr) CommitConstruction(*s.sketch, destroyPreview, abandon, false);
   }
   PointerStateMachine& machine = ThePointerMachine();
-  if (resetPointerState && machine.State() == kPointerConstructing) {
-    machine.SetPointerState(kPointerIdle);
+  if (resetPointerState && machine.State() == PointerStateId::Constructing) {
+    machine.SetPointerState(PointerStateId::Idle);
   }
   ClearConstructionStatus();
   if (s.running && s.tool == kToolAppliedCustom) TellCustomToolGiven(-1, false);

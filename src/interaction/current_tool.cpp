@@ -1,7 +1,7 @@
 #include "interaction/current_tool.h"
 
-#include "engine/runtime/activities.h"
 #include "engine/objects/command_state.h"
+#include "engine/runtime/activities.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/pointer_services.h"
@@ -52,8 +52,8 @@ bool AvailableOrDefault() {
 }
 
 void EndPointerTracker() {
-  const int32_t state = PointerSvc().PointerState();
-  if (state == kPointerTrackerHover || state == kPointerTrackerDown) {
+  const PointerStateId state = PointerSvc().PointerState();
+  if (state == PointerStateId::TrackerHover || state == PointerStateId::TrackerPressed) {
     PointerSvc().EndTrackingSession();
   }
 }

@@ -7,18 +7,19 @@
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/geometry/angles.h"
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
 #include "engine/objects/genus_table.h"
-#include "engine/runtime/modules.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/services/command_services.h"
+#include "engine/objects/refresh_class.h"
 #include "engine/objects/sketch.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/command_services.h"
 #include "engine/undo/undo_state.h"
 #include "interaction/alignment_snap.h"
 
@@ -30,7 +31,8 @@ constexpr double kDegenerate = 0.0004;
 constexpr int32_t kArrowRotateVariant = 2;
 constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
-constexpr int32_t kDragCommandClasses[] = {7, 8};
+constexpr RefreshClass kDragCommandClasses[] = {RefreshClass::SelectionDetail,
+                                                RefreshClass::Motion};
 constexpr int32_t kDragGenusText = 17;
 
 struct DragState {
@@ -426,7 +428,7 @@ void EndDragMotion() {
   const Sketch* dragged = g_drag.sketch;
   FreeDrag();
   if (wasActive && dragged != nullptr && dragged == DisplayedSketch()) {
-    for (int32_t c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    for (RefreshClass c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
   }
 }
 

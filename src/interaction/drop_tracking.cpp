@@ -2,13 +2,13 @@
 
 #include "constructions/picture.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/hit_test.h"
+#include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/frame_timer.h"
-#include "engine/objects/gobj.h"
-#include "engine/geometry/hit_test.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/picture_at_point.h"
 #include "interaction/pointer_state.h"
@@ -49,7 +49,7 @@ void SetLight(GObj* obj) {
 }
 
 bool Tracking() {
-  return g_drop.sketch != nullptr && ThePointerMachine().State() == kPointerDropTracking;
+  return g_drop.sketch != nullptr && ThePointerMachine().State() == PointerStateId::DropTracking;
 }
 
 class DropTicker final : public FrameTickSubscriber,
@@ -90,21 +90,21 @@ bool BeginDropTracking(Sketch* sketch) {
   if (sketch == nullptr) return false;
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
-    case kPointerTrackerHover:
+    case PointerStateId::TrackerHover:
       machine.CancelPointerInteraction(sketch);
       break;
-    case kPointerDropTracking:
+    case PointerStateId::DropTracking:
       EndDropTracking();
       break;
-    case kPointerIdle:
+    case PointerStateId::Idle:
       break;
     default:
       return false;
   }
-  if (machine.State() != kPointerIdle) return false;
+  if (machine.State() != PointerStateId::Idle) return false;
   g_drop = DropState{};
   g_drop.sketch = sketch;
-  machine.SetPointerState(kPointerDropTracking);
+  machine.SetPointerState(PointerStateId::DropTracking);
   return true;
 }
 
@@ -126,8 +126,8 @@ void EndDropTracking() {
   if (g_drop.sketch != nullptr) SetLight(nullptr);
   g_drop = DropState{};
   PointerStateMachine& machine = ThePointerMachine();
-  if (machine.State() == kPointerDropTracking) {
-    machine.SetPointerState(kPointerIdle);
+  if (machine.State() == PointerStateId::DropTracking) {
+    machine.SetPointerState(PointerStateId::Idle);
     machine.SetCursorKind(kCursorArrow);
   }
 }

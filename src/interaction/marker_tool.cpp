@@ -4,18 +4,18 @@
 #include "constructions/circle.h"
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/activities.h"
-#include "engine/objects/batch.h"
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
-#include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/modules.h"
 #include "engine/geometry/path_class.h"
 #include "engine/geometry/screen_geometry.h"
+#include "engine/memory/sketch_heap.h"
+#include "engine/objects/batch.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/creation_list.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "interaction/angle_mark_gesture.h"
 #include "interaction/hit_testing.h"
 #include "interaction/marker_ink.h"
@@ -27,7 +27,7 @@
 namespace vel {
 namespace {
 
-// Cursor kinds and hints (string list 16) of the marker tool.
+// Cursor kinds and hints (StringList::PointerHint) of the marker tool.
 constexpr int32_t kMarkerOverNothing = 23;
 constexpr int32_t kMarkerDrawing = 24;
 constexpr int32_t kMarkerErasing = 25;
@@ -59,8 +59,8 @@ void MarkerHint(Sketch& sketch, int32_t index, GObj* obj) {
 }
 
 bool InTracker() {
-  const int32_t state = ThePointerMachine().State();
-  return state == kPointerTrackerHover || state == kPointerTrackerDown;
+  const PointerStateId state = ThePointerMachine().State();
+  return state == PointerStateId::TrackerHover || state == PointerStateId::TrackerPressed;
 }
 
 // Interiors count only on their boundary; besides paths, points and marks
@@ -125,7 +125,7 @@ class MarkerTool : public PointerTool {
     if (PressErases(flags)) kind = kMarkerErasing;
     if (cursor != nullptr) *cursor = kind;
     // The tracker is open everywhere: a press on empty paper draws ink.
-    machine.SetPointerState(kPointerTrackerHover);
+    machine.SetPointerState(PointerStateId::TrackerHover);
     MarkerHint(sketch, kind, target);
   }
 
@@ -264,7 +264,7 @@ class MarkerTool : public PointerTool {
     CommitMarkerInk();
     target_ = kNoObject;
     if (InTracker() && ThePointerMachine().Settings().tool == kToolMarker) {
-      ThePointerMachine().SetPointerState(kPointerIdle);
+      ThePointerMachine().SetPointerState(PointerStateId::Idle);
     }
   }
 

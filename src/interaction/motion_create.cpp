@@ -6,14 +6,14 @@
 #include "constructions/axis.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/recompute/drag_plan.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/packed_real.h"
 #include "engine/geometry/path_class.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/shell_services.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/sketch.h"
+#include "engine/recompute/drag_plan.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/shell_services.h"
+#include "engine/strings/packed_real.h"
 #include "interaction/drag_motion.h"
 #include "interaction/motion_list.h"
 #include "interaction/motion_types.h"
@@ -33,7 +33,7 @@ constexpr int32_t kCodeNoUnitPoint = 141;
 constexpr uint16_t kUndoAnimate = 21;
 constexpr uint16_t kUndoTouch = 22;
 constexpr double kSpeedPresets[3] = {1.0, 3.0, 5.0};
-// String list 9, entries 8 and 60.
+// StringList::Message, entries 8 and 60.
 constexpr const char16_t* kMotionTitle = u"运动";
 constexpr const char16_t* kNotAllArrive =
     u"不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。";

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "engine/objects/selection.h"
 #include "engine/runtime/activities.h"
 #include "engine/runtime/engine_context.h"
-#include "engine/objects/selection.h"
 #include "engine/runtime/touch_contacts.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
@@ -39,7 +39,7 @@ int16_t ToScreen(double v) {
 
 bool MayGrab() {
   if (g_grabWithoutDrag || AnyActive()) return true;
-  return ThePointerMachine().State() == kPointerDragging && IsDragActive();
+  return ThePointerMachine().State() == PointerStateId::DraggingObjects && IsDragActive();
 }
 
 // Frees the contact's motion unless it already ended (its object was

@@ -6,17 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/runtime/activities.h"
 #include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/runtime/frame_timer.h"
+#include "engine/geometry/hit_test.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/hide.h"
-#include "engine/geometry/hit_test.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/frame_timer.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/command_services.h"
 #include "engine/services/notices.h"
-#include "engine/objects/sketch.h"
 #include "render/measuring_context.h"
 #include "render/render_context.h"
 #include "text/info_balloon.h"
@@ -41,8 +42,6 @@ PopupHover g_hover;
 // Help texts are shown once per run; clicks on empty space are counted.
 bool g_helpShown[2] = {false, false};
 int32_t g_emptyClicks = 0;
-
-constexpr int32_t kPopupMenuList = 25;
 
 constexpr int32_t kMaxAnchors = 5;
 
@@ -231,7 +230,7 @@ TextNode* BuildPopupText(Sketch* sketch, GObj* obj, int32_t kind, int32_t mode,
       // The information sentence followed by the tip, both of the object.
       return BuildPairTipText(*sketch, obj, obj, links);
     case kPopupHelp:
-      return NewTextFromTemplateString(mode, 25);
+      return NewTextFromTemplateString(mode, StringList::InfoPopup);
     default:
       return nullptr;
   }
@@ -656,7 +655,7 @@ std::vector<PopupMenuRow> PopupMenuRows(const InfoPopup* popup) {
     row.entry = entry;
     if (entry >= 0) {
       char16_t buffer[256] = {};
-      const int32_t n = CommandSvc().LoadListString(kPopupMenuList, entry, buffer, 256);
+      const int32_t n = CommandSvc().LoadListString(StringList::InfoPopup, entry, buffer, 256);
       row.text.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
       row.checked = entry == checked;
     }

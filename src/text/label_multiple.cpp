@@ -5,11 +5,12 @@
 
 #include "engine/objects/class_labels.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
 #include "text/text_builders.h"
@@ -23,8 +24,7 @@ namespace {
 
 using namespace builders;
 
-// Texts of list 17: the example line, its separator, a blank example.
-constexpr int32_t kDialogList = 17;
+// Texts of StringList::DialogText: the example line, its separator, a blank example.
 constexpr int32_t kExampleEntry = 100;
 constexpr int32_t kExampleSeparatorEntry = 101;
 constexpr int32_t kBlankExampleEntry = 102;
@@ -33,7 +33,7 @@ constexpr int32_t kExampleCount = 5;
 constexpr int32_t kPatternRoom = 256;
 
 TextNode* ParseEntry(int32_t entry, TemplateParseContext* context) {
-  const std::u16string text = BuilderString(kDialogList, entry);
+  const std::u16string text = BuilderString(StringList::DialogText, entry);
   if (text.empty()) return nullptr;
   TextNode* node = nullptr;
   if (ParseTextTemplate(context, &node, text.data(), static_cast<int32_t>(text.size())) >=

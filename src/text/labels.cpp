@@ -5,22 +5,23 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/short_rect.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj.h"
-#include "engine/memory/reserve_alloc.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/geometry/short_rect.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
 #include "engine/strings/wide_string.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
@@ -46,7 +47,7 @@ bool Descends(int32_t genus, int32_t target) {
   return GenusIsA(genus, target) != 0;
 }
 
-std::u16string ListString(int32_t list, int32_t entry, int32_t room) {
+std::u16string ListString(StringList list, int32_t entry, int32_t room) {
   std::u16string buffer(static_cast<size_t>(room) + 1, u'\0');
   const int32_t n = CommandSvc().LoadListString(list, entry, buffer.data(), room + 1);
   buffer.resize(static_cast<size_t>(std::clamp(n, 0, room)));
@@ -140,7 +141,7 @@ std::u16string NextSequenceLabel(Sketch* sketch, GObj* obj) {
 }
 
 std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
-  const std::u16string format = ListString(kLabelSequenceList, kPlaceholderLabelClass, 40);
+  const std::u16string format = ListString(StringList::LabelSequence, kPlaceholderLabelClass, 40);
   if (sketch == nullptr) return std::u16string();
   LabelCounter& counter = sketch->labelCounters[static_cast<size_t>(LabelClassOf(obj))];
   const int32_t number = counter.number;
@@ -170,7 +171,7 @@ void FreeNode(GObj* obj) {
   obj->label.node = nullptr;
 }
 
-// Symbol names: pairs of list 23 (name, character or template).
+// Symbol names: pairs of StringList::SymbolName (name, character or template).
 struct SymbolName {
   std::u16string name;
   std::u16string text;
@@ -179,9 +180,9 @@ const std::vector<SymbolName>& SymbolNames() {
   static std::vector<SymbolName> names;
   if (names.empty()) {
     for (int32_t i = 0; i < 128; ++i) {
-      std::u16string name = ListString(kLabelSymbolList, 2 * i, 64);
+      std::u16string name = ListString(StringList::SymbolName, 2 * i, 64);
       if (name.empty()) break;
-      std::u16string text = ListString(kLabelSymbolList, 2 * i + 1, kListStringRoom);
+      std::u16string text = ListString(StringList::SymbolName, 2 * i + 1, kListStringRoom);
       if (!text.empty()) names.push_back({std::move(name), std::move(text)});
     }
   }
@@ -475,7 +476,7 @@ int32_t LabelClassOf(const GObj* obj) {
 }
 
 std::u16string LabelSequence(int32_t labelClass) {
-  return ListString(kLabelSequenceList, labelClass, kSequenceLabelRoom);
+  return ListString(StringList::LabelSequence, labelClass, kSequenceLabelRoom);
 }
 
 std::u16string NextAutoLabel(LabelCounters* counters, int32_t labelClass) {
@@ -782,7 +783,7 @@ TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bo
 }
 
 std::u16string AdvanceLabelPattern(std::u16string* pattern) {
-  std::u16string mark = ListString(kSeparatorList, kCountingMarkEntry, 16);
+  std::u16string mark = ListString(StringList::ShortText, kCountingMarkEntry, 16);
   if (mark.empty()) mark = u"{...}";
   std::u16string& p = *pattern;
   if (p.empty() || p[0] != u'=' || p.find(mark) == std::u16string::npos) {
@@ -825,11 +826,12 @@ std::u16string AdvanceLabelPattern(std::u16string* pattern) {
 
 void LoadGenusNames() {
   GenusNames& names = Names();
-  const std::u16string separator = ListString(kSeparatorList, kListSeparatorEntry, 4);
+  const std::u16string separator = ListString(StringList::ShortText, kListSeparatorEntry, 4);
   names.separator = separator.empty() ? u'|' : separator[0];
   for (int32_t g = 1; g <= kLastGenus; ++g) {
     for (int32_t plural = 0; plural < 2; ++plural) {
-      const std::u16string entry = ListString(kGenusNameList, 2 * g - 2 + plural, kListStringRoom);
+      const std::u16string entry =
+          ListString(StringList::GenusName, 2 * g - 2 + plural, kListStringRoom);
       for (int32_t f = 0; f < kSplitForms; ++f) {
         names.forms[static_cast<size_t>(g)][static_cast<size_t>(plural)][static_cast<size_t>(f)] =
             SplitItem(entry, names.separator, f);
@@ -851,8 +853,9 @@ std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
   if (form < kSplitForms) {
     text = names.forms[static_cast<size_t>(genus)][plural ? 1 : 0][static_cast<size_t>(form)];
   } else {
-    text = SplitItem(ListString(kGenusNameList, 2 * genus - 2 + (plural ? 1 : 0), kListStringRoom),
-                     names.separator, form);
+    text = SplitItem(
+        ListString(StringList::GenusName, 2 * genus - 2 + (plural ? 1 : 0), kListStringRoom),
+        names.separator, form);
   }
   if (text.size() > static_cast<size_t>(kGenusNameRoom)) text.resize(kGenusNameRoom);
   g_nameCache[static_cast<size_t>(g_nextCacheSlot)] = {genus, plural, form, text};
@@ -860,7 +863,7 @@ std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
   return text;
 }
 
-std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item) {
+std::u16string GetDelimitedStringItem(int32_t entry, StringList list, int32_t item) {
   GenusNames& names = Names();
   if (!names.loaded) LoadGenusNames();
   return SplitItem(ListString(list, entry, kListStringRoom), names.separator, item);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/objects/sketch.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/objects/string_list.h"
 
 namespace vel {
 
@@ -46,15 +46,12 @@ inline constexpr uint32_t kRowLabelFromParents = 0x4000;
 inline constexpr uint32_t kRowPrimedLabel = 0x1000000;
 
 // String lists read here (the genus names' list is the engine's).
-inline constexpr int32_t kSeparatorList = 3;
 inline constexpr int32_t kListSeparatorEntry = 49;
 inline constexpr int32_t kCountingMarkEntry = 52;
-inline constexpr int32_t kLabelSequenceList = 10;
-inline constexpr int32_t kLabelSymbolList = 23;
 
 // Label class 0-20 of an object.
 int32_t LabelClassOf(const GObj* obj);
-// The letter sequence of a label class (list 10), cut to 40 characters.
+// The letter sequence of a label class (StringList::LabelSequence), cut to 40 characters.
 std::u16string LabelSequence(int32_t labelClass);
 
 // The next sequence label of a class; advances its counter.
@@ -129,7 +126,7 @@ void LoadGenusNames();
 // Form `form` of the genus name (plural or singular); "" outside 1..89.
 std::u16string GetGenusName(int32_t genus, bool plural, int32_t form);
 // Item `item` of a separated list entry; the first item past the last.
-std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item);
+std::u16string GetDelimitedStringItem(int32_t entry, StringList list, int32_t item);
 // Genus name, a blank and the label; the length the whole text needs.
 int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
                             int32_t form, int32_t level, bool terminate);

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/document_services.h"
-#include "engine/objects/sketch.h"
 #include "text/text_builders.h"
 #include "text/text_builders_internal.h"
 #include "text/text_node_types.h"
@@ -256,9 +257,9 @@ TextNode* FunctionText(const Walk& w, uint16_t token, int32_t last, int32_t dept
   if (row == nullptr) return nullptr;
   TextNode* name = nullptr;
   if (index == kFnSqrt) {
-    name = NewRun(BuilderString(14, 7), nullptr);
+    name = NewRun(BuilderString(StringList::FunctionWord, 7), nullptr);
   } else {
-    name = NewTextFromTemplateString(index + 13, 14);
+    name = NewTextFromTemplateString(index + 13, StringList::FunctionWord);
   }
   TextNode* arg =
       name != nullptr ? Parenthesize(Build(w, argLast, depth, nullptr), depth) : nullptr;

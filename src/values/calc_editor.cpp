@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {
@@ -417,7 +418,7 @@ void CalcEditor::DeleteRange(int32_t start, int32_t end) {
 void CalcEditor::EditRefresh() {
   if (!refreshArmed_) return;
   refreshArmed_ = false;
-  CommandSvc().MarkCommandClassDirty(kEditCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
 void CalcEditor::ClearPending(bool markPreview) {

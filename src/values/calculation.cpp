@@ -5,19 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/services/text_node_services.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/objects/string_list.h"
 #include "engine/objects/transfer_context.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/services/text_node_services.h"
+#include "engine/strings/little_endian.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
 
@@ -287,7 +287,7 @@ void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents
   const int32_t entry = c->expression.tokens == nullptr             ? 60
                         : obj->genus == kGenusApproximateDerivative ? 59
                                                                     : 58;
-  const std::u16string text = ValueListString(kShortTextList, entry);
+  const std::u16string text = ValueListString(StringList::ShortText, entry);
   ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
   context.data = &scope;

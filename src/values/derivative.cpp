@@ -6,20 +6,20 @@
 #include <new>
 
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/creation_list.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/messages.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/strings/messages.h"
 #include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int32_t kMessageDerivativeTooComplex = 134;
 constexpr int32_t kMessageSwitchToRadians = 144;
-// String list 19, entry 0: "deriving".
+// StringList::LongOperation, entry 0: "deriving".
 constexpr int32_t kLongOperationDeriving = 0;
 // Deep enough for any program the rewriter hands out; deeper ones fail.
 constexpr int32_t kMaxInfixDepth = 6000;

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/objects/class_table.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/value_object.h"
@@ -21,10 +21,10 @@ constexpr int32_t kGenusApproximateDerivative = 59;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kNameRoom = 256;
 
-// A catalogue entry of string list 14, or the built-in spelling.
+// A catalogue entry of StringList::FunctionWord, or the built-in spelling.
 std::u16string List14(int32_t item, const char16_t* builtIn) {
   char16_t buffer[64];
-  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buffer, 64);
+  const int32_t n = CommandSvc().LoadListString(StringList::FunctionWord, item, buffer, 64);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 63)));
   return builtIn;
 }
@@ -181,7 +181,7 @@ TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
       return TextNodeSvc().BuildNameText(sketch, obj, nullptr, kLabelLevelName, 1);
     case 14: {
       const std::u16string text =
-          ValueListString(kShortTextList, c->expression.tokens != nullptr ? 62 : 61);
+          ValueListString(StringList::ShortText, c->expression.tokens != nullptr ? 62 : 61);
       ValueTextScope scope{&sketch, obj};
       TextTemplateContext context;
       context.data = &scope;

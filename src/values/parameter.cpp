@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/object_search.h"
-#include "engine/recompute/recompute.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
@@ -26,9 +29,6 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"
 #include "values/measurement.h"
@@ -417,7 +417,7 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
     record.precision = PrecisionForUnits(sketch, distance ? 1 : 0, angle ? 1 : 0);
   }
   record.unitKind = angle ? 1 : distance ? 2 : 0;
-  record.title = ValueListString(kDialogTextList, parameter != nullptr ? 46 : 45);
+  record.title = ValueListString(StringList::DialogText, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
   const int32_t ok = DialogSvc().RunParameterDialog(&sketch, &record);
   DialogSvc().RestoreActiveDialog(token);

@@ -5,10 +5,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "engine/objects/class_table.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
-#include "engine/objects/string_list_ids.h"
 #include "values/expression_token.h"
 
 namespace vel {
@@ -18,7 +18,7 @@ constexpr int32_t kLabelLevelName = 3;
 
 std::u16string ListName(int32_t item, const char16_t* builtIn) {
   char16_t buffer[64];
-  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buffer, 64);
+  const int32_t n = CommandSvc().LoadListString(StringList::FunctionWord, item, buffer, 64);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 63)));
   return builtIn;
 }

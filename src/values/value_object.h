@@ -9,6 +9,7 @@
 #include "engine/objects/class_table.h"
 #include "engine/objects/gobj.h"
 #include "engine/objects/status.h"
+#include "engine/objects/string_list.h"
 #include "engine/objects/text_style.h"
 #include "values/expression_objects.h"
 #include "values/number_display.h"
@@ -117,9 +118,9 @@ struct ValueTextScope {
 // ValueTextScope. 0 or 1 success, 2 out of memory, 3 unknown placeholder.
 int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out);
 
-// Texts of string lists 6 (name templates) and 7 (value vocabulary): the
-// catalogue's, or the built-in copy when the catalogue has none.
-std::u16string ValueListString(int32_t list, int32_t item);
+// Texts of StringList::ValueTemplate (name templates) and StringList::ValueWord (value vocabulary):
+// the catalogue's, or the built-in copy when the catalogue has none.
+std::u16string ValueListString(StringList list, int32_t item);
 
 // The live-reference operations of value labels (the label-parts slot).
 struct LabelPartEntry {

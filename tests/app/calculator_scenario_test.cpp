@@ -16,11 +16,11 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/parameter_dialog.h"
-#include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/paint/overlays.h"
 #include "engine/geometry/screen_geometry.h"
+#include "engine/objects/constraint_table.h"
 #include "engine/objects/sketch.h"
+#include "engine/paint/overlays.h"
+#include "engine/runtime/engine_context.h"
 #include "interaction/pointer_state.h"
 #include "program_fixture.h"
 #include "text/in_place_edit.h"
@@ -213,7 +213,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
 
   QTest::mouseMove(viewport, press);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
-  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleDown);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandlePressed);
   QElapsedTimer sinceFirstStep;
   sinceFirstStep.start();
   QTest::mouseMove(viewport, pulled);
@@ -244,7 +244,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
   EXPECT_DOUBLE_EQ(steps, std::round(steps));
   EXPECT_DOUBLE_EQ(CalcValueOf(twice), 2 * held);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pulled);
-  EXPECT_NE(ThePointerMachine().State(), kPointerHandleDown);
+  EXPECT_NE(ThePointerMachine().State(), PointerStateId::HandlePressed);
   Settle(1600);  // the arrows fade
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_DOUBLE_EQ(CalcValueOf(parameter), held);

@@ -17,9 +17,9 @@
 #include "constructions/point.h"
 #include "dialogs/label_multiple_dialog.h"
 #include "engine/objects/constraint_table.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_state.h"
 #include "interaction/pointer_tools.h"
@@ -108,12 +108,12 @@ TEST_F(LabelsAndPopups, APointsLabelDraggedWithTheMouseIsUndoneAndRedone) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, grab);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, grab);
-  ASSERT_EQ(ThePointerMachine().State(), kPointerLabelDrag);
+  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::DraggingLabel);
   QTest::mouseMove(viewport, grab + QPoint(3, 2));
   QTest::mouseMove(viewport, grab + QPoint(6, 4));
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, grab + QPoint(6, 4));
   Settle();
-  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
   const ShortRect moved = PopupLabelRect(vertex);
   EXPECT_EQ(moved.left, before.left + 6);
   EXPECT_EQ(moved.top, before.top + 4);

@@ -8,8 +8,8 @@
 #include "construction_fixture.h"
 #include "constructions/parametric_color.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
@@ -69,7 +69,7 @@ class ColorByValueTest : public ConstructionFixture {
     }
     return out;
   }
-  void Run() { GetCommandAction(kColorByValueAction)(sketch, 0); }
+  void Run() { GetCommandAction(CommandAction::ColorByValue)(sketch, 0); }
   ScriptedDialog dialog;
 };
 

@@ -17,14 +17,15 @@
 #include "commands/tool_build.h"
 #include "commands/tool_instantiation.h"
 #include "engine/objects/class_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
 #include "engine/objects/tool_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "text/labels.h"
@@ -54,9 +55,9 @@ class CustomToolTest : public ValueFixture {
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
     // The automatic label sequences, as the string catalogue serves them.
-    for (int32_t item = 0; item < StringListLength(kLabelSequenceList); ++item) {
-      if (const char16_t* text = ListStringText(kLabelSequenceList, item)) {
-        services.command.strings.push_back({{kLabelSequenceList, item}, text});
+    for (int32_t item = 0; item < StringListLength(StringList::LabelSequence); ++item) {
+      if (const char16_t* text = ListStringText(StringList::LabelSequence, item)) {
+        services.command.strings.push_back({{StringList::LabelSequence, item}, text});
       }
     }
   }

@@ -18,13 +18,13 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus_setup.h"
 #include "coord_system_builder.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_record.h"
 #include "fakes/scoped_service.h"
 
@@ -62,7 +62,7 @@ class LocusCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     for (int32_t row : {kRowLocusOnPath, kRowLocusOfValue, kRowTransformPath}) {
       MutableConstraint(row)->Evaluate = &MarkDefined;
@@ -138,7 +138,7 @@ TEST_F(LocusCommandTest, APointOnAPathAndADependentFindTheirLocus) {
   EXPECT_TRUE(f.pointToPoint);
   EXPECT_EQ(Row(locusRow).enabled, 1);
   EXPECT_EQ(Row(locusRow).text, 54);
-  EXPECT_EQ(Row(locusRow).action, kLocusCommandAction);
+  EXPECT_EQ(Row(locusRow).action, CommandAction::Locus);
   EXPECT_EQ(Row(locusRow).argument, 0);
 }
 

@@ -12,11 +12,11 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "engine/objects/batch.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
@@ -105,8 +105,8 @@ TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
   for (const Case& c : cases) {
     SelectInOrder(c.select);
     g_feedback.clear();
-    ASSERT_NE(GetCommandAction(5), nullptr);
-    GetCommandAction(5)(sketch, c.kind);
+    ASSERT_NE(GetCommandAction(CommandAction::Mark), nullptr);
+    GetCommandAction(CommandAction::Mark)(sketch, c.kind);
     for (const auto& [slot, obj] : c.slots) {
       EXPECT_EQ(MarkedSlotObject(*sketch, slot), obj) << c.name << " slot " << slot;
     }

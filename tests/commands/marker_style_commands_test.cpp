@@ -10,8 +10,8 @@
 #include "commands/state_program.h"
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 
 namespace vel::testing {
@@ -62,7 +62,7 @@ TEST_F(MarkerStyleCommandTest, ChecksFollowWhatTheSelectedMarksShare) {
   // Nothing selected: every record disabled, still with its text and action.
   EXPECT_EQ(State(kSolid, &s), (std::pair<int32_t, bool>{0, false}));
   EXPECT_EQ(s.text, 272);
-  EXPECT_EQ(s.action, 76);
+  EXPECT_EQ(s.action, CommandAction::SetMarkerStyle);
   EXPECT_EQ(s.argument, kSolid);
 
   GObj* strokes = Tick(0, 1);

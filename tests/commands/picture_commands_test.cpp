@@ -8,11 +8,11 @@
 #include "construction_fixture.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/flash.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/selection.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_record.h"
 #include "fake_picture_images.h"
@@ -75,7 +75,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   GObj* polygon = Square(105, 105);
   Select({polygon, picture});
   UndoRecord* before = sketch->undoCurrent;
-  GetCommandAction(75)(sketch, 0);
+  GetCommandAction(CommandAction::CropPicture)(sketch, 0);
   GObj* crop = Selected();
   ASSERT_TRUE(IsPicture(crop));
   EXPECT_EQ(crop->row, kRowPictureCrop);

@@ -8,10 +8,11 @@
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
 #include "engine/objects/command_state.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/hide.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_menu.h"
 
@@ -28,8 +29,9 @@ class TickMarkEditTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     saved = DefaultTickMarkSpec();
     SetDefaultTickMarkSpec(TickMarkSpec{});
-    // The step names the catalogue serves as list 8.
-    for (int32_t item : {30, 31}) services.command.strings.push_back({{8, item}, StepName(item)});
+    // The step names the catalogue serves as StringList::UndoStep.
+    for (int32_t item : {30, 31})
+      services.command.strings.push_back({{StringList::UndoStep, item}, StepName(item)});
     segment = Build(kRowSegment, {Pt(100, 200), Pt(300, 200)});
   }
   void TearDown() override {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/strings/charset.h"
-#include "engine/runtime/exit_request.h"
-#include "engine/runtime/idle_queue.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/paged_array.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/exit_request.h"
+#include "engine/runtime/idle_queue.h"
+#include "engine/runtime/modules.h"
 #include "engine/runtime/timers.h"
+#include "engine/strings/charset.h"
 #include "fakes/fake_services.h"
 
 namespace vel {
@@ -26,7 +26,8 @@ class EngineInitTest : public ::testing::Test {
 
 TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
   services.shell.uiCodePageIndex = 87;
-  services.command.strings = {{{3, 30}, u"…"}, {{3, 31}, u"..."}};
+  services.command.strings = {{{StringList::ShortText, 30}, u"…"},
+                              {{StringList::ShortText, 31}, u"..."}};
   ASSERT_NE(InitEngine(), 0);
   EXPECT_TRUE(HasLargeReserve());
   EXPECT_TRUE(HasSmallReserve());

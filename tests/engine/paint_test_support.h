@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/memory/object_storage.h"
+#include "engine/objects/catalogue.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/command_state.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/memory/object_storage.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
@@ -22,7 +24,6 @@
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 #include "fakes/recording_draw_context.h"
 
 namespace vel::painttest {
@@ -115,8 +116,8 @@ class Shell : public ShellServices {
 
 class Command : public CommandServices {
  public:
-  void MarkCommandClassDirty(int32_t c) override {
-    Rec().Add("MarkCommandClassDirty(" + std::to_string(c) + ")");
+  void MarkCommandClassDirty(RefreshClass c) override {
+    Rec().Add("MarkCommandClassDirty(" + std::to_string(ToIndex(c)) + ")");
   }
 };
 

@@ -7,12 +7,12 @@
 
 #include "engine/geometry/dirty_rect.h"
 #include "engine/geometry/extent.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/recompute/result_cache.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/modules.h"
 #include "fakes/engine_fixture.h"
 
 namespace vel {
@@ -377,7 +377,9 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
 }
 
 TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
-  services.command.strings = {{{12, 2}, u"one parent"}, {{12, 3}, u"several"}, {{12, 5}, u"apart"}};
+  services.command.strings = {{{StringList::Undefined, 2}, u"one parent"},
+                              {{StringList::Undefined, 3}, u"several"},
+                              {{StringList::Undefined, 5}, u"apart"}};
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* x = Make(13, {a, b});

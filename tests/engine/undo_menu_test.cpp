@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/status.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
-#include "engine/objects/status.h"
-#include "engine/objects/string_list_ids.h"
 #include "engine/undo/undo_callback.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_template.h"
@@ -27,10 +27,10 @@ class UndoMenuTest : public undotest::UndoFixture {
     UndoFixture::SetUp();
     auto& strings = services.command.strings;
     for (int32_t i = 0; i < kUndoStepNameCount; ++i) {
-      strings.push_back({{kUndoStepList, i}, kUndoStepNames[static_cast<size_t>(i)]});
+      strings.push_back({{StringList::UndoStep, i}, kUndoStepNames[static_cast<size_t>(i)]});
     }
     // Genus 4: distinct singular and plural forms show which one is taken.
-    strings.push_back({{0, 6}, u"点|一个点|各点"});
+    strings.push_back({{StringList::GenusName, 6}, u"点|一个点|各点"});
   }
   std::u16string Text(int32_t which, const char16_t* templateText) {
     char16_t out[300] = {};

@@ -13,10 +13,10 @@
 
 #include "constructions/angle_marker.h"
 #include "constructions/style_metrics.h"
-#include "engine/objects/creation_list.h"
-#include "engine/runtime/modules.h"
-#include "engine/paint/overlays.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/creation_list.h"
+#include "engine/paint/overlays.h"
+#include "engine/runtime/modules.h"
 #include "engine/services/document_services.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/recording_draw_context.h"
@@ -444,10 +444,10 @@ TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   CrossingLines();
   const int32_t before = CountObjects();
   Machine().OnPointerMove(sketch, 0, P(350, 300));
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 27);
   Machine().OnPointerDown(sketch, 0, P(350, 300));
-  EXPECT_EQ(Machine().State(), kPointerTrackerDown);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerPressed);
   Machine().OnPointerMove(sketch, 0, P(330, 330));
   Machine().OnPointerMove(sketch, 0, P(300, 350));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
@@ -477,7 +477,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   Machine().OnPointerMove(sketch, 0, P(300, 350));
   ASSERT_NE(PaintOverlayList(), nullptr);
   Machine().CancelPointerInteraction(sketch);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(CountObjects(), before);
   EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
@@ -493,7 +493,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   // Another tool ends the hover tracker.
   Machine().Settings().tool = kToolPoint;
   Machine().OnPointerMove(sketch, 0, P(509, 492));
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(MarkerToolTest, AVertexPressFollowsAtOnce) {

@@ -10,13 +10,13 @@
 #include "constructions/path_samplers.h"
 #include "constructions/polygon.h"
 #include "constructions/tick_mark.h"
-#include "engine/runtime/clock.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/hide.h"
-#include "engine/runtime/modules.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/hide.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/sketch.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "interaction/marker_tool.h"
@@ -76,7 +76,7 @@ class TickMarkToolTest : public InteractionFixture {
 TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   GObj* segment = Segment(Pt(100, 100), Pt(300, 100));
   Machine().OnPointerMove(sketch, 0, At(150, 102));
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 26);
   Click(150, 102);
   const std::vector<GObj*> marks = Marks();
@@ -89,7 +89,7 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   // Over empty space the tool waits for free ink, which adds no mark.
   Machine().OnPointerMove(sketch, 0, At(400, 400));
   EXPECT_EQ(Machine().CursorKind(), 23);
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   Click(400, 400);
   EXPECT_TRUE(Marks().empty());
 }

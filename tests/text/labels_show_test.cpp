@@ -10,10 +10,11 @@
 
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/services/label_services.h"
 #include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/label_services.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"
@@ -33,18 +34,18 @@ class LabelShowTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    Strings(kLabelSequenceList, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    Strings(kLabelSequenceList, 2, u"jklmnopqrstuvwxyzabcdefghi");
-    Strings(kLabelSequenceList, 3, u"c");
-    Strings(kLabelSequenceList, 4, u"P");
-    Strings(kLabelSequenceList, 20, u"#%d");
+    Strings(StringList::LabelSequence, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(StringList::LabelSequence, 2, u"jklmnopqrstuvwxyzabcdefghi");
+    Strings(StringList::LabelSequence, 3, u"c");
+    Strings(StringList::LabelSequence, 4, u"P");
+    Strings(StringList::LabelSequence, 20, u"#%d");
     // Points, straights and circles keep their labels by their geometry.
     for (int32_t c : {kClassPoint, kClassStraight, kClassCircle}) {
       ClassTable()[static_cast<size_t>(c)].NeedsLabelUpdate = &SlotYes;
     }
     ResetLabelCounters(&sketch->labelCounters);
   }
-  void Strings(int32_t list, int32_t entry, const std::u16string& text) {
+  void Strings(StringList list, int32_t entry, const std::u16string& text) {
     services.command.strings.push_back({{list, entry}, text});
   }
   // A point with the placeholder label "#n".

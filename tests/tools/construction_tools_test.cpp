@@ -13,15 +13,16 @@
 #include "constructions/class_access.h"
 #include "constructions/path_samplers.h"
 #include "constructions/straight.h"
-#include "engine/runtime/activities.h"
 #include "engine/geometry/angles.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/activities.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/tool_script_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
 #include "engine/undo/undo_timed.h"
 #include "fakes/scoped_service.h"
 #include "interaction/construction_tool_state.h"
@@ -232,7 +233,7 @@ TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothi
   int linked = 0;
   for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) ++linked;
   EXPECT_EQ(linked, 1);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
@@ -241,7 +242,7 @@ TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
   Move(100, 130);
   Click(100, 100);  // back on the first point: parents would not be distinct
   EXPECT_TRUE(OfClass(kClassStraight).empty());
-  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  EXPECT_EQ(Machine().State(), PointerStateId::Constructing);
 }
 
 TEST_F(ConstructionToolsTest, APolygonEdgesToolClosedAfterTwoPointsMakesOneSegment) {
@@ -297,8 +298,9 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
   } sink;
   // The sink goes with the test body, before the fixture ends the tool.
   fakes::ScopedService<ConstructionStatusSink> statusBar(&sink);
-  services.command.strings.push_back({{15, 10}, u"…在^A上构造一点。"});
-  services.command.strings.push_back({{15, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
+  services.command.strings.push_back({{StringList::ToolStatus, 10}, u"…在^A上构造一点。"});
+  services.command.strings.push_back(
+      {{StringList::ToolStatus, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
   Build(kRowSegment, {Pt(100, 100), Pt(300, 100)});
   UseTool(kToolPoint);
   Move(200, 101);
@@ -318,7 +320,7 @@ TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
   // A real move wakes the tool again.
   Move(200, 200);
   EXPECT_TRUE(ToolState().running);
-  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  EXPECT_EQ(Machine().State(), PointerStateId::Constructing);
 }
 
 TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheNextMove) {
@@ -449,7 +451,7 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
     SelectAllCommandState(sketch, 48, 0, &state);
     EXPECT_EQ(state.argument, row.genus) << row.tool;
     EXPECT_EQ(state.text, row.text) << row.tool;
-    EXPECT_EQ(state.action, 23);
+    EXPECT_EQ(state.action, CommandAction::SelectAll);
   }
 }
 
@@ -475,7 +477,7 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   EXPECT_EQ(LinkedObjects(*sketch), 1u);  // neither the first point, the preview nor the segment
   EXPECT_EQ(Objects(), std::vector<GObj*>{a});
   EXPECT_EQ(UndoSteps(), 0);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 
   // The tool is still current and builds the next segment from scratch.
   Click(300, 300);

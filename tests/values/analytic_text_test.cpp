@@ -13,7 +13,7 @@
 #include "coord_system_builder.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/hide.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/objects/string_list.h"
 #include "utf8_text.h"
 #include "value_test_support.h"
 
@@ -292,7 +292,7 @@ TEST_F(AnalyticTextTest, AZeroUnitLeavesTheTextUndefined) {
 }
 
 TEST_F(AnalyticTextTest, ATemplateThatDoesNotReadLeavesNoTextAndNoLeak) {
-  services.command.strings.push_back({{kValueTemplateList, 18}, u"<H<%A><%Q>>"});
+  services.command.strings.push_back({{StringList::ValueTemplate, 18}, u"<H<%A><%Q>>"});
   GObj* t = Analytic(kRowCoordinates, At(1, 2));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(Root(t), nullptr);
@@ -383,7 +383,7 @@ TEST(AnalyticFormTable, RowsMatchTheirTemplatesAndGroups) {
     }
     EXPECT_EQ(tmpl.find(u"<%U>") != std::u16string::npos, form == kFormPolar);
   }
-  EXPECT_EQ(ValueListString(kValueTemplateList, 23), kAnalyticTemplates[kFormCircle]);
+  EXPECT_EQ(ValueListString(StringList::ValueTemplate, 23), kAnalyticTemplates[kFormCircle]);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "derivative_test_support.h"
-#include "engine/strings/message_table.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/modules.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/string_list_ids.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/scoped_service.h"
 #include "values/calculation.h"
@@ -44,7 +44,7 @@ class CalcEditTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     InstallCalcEditOperation(ProgramModules());
   }

@@ -5,10 +5,11 @@
 
 #include "derivative_test_support.h"
 #include "engine/objects/constants.h"
-#include "engine/runtime/engine_context.h"
-#include "engine/strings/message_table.h"
-#include "engine/runtime/modules.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/string_list.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/runtime/modules.h"
+#include "engine/strings/message_table.h"
 #include "engine/undo/undo_apply.h"
 #include "fakes/recording_shell.h"
 #include "fakes/scoped_service.h"
@@ -66,7 +67,7 @@ class DerivativeTest : public ValueFixture {
     sketch->defaults.angleUnit = 0;  // the trigonometric rules are those of radians
     ResetRadianQuestionForTesting();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
   }
   void TearDown() override {

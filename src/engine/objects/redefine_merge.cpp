@@ -7,27 +7,27 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/little_endian.h"
 #include "engine/objects/parent_templates.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/redefine_records.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_hooks.h"
 #include "engine/undo/undo_record.h"
@@ -634,8 +634,9 @@ int32_t MergeCommand(Sketch& sketch, int32_t variant) {
   SplitMergeOffer offer;
   GObj* mover = nullptr;
   GObj* target = nullptr;
-  if (!AnalyzeSplitMerge(sketch, false, &offer, &mover, &target) || offer.action != kActionMerge ||
-      offer.variant != variant || mover == nullptr || target == nullptr) {
+  if (!AnalyzeSplitMerge(sketch, false, &offer, &mover, &target) ||
+      offer.action != CommandAction::Merge || offer.variant != variant || mover == nullptr ||
+      target == nullptr) {
     return kStatusMissingBlock;
   }
   return variant == kMergePoints ? MergePoints(sketch, mover, target)

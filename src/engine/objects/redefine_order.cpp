@@ -4,16 +4,16 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/geometry/path_class.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
-#include "engine/geometry/path_class.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
+#include "engine/runtime/engine_context.h"
 
 namespace vel {
 namespace {
@@ -237,13 +237,13 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   if (selected.size() == 1) {
     GObj* obj = selected[0];
     if (IsFreePoint(obj) && SplitGroupCount(sketch, obj) >= 2) {
-      *offer = {kTextSplitPoint, 0, kActionSplit, kSplitPoint};
+      *offer = {kTextSplitPoint, 0, CommandAction::Split, kSplitPoint};
       *first = obj;
       return true;
     }
     if (SplittableFromDefinition(sketch, obj, shiftHeld)) {
       const bool own = (RowFlags(obj) & kRowRedefine8) != 0;
-      *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, kActionSplit,
+      *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, CommandAction::Split,
                 kSplitFromDefinition};
       *first = obj;
       return true;
@@ -257,7 +257,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* target = pass == 0 ? b : a;
       if (IsFreePoint(mover) && target->classIndex == kClassPoint &&
           !IsAncestor(sketch, mover, target) && !IsAncestor(sketch, target, mover)) {
-        *offer = {kTextMergePoints, 0, kActionMerge, kMergePoints};
+        *offer = {kTextMergePoints, 0, CommandAction::Merge, kMergePoints};
         *first = mover;
         *second = target;
         return true;
@@ -267,7 +267,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
       if (IsFreePoint(mover) && IsMergeablePath(target) && !IsAncestor(sketch, target, mover)) {
-        *offer = {kTextMergeOnto, 7, kActionMerge, kMergeOntoPath};
+        *offer = {kTextMergeOnto, 7, CommandAction::Merge, kMergeOntoPath};
         *first = mover;
         *second = target;
         return true;
@@ -278,7 +278,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* target = pass == 0 ? b : a;
       if (IsFreePicture(sketch, mover) && target->classIndex == kClassPoint &&
           !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
-        *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
+        *offer = {kTextMergeOnto, 8, CommandAction::Merge, kMergePictureOntoPoint};
         *first = mover;
         *second = target;
         return true;
@@ -299,7 +299,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       if (fits && other != point && !HasParent(sketch, point, other)) fits = false;
     }
     if (fits) {
-      *offer = {kTextSplitFrom, 7, kActionSplit, kSplitFromDefinition};
+      *offer = {kTextSplitFrom, 7, CommandAction::Split, kSplitFromDefinition};
       *first = point;
       return true;
     }

@@ -5,28 +5,28 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/path_class.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constants.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/objects/genus_table.h"
 #include "engine/objects/gobj_create.h"
-#include "engine/strings/little_endian.h"
-#include "engine/strings/messages.h"
-#include "engine/geometry/path_class.h"
-#include "engine/recompute/recompute.h"
 #include "engine/objects/redefine.h"
 #include "engine/objects/redefine_internal.h"
 #include "engine/objects/redefine_records.h"
-#include "engine/memory/reserve_alloc.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/status.h"
+#include "engine/recompute/recompute.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/label_services.h"
 #include "engine/services/motion_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/status.h"
+#include "engine/strings/little_endian.h"
+#include "engine/strings/messages.h"
 #include "engine/undo/undo_record.h"
 
 namespace vel {
@@ -349,7 +349,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
   // The split from definition was offered with or without Shift; the
   // command takes whichever fits.
   if (!AnalyzeSplitMerge(sketch, variant == kSplitFromDefinition, &offer, &obj, &unused) ||
-      offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
+      offer.action != CommandAction::Split || offer.variant != variant || obj == nullptr) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 || selected[0]->classIndex != kClassPoint ||

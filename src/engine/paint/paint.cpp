@@ -3,22 +3,23 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/objects/class_table.h"
-#include "engine/runtime/clock.h"
 #include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/objects/class_table.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/sketch.h"
 #include "engine/paint/draw_context.h"
-#include "engine/runtime/engine_context.h"
 #include "engine/paint/overlays.h"
 #include "engine/paint/paint_split.h"
-#include "engine/geometry/screen_geometry.h"
-#include "engine/objects/selection.h"
+#include "engine/runtime/clock.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/editor_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
-#include "engine/objects/sketch.h"
 
 namespace vel {
 namespace {
@@ -27,7 +28,6 @@ constexpr int32_t kFirstPaintedLayer = 1;
 // Objects drawn after the rest of their layer (display flag 1), per layer.
 constexpr int32_t kMaxDrawnLast = 2;
 // The command class that offers to clear traces.
-constexpr int32_t kTraceCommandClass = 13;
 
 int32_t PaintMargin() {
   return std::clamp(DocumentSvc().Preferences().paintMargin, 0, 1000);
@@ -425,7 +425,7 @@ void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
   const bool wasEmpty = sketch->pendingRedraw.IsEmpty();
   UnionRect(&sketch->pendingRedraw, Inflated(obj->screenRect, PaintMargin()));
   if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && sketch == DisplayedSketch()) {
-    CommandSvc().MarkCommandClassDirty(kTraceCommandClass);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Traces);
   }
 }
 

@@ -4,19 +4,19 @@
 #include <new>
 #include <vector>
 
+#include "engine/geometry/dirty_rect.h"
+#include "engine/geometry/screen_geometry.h"
+#include "engine/memory/reserve_alloc.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/objects/class_table.h"
 #include "engine/objects/constraint_table.h"
 #include "engine/objects/construction_hooks.h"
-#include "engine/geometry/dirty_rect.h"
-#include "engine/runtime/engine_context.h"
+#include "engine/objects/sketch.h"
+#include "engine/objects/string_list.h"
 #include "engine/recompute/recompute_step.h"
-#include "engine/memory/reserve_alloc.h"
-#include "engine/geometry/screen_geometry.h"
+#include "engine/runtime/engine_context.h"
 #include "engine/services/command_services.h"
 #include "engine/services/label_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/memory/sketch_heap.h"
-#include "engine/objects/string_list_ids.h"
 
 namespace vel {
 namespace {
@@ -281,7 +281,7 @@ int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* 
   } else if (sentence == 21 && Hooks().pointUndefinedSentence != nullptr) {
     sentence = Hooks().pointUndefinedSentence(sketch, obj);
   }
-  if (text != nullptr) CommandSvc().LoadListString(kUndefinedList, sentence, text, 256);
+  if (text != nullptr) CommandSvc().LoadListString(StringList::Undefined, sentence, text, 256);
   return 1;
 }
 

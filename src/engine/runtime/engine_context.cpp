@@ -1,15 +1,17 @@
 // The displayed sketch: which sketch the active window shows.
 #include "engine/runtime/engine_context.h"
 
+#include "engine/objects/catalogue.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/sketch.h"
 #include "engine/runtime/activities.h"
 #include "engine/runtime/frame_timer.h"
 #include "engine/runtime/modules.h"
+#include "engine/runtime/timers.h"
 #include "engine/services/command_services.h"
 #include "engine/services/motion_services.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
-#include "engine/objects/sketch.h"
-#include "engine/runtime/timers.h"
 
 namespace vel {
 namespace {
@@ -42,7 +44,8 @@ void ActivateSketch(Sketch* sketch) {
   if (sketch != nullptr && sketch->frameTimer.active) {
     ArmTimer(&sketch->frameTimer, 0, kFramePeriodMs);
   }
-  for (int32_t c = 1; c <= kCommandClassCount; ++c) CommandSvc().MarkCommandClassDirty(c);
+  for (int32_t c = ToIndex(RefreshClass::Selection); c < kRefreshClassCount; ++c)
+    CommandSvc().MarkCommandClassDirty(static_cast<RefreshClass>(c));
   if (auto cancel = ProgramModules().Hooks<LocusStateTimerCanceller>().Get().cancel) cancel();
 }
 

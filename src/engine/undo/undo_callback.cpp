@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/memory/reserve_alloc.h"
+#include "engine/objects/string_list.h"
 
 namespace vel {
 namespace {
@@ -29,7 +30,7 @@ int32_t RunDataStep(Sketch& sketch, void* userData, int32_t message, void* out) 
       if (out != nullptr) {
         auto* name = static_cast<UndoStepName*>(out);
         name->type = 1;
-        name->list = 8;
+        name->list = StringList::UndoStep;
         name->item = step->nameItem;
       }
       return 0;

@@ -3,13 +3,14 @@
 #include <array>
 #include <cstring>
 
-#include "engine/runtime/engine_context.h"
-#include "engine/objects/genus_table.h"
-#include "engine/strings/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
-#include "engine/services/command_services.h"
-#include "engine/objects/sketch.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/genus_table.h"
+#include "engine/objects/refresh_class.h"
+#include "engine/objects/sketch.h"
+#include "engine/runtime/engine_context.h"
+#include "engine/services/command_services.h"
+#include "engine/strings/little_endian.h"
 #include "engine/undo/undo_apply.h"
 #include "engine/undo/undo_capture.h"
 
@@ -75,9 +76,9 @@ void SetUndoStepper(UndoStepper stepper) {
 void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
   if (sketch == nullptr) return;
   if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
-    CommandSvc().MarkCommandClassDirty(4);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
-  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(6);
+  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
 bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {

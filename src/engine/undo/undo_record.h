@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/objects/gobj.h"
+#include "engine/objects/string_list.h"
 
 namespace vel {
 
@@ -153,7 +154,7 @@ enum UndoCallbackMessage : int32_t {
 // a string list.
 struct UndoStepName {
   int32_t type = 1;
-  int32_t list = 8;
+  StringList list = StringList::UndoStep;
   int32_t item = -1;  // none
 };
 // Undo and redo answer 0, or a failing result that stops the step. The

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/objects/catalogue.h"
+#include "engine/objects/string_list.h"
 #include "engine/runtime/modules.h"
 
 namespace vel::fakes {
 
-int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) {
+int32_t FakeCommand::LoadListString(StringList list, int32_t item, char16_t* out,
+                                    int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   out[0] = 0;
   for (const auto& [key, text] : strings) {
