@@ -68,7 +68,7 @@ void InstallCaptionWiring(Modules& modules) {
 void InstallTextFromPointSplit(Modules& modules) {
   // Wrapped once: a second install keeps the answers wrapped first.
   const CommandStateHandler state =
-      ReplaceCommandStateHandler(modules, kSplitMergeCommandState, &TextOrRowSplitMergeState);
+      ReplaceCommandStateHandler(modules, StateHandler::SplitMerge, &TextOrRowSplitMergeState);
   if (state != &TextOrRowSplitMergeState) g_splitMergeState = state;
   const CommandActionFn split =
       ReplaceCommandAction(modules, CommandAction::Split, &TextOrRowSplitAction);

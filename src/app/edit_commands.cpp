@@ -315,7 +315,7 @@ void InstallEditCommands(Modules& modules) {
   InstallCommandAction(modules, CommandAction::DeleteSelectionOrText,
                        [](Sketch* sketch, int32_t) { ClearCommand(sketch); });
   InstallCommandAction(modules, CommandAction::SelectAll, &SelectAllCommand);
-  InstallCommandStateHandler(modules, kPasteCommandState, &PasteCommandState);
+  InstallCommandStateHandler(modules, StateHandler::Paste, &PasteCommandState);
 }
 
 }  // namespace vel

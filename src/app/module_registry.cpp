@@ -390,7 +390,7 @@ void RegisterModules(Modules& modules) {
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions Cut, Copy, Paste and
-  // DeleteSelectionOrText, the Paste state handler 18) on the selection or the in-place text
+  // DeleteSelectionOrText, StateHandler::Paste) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view),
   // lighting the picture a single image would replace.
   InstallEditCommands(modules);
@@ -399,7 +399,7 @@ void RegisterModules(Modules& modules) {
   // Pictures: the Properties command (action ShowProperties) on a transformed picture.
   InstallPictureWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
-  // the Edit menu's Split/Merge row: state handler 3, actions Split and Merge).
+  // the Edit menu's Split/Merge row: StateHandler::SplitMerge, actions Split and Merge).
   InstallRedefinition();
   InstallSplitMergeCommands(modules);
   // ...and a text merged to a point splits from it through the same row.
@@ -412,7 +412,7 @@ void RegisterModules(Modules& modules) {
   // The Construct and Measure menus' recipes (action ConstructByRecipe), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands(modules);
-  // The tick-mark shape commands (state handler 20, action SetMarkerStyle).
+  // The tick-mark shape commands (StateHandler::MarkerStyle, action SetMarkerStyle).
   InstallMarkerStyleCommands(modules);
   // Crop Picture To Polygon (action CropPicture).
   InstallPictureCommands(modules);

@@ -254,7 +254,7 @@ void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
   const CommandRecord& rec = RecordOf(*row);
   CommandState state;
   int32_t enabled = 0;
-  if (CommandStateHandler handler = GetCommandStateHandler(rec.stateHandler)) {
+  if (CommandStateHandler handler = GetCommandStateHandler(StateHandlerOf(rec))) {
     enabled = handler(sketch, rowIndex, rec.parameter, &state);
   } else {
     // No library has registered the handler yet: show the disabled text.

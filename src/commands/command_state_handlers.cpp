@@ -4,6 +4,7 @@
 
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
+#include "engine/objects/catalogue.h"
 #include "engine/objects/sketch.h"
 #include "engine/runtime/engine_context.h"
 #include "engine/services/pointer_services.h"
@@ -156,17 +157,17 @@ int32_t SelectAllCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* o
 }
 
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots) {
-  slots[kStaticCommandState] = &StaticCommandState;
-  slots[kSketchCommandState] = &SketchCommandState;
-  slots[kUndoRedoCommandState] = &UndoRedoCommandState;
-  slots[kToolboxCommandState] = &ToolboxCommandState;
-  slots[kShowHiddenCommandState] = &ShowHiddenCommandState;
-  slots[kTextPaletteCommandState] = &TextPaletteCommandState;
-  slots[kSaveCommandState] = &SaveCommandState;
-  slots[kSaveAsCommandState] = &SaveAsCommandState;
-  slots[kCloseCommandState] = &CloseCommandState;
-  slots[kPreferencesCommandState] = &PreferencesCommandState;
-  slots[kSelectAllCommandState] = &SelectAllCommandState;
+  slots[ToIndex(StateHandler::Static)] = &StaticCommandState;
+  slots[ToIndex(StateHandler::NeedsSketch)] = &SketchCommandState;
+  slots[ToIndex(StateHandler::UndoRedo)] = &UndoRedoCommandState;
+  slots[ToIndex(StateHandler::Toolbox)] = &ToolboxCommandState;
+  slots[ToIndex(StateHandler::ShowHidden)] = &ShowHiddenCommandState;
+  slots[ToIndex(StateHandler::TextPalette)] = &TextPaletteCommandState;
+  slots[ToIndex(StateHandler::Save)] = &SaveCommandState;
+  slots[ToIndex(StateHandler::SaveAs)] = &SaveAsCommandState;
+  slots[ToIndex(StateHandler::Close)] = &CloseCommandState;
+  slots[ToIndex(StateHandler::Preferences)] = &PreferencesCommandState;
+  slots[ToIndex(StateHandler::SelectAll)] = &SelectAllCommandState;
 }
 
 }  // namespace vel

@@ -159,11 +159,11 @@ const CommandRecord* GetCommandRecord(int32_t record) {
 
 std::span<const uint8_t> CommandStateProgram(int32_t record) {
   const CommandRecord* rec = GetCommandRecord(record);
-  if (rec == nullptr || rec->stateHandler != kEvalCommandByteCode) return {};
+  if (rec == nullptr || StateHandlerOf(*rec) != StateHandler::EvalByteCode) return {};
   // Programs lie back to back; this one ends where the next one starts.
   size_t end = kCommandStateCode.size();
   for (const CommandRecord& other : kCommandRecords) {
-    if (other.stateHandler == kEvalCommandByteCode && other.parameter > rec->parameter &&
+    if (StateHandlerOf(other) == StateHandler::EvalByteCode && other.parameter > rec->parameter &&
         other.parameter < end)
       end = other.parameter;
   }
@@ -180,17 +180,18 @@ std::array<uint64_t, 3> RecordsOfRefreshClass(RefreshClass refreshClass) {
   return bits;
 }
 
-bool InstallCommandStateHandler(Modules& modules, int32_t handler, CommandStateHandler function) {
-  return InstallSlot(modules, &CommandSlots::handlers, handler, function, "state handler");
+bool InstallCommandStateHandler(Modules& modules, StateHandler handler,
+                                CommandStateHandler function) {
+  return InstallSlot(modules, &CommandSlots::handlers, ToIndex(handler), function, "state handler");
 }
 
 bool InstallCommandAction(Modules& modules, CommandAction action, CommandActionFn function) {
   return InstallSlot(modules, &CommandSlots::actions, ToIndex(action), function, "action");
 }
 
-CommandStateHandler ReplaceCommandStateHandler(Modules& modules, int32_t handler,
+CommandStateHandler ReplaceCommandStateHandler(Modules& modules, StateHandler handler,
                                                CommandStateHandler function) {
-  return ReplaceSlot(modules, &CommandSlots::handlers, handler, function);
+  return ReplaceSlot(modules, &CommandSlots::handlers, ToIndex(handler), function);
 }
 
 CommandActionFn ReplaceCommandAction(Modules& modules, CommandAction action,
@@ -198,9 +199,9 @@ CommandActionFn ReplaceCommandAction(Modules& modules, CommandAction action,
   return ReplaceSlot(modules, &CommandSlots::actions, ToIndex(action), function);
 }
 
-CommandStateHandler GetCommandStateHandler(int32_t handler) {
-  if (handler < 0 || handler >= kStateHandlerCount) return nullptr;
-  const auto index = static_cast<size_t>(handler);
+CommandStateHandler GetCommandStateHandler(StateHandler handler) {
+  if (ToIndex(handler) >= kStateHandlerCount) return nullptr;
+  const auto index = static_cast<size_t>(ToIndex(handler));
   const CommandStateHandler answer = ProgramModules().Hooks<CommandSlots>().Get().handlers[index];
   return answer != nullptr ? answer : Own().handlers[index];
 }

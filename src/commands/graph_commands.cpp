@@ -249,7 +249,7 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallGraphCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kGridCommandState, &GridCommandState);
+  InstallCommandStateHandler(modules, StateHandler::Grid, &GridCommandState);
   InstallCommandAction(modules, CommandAction::DefineCoordinateSystem,
                        &DefineCoordinateSystemCommand);
   InstallCommandAction(modules, CommandAction::ToggleGrid, &ToggleGridCommand);

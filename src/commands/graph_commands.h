@@ -1,7 +1,7 @@
 #pragma once
 // The Graph menu's commands on coordinate systems and plotted objects:
 // defining a coordinate system from the selection (action DefineCoordinateSystem), showing and
-// hiding the grid or the whole system (state handler 8, action ToggleGrid), plotting
+// hiding the grid or the whole system (StateHandler::Grid, action ToggleGrid), plotting
 // points (actions PlotPoints and PlotPointAtValue, plotted_points.h) and parametric curves (action
 // 79). The grid forms, grid points and snapping are grid_commands.h.
 #include <cstdint>
@@ -39,8 +39,8 @@ struct PlotCurveDialogRunnerHook {
 void RememberedCurveDomain(double* low, double* high);
 void ResetRememberedCurveDomain();
 
-// Fills state handler 8, actions DefineCoordinateSystem, ToggleGrid, PlotPoints, PlotPointAtValue
-// and PlotParametricCurve, and lets the coordinate-system finder create systems.
+// Fills StateHandler::Grid, actions DefineCoordinateSystem, ToggleGrid, PlotPoints,
+// PlotPointAtValue and PlotParametricCurve, and lets the coordinate-system finder create systems.
 void InstallGraphCommands(Modules& modules);
 
 }  // namespace vel

@@ -196,8 +196,8 @@ void ToggleSnapPointsCommand(Sketch* sketch, int32_t) {
 }
 
 void InstallGridCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kGridFormCommandState, &GridFormCommandState);
-  InstallCommandStateHandler(modules, kSnapPointsCommandState, &SnapPointsCommandState);
+  InstallCommandStateHandler(modules, StateHandler::GridForm, &GridFormCommandState);
+  InstallCommandStateHandler(modules, StateHandler::SnapPoints, &SnapPointsCommandState);
   InstallCommandAction(modules, CommandAction::ToggleSnapPoints, &ToggleSnapPointsCommand);
   InstallCommandAction(modules, CommandAction::SetGridForm, &SetGridFormCommand);
   InstallCommandAction(modules, CommandAction::ToggleGridPoints, &ToggleGridPointsCommand);

@@ -1,7 +1,7 @@
 #pragma once
 // The grid items of the Graph menu: the grid forms and trig axes (state
 // handler 7, action SetGridForm), grid points (action ToggleGridPoints) and snapping points to the
-// grid (state handler 11, action ToggleSnapPoints). They act on the marked coordinate
+// grid (StateHandler::SnapPoints, action ToggleSnapPoints). They act on the marked coordinate
 // system, or on the one the finder reveals or makes.
 #include <cstdint>
 
@@ -25,7 +25,8 @@ void ToggleGridPointsCommand(Sketch* sketch, int32_t argument);
 // Action ToggleSnapPoints.
 void ToggleSnapPointsCommand(Sketch* sketch, int32_t argument);
 
-// Fills state handlers 7 and 11 and actions ToggleSnapPoints, SetGridForm and ToggleGridPoints.
+// Fills StateHandler::GridForm and StateHandler::SnapPoints and actions ToggleSnapPoints,
+// SetGridForm and ToggleGridPoints.
 void InstallGridCommands(Modules& modules);
 
 }  // namespace vel

@@ -73,7 +73,7 @@ int32_t MarkerStyleCommandState(Sketch* sketch, int32_t, uint16_t parameter, Com
 }
 
 void InstallMarkerStyleCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kMarkerStyleCommandState, &MarkerStyleCommandState);
+  InstallCommandStateHandler(modules, StateHandler::MarkerStyle, &MarkerStyleCommandState);
   InstallCommandAction(modules, CommandAction::SetMarkerStyle, &SetMarkerStyleCommand);
 }
 

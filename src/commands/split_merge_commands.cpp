@@ -60,7 +60,7 @@ void MergeAction(Sketch* sketch, int32_t variant) {
 }
 
 void InstallSplitMergeCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kSplitMergeCommandState, &SplitMergeCommandState);
+  InstallCommandStateHandler(modules, StateHandler::SplitMerge, &SplitMergeCommandState);
   InstallCommandAction(modules, CommandAction::Split, &SplitAction);
   InstallCommandAction(modules, CommandAction::Merge, &MergeAction);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The Split/Merge row of the Edit menu: its state (state handler 3) asks
+// The Split/Merge row of the Edit menu: its state (StateHandler::SplitMerge) asks
 // the engine's redefinition which split or merge the selection allows;
 // actions Split and Merge run the split or merge with the variant offered.
 #include <cstdint>

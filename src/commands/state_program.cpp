@@ -224,7 +224,7 @@ int32_t EvalCommandByteCode(Sketch* sketch, int32_t row, uint16_t parameter, Com
 }
 
 void InstallStateProgram(Modules& modules) {
-  InstallCommandStateHandler(modules, kEvalCommandByteCode, &EvalCommandByteCode);
+  InstallCommandStateHandler(modules, StateHandler::EvalByteCode, &EvalCommandByteCode);
   modules.Hooks<SelectionSummaryHook>().Install({&UpdateSelectionSummary});
 }
 

@@ -162,7 +162,8 @@ TEST(CommandActionCatalogue, TheTableNamesOnlyCatalogueActionsAndAllButOne) {
     const CommandRecord& rec = kCommandRecords[static_cast<size_t>(r)];
     for (uint8_t slot : rec.actions)
       if (slot != kNoAction) named.insert(slot);
-    if (rec.stateHandler == kStaticCommandState || rec.stateHandler == kSketchCommandState)
+    if (StateHandlerOf(rec) == StateHandler::Static ||
+        StateHandlerOf(rec) == StateHandler::NeedsSketch)
       named.insert(ToIndex(StaticStateAction(rec.parameter)));
     const std::set<int32_t> program = ProgramActions(CommandStateProgram(r), r);
     named.insert(program.begin(), program.end());

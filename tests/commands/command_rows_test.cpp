@@ -197,7 +197,7 @@ TEST_F(CommandRowTest, RecordCacheFollowsAddAndRemove) {
 }
 
 TEST_F(CommandRowTest, RemovingFromTheMiddleKeepsTheChain) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(1);
   Add(3);
@@ -253,8 +253,8 @@ TEST_F(CommandRowTest, MarkingAnAlreadyDirtyClassDoesNotRearmTheTimer) {
 }
 
 TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
-  ReplaceCommandStateHandler(ProgramModules(), kSaveCommandState, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::Save, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(19);  // class 4
   Add(1);   // class 1
@@ -271,7 +271,7 @@ TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
 }
 
 TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.kind = 10;  // a checked item's text is composed on every update
@@ -305,7 +305,7 @@ TEST_F(CommandRowTest, AClassWithoutRowsIsClearedWithoutWork) {
 }
 
 TEST_F(CommandRowTest, FlushRunsTheTimerToCompletion) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(1);
   Add(25);
@@ -327,7 +327,7 @@ TEST_F(CommandRowTest, EngineMarksAndRefreshesThroughTheService) {
 }
 
 TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.text = 4;
@@ -360,7 +360,7 @@ TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
 }
 
 TEST_F(CommandRowTest, SectionAndFormatBarRowsGoToTheirOwners) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(138);                         // custom transformation section
   Add(98, kRowOwnerTextFormatBar);  // drives the text format bar

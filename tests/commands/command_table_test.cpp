@@ -129,7 +129,8 @@ TEST(CommandTableRecords, RefreshClassesHoldTheirCommands) {
 TEST(CommandTableRecords, StaticStatesPackTheirTextAndAction) {
   int32_t statics = 0;
   for (const CommandRecord& rec : kCommandRecords) {
-    if (rec.stateHandler != kStaticCommandState && rec.stateHandler != kSketchCommandState)
+    if (StateHandlerOf(rec) != StateHandler::Static &&
+        StateHandlerOf(rec) != StateHandler::NeedsSketch)
       continue;
     ++statics;
     EXPECT_EQ(StaticStateText(rec.parameter), rec.fallbackText) << rec.name;
@@ -169,7 +170,7 @@ TEST(CommandTablePrograms, ProgramsLieBackToBackInRecordOrder) {
   int32_t programs = 0;
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
     const CommandRecord& rec = kCommandRecords[static_cast<size_t>(r)];
-    if (rec.stateHandler != kEvalCommandByteCode) {
+    if (StateHandlerOf(rec) != StateHandler::EvalByteCode) {
       EXPECT_TRUE(CommandStateProgram(r).empty()) << r;
       continue;
     }
@@ -188,7 +189,7 @@ TEST(CommandTablePrograms, ProgramsLieBackToBackInRecordOrder) {
 TEST(CommandTablePrograms, ResultsAgreeWithTheRecords) {
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
     const CommandRecord& rec = kCommandRecords[static_cast<size_t>(r)];
-    if (rec.stateHandler != kEvalCommandByteCode) continue;
+    if (StateHandlerOf(rec) != StateHandler::EvalByteCode) continue;
     std::vector<std::vector<uint8_t>> clauses;
     ASSERT_NE(WalkProgram(rec.parameter, &clauses), 0u);
     std::set<int32_t> enabledActions;
@@ -247,8 +248,8 @@ TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
   // This library fills only the slots it owns; the rest wait for theirs.
   EXPECT_NE(GetCommandAction(CommandAction::NoCommand), nullptr);
   EXPECT_EQ(GetCommandAction(CommandAction::ConstructByRecipe), nullptr);
-  EXPECT_NE(GetCommandStateHandler(kStaticCommandState), nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kEvalCommandByteCode), nullptr);
+  EXPECT_NE(GetCommandStateHandler(StateHandler::Static), nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::EvalByteCode), nullptr);
 }
 
 void FirstMarkAnswer(Sketch* /*sketch*/, int32_t) {}
@@ -297,12 +298,12 @@ TEST(CommandTableSlots, AWrapperReplacesAnAnswerAndGivesItBack) {
   EXPECT_EQ(ReplaceCommandAction(modules, kPastTheActions, &SecondMarkAnswer), nullptr);
   // This library's own handler stands behind an answer that overrides it
   // and comes back when the answer is emptied.
-  const CommandStateHandler own = GetCommandStateHandler(kSaveCommandState);
+  const CommandStateHandler own = GetCommandStateHandler(StateHandler::Save);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(ReplaceCommandStateHandler(modules, kSaveCommandState, &OwnSaveAnswer), nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), &OwnSaveAnswer);
-  ReplaceCommandStateHandler(modules, kSaveCommandState, nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), own);
+  EXPECT_EQ(ReplaceCommandStateHandler(modules, StateHandler::Save, &OwnSaveAnswer), nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::Save), &OwnSaveAnswer);
+  ReplaceCommandStateHandler(modules, StateHandler::Save, nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::Save), own);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     CommandState local;
     CommandState* s = out != nullptr ? out : &local;
     const int32_t enabled =
-        GetCommandStateHandler(kMarkerStyleCommandState)(sketch, 0, parameter, s);
+        GetCommandStateHandler(StateHandler::MarkerStyle)(sketch, 0, parameter, s);
     return {enabled, s->kind == kKindChecked};
   }
 

@@ -43,7 +43,7 @@ class SplitMergeCommandTest : public ConstructionFixture {
     }
   }
   int32_t State(CommandState* out) {
-    return GetCommandStateHandler(kSplitMergeCommandState)(sketch, 0, 0, out);
+    return GetCommandStateHandler(StateHandler::SplitMerge)(sketch, 0, 0, out);
   }
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection(*sketch);

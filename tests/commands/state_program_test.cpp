@@ -489,7 +489,7 @@ TEST_F(StateProgramOpcodes, EveryStoredProgramReachesAResult) {
   for (bool noSketch : {true, false}) {
     census.noSketch = noSketch;
     for (int32_t record = 0; record < kCommandRecordCount; ++record) {
-      if (GetCommandRecord(record)->stateHandler != kEvalCommandByteCode) continue;
+      if (StateHandlerOf(*GetCommandRecord(record)) != StateHandler::EvalByteCode) continue;
       if (record == kMotionController) continue;  // its test calls out
       CommandState state;
       state.text = 9999;
