@@ -24,14 +24,14 @@ bool CommandHost::ReestablishMemoryReserve() {
   return false;
 }
 
-int32_t CommandHost::PointerState() {
+PointerStateId CommandHost::PointerState() {
   return PointerSvc().PointerState();
 }
 
 void CommandHost::CompletePendingPointerAction(Sketch* sketch) {
   // A hover tracker ends as when the pointer leaves it; a drag handle's
   // action ends its tracking.
-  if (PointerSvc().PointerState() == 5) {
+  if (PointerSvc().PointerState() == PointerStateId::TrackerHover) {
     PointerSvc().CancelPointerInteraction(sketch);
   } else {
     PointerSvc().EndTrackingSession();

@@ -6,6 +6,9 @@
 // without windows, so the command system runs (and is tested) alone.
 #include <cstdint>
 
+#include "engine/base/command_action.h"
+#include "engine/base/pointer_state_id.h"
+
 namespace vel {
 
 struct Sketch;
@@ -16,8 +19,9 @@ struct CommandRowChange {
   int32_t row = 0;
   int32_t kind = 0;  // text kind of the new state
   int32_t enabled = 0;
-  int32_t text = 0;    // string list 1
-  int32_t action = 0;  // of the new state: an item whose action is missing cannot run
+  int32_t text = 0;  // StringList::CommandText
+  // Of the new state: an item whose action is missing cannot run.
+  CommandAction action = CommandAction::ConstructByRecipe;
   int32_t oldKind = 0;
   bool textChanged = false;
 };
@@ -45,7 +49,7 @@ class CommandHost {
   // out-of-memory message has been shown.
   virtual bool ReestablishMemoryReserve();
   // The pointer state of the sketch view (0 idle, 5 a deferred action).
-  virtual int32_t PointerState();
+  virtual PointerStateId PointerState();
   // Runs the completion of the deferred pointer action on the sketch (null:
   // none) and resets the pointer state.
   virtual void CompletePendingPointerAction(Sketch* sketch);

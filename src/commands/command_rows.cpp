@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "commands/command_host.h"
+#include "engine/base/catalogue.h"
+#include "engine/base/refresh_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
@@ -24,12 +26,10 @@ RowTable g_table;
 std::array<int32_t, kCommandRecordCount> g_rowCache{};
 int32_t g_alternateMode = 0;
 
-constexpr uint32_t kSummaryClasses = (1u << 1) | (1u << 7) | (1u << 8);
-constexpr int32_t kTextClass = 14;
-constexpr int32_t kPointerDeferredAction = 5;
-// The pointer resting on a drag handle (a parameter's value box): a hover,
-// pending like the tracker's, not a gesture under way.
-constexpr int32_t kPointerHandleHover = 16;
+// The classes whose rows read the selection summary.
+constexpr uint32_t kSummaryClasses = RefreshClassBit(RefreshClass::Selection) |
+                                     RefreshClassBit(RefreshClass::SelectionDetail) |
+                                     RefreshClassBit(RefreshClass::Motion);
 constexpr uint16_t kTransformSectionKind = 15;
 
 CommandRow* RowAt(int32_t row) {
@@ -61,7 +61,7 @@ const CommandRecord& RecordOf(const CommandRow& row) {
 }
 
 void ApplyCommandRowChange(Sketch* sketch, int32_t rowIndex, const CommandRow& row, int32_t kind,
-                           int32_t enabled, int32_t text, int32_t action, bool textChanged) {
+                           int32_t enabled, int32_t text, CommandAction action, bool textChanged) {
   CommandHost& host = CommandHostSvc();
   if (kind == kTransformSectionKind) {
     host.UpdateTransformSection(enabled);
@@ -103,11 +103,15 @@ void StoreRowState(Sketch* sketch, int32_t rowIndex, int32_t enabled, const Comm
   row->argument = state.argument;
 }
 
-int32_t LowestClass(uint32_t mask) {
+// The lowest class of the set; false for an empty set.
+bool LowestClass(uint32_t mask, RefreshClass* out) {
   for (int32_t c = 0; c < kRefreshClassCount; ++c) {
-    if (mask & (1u << c)) return c;
+    if (mask & (1u << c)) {
+      *out = static_cast<RefreshClass>(c);
+      return true;
+    }
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -163,7 +167,7 @@ int32_t AddCommandRow(const CommandRowOwner& owner, int32_t record) {
   row.position = owner.position;
   row.argument = 0;
   row.record = record;
-  row.action = 0;
+  row.action = CommandAction::ConstructByRecipe;
   row.kind = kRowKindUnset;
   row.text = 0;
   row.enabled = 0;
@@ -172,7 +176,7 @@ int32_t AddCommandRow(const CommandRowOwner& owner, int32_t record) {
   head = static_cast<uint16_t>(index + 1);
   int32_t& cache = g_rowCache[static_cast<size_t>(record)];
   if (cache == kRowCacheNone) cache = index + 2;
-  MarkCommandClassDirty(rec->refreshClass);
+  MarkCommandClassDirty(RefreshClassOf(*rec));
   return index;
 }
 
@@ -238,9 +242,9 @@ int32_t MenuIdOfCommandRow(int32_t row) {
   return kFirstCommandRowId + row;
 }
 
-int32_t CommandClassChainHead(int32_t refreshClass) {
-  if (refreshClass < 0 || refreshClass >= kRefreshClassCount) return -1;
-  return g_table.classHeads[static_cast<size_t>(refreshClass)] - 1;
+int32_t CommandClassChainHead(RefreshClass refreshClass) {
+  if (ToIndex(refreshClass) >= kRefreshClassCount) return -1;
+  return g_table.classHeads[ToIndex(refreshClass)] - 1;
 }
 
 void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
@@ -249,12 +253,12 @@ void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
   const CommandRecord& rec = RecordOf(*row);
   CommandState state;
   int32_t enabled = 0;
-  if (CommandStateHandler handler = GetCommandStateHandler(rec.stateHandler)) {
+  if (CommandStateHandler handler = GetCommandStateHandler(StateHandlerOf(rec))) {
     enabled = handler(sketch, rowIndex, rec.parameter, &state);
   } else {
     // No library has registered the handler yet: show the disabled text.
     state.text = rec.fallbackText;
-    state.action = rec.actions[0] != kNoAction ? rec.actions[0] : 0;
+    state.action = FirstRecordAction(rec);
   }
   StoreRowState(sketch, rowIndex, enabled, state);
 }
@@ -263,12 +267,12 @@ void UpdateCommandRowNow(int32_t rowIndex) {
   const CommandRow* row = UsedRow(rowIndex);
   if (row == nullptr) return;
   Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
-  RefreshCommandClassPrepare(sketch, RecordOf(*row).refreshClass);
+  RefreshCommandClassPrepare(sketch, RefreshClassOf(RecordOf(*row)));
   UpdateCommandRow(sketch, rowIndex);
 }
 
 void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t text,
-                        uint16_t action, int32_t argument) {
+                        CommandAction action, int32_t argument) {
   CommandState state;
   state.text = text;
   state.action = action;
@@ -276,9 +280,9 @@ void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t t
   StoreRowState(sketch, row, enabled, state);
 }
 
-void MarkCommandClassDirty(int32_t refreshClass) {
-  if (refreshClass < 0 || refreshClass >= kRefreshClassCount) return;
-  MarkCommandClassesDirty(1u << refreshClass);
+void MarkCommandClassDirty(RefreshClass refreshClass) {
+  if (ToIndex(refreshClass) >= kRefreshClassCount) return;
+  MarkCommandClassesDirty(RefreshClassBit(refreshClass));
 }
 
 void MarkCommandClassesDirty(uint32_t mask) {
@@ -294,10 +298,10 @@ int32_t RefreshDirtyCommandClasses() {
   // Bits beyond the classes mean nothing here; never let them keep the
   // timer alive.
   ClearCommandStateFlags(~kAllRefreshClasses);
-  const int32_t c = LowestClass(DirtyCommandClasses());
-  if (c < 0) return 0;
-  ClearCommandStateFlags(1u << c);
-  const uint16_t head = g_table.rows != nullptr ? g_table.classHeads[static_cast<size_t>(c)] : 0;
+  RefreshClass c = RefreshClass::Static;
+  if (!LowestClass(DirtyCommandClasses(), &c)) return 0;
+  ClearCommandStateFlags(RefreshClassBit(c));
+  const uint16_t head = g_table.rows != nullptr ? g_table.classHeads[ToIndex(c)] : 0;
   if (head != 0) {
     Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
     RefreshCommandClassPrepare(sketch, c);
@@ -318,21 +322,24 @@ void FlushCommandRefresh() {
   if (DirtyCommandClasses() != 0 && CommandRefreshTimerRunning()) FinishCommandRefreshTimer();
 }
 
-void RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass) {
+void RefreshCommandClassPrepare(Sketch* sketch, RefreshClass refreshClass) {
   void (*const update)(Sketch*) = ProgramModules().Hooks<SelectionSummaryHook>().Get().update;
   if (update == nullptr) return;
   const bool summaryClass =
-      refreshClass >= 0 && refreshClass < 32 && (kSummaryClasses & (1u << refreshClass)) != 0;
+      ToIndex(refreshClass) < 32 && (kSummaryClasses & RefreshClassBit(refreshClass)) != 0;
   // An open text edit keeps the text class on the editor's own state.
   const bool textClass =
-      refreshClass == kTextClass && (sketch == nullptr || sketch->editor == nullptr);
+      refreshClass == RefreshClass::TextEdit && (sketch == nullptr || sketch->editor == nullptr);
   if (summaryClass || textClass) update(sketch);
 }
 
 void SetCommandAlternateMode(int32_t mode) {
   if (mode == g_alternateMode) return;
   g_alternateMode = mode;
-  for (int32_t c : {6, 7, 3, 12, 5}) MarkCommandClassDirty(c);
+  for (RefreshClass c :
+       {RefreshClass::History, RefreshClass::SelectionDetail, RefreshClass::AlternateWording,
+        RefreshClass::ShowHide, RefreshClass::Clipboard})
+    MarkCommandClassDirty(c);
 }
 
 int32_t CommandAlternateMode() {
@@ -345,10 +352,12 @@ bool CanRunCommand(Sketch* sketch, int32_t record) {
   CommandHost& host = CommandHostSvc();
   if (!(rec->flags & kCommandIgnoresReserve) && !host.ReestablishMemoryReserve()) return false;
   if (rec->flags & kCommandAlwaysRuns) return true;
-  const int32_t pointer = host.PointerState();
-  if (pointer == kPointerDeferredAction || pointer == kPointerHandleHover) {
+  const PointerStateId pointer = host.PointerState();
+  // A hover tracker, or the pointer resting on a drag handle (a parameter's
+  // value box), is pending, not a gesture under way.
+  if (pointer == PointerStateId::TrackerHover || pointer == PointerStateId::HandleHover) {
     host.CompletePendingPointerAction(sketch);
-  } else if (pointer != 0) {
+  } else if (pointer != PointerStateId::Idle) {
     return false;
   }
   return !host.LongOperationBusy();
@@ -365,11 +374,11 @@ bool RunCommandRow(Sketch* sketch, int32_t rowIndex) {
   // The checks may have run other code; read the row again.
   row = UsedRow(rowIndex);
   if (row == nullptr || row->record != record) return false;
-  CommandAction action = GetCommandAction(row->action);
-  if (action == nullptr) return false;
+  CommandActionFn run = GetCommandAction(row->action);
+  if (run == nullptr) return false;
   // Whatever the command changes beside its own objects joins its step.
   const UndoStepCapture capture(sketch);
-  action(sketch, row->argument);
+  run(sketch, row->argument);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "commands/command_table.h"
+#include "engine/base/refresh_class.h"
 
 namespace vel {
 
@@ -50,7 +51,7 @@ struct CommandRow {
   int32_t argument;  // of the last computed state
   int32_t record;    // -1 while the row is free
   uint16_t next;     // class chain or free list, index + 1; 0 ends
-  uint16_t action;
+  CommandAction action;
   uint16_t kind;
   uint16_t text;
   int32_t enabled;
@@ -76,17 +77,17 @@ int32_t CommandRowCache(int32_t record);
 int32_t CommandRowFromMenuId(int32_t id);
 int32_t MenuIdOfCommandRow(int32_t row);
 // The rows of a class chain, newest first (for inspection).
-int32_t CommandClassChainHead(int32_t refreshClass);
+int32_t CommandClassChainHead(RefreshClass refreshClass);
 
 // State updates.
 void UpdateCommandRow(Sketch* sketch, int32_t row);
 void UpdateCommandRowNow(int32_t row);
 // Stores a state computed elsewhere for the sketch (null: none).
 void SetCommandRowState(Sketch* sketch, int32_t row, int32_t enabled, uint16_t text,
-                        uint16_t action, int32_t argument);
+                        CommandAction action, int32_t argument);
 
 // Dirty classes and the refresh timer.
-void MarkCommandClassDirty(int32_t refreshClass);
+void MarkCommandClassDirty(RefreshClass refreshClass);
 void MarkCommandClassesDirty(uint32_t mask);
 uint32_t DirtyCommandClasses();
 // The refresh timer's callback: refreshes the lowest dirty class; non-zero
@@ -95,10 +96,11 @@ int32_t RefreshDirtyCommandClasses();
 void FlushCommandRefresh();
 // Refreshes the selection summary of the active document's sketch when the
 // class needs it, before the class's rows are updated.
-void RefreshCommandClassPrepare(Sketch* sketch, int32_t refreshClass);
+void RefreshCommandClassPrepare(Sketch* sketch, RefreshClass refreshClass);
 
-// Called when the selection summary must be recomputed (classes 1, 7, 8
-// and 14); answered by the state program interpreter.
+// Called when the selection summary must be recomputed (the Selection,
+// SelectionDetail, Motion and TextEdit classes); answered by the state
+// program interpreter.
 struct SelectionSummaryHook {
   void (*update)(Sketch* sketch) = nullptr;
 };

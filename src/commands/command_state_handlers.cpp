@@ -4,13 +4,14 @@
 
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
+#include "engine/base/catalogue.h"
 #include "engine/services/pointer_services.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
 
-// Texts of string list 1.
+// Texts of StringList::CommandText.
 constexpr uint16_t kTextUndo = 68;
 constexpr uint16_t kTextUndoStep = 69;
 constexpr uint16_t kTextRedo = 70;
@@ -31,18 +32,8 @@ constexpr uint16_t kTextClose = 201;
 constexpr uint16_t kTextPreferences = 162;
 constexpr uint16_t kTextAdvancedPreferences = 163;
 
-// Actions.
-constexpr uint16_t kActionUndoRedo = 14;
-constexpr uint16_t kActionShowAllHidden = 12;
-constexpr uint16_t kActionSendFile = 9;
-constexpr uint16_t kActionToggleToolbox = 38;
-constexpr uint16_t kActionTogglePalette = 44;
-constexpr uint16_t kActionClose = 46;
-constexpr uint16_t kActionPreferences = 36;
-constexpr uint16_t kActionSelectAll = 23;
-
 // Select All by tool id (0 and out-of-range ids as the arrows): the genus
-// it selects and its text in string list 1.
+// it selects and its text in StringList::CommandText.
 struct SelectAllRow {
   int32_t genus;
   uint16_t text;
@@ -70,7 +61,7 @@ bool Alternate() {
   return CommandAlternateMode() != 0;
 }
 
-void Set(CommandState* out, uint16_t text, uint16_t kind, uint16_t action, int32_t argument) {
+void Set(CommandState* out, uint16_t text, uint16_t kind, CommandAction action, int32_t argument) {
   out->text = text;
   out->kind = kind;
   out->action = action;
@@ -92,16 +83,17 @@ int32_t SketchCommandState(Sketch* sketch, int32_t row, uint16_t parameter, Comm
 int32_t UndoRedoCommandState(Sketch* sketch, int32_t, uint16_t parameter, CommandState* out) {
   const bool redo = parameter != 0;
   const uint16_t plain = redo ? kTextRedo : kTextUndo;
-  Set(out, plain, 0, kActionUndoRedo, redo ? 1 : 0);
+  Set(out, plain, 0, CommandAction::UndoRedo, redo ? 1 : 0);
   if (sketch == nullptr) return 0;
   // An open text edit has its own one-step undo.
   if (sketch->editor != nullptr) return CommandHostSvc().TextEditCanUndo(sketch, redo) ? 1 : 0;
   const bool available = (redo ? sketch->undoRedo : sketch->undoCurrent) != nullptr;
   if (!available) return 0;
   if (Alternate()) {
-    Set(out, redo ? kTextRedoAll : kTextUndoAll, 0, kActionUndoRedo, out->argument | kUndoAllBit);
+    Set(out, redo ? kTextRedoAll : kTextUndoAll, 0, CommandAction::UndoRedo,
+        out->argument | kUndoAllBit);
   } else {
-    Set(out, redo ? kTextRedoStep : kTextUndoStep, kKindUndoStepName, kActionUndoRedo,
+    Set(out, redo ? kTextRedoStep : kTextUndoStep, kKindUndoStepName, CommandAction::UndoRedo,
         out->argument);
   }
   return 1;
@@ -109,25 +101,26 @@ int32_t UndoRedoCommandState(Sketch* sketch, int32_t, uint16_t parameter, Comman
 
 int32_t ToolboxCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool shown = CommandHostSvc().ToolboxShown();
-  Set(out, shown ? kTextHideToolbox : kTextShowToolbox, 0, kActionToggleToolbox, shown ? 0 : 1);
+  Set(out, shown ? kTextHideToolbox : kTextShowToolbox, 0, CommandAction::ToggleToolbox,
+      shown ? 0 : 1);
   return 1;
 }
 
 int32_t ShowHiddenCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
-  Set(out, kTextShowAllHidden, 0, kActionShowAllHidden, 0);
+  Set(out, kTextShowAllHidden, 0, CommandAction::ShowAllHidden, 0);
   return sketch != nullptr && sketch->hiddenCount > 0 ? 1 : 0;
 }
 
 int32_t TextPaletteCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool shown = CommandHostSvc().TextPaletteShown();
-  Set(out, shown ? kTextHideTextPalette : kTextShowTextPalette, 0, kActionTogglePalette,
+  Set(out, shown ? kTextHideTextPalette : kTextShowTextPalette, 0, CommandAction::ToggleTextPalette,
       shown ? 0 : 1);
   return 1;
 }
 
 int32_t SaveCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   CommandHost& host = CommandHostSvc();
-  Set(out, kTextSaveNamed, 0, kActionSendFile, 0);
+  Set(out, kTextSaveNamed, 0, CommandAction::SaveDocument, 0);
   if (!host.HasActiveDocument() || !host.ActiveDocumentModified()) return 0;
   if (!host.ActiveDocumentHasFileName()) out->text = kTextSaveUnnamed;
   return 1;
@@ -135,7 +128,7 @@ int32_t SaveCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* ou
 
 int32_t SaveAsCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool web = Alternate();
-  Set(out, web ? kTextSaveAsWebPage : kTextSaveAs, 0, kActionSendFile, web ? 2 : 1);
+  Set(out, web ? kTextSaveAsWebPage : kTextSaveAs, 0, CommandAction::SaveDocument, web ? 2 : 1);
   return CommandHostSvc().HasActiveDocument() ? 1 : 0;
 }
 
@@ -143,14 +136,14 @@ int32_t CloseCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* o
   CommandHost& host = CommandHostSvc();
   const bool active = host.HasActiveDocument();
   Set(out, active && host.ActiveDocumentModified() ? kTextCloseModified : kTextClose, 0,
-      kActionClose, 0);
+      CommandAction::CloseDocument, 0);
   return active ? 1 : 0;
 }
 
 int32_t PreferencesCommandState(Sketch* /*sketch*/, int32_t, uint16_t, CommandState* out) {
   const bool advanced = Alternate();
-  Set(out, advanced ? kTextAdvancedPreferences : kTextPreferences, 0, kActionPreferences,
-      advanced ? 1 : 0);
+  Set(out, advanced ? kTextAdvancedPreferences : kTextPreferences, 0,
+      CommandAction::OpenPreferences, advanced ? 1 : 0);
   return 1;
 }
 
@@ -158,22 +151,22 @@ int32_t SelectAllCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* o
   const int32_t tool = PointerSvc().CurrentTool();
   const bool known = tool >= 0 && tool < static_cast<int32_t>(std::size(kSelectAllRows));
   const SelectAllRow& row = kSelectAllRows[known ? static_cast<size_t>(tool) : 0];
-  Set(out, row.text, 0, kActionSelectAll, row.genus);
+  Set(out, row.text, 0, CommandAction::SelectAll, row.genus);
   return sketch != nullptr ? 1 : 0;
 }
 
 void InstallOwnCommandStateHandlers(std::array<CommandStateHandler, kStateHandlerCount>& slots) {
-  slots[kStaticCommandState] = &StaticCommandState;
-  slots[kSketchCommandState] = &SketchCommandState;
-  slots[kUndoRedoCommandState] = &UndoRedoCommandState;
-  slots[kToolboxCommandState] = &ToolboxCommandState;
-  slots[kShowHiddenCommandState] = &ShowHiddenCommandState;
-  slots[kTextPaletteCommandState] = &TextPaletteCommandState;
-  slots[kSaveCommandState] = &SaveCommandState;
-  slots[kSaveAsCommandState] = &SaveAsCommandState;
-  slots[kCloseCommandState] = &CloseCommandState;
-  slots[kPreferencesCommandState] = &PreferencesCommandState;
-  slots[kSelectAllCommandState] = &SelectAllCommandState;
+  slots[ToIndex(StateHandler::Static)] = &StaticCommandState;
+  slots[ToIndex(StateHandler::NeedsSketch)] = &SketchCommandState;
+  slots[ToIndex(StateHandler::UndoRedo)] = &UndoRedoCommandState;
+  slots[ToIndex(StateHandler::Toolbox)] = &ToolboxCommandState;
+  slots[ToIndex(StateHandler::ShowHidden)] = &ShowHiddenCommandState;
+  slots[ToIndex(StateHandler::TextPalette)] = &TextPaletteCommandState;
+  slots[ToIndex(StateHandler::Save)] = &SaveCommandState;
+  slots[ToIndex(StateHandler::SaveAs)] = &SaveAsCommandState;
+  slots[ToIndex(StateHandler::Close)] = &CloseCommandState;
+  slots[ToIndex(StateHandler::Preferences)] = &PreferencesCommandState;
+  slots[ToIndex(StateHandler::SelectAll)] = &SelectAllCommandState;
 }
 
 }  // namespace vel

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "commands/command_state_handlers.h"
+#include "engine/base/catalogue.h"
+#include "engine/base/refresh_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/undo_timed.h"
 
@@ -93,9 +95,6 @@ constexpr std::array<const char*, kCommandActionCount> kActionNames{{
     "PlotParametricCurveCommand",
 }};
 
-constexpr int32_t kNoCommandAction = 22;
-constexpr int32_t kUndoRedoAction = 14;
-
 void NoCommand(Sketch* /*sketch*/, int32_t) {}
 
 // Undo, Redo, Undo All and Redo All of the active document's sketch; the
@@ -107,15 +106,15 @@ void UndoRedoCommand(Sketch* sketch, int32_t argument) {
 // The slots this library answers itself, behind whatever the modules hold.
 struct OwnSlots {
   std::array<CommandStateHandler, kStateHandlerCount> handlers{};
-  std::array<CommandAction, kCommandActionCount> actions{};
+  std::array<CommandActionFn, kCommandActionCount> actions{};
 };
 
 const OwnSlots& Own() {
   static const OwnSlots own = [] {
     OwnSlots slots;
     InstallOwnCommandStateHandlers(slots.handlers);
-    slots.actions[kNoCommandAction] = &NoCommand;
-    slots.actions[kUndoRedoAction] = &UndoRedoCommand;
+    slots.actions[ToIndex(CommandAction::NoCommand)] = &NoCommand;
+    slots.actions[ToIndex(CommandAction::UndoRedo)] = &UndoRedoCommand;
     return slots;
   }();
   return own;
@@ -160,11 +159,11 @@ const CommandRecord* GetCommandRecord(int32_t record) {
 
 std::span<const uint8_t> CommandStateProgram(int32_t record) {
   const CommandRecord* rec = GetCommandRecord(record);
-  if (rec == nullptr || rec->stateHandler != kEvalCommandByteCode) return {};
+  if (rec == nullptr || StateHandlerOf(*rec) != StateHandler::EvalByteCode) return {};
   // Programs lie back to back; this one ends where the next one starts.
   size_t end = kCommandStateCode.size();
   for (const CommandRecord& other : kCommandRecords) {
-    if (other.stateHandler == kEvalCommandByteCode && other.parameter > rec->parameter &&
+    if (StateHandlerOf(other) == StateHandler::EvalByteCode && other.parameter > rec->parameter &&
         other.parameter < end)
       end = other.parameter;
   }
@@ -172,49 +171,51 @@ std::span<const uint8_t> CommandStateProgram(int32_t record) {
   return std::span<const uint8_t>(kCommandStateCode).subspan(rec->parameter, end - rec->parameter);
 }
 
-std::array<uint64_t, 3> RecordsOfRefreshClass(int32_t refreshClass) {
+std::array<uint64_t, 3> RecordsOfRefreshClass(RefreshClass refreshClass) {
   std::array<uint64_t, 3> bits{};
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
-    if (kCommandRecords[static_cast<size_t>(r)].refreshClass == refreshClass)
+    if (RefreshClassOf(kCommandRecords[static_cast<size_t>(r)]) == refreshClass)
       bits[static_cast<size_t>(r / 64)] |= uint64_t{1} << (r % 64);
   }
   return bits;
 }
 
-bool InstallCommandStateHandler(Modules& modules, int32_t handler, CommandStateHandler function) {
-  return InstallSlot(modules, &CommandSlots::handlers, handler, function, "state handler");
+bool InstallCommandStateHandler(Modules& modules, StateHandler handler,
+                                CommandStateHandler function) {
+  return InstallSlot(modules, &CommandSlots::handlers, ToIndex(handler), function, "state handler");
 }
 
-bool InstallCommandAction(Modules& modules, int32_t action, CommandAction function) {
-  return InstallSlot(modules, &CommandSlots::actions, action, function, "action");
+bool InstallCommandAction(Modules& modules, CommandAction action, CommandActionFn function) {
+  return InstallSlot(modules, &CommandSlots::actions, ToIndex(action), function, "action");
 }
 
-CommandStateHandler ReplaceCommandStateHandler(Modules& modules, int32_t handler,
+CommandStateHandler ReplaceCommandStateHandler(Modules& modules, StateHandler handler,
                                                CommandStateHandler function) {
-  return ReplaceSlot(modules, &CommandSlots::handlers, handler, function);
+  return ReplaceSlot(modules, &CommandSlots::handlers, ToIndex(handler), function);
 }
 
-CommandAction ReplaceCommandAction(Modules& modules, int32_t action, CommandAction function) {
-  return ReplaceSlot(modules, &CommandSlots::actions, action, function);
+CommandActionFn ReplaceCommandAction(Modules& modules, CommandAction action,
+                                     CommandActionFn function) {
+  return ReplaceSlot(modules, &CommandSlots::actions, ToIndex(action), function);
 }
 
-CommandStateHandler GetCommandStateHandler(int32_t handler) {
-  if (handler < 0 || handler >= kStateHandlerCount) return nullptr;
-  const auto index = static_cast<size_t>(handler);
+CommandStateHandler GetCommandStateHandler(StateHandler handler) {
+  if (ToIndex(handler) >= kStateHandlerCount) return nullptr;
+  const auto index = static_cast<size_t>(ToIndex(handler));
   const CommandStateHandler answer = ProgramModules().Hooks<CommandSlots>().Get().handlers[index];
   return answer != nullptr ? answer : Own().handlers[index];
 }
 
-CommandAction GetCommandAction(int32_t action) {
-  if (action < 0 || action >= kCommandActionCount) return nullptr;
-  const auto index = static_cast<size_t>(action);
-  const CommandAction answer = ProgramModules().Hooks<CommandSlots>().Get().actions[index];
+CommandActionFn GetCommandAction(CommandAction action) {
+  if (ToIndex(action) >= kCommandActionCount) return nullptr;
+  const auto index = static_cast<size_t>(ToIndex(action));
+  const CommandActionFn answer = ProgramModules().Hooks<CommandSlots>().Get().actions[index];
   return answer != nullptr ? answer : Own().actions[index];
 }
 
-const char* CommandActionName(int32_t action) {
-  if (action < 0 || action >= kCommandActionCount) return nullptr;
-  return kActionNames[static_cast<size_t>(action)];
+const char* CommandActionName(CommandAction action) {
+  if (ToIndex(action) >= kCommandActionCount) return nullptr;
+  return kActionNames[ToIndex(action)];
 }
 
 }  // namespace vel

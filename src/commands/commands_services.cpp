@@ -2,6 +2,8 @@
 
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 
@@ -10,10 +12,10 @@ namespace {
 
 class CommandsLibraryServices : public CommandServices {
  public:
-  void MarkCommandClassDirty(int32_t commandClass) override {
-    vel::MarkCommandClassDirty(commandClass);
+  void MarkCommandClassDirty(RefreshClass refreshClass) override {
+    vel::MarkCommandClassDirty(refreshClass);
   }
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     return vel::LoadListString(list, item, out, capacity);
   }
   int32_t RefreshDirtyCommandClasses() override { return vel::RefreshDirtyCommandClasses(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Shortcut keys of menu items. One character per command record (string
-// list 3, entry 0) decides an item's key and the label shown after its
+// StringList::ShortText, entry 0) decides an item's key and the label shown after its
 // text. The recorded entries are merged into the frame's accelerator table;
 // the keys the table cannot hold (Shift+Ctrl+letter, Alt+punctuation) are
 // found by the two lookups that the frame's key handling calls.

@@ -19,7 +19,7 @@ inline constexpr uint16_t kMenuItemPopup = 1;
 inline constexpr uint16_t kMenuItemCommand = 0x8000;  // | menu command number
 
 // Property tags of a level.
-inline constexpr uint16_t kMenuTitleTagFirst = 1;  // entry tag - 1 of string list 2
+inline constexpr uint16_t kMenuTitleTagFirst = 1;  // entry tag - 1 of StringList::MenuTitle
 inline constexpr uint16_t kMenuTitleTagLast = 22;
 inline constexpr uint16_t kMenuBlobTagFirst = 256;  // a u16 length and that many bytes follow
 inline constexpr uint16_t kColorPopupTag = 260;

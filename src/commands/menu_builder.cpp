@@ -6,13 +6,13 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/strings/code_page.h"
 
 namespace vel {
 namespace {
 
-// Titles of the framework popups File, Edit and Display (string list 2).
+// Titles of the framework popups File, Edit and Display (StringList::MenuTitle).
 constexpr int32_t kFileTitleEntry = 0;
 constexpr int32_t kEditTitleEntry = 1;
 constexpr int32_t kDisplayTitleEntry = 2;
@@ -24,7 +24,7 @@ bool HasShiftForm(int32_t record) {
   return r != nullptr && r->refreshClass >= 5 && r->refreshClass <= 7;
 }
 
-std::u16string ListText(int32_t list, int32_t entry) {
+std::u16string ListText(StringList list, int32_t entry) {
   const char16_t* text = ListStringText(list, entry);
   return text == nullptr ? std::u16string() : std::u16string(text);
 }
@@ -47,7 +47,7 @@ MenuItem FirstCommandItem(int32_t row, const CommandRecord& command) {
   MenuItem entry;
   entry.kind = MenuItemKind::kCommand;
   entry.id = static_cast<uint32_t>(kFirstCommandRowId + row);
-  entry.text = ListText(kCommandTextList, command.fallbackText);
+  entry.text = ListText(StringList::CommandText, command.fallbackText);
   entry.enabled = false;
   return entry;
 }
@@ -65,11 +65,12 @@ MenuBuilder::~MenuBuilder() = default;
 
 void MenuBuilder::LoadFrameworkMenu(bool withHelp) {
   bar_ = model_->CreateMenu();
-  std::u16string help = ListText(kHelpTitleList, 0);
+  std::u16string help = ListText(StringList::HelpTitle, 0);
   if (help.empty()) help = kHelpMenuTitle;
-  std::u16string titles[] = {
-      ListText(kMenuTitleList, kFileTitleEntry), ListText(kMenuTitleList, kEditTitleEntry),
-      ListText(kMenuTitleList, kDisplayTitleEntry), kWindowMenuTitle, std::move(help)};
+  std::u16string titles[] = {ListText(StringList::MenuTitle, kFileTitleEntry),
+                             ListText(StringList::MenuTitle, kEditTitleEntry),
+                             ListText(StringList::MenuTitle, kDisplayTitleEntry), kWindowMenuTitle,
+                             std::move(help)};
   for (std::u16string& title : titles) {
     if (!withHelp && &title == &titles[4]) break;
     MenuItem popup;
@@ -82,7 +83,7 @@ void MenuBuilder::LoadFrameworkMenu(bool withHelp) {
       MenuItem about;
       about.kind = MenuItemKind::kCommand;
       about.id = kAboutCommandId;
-      about.text = ListText(kCommandTextList, GetCommandRecord(kAboutRecord)->fallbackText);
+      about.text = ListText(StringList::CommandText, GetCommandRecord(kAboutRecord)->fallbackText);
       model_->InsertItem(submenu, -1, std::move(about));
     }
   }
@@ -112,7 +113,7 @@ Status MenuBuilder::BuildMenuBar(std::span<const uint8_t> bytes) {
   built_.clear();
   accelerators_.Clear();
   textItems_ = false;
-  shortcuts_ = ListText(kShortTextList, 0);
+  shortcuts_ = ListText(StringList::ShortText, 0);
 
   BuildState state;
   BuildLevel(block, 0, bar_, &state);
@@ -307,7 +308,7 @@ MenuHandle MenuBuilder::FindOrCreateSubmenu(MenuHandle parent, const std::u16str
 
 std::u16string MenuBuilder::LevelTitle(const MenuBlockLevel& level) const {
   if (level.titleTag != 0) {
-    const char16_t* text = ListStringText(kMenuTitleList, level.titleTag - 1);
+    const char16_t* text = ListStringText(StringList::MenuTitle, level.titleTag - 1);
     if (text != nullptr) return text;
   }
   return AnsiToWide(level.title);
@@ -344,7 +345,7 @@ void AddColorSwatchItems(MenuModel* model, MenuHandle menu) {
 std::u16string ShiftFormText(int32_t record) {
   struct ShiftForm {
     int32_t record;
-    int32_t text;  // string list 1
+    int32_t text;  // StringList::CommandText
   };
   static constexpr ShiftForm kShiftForms[] = {
       {20, 53},   // Save As: "另存为网页(&A)…"
@@ -353,7 +354,7 @@ std::u16string ShiftFormText(int32_t record) {
       {80, 163},  // Preferences: "高级参数选项(&F)…"
   };
   for (const ShiftForm& form : kShiftForms) {
-    if (form.record == record) return ListText(kCommandTextList, form.text);
+    if (form.record == record) return ListText(StringList::CommandText, form.text);
   }
   return {};
 }

@@ -36,7 +36,7 @@ inline constexpr int32_t kContextOnlyRecords[] = {130, 131, 132, 133, 134, 135, 
 
 inline constexpr char16_t kTextMenuTitle[] = u"文本(&X)";
 inline constexpr char16_t kWindowMenuTitle[] = u"窗口(&W)";
-inline constexpr char16_t kHelpMenuTitle[] = u"帮助(&H)";  // string list 24, entry 0
+inline constexpr char16_t kHelpMenuTitle[] = u"帮助(&H)";  // StringList::HelpTitle, entry 0
 // The About item of the framework's Help popup; not a command row.
 inline constexpr uint32_t kAboutCommandId = 57664;
 inline constexpr int32_t kAboutRecord = 33;

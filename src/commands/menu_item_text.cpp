@@ -6,7 +6,7 @@
 
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
@@ -103,7 +103,7 @@ std::u16string Fill(const char16_t* templateText, const std::vector<GenusField>&
 std::u16string GenusDisplayName(int32_t genus, bool plural) {
   // An empty selection names objects in general.
   if (genus < kObjectGenus) genus = kObjectGenus;
-  const char16_t* entry = ListStringText(kGenusNameList, 2 * (genus - 1));
+  const char16_t* entry = ListStringText(StringList::GenusName, 2 * (genus - 1));
   if (entry == nullptr) return {};
   // "singular|with measure word|plural"; fewer forms: the first serves.
   const std::u16string text(entry);
@@ -122,7 +122,7 @@ bool TextKindChecked(int32_t kind) {
 }
 
 std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t kind) {
-  const char16_t* templateText = ListStringText(kCommandTextList, textIndex);
+  const char16_t* templateText = ListStringText(StringList::CommandText, textIndex);
   if (templateText == nullptr) return {};
   const SelectionCensus& census = CurrentCensus();
   const std::vector<GObj*> selection =

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a command's menu item: the state's entry of string list 1
+// The text of a command's menu item: the state's entry of StringList::CommandText
 // with its "^A" and "^B" placeholders filled from the selection summary as
 // the text kind says (genus names in their singular or plural form), or
 // with the step the Undo and Redo items name. Also whether a kind shows a
@@ -25,8 +25,8 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
 // Kinds 3 and 10 show the item checked.
 bool TextKindChecked(int32_t kind);
 
-// A genus name of string list 0 in its singular or plural form ("点" for
 // Genus::Point); empty for a genus without a name.
+// A genus name of StringList::GenusName in its singular or plural form ("点" for
 std::u16string GenusDisplayName(int32_t genus, bool plural);
 
 }  // namespace vel

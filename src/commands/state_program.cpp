@@ -13,7 +13,6 @@ constexpr int32_t kFirstStyleRecord = 87;
 constexpr int32_t kFirstLineWidthRecord = 90;
 constexpr int32_t kFirstPointSizeRecord = 94;
 constexpr int32_t kLastStyleRecord = 97;
-constexpr uint16_t kStyleAction = 39;
 constexpr uint16_t kFirstPatternText = 180;
 constexpr uint16_t kFirstWidthText = 183;
 constexpr uint16_t kFirstPointText = 187;
@@ -88,7 +87,7 @@ Step StyleSlot(int32_t record, uint8_t operand, const SelectionCensus& c, Outcom
       !c.noSketch && c.styleSlots[static_cast<size_t>(group)][static_cast<size_t>(slot)];
   out->state.text = text;
   out->state.kind = mine ? (set == 1 ? kKindChecked : kKindNoMark) : 0;
-  out->state.action = kStyleAction;
+  out->state.action = CommandAction::SetLineOrPointStyle;
   out->state.argument = argument;
   out->enabled = !c.noSketch && set > 0 ? 1 : 0;
   return Step::kResult;
@@ -107,7 +106,7 @@ Step RunOp(Sketch* sketch, uint8_t op, ClauseReader& r, int32_t row, int32_t rec
         if (!r.Next(&byte)) return Step::kMalformed;
       out->state.text = static_cast<uint16_t>(bytes[0] + ((bytes[1] & 0x80) ? 256 : 0));
       out->state.kind = bytes[1] & 0x7F;
-      out->state.action = bytes[3];
+      out->state.action = static_cast<CommandAction>(bytes[3]);
       out->state.argument = bytes[4] * 256 + bytes[5];
       const bool enable = bytes[2] != 0;
       out->enabled = enable && (record == kRecordMotionController || !c.noSketch) ? 1 : 0;
@@ -163,7 +162,7 @@ void Disabled(int32_t record, CommandState* out) {
   *out = CommandState{};
   if (rec == nullptr) return;
   out->text = rec->fallbackText;
-  out->action = rec->actions[0] != kNoAction ? rec->actions[0] : 0;
+  out->action = FirstRecordAction(*rec);
 }
 
 }  // namespace
@@ -225,7 +224,7 @@ int32_t EvalCommandByteCode(Sketch* sketch, int32_t row, uint16_t parameter, Com
 }
 
 void InstallStateProgram(Modules& modules) {
-  InstallCommandStateHandler(modules, kEvalCommandByteCode, &EvalCommandByteCode);
+  InstallCommandStateHandler(modules, StateHandler::EvalByteCode, &EvalCommandByteCode);
   modules.Hooks<SelectionSummaryHook>().Install({&UpdateSelectionSummary});
 }
 

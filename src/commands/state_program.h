@@ -1,5 +1,5 @@
 #pragma once
-// The interpreter of the command state programs (state handler 1): the
+// The interpreter of the command state programs (StateHandler::EvalByteCode): the
 // first clause of a record's program whose tests all hold gives the
 // command's text, text kind, enabled state, action and argument.
 #include <cstdint>

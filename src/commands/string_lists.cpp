@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "engine/base/catalogue.h"
 #include "engine/base/little_endian.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/undo_menu.h"
 #include "engine/strings/code_page.h"
 #include "engine/strings/message_table.h"
@@ -31,9 +32,9 @@ const char16_t* FindEntry(std::span<const ListString> entries, int32_t entry) {
 
 }  // namespace
 
-bool GetStringListRange(int32_t list, StringListRange* out) {
-  if (list < 0 || list >= kStringListCount) return false;
-  const auto at = static_cast<size_t>(2 + 4 * list);
+bool GetStringListRange(StringList list, StringListRange* out) {
+  if (ToIndex(list) < 0 || ToIndex(list) >= kStringListCount) return false;
+  const auto at = static_cast<size_t>(2 + 4 * ToIndex(list));
   if (out != nullptr) {
     out->first = le::Get16(kStringListDirectory.data() + at);
     out->last = le::Get16(kStringListDirectory.data() + at + 2);
@@ -41,31 +42,31 @@ bool GetStringListRange(int32_t list, StringListRange* out) {
   return true;
 }
 
-int32_t StringListLength(int32_t list) {
+int32_t StringListLength(StringList list) {
   StringListRange range{};
   if (!GetStringListRange(list, &range) || range.last < range.first) return 0;
   return range.last - range.first + 1;
 }
 
-std::span<const ListString> StringListEntries(int32_t list) {
-  if (list < 0 || list >= kStringListCount) return {};
-  return kStringListData[static_cast<size_t>(list)];
+std::span<const ListString> StringListEntries(StringList list) {
+  if (ToIndex(list) < 0 || ToIndex(list) >= kStringListCount) return {};
+  return kStringListData[static_cast<size_t>(ToIndex(list))];
 }
 
-const char16_t* ListStringText(int32_t list, int32_t entry) {
+const char16_t* ListStringText(StringList list, int32_t entry) {
   if (entry < 0 || entry >= StringListLength(list)) return nullptr;
   // One copy of each text: the engine keeps the names of its undo steps and
   // its messages.
-  if (list == kUndoStepList) {
+  if (list == StringList::UndoStep) {
     return entry < kUndoStepNameCount ? kUndoStepNames[static_cast<size_t>(entry)] : nullptr;
   }
-  if (list == kMessageList) {
+  if (list == StringList::Message) {
     if (const char16_t* text = EngineMessageString(entry)) return text;
   }
   return FindEntry(StringListEntries(list), entry);
 }
 
-int32_t LoadListString(int32_t list, int32_t entry, char16_t* out, int32_t capacity) {
+int32_t LoadListString(StringList list, int32_t entry, char16_t* out, int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   out[0] = 0;
   const char16_t* text = ListStringText(list, entry);
@@ -77,7 +78,7 @@ int32_t LoadListString(int32_t list, int32_t entry, char16_t* out, int32_t capac
   return n;
 }
 
-int32_t LoadListStringA(int32_t list, int32_t entry, char* out, int32_t capacity) {
+int32_t LoadListStringA(StringList list, int32_t entry, char* out, int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   out[0] = 0;
   const char16_t* text = ListStringText(list, entry);
@@ -102,7 +103,7 @@ int32_t LoadListStringA(int32_t list, int32_t entry, char* out, int32_t capacity
   return written;
 }
 
-int32_t LoadListStringA256(int32_t list, int32_t entry,
+int32_t LoadListStringA256(StringList list, int32_t entry,
                            std::array<char, kListStringBufferBytes>* out) {
   if (out == nullptr) return 0;
   return LoadListStringA(list, entry, out->data(), kListStringBufferBytes);

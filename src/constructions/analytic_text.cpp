@@ -11,7 +11,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/number_writer.h"
 #include "engine/base/object_class.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/objects/caption_record.h"
 #include "engine/services/command_services.h"
@@ -176,7 +176,7 @@ bool Read(const Sketch& sketch, const GObj* obj, GObj** parents, Reading* out) {
 std::u16string TemplateText(int32_t form) {
   char16_t buffer[512];
   const int32_t item = kAnalyticForms[static_cast<size_t>(form)].templateIndex;
-  const int32_t n = CommandSvc().LoadListString(kValueTemplateList, item, buffer, 512);
+  const int32_t n = CommandSvc().LoadListString(StringList::ValueTemplate, item, buffer, 512);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
   return kAnalyticTemplates[static_cast<size_t>(form)];
 }

@@ -2,7 +2,7 @@
 // The texts measured in a coordinate system (text objects of rows Coordinates
 // coordinates, 58 line equation, 59 circle equation and 88 polar
 // coordinates): a choice node whose alternatives are the forms of one
-// group, built once from string list 6 and then refilled in place.
+// group, built once from StringList::ValueTemplate and then refilled in place.
 #include <array>
 #include <cstdint>
 
@@ -46,7 +46,7 @@ constexpr uint8_t AnalyticEntry(char letter) {
 }
 
 struct AnalyticForm {
-  uint16_t templateIndex;  // string list 6
+  uint16_t templateIndex;  // StringList::ValueTemplate
   uint16_t zero;
   int32_t kinds[kAnalyticNumberCount];
   int32_t piece;                          // 1-based place in its group
@@ -56,7 +56,7 @@ static_assert(sizeof(AnalyticForm) == 28);
 
 inline constexpr uint16_t kAnalyticTemplateBase = 18;
 
-// The templates of the forms (string list 6, entries 18 to 27).
+// The templates of the forms (StringList::ValueTemplate, entries 18 to 27).
 inline constexpr std::array<const char16_t*, kAnalyticFormCount> kAnalyticTemplates = {
     u"<H<?1<H<%A><T': '>>><T'('><%a><T', '><%b><T')'>>",
     u"<H<?1<H<%A><T': '>>><T'('><%a><T', '><%b><%U><T')'>>",

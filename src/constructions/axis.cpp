@@ -14,6 +14,8 @@
 #include "constructions/tick_progression.h"
 #include "engine/base/little_endian.h"
 #include "engine/base/object_class.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/geometry/angles.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/command_services.h"
@@ -43,9 +45,7 @@ constexpr Status kStatusTrigNotStored = 5;
 // unit.
 constexpr int32_t kMaxSpacingSteps = 8000;
 constexpr int32_t kDefaultColorSlot = 12;
-constexpr int32_t kTrigCommandClass = 11;
-// The default labels: string list 3, entries 53 and 54.
-constexpr int32_t kAxisNameList = 3;
+// The default labels: StringList::ShortText, entries 53 and 54.
 constexpr int32_t kHorizontalNameEntry = 53;
 constexpr int32_t kVerticalNameEntry = 54;
 constexpr int32_t kUserLabelLevel = 7;
@@ -133,7 +133,7 @@ void InitialLabel(Sketch& sketch, GObj* obj) {
   const bool horizontal = AsAxis(obj)->horizontal != 0;
   char16_t text[16] = {};
   int32_t n = CommandSvc().LoadListString(
-      kAxisNameList, horizontal ? kHorizontalNameEntry : kVerticalNameEntry, text, 16);
+      StringList::ShortText, horizontal ? kHorizontalNameEntry : kVerticalNameEntry, text, 16);
   // Without the string catalogue the same names stand.
   if (n <= 0) {
     text[0] = horizontal ? u'x' : u'y';
@@ -377,7 +377,7 @@ bool SetTrigScale(Sketch& sketch, int32_t trig, GObj* obj) {
   a->trig = flag;
   Recompute(obj);
   AddDirtyRect(sketch, obj->screenRect);
-  CommandSvc().MarkCommandClassDirty(kTrigCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Grid);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/mark_slot_ops.h"
 #include "engine/base/object_class.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -23,7 +24,8 @@ namespace {
 // The grid reaches well past any view; its screen rectangle says so.
 constexpr ShortRect kGridScreenRect{-20000, -20000, 20000, 20000};
 // Command-state classes that show the marked coordinate system.
-constexpr int32_t kGridCommandClasses[] = {11, 1, 12};
+constexpr RefreshClass kGridCommandClasses[] = {RefreshClass::Grid, RefreshClass::Selection,
+                                                RefreshClass::ShowHide};
 constexpr int32_t kLineStyleLegacyDots = 1;
 constexpr int32_t kLineStyleDotted = 2;
 
@@ -128,7 +130,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   if (cs->wasDefined != obj->defined) {
     cs->wasDefined = obj->defined;
     if (DisplayedSketch() == &sketch && IsMarkedSystem(sketch, obj)) {
-      for (int32_t c : kGridCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+      for (RefreshClass c : kGridCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     }
   }
 }

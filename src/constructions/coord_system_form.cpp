@@ -11,6 +11,7 @@
 #include "constructions/coord_system_internal.h"
 #include "constructions/point.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/refresh_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/paint/flash.h"
 #include "engine/services/command_services.h"
@@ -32,7 +33,7 @@ constexpr uint32_t kUndoPayloadBytes = 56;
 constexpr int32_t kFlashShow = 3;
 
 // Command-state classes that show the grid form and the trig axes.
-constexpr int32_t kFormCommandClasses[] = {11, 1};
+constexpr RefreshClass kFormCommandClasses[] = {RefreshClass::Grid, RefreshClass::Selection};
 
 // What a form change does to the vertical axis's unit point.
 struct FormPlan {
@@ -280,7 +281,7 @@ void SwapUndoState(Sketch& sketch, CoordSystemUndo* undo) {
   SwapUnitPoint(sketch, undo);
   const bool trigChanged = SwapTrigFlags(sketch, obj, undo);
   if (cs->gridForm != oldForm || trigChanged) {
-    for (int32_t c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    for (RefreshClass c : kFormCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     GObj::RecomputeAndInvalidate(sketch, obj);
   }
   // A hidden grid shows for a moment what its new form looks like.

@@ -7,6 +7,7 @@
 #include "constructions/circle.h"
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
+#include "engine/base/refresh_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
@@ -59,7 +60,8 @@ const MarkSlotListeners& Listeners() {
 }
 
 // Command-state classes that show the marked coordinate system.
-constexpr int32_t kCoordSystemCommandClasses[] = {1, 11, 12};
+constexpr RefreshClass kCoordSystemCommandClasses[] = {RefreshClass::Selection, RefreshClass::Grid,
+                                                       RefreshClass::ShowHide};
 
 bool InTable(int32_t slot) {
   return slot >= 0 && slot < kMarkSlotTableCount;
@@ -107,7 +109,7 @@ void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
 
 void RefreshCoordSystemCommands(const Sketch& sketch) {
   if (&sketch != DisplayedSketch()) return;
-  for (int32_t c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  for (RefreshClass c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
 bool Visible(const GObj* obj, bool allowHidden) {

@@ -32,7 +32,7 @@ constexpr uint32_t kPointStyleAttributes = kStyleAttrTrace | kStyleAttrColor | k
 // A value-coloured point takes no colour of its own.
 constexpr uint32_t kDynamicColorPointAttributes = kStyleAttrTrace | kStyleAttrPointStyle;
 
-// Sentences of string list 12 for points placed by a value.
+// Sentences of StringList::Undefined for points placed by a value.
 constexpr int32_t kSentenceOutsideDomain = 0x10;
 constexpr int32_t kSentencePathUndefined = 0x11;
 constexpr int32_t kSentenceValueUndefined = 0x12;

@@ -10,6 +10,7 @@
 
 #include "constructions/tick_mark.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -27,7 +28,7 @@
 namespace vel {
 namespace {
 
-// Names of the steps in string list 8.
+// Names of the steps in StringList::UndoStep.
 constexpr int32_t kUndoNameCreated = 30;
 constexpr int32_t kUndoNameChanged = 31;
 
@@ -102,7 +103,7 @@ int32_t TickUndoHandler(Sketch& /*sketch*/, void* userData, int32_t message, voi
       if (out != nullptr) {
         auto* name = static_cast<UndoStepName*>(out);
         name->type = 1;
-        name->list = 8;
+        name->list = StringList::UndoStep;
         name->item = IsCreation(step) ? kUndoNameCreated : kUndoNameChanged;
       }
       return kStatusOk;

@@ -10,6 +10,7 @@
 #include "constructions/locus.h"
 #include "constructions/picture.h"
 #include "constructions/trace_kind.h"
+#include "engine/base/refresh_class.h"
 #include "engine/geometry/screen_tests.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
@@ -204,7 +205,7 @@ bool TransformedPicture::ApplyToleranceLevel(Sketch& sketch, GObj* obj, int32_t 
   // No history step: the document is changed until it is saved again.
   if (sketch.undoSavedMark == sketch.undoCurrent) {
     sketch.undoSavedMark = UnreachableSavedMark();
-    CommandSvc().MarkCommandClassDirty(4);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
   return true;
 }

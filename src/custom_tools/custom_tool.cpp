@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/string_lists.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/tool_record.h"
 
@@ -11,14 +12,12 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kToolNameList = 3;
 constexpr int32_t kUntitledToolEntry = 1;
 constexpr int32_t kMissingToolEntry = 2;
-constexpr int32_t kMenuTextList = 13;
 constexpr int32_t kSingleUseEntry = 174;
 constexpr int32_t kCountedUseEntry = 175;
 
-std::u16string ListText(int32_t list, int32_t entry) {
+std::u16string ListText(StringList list, int32_t entry) {
   const char16_t* text = ListStringText(list, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
@@ -30,8 +29,8 @@ std::u16string Decimal(int32_t n) {
 }
 
 std::u16string EntryName(const ToolListEntry& entry) {
-  if (entry.tool == nullptr) return ListText(kToolNameList, kMissingToolEntry);
-  if (entry.tool->name.empty()) return ListText(kToolNameList, kUntitledToolEntry);
+  if (entry.tool == nullptr) return ListText(StringList::ShortText, kMissingToolEntry);
+  if (entry.tool->name.empty()) return ListText(StringList::ShortText, kUntitledToolEntry);
   return entry.tool->name;
 }
 
@@ -55,10 +54,10 @@ int32_t FindToolByName(const ToolList* list, const std::u16string& name) {
 
 std::u16string FormatToolMenuText(int32_t applications, const Sketch* tool) {
   const std::u16string name = tool == nullptr || tool->name.empty()
-                                  ? ListText(kToolNameList, kUntitledToolEntry)
+                                  ? ListText(StringList::ShortText, kUntitledToolEntry)
                                   : tool->name;
   const std::u16string pattern =
-      ListText(kMenuTextList, applications == 1 ? kSingleUseEntry : kCountedUseEntry);
+      ListText(StringList::ScriptStep, applications == 1 ? kSingleUseEntry : kCountedUseEntry);
   std::u16string text;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == u'^' && i + 1 < pattern.size()) {

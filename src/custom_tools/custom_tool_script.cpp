@@ -9,6 +9,7 @@
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_instantiation.h"
 #include "engine/base/status.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/creation_list.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -16,7 +17,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kToolMenuList = 3;
 constexpr int32_t kUntitledToolEntry = 1;
 
 uint32_t CreationFlags(uint16_t stepFlags) {
@@ -68,7 +68,7 @@ class CustomToolScript : public ToolScript {
   }
   std::u16string Name() const override {
     if (!tool_->name.empty()) return tool_->name;
-    const char16_t* untitled = ListStringText(kToolMenuList, kUntitledToolEntry);
+    const char16_t* untitled = ListStringText(StringList::ShortText, kUntitledToolEntry);
     return untitled != nullptr ? untitled : u"";
   }
 

@@ -4,12 +4,12 @@
 
 #include "commands/string_lists.h"
 #include "custom_tools/custom_tool.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/tool_list.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kToolMenuList = 3;
 constexpr int32_t kNewToolEntry = 3;
 constexpr int32_t kToolOptionsEntry = 4;
 constexpr int32_t kChooseFolderEntry = 5;
@@ -26,7 +26,7 @@ constexpr int32_t kSilentCancel = 105;
 constexpr int32_t kGivensMissingReported = 206;
 
 std::u16string ListText(int32_t entry) {
-  const char16_t* text = ListStringText(kToolMenuList, entry);
+  const char16_t* text = ListStringText(StringList::ShortText, entry);
   return text != nullptr ? text : u"";
 }
 

@@ -4,6 +4,7 @@
 
 #include "custom_tools/custom_tool.h"
 #include "custom_tools/tool_build.h"
+#include "engine/base/refresh_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -16,8 +17,6 @@ namespace {
 const NewToolShellHooks& NewToolShell() {
   return ProgramModules().Hooks<NewToolShellHooks>().Get();
 }
-
-constexpr int32_t kToolCommandClass = 4;
 
 std::u16string NumberText(int32_t n) {
   std::u16string text;
@@ -123,7 +122,7 @@ int32_t NewToolCommand(Sketch* sketch) {
     ShowEngineMessage(kToolNoMemory, 0);
     return kToolNoMemory;
   }
-  if (shell.markClassDirty != nullptr) shell.markClassDirty(kToolCommandClass);
+  if (shell.markClassDirty != nullptr) shell.markClassDirty(RefreshClass::Document);
   SetCurrentCustomToolEntry(list, list->Count() - 1);
   ShowToolInScriptView(list, tool);
   return kToolOk;

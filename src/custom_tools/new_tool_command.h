@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/refresh_class.h"
 #include "engine/objects/tool_list.h"
 #include "engine/sketch/engine_context.h"
 
@@ -41,7 +42,7 @@ using ToolboxTakeTool = bool (*)(Sketch* tool);
 using DocumentToolListSlot = ToolList** (*)();
 
 // Marks a command class dirty (the menus' state).
-using CommandClassDirty = void (*)(int32_t commandClass);
+using CommandClassDirty = void (*)(RefreshClass refreshClass);
 
 // What the shell answers for the command. Null entries: the default name
 // is taken, the toolbox accepts, there is no document (the command

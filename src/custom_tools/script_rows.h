@@ -33,8 +33,7 @@ enum class ScriptRowKind : int32_t {
 
 enum class ScriptRowState : int32_t { kPlain = 0, kDone = 1, kNext = 2 };
 
-// String list 13 entries of the script rows and prompts.
-inline constexpr int32_t kScriptList = 13;
+// Entries of StringList::ScriptStep for the script rows and prompts.
 inline constexpr int32_t kTitleAssumed = 152;    // "假设："
 inline constexpr int32_t kTitleGivens = 153;     // "前提条件："
 inline constexpr int32_t kTitleSteps = 154;      // "操作步骤："
@@ -51,11 +50,11 @@ inline constexpr int32_t kAssumedWord = 170;  // "假设"
 
 struct ScriptRow {
   ScriptRowKind kind = ScriptRowKind::kNone;
-  // Title rows: the list 13 entry; given rows: the index in the given
+  // Title rows: the StringList::ScriptStep entry; given rows: the index in the given
   // array; step rows: the step index (at least the given count).
   int32_t index = 0;
   int32_t number = 0;         // the number the row shows (givens per group, steps from 1)
-  int32_t templateEntry = 0;  // list 13 entry of a title or given row
+  int32_t templateEntry = 0;  // StringList::ScriptStep entry of a title or given row
 };
 
 class ScriptLayout {
@@ -101,7 +100,7 @@ inline constexpr int32_t kScriptModeClicking = 0;
 inline constexpr int32_t kScriptModeStepping = 1;
 inline constexpr int32_t kScriptModeIdle = 2;
 
-// What the prompt line says: a list 13 entry about given `given`, or no
+// What the prompt line says: a StringList::ScriptStep entry about given `given`, or no
 // prompt (entry 0) with or without the step buttons.
 struct ScriptPrompt {
   int32_t entry = 0;

@@ -5,6 +5,7 @@
 
 #include "commands/selection_census.h"
 #include "commands/string_lists.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "values/string_template.h"
@@ -12,7 +13,7 @@
 namespace vel {
 namespace {
 
-std::u16string ListText(int32_t list, int32_t entry) {
+std::u16string ListText(StringList list, int32_t entry) {
   const char16_t* text = ListStringText(list, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
@@ -82,7 +83,7 @@ void ScriptState::UpdateScriptViewTitle(const void* identity) {
     view_->SetTitle(kScriptViewTitle);
     return;
   }
-  const std::u16string pattern = ListText(kScriptList, kScriptTitle);
+  const std::u16string pattern = ListText(StringList::ScriptStep, kScriptTitle);
   std::array<char16_t, 512> out{};
   const TemplateParam param = WideTextParam(name.c_str());
   FormatTemplate(out.data(), &param, pattern.c_str(), 1, static_cast<int32_t>(out.size()));
@@ -151,10 +152,10 @@ std::u16string ScriptState::GetToolPrompt(bool* showButtons) {
   const bool automatic = tool_->GivenAutomatic(prompt.given);
   const TemplateParam params[] = {
       GenusNameParam(tool_->GivenGenus(prompt.given), 0),
-      ListStringParam(kScriptList, automatic ? kAssumedWord : kGivenWord),
+      ListStringParam(StringList::ScriptStep, automatic ? kAssumedWord : kGivenWord),
       LabelParam(tool_->ToolSketch(), tool_->GivenObject(prompt.given), 3),
   };
-  const std::u16string pattern = ListText(kScriptList, prompt.entry);
+  const std::u16string pattern = ListText(StringList::ScriptStep, prompt.entry);
   std::array<char16_t, 1024> out{};
   FormatTemplate(out.data(), params, pattern.c_str(), 3, static_cast<int32_t>(out.size()));
   return out.data();

@@ -6,6 +6,7 @@
 #include "commands/command_rows.h"
 #include "commands/edit/clipboard_selection.h"
 #include "custom_tools/tool_instantiation.h"
+#include "engine/base/refresh_class.h"
 #include "engine/base/status.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
@@ -18,9 +19,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kRefreshDocument = 4;
-constexpr int32_t kRefreshSketch = 6;
 
 struct Shift {
   double dx = 0;
@@ -109,8 +107,8 @@ int32_t PlacePastedObjects(Sketch& sketch, Sketch* pasted, const ShortRect& copi
     return result;
   }
   RecordPasteUndo(sketch, made);
-  MarkCommandClassDirty(kRefreshDocument);
-  MarkCommandClassDirty(kRefreshSketch);
+  MarkCommandClassDirty(RefreshClass::Document);
+  MarkCommandClassDirty(RefreshClass::History);
   ClearSelection(sketch);
   for (GObj* obj : made) {
     InvalidateObject(sketch, obj);

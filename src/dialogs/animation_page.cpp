@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "dialogs/control_id.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 
 namespace vel {
@@ -31,8 +32,7 @@ constexpr uint16_t kPeriodField = 1315;
 constexpr uint16_t kLowField = 1317;
 constexpr uint16_t kHighField = 1319;
 
-// The words of the menus: string list 17.
-constexpr int32_t kWordList = 17;
+// The words of the menus: StringList::DialogText.
 constexpr int32_t kFirstSpeedWord = 5;        // 慢速, 中速, 快速, 其它…
 constexpr int32_t kFirstPathDirection = 13;   // 向前, 向后, 双向, 随机
 constexpr int32_t kFirstTurnDirection = 17;   // 逆时针, 顺时针, 双向, 随机
@@ -40,7 +40,7 @@ constexpr int32_t kFirstValueDirection = 21;  // 增加, 减少, 双向, 随机
 
 QString Word(int32_t entry) {
   char16_t buffer[128] = {};
-  const int32_t n = CommandSvc().LoadListString(kWordList, entry, buffer, 128);
+  const int32_t n = CommandSvc().LoadListString(StringList::DialogText, entry, buffer, 128);
   return QString::fromUtf16(buffer, std::clamp(n, 0, 127));
 }
 

@@ -10,10 +10,11 @@
 #include <algorithm>
 
 #include "dialogs/dialog_beep.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"
@@ -41,7 +42,7 @@ constexpr int32_t kEntryCandidate = 47;
 constexpr int32_t kEntryTabHint = 48;
 constexpr int32_t kDefaultPrecision = 2;
 
-std::u16string ListText(int32_t list, int32_t item, const char16_t* builtIn) {
+std::u16string ListText(StringList list, int32_t item, const char16_t* builtIn) {
   char16_t buffer[512];
   const int32_t n = CommandSvc().LoadListString(list, item, buffer, 512);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
@@ -126,7 +127,7 @@ CalcEditorWidget::CalcEditorWidget(QWidget* parent) : QWidget(parent) {
   timer_ = new QTimer(this);
   timer_->setInterval(kTimerMs);
   connect(timer_, &QTimer::timeout, this, &CalcEditorWidget::Tick);
-  const std::u16string shortcuts = ListText(kShortTextList, kShortcutEntry, u"");
+  const std::u16string shortcuts = ListText(StringList::ShortText, kShortcutEntry, u"");
   if (shortcuts.size() > static_cast<size_t>(kSelectAllRecord)) {
     selectAllKey_ = shortcuts[kSelectAllRecord];
   }
@@ -477,10 +478,10 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
       return nullptr;
     case CalcPreview::kCandidates: {
       const std::u16string one =
-          ListText(kFunctionWordList, kEntryCandidate, u"<H<%1><SRFF<H<SU2<%2>><%3>>>>");
+          ListText(StringList::FunctionWord, kEntryCandidate, u"<H<%1><SRFF<H<SU2<%2>><%3>>>>");
       const std::u16string typed = preview.typed;
       return ParseWithKeys(
-          ListText(kFunctionWordList, kEntryCandidates, u"<H<T'类型'><{<%0>><T'可选。'>>"),
+          ListText(StringList::FunctionWord, kEntryCandidates, u"<H<T'类型'><{<%0>><T'可选。'>>"),
           [&](const std::u16string& key) -> TextNode* {
             if (key != u"0") return nullptr;
             TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
@@ -492,7 +493,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
                   if (candidate.size() <= typed.size()) {
                     TextNode* hint = nullptr;
                     const std::u16string tab =
-                        ListText(kFunctionWordList, kEntryTabHint, u"<SU1S2W2<T' tab '>>");
+                        ListText(StringList::FunctionWord, kEntryTabHint, u"<SU1S2W2<T' tab '>>");
                     ParseTextTemplate(&hint, tab.c_str());
                     return hint;
                   }
@@ -546,7 +547,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
   }
   if (preview.value) {
     TextNode* value = ParseWithKeys(
-        ListText(kFunctionWordList, kEntryValue, u"<H<T' = '><%V><%U>>"),
+        ListText(StringList::FunctionWord, kEntryValue, u"<H<T' = '><%V><%U>>"),
         [&](const std::u16string& key) -> TextNode* {
           if (key == u"V") {
             const int32_t precision =
@@ -564,7 +565,8 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
     if (value != nullptr) AppendTextNode(value, row);
   } else if (preview.undefined) {
     TextNode* undefined = nullptr;
-    const std::u16string text = ListText(kFunctionWordList, kEntryUndefined, u"<T' = 未定义'>");
+    const std::u16string text =
+        ListText(StringList::FunctionWord, kEntryUndefined, u"<T' = 未定义'>");
     if (ParseTextTemplate(&undefined, text.c_str()) < kTemplateNoMemory && undefined != nullptr) {
       AppendTextNode(undefined, row);
     } else {
@@ -579,7 +581,7 @@ TextNode* CalcEditorWidget::BuildPreviewText() {
       style->style.red = 200;
       style->style.green = 1;
       style->style.blue = 1;
-      Run(ListText(kFunctionWordList, kEntryIncomplete, u" ...?"), style);
+      Run(ListText(StringList::FunctionWord, kEntryIncomplete, u" ...?"), style);
     }
   }
   return row;

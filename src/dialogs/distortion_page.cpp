@@ -10,17 +10,17 @@
 
 #include "constructions/locus.h"
 #include "constructions/transformed_picture.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 
 namespace vel {
 namespace {
 
-// The four level names (string list 17, items 103 to 106).
-constexpr int32_t kLevelList = 17;
+// The four level names (StringList::DialogText, items 103 to 106).
 constexpr int32_t kFirstLevelItem = 103;
 constexpr const char16_t* kLevelNames[kToleranceLevels] = {u"无", u"一些", u"多数", u"全部"};
 
-QString LevelListText(int32_t list, int32_t item, const char16_t* builtIn) {
+QString LevelListText(StringList list, int32_t item, const char16_t* builtIn) {
   char16_t buffer[128];
   const int32_t n = CommandSvc().LoadListString(list, item, buffer, 128);
   const std::u16string text =
@@ -40,7 +40,7 @@ DistortionPage::DistortionPage(Sketch& sketch, GObj* object, QWidget* parent)
   levels_ = new QComboBox(this);
   levels_->setObjectName(QStringLiteral("DistortionLevels"));
   for (int32_t i = 0; i < kToleranceLevels; ++i) {
-    levels_->addItem(LevelListText(kLevelList, kFirstLevelItem + i, kLevelNames[i]));
+    levels_->addItem(LevelListText(StringList::DialogText, kFirstLevelItem + i, kLevelNames[i]));
   }
   levels_->setCurrentIndex(TransformedPicture::GetToleranceLevel(sketch_, object_));
   auto* label = new QLabel(QStringLiteral("允许失真度(&A)："), this);

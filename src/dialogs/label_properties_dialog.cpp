@@ -10,6 +10,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
 #include "engine/base/class_labels.h"
+#include "engine/base/refresh_class.h"
 #include "engine/services/command_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
@@ -23,8 +24,6 @@ namespace vel {
 namespace {
 
 // Command classes of the label items and of the selection's text styles.
-constexpr int32_t kLabelCommandClass = 1;
-constexpr int32_t kTextStyleCommandClass = 14;
 
 bool StillThere(const Sketch& sketch, GObj* obj, uint32_t serial) {
   if (obj == nullptr) return false;
@@ -106,8 +105,8 @@ void LabelPropertiesDialog::Store(Sketch& sketch) {
     obj_->label.word = word;
   }
   ViewSvc().RequestViewUpdate(&sketch, 0);
-  CommandSvc().MarkCommandClassDirty(kLabelCommandClass);
-  CommandSvc().MarkCommandClassDirty(kTextStyleCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
 }
 
 DialogPositionSlot& LabelPropertiesDialog::PositionSlot() {

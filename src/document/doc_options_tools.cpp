@@ -4,14 +4,13 @@
 
 #include "document/bounded_text.h"
 #include "document/engine_document.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
-
-constexpr int32_t kOptionsModifiedClass = 4;
 
 ToolWorkingList* g_openList = nullptr;
 
@@ -217,7 +216,7 @@ bool DocOptionsCommitTools(ToolWorkingList* list, bool ok) {
   }
   if (list->changed && list->document != nullptr) {
     SketchDocument::SetModified(list->document, 1);
-    CommandSvc().MarkCommandClassDirty(kOptionsModifiedClass);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
   g_openList = nullptr;
   list->entries.clear();

@@ -5,6 +5,7 @@
 
 #include "document/ini_reader.h"
 #include "document/link_scheme.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/strings/messages.h"
 
@@ -106,7 +107,7 @@ Status LoadInto(DocumentCollection* out, StreamHandle stream, const std::u16stri
   if (out->items.empty()) return reader.descriptionSet ? kStatusOk : kStatusEmptyCollection;
   if (!reader.descriptionSet) {
     char16_t text[256] = {};
-    const int32_t n = CommandSvc().LoadListString(3, 68, text, 256);
+    const int32_t n = CommandSvc().LoadListString(StringList::ShortText, 68, text, 256);
     out->description.assign(text, static_cast<size_t>(n > 0 && n < 256 ? n : 0));
   }
   for (size_t i = 0; i < out->items.size(); ++i) {

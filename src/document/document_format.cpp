@@ -10,7 +10,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/base/little_endian.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 
 namespace vel {
@@ -23,7 +23,7 @@ constexpr int32_t kMaxSectionText = 256;
 // The program's own texts for the section headers, used when the string
 // list is not available.
 struct SectionTexts {
-  int32_t entries[3];  // string list 9 entries; 0 = empty
+  int32_t entries[3];  // entries of StringList::Message; 0 = empty
   const char16_t* fallback[3];
 };
 
@@ -62,7 +62,8 @@ const SectionTexts& TextsFor(int32_t type) {
 std::u16string ListText(int32_t entry, const char16_t* fallback) {
   if (entry == 0) return u"";
   char16_t buffer[kMaxSectionText + 1] = {};
-  const int32_t n = CommandSvc().LoadListString(kMessageList, entry, buffer, kMaxSectionText);
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::Message, entry, buffer, kMaxSectionText);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, kMaxSectionText)));
   return fallback;
 }

@@ -1,7 +1,7 @@
 #include "document/document_names.h"
 
 #include "document/document_environment.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/strings/wide_string.h"
 #include "values/string_template.h"
@@ -9,7 +9,7 @@
 namespace vel {
 namespace {
 
-// String list 3: the name templates.
+// StringList::ShortText: the name templates.
 constexpr int32_t kUntitledItem = 9;
 constexpr int32_t kCopyItem = 10;
 constexpr int32_t kNumberedCopyItem = 11;
@@ -21,7 +21,7 @@ int32_t g_untitledCounter = 1;
 
 std::u16string ListTemplate(int32_t item, const char16_t* fallback) {
   char16_t text[kCopyNameCapacity] = {};
-  if (CommandSvc().LoadListString(kShortTextList, item, text, kCopyNameCapacity) > 0) {
+  if (CommandSvc().LoadListString(StringList::ShortText, item, text, kCopyNameCapacity) > 0) {
     text[kCopyNameCapacity - 1] = 0;
     return text;
   }

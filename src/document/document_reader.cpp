@@ -21,7 +21,7 @@
 namespace vel {
 namespace {
 
-// Entry of string list 19 the progress window shows while a file opens.
+// Entry of StringList::LongOperation the progress window shows while a file opens.
 constexpr int32_t kOpeningMessage = 1;
 
 Status PassOver(StreamHandle stream) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "document/engine_document_hooks.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/runtime/listener_list.h"
 #include "engine/services/command_services.h"
@@ -23,7 +24,6 @@ constexpr size_t kMenuGrowth = 1;
 constexpr size_t kReservedGrowth = 1;
 constexpr size_t kFirstCapacity = 1;
 constexpr size_t kPageIdCount = 0x8000;
-constexpr int32_t kModifiedCommandClass = 4;
 
 // Makes room for `needed` elements: the larger of the need and capacity
 // plus step (an empty list starts at the larger of the need and the first
@@ -208,7 +208,7 @@ void SketchDocument::SetModified(SketchDocument* document, int32_t value) {
   document->modified = value;
   // The refresh is armed once however often this is called.
   if (document == ActiveSketchDocument()) {
-    CommandSvc().MarkCommandClassDirty(kModifiedCommandClass);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
 }
 

@@ -14,7 +14,7 @@ struct Sketch;
 // A cancel by the user; the caller stays silent.
 inline constexpr Status kStatusDownloadCancelled = kMessageSilentCancel;
 inline constexpr int32_t kDownloadConnectTimeoutMs = 5000;
-// Entry of string list 19 that the progress window shows.
+// Entry of StringList::LongOperation that the progress window shows.
 inline constexpr int32_t kDownloadingMessage = 5;
 // How long the user-interface thread sleeps between two looks at the job.
 inline constexpr int32_t kDownloadPollSleepMs = 100;

@@ -17,6 +17,7 @@
 #include "document/stream.h"
 #include "document/tagged_record.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/command_services.h"
@@ -382,9 +383,8 @@ Status ReadStyleRecord(const uint8_t* body, uint32_t length, SketchRunTables* ta
 }
 
 // Label counters. A counter read from outside keeps its position within
-// the class's letter sequence (list 10), so that the next label never reads
+// the class's letter sequence (StringList::LabelSequence), so that the next label never reads
 // past it.
-constexpr int32_t kLabelSequenceList = 10;
 constexpr uint32_t kTagPlaceholderLabel = 2399;
 constexpr uint32_t kLastClassLabelTag = 2490;
 constexpr uint32_t kClassLabelRecordSize = 6;
@@ -395,8 +395,8 @@ constexpr int32_t kLabelSequenceClasses[13] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
 void StoreLoadedCounter(Sketch* sketch, int32_t labelClass, uint32_t position, uint32_t cycle) {
   if (labelClass < 0 || labelClass >= kLabelClassCount) return;
   char16_t sequence[48] = {};
-  const int32_t n =
-      std::clamp(CommandSvc().LoadListString(kLabelSequenceList, labelClass, sequence, 41), 0, 40);
+  const int32_t n = std::clamp(
+      CommandSvc().LoadListString(StringList::LabelSequence, labelClass, sequence, 41), 0, 40);
   LabelCounter& c = sketch->labelCounters[static_cast<size_t>(labelClass)];
   c.position = static_cast<int32_t>(position);
   if (c.position >= n) c.position = std::max(n - 1, 0);

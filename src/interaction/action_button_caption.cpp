@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch/genus_table.h"
 #include "interaction/action_button.h"
@@ -10,8 +11,6 @@
 
 namespace vel {
 namespace {
-
-constexpr int32_t kButtonCaptionList = 18;
 
 std::u16string Fill(std::u16string text, const std::u16string& a, const std::u16string& b) {
   const auto put = [&](const std::u16string& mark, const std::u16string& value) {
@@ -39,7 +38,7 @@ std::u16string Describe(const std::vector<GObj*>& targets) {
 
 std::u16string ButtonCaptionWord(int32_t entry) {
   char16_t buffer[256] = {};
-  const int32_t n = CommandSvc().LoadListString(kButtonCaptionList, entry, buffer, 256);
+  const int32_t n = CommandSvc().LoadListString(StringList::ButtonCaption, entry, buffer, 256);
   return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
 }
 

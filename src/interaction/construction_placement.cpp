@@ -6,6 +6,7 @@
 #include <string>
 
 #include "constructions/point.h"
+#include "engine/base/string_list.h"
 #include "engine/geometry/angles.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch/class_table.h"
@@ -28,10 +29,9 @@ namespace {
 constexpr int32_t kClickSlack = 6;
 // A grid point this close in x and y catches a new point.
 constexpr double kGridCatch = 14.0;
-constexpr int32_t kStatusList = 15;
 constexpr int32_t kStatusCapacity = 512;
 
-// Status templates of string list 15.
+// Status templates of StringList::ToolStatus.
 enum StatusTemplate : int32_t {
   kStatusMatch = 0,
   kStatusConstruct = 1,
@@ -122,7 +122,7 @@ void ShowStatus(const ConstructionToolState& s) {
     return;
   }
   char16_t templ[kStatusCapacity] = {};
-  if (CommandSvc().LoadListString(kStatusList, index, templ, kStatusCapacity) <= 0) {
+  if (CommandSvc().LoadListString(StringList::ToolStatus, index, templ, kStatusCapacity) <= 0) {
     StatusSink().ClearConstructionStatus();
     return;
   }

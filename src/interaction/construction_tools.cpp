@@ -101,7 +101,7 @@ void ConstructionClick(Sketch& sketch, ScreenPoint point, bool /*shift*/) {
 
 void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) {
   if (!EnsureUsable(sketch, tool)) return;
-  ThePointerMachine().SetPointerState(kPointerConstructing);
+  ThePointerMachine().SetPointerState(PointerStateId::Constructing);
   // A press the hover did not track (too close to the last tracked point
   // before the construction began) is tracked here.
   ConstructionToolState& s = ToolState();
@@ -182,7 +182,7 @@ class ConstructionPointerTool : public PointerTool {
              int32_t* cursor) override {
     ConstructionToolState& s = ToolState();
     PointerStateMachine& machine = ThePointerMachine();
-    if (!(InOwnSketch(sketch) && !s.broken && machine.State() == kPointerConstructing)) {
+    if (!(InOwnSketch(sketch) && !s.broken && machine.State() == PointerStateId::Constructing)) {
       // Outside a running construction the tool wakes after a real move.
       const ScreenPoint last = s.lastTracked;
       if (last.x != kNoTrackedPoint.x && std::abs(point.x - last.x) < 7 &&
@@ -190,7 +190,7 @@ class ConstructionPointerTool : public PointerTool {
         return;
       }
       if (!EnsureUsable(sketch, tool)) return;
-      machine.SetPointerState(kPointerConstructing);
+      machine.SetPointerState(PointerStateId::Constructing);
     }
     TrackConstructionTool(sketch, point, Shift(flags));
     *cursor = kCursorConstruct;
@@ -382,7 +382,7 @@ void BeginConstruction() {
   ConstructionToolState& s = ToolState();
   PointerStateMachine& machine = ThePointerMachine();
   // A hover tracker gives way (SetPointerState ends it).
-  machine.SetPointerState(kPointerConstructing);
+  machine.SetPointerState(PointerStateId::Constructing);
   s.placement = kPlaceNothingYet;
   s.placeObject = kNoObject;
   s.placeSecond = kNoObject;
@@ -764,8 +764,8 @@ void ResetToolState(bool destroyPreview, bool abandon, bool resetPointerState,
     if (s.sketch != nullptr) CommitConstruction(*s.sketch, destroyPreview, abandon, false);
   }
   PointerStateMachine& machine = ThePointerMachine();
-  if (resetPointerState && machine.State() == kPointerConstructing) {
-    machine.SetPointerState(kPointerIdle);
+  if (resetPointerState && machine.State() == PointerStateId::Constructing) {
+    machine.SetPointerState(PointerStateId::Idle);
   }
   ClearConstructionStatus();
   if (s.running && s.tool == kToolAppliedCustom) TellCustomToolGiven(-1, false);

@@ -52,8 +52,8 @@ bool AvailableOrDefault() {
 }
 
 void EndPointerTracker() {
-  const int32_t state = PointerSvc().PointerState();
-  if (state == kPointerTrackerHover || state == kPointerTrackerDown) {
+  const PointerStateId state = PointerSvc().PointerState();
+  if (state == PointerStateId::TrackerHover || state == PointerStateId::TrackerPressed) {
     PointerSvc().EndTrackingSession();
   }
 }

@@ -8,6 +8,7 @@
 #include "constructions/point.h"
 #include "engine/base/constants.h"
 #include "engine/base/object_class.h"
+#include "engine/base/refresh_class.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
@@ -31,7 +32,8 @@ constexpr double kDegenerate = 0.0004;
 constexpr int32_t kArrowRotateVariant = 2;
 constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
-constexpr int32_t kDragCommandClasses[] = {7, 8};
+constexpr RefreshClass kDragCommandClasses[] = {RefreshClass::SelectionDetail,
+                                                RefreshClass::Motion};
 
 struct DragState {
   bool active = false;
@@ -427,7 +429,7 @@ void EndDragMotion() {
   const Sketch* dragged = g_drag.sketch;
   FreeDrag();
   if (wasActive && dragged != nullptr && dragged == DisplayedSketch()) {
-    for (int32_t c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+    for (RefreshClass c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
   }
 }
 

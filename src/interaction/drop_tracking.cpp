@@ -48,7 +48,7 @@ void SetLight(GObj* obj) {
 }
 
 bool Tracking() {
-  return g_drop.sketch != nullptr && ThePointerMachine().State() == kPointerDropTracking;
+  return g_drop.sketch != nullptr && ThePointerMachine().State() == PointerStateId::DropTracking;
 }
 
 class DropTicker final : public FrameTickSubscriber,
@@ -89,21 +89,21 @@ bool BeginDropTracking(Sketch* sketch) {
   if (sketch == nullptr) return false;
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
-    case kPointerTrackerHover:
+    case PointerStateId::TrackerHover:
       machine.CancelPointerInteraction(sketch);
       break;
-    case kPointerDropTracking:
+    case PointerStateId::DropTracking:
       EndDropTracking();
       break;
-    case kPointerIdle:
+    case PointerStateId::Idle:
       break;
     default:
       return false;
   }
-  if (machine.State() != kPointerIdle) return false;
+  if (machine.State() != PointerStateId::Idle) return false;
   g_drop = DropState{};
   g_drop.sketch = sketch;
-  machine.SetPointerState(kPointerDropTracking);
+  machine.SetPointerState(PointerStateId::DropTracking);
   return true;
 }
 
@@ -125,8 +125,8 @@ void EndDropTracking() {
   if (g_drop.sketch != nullptr) SetLight(nullptr);
   g_drop = DropState{};
   PointerStateMachine& machine = ThePointerMachine();
-  if (machine.State() == kPointerDropTracking) {
-    machine.SetPointerState(kPointerIdle);
+  if (machine.State() == PointerStateId::DropTracking) {
+    machine.SetPointerState(PointerStateId::Idle);
     machine.SetCursorKind(kCursorArrow);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Drop tracking (pointer state 13): while data from another program is
+// Drop tracking (PointerStateId::DropTracking): while data from another program is
 // dragged over a sketch, the picture under the pointer is lit up as the one
 // a single dropped image would replace. The frame tick re-tests the last
 // point, so the light follows objects that move under a still pointer.
@@ -12,7 +12,7 @@ class Modules;
 struct GObj;
 struct Sketch;
 
-// Ends a hover tracker or an earlier drop tracking and enters state 13 for
+// Ends a hover tracker or an earlier drop tracking and enters DropTracking for
 // the sketch; false (nothing changes) in any other pointer state.
 bool BeginDropTracking(Sketch* sketch);
 // At a point in sketch units inside the visible rectangle: the old light
@@ -20,7 +20,7 @@ bool BeginDropTracking(Sketch* sketch);
 // picture whose image a drop there replaces, or null (also outside the
 // visible rectangle and without highlight).
 GObj* DropTrackingHitTest(ScreenPoint point, bool highlight);
-// Puts the light out and leaves state 13.
+// Puts the light out and leaves DropTracking.
 void EndDropTracking();
 
 bool DropTrackingRunning();

@@ -26,7 +26,7 @@
 namespace vel {
 namespace {
 
-// Cursor kinds and hints (string list 16) of the marker tool.
+// Cursor kinds and hints (StringList::PointerHint) of the marker tool.
 constexpr int32_t kMarkerOverNothing = 23;
 constexpr int32_t kMarkerDrawing = 24;
 constexpr int32_t kMarkerErasing = 25;
@@ -58,8 +58,8 @@ void MarkerHint(Sketch& sketch, int32_t index, GObj* obj) {
 }
 
 bool InTracker() {
-  const int32_t state = ThePointerMachine().State();
-  return state == kPointerTrackerHover || state == kPointerTrackerDown;
+  const PointerStateId state = ThePointerMachine().State();
+  return state == PointerStateId::TrackerHover || state == PointerStateId::TrackerPressed;
 }
 
 // Interiors count only on their boundary; besides paths, points and marks
@@ -124,7 +124,7 @@ class MarkerTool : public PointerTool {
     if (PressErases(flags)) kind = kMarkerErasing;
     if (cursor != nullptr) *cursor = kind;
     // The tracker is open everywhere: a press on empty paper draws ink.
-    machine.SetPointerState(kPointerTrackerHover);
+    machine.SetPointerState(PointerStateId::TrackerHover);
     MarkerHint(sketch, kind, target);
   }
 
@@ -263,7 +263,7 @@ class MarkerTool : public PointerTool {
     CommitMarkerInk();
     target_ = kNoObject;
     if (InTracker() && ThePointerMachine().Settings().tool == kToolMarker) {
-      ThePointerMachine().SetPointerState(kPointerIdle);
+      ThePointerMachine().SetPointerState(PointerStateId::Idle);
     }
   }
 

@@ -17,7 +17,6 @@ constexpr int32_t kControlIds[kMotionBarControlCount] = {
     kMotionBarSpin,    kMotionBarSpeed, kMotionBarTarget, kMotionBarReverse};
 
 constexpr int32_t kStopEverythingText = 199;
-constexpr int32_t kStopEverythingAction = 45;
 
 int32_t Decimals(double v) {
   if (v == 0.0 || v >= 1.0) return 1;
@@ -113,12 +112,12 @@ bool MotionCommandState(int32_t command, uint16_t parameter, bool alternate,
                         MotionCommandStateOut* out) {
   MotionCommandStateOut state;
   state.text = static_cast<uint16_t>(parameter >> 8);
-  state.action = static_cast<uint16_t>(parameter & 0xFF);
+  state.action = static_cast<CommandAction>(parameter & 0xFF);
   state.kind = command;
   bool enabled = false;
   if (command == kPauseCommandKind && alternate) {
     state.text = kStopEverythingText;
-    state.action = kStopEverythingAction;
+    state.action = CommandAction::StopMotionsEverywhere;
     enabled = AnySketchHasMotions();
   } else {
     enabled = ActivityRunning(kActivityMotions) &&

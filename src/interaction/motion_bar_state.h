@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/command_action.h"
+
 namespace vel {
 
 struct Sketch;
@@ -75,12 +77,12 @@ inline constexpr char16_t kRangeSeparator = u'…';
 // Command state of the animation commands (the bits of the motion and
 // pause activities): text from parameter bits 8-15, action from bits 0-7,
 // kind the command's id; the pause command (72) in its alternate wording
-// becomes "stop everything" (text 199, action 45). Answers whether the
+// becomes "stop everything" (text 199, action StopMotionsEverywhere). Answers whether the
 // command is enabled.
 struct MotionCommandStateOut {
   uint16_t text = 0;
   int32_t check = 0;
-  uint16_t action = 0;
+  CommandAction action = CommandAction::ConstructByRecipe;
   int32_t kind = 0;
 };
 inline constexpr int32_t kPauseCommandKind = 72;

@@ -34,7 +34,7 @@ constexpr int32_t kCodeNoUnitPoint = 141;
 constexpr uint16_t kUndoAnimate = 21;
 constexpr uint16_t kUndoTouch = 22;
 constexpr double kSpeedPresets[3] = {1.0, 3.0, 5.0};
-// String list 9, entries 8 and 60.
+// StringList::Message, entries 8 and 60.
 constexpr const char16_t* kMotionTitle = u"运动";
 constexpr const char16_t* kNotAllArrive =
     u"不是按钮控制的所有点都能移动到它们各自的目的地，因为它们彼此相互被几何定义。";

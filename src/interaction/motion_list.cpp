@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/base/refresh_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -71,8 +72,8 @@ bool Active(const Sketch& sketch) {
 
 void MarkClassesDirty(const Sketch& sketch) {
   if (!Active(sketch)) return;
-  CommandSvc().MarkCommandClassDirty(7);
-  CommandSvc().MarkCommandClassDirty(8);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::SelectionDetail);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Motion);
 }
 
 void ReleaseButton(Sketch& sketch, RunningMotion* record) {
@@ -141,7 +142,8 @@ void FreeNow(SketchMotions* s, RunningMotion* record) {
   if (row.freeHook != nullptr) row.freeHook(record);
   MarkClassesDirty(*s->sketch);
   if (record->type != kTouchMotion && g_runningCount > 0) {
-    if (--g_runningCount == 0 && Active(*s->sketch)) CommandSvc().MarkCommandClassDirty(7);
+    if (--g_runningCount == 0 && Active(*s->sketch))
+      CommandSvc().MarkCommandClassDirty(RefreshClass::SelectionDetail);
   }
   s->drivenStale = true;
   UnlinkMotion(s, record);
@@ -310,7 +312,8 @@ Status StartMotion(Sketch& sketch, GObj* button, RunningMotion* record, bool* is
   if (Active(sketch) && IsDragActive()) SuspendMotionsForPlan(sketch, ActiveDragPlan());
   SketchStartFrameTimer(&sketch);
   if (record->type != kTouchMotion) {
-    if (g_runningCount++ == 0 && Active(sketch)) CommandSvc().MarkCommandClassDirty(7);
+    if (g_runningCount++ == 0 && Active(sketch))
+      CommandSvc().MarkCommandClassDirty(RefreshClass::SelectionDetail);
   }
   return kStatusOk;
 }
@@ -713,8 +716,8 @@ void SyncMotionActivity(Sketch* sketch) {
   SetActivity(kActivityPaused, paused);
   const int32_t after = ActivityMask() & (kActivityMotions | kActivityPaused);
   if (before != after) {
-    CommandSvc().MarkCommandClassDirty(7);
-    CommandSvc().MarkCommandClassDirty(8);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::SelectionDetail);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Motion);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "constructions/point.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
@@ -24,13 +25,13 @@ namespace {
 constexpr double kPageRadiansPerDegree = 0.017453292519943334;
 constexpr double kDegreesPerRadian = 57.295779513082195;
 
-// The sentences and the words they are made of: string list 17.
-constexpr int32_t kSentenceList = 17;
+// The sentences and the words they are made of: StringList::DialogText.
 constexpr int32_t kSentenceCapacity = 256;
 
 std::u16string Sentence(int32_t entry) {
   char16_t buffer[kSentenceCapacity];
-  const int32_t n = CommandSvc().LoadListString(kSentenceList, entry, buffer, kSentenceCapacity);
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::DialogText, entry, buffer, kSentenceCapacity);
   return std::u16string(buffer, static_cast<size_t>(std::max(n, 0)));
 }
 

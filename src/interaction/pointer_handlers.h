@@ -127,7 +127,7 @@ class LabelEditHandler {
   virtual bool EditLabel(Sketch& /*sketch*/, GObj* /*obj*/) { return false; }
 };
 
-// A status hint of string list 16 about an object (or none).
+// A status hint of StringList::PointerHint about an object (or none).
 class StatusHintHandler {
  public:
   virtual ~StatusHintHandler() = default;

@@ -12,6 +12,7 @@
 #include "engine/sketch/activities.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int32_t kWarningNoAxisUnit = 2;
 constexpr int32_t kMessageNoAxisUnit = 141;
 
-// PointerHint numbers of string list 16.
+// PointerHint numbers of StringList::PointerHint.
 constexpr int32_t kHintButton = 3;
 constexpr int32_t kHintLabel = 11;
 constexpr int32_t kHintAlt = 14;
@@ -96,7 +97,7 @@ GObj* ObjectIn(const Sketch* sketch, ObjRef ref) {
 // The machine's answers to the engine and the shell.
 class MachineServices : public PointerServices {
  public:
-  int32_t PointerState() override { return ThePointerMachine().State(); }
+  PointerStateId PointerState() override { return ThePointerMachine().State(); }
   void CancelPointerInteraction(Sketch* sketch) override {
     ThePointerMachine().CancelPointerInteraction(sketch);
   }
@@ -139,11 +140,11 @@ void InstallPointerStateMachine(Modules& modules) {
 }
 
 void PointerStateMachine::Reset(Sketch* sketch) {
-  if (state_ == kPointerTrackerHover || state_ == kPointerTrackerDown) {
+  if (state_ == PointerStateId::TrackerHover || state_ == PointerStateId::TrackerPressed) {
     EndTracker(sketch, 0, kNoPointerPoint, false);
   }
-  if (state_ == kPointerDragging) EndDragMotion();
-  if (state_ == kPointerMarquee) RemovePaintOverlay(&g_marqueeOverlay);
+  if (state_ == PointerStateId::DraggingObjects) EndDragMotion();
+  if (state_ == PointerStateId::Marquee) RemovePaintOverlay(&g_marqueeOverlay);
   if (handleAction_ != nullptr) SendToHandle(kPointerActionCancel, 0, kNoPointerPoint);
   const PointerSettings settings = settings_;
   *this = PointerStateMachine();
@@ -171,7 +172,8 @@ void PointerStateMachine::OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoi
   lastFlags_ = flags;
   current_ = point;
   if (sketch == nullptr) return;
-  if (state_ != kPointerIdle && state_ != kPointerTrackerHover && state_ != kPointerHandleHover) {
+  if (state_ != PointerStateId::Idle && state_ != PointerStateId::TrackerHover &&
+      state_ != PointerStateId::HandleHover) {
     OnPointerDrag(*sketch, flags);
   } else if (!buttonDown_) {
     OnPointerHover(*sketch, flags);
@@ -201,13 +203,13 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
   current_ = point;
 
   // Alt scrolling and the right button are not the handle's.
-  if (state_ == kPointerHandleHover && (flags & (kPointerAlt | kPointerSecondary)) != 0) {
+  if (state_ == PointerStateId::HandleHover && (flags & (kPointerAlt | kPointerSecondary)) != 0) {
     SendToHandle(kPointerActionCancel, flags, point);
   }
   if ((flags & kPointerAlt) != 0) {
     press_ = point;
     savedState_ = state_;
-    state_ = kPointerScrolling;
+    state_ = PointerStateId::Scrolling;
     cursorKind_ = kCursorScrolling;
     PointerHint(sketch, kHintScrolling, nullptr);
     ViewSvc().RequestViewUpdate(&sketch, 0);
@@ -217,7 +219,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     SecondaryPress(sketch, flags, point);
     return;
   }
-  if (state_ == kPointerTrackerHover) {
+  if (state_ == PointerStateId::TrackerHover) {
     TrackerPress(sketch, flags, point);
     ViewSvc().RequestViewUpdate(&sketch, 0);
     return;
@@ -227,14 +229,14 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     if (!taken) taken = handler.TakePress(sketch, flags, point);
   });
   if (taken) {
-    if (state_ == kPointerHandleHover) SendToHandle(kPointerActionCancel, flags, point);
+    if (state_ == PointerStateId::HandleHover) SendToHandle(kPointerActionCancel, flags, point);
     return;
   }
   // A press on a drag handle is the handle's; one it refuses (outside its
   // box) is an ordinary press.
-  if (state_ == kPointerHandleHover) {
+  if (state_ == PointerStateId::HandleHover) {
     if (SendToHandle(kPointerActionPress, flags, point)) {
-      state_ = kPointerHandleDown;
+      state_ = PointerStateId::HandlePressed;
       ViewSvc().RequestViewUpdate(&sketch, 0);
       return;
     }
@@ -242,7 +244,7 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
 
   switch (ToolPressBehaviour(settings_.tool)) {
     case kToolPressArrow:
-      if (state_ == kPointerIdle) ArrowPress(sketch, flags);
+      if (state_ == PointerStateId::Idle) ArrowPress(sketch, flags);
       break;
     case kToolPressConstruction:
       PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
@@ -250,17 +252,17 @@ void PointerStateMachine::OnPointerDown(Sketch* sketchOrNone, int32_t flags, Scr
     case kToolPressInformation: {
       GObj* hit = HitTestSketch(&sketch, Screen(point), nullptr, false, nullptr, nullptr);
       Handler<InformationToolHandler>().Press(sketch, hit, point, Extends(flags) ? 2 : 1);
-      state_ = kPointerInfoPressed;
+      state_ = PointerStateId::InfoPressed;
       break;
     }
     case kToolPressText:
       // A press on a label drags it, with the text tool as with the arrow.
-      if (state_ == kPointerIdle && TextToolLabelPress(sketch)) break;
+      if (state_ == PointerStateId::Idle && TextToolLabelPress(sketch)) break;
       PointerTools().For(settings_.tool).Press(sketch, settings_.tool, flags, point);
       break;
     case kToolPressHoverFirst:
       OnPointerHover(sketch, flags);
-      if (state_ == kPointerTrackerHover) TrackerPress(sketch, flags, point);
+      if (state_ == PointerStateId::TrackerHover) TrackerPress(sketch, flags, point);
       break;
     default:
       break;
@@ -274,7 +276,7 @@ bool PointerStateMachine::TextToolLabelPress(Sketch& sketch) {
   if (hit == nullptr || (hitFlags & kHitLabel) == 0) return false;
   press_ = current_;
   pressed_ = hit->self;
-  state_ = kPointerLabelDrag;
+  state_ = PointerStateId::DraggingLabel;
   Handler<LabelDragHandler>().Begin(sketch, hit, current_);
   pressTarget_ = hit->self;
   return true;
@@ -286,7 +288,7 @@ bool PointerStateMachine::OfferDragHandle(Sketch& sketch, GObj* hit) {
   void* record = nullptr;
   if (cls->HitDragHandle(sketch, hit, current_, &record) == 0 || record == nullptr) return false;
   handleAction_ = static_cast<PointerAction*>(record);
-  state_ = kPointerHandleHover;
+  state_ = PointerStateId::HandleHover;
   cursorKind_ = handleAction_->cursor;
   return true;
 }
@@ -295,7 +297,8 @@ bool PointerStateMachine::SendToHandle(int32_t event, int32_t flags, ScreenPoint
   PointerAction* action = handleAction_;
   if (action == nullptr || action->handler == nullptr) {
     handleAction_ = nullptr;
-    if (state_ == kPointerHandleHover || state_ == kPointerHandleDown) state_ = kPointerIdle;
+    if (state_ == PointerStateId::HandleHover || state_ == PointerStateId::HandlePressed)
+      state_ = PointerStateId::Idle;
     return false;
   }
   // A release or cancel is the action's last event: it is forgotten first,
@@ -303,7 +306,7 @@ bool PointerStateMachine::SendToHandle(int32_t event, int32_t flags, ScreenPoint
   const bool last = event == kPointerActionRelease || event == kPointerActionCancel;
   if (last) {
     handleAction_ = nullptr;
-    state_ = kPointerIdle;
+    state_ = PointerStateId::Idle;
   }
   int32_t cursor = cursorKind_;
   const int32_t answer = action->handler(point, flags, event, action, &cursor);
@@ -311,7 +314,7 @@ bool PointerStateMachine::SendToHandle(int32_t event, int32_t flags, ScreenPoint
   if (last || handleAction_ != action) return false;  // ended meanwhile
   if (answer != 0) return true;
   handleAction_ = nullptr;
-  state_ = kPointerIdle;
+  state_ = PointerStateId::Idle;
   return false;
 }
 
@@ -322,16 +325,16 @@ void PointerStateMachine::EndTrackingSession() {
 }
 
 void PointerStateMachine::TrackerPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
-  state_ = kPointerTrackerDown;
+  state_ = PointerStateId::TrackerPressed;
   PointerTools().For(trackerTool_).Press(sketch, trackerTool_, flags, point);
   current_ = kNoPointerPoint;
 }
 
 void PointerStateMachine::EndTracker(Sketch* sketch, int32_t flags, ScreenPoint point,
                                      bool completed) {
-  state_ = kPointerIdle;
+  state_ = PointerStateId::Idle;
   PointerTools().For(trackerTool_).Release(sketch, trackerTool_, flags, point, completed);
-  state_ = kPointerIdle;  // whatever the tool's release set
+  state_ = PointerStateId::Idle;  // whatever the tool's release set
 }
 
 void PointerStateMachine::SecondaryPress(Sketch& sketch, int32_t flags, ScreenPoint point) {
@@ -366,19 +369,19 @@ void PointerStateMachine::ArrowPress(Sketch& sketch, int32_t flags) {
   }
   if ((hitFlags & kHitActionButton) != 0) {
     pressed_ = hit->self;
-    state_ = kPointerButtonPressed;
+    state_ = PointerStateId::ButtonPressed;
     Handler<ButtonPressHandler>().SetPressedLook(sketch, hit, true);
     return;
   }
   if ((hitFlags & kHitPlotEndpoint) != 0) {
     if (Handler<PlotEndpointHandler>().Begin(sketch, hit, current_)) {
-      state_ = kPointerPlotEndpoint;
+      state_ = PointerStateId::DraggingPlotEndpoint;
     }
     return;
   }
   if ((hitFlags & kHitLabel) != 0) {
     pressed_ = hit->self;
-    state_ = kPointerLabelDrag;
+    state_ = PointerStateId::DraggingLabel;
     Handler<LabelDragHandler>().Begin(sketch, hit, current_);
     pressTarget_ = hit->self;
     alternate_ = true;
@@ -408,7 +411,7 @@ void PointerStateMachine::ArmTickLabelPress(const Sketch& sketch, GObj* axisObj)
     return;
   }
   // The unit point alone moves; the selection stays as it was.
-  state_ = kPointerPressed;
+  state_ = PointerStateId::ObjectPressed;
   pressed_ = unit->self;
   selectedUnder_ = kNoObject;
   extend_ = false;
@@ -422,7 +425,7 @@ void PointerStateMachine::ArmTickLabelPress(const Sketch& sketch, GObj* axisObj)
 
 void PointerStateMachine::ArmObjectPress(Sketch& sketch, GObj* pressed, GObj* selectedUnder,
                                          uint8_t hitFlags, bool extend) {
-  state_ = kPointerPressed;
+  state_ = PointerStateId::ObjectPressed;
   axisUnit_ = kNoObject;
   pressed_ = pressed->self;
   selectedUnder_ = selectedUnder != nullptr ? selectedUnder->self : kNoObject;
@@ -448,7 +451,7 @@ void PointerStateMachine::StartMarquee(Sketch& sketch, int32_t flags) {
   marquee_ = ShortRect::Empty();
   if (IsMemoryLow()) return;
   savedSelection_ = SaveSelection(sketch);
-  state_ = kPointerMarquee;
+  state_ = PointerStateId::Marquee;
   g_marqueeOverlay.callback = &DrawMarqueeOverlay;
   g_marqueeOverlay.sketch = &sketch;
   PushPaintOverlay(&g_marqueeOverlay);
@@ -464,35 +467,35 @@ void PointerStateMachine::EndMarquee(Sketch* sketch) {
 
 void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
   switch (state_) {
-    case kPointerPressed:
+    case PointerStateId::ObjectPressed:
       if (!BeyondDragThreshold(Screen(press_), Screen(current_)) && !TimeReached(holdDeadline_)) {
         return;
       }
       BeginObjectDrag(sketch, flags);
       break;
-    case kPointerDragging:
+    case PointerStateId::DraggingObjects:
       SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                     (flags & kPointerConstrain) != 0);
       break;
-    case kPointerLabelDrag:
+    case PointerStateId::DraggingLabel:
       Handler<LabelDragHandler>().Move(sketch, current_);
       break;
-    case kPointerScrolling:
+    case PointerStateId::Scrolling:
       Handler<ScrollHandler>().ScrollBy(sketch, press_.x - current_.x, press_.y - current_.y);
       break;
-    case kPointerConstructing:
+    case PointerStateId::Constructing:
       PointerTools().For(settings_.tool).Drag(sketch, settings_.tool, flags, current_);
       break;
-    case kPointerTrackerDown:
+    case PointerStateId::TrackerPressed:
       PointerTools().For(trackerTool_).Drag(sketch, trackerTool_, flags, current_);
       break;
-    case kPointerMarquee:
+    case PointerStateId::Marquee:
       UpdateMarquee(sketch);
       break;
-    case kPointerInfoPressed:
+    case PointerStateId::InfoPressed:
       Handler<InformationToolHandler>().Drag(sketch, current_);
       break;
-    case kPointerButtonPressed: {
+    case PointerStateId::ButtonPressed: {
       GObj* button = sketch.At(pressed_);
       if (button != nullptr) {
         ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
@@ -500,10 +503,10 @@ void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
       }
       break;
     }
-    case kPointerPlotEndpoint:
+    case PointerStateId::DraggingPlotEndpoint:
       Handler<PlotEndpointHandler>().Drag(sketch, current_);
       break;
-    case kPointerHandleDown:
+    case PointerStateId::HandlePressed:
       SendToHandle(kPointerActionDrag, flags, current_);
       break;
     default:
@@ -514,7 +517,7 @@ void PointerStateMachine::OnPointerDrag(Sketch& sketch, int32_t flags) {
 void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
   GObj* pressed = sketch.At(pressed_);
   GObj* selectedUnder = sketch.At(selectedUnder_);
-  state_ = kPointerIdle;
+  state_ = PointerStateId::Idle;
   if (pressed == nullptr) return;  // gone meanwhile (an undo from the keyboard)
   GObj* chain = nullptr;
   GObj* axisObj = sketch.At(axisUnit_);
@@ -544,7 +547,7 @@ void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
     return;
   }
   if (SelectionEmpty(sketch) && axisObj == nullptr) SelectObject(sketch, pressed);
-  state_ = kPointerDragging;
+  state_ = PointerStateId::DraggingObjects;
   SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                 (flags & kPointerConstrain) != 0);
 }
@@ -573,7 +576,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
   GObj* about = nullptr;
   // A drag handle under the pointer keeps it while its action takes the
   // moves; the right button, Alt or another tool end it.
-  if (state_ == kPointerHandleHover) {
+  if (state_ == PointerStateId::HandleHover) {
     if ((flags & (kPointerSecondary | kPointerAlt)) != 0 || !IsArrowTool(settings_.tool)) {
       SendToHandle(kPointerActionCancel, flags, current_);
     } else if (SendToHandle(kPointerActionMove, flags, current_)) {
@@ -581,7 +584,7 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
     }
   }
   // The right button, Alt or another tool end a hover tracker.
-  if (state_ == kPointerTrackerHover &&
+  if (state_ == PointerStateId::TrackerHover &&
       ((flags & (kPointerSecondary | kPointerAlt)) != 0 || trackerTool_ != settings_.tool)) {
     EndTracker(&sketch, flags, current_, true);
   }
@@ -651,13 +654,13 @@ void PointerStateMachine::OnPointerHover(Sketch& sketch, int32_t flags) {
 
 void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, ScreenPoint point,
                                            bool completed) {
-  const int32_t state = state_;
-  state_ = kPointerIdle;
+  const PointerStateId state = state_;
+  state_ = PointerStateId::Idle;
   switch (state) {
-    case kPointerIdle:
+    case PointerStateId::Idle:
       constructionFinish_ = false;
       break;
-    case kPointerPressed: {
+    case PointerStateId::ObjectPressed: {
       GObj* pressed = ObjectIn(sketch, pressed_);
       GObj* selectedUnder = ObjectIn(sketch, selectedUnder_);
       if (completed && selectedUnder != nullptr && selectedUnder == pressed) {
@@ -673,7 +676,7 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       }
       break;
     }
-    case kPointerDragging:
+    case PointerStateId::DraggingObjects:
       if (completed && IsDragActive()) {
         SetDragTarget(PointD{static_cast<double>(current_.x), static_cast<double>(current_.y)},
                       (flags & kPointerConstrain) != 0);
@@ -681,10 +684,10 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       }
       EndDragMotion();
       break;
-    case kPointerLabelDrag:
+    case PointerStateId::DraggingLabel:
       Handler<LabelDragHandler>().End(sketch);
       break;
-    case kPointerScrolling:
+    case PointerStateId::Scrolling:
       state_ = savedState_;
       current_ = point;
       if (completed) {
@@ -694,20 +697,20 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
         OnPointerRelease(sketch, flags, point, completed);
       }
       break;
-    case kPointerConstructing:
+    case PointerStateId::Constructing:
       // The polygon tools finish by a click on their first vertex or a
       // double click, not by a release.
       if (settings_.tool < kToolPolygonEdges || settings_.tool > kToolPolygon) {
         PointerTools().For(settings_.tool).Release(sketch, settings_.tool, flags, point, completed);
       } else {
-        state_ = kPointerConstructing;
+        state_ = PointerStateId::Constructing;
       }
       constructionFinish_ = false;
       break;
-    case kPointerInfoPressed:
+    case PointerStateId::InfoPressed:
       Handler<InformationToolHandler>().Release(sketch, point);
       break;
-    case kPointerButtonPressed: {
+    case PointerStateId::ButtonPressed: {
       GObj* button = ObjectIn(sketch, pressed_);
       ButtonPressHandler& buttons = Handler<ButtonPressHandler>();
       // A button is found only in a sketch.
@@ -716,18 +719,18 @@ void PointerStateMachine::OnPointerRelease(Sketch* sketch, int32_t flags, Screen
       if (completed && inside) buttons.Click(*sketch, button);
       break;
     }
-    case kPointerPlotEndpoint:
+    case PointerStateId::DraggingPlotEndpoint:
       Handler<PlotEndpointHandler>().End(sketch);
       break;
-    case kPointerMarquee:
+    case PointerStateId::Marquee:
       EndMarquee(sketch);
       break;
-    case kPointerTrackerHover:
-    case kPointerTrackerDown:
-      EndTracker(sketch, flags, point, completed && state == kPointerTrackerDown);
+    case PointerStateId::TrackerHover:
+    case PointerStateId::TrackerPressed:
+      EndTracker(sketch, flags, point, completed && state == PointerStateId::TrackerPressed);
       break;
-    case kPointerHandleHover:
-    case kPointerHandleDown:
+    case PointerStateId::HandleHover:
+    case PointerStateId::HandlePressed:
       state_ = state;
       SendToHandle(completed ? kPointerActionRelease : kPointerActionCancel, flags, point);
       break;
@@ -750,22 +753,22 @@ void PointerStateMachine::OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint
 
 void PointerStateMachine::CancelPointerInteraction(Sketch* sketch) {
   switch (state_) {
-    case kPointerIdle:
-    case kPointerDropTracking:
+    case PointerStateId::Idle:
+    case PointerStateId::DropTracking:
       break;
-    case kPointerTrackerHover:
-    case kPointerTrackerDown:
+    case PointerStateId::TrackerHover:
+    case PointerStateId::TrackerPressed:
       EndTracker(sketch, 0, kNoPointerPoint, false);
       cursorKind_ = kCursorArrow;
       current_ = kNoPointerPoint;
       break;
-    case kPointerConstructing:
+    case PointerStateId::Constructing:
       StopActivity(kActivityConstruction);
       // Without a stopper (tests of the machine alone) the tool ends it.
-      if (state_ == kPointerConstructing) {
+      if (state_ == PointerStateId::Constructing) {
         PointerTools().For(settings_.tool).Deactivate(settings_.tool);
       }
-      state_ = kPointerIdle;
+      state_ = PointerStateId::Idle;
       break;
     default:
       OnPointerRelease(sketch, 0, ScreenPoint{-32700, -32700}, false);
@@ -795,8 +798,8 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
         (HitTestObjectAt(sketch, Screen(point), target) != 0 ||
          (alternate_ && HitTestLabels(sketch, Screen(point), nullptr) == target));
     if (targetHit) {
-      const bool arrow = IsArrowTool(tool) && state_ == kPointerIdle && !alternate_;
-      if (IsArrowTool(tool) && state_ == kPointerIdle && alternate_) {
+      const bool arrow = IsArrowTool(tool) && state_ == PointerStateId::Idle && !alternate_;
+      if (IsArrowTool(tool) && state_ == PointerStateId::Idle && alternate_) {
         // The press was on the target's label.
         Handler<LabelEditHandler>().EditLabel(sketch, target);
       } else if (arrow || tool == kToolPoint) {
@@ -812,7 +815,7 @@ void PointerStateMachine::OnPointerDoubleClick(Sketch* sketchOrNone, int32_t fla
       // A construction tool may take the double click (the polygon tools
       // close their figure); otherwise it is one more press.
       if (ToolPressBehaviour(tool) == kToolPressConstruction) constructionFinish_ = true;
-      if (!(state_ == kPointerConstructing &&
+      if (!(state_ == PointerStateId::Constructing &&
             PointerTools().For(tool).DoubleClick(sketch, tool, flags, point))) {
         buttonDown_ = false;  // the repeated press is a fresh press
         OnPointerDown(&sketch, (flags & ~(kPointerRepress | 0x8)) | kPointerRepress, point);

@@ -11,13 +11,14 @@
 // action buttons, plot endpoints, the information tool, the context menu,
 // Alt scrolling, double clicks on objects, status hints and touch
 // contacts. Nothing registered: the gesture does nothing. Hover trackers
-// (states 5 and 6) run the tracker tool's hover, press, drag and release
-// (the marker tool's); drop tracking (state 13) is left to its module.
+// (TrackerHover and TrackerPressed) run the tracker tool's hover, press,
+// drag and release (the marker tool's); drop tracking is left to its module.
 #include <cstdint>
 #include <vector>
 
 #include "engine/base/geometry_types.h"
 #include "engine/base/pointer_action.h"
+#include "engine/base/pointer_state_id.h"
 #include "engine/runtime/clock.h"
 #include "engine/sketch/gobj.h"
 #include "interaction/pointer_input.h"
@@ -26,28 +27,6 @@ namespace vel {
 
 class Modules;
 struct Sketch;
-
-enum PointerStateId : int32_t {
-  kPointerIdle = 0,
-  kPointerPressed = 1,  // on an object, drag pending
-  kPointerDragging = 2,
-  kPointerLabelDrag = 3,
-  kPointerScrolling = 4,
-  kPointerTrackerHover = 5,
-  kPointerTrackerDown = 6,
-  kPointerConstructing = 7,
-  kPointerTextPressed = 8,
-  kPointerCaptionBox = 9,
-  kPointerInfoPressed = 10,
-  kPointerButtonPressed = 11,
-  kPointerPlotEndpoint = 12,
-  kPointerDropTracking = 13,
-  kPointerMarquee = 14,
-  // The pointer rests on an object's drag handle (a parameter's value box)
-  // whose pointer action then takes the events; 17 while the button is down.
-  kPointerHandleHover = 16,
-  kPointerHandleDown = 17,
-};
 
 // Pointer flags beyond those of pointer_input.h.
 inline constexpr int32_t kPointerConstrain = 0x1;
@@ -96,13 +75,13 @@ class PointerStateMachine : public PointerInput {
   // One frame of a running drag in the sketch; nonzero while one runs.
   int32_t StepDrag(Sketch& sketch);
 
-  int32_t State() const { return state_; }
+  PointerStateId State() const { return state_; }
   // Enters a state a module's gesture runs in (a construction tool enters
-  // 7 after its press).
-  void SetPointerState(int32_t state) { state_ = state; }
-  // A tool whose hover opens a tracker enters state 5 from its Hover and
-  // leaves it there to drop it; a press in state 5 enters 6 before the
-  // tool's Press, and the tool's Press or Drag sets 0 to refuse. Release
+  // Constructing after its press).
+  void SetPointerState(PointerStateId state) { state_ = state; }
+  // A tool whose hover opens a tracker enters TrackerHover from its Hover
+  // and leaves it there to drop it; a press in it enters TrackerPressed before the
+  // tool's Press, and the tool's Press or Drag sets Idle to refuse. Release
   // (completed or not) ends the tracker.
   // Tools and the toolbox set the cursor of what the pointer would do.
   void SetCursorKind(int32_t kind) { cursorKind_ = kind; }
@@ -119,10 +98,10 @@ class PointerStateMachine : public PointerInput {
     current_ = kNoPointerPoint;
     haveLastMove_ = false;
   }
-  // Ends the drag-handle action being tracked (states 16 and 17) as a
+  // Ends the drag-handle action being tracked (HandleHover, HandlePressed) as a
   // cancel; nothing otherwise.
   void EndTrackingSession();
-  // The action of states 16 and 17, or null.
+  // The action of HandleHover and HandlePressed, or null.
   PointerAction* HandleAction() const { return handleAction_; }
 
  private:
@@ -146,7 +125,7 @@ class PointerStateMachine : public PointerInput {
   // Hands an event to the handle's action; false when the action let go.
   bool SendToHandle(int32_t event, int32_t flags, ScreenPoint point);
 
-  int32_t state_ = kPointerIdle;
+  PointerStateId state_ = PointerStateId::Idle;
   bool buttonDown_ = false;
   ScreenPoint current_ = kNoPointerPoint;
   ScreenPoint press_ = kNoPointerPoint;
@@ -166,7 +145,7 @@ class PointerStateMachine : public PointerInput {
   // The axis whose tick label the press grabbed (its unit point is pressed_).
   ObjRef axisUnit_ = kNoObject;
   std::vector<ObjRef> savedSelection_;
-  int32_t savedState_ = kPointerIdle;
+  PointerStateId savedState_ = PointerStateId::Idle;
   int32_t warning_ = 0;
   int32_t previousWarning_ = 0;
   // The press context of a double click.
@@ -178,7 +157,7 @@ class PointerStateMachine : public PointerInput {
   bool alternate_ = false;
   bool constructionFinish_ = false;
   bool selectionChanged_ = false;
-  // The tool whose tracker runs in states 5 and 6.
+  // The tool whose tracker runs in TrackerHover and TrackerPressed.
   int32_t trackerTool_ = 0;
   PointerAction* handleAction_ = nullptr;
   PointerSettings settings_;

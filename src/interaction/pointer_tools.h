@@ -43,7 +43,7 @@ class PointerTool {
   // DoubleClick).
   virtual void Press(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
                      ScreenPoint /*point*/) {}
-  // Movement while the tool's gesture runs (state 7, constructing).
+  // Movement while the tool's gesture runs (PointerStateId::Constructing).
   virtual void Drag(Sketch& /*sketch*/, int32_t /*tool*/, int32_t /*flags*/,
                     ScreenPoint /*point*/) {}
   // The end of the gesture; completed is false for a cancel. A gesture

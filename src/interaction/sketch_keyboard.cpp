@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/touch_contacts.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -31,7 +31,8 @@ constexpr char16_t kGreekPairsFallback[] = u"pπPπtθTθ";
 
 std::u16string GreekPairs() {
   char16_t buffer[64] = {};
-  const int32_t n = CommandSvc().LoadListString(kShortTextList, kGreekPairsEntry, buffer, 64);
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::ShortText, kGreekPairsEntry, buffer, 64);
   if (n <= 0) return kGreekPairsFallback;
   return std::u16string(buffer, static_cast<size_t>(n));
 }
@@ -179,20 +180,20 @@ bool ReadyForKeyCommand(Sketch* sketch) {
   if (sketch == nullptr) return false;
   PointerStateMachine& machine = ThePointerMachine();
   switch (machine.State()) {
-    case kPointerIdle:
+    case PointerStateId::Idle:
       break;
-    case kPointerTrackerHover:
+    case PointerStateId::TrackerHover:
       machine.CancelPointerInteraction(sketch);
       break;
-    case kPointerConstructing:
+    case PointerStateId::Constructing:
       if (ObjectPickActive()) return false;
       StopActivity(kActivityConstruction);
-      if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction(sketch);
+      if (machine.State() == PointerStateId::Constructing) machine.CancelPointerInteraction(sketch);
       break;
     default:
       return false;
   }
-  if (machine.State() != kPointerIdle) return false;
+  if (machine.State() != PointerStateId::Idle) return false;
   for (TouchContact* c = TouchContactList(); c != nullptr; c = c->next) {
     if (c->action != nullptr) return false;
   }
@@ -221,15 +222,15 @@ void EscapeCommand(Sketch* sketch) {
   // Pending tracking (a hover tracker, a drag handle under the pointer)
   // ends; a gesture with the button down keeps the pointer and Esc ends.
   switch (machine.State()) {
-    case kPointerTrackerHover:
+    case PointerStateId::TrackerHover:
       machine.CancelPointerInteraction(sketch);
       break;
-    case kPointerHandleHover:
-    case kPointerHandleDown:
+    case PointerStateId::HandleHover:
+    case PointerStateId::HandlePressed:
       machine.EndTrackingSession();
       break;
-    case kPointerIdle:
-    case kPointerConstructing:
+    case PointerStateId::Idle:
+    case PointerStateId::Constructing:
       break;
     default:
       return;
@@ -238,7 +239,7 @@ void EscapeCommand(Sketch* sketch) {
   const void* customTool = CurrentCustomTool();
   SelectDefaultTool();
   if (CurrentTool() != tool || CurrentCustomTool() != customTool) return;
-  if (machine.State() == kPointerConstructing) machine.CancelPointerInteraction(sketch);
+  if (machine.State() == PointerStateId::Constructing) machine.CancelPointerInteraction(sketch);
   if (sketch->selectionHead != kNoObject) {
     ClearSelection(*sketch);
     return;

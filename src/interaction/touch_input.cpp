@@ -38,7 +38,7 @@ int16_t ToScreen(double v) {
 
 bool MayGrab() {
   if (g_grabWithoutDrag || AnyActive()) return true;
-  return ThePointerMachine().State() == kPointerDragging && IsDragActive();
+  return ThePointerMachine().State() == PointerStateId::DraggingObjects && IsDragActive();
 }
 
 // Frees the contact's motion unless it already ended (its object was

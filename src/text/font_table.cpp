@@ -4,7 +4,7 @@
 #include <iterator>
 #include <new>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/engine_init.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -266,10 +266,11 @@ void LoadSymbolNames() {
   for (int32_t i = 0; i < kSymbolNamePairs; ++i) {
     char16_t name[kListStringUnits] = {};
     char16_t text[kListStringUnits] = {};
-    const int32_t n = CommandSvc().LoadListString(kSymbolNameList, 2 * i, name, kListStringUnits);
+    const int32_t n =
+        CommandSvc().LoadListString(StringList::SymbolName, 2 * i, name, kListStringUnits);
     if (n <= 0 || name[0] == 0) break;
     const int32_t m =
-        CommandSvc().LoadListString(kSymbolNameList, 2 * i + 1, text, kListStringUnits);
+        CommandSvc().LoadListString(StringList::SymbolName, 2 * i + 1, text, kListStringUnits);
     if (m <= 0 || text[0] == 0) continue;
     map[text[0]] = std::u16string(name, static_cast<size_t>(std::min(n, kListStringUnits - 1)));
   }

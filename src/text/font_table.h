@@ -98,7 +98,7 @@ void SetFontTableResolution(int32_t pixelsPerInch);
 // The faces "MS Shell Dlg" and "MS Shell Dlg 2" stand for.
 void SetDialogFontSubstitutes(std::u16string_view shellDlg, std::u16string_view shellDlg2);
 // Builds the symbol character list (once) and the symbol-name map from
-// string list 23.
+// StringList::SymbolName.
 void LoadSymbolNames();
 // The last start-up step: the Symbol, Arial and Times New Roman entries
 // and the default face; 1.

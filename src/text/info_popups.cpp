@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/string_list.h"
 #include "engine/geometry/hit_test.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -40,8 +41,6 @@ PopupHover g_hover;
 // Help texts are shown once per run; clicks on empty space are counted.
 bool g_helpShown[2] = {false, false};
 int32_t g_emptyClicks = 0;
-
-constexpr int32_t kPopupMenuList = 25;
 
 constexpr int32_t kMaxAnchors = 5;
 
@@ -230,7 +229,7 @@ TextNode* BuildPopupText(Sketch* sketch, GObj* obj, int32_t kind, int32_t mode,
       // The information sentence followed by the tip, both of the object.
       return BuildPairTipText(*sketch, obj, obj, links);
     case kPopupHelp:
-      return NewTextFromTemplateString(mode, 25);
+      return NewTextFromTemplateString(mode, StringList::InfoPopup);
     default:
       return nullptr;
   }
@@ -655,7 +654,7 @@ std::vector<PopupMenuRow> PopupMenuRows(const InfoPopup* popup) {
     row.entry = entry;
     if (entry >= 0) {
       char16_t buffer[256] = {};
-      const int32_t n = CommandSvc().LoadListString(kPopupMenuList, entry, buffer, 256);
+      const int32_t n = CommandSvc().LoadListString(StringList::InfoPopup, entry, buffer, 256);
       row.text.assign(buffer, static_cast<size_t>(std::clamp(n, 0, 255)));
       row.checked = entry == checked;
     }

@@ -148,17 +148,17 @@ struct ShowPropertiesHook {
   ShowPropertiesFn show = nullptr;
 };
 
-// Help texts 0 and 1 of list 25 are shown once per run: forget that they
+// Help texts 0 and 1 of StringList::InfoPopup are shown once per run: forget that they
 // were (for tests, as a new run).
 void ResetPopupHelpForTesting();
 
-// The popup menu's entries (string list 25) in menu order; -1 for a
+// The popup menu's entries (StringList::InfoPopup) in menu order; -1 for a
 // separator.
 inline constexpr int32_t kPopupMenuEntries[] = {2, -1, 4, 5, 6, -1, 7, 8, -1, 3};
 // The entry carrying the check mark for the popup's mode.
 int32_t CheckedPopupMenuEntry(const InfoPopup* popup);
 // The popup menu as it is shown: its entries in order, each with its text
-// of list 25 (empty for separators) and its check mark.
+// of StringList::InfoPopup (empty for separators) and its check mark.
 struct PopupMenuRow {
   int32_t entry = -1;  // -1 separator
   std::u16string text;

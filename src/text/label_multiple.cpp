@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/base/class_labels.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
@@ -22,8 +23,7 @@ namespace {
 
 using namespace builders;
 
-// Texts of list 17: the example line, its separator, a blank example.
-constexpr int32_t kDialogList = 17;
+// Texts of StringList::DialogText: the example line, its separator, a blank example.
 constexpr int32_t kExampleEntry = 100;
 constexpr int32_t kExampleSeparatorEntry = 101;
 constexpr int32_t kBlankExampleEntry = 102;
@@ -32,7 +32,7 @@ constexpr int32_t kExampleCount = 5;
 constexpr int32_t kPatternRoom = 256;
 
 TextNode* ParseEntry(int32_t entry, TemplateParseContext* context) {
-  const std::u16string text = BuilderString(kDialogList, entry);
+  const std::u16string text = BuilderString(StringList::DialogText, entry);
   if (text.empty()) return nullptr;
   TextNode* node = nullptr;
   if (ParseTextTemplate(context, &node, text.data(), static_cast<int32_t>(text.size())) >=

@@ -7,6 +7,7 @@
 
 #include "engine/base/short_rect.h"
 #include "engine/base/status.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/action_button_services.h"
@@ -39,7 +40,7 @@ bool Descends(int32_t genus, int32_t target) {
   return GenusIsA(genus, target) != 0;
 }
 
-std::u16string ListString(int32_t list, int32_t entry, int32_t room) {
+std::u16string ListString(StringList list, int32_t entry, int32_t room) {
   std::u16string buffer(static_cast<size_t>(room) + 1, u'\0');
   const int32_t n = CommandSvc().LoadListString(list, entry, buffer.data(), room + 1);
   buffer.resize(static_cast<size_t>(std::clamp(n, 0, room)));
@@ -137,7 +138,7 @@ std::u16string NextSequenceLabel(Sketch* sketch, GObj* obj) {
 }
 
 std::u16string NumberedPlaceholder(Sketch* sketch, GObj* obj) {
-  const std::u16string format = ListString(kLabelSequenceList, kPlaceholderLabelClass, 40);
+  const std::u16string format = ListString(StringList::LabelSequence, kPlaceholderLabelClass, 40);
   if (sketch == nullptr) return std::u16string();
   LabelCounter& counter = sketch->labelCounters[static_cast<size_t>(LabelClassOf(obj))];
   const int32_t number = counter.number;
@@ -167,7 +168,7 @@ void FreeNode(GObj* obj) {
   obj->label.node = nullptr;
 }
 
-// Symbol names: pairs of list 23 (name, character or template).
+// Symbol names: pairs of StringList::SymbolName (name, character or template).
 struct SymbolName {
   std::u16string name;
   std::u16string text;
@@ -176,9 +177,9 @@ const std::vector<SymbolName>& SymbolNames() {
   static std::vector<SymbolName> names;
   if (names.empty()) {
     for (int32_t i = 0; i < 128; ++i) {
-      std::u16string name = ListString(kLabelSymbolList, 2 * i, 64);
+      std::u16string name = ListString(StringList::SymbolName, 2 * i, 64);
       if (name.empty()) break;
-      std::u16string text = ListString(kLabelSymbolList, 2 * i + 1, kListStringRoom);
+      std::u16string text = ListString(StringList::SymbolName, 2 * i + 1, kListStringRoom);
       if (!text.empty()) names.push_back({std::move(name), std::move(text)});
     }
   }
@@ -473,7 +474,7 @@ int32_t LabelClassOf(const GObj* obj) {
 }
 
 std::u16string LabelSequence(int32_t labelClass) {
-  return ListString(kLabelSequenceList, labelClass, kSequenceLabelRoom);
+  return ListString(StringList::LabelSequence, labelClass, kSequenceLabelRoom);
 }
 
 std::u16string NextAutoLabel(LabelCounters* counters, int32_t labelClass) {
@@ -780,7 +781,7 @@ TextNode* BuildSubscriptedName(const std::u16string& label, TextNode* parent, bo
 }
 
 std::u16string AdvanceLabelPattern(std::u16string* pattern) {
-  std::u16string mark = ListString(kSeparatorList, kCountingMarkEntry, 16);
+  std::u16string mark = ListString(StringList::ShortText, kCountingMarkEntry, 16);
   if (mark.empty()) mark = u"{...}";
   std::u16string& p = *pattern;
   if (p.empty() || p[0] != u'=' || p.find(mark) == std::u16string::npos) {
@@ -823,11 +824,12 @@ std::u16string AdvanceLabelPattern(std::u16string* pattern) {
 
 void LoadGenusNames() {
   GenusNames& names = Names();
-  const std::u16string separator = ListString(kSeparatorList, kListSeparatorEntry, 4);
+  const std::u16string separator = ListString(StringList::ShortText, kListSeparatorEntry, 4);
   names.separator = separator.empty() ? u'|' : separator[0];
   for (int32_t g = 1; g < kGenusCount; ++g) {
     for (int32_t plural = 0; plural < 2; ++plural) {
-      const std::u16string entry = ListString(kGenusNameList, 2 * g - 2 + plural, kListStringRoom);
+      const std::u16string entry =
+          ListString(StringList::GenusName, 2 * g - 2 + plural, kListStringRoom);
       for (int32_t f = 0; f < kSplitForms; ++f) {
         names.forms[static_cast<size_t>(g)][static_cast<size_t>(plural)][static_cast<size_t>(f)] =
             SplitItem(entry, names.separator, f);
@@ -849,8 +851,9 @@ std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
   if (form < kSplitForms) {
     text = names.forms[static_cast<size_t>(genus)][plural ? 1 : 0][static_cast<size_t>(form)];
   } else {
-    text = SplitItem(ListString(kGenusNameList, 2 * genus - 2 + (plural ? 1 : 0), kListStringRoom),
-                     names.separator, form);
+    text = SplitItem(
+        ListString(StringList::GenusName, 2 * genus - 2 + (plural ? 1 : 0), kListStringRoom),
+        names.separator, form);
   }
   if (text.size() > static_cast<size_t>(kGenusNameRoom)) text.resize(kGenusNameRoom);
   g_nameCache[static_cast<size_t>(g_nextCacheSlot)] = {genus, plural, form, text};
@@ -858,7 +861,7 @@ std::u16string GetGenusName(int32_t genus, bool plural, int32_t form) {
   return text;
 }
 
-std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item) {
+std::u16string GetDelimitedStringItem(int32_t entry, StringList list, int32_t item) {
   GenusNames& names = Names();
   if (!names.loaded) LoadGenusNames();
   return SplitItem(ListString(list, entry, kListStringRoom), names.separator, item);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 
@@ -42,15 +42,12 @@ inline constexpr int32_t kGeneratedLabelRoom = 256;
 inline constexpr int32_t kGenusNameRoom = 255;
 
 // String lists read here (the genus names' list is the engine's).
-inline constexpr int32_t kSeparatorList = 3;
 inline constexpr int32_t kListSeparatorEntry = 49;
 inline constexpr int32_t kCountingMarkEntry = 52;
-inline constexpr int32_t kLabelSequenceList = 10;
-inline constexpr int32_t kLabelSymbolList = 23;
 
 // Label class 0-20 of an object.
 int32_t LabelClassOf(const GObj* obj);
-// The letter sequence of a label class (list 10), cut to 40 characters.
+// The letter sequence of a label class (StringList::LabelSequence), cut to 40 characters.
 std::u16string LabelSequence(int32_t labelClass);
 
 // The next sequence label of a class; advances its counter.
@@ -125,7 +122,7 @@ void LoadGenusNames();
 // Form `form` of the genus name (plural or singular); "" outside 1..89.
 std::u16string GetGenusName(int32_t genus, bool plural, int32_t form);
 // Item `item` of a separated list entry; the first item past the last.
-std::u16string GetDelimitedStringItem(int32_t entry, int32_t list, int32_t item);
+std::u16string GetDelimitedStringItem(int32_t entry, StringList list, int32_t item);
 // Genus name, a blank and the label; the length the whole text needs.
 int32_t FormatGenusAndLabel(Sketch* sketch, char16_t* out, int32_t capacity, GObj* obj,
                             int32_t form, int32_t level, bool terminate);

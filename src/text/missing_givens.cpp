@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/genus_table.h"
@@ -108,7 +109,7 @@ TextNode* BuildMissingGivensMessage(const ToolGivens& tool, const std::vector<in
   // The givens' objects live in the tool's own sketch (without one, no
   // given can be listed).
   context.sketch = tool.sketch;
-  return ParseWithFields(BuilderString(kMissingGivensList, entry), &context);
+  return ParseWithFields(BuilderString(StringList::ScriptStep, entry), &context);
 }
 
 int32_t ShowMissingGivens(const ToolGivens& tool, const std::vector<int32_t>& matches) {
@@ -176,7 +177,7 @@ TextNode* MissingGivenItem(int32_t n, MissingGivensContext* context) {
   wrap.item = item;
   wrap.wrapping = true;
   TextNode* wrapped =
-      ParseWithFields(BuilderString(kMissingGivensList, kMissingGivenItemEntry), &wrap);
+      ParseWithFields(BuilderString(StringList::ScriptStep, kMissingGivenItemEntry), &wrap);
   FreeTextNode(wrap.item);  // still here when the template never reached its key
   return wrapped;
 }

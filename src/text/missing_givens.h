@@ -13,7 +13,6 @@
 
 namespace vel {
 
-inline constexpr int32_t kMissingGivensList = 13;
 inline constexpr int32_t kMissingOneGivenEntry = 176;
 inline constexpr int32_t kMissingSeveralGivensEntry = 177;
 inline constexpr int32_t kMissingGivenItemEntry = 178;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
@@ -33,59 +34,59 @@ namespace {
 int32_t g_nameNesting = 0;
 
 struct FallbackString {
-  int32_t list;
+  StringList list;
   int32_t entry;
   const char16_t* text;
 };
 
 // Entries the builders rely on, as the catalogue holds them.
 constexpr FallbackString kFallbackStrings[] = {
-    {3, 20, u"， "},
-    {3, 29, u" 和 "},
-    {3, 31, u"…"},
-    {3, 50,
+    {StringList::ShortText, 20, u"， "},
+    {StringList::ShortText, 29, u" 和 "},
+    {StringList::ShortText, 31, u"…"},
+    {StringList::ShortText, 50,
      u"此数值|此按钮|此说明|此表格|规则|此图片|$$目前没有使用$$|此图像|此画线标记|此绘图|此角标记"},
-    {3, 51, u"→"},
-    {7, 10, u"像素"},
-    {7, 11, u"厘米"},
-    {7, 12, u"英寸"},
-    {7, 13, u"弧度"},
-    {7, 14, u"°"},
-    {7, 15, u"°"},
-    {7, 16, u"像素"},
-    {7, 17, u"厘米"},
-    {7, 18, u"英寸"},
-    {7, 19, u"弧度"},
-    {7, 20, u"度"},
-    {7, 21, u"度"},
-    {13, 151, u"<H<%#><T''><%&><T' ：'>>"},
-    {13, 157, u"（隐藏）"},
-    {13, 172, u"<SW2<%$>>"},
-    {13, 173, u"<H<T'\"'><SR80G1L1W2<%$>><T'\"'>>"},
-    {14, 7, u"sqrt"},
-    {14, 32, u"x"},
-    {14, 33, u"y"},
-    {14, 34, u"θ"},
-    {14, 35, u"r"},
-    {14, 41, u"<H<%0><T': '><%2xr0><T' = '><%2x+0>>"},
-    {14, 42, u"<H<%0><T'('><%2xd0><T') = '><%2x+0>>"},
-    {14, 43, u"<H<%0><T'('><%2xd0><T')'>>"},
-    {17, 34, u"<H<!A3><T'  '><%2xd0><T'  '><!A3>>"},
-    {17, 35, u"<H<!A3><T'  '><%2><T'  '><!A3>>"},
-    {17, 51, u"t"},
-    {17, 100, u"<H<SW2<T'示例： '>><%1><T' …'>>"},
-    {17, 101, u"<T'， '>"},
-    {17, 102, u"<T''>"},
-    {18, 14, u" 到 "},
-    {25, 9, u"<H<%A><T'没有子对象。'>>"},
-    {25, 10, u"<H<%A><T'有一个子对象：'><%B><T'。'>>"},
-    {25, 11, u"<H<%A><T'有 '><%C><T'个子对象： '><%B><T'。'>>"},
-    {25, 12, u"<H<%0><T' '><%1>>"},
-    {25, 13, u"它"},
-    {25, 14, u"<H<%1><T' ['><%[H<SW1<H<%2><T' 隐藏'>>>]><T']'>>"},
+    {StringList::ShortText, 51, u"→"},
+    {StringList::ValueWord, 10, u"像素"},
+    {StringList::ValueWord, 11, u"厘米"},
+    {StringList::ValueWord, 12, u"英寸"},
+    {StringList::ValueWord, 13, u"弧度"},
+    {StringList::ValueWord, 14, u"°"},
+    {StringList::ValueWord, 15, u"°"},
+    {StringList::ValueWord, 16, u"像素"},
+    {StringList::ValueWord, 17, u"厘米"},
+    {StringList::ValueWord, 18, u"英寸"},
+    {StringList::ValueWord, 19, u"弧度"},
+    {StringList::ValueWord, 20, u"度"},
+    {StringList::ValueWord, 21, u"度"},
+    {StringList::ScriptStep, 151, u"<H<%#><T''><%&><T' ：'>>"},
+    {StringList::ScriptStep, 157, u"（隐藏）"},
+    {StringList::ScriptStep, 172, u"<SW2<%$>>"},
+    {StringList::ScriptStep, 173, u"<H<T'\"'><SR80G1L1W2<%$>><T'\"'>>"},
+    {StringList::FunctionWord, 7, u"sqrt"},
+    {StringList::FunctionWord, 32, u"x"},
+    {StringList::FunctionWord, 33, u"y"},
+    {StringList::FunctionWord, 34, u"θ"},
+    {StringList::FunctionWord, 35, u"r"},
+    {StringList::FunctionWord, 41, u"<H<%0><T': '><%2xr0><T' = '><%2x+0>>"},
+    {StringList::FunctionWord, 42, u"<H<%0><T'('><%2xd0><T') = '><%2x+0>>"},
+    {StringList::FunctionWord, 43, u"<H<%0><T'('><%2xd0><T')'>>"},
+    {StringList::DialogText, 34, u"<H<!A3><T'  '><%2xd0><T'  '><!A3>>"},
+    {StringList::DialogText, 35, u"<H<!A3><T'  '><%2><T'  '><!A3>>"},
+    {StringList::DialogText, 51, u"t"},
+    {StringList::DialogText, 100, u"<H<SW2<T'示例： '>><%1><T' …'>>"},
+    {StringList::DialogText, 101, u"<T'， '>"},
+    {StringList::DialogText, 102, u"<T''>"},
+    {StringList::ButtonCaption, 14, u" 到 "},
+    {StringList::InfoPopup, 9, u"<H<%A><T'没有子对象。'>>"},
+    {StringList::InfoPopup, 10, u"<H<%A><T'有一个子对象：'><%B><T'。'>>"},
+    {StringList::InfoPopup, 11, u"<H<%A><T'有 '><%C><T'个子对象： '><%B><T'。'>>"},
+    {StringList::InfoPopup, 12, u"<H<%0><T' '><%1>>"},
+    {StringList::InfoPopup, 13, u"它"},
+    {StringList::InfoPopup, 14, u"<H<%1><T' ['><%[H<SW1<H<%2><T' 隐藏'>>>]><T']'>>"},
 };
 
-// Name templates of the functions of list 14 entries 13 to 25.
+// Name templates of the functions of StringList::FunctionWord, entries 13 to 25.
 constexpr std::array<const char16_t*, 13> kFunctionNameTemplates = {
     u"<T'sin'>",           u"<T'cos'>",           u"<T'tan'>",
     u"<+<T'sin'><T'-1'>>", u"<+<T'cos'><T'-1'>>", u"<+<T'tan'><T'-1'>>",
@@ -110,11 +111,11 @@ NameNestingScope::~NameNestingScope() {
   --g_nameNesting;
 }
 
-std::u16string BuilderString(int32_t list, int32_t entry) {
+std::u16string BuilderString(StringList list, int32_t entry) {
   char16_t buffer[512];
   const int32_t n = CommandSvc().LoadListString(list, entry, buffer, 512);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
-  if (list == 14 && entry >= 13 && entry < 26) {
+  if (list == StringList::FunctionWord && entry >= 13 && entry < 26) {
     return kFunctionNameTemplates[static_cast<size_t>(entry - 13)];
   }
   for (const FallbackString& s : kFallbackStrings) {
@@ -282,7 +283,7 @@ int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNam
   const std::string digits = std::to_string(code);
   const std::u16string key(digits.begin(), digits.end());
   // Pairs of (decimal code, text); the first empty code ends a list.
-  auto lookUp = [&](int32_t list, std::u16string* text) {
+  auto lookUp = [&](StringList list, std::u16string* text) {
     for (int32_t i = 0; i < 512; i += 2) {
       const std::u16string entry = BuilderString(list, i);
       if (entry.empty()) return false;
@@ -294,7 +295,8 @@ int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNam
     return false;
   };
   std::u16string text;
-  if (!(longNames && lookUp(20, &text)) && !lookUp(26, &text)) {
+  if (!(longNames && lookUp(StringList::SymbolLongName, &text)) &&
+      !lookUp(StringList::SymbolText, &text)) {
     const char16_t ch = SymbolCodeToUnicode(code);
     if (ch == kNoSymbolChar) return 0;
     text.assign(1, ch);
@@ -326,7 +328,7 @@ void FreeOwnedText(TemplateParam* param) {
   param->wide = nullptr;
 }
 
-TextNode* NewTextFromTemplateString(int32_t entry, int32_t list) {
+TextNode* NewTextFromTemplateString(int32_t entry, StringList list) {
   const std::u16string text = BuilderString(list, entry);
   if (text.empty()) return nullptr;
   TextNode* node = nullptr;
@@ -340,7 +342,7 @@ TextNode* NewTextFromTemplateString(int32_t entry, int32_t list) {
   return node;
 }
 
-TextNode* NewTextRunFromString(int32_t entry, int32_t list) {
+TextNode* NewTextRunFromString(int32_t entry, StringList list) {
   return NewRun(BuilderString(list, entry), nullptr);
 }
 
@@ -374,7 +376,8 @@ TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t
   for (int32_t i = 0; i < shown; ++i) {
     if (i > 0) {
       const bool last = i == count - 1;
-      const std::u16string separator = BuilderString(3, useAnd && last ? 29 : 20);
+      const std::u16string separator =
+          BuilderString(StringList::ShortText, useAnd && last ? 29 : 20);
       if (NewRun(separator, row) == nullptr) {
         FreeTextNode(row);
         return nullptr;
@@ -386,7 +389,8 @@ TextNode* BuildTextList(TextItemBuilder item, void* data, int32_t count, int32_t
     }
   }
   if (shown < count) {
-    if (NewRun(BuilderString(3, 20) + BuilderString(3, 31), row) == nullptr) {
+    if (NewRun(BuilderString(StringList::ShortText, 20) + BuilderString(StringList::ShortText, 31),
+               row) == nullptr) {
       FreeTextNode(row);
       return nullptr;
     }
@@ -616,7 +620,7 @@ int32_t UnitKeyCallback(TextNode** out, const void* key, int32_t length, TextNod
     default:
       return 3;
   }
-  const std::u16string unit = BuilderString(7, entry);
+  const std::u16string unit = BuilderString(StringList::ValueWord, entry);
   TextNode* node = nullptr;
   if (power == 1) {
     node = NewRun(unit, nullptr);
@@ -796,7 +800,8 @@ int32_t ExpressionKey(Sketch& sketch, GObj* obj, TextNode** out) {
   context.data = &names;
   // A function's variable names its variable tokens.
   if (c->source.kind != kExprCalculation) {
-    context.variable = BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32);
+    context.variable =
+        BuilderString(StringList::FunctionWord, std::clamp(c->source.kind, 0, 3) + 32);
   }
   *out = BuildExpressionText(c->expression, nullptr, context);
   return *out != nullptr ? 0 : 2;
@@ -810,7 +815,8 @@ int32_t FunctionNameKey(Sketch& sketch, GObj* obj, TextNode** out) {
   if (row == nullptr) return 2;
   const bool function = c->source.kind != kExprCalculation;
   const std::u16string variable =
-      function ? BuilderString(14, std::clamp(c->source.kind, 0, 3) + 32) : std::u16string();
+      function ? BuilderString(StringList::FunctionWord, std::clamp(c->source.kind, 0, 3) + 32)
+               : std::u16string();
   if (BuildParameterNameText(&sketch, function ? label.c_str() : nullptr,
                              function ? variable.c_str() : label.c_str(), function, row,
                              false) == 0) {
@@ -828,7 +834,9 @@ int32_t AngleKey(const Sketch& sketch, GObj* obj, TextNode** out) {
       !ReadParamInt(sketch, obj, 24, &unit)) {
     return 3;
   }
-  *out = NewRun(FormatPlain(value) + BuilderString(7, std::clamp(unit, 0, 2) + 13), nullptr);
+  *out =
+      NewRun(FormatPlain(value) + BuilderString(StringList::ValueWord, std::clamp(unit, 0, 2) + 13),
+             nullptr);
   return *out != nullptr ? 0 : 2;
 }
 

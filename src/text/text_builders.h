@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
@@ -36,7 +37,7 @@ class NameNestingScope {
 
 // A catalogue entry; the few entries the builders cannot do without have
 // their text here when the catalogue lacks them.
-std::u16string BuilderString(int32_t list, int32_t entry);
+std::u16string BuilderString(StringList list, int32_t entry);
 
 // Builds one item of a text list under the parent; false when it fails.
 using TextItemBuilder = bool (*)(void* data, int32_t index, TextNode* parent);
@@ -161,7 +162,7 @@ int32_t FormatTemplateField(Sketch& sketch, GObj* obj, char16_t letter, int32_t 
                             const CaretFieldContext* context, int32_t capacity, char16_t* out);
 std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int32_t form);
 // A list entry expanded with the object's caret fields.
-std::u16string BuildTemplateText(Sketch& sketch, int32_t list, int32_t entry, GObj* obj);
+std::u16string BuildTemplateText(Sketch& sketch, StringList list, int32_t entry, GObj* obj);
 
 // The relation sentence of the information tool with links to the objects
 // it names; null on failure (the links it made are gone again).
@@ -173,8 +174,8 @@ TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** link
 TextNode* BuildPairTipText(Sketch& sketch, GObj* first, GObj* second, TextReferenceLink** links);
 
 // Small operations.
-TextNode* NewTextFromTemplateString(int32_t entry, int32_t list);
-TextNode* NewTextRunFromString(int32_t entry, int32_t list);
+TextNode* NewTextFromTemplateString(int32_t entry, StringList list);
+TextNode* NewTextRunFromString(int32_t entry, StringList list);
 bool ItalicLabelsPreferred(const Sketch* sketch);
 TextNode* ItalicizeIfPreferred(const Sketch* sketch, TextNode* node);
 
@@ -194,8 +195,8 @@ TextNode* ApplyCurrentTextStyle(const Sketch& sketch, TextNode* node);
 TextNode* ParseTemplateWithCurrentStyle(Sketch& sketch, const char16_t* text, GObj* obj,
                                         TextNode* parent);
 
-// A symbol code as 8-bit export text: its long name from list 20 when
-// asked, its text from list 26, else its character, in the code page of
+// A symbol code as 8-bit export text: its long name from StringList::SymbolLongName when
+// asked, its text from StringList::SymbolText, else its character, in the code page of
 // charset 9. The number of bytes written (at most capacity - 1, then NUL).
 int32_t SymbolCodeToText(int32_t code, char* out, int32_t capacity, bool longNames);
 
@@ -228,8 +229,8 @@ const DescriptionAccess& DescriptionReaders();
 // slot of the sketch when its group is complete (with the genus word for
 // the angle marker of slot 13); null otherwise, and without a sketch.
 TextNode* BuildMarkedObjectName(Sketch* sketch, int32_t slot);
-// List 17 entry `entry` with keys "1", "2", "3" naming the objects of slots
-// a, b and d (d < 0: none; key "2" with slot b empty is list 17 entry 51 in
+// StringList::DialogText entry `entry` with keys "1", "2", "3" naming the objects of slots
+// a, b and d (d < 0: none; key "2" with slot b empty is StringList::DialogText entry 51 in
 // italics as preferred); null unless every group named is complete.
 TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t entry, int32_t d);
 // The marked-object fields of the transformation dialogs: 1 centre, 2
@@ -249,7 +250,7 @@ struct DialogFieldTextData {
 };
 // The text of a dialog's formatted-text field by kind: 0 the dialog's own
 // text, 1 to 7 the marked objects (as BuildMarkedFieldText), 8 the line of
-// list 17 about the dialog's object (its own for a function plot), 9 the
+// StringList::DialogText about the dialog's object (its own for a function plot), 9 the
 // label-multiple example, 10 and 11 the name of a value, 12 and 13 the
 // object's label (MakeObjectLabelText). Null when there is nothing to show.
 TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKind);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/base/string_list.h"
 #include "engine/services/document_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/class_table.h"
@@ -29,12 +30,12 @@ constexpr double kDegreesPerRadian = 57.295779513082195;
 
 std::u16string JoinLimited(const std::vector<std::u16string>& items) {
   std::u16string out;
-  const std::u16string separator = BuilderString(3, 20);
+  const std::u16string separator = BuilderString(StringList::ShortText, 20);
   for (size_t i = 0; i < items.size() && i < kLabelListLimit; ++i) {
     if (i > 0) out += separator;
     out += items[i];
   }
-  if (items.size() > kLabelListLimit) out += BuilderString(3, 31);
+  if (items.size() > kLabelListLimit) out += BuilderString(StringList::ShortText, 31);
   return out;
 }
 
@@ -60,7 +61,8 @@ std::u16string NumberWithUnit(const Sketch& sketch, const GObj* obj, int32_t off
   if (!ReadParamDouble(sketch, obj, offset, &value)) return std::u16string();
   if (unitOffset >= 0 && !ReadParamInt(sketch, obj, unitOffset, &unit)) return FormatPlain(value);
   std::u16string text = FormatPlain(value);
-  if (unitOffset >= 0) text += BuilderString(7, std::clamp(unit, 0, 2) + (angle ? 13 : 10));
+  if (unitOffset >= 0)
+    text += BuilderString(StringList::ValueWord, std::clamp(unit, 0, 2) + (angle ? 13 : 10));
   return text;
 }
 
@@ -79,13 +81,13 @@ std::u16string BoundText(const Sketch& sketch, const GObj* obj, bool upper) {
   if (angle) {
     const int32_t unit = std::clamp(d.angleUnit, 0, 2);
     if (unit != 0) value *= kDegreesPerRadian;
-    return FormatPlain(value) + BuilderString(7, unit + 13);
+    return FormatPlain(value) + BuilderString(StringList::ValueWord, unit + 13);
   }
   if (length) {
     const int32_t unit = std::clamp(d.lengthUnit, 0, 2);
     const double size = DocumentSvc().Preferences().unitFactors[static_cast<size_t>(unit)];
     if (size > 0) value /= size;
-    return FormatPlain(value) + BuilderString(7, unit + 10);
+    return FormatPlain(value) + BuilderString(StringList::ValueWord, unit + 10);
   }
   return FormatPlain(value);
 }
@@ -165,7 +167,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
       return std::u16string(expanded, static_cast<size_t>(std::clamp(n, 0, 511)));
     }
     case u'*': {
-      const std::u16string phrases = BuilderString(3, 50);
+      const std::u16string phrases = BuilderString(StringList::ShortText, 50);
       size_t start = 0;
       for (int32_t i = 0; i < form && start != std::u16string::npos; ++i) {
         start = phrases.find(u'|', start);
@@ -188,7 +190,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
     case u'5':
     case u'Q':
       if (!ReadParamDouble(sketch, obj, letter == u'5' ? 8 : 0, &value)) return std::u16string();
-      return FormatPlain(value) + BuilderString(7, 13);
+      return FormatPlain(value) + BuilderString(StringList::ValueWord, 13);
     case u'6':
     case u'7':
       return ReadParamDouble(sketch, obj, letter == u'6' ? 0 : 8, &value) ? FormatPlain(value)
@@ -203,7 +205,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
       std::vector<std::u16string> pairs;
       for (int32_t i = 0; i + 1 < parentCount; i += 2) {
         pairs.push_back(LabelOf(sketch, parents[static_cast<size_t>(i)], 1) +
-                        BuilderString(18, 14) +
+                        BuilderString(StringList::ButtonCaption, 14) +
                         LabelOf(sketch, parents[static_cast<size_t>(i + 1)], 1));
       }
       return JoinLimited(pairs);
@@ -258,7 +260,7 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
       const std::vector<GObj*> to = IterationParents(sketch, obj, shape, 1);
       std::vector<std::u16string> pairs;
       for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
-        pairs.push_back(LabelOf(sketch, from[i], 1) + BuilderString(18, 14) +
+        pairs.push_back(LabelOf(sketch, from[i], 1) + BuilderString(StringList::ButtonCaption, 14) +
                         LabelOf(sketch, to[i], 1));
       }
       return JoinLimited(pairs);
@@ -272,10 +274,11 @@ std::u16string TemplateFieldText(Sketch& sketch, GObj* obj, char16_t letter, int
     case u'u':
       return BoundText(sketch, obj, letter == u'U');
     case u'r':
-      return BuilderString(3, 51);
+      return BuilderString(StringList::ShortText, 51);
     case u'z':
       if (ClassOf(obj) != ObjectClass::Calculation) return std::u16string();
-      return BuilderString(14, std::clamp(AsCalculation(obj)->source.kind, 0, 3) + 32);
+      return BuilderString(StringList::FunctionWord,
+                           std::clamp(AsCalculation(obj)->source.kind, 0, 3) + 32);
     default:
       break;
   }
@@ -304,7 +307,7 @@ int32_t FormatTemplateField(Sketch& sketch, GObj* obj, char16_t letter, int32_t 
   return n;
 }
 
-std::u16string BuildTemplateText(Sketch& sketch, int32_t list, int32_t entry, GObj* obj) {
+std::u16string BuildTemplateText(Sketch& sketch, StringList list, int32_t entry, GObj* obj) {
   const std::u16string text = BuilderString(list, entry);
   struct Fields {
     Sketch* sketch;
@@ -423,7 +426,7 @@ int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length
       s->pending = pending;
       const bool quoted =
           s->object != nullptr && s->object->label.level >= 3 && s->object->label.word != 0;
-      const std::u16string wrapper = BuilderString(13, quoted ? 173 : 172);
+      const std::u16string wrapper = BuilderString(StringList::ScriptStep, quoted ? 173 : 172);
       const int32_t r2 =
           ParseTextTemplate(context, &node, wrapper.data(), static_cast<int32_t>(wrapper.size()));
       if (r2 >= kTemplateNoMemory) {
@@ -434,12 +437,13 @@ int32_t SubstituteDescriptionKey(TextNode** out, const void* key, int32_t length
     }
     case u'*':
       if (k.size() != 1) break;
-      node = s->object != nullptr && s->object->hidden != 0 ? NewTextRunFromString(157, 13)
-                                                            : NewEmpty(nullptr);
+      node = s->object != nullptr && s->object->hidden != 0
+                 ? NewTextRunFromString(157, StringList::ScriptStep)
+                 : NewEmpty(nullptr);
       break;
     case u'=': {
       if (k.size() != 1) break;
-      const std::u16string text = BuilderString(13, 151);
+      const std::u16string text = BuilderString(StringList::ScriptStep, 151);
       const int32_t r =
           ParseTextTemplate(context, &node, text.data(), static_cast<int32_t>(text.size()));
       if (r >= kTemplateNoMemory) {
@@ -488,7 +492,8 @@ TextNode* BuildStepDescription(Sketch& sketch, GObj* obj, int32_t step, TextNode
   // Entries from 151 on are the script view's own texts, never a step's.
   constexpr int32_t kFirstScriptText = 151;
   const int32_t id = GetDescriptionTemplateId(sketch, obj, true);
-  std::u16string text = id < kFirstScriptText ? BuilderString(13, id) : std::u16string();
+  std::u16string text =
+      id < kFirstScriptText ? BuilderString(StringList::ScriptStep, id) : std::u16string();
   if (text.empty()) text = ParentCount(sketch, obj) > 0 ? kStepFromParents : kStepAlone;
   return ParseDescriptionTemplate(sketch, obj, step, text.c_str(), parent);
 }
@@ -499,12 +504,12 @@ TextNode* BuildFunctionDefinitionText(Sketch& sketch, GObj* obj) {
   if (GenusIsA(obj->genus, Genus::Value) && !IsFunctionObject(obj)) {
     text = u"<%0>";
   } else if (GenusIsA(obj->genus, Genus::DataFunction)) {
-    text = BuilderString(14, 43);
+    text = BuilderString(StringList::FunctionWord, 43);
   } else if (ClassOf(obj) == ObjectClass::Calculation &&
              AsCalculation(obj)->source.kind != kExprCalculation) {
-    text = BuilderString(14, 42);
+    text = BuilderString(StringList::FunctionWord, 42);
   } else {
-    text = BuilderString(14, 41);
+    text = BuilderString(StringList::FunctionWord, 41);
   }
   return ParseObjectTemplate(sketch, obj, text.c_str(), false, 0);
 }
@@ -694,7 +699,8 @@ TextNode* SentenceRow(InfoBuild& b, GObj* obj, const std::u16string& text) {
 TextNode* BuildObjectInfoText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool describe,
                               bool hiddenMark) {
   if (obj == nullptr) return nullptr;
-  const std::u16string text = BuilderString(11, GetDescriptionTemplateId(sketch, obj, false));
+  const std::u16string text =
+      BuilderString(StringList::RelationSentence, GetDescriptionTemplateId(sketch, obj, false));
   if (text.empty()) return nullptr;
   InfoBuild b{&sketch, obj, describe, hiddenMark, links};
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
@@ -723,7 +729,7 @@ int32_t TipKey(TextNode** out, const void* key, int32_t length, TextNode* parent
   switch (k[0]) {
     case u'A': {
       if (t->withInfo) {
-        node = NewTextRunFromString(13, 25);
+        node = NewTextRunFromString(13, StringList::InfoPopup);
         break;
       }
       int32_t form = 0;
@@ -776,7 +782,7 @@ TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** link
   t.withInfo = withInfo;
   t.dependents = Dependents(sketch, obj);
   const int32_t entry = t.dependents.empty() ? 9 : t.dependents.size() == 1 ? 10 : 11;
-  const std::u16string text = BuilderString(25, entry);
+  const std::u16string text = BuilderString(StringList::InfoPopup, entry);
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;
   TextNode* node = nullptr;
   const int32_t r =

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/base/string_list.h"
 #include "engine/services/document_services.h"
 #include "engine/sketch/sketch.h"
 #include "text/text_builders.h"
@@ -255,9 +256,9 @@ TextNode* FunctionText(const Walk& w, uint16_t token, int32_t last, int32_t dept
   if (row == nullptr) return nullptr;
   TextNode* name = nullptr;
   if (index == kFnSqrt) {
-    name = NewRun(BuilderString(14, 7), nullptr);
+    name = NewRun(BuilderString(StringList::FunctionWord, 7), nullptr);
   } else {
-    name = NewTextFromTemplateString(index + 13, 14);
+    name = NewTextFromTemplateString(index + 13, StringList::FunctionWord);
   }
   TextNode* arg =
       name != nullptr ? Parenthesize(Build(w, argLast, depth, nullptr), depth) : nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/base/mark_slots.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -20,9 +21,8 @@ using namespace builders;
 
 constexpr int32_t kAngleMarkerSlot = 13;
 constexpr int32_t kStateComplete = 3;
-// Dialog texts (list 17): the angle by three points, the ratio of two
+// Dialog texts (StringList::DialogText): the angle by three points, the ratio of two
 // segments and of three points, "about the centre", the stand-in "t".
-constexpr int32_t kDialogList = 17;
 constexpr int32_t kAboutCentreEntry = 30;
 constexpr int32_t kThreePointAngleEntry = 31;
 constexpr int32_t kSegmentRatioEntry = 32;
@@ -93,7 +93,8 @@ int32_t MarkedKey(TextNode** out, const void* key, int32_t length, TextNode* par
   const int32_t slot = m->slots[k[0] - u'1'];
   TextNode* node = nullptr;
   if (k[0] == u'2' && SlotObject(m->sketch, slot) == nullptr) {
-    node = ItalicizeIfPreferred(m->sketch, NewTextRunFromString(kEmptySlotEntry, kDialogList));
+    node = ItalicizeIfPreferred(m->sketch,
+                                NewTextRunFromString(kEmptySlotEntry, StringList::DialogText));
   } else {
     node = BuildMarkedObjectName(m->sketch, slot);
   }
@@ -119,7 +120,7 @@ TextNode* BuildMarkedObjectsText(Sketch* sketch, int32_t a, int32_t b, int32_t e
   if (!GroupComplete(sketch, a)) return nullptr;
   if (SlotObject(sketch, b) != nullptr && !GroupComplete(sketch, b)) return nullptr;
   if (d >= 0 && !GroupComplete(sketch, d)) return nullptr;
-  const std::u16string text = BuilderString(kDialogList, entry);
+  const std::u16string text = BuilderString(StringList::DialogText, entry);
   if (text.empty()) return nullptr;
   MarkedKeys m;
   m.s.parse.substitute = MarkedKey;
@@ -176,7 +177,7 @@ TextNode* MakeObjectLabelText(Sketch* sketch, GObj* obj) {
   // A function with its variable: f(t).
   TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
   if (row == nullptr) return nullptr;
-  const std::u16string variable = BuilderString(kDialogList, kEmptySlotEntry);
+  const std::u16string variable = BuilderString(StringList::DialogText, kEmptySlotEntry);
   if (BuildParameterNameText(sketch, label.c_str(), variable.c_str(), italic, row, false) == 0) {
     FreeTextNode(row);
     return nullptr;
@@ -193,7 +194,7 @@ TextNode* BuildDialogFieldText(const DialogFieldTextData& data, int32_t fieldKin
       const int32_t entry = GenusIsA(data.object->genus, Genus::FunctionPlot)
                                 ? kFunctionPlotLineEntry
                                 : kObjectLineEntry;
-      const std::u16string text = BuilderString(kDialogList, entry);
+      const std::u16string text = BuilderString(StringList::DialogText, entry);
       return text.empty() || data.sketch == nullptr
                  ? nullptr
                  : ParseObjectTemplate(*data.sketch, data.object, text.c_str(), false, 0);

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
@@ -417,7 +418,7 @@ void CalcEditor::DeleteRange(int32_t start, int32_t end) {
 void CalcEditor::EditRefresh() {
   if (!refreshArmed_) return;
   refreshArmed_ = false;
-  CommandSvc().MarkCommandClassDirty(kEditCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
 void CalcEditor::ClearPending(bool markPreview) {

@@ -49,7 +49,6 @@ enum CalcKeyState : int32_t {
 };
 
 // The edit commands' class, refreshed after the first edit of a run.
-inline constexpr int32_t kEditCommandClass = 6;
 inline constexpr int32_t kCalcBlinkMs = 500;
 inline constexpr int32_t kCalcDoubleClickMs = 500;
 inline constexpr int32_t kCalcDoubleClickSlop = 4;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
@@ -38,10 +38,10 @@ constexpr int32_t kEntryE = 45;
 constexpr int32_t kEntryKindTemplate = 49;
 constexpr int32_t kEntryEquationForm = 50;
 constexpr int32_t kEntryFunctionForm = 51;
-constexpr int32_t kEntryPiNames = 56;     // list 3
-constexpr int32_t kEntryThetaNames = 57;  // list 3
+constexpr int32_t kEntryPiNames = 56;     // StringList::ShortText
+constexpr int32_t kEntryThetaNames = 57;  // StringList::ShortText
 
-std::u16string ListText(int32_t list, int32_t item, const char16_t* builtIn) {
+std::u16string ListText(StringList list, int32_t item, const char16_t* builtIn) {
   char16_t buffer[kLabelRoom];
   const int32_t n = CommandSvc().LoadListString(list, item, buffer, kLabelRoom);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, kLabelRoom - 1)));
@@ -49,11 +49,11 @@ std::u16string ListText(int32_t list, int32_t item, const char16_t* builtIn) {
 }
 
 std::u16string BuiltInFunctionName(int32_t index) {
-  return ListText(kFunctionWordList, index, kFunctionNames[index]);
+  return ListText(StringList::FunctionWord, index, kFunctionNames[index]);
 }
 
 std::u16string VariableLetters() {
-  return ListText(kFunctionWordList, kEntryVariableLetters, u"xyθr");
+  return ListText(StringList::FunctionWord, kEntryVariableLetters, u"xyθr");
 }
 
 std::span<const uint32_t> Entries(const Sketch* sketch, HeapHandle list) {
@@ -96,7 +96,8 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
   const uint16_t index = TokenIndex(token);
   switch (TokenClass(token)) {
     case kTokenOperator: {
-      const std::u16string ops = ListText(kFunctionWordList, kEntryOperators, kOperatorSpellings);
+      const std::u16string ops =
+          ListText(StringList::FunctionWord, kEntryOperators, kOperatorSpellings);
       return index < ops.size() ? std::u16string(1, ops[index]) : std::u16string();
     }
     case kTokenFunction:
@@ -106,16 +107,16 @@ std::u16string GetTokenText(uint16_t token, bool* symbol, bool appendParenthesis
       if (token <= 14) {
         if (token == kTokenDecimalPoint) return std::u16string(1, DecimalSeparator());
         const std::u16string literals =
-            ListText(kFunctionWordList, kEntryLiterals, kLiteralSpellings);
+            ListText(StringList::FunctionWord, kEntryLiterals, kLiteralSpellings);
         if (symbol != nullptr) *symbol = token == kTokenPi || token == kTokenE;
         return token < literals.size() ? std::u16string(1, literals[token]) : std::u16string();
       }
       if (IsAngleMark(token)) {
-        return ListText(kValueWordList, 13 + (token - kTokenRadianMark),
+        return ListText(StringList::ValueWord, 13 + (token - kTokenRadianMark),
                         kAngleMarkSpellings[token - kTokenRadianMark]);
       }
       if (IsLengthMark(token)) {
-        return ListText(kValueWordList, 10 + (token - kTokenPixelMark),
+        return ListText(StringList::ValueWord, 10 + (token - kTokenPixelMark),
                         kLengthMarkSpellings[token - kTokenPixelMark]);
       }
       return {};
@@ -178,8 +179,9 @@ TextNode* BuildTokenNode(Sketch* sketch, uint16_t token, int32_t kind, HeapHandl
         if (kind == kExprROfTheta) {
           node = svc.NewSymbolNode(kSymbolTheta);
         } else if (IsFunctionKind(kind)) {
-          node = NewRun(ListText(kFunctionWordList, kEntryVariables + kind, kVariableNames[kind]),
-                        nullptr);
+          node = NewRun(
+              ListText(StringList::FunctionWord, kEntryVariables + kind, kVariableNames[kind]),
+              nullptr);
         } else {
           node = NewRun(u"?", nullptr);
         }
@@ -203,10 +205,10 @@ void GetFunctionVariableNames(std::u16string* independent, int32_t kind,
     return;
   }
   if (independent != nullptr) {
-    *independent = ListText(kFunctionWordList, kEntryVariables + kind, kVariableNames[kind]);
+    *independent = ListText(StringList::FunctionWord, kEntryVariables + kind, kVariableNames[kind]);
   }
   if (dependent != nullptr) {
-    *dependent = ListText(kFunctionWordList, kEntryDependents + kind, kDependentNames[kind]);
+    *dependent = ListText(StringList::FunctionWord, kEntryDependents + kind, kDependentNames[kind]);
   }
 }
 
@@ -283,12 +285,12 @@ CalcTypeResult CalcEditor::Match(char16_t c, bool allowFlush, int64_t now) {
     if (!full()) {
       if (kind_ == kExprROfTheta) {
         for (const std::u16string& name :
-             Alternatives(ListText(kShortTextList, kEntryThetaNames, u"Theta#theta"))) {
+             Alternatives(ListText(StringList::ShortText, kEntryThetaNames, u"Theta#theta"))) {
           if (matches(name)) add(name, kTokenVariable);
         }
       }
       for (const std::u16string& name :
-           Alternatives(ListText(kShortTextList, kEntryPiNames, u"Pi#pi"))) {
+           Alternatives(ListText(StringList::ShortText, kEntryPiNames, u"Pi#pi"))) {
         if (matches(name)) add(name, kTokenPi);
       }
     }
@@ -305,13 +307,13 @@ CalcTypeResult CalcEditor::Match(char16_t c, bool allowFlush, int64_t now) {
                                         {7, u"弧度", kTokenRadianMark},
                                         {8, u"度", kTokenDegreeMark}};
       for (const Unit& unit : kUnits) {
-        const std::u16string name = ListText(kValueWordList, unit.entry, unit.builtIn);
+        const std::u16string name = ListText(StringList::ValueWord, unit.entry, unit.builtIn);
         if (matches(name)) add(name, unit.token);
       }
     }
     if (first && !full()) {
       const std::u16string literals =
-          ListText(kFunctionWordList, kEntryLiterals, kLiteralSpellings);
+          ListText(StringList::FunctionWord, kEntryLiterals, kLiteralSpellings);
       const size_t at = literals.find(prefix[0]);
       if (at != std::u16string::npos && at <= kTokenE) {
         int32_t flag = kKeyOperandStart;
@@ -322,7 +324,8 @@ CalcTypeResult CalcEditor::Match(char16_t c, bool allowFlush, int64_t now) {
       }
     }
     if (first && !full()) {
-      const std::u16string ops = ListText(kFunctionWordList, kEntryOperators, kOperatorSpellings);
+      const std::u16string ops =
+          ListText(StringList::FunctionWord, kEntryOperators, kOperatorSpellings);
       const size_t at = ops.find(prefix[0]);
       if (at != std::u16string::npos && (keyStates_[kKeyBinaryOperators] != 0 ||
                                          (at == kOpSubtract && keyStates_[kKeyMinus] != 0))) {
@@ -541,7 +544,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
       }
       addObjects(ToIndex(Genus::Value), kTokenValueRef);
       CalcMenuEntry fresh;
-      fresh.text = ListText(kFunctionWordList, kEntryNewParameter, u"新建参数…");
+      fresh.text = ListText(StringList::FunctionWord, kEntryNewParameter, u"新建参数…");
       fresh.code = kMenuCodeNewParameter;
       add(fresh);
       separator = true;
@@ -553,7 +556,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
       add(pi);
       CalcMenuEntry e;
       e.show = CalcMenuEntry::kItalicText;
-      e.text = ListText(kFunctionWordList, kEntryE, u"e");
+      e.text = ListText(StringList::FunctionWord, kEntryE, u"e");
       e.code = kTokenE;
       add(e);
       break;
@@ -581,7 +584,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
                                         {8, u"度", kTokenDegreeMark}};
       for (const Unit& unit : kUnits) {
         CalcMenuEntry entry;
-        entry.text = ListText(kValueWordList, unit.entry, unit.builtIn);
+        entry.text = ListText(StringList::ValueWord, unit.entry, unit.builtIn);
         entry.code = unit.code;
         add(entry);
         if (unit.code == kTokenInchMark) separator = true;
@@ -592,15 +595,15 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
       const int32_t current = IsFunctionKind(kind_) ? kind_ : kExprYOfX;
       CalcMenuEntry equation;
       equation.show = CalcMenuEntry::kTemplate;
-      equation.text =
-          ListText(kFunctionWordList, kEntryEquationForm, u"<H<T'符号：'><SW2<H<%[<%1>]><T'='>>>>");
+      equation.text = ListText(StringList::FunctionWord, kEntryEquationForm,
+                               u"<H<T'符号：'><SW2<H<%[<%1>]><T'='>>>>");
       GetFunctionVariableNames(&equation.variableName, current, &equation.dependentName);
       equation.code = kMenuCodeEquationForm;
       equation.checked = notationStyle_ == 0;
       add(equation);
       CalcMenuEntry function = equation;
       function.text =
-          ListText(kFunctionWordList, kEntryFunctionForm, u"<H<T'符号：'><SW2<%[<%0>]>>>");
+          ListText(StringList::FunctionWord, kEntryFunctionForm, u"<H<T'符号：'><SW2<%[<%0>]>>>");
       function.code = kMenuCodeFunctionForm;
       function.checked = notationStyle_ == 1;
       add(function);
@@ -608,7 +611,7 @@ std::vector<CalcMenuEntry> CalcEditor::BuildPopupMenu(int32_t kind) const {
       for (int32_t k = kExprYOfX; k <= kExprThetaOfR; ++k) {
         CalcMenuEntry entry;
         entry.show = CalcMenuEntry::kTemplate;
-        entry.text = ListText(kFunctionWordList, kEntryKindTemplate, u"<H<%1><T' = '><%0>>");
+        entry.text = ListText(StringList::FunctionWord, kEntryKindTemplate, u"<H<%1><T' = '><%0>>");
         GetFunctionVariableNames(&entry.variableName, k, &entry.dependentName);
         entry.code = static_cast<uint16_t>(kTokenInternal | k);
         entry.checked = k == kind_;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/base/little_endian.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/shared_slots.h"
@@ -284,7 +284,7 @@ void Calculation::BuildValueTemplate(Sketch& sketch, GObj* obj, GObj** /*parents
   const int32_t entry = c->expression.tokens == nullptr                ? 60
                         : GenusOf(obj) == Genus::ApproximateDerivative ? 59
                                                                        : 58;
-  const std::u16string text = ValueListString(kShortTextList, entry);
+  const std::u16string text = ValueListString(StringList::ShortText, entry);
   ValueTextScope scope{&sketch, obj};
   TextTemplateContext context;
   context.data = &scope;

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int32_t kMessageDerivativeTooComplex = 134;
 constexpr int32_t kMessageSwitchToRadians = 144;
-// String list 19, entry 0: "deriving".
+// StringList::LongOperation, entry 0: "deriving".
 constexpr int32_t kLongOperationDeriving = 0;
 // Deep enough for any program the rewriter hands out; deeper ones fail.
 constexpr int32_t kMaxInfixDepth = 6000;

@@ -139,8 +139,8 @@ int32_t CompareExpressionSpans(const uint16_t* a, int32_t lastA, const uint16_t*
 // Negation tokens do not belong in a source: turns them into minus tokens.
 int32_t ReplaceNegationTokens(uint16_t* tokens, int32_t count);
 
-// Spellings, as string list 14 (entries 0..12, 26, 27, 32..39) and string
-// list 7 (entries 10..15) of the string catalogue hold them.
+// Spellings, as StringList::FunctionWord (entries 0..12, 26, 27, 32..39) and
+// StringList::ValueWord (entries 10..15) of the string catalogue hold them.
 inline constexpr const char16_t* kFunctionNames[kNamedFunctionCount] = {
     u"sin",  u"cos", u"tan", u"Arcsin", u"Arccos", u"Arctan", u"abs",
     u"sqrt", u"ln",  u"log", u"sgn",    u"round",  u"trunc",

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/base/genus.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -20,10 +20,10 @@ constexpr int32_t kNodeRun = 7;
 constexpr int32_t kLabelLevelName = 3;
 constexpr int32_t kNameRoom = 256;
 
-// A catalogue entry of string list 14, or the built-in spelling.
+// A catalogue entry of StringList::FunctionWord, or the built-in spelling.
 std::u16string List14(int32_t item, const char16_t* builtIn) {
   char16_t buffer[64];
-  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buffer, 64);
+  const int32_t n = CommandSvc().LoadListString(StringList::FunctionWord, item, buffer, 64);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 63)));
   return builtIn;
 }
@@ -180,7 +180,7 @@ TextNode* BuildFunctionLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
       return TextNodeSvc().BuildNameText(sketch, obj, nullptr, kLabelLevelName, 1);
     case 14: {
       const std::u16string text =
-          ValueListString(kShortTextList, c->expression.tokens != nullptr ? 62 : 61);
+          ValueListString(StringList::ShortText, c->expression.tokens != nullptr ? 62 : 61);
       ValueTextScope scope{&sketch, obj};
       TextTemplateContext context;
       context.data = &scope;

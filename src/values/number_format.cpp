@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/base/constants.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
@@ -114,7 +114,8 @@ constexpr char16_t kDefaultLiterals[] = u"0123456789.()πe";
 // built-in one when the catalogue has none.
 std::u16string Vocabulary(int32_t item, const char16_t* fallback) {
   std::array<char16_t, 64> buf{};
-  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buf.data(), buf.size());
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::FunctionWord, item, buf.data(), buf.size());
   if (n <= 0) return fallback;
   return std::u16string(buf.data(), static_cast<size_t>(std::min<int32_t>(n, buf.size() - 1)));
 }

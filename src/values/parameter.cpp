@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/constants.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -416,7 +416,7 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
     record.precision = PrecisionForUnits(sketch, distance ? 1 : 0, angle ? 1 : 0);
   }
   record.unitKind = angle ? 1 : distance ? 2 : 0;
-  record.title = ValueListString(kDialogTextList, parameter != nullptr ? 46 : 45);
+  record.title = ValueListString(StringList::DialogText, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
   const int32_t ok = DialogSvc().RunParameterDialog(&sketch, &record);
   DialogSvc().RestoreActiveDialog(token);

@@ -4,7 +4,7 @@
 
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/class_table.h"
@@ -17,7 +17,7 @@ constexpr int32_t kLabelLevelName = 3;
 
 std::u16string ListName(int32_t item, const char16_t* builtIn) {
   char16_t buffer[64];
-  const int32_t n = CommandSvc().LoadListString(kFunctionWordList, item, buffer, 64);
+  const int32_t n = CommandSvc().LoadListString(StringList::FunctionWord, item, buffer, 64);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 63)));
   return builtIn;
 }

@@ -11,7 +11,7 @@ namespace vel {
 
 inline constexpr int32_t kPlotEquationMax = 256;
 
-// The variable names of plot form 0 to 3 (string list 14, or the built-in
+// The variable names of plot form 0 to 3 (StringList::FunctionWord, or the built-in
 // spellings): the independent "x", "y", "θ", "r" and the dependent "y",
 // "x", "r", "θ".
 std::u16string PlotIndependentName(int32_t form);

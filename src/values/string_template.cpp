@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
 
@@ -57,7 +57,7 @@ int32_t Settle(int32_t reported, char16_t* out, int32_t capacity) {
 
 std::u16string Ellipsis() {
   std::array<char16_t, 16> buf{};
-  const int32_t n = CommandSvc().LoadListString(kShortTextList, 31, buf.data(), buf.size());
+  const int32_t n = CommandSvc().LoadListString(StringList::ShortText, 31, buf.data(), buf.size());
   if (n <= 0) return u"…";
   return std::u16string(buf.data(), static_cast<size_t>(BoundedLength(buf.data(), n)));
 }
@@ -74,7 +74,8 @@ void SetTemplateListSeparator(char16_t separator) {
 
 void LoadTemplateListSeparator() {
   std::array<char16_t, 8> buf{};
-  if (CommandSvc().LoadListString(kShortTextList, 49, buf.data(), buf.size()) > 0 && buf[0] != 0) {
+  if (CommandSvc().LoadListString(StringList::ShortText, 49, buf.data(), buf.size()) > 0 &&
+      buf[0] != 0) {
     g_listSeparator = buf[0];
   }
 }
@@ -96,7 +97,8 @@ int32_t FormatTemplateField(const TemplateParam& param, int32_t subIndex, char16
       return n;
     }
     case kTemplateListString:
-      return Settle(CommandSvc().LoadListString(param.value, param.extra & 0xFFFF, out, capacity),
+      return Settle(CommandSvc().LoadListString(static_cast<StringList>(param.value),
+                                                param.extra & 0xFFFF, out, capacity),
                     out, capacity);
     case kTemplateGenusName:
       return Settle(

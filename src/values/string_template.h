@@ -5,6 +5,8 @@
 // buffer size counts characters including the terminator.
 #include <cstdint>
 
+#include "engine/base/string_list.h"
+
 namespace vel {
 
 struct GObj;
@@ -34,8 +36,9 @@ struct TemplateParam {
 inline TemplateParam IntegerParam(int32_t n) {
   return {kTemplateInteger, n, 0, nullptr, nullptr, nullptr, nullptr};
 }
-inline TemplateParam ListStringParam(int32_t list, int32_t entry) {
-  return {kTemplateListString, list, entry, nullptr, nullptr, nullptr, nullptr};
+inline TemplateParam ListStringParam(StringList list, int32_t entry) {
+  return {
+      kTemplateListString, static_cast<int32_t>(list), entry, nullptr, nullptr, nullptr, nullptr};
 }
 inline TemplateParam GenusNameParam(int32_t genus, int32_t form) {
   return {kTemplateGenusName, genus, form, nullptr, nullptr, nullptr, nullptr};
@@ -60,7 +63,7 @@ inline constexpr int32_t kTemplateFieldMax = 255;
 // otherwise); the text library loads it at start-up.
 char16_t TemplateListSeparator();
 void SetTemplateListSeparator(char16_t separator);
-// Reads string list 3 entry 49; keeps the current separator when it is empty.
+// Reads StringList::ShortText entry 49; keeps the current separator when it is empty.
 void LoadTemplateListSeparator();
 
 // The text of one field (at most 255 characters); returns its length.
@@ -85,7 +88,7 @@ using CaretFieldFn = int32_t (*)(int32_t field, int32_t subIndex, void* context,
 // terminator) and returns the length of the result. Without an output
 // buffer or without a limit it only counts. With a limit (the buffer's
 // capacity) a chunk that would cross it ends the expansion: with `cut` it
-// is written as far as it fits and the ellipsis (string list 3 entry 31)
+// is written as far as it fits and the ellipsis (StringList::ShortText entry 31)
 // overwrites the last characters; without `cut` the ellipsis takes its
 // place when it fits.
 int32_t ExpandCaretTemplate(CaretFieldFn field, void* context, const char16_t* templateText,

@@ -8,7 +8,7 @@
 #include "constructions/analytic_text.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/placement.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -168,7 +168,7 @@ int32_t ResolveName(Sketch& sketch, ValueObject* v, TextNode** out) {
   int32_t code = 0;
   switch (mode) {
     case kDisplayDescription: {
-      const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
+      const std::u16string text = ValueListString(StringList::ValueTemplate, v->templateIndex);
       if (v->templateIndex >= kTemplateByParents || text.empty()) {
         *out = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       } else {
@@ -214,7 +214,7 @@ int32_t ResolveNumber(ValueObject* v, TextNode** out) {
 // "%M" / "%m" with or without the digits of a parent reference.
 int32_t ResolveMeasurePrefix(Sketch& sketch, ValueObject* v, const char16_t* key, int32_t length,
                              TextNode** out) {
-  const std::u16string prefix = ValueListString(kValueWordList, key[0] == u'M' ? 1 : 2);
+  const std::u16string prefix = ValueListString(StringList::ValueWord, key[0] == u'M' ? 1 : 2);
   if (length == 1) {
     TextNode* run = NewRun(prefix, nullptr);
     if (run == nullptr) return 2;
@@ -259,15 +259,15 @@ int32_t ResolveSameLabelBar(Sketch& sketch, ValueObject* v, const char16_t* digi
 
 }  // namespace
 
-std::u16string ValueListString(int32_t list, int32_t item) {
+std::u16string ValueListString(StringList list, int32_t item) {
   char16_t buffer[512];
   const int32_t n = CommandSvc().LoadListString(list, item, buffer, 512);
   if (n > 0) return std::u16string(buffer, static_cast<size_t>(std::min(n, 511)));
   if (item < 0) return std::u16string();
   const auto i = static_cast<size_t>(item);
-  if (list == 6 && i < kNameTemplates.size()) return kNameTemplates[i];
-  if (list == 7 && i < kValueVocabulary.size()) return kValueVocabulary[i];
-  if (list == 3 && item >= 58 && item <= 62) return kFunctionTemplates[i - 58];
+  if (list == StringList::ValueTemplate && i < kNameTemplates.size()) return kNameTemplates[i];
+  if (list == StringList::ValueWord && i < kValueVocabulary.size()) return kValueVocabulary[i];
+  if (list == StringList::ShortText && item >= 58 && item <= 62) return kFunctionTemplates[i - 58];
   return std::u16string();
 }
 
@@ -372,7 +372,7 @@ int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, Te
       case u'=':
         *out = v->displayMode == kDisplayValueOnly
                    ? TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0)
-                   : NewRun(ValueListString(kValueWordList, 0), nullptr);
+                   : NewRun(ValueListString(StringList::ValueWord, 0), nullptr);
         return *out != nullptr ? 0 : 2;
       case u'C':
         return ResolveValueGroup(sketch, v, out);
@@ -464,7 +464,7 @@ void ValueObject::RefreshValueText(Sketch& sketch, GObj* obj) {
     }
   } else {
     v->piFormShown = 0;
-    const std::u16string undefined = ValueListString(kValueWordList, 3);
+    const std::u16string undefined = ValueListString(StringList::ValueWord, 3);
     SetPlainNumberText(kLabelPartNumber, v->labelParts, undefined.c_str());
     if (unit != nullptr && TextNodeSvc().TextNodeShown(unit))
       TextNodeSvc().ShowTextNode(unit, false);
@@ -619,7 +619,7 @@ TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
     case 10:
       return TextNodeSvc().BuildNameText(sketch, obj, nullptr, 3, 1);
     case 11: {
-      const std::u16string text = ValueListString(kValueTemplateList, v->templateIndex);
+      const std::u16string text = ValueListString(StringList::ValueTemplate, v->templateIndex);
       if (text.empty()) return TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       TextNode* node = nullptr;
       TextNode* keep[kLabelPartCount] = {};
@@ -637,7 +637,7 @@ TextNode* BuildLabelPart(Sketch& sketch, GObj* obj, int32_t kind) {
       TextNode* group = TextNodeSvc().CreateTextNode(kNodeGroup, nullptr, 0);
       if (group == nullptr) return nullptr;
       if (obj->defined == 0 || v->valueDefined == 0) {
-        NewRun(ValueListString(kValueWordList, 3), group);
+        NewRun(ValueListString(StringList::ValueWord, 3), group);
         return group;
       }
       const UnitPowers units = ValueObject::GetUnits(v);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/base/status.h"
+#include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/gobj.h"
@@ -117,9 +118,9 @@ struct ValueTextScope {
 // ValueTextScope. 0 or 1 success, 2 out of memory, 3 unknown placeholder.
 int32_t MeasurementValueText(void* data, const char16_t* key, int32_t length, TextNode** out);
 
-// Texts of string lists 6 (name templates) and 7 (value vocabulary): the
-// catalogue's, or the built-in copy when the catalogue has none.
-std::u16string ValueListString(int32_t list, int32_t item);
+// Texts of StringList::ValueTemplate (name templates) and StringList::ValueWord (value vocabulary):
+// the catalogue's, or the built-in copy when the catalogue has none.
+std::u16string ValueListString(StringList list, int32_t item);
 
 // The live-reference operations of value labels (the label-parts slot).
 struct LabelPartEntry {

@@ -211,7 +211,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
 
   QTest::mouseMove(viewport, press);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
-  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleDown);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandlePressed);
   QElapsedTimer sinceFirstStep;
   sinceFirstStep.start();
   QTest::mouseMove(viewport, pulled);
@@ -242,7 +242,7 @@ TEST_F(CalculatorMenus, SteppingTheParameterByPullingOutOfItsValueBox) {
   EXPECT_DOUBLE_EQ(steps, std::round(steps));
   EXPECT_DOUBLE_EQ(CalcValueOf(twice), 2 * held);
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pulled);
-  EXPECT_NE(ThePointerMachine().State(), kPointerHandleDown);
+  EXPECT_NE(ThePointerMachine().State(), PointerStateId::HandlePressed);
   Settle(1600);  // the arrows fade
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_DOUBLE_EQ(CalcValueOf(parameter), held);

@@ -51,6 +51,7 @@
 #include "document/engine_document.h"
 #include "document/file_io.h"
 #include "document/page.h"
+#include "engine/base/catalogue.h"
 #include "engine/objects/engine_init.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/services/command_services.h"
@@ -95,10 +96,10 @@ class RecordingShell : public ShellServices {
 // What the frame asks of the pointer and the running activities.
 class RecordingViews : public PointerServices {
  public:
-  int32_t PointerState() override { return pointerState; }
+  PointerStateId PointerState() override { return pointerState; }
   void EndTrackingSession() override { ++trackingEnded; }
   void CancelPointerInteraction(Sketch*) override { ++cancelled; }
-  int32_t pointerState = 0;
+  PointerStateId pointerState = PointerStateId::Idle;
   int32_t trackingEnded = 0;
   int32_t cancelled = 0;
 };
@@ -565,23 +566,26 @@ TEST_F(MainFrameTest, ApplicationKeysBeepWhileAModalDialogRuns) {
 
 TEST_F(MainFrameTest, DeactivationEndsWhatThePointerDoes) {
   struct Case {
-    int32_t pointerState;
+    PointerStateId pointerState;
     int32_t trackingEnded;
     int32_t cancelled;
   };
-  const Case cases[] = {{0, 0, 0}, {5, 1, 0}, {2, 0, 1}, {14, 0, 1}};
+  const Case cases[] = {{PointerStateId::Idle, 0, 0},
+                        {PointerStateId::TrackerHover, 1, 0},
+                        {PointerStateId::DraggingObjects, 0, 1},
+                        {PointerStateId::Marquee, 0, 1}};
   for (const Case& c : cases) {
     views = RecordingViews{};
     views.pointerState = c.pointerState;
     stopped.clear();
     activities.RunAll();
     frame->OnActivateApp(false);
-    EXPECT_EQ(stopped, kStoppedByMenus) << c.pointerState;
-    EXPECT_EQ(views.trackingEnded, c.trackingEnded) << c.pointerState;
-    EXPECT_EQ(views.cancelled, c.cancelled) << c.pointerState;
+    EXPECT_EQ(stopped, kStoppedByMenus) << ToIndex(c.pointerState);
+    EXPECT_EQ(views.trackingEnded, c.trackingEnded) << ToIndex(c.pointerState);
+    EXPECT_EQ(views.cancelled, c.cancelled) << ToIndex(c.pointerState);
   }
   views = RecordingViews{};
-  views.pointerState = 2;
+  views.pointerState = PointerStateId::DraggingObjects;
   stopped.clear();
   activities.RunAll();
   frame->OnActivateApp(true);

@@ -70,10 +70,10 @@ TEST_F(PictureHandleScenario, DragTheCornerHandleThenUndoIt) {
   ASSERT_TRUE(view->viewport()->rect().contains(on));
   // Resting on the corner hands the pointer to the handle.
   Hover(on);
-  ASSERT_EQ(ThePointerMachine().State(), kPointerHandleHover);
+  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::HandleHover);
   QWidget* viewport = view->viewport();
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, on);
-  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleDown);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandlePressed);
   QTest::mouseMove(viewport, on + QPoint(30, 10));
   QTest::mouseMove(viewport, on + QPoint(60, 20));
   Settle();  // moves are applied on the frame tick, as a drag's are
@@ -81,9 +81,9 @@ TEST_F(PictureHandleScenario, DragTheCornerHandleThenUndoIt) {
   Settle();
   // The pointer rests on the moved corner: it hovers the handle again until
   // it leaves.
-  EXPECT_EQ(ThePointerMachine().State(), kPointerHandleHover);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::HandleHover);
   Hover(on + QPoint(120, 90));
-  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
   // Twice as wide, one and a half times as high; the upper-left stays.
   EXPECT_DOUBLE_EQ(p->corners[0].x, origin.x);
   EXPECT_DOUBLE_EQ(p->corners[0].y, origin.y);

@@ -109,12 +109,12 @@ TEST_F(LabelsAndPopups, APointsLabelDraggedWithTheMouseIsUndoneAndRedone) {
   QWidget* viewport = ActiveView()->viewport();
   QTest::mouseMove(viewport, grab);
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, grab);
-  ASSERT_EQ(ThePointerMachine().State(), kPointerLabelDrag);
+  ASSERT_EQ(ThePointerMachine().State(), PointerStateId::DraggingLabel);
   QTest::mouseMove(viewport, grab + QPoint(3, 2));
   QTest::mouseMove(viewport, grab + QPoint(6, 4));
   QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, grab + QPoint(6, 4));
   Settle();
-  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
   const ShortRect moved = PopupLabelRect(vertex);
   EXPECT_EQ(moved.left, before.left + 6);
   EXPECT_EQ(moved.top, before.top + 4);

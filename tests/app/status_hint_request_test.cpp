@@ -1,4 +1,4 @@
-// The standard status hint: entry n of string list 16 reaches the status
+// The standard status hint: entry n of StringList::PointerHint reaches the status
 // bar from the idle timer, once per change of n.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "fakes/string_catalog_fake.h"
@@ -22,8 +23,8 @@ class StatusHintRequest : public ::testing::Test {
     InstallStatusBarSink(ProgramModules());
     ClearStatusProvider(true);
     while (TimerListHead() != nullptr) StopTimer(TimerListHead());
-    catalog.Set(16, 3, u"点击以选择");
-    catalog.Set(16, 4, std::u16string(300, u'长'));
+    catalog.Set(StringList::PointerHint, 3, u"点击以选择");
+    catalog.Set(StringList::PointerHint, 4, std::u16string(300, u'长'));
   }
   void TearDown() override {
     FreeStatusHint();

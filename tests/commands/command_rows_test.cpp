@@ -8,6 +8,8 @@
 #include "commands/command_host.h"
 #include "commands/command_table.h"
 #include "commands/commands_services.h"
+#include "engine/base/catalogue.h"
+#include "engine/base/refresh_class.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -33,10 +35,10 @@ class RecordingHost : public CommandHost {
     log.push_back("Reserve");
     return reserveOk;
   }
-  int32_t PointerState() override { return pointer; }
+  PointerStateId PointerState() override { return pointer; }
   void CompletePendingPointerAction(Sketch* on) override {
     log.push_back(on == sketch ? "CompletePointer" : "CompletePointer elsewhere");
-    pointer = 0;
+    pointer = PointerStateId::Idle;
   }
   bool LongOperationBusy() override { return busy; }
   void UpdateTransformSection(int32_t enabled) override {
@@ -57,7 +59,7 @@ class RecordingHost : public CommandHost {
   bool named = true;
   bool toolbox = false;
   bool reserveOk = true;
-  int32_t pointer = 0;
+  PointerStateId pointer = PointerStateId::Idle;
   bool busy = false;
   std::vector<std::string> log;
 };
@@ -176,7 +178,7 @@ TEST_F(CommandRowTest, RecordCacheFollowsAddAndRemove) {
   const int32_t second = Add(24);
   EXPECT_EQ(CommandRowCache(24), first + 2) << "filled only while empty";
   EXPECT_EQ(GetCommandRow(24), first);
-  EXPECT_EQ(CommandClassChainHead(0), second) << "newest first";
+  EXPECT_EQ(CommandClassChainHead(RefreshClass::Static), second) << "newest first";
 
   RemoveCommandRow(first);
   EXPECT_EQ(CommandRowCache(24), kRowCacheUnresolved);
@@ -194,7 +196,7 @@ TEST_F(CommandRowTest, RecordCacheFollowsAddAndRemove) {
 }
 
 TEST_F(CommandRowTest, RemovingFromTheMiddleKeepsTheChain) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(1);
   Add(3);
@@ -213,16 +215,16 @@ TEST_F(CommandRowTest, BadRowsAndRecordsAreIgnored) {
   RemoveCommandRow(5);
   UpdateCommandRow(nullptr, 7);
   UpdateCommandRowNow(-3);
-  SetCommandRowState(nullptr, 9, 1, 2, 3, 4);
+  SetCommandRowState(nullptr, 9, 1, 2, CommandAction::PointOnObject, 4);
   EXPECT_FALSE(RunCommandRow(sketch, 0)) << "a free row";
   EXPECT_FALSE(RunCommandRow(sketch, 100));
   EXPECT_FALSE(CommandRowSelectionTest(100, true, true));
   EXPECT_EQ(GetCommandRowState(-1), nullptr);
   EXPECT_EQ(GetCommandRow(500), -1);
   EXPECT_EQ(FindCommandRow(-2), -1);
-  EXPECT_EQ(CommandClassChainHead(kRefreshClassCount), -1);
-  MarkCommandClassDirty(kRefreshClassCount);
-  MarkCommandClassDirty(-1);
+  EXPECT_EQ(CommandClassChainHead(static_cast<RefreshClass>(kRefreshClassCount)), -1);
+  MarkCommandClassDirty(static_cast<RefreshClass>(kRefreshClassCount));
+  MarkCommandClassDirty(static_cast<RefreshClass>(0xFF));
   EXPECT_EQ(DirtyCommandClasses(), 0u);
   EXPECT_FALSE(CanRunCommand(sketch, kCommandRecordCount));
   EXPECT_FALSE(CanRunCommand(sketch, -1));
@@ -237,12 +239,12 @@ TEST_F(CommandRowTest, AddingARowMarksItsClassAndArmsTheTimer) {
 }
 
 TEST_F(CommandRowTest, MarkingAnAlreadyDirtyClassDoesNotRearmTheTimer) {
-  MarkCommandClassDirty(3);
+  MarkCommandClassDirty(RefreshClass::AlternateWording);
   ASSERT_EQ(TimerCount(), 1);
   StopTimer(TimerListHead());
-  MarkCommandClassDirty(3);
+  MarkCommandClassDirty(RefreshClass::AlternateWording);
   EXPECT_FALSE(CommandRefreshTimerRunning()) << "bit already set";
-  MarkCommandClassDirty(4);
+  MarkCommandClassDirty(RefreshClass::Document);
   EXPECT_TRUE(CommandRefreshTimerRunning()) << "a newly set bit arms it";
   MarkCommandClassesDirty((1u << 5) | (1u << 6));
   EXPECT_EQ(TimerCount(), 1) << "while armed only the bits change";
@@ -250,8 +252,8 @@ TEST_F(CommandRowTest, MarkingAnAlreadyDirtyClassDoesNotRearmTheTimer) {
 }
 
 TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
-  ReplaceCommandStateHandler(ProgramModules(), kSaveCommandState, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::Save, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(3));
   Add(19);  // class 4
   Add(1);   // class 1
@@ -268,7 +270,7 @@ TEST_F(CommandRowTest, EachIdlePassRefreshesOneClass) {
 }
 
 TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.kind = 10;  // a checked item's text is composed on every update
@@ -277,7 +279,7 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
     host.sketch = active;
     g_stateSketch = other;
     host.composedFor = other;
-    MarkCommandClassDirty(1);
+    MarkCommandClassDirty(RefreshClass::Selection);
     FlushCommandRefresh();
     EXPECT_EQ(g_stateSketch, active) << "the refresh timer";
     EXPECT_EQ(host.composedFor, active) << "the menu text of the refresh";
@@ -291,17 +293,18 @@ TEST_F(CommandRowTest, StatesDescribeTheActiveDocumentWhateverIsCurrent) {
 }
 
 TEST_F(CommandRowTest, AClassWithoutRowsIsClearedWithoutWork) {
-  MarkCommandClassesDirty((1u << 2) | (1u << 9));
+  MarkCommandClassesDirty(RefreshClassBit(RefreshClass::ActiveSketch) |
+                          RefreshClassBit(RefreshClass::Toolbox));
   host.log.clear();
-  EXPECT_EQ(RefreshDirtyCommandClasses(), 1) << "class 9 still dirty";
-  EXPECT_EQ(DirtyCommandClasses(), 1u << 9);
+  EXPECT_EQ(RefreshDirtyCommandClasses(), 1) << "the toolbox class still dirty";
+  EXPECT_EQ(DirtyCommandClasses(), RefreshClassBit(RefreshClass::Toolbox));
   EXPECT_EQ(RefreshDirtyCommandClasses(), 0);
   EXPECT_EQ(RefreshDirtyCommandClasses(), 0);
   EXPECT_TRUE(host.log.empty());
 }
 
 TEST_F(CommandRowTest, FlushRunsTheTimerToCompletion) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(1);
   Add(25);
@@ -315,7 +318,7 @@ TEST_F(CommandRowTest, EngineMarksAndRefreshesThroughTheService) {
   ASSERT_TRUE(ReserveCommandRows(1));
   Add(15);
   FlushCommandRefresh();
-  CommandSvc().MarkCommandClassDirty(0);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Static);
   EXPECT_EQ(DirtyCommandClasses(), 1u);
   EXPECT_EQ(CommandSvc().RefreshDirtyCommandClasses(), 0);
   CommandSvc().FreeCommandRows();
@@ -323,7 +326,7 @@ TEST_F(CommandRowTest, EngineMarksAndRefreshesThroughTheService) {
 }
 
 TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t row = Add(1);
   g_state.text = 4;
@@ -356,7 +359,7 @@ TEST_F(CommandRowTest, OnlyChangedStatesReachTheMenu) {
 }
 
 TEST_F(CommandRowTest, SectionAndFormatBarRowsGoToTheirOwners) {
-  ReplaceCommandStateHandler(ProgramModules(), kEvalCommandByteCode, &ChosenState);
+  ReplaceCommandStateHandler(ProgramModules(), StateHandler::EvalByteCode, &ChosenState);
   ASSERT_TRUE(ReserveCommandRows(2));
   Add(138);                         // custom transformation section
   Add(98, kRowOwnerTextFormatBar);  // drives the text format bar
@@ -385,7 +388,7 @@ TEST_F(CommandRowTest, StaticAndSketchStates) {
   host.sketch = nullptr;
   Flush();
   EXPECT_EQ(GetCommandRowState(quit)->text, 46);
-  EXPECT_EQ(GetCommandRowState(quit)->action, 6);
+  EXPECT_EQ(GetCommandRowState(quit)->action, CommandAction::Quit);
   EXPECT_EQ(GetCommandRowState(quit)->argument, 15);
   EXPECT_NE(GetCommandRowState(quit)->enabled, 0);
   EXPECT_EQ(GetCommandRowState(link)->enabled, 0) << "no current sketch";
@@ -450,7 +453,7 @@ TEST_F(CommandRowTest, SaveAndCloseFollowTheDocument) {
   EXPECT_EQ(GetCommandRowState(close)->text, 201);
   host.modified = true;
   host.named = false;
-  MarkCommandClassDirty(4);
+  MarkCommandClassDirty(RefreshClass::Document);
   Flush();
   EXPECT_NE(GetCommandRowState(save)->enabled, 0);
   EXPECT_EQ(GetCommandRowState(save)->text, 50) << "an untitled document asks for a name";
@@ -458,15 +461,15 @@ TEST_F(CommandRowTest, SaveAndCloseFollowTheDocument) {
 }
 
 TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
-  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
-  ReplaceCommandAction(ProgramModules(), 53, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), CommandAction::HideObjects, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), CommandAction::Cut, &RecordAction);
   int dummy = 0;
   sketch->editor = reinterpret_cast<InPlaceEditor*>(&dummy);
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t hide = Add(22);  // Hide Objects
   const int32_t cut = Add(111);  // Cut, flag 0x20
-  SetCommandRowState(nullptr, hide, 1, 65, 11, 7);
-  SetCommandRowState(nullptr, cut, 1, 217, 53, 0);
+  SetCommandRowState(nullptr, hide, 1, 65, CommandAction::HideObjects, 7);
+  SetCommandRowState(nullptr, cut, 1, 217, CommandAction::Cut, 0);
   host.log.clear();
   EXPECT_TRUE(RunCommandRow(sketch, cut));
   EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve"}));
@@ -476,21 +479,22 @@ TEST_F(CommandRowTest, CommandsCloseAnOpenTextEditUnlessTheyActOnIt) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"action(0)", "action(7)"}));
 }
 
-// A hover tracker (5) and the pointer resting on a drag handle such as a
-// parameter's value box (16) are pending, not gestures: they end and the
+// A hover tracker and the pointer resting on a drag handle such as a
+// parameter's value box are pending, not gestures: they end and the
 // command runs.
 TEST_F(CommandRowTest, APendingPointerActionCompletesBeforeTheCommand) {
-  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), CommandAction::HideObjects, &RecordAction);
   ASSERT_TRUE(ReserveCommandRows(1));
   const int32_t hide = Add(22);
-  SetCommandRowState(nullptr, hide, 1, 65, 11, 3);
-  for (int32_t pending : {5, 16}) {
+  SetCommandRowState(nullptr, hide, 1, 65, CommandAction::HideObjects, 3);
+  for (PointerStateId pending : {PointerStateId::TrackerHover, PointerStateId::HandleHover}) {
     g_calls.clear();
     host.pointer = pending;
     host.log.clear();
-    EXPECT_TRUE(RunCommandRow(sketch, hide)) << pending;
-    EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"})) << pending;
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"})) << pending;
+    EXPECT_TRUE(RunCommandRow(sketch, hide)) << ToIndex(pending);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"Reserve", "CompletePointer"}))
+        << ToIndex(pending);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"action(3)"})) << ToIndex(pending);
   }
 }
 
@@ -498,21 +502,21 @@ struct RefusalCase {
   const char* what;
   int32_t record;
   bool reserveOk;
-  int32_t pointer;
+  PointerStateId pointer;
   bool busy;
   bool allowed;
 };
 
 TEST_F(CommandRowTest, CanRunCommandRefusals) {
   const RefusalCase cases[] = {
-      {"idle", 22, true, 0, false, true},
-      {"memory reserve lost", 22, false, 0, false, false},
-      {"Quit runs without the reserve", 15, false, 0, false, true},
-      {"pointer busy", 22, true, 3, false, false},
-      {"button down on a drag handle", 22, true, 17, false, false},
-      {"long operation busy", 22, true, 0, true, false},
-      {"Trace ignores pointer and busy state", 29, true, 3, true, true},
-      {"Speed ignores everything", 30, false, 7, true, true},
+      {"idle", 22, true, PointerStateId::Idle, false, true},
+      {"memory reserve lost", 22, false, PointerStateId::Idle, false, false},
+      {"Quit runs without the reserve", 15, false, PointerStateId::Idle, false, true},
+      {"pointer busy", 22, true, PointerStateId::DraggingLabel, false, false},
+      {"button down on a drag handle", 22, true, PointerStateId::HandlePressed, false, false},
+      {"long operation busy", 22, true, PointerStateId::Idle, true, false},
+      {"Trace ignores pointer and busy state", 29, true, PointerStateId::DraggingLabel, true, true},
+      {"Speed ignores everything", 30, false, PointerStateId::Constructing, true, true},
   };
   for (const RefusalCase& c : cases) {
     host.reserveOk = c.reserveOk;
@@ -525,15 +529,15 @@ TEST_F(CommandRowTest, CanRunCommandRefusals) {
 TEST_F(CommandRowTest, RefusedOrEmptyActionsDoNothing) {
   ASSERT_TRUE(ReserveCommandRows(2));
   const int32_t hide = Add(22);
-  SetCommandRowState(nullptr, hide, 1, 65, 11, 0);
+  SetCommandRowState(nullptr, hide, 1, 65, CommandAction::HideObjects, 0);
   EXPECT_FALSE(RunCommandRow(sketch, hide)) << "action slot not filled yet";
-  ReplaceCommandAction(ProgramModules(), 11, &RecordAction);
+  ReplaceCommandAction(ProgramModules(), CommandAction::HideObjects, &RecordAction);
   host.busy = true;
   EXPECT_FALSE(RunCommandRow(sketch, hide));
   EXPECT_TRUE(g_calls.empty());
   host.busy = false;
   const int32_t about = Add(33);
-  SetCommandRowState(nullptr, about, 1, 87, 22, 33);
+  SetCommandRowState(nullptr, about, 1, 87, CommandAction::NoCommand, 33);
   EXPECT_TRUE(RunCommandRow(sketch, about)) << "NoCommand is always there";
 }
 
@@ -542,18 +546,20 @@ TEST_F(CommandRowTest, ContextMenuMembership) {
   const int32_t hide = Add(22);     // flag 0x02
   const int32_t show = Add(23);     // flag 0x04
   const int32_t animate = Add(28);  // flag 0x08: the state decides
-  SetCommandRowState(nullptr, hide, 1, 65, 11, 0);
-  SetCommandRowState(nullptr, show, 1, 66, 12, 0);
-  SetCommandRowState(nullptr, animate, 1, 80, 18, static_cast<int32_t>(kRowArgBackgroundMenu));
+  SetCommandRowState(nullptr, hide, 1, 65, CommandAction::HideObjects, 0);
+  SetCommandRowState(nullptr, show, 1, 66, CommandAction::ShowAllHidden, 0);
+  SetCommandRowState(nullptr, animate, 1, 80, CommandAction::Animate,
+                     static_cast<int32_t>(kRowArgBackgroundMenu));
   EXPECT_TRUE(CommandRowSelectionTest(hide, true, false));
   EXPECT_FALSE(CommandRowSelectionTest(hide, false, true));
   EXPECT_FALSE(CommandRowSelectionTest(show, true, false));
   EXPECT_TRUE(CommandRowSelectionTest(show, false, true));
   EXPECT_FALSE(CommandRowSelectionTest(animate, true, false));
   EXPECT_TRUE(CommandRowSelectionTest(animate, false, true));
-  SetCommandRowState(nullptr, animate, 1, 80, 18, static_cast<int32_t>(kRowArgSelectionMenu));
+  SetCommandRowState(nullptr, animate, 1, 80, CommandAction::Animate,
+                     static_cast<int32_t>(kRowArgSelectionMenu));
   EXPECT_TRUE(CommandRowSelectionTest(animate, true, false));
-  SetCommandRowState(nullptr, hide, 0, 64, 11, 0);
+  SetCommandRowState(nullptr, hide, 0, 64, CommandAction::HideObjects, 0);
   EXPECT_FALSE(CommandRowSelectionTest(hide, true, true)) << "disabled rows never appear";
 }
 

@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "commands/string_lists.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 
 namespace vel {
 namespace {
 
 std::u16string Text(int32_t index) {
-  const char16_t* text = ListStringText(1, index);
+  const char16_t* text = ListStringText(StringList::CommandText, index);
   return text != nullptr ? text : u"";
 }
 
-std::set<int32_t> Members(int32_t refreshClass) {
+std::set<int32_t> Members(RefreshClass refreshClass) {
   const auto bits = RecordsOfRefreshClass(refreshClass);
   std::set<int32_t> out;
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
@@ -88,51 +90,56 @@ TEST(CommandTableRecords, SpotChecksMatchTheTable) {
 }
 
 TEST(CommandTableRecords, RefreshClassesHoldTheirCommands) {
-  const std::pair<int32_t, std::set<int32_t>> cases[] = {
-      {0, {15, 16, 17, 18, 24, 33}},
-      {2, {54, 107, 108, 109, 110, 122, 147}},
-      {3, {20, 80}},
-      {4, {19, 101}},
-      {5, {113}},
-      {6, {25, 26}},
-      {7,
+  // Every class of the catalogue with the records it holds; the selection
+  // class holds the rest.
+  const std::pair<RefreshClass, std::set<int32_t>> cases[] = {
+      {RefreshClass::Static, {15, 16, 17, 18, 24, 33}},
+      {RefreshClass::ActiveSketch, {54, 107, 108, 109, 110, 122, 147}},
+      {RefreshClass::AlternateWording, {20, 80}},
+      {RefreshClass::Document, {19, 101}},
+      {RefreshClass::Clipboard, {113}},
+      {RefreshClass::History, {25, 26}},
+      {RefreshClass::SelectionDetail,
        [] {
          std::set<int32_t> s{27, 28, 46, 51, 72, 104, 118, 123, 127};
          for (int32_t r : Range(87, 97)) s.insert(r);
          return s;
        }()},
-      {8, {30, 31, 105}},
-      {9, {82}},
-      {10, {48}},
-      {11, {60, 65, 66, 67, 68, 148}},
-      {12, {23, 59}},
-      {13, {71}},
-      {14, {98, 111, 112, 114}},
-      {15, {99}},
-      {16, {137}},
+      {RefreshClass::Motion, {30, 31, 105}},
+      {RefreshClass::Toolbox, {82}},
+      {RefreshClass::SelectAll, {48}},
+      {RefreshClass::Grid, {60, 65, 66, 67, 68, 148}},
+      {RefreshClass::ShowHide, {23, 59}},
+      {RefreshClass::Traces, {71}},
+      {RefreshClass::TextEdit, {98, 111, 112, 114}},
+      {RefreshClass::TextPalette, {99}},
+      {RefreshClass::CustomTransforms, {137}},
   };
   size_t listed = 0;
   for (const auto& [refreshClass, records] : cases) {
-    EXPECT_EQ(Members(refreshClass), records) << "class " << refreshClass;
+    EXPECT_EQ(Members(refreshClass), records) << "class " << ToIndex(refreshClass);
     listed += records.size();
   }
   // Everything else depends on the selection only.
-  EXPECT_EQ(Members(1).size(), kCommandRecords.size() - listed);
-  EXPECT_TRUE(Members(kRefreshClassCount).empty());
+  EXPECT_EQ(std::size(cases), static_cast<size_t>(kRefreshClassCount - 1));
+  EXPECT_EQ(Members(RefreshClass::Selection).size(), kCommandRecords.size() - listed);
+  EXPECT_TRUE(Members(static_cast<RefreshClass>(kRefreshClassCount)).empty());
 }
 
 TEST(CommandTableRecords, StaticStatesPackTheirTextAndAction) {
   int32_t statics = 0;
   for (const CommandRecord& rec : kCommandRecords) {
-    if (rec.stateHandler != kStaticCommandState && rec.stateHandler != kSketchCommandState)
+    if (StateHandlerOf(rec) != StateHandler::Static &&
+        StateHandlerOf(rec) != StateHandler::NeedsSketch)
       continue;
     ++statics;
     EXPECT_EQ(StaticStateText(rec.parameter), rec.fallbackText) << rec.name;
-    EXPECT_EQ(StaticStateAction(rec.parameter), rec.actions[0]) << rec.name;
+    EXPECT_EQ(StaticStateAction(rec.parameter), FirstRecordAction(rec)) << rec.name;
   }
   EXPECT_EQ(statics, 13);
   EXPECT_EQ(StaticStateText(GetCommandRecord(147)->parameter), 277);
-  EXPECT_EQ(StaticStateAction(GetCommandRecord(147)->parameter), 79);
+  EXPECT_EQ(StaticStateAction(GetCommandRecord(147)->parameter),
+            CommandAction::PlotParametricCurve);
 }
 
 TEST(CommandTableRecords, HandlerParametersSelectTheVariant) {
@@ -163,7 +170,7 @@ TEST(CommandTablePrograms, ProgramsLieBackToBackInRecordOrder) {
   int32_t programs = 0;
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
     const CommandRecord& rec = kCommandRecords[static_cast<size_t>(r)];
-    if (rec.stateHandler != kEvalCommandByteCode) {
+    if (StateHandlerOf(rec) != StateHandler::EvalByteCode) {
       EXPECT_TRUE(CommandStateProgram(r).empty()) << r;
       continue;
     }
@@ -182,7 +189,7 @@ TEST(CommandTablePrograms, ProgramsLieBackToBackInRecordOrder) {
 TEST(CommandTablePrograms, ResultsAgreeWithTheRecords) {
   for (int32_t r = 0; r < kCommandRecordCount; ++r) {
     const CommandRecord& rec = kCommandRecords[static_cast<size_t>(r)];
-    if (rec.stateHandler != kEvalCommandByteCode) continue;
+    if (StateHandlerOf(rec) != StateHandler::EvalByteCode) continue;
     std::vector<std::vector<uint8_t>> clauses;
     ASSERT_NE(WalkProgram(rec.parameter, &clauses), 0u);
     std::set<int32_t> enabledActions;
@@ -227,17 +234,22 @@ TEST(CommandTablePrograms, SpotChecksAreByteExact) {
   EXPECT_EQ(std::vector<uint8_t>(program87.begin(), program87.end()), dotted);
 }
 
+// Numbers no action has: the first past the catalogue, and a record's
+// empty slot.
+constexpr auto kPastTheActions = static_cast<CommandAction>(kCommandActionCount);
+constexpr auto kEmptyActionSlot = static_cast<CommandAction>(kNoAction);
+
 TEST(CommandTableSlots, ActionNamesAndSlotsByNumber) {
-  EXPECT_STREQ(CommandActionName(0), "RunConstructionRecipe");
-  EXPECT_STREQ(CommandActionName(22), "NoCommand");
-  EXPECT_STREQ(CommandActionName(79), "PlotParametricCurveCommand");
-  EXPECT_EQ(CommandActionName(-1), nullptr);
-  EXPECT_EQ(CommandActionName(kCommandActionCount), nullptr);
+  EXPECT_STREQ(CommandActionName(CommandAction::ConstructByRecipe), "RunConstructionRecipe");
+  EXPECT_STREQ(CommandActionName(CommandAction::NoCommand), "NoCommand");
+  EXPECT_STREQ(CommandActionName(CommandAction::PlotParametricCurve), "PlotParametricCurveCommand");
+  EXPECT_EQ(CommandActionName(kPastTheActions), nullptr);
+  EXPECT_EQ(CommandActionName(kEmptyActionSlot), nullptr);
   // This library fills only the slots it owns; the rest wait for theirs.
-  EXPECT_NE(GetCommandAction(22), nullptr);
-  EXPECT_EQ(GetCommandAction(0), nullptr);
-  EXPECT_NE(GetCommandStateHandler(kStaticCommandState), nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kEvalCommandByteCode), nullptr);
+  EXPECT_NE(GetCommandAction(CommandAction::NoCommand), nullptr);
+  EXPECT_EQ(GetCommandAction(CommandAction::ConstructByRecipe), nullptr);
+  EXPECT_NE(GetCommandStateHandler(StateHandler::Static), nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::EvalByteCode), nullptr);
 }
 
 void FirstMarkAnswer(Sketch* /*sketch*/, int32_t) {}
@@ -248,46 +260,50 @@ int32_t OwnSaveAnswer(Sketch*, int32_t, uint16_t, CommandState*) {
 
 TEST(CommandTableSlots, EachSlotTakesOneAnswerInTheModulesInForce) {
   Modules& modules = ProgramModules();
-  EXPECT_FALSE(InstallCommandAction(modules, kCommandActionCount, &FirstMarkAnswer));
-  EXPECT_FALSE(InstallCommandAction(modules, -1, &FirstMarkAnswer));
-  EXPECT_EQ(GetCommandAction(kCommandActionCount), nullptr);
-  EXPECT_TRUE(InstallCommandAction(modules, 5, &FirstMarkAnswer));
-  EXPECT_TRUE(InstallCommandAction(modules, 5, &FirstMarkAnswer));  // the same again: no change
-  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+  EXPECT_FALSE(InstallCommandAction(modules, kPastTheActions, &FirstMarkAnswer));
+  EXPECT_FALSE(InstallCommandAction(modules, kEmptyActionSlot, &FirstMarkAnswer));
+  EXPECT_EQ(GetCommandAction(kPastTheActions), nullptr);
+  EXPECT_TRUE(InstallCommandAction(modules, CommandAction::Mark, &FirstMarkAnswer));
+  EXPECT_TRUE(InstallCommandAction(modules, CommandAction::Mark,
+                                   &FirstMarkAnswer));  // the same again: no change
+  EXPECT_EQ(GetCommandAction(CommandAction::Mark), &FirstMarkAnswer);
   // A second module answering the same slot is a wiring mistake: refused,
   // not a silent replacement of the first.
   [[maybe_unused]] bool accepted = true;
-  EXPECT_DEBUG_DEATH(accepted = InstallCommandAction(modules, 5, &SecondMarkAnswer), "");
+  EXPECT_DEBUG_DEATH(
+      accepted = InstallCommandAction(modules, CommandAction::Mark, &SecondMarkAnswer), "");
 #ifdef NDEBUG
   EXPECT_FALSE(accepted);
 #endif
-  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+  EXPECT_EQ(GetCommandAction(CommandAction::Mark), &FirstMarkAnswer);
   // Another program's modules hold none of it.
   {
     Modules other;
     ModulesScope scope(other);
-    EXPECT_EQ(GetCommandAction(5), nullptr);
-    EXPECT_NE(GetCommandAction(22), nullptr);
+    EXPECT_EQ(GetCommandAction(CommandAction::Mark), nullptr);
+    EXPECT_NE(GetCommandAction(CommandAction::NoCommand), nullptr);
   }
-  EXPECT_EQ(GetCommandAction(5), &FirstMarkAnswer);
+  EXPECT_EQ(GetCommandAction(CommandAction::Mark), &FirstMarkAnswer);
 }
 
 TEST(CommandTableSlots, AWrapperReplacesAnAnswerAndGivesItBack) {
   Modules& modules = ProgramModules();
-  ASSERT_TRUE(InstallCommandAction(modules, 15, &FirstMarkAnswer));
-  EXPECT_EQ(ReplaceCommandAction(modules, 15, &SecondMarkAnswer), &FirstMarkAnswer);
-  EXPECT_EQ(GetCommandAction(15), &SecondMarkAnswer);
-  EXPECT_EQ(ReplaceCommandAction(modules, 15, &FirstMarkAnswer), &SecondMarkAnswer);
-  EXPECT_EQ(GetCommandAction(15), &FirstMarkAnswer);
-  EXPECT_EQ(ReplaceCommandAction(modules, kCommandActionCount, &SecondMarkAnswer), nullptr);
+  ASSERT_TRUE(InstallCommandAction(modules, CommandAction::Split, &FirstMarkAnswer));
+  EXPECT_EQ(ReplaceCommandAction(modules, CommandAction::Split, &SecondMarkAnswer),
+            &FirstMarkAnswer);
+  EXPECT_EQ(GetCommandAction(CommandAction::Split), &SecondMarkAnswer);
+  EXPECT_EQ(ReplaceCommandAction(modules, CommandAction::Split, &FirstMarkAnswer),
+            &SecondMarkAnswer);
+  EXPECT_EQ(GetCommandAction(CommandAction::Split), &FirstMarkAnswer);
+  EXPECT_EQ(ReplaceCommandAction(modules, kPastTheActions, &SecondMarkAnswer), nullptr);
   // This library's own handler stands behind an answer that overrides it
   // and comes back when the answer is emptied.
-  const CommandStateHandler own = GetCommandStateHandler(kSaveCommandState);
+  const CommandStateHandler own = GetCommandStateHandler(StateHandler::Save);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(ReplaceCommandStateHandler(modules, kSaveCommandState, &OwnSaveAnswer), nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), &OwnSaveAnswer);
-  ReplaceCommandStateHandler(modules, kSaveCommandState, nullptr);
-  EXPECT_EQ(GetCommandStateHandler(kSaveCommandState), own);
+  EXPECT_EQ(ReplaceCommandStateHandler(modules, StateHandler::Save, &OwnSaveAnswer), nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::Save), &OwnSaveAnswer);
+  ReplaceCommandStateHandler(modules, StateHandler::Save, nullptr);
+  EXPECT_EQ(GetCommandStateHandler(StateHandler::Save), own);
 }
 
 }  // namespace

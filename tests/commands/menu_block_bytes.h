@@ -36,7 +36,7 @@ inline TestItem Word(uint16_t word) {
 inline TestItem Pop(TestLevel level) {
   return {kMenuItemPopup, std::make_shared<TestLevel>(std::move(level))};
 }
-// A popup titled by entry tag - 1 of string list 2.
+// A popup titled by entry tag - 1 of StringList::MenuTitle.
 inline TestItem TaggedPop(uint16_t tag, std::vector<TestItem> items) {
   return Pop(TestLevel{"", {tag}, std::move(items)});
 }

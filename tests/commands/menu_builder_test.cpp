@@ -9,6 +9,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_state_handlers.h"
 #include "commands/string_lists.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/code_page.h"
@@ -330,7 +331,7 @@ TEST_F(MenuBuilderTest, ShiftedUndoKeyUndoesEverything) {
   SetCommandAlternateMode(1);
   CommandState state;
   EXPECT_EQ(UndoRedoCommandState(sketch, row, GetCommandRecord(25)->parameter, &state), 1);
-  EXPECT_EQ(ListStringText(1, state.text), std::u16string(u"撤消所有(&U)"));
+  EXPECT_EQ(ListStringText(StringList::CommandText, state.text), std::u16string(u"撤消所有(&U)"));
   EXPECT_EQ(state.argument & 0x200, 0x200);
   SetCommandAlternateMode(0);
   sketch->undoCurrent = nullptr;

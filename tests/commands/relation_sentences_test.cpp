@@ -1,14 +1,14 @@
 // Every construction row has a relation sentence for the information tool
-// (string list 11) and a step sentence for the script view (list 13) at
-// each index its objects can be given, and neither names a parent the
-// object cannot have: a parent field beyond the parents fails the step's
-// template and leaves the sentence with a hole.
+// (StringList::RelationSentence) and a step sentence for the script view (StringList::ScriptStep)
+// at each index its objects can be given, and neither names a parent the object cannot have: a
+// parent field beyond the parents fails the step's template and leaves the sentence with a hole.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "commands/string_lists.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/parent_templates.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/genus_table.h"
@@ -148,7 +148,7 @@ TEST(RelationSentences, EveryRowHasASentenceAndAStepNamingOnlyItsParents) {
     SCOPED_TRACE(::testing::Message() << "row " << use.row << ", entry " << use.entry << ", "
                                       << use.parents << " parents");
     ASSERT_GE(use.parents, 0) << "no parent count fits the row's template";
-    const char16_t* sentence = ListStringText(11, use.entry);
+    const char16_t* sentence = ListStringText(StringList::RelationSentence, use.entry);
     ASSERT_NE(sentence, nullptr);
     const std::u16string text(sentence);
     EXPECT_EQ(text.rfind(u"^A ", 0), 0u) << "the sentence is about the object";
@@ -157,7 +157,7 @@ TEST(RelationSentences, EveryRowHasASentenceAndAStepNamingOnlyItsParents) {
       EXPECT_LE(p, use.parents) << "names parent " << p;
     }
 
-    const char16_t* step = ListStringText(13, use.entry);
+    const char16_t* step = ListStringText(StringList::ScriptStep, use.entry);
     ASSERT_NE(step, nullptr);
     TextNode* parsed = nullptr;
     EXPECT_LT(ParseTextTemplate(&parsed, step), kTemplateNoMemory) << "the step does not parse";
@@ -173,7 +173,7 @@ TEST(RelationSentences, EveryRowHasASentenceAndAStepNamingOnlyItsParents) {
 // formatted text.
 TEST(RelationSentences, TheInformationToolsHelpAndTipTextsParse) {
   for (int32_t entry : {0, 1, 9, 10, 11}) {
-    const char16_t* text = ListStringText(25, entry);
+    const char16_t* text = ListStringText(StringList::InfoPopup, entry);
     ASSERT_NE(text, nullptr) << entry;
     TextNode* parsed = nullptr;
     EXPECT_LT(ParseTextTemplate(&parsed, text), kTemplateNoMemory) << entry;

@@ -62,9 +62,10 @@ struct Expect {
   uint16_t text;
   bool enabled;
   uint16_t kind;
-  uint16_t action;
+  CommandAction action;
   int32_t argument;
 };
+using A = CommandAction;
 
 std::string Describe(const Expect& e) {
   return "record " + std::to_string(e.record);
@@ -119,93 +120,94 @@ class StateProgramTest : public ConstructionFixture {
 
 TEST_F(StateProgramTest, OneSegment) {
   Select({Seg(0, 0, 100, 0)});
-  Check({{kMidpoint, 4, true, 0, 0, 10},
-         {kLength, 88, true, 0, 0, 44},
-         {kPointOnObject, 23, true, 1, 3, 0},
-         {kRatio, 107, false, 0, 0, 0},
-         {kHideObjects, 65, true, 1, 11, 0},
-         {kTranslate, 29, true, 0, 4, 0}});
+  Check({{kMidpoint, 4, true, 0, A::ConstructByRecipe, 10},
+         {kLength, 88, true, 0, A::ConstructByRecipe, 44},
+         {kPointOnObject, 23, true, 1, A::PointOnObject, 0},
+         {kRatio, 107, false, 0, A::ConstructByRecipe, 0},
+         {kHideObjects, 65, true, 1, A::HideObjects, 0},
+         {kTranslate, 29, true, 0, A::Transform, 0}});
 }
 
 TEST_F(StateProgramTest, TwoSegments) {
   Select({Seg(0, 0, 100, 0), Seg(0, 50, 100, 50)});
-  Check({{kMidpoint, 5, true, 0, 0, 10},
-         {kRatio, 107, true, 0, 0, 88},
-         {kMarkGeneric, 35, true, 0, 5, 16},
-         {kMarkRatio, 35, true, 0, 5, 16},
-         {kIntersection, 19, false, 0, 0, 0}});  // parallel: no crossing
+  Check({{kMidpoint, 5, true, 0, A::ConstructByRecipe, 10},
+         {kRatio, 107, true, 0, A::ConstructByRecipe, 88},
+         {kMarkGeneric, 35, true, 0, A::Mark, 16},
+         {kMarkRatio, 35, true, 0, A::Mark, 16},
+         {kIntersection, 19, false, 0, A::ConstructByRecipe, 0}});  // parallel: no crossing
 }
 
 TEST_F(StateProgramTest, CrossingStraightsAndRoundObjects) {
   Select({Seg(0, 0, 100, 100), Seg(0, 100, 100, 0)});
-  Check({{kIntersection, 19, true, 0, 0, 39}});
+  Check({{kIntersection, 19, true, 0, A::ConstructByRecipe, 39}});
   // A segment through a circle crosses it twice.
   Select({Seg(-100, 200, 300, 200), Circ(100, 200, 50)});
-  Check({{kIntersection, 20, true, 0, 2, 0}});
+  Check({{kIntersection, 20, true, 0, A::Intersect, 0}});
   // A segment that ends inside the circle crosses it once.
   Select({Seg(100, 200, 300, 200), Circ(100, 200, 50)});
-  Check({{kIntersection, 19, true, 0, 2, 0}});
+  Check({{kIntersection, 19, true, 0, A::Intersect, 0}});
 }
 
 TEST_F(StateProgramTest, SegmentAndPoint) {
   Select({Seg(0, 0, 100, 0), Pt(50, 50)});
-  Check({{kMidpoint, 4, false, 0, 0, 0},
-         {kParallel, 2, true, 0, 0, 25},
-         {kPerpendicular, 0, true, 0, 0, 0},
-         {kDistance, 90, true, 0, 0, 47},
-         {kTranslate, 29, true, 0, 4, 0}});
+  Check({{kMidpoint, 4, false, 0, A::ConstructByRecipe, 0},
+         {kParallel, 2, true, 0, A::ConstructByRecipe, 25},
+         {kPerpendicular, 0, true, 0, A::ConstructByRecipe, 0},
+         {kDistance, 90, true, 0, A::ConstructByRecipe, 47},
+         {kTranslate, 29, true, 0, A::Transform, 0}});
 }
 
 TEST_F(StateProgramTest, ThreePoints) {
   Select({Pt(0, 0), Pt(50, 0), Pt(100, 0)});
-  Check({{kArcThrough3, 221, false, 0, 0, 0},
-         {kRatio, 107, true, 0, 0, 88},
-         {kMarkRatio, 36, true, 0, 5, 19},
-         {kMarkGeneric, 36, true, 0, 5, 19},
-         {kSegmentCmd, 12, true, 0, 1, 2}});
+  Check({{kArcThrough3, 221, false, 0, A::ConstructByRecipe, 0},
+         {kRatio, 107, true, 0, A::ConstructByRecipe, 88},
+         {kMarkRatio, 36, true, 0, A::Mark, 19},
+         {kMarkGeneric, 36, true, 0, A::Mark, 19},
+         {kSegmentCmd, 12, true, 0, A::ConnectPoints, 2}});
   Select({Pt(0, 0), Pt(50, 40), Pt(100, 0)});
-  Check({{kArcThrough3, 221, true, 0, 0, 128},
-         {kRatio, 107, false, 0, 0, 0},
-         {kMarkGeneric, 38, true, 0, 5, 6},
-         {kAngleBisector, 10, true, 0, 0, 35}});
+  Check({{kArcThrough3, 221, true, 0, A::ConstructByRecipe, 128},
+         {kRatio, 107, false, 0, A::ConstructByRecipe, 0},
+         {kMarkGeneric, 38, true, 0, A::Mark, 6},
+         {kAngleBisector, 10, true, 0, A::ConstructByRecipe, 35}});
 }
 
 TEST_F(StateProgramTest, TwoPoints) {
   Select({Pt(0, 0), Pt(30, 40)});
-  Check({{kSegmentCmd, 11, true, 0, 1, 2},
-         {kCircleByCenter, 6, true, 0, 0, 13},
-         {kDistance, 90, true, 0, 0, 102},
-         {kMarkVector, 40, true, 0, 5, 3},
-         {kTranslate, 29, true, 0, 4, 0}});
+  Check({{kSegmentCmd, 11, true, 0, A::ConnectPoints, 2},
+         {kCircleByCenter, 6, true, 0, A::ConstructByRecipe, 13},
+         {kDistance, 90, true, 0, A::ConstructByRecipe, 102},
+         {kMarkVector, 40, true, 0, A::Mark, 3},
+         {kTranslate, 29, true, 0, A::Transform, 0}});
   // Coincident points leave the two-point constructions off.
   Select({Pt(10, 10), Pt(10, 10)});
-  Check({{kSegmentCmd, 11, false, 0, 0, 0}, {kCircleByCenter, 6, false, 0, 0, 0}});
+  Check({{kSegmentCmd, 11, false, 0, A::ConstructByRecipe, 0},
+         {kCircleByCenter, 6, false, 0, A::ConstructByRecipe, 0}});
 }
 
 TEST_F(StateProgramTest, CircleAndPoints) {
   GObj* circle = Circ(100, 100, 50);
   Select({circle});
-  Check({{kCircumference, 94, true, 0, 0, 60},
-         {kInterior, 15, true, 0, 0, 41},
-         {kRadius, 105, true, 0, 0, 85},
-         {kPointOnObject, 23, true, 1, 3, 0}});
+  Check({{kCircumference, 94, true, 0, A::ConstructByRecipe, 60},
+         {kInterior, 15, true, 0, A::ConstructByRecipe, 41},
+         {kRadius, 105, true, 0, A::ConstructByRecipe, 85},
+         {kPointOnObject, 23, true, 1, A::PointOnObject, 0}});
   Select({circle, Pt(300, 300)});
-  Check({{kCircumference, 94, false, 0, 0, 0},
-         {kIntersection, 19, false, 0, 0, 0},
-         {kArcOnCircle, 220, false, 0, 0, 0}});
+  Check({{kCircumference, 94, false, 0, A::ConstructByRecipe, 0},
+         {kIntersection, 19, false, 0, A::ConstructByRecipe, 0},
+         {kArcOnCircle, 220, false, 0, A::ConstructByRecipe, 0}});
   Select({circle, Pt(150, 100), Pt(100, 150)});
-  Check({{kArcOnCircle, 220, true, 0, 0, 122}});
+  Check({{kArcOnCircle, 220, true, 0, A::ConstructByRecipe, 122}});
   Select({circle, Pt(150, 100), Pt(100, 170)});  // the second point is off the circle
-  Check({{kArcOnCircle, 220, false, 0, 0, 0}});
+  Check({{kArcOnCircle, 220, false, 0, A::ConstructByRecipe, 0}});
 }
 
 TEST_F(StateProgramTest, NothingSelected) {
   Select({});
   // Calculate offers itself in the background menu: bit 15 moves to bit 31.
-  Check({{kMidpoint, 4, false, 0, 0, 0},
-         {kHideObjects, 64, false, 0, 0, 0},
-         {kCalculate, 108, true, 0, 40, static_cast<int32_t>(0x80000000u)},
-         {kMotionController, 203, true, 0, 49, 1}});
+  Check({{kMidpoint, 4, false, 0, A::ConstructByRecipe, 0},
+         {kHideObjects, 64, false, 0, A::ConstructByRecipe, 0},
+         {kCalculate, 108, true, 0, A::Calculate, static_cast<int32_t>(0x80000000u)},
+         {kMotionController, 203, true, 0, A::ShowMotionController, 1}});
 }
 
 TEST_F(StateProgramTest, NoSketch) {
@@ -213,10 +215,10 @@ TEST_F(StateProgramTest, NoSketch) {
   UpdateSelectionSummary(nullptr);
   EXPECT_TRUE(CurrentCensus().noSketch);
   // Every fallback is disabled, except the motion controller's.
-  Check({{kCalculate, 108, false, 0, 0, 0},
-         {kMidpoint, 4, false, 0, 0, 0},
-         {kDotted, 180, false, 0, 0, 0},
-         {kMotionController, 203, true, 0, 49, 1}});
+  Check({{kCalculate, 108, false, 0, A::ConstructByRecipe, 0},
+         {kMidpoint, 4, false, 0, A::ConstructByRecipe, 0},
+         {kDotted, 180, false, 0, A::ConstructByRecipe, 0},
+         {kMotionController, 203, true, 0, A::ShowMotionController, 1}});
 }
 
 TEST_F(StateProgramTest, StyleSlotsCheckOnlyASingleValue) {
@@ -226,19 +228,20 @@ TEST_F(StateProgramTest, StyleSlotsCheckOnlyASingleValue) {
   dashed->lineStyle = 1;
   dotted->lineWidth = dashed->lineWidth = 1;
   Select({dotted, dashed});
-  Check({{kDotted, 180, true, kKindNoMark, 39, 0x80},
-         {kDashed, 181, true, kKindNoMark, 39, 0x81},
-         {kSolid, 182, true, 0, 39, 0x82},
-         {kThin, 184, true, kKindChecked, 39, 0xC1}});
+  Check({{kDotted, 180, true, kKindNoMark, A::SetLineOrPointStyle, 0x80},
+         {kDashed, 181, true, kKindNoMark, A::SetLineOrPointStyle, 0x81},
+         {kSolid, 182, true, 0, A::SetLineOrPointStyle, 0x82},
+         {kThin, 184, true, kKindChecked, A::SetLineOrPointStyle, 0xC1}});
   Select({dotted});
-  Check({{kDotted, 180, true, kKindChecked, 39, 0x80}, {kDashed, 181, true, 0, 39, 0x81}});
+  Check({{kDotted, 180, true, kKindChecked, A::SetLineOrPointStyle, 0x80},
+         {kDashed, 181, true, 0, A::SetLineOrPointStyle, 0x81}});
   SetCommandAlternateMode(1);
   UpdateSelectionSummary(sketch);
-  Check({{kDotted, 180, true, kKindChecked, 39, 0x180}});
+  Check({{kDotted, 180, true, kKindChecked, A::SetLineOrPointStyle, 0x180}});
   // Nothing styled selected: the style commands are off.
   SetCommandAlternateMode(0);
   Select({});
-  Check({{kDotted, 180, false, 0, 39, 0}});
+  Check({{kDotted, 180, false, 0, A::SetLineOrPointStyle, 0}});
 }
 
 TEST_F(StateProgramTest, SummaryCountsRollUpAndCommonGenus) {
@@ -268,27 +271,29 @@ TEST_F(StateProgramTest, AnglesFromSharedEndpointsAndCollinearVertices) {
   GObj* ab = Build(ConstraintRow::Segment, {a, b});
   GObj* ac = Build(ConstraintRow::Segment, {a, c});
   Select({ab, ac});
-  Check({{kAngleBisector, 10, true, 0, 0, 171}, {kMarkGeneric, 35, true, 0, 5, 16}});
+  Check({{kAngleBisector, 10, true, 0, A::ConstructByRecipe, 171},
+         {kMarkGeneric, 35, true, 0, A::Mark, 16}});
   Select({ab, ac, a});  // the shared endpoint may be selected too
-  Check({{kAngleBisector, 10, true, 0, 0, 171}, {kMarkGeneric, 39, true, 0, 5, 10}});
+  Check({{kAngleBisector, 10, true, 0, A::ConstructByRecipe, 171},
+         {kMarkGeneric, 39, true, 0, A::Mark, 10}});
   Select({ab, ac, b});  // but no other point
-  Check({{kAngleBisector, 10, false, 0, 0, 0}});
+  Check({{kAngleBisector, 10, false, 0, A::ConstructByRecipe, 0}});
   // Collinear points: the bisector exists unless the vertex (the middle
   // one selected) lies between the others.
   Select({Pt(0, 0), Pt(50, 0), Pt(100, 0)});
-  Check({{kAngleBisector, 10, false, 0, 0, 0}});
+  Check({{kAngleBisector, 10, false, 0, A::ConstructByRecipe, 0}});
   Select({Pt(0, 0), Pt(100, 0), Pt(50, 0)});
-  Check({{kAngleBisector, 10, true, 0, 0, 35}});
+  Check({{kAngleBisector, 10, true, 0, A::ConstructByRecipe, 35}});
 }
 
 TEST_F(StateProgramTest, ValuesMustBeFinite) {
   GObj* v = Value(40);
   GObj* p = Pt(0, 0);
   Select({p, v});
-  Check({{8, 7, true, 0, 0, 15}});  // Circle By Center And Radius
+  Check({{8, 7, true, 0, A::ConstructByRecipe, 15}});  // Circle By Center And Radius
   SetValue(v, std::numeric_limits<double>::infinity());
   UpdateSelectionSummary(sketch);
-  Check({{8, 7, false, 0, 0, 0}});
+  Check({{8, 7, false, 0, A::ConstructByRecipe, 0}});
 }
 
 // A host with motions, recording the deferred checks.
@@ -312,18 +317,18 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   ProgramModules().Service<CensusHost>().Install(&host);
   GObj* p = Pt(0, 0);
   Select({p});
-  Check({{kAnimate, 80, true, 2, 18, 0x40000000}});  // geometric, not driven
+  Check({{kAnimate, 80, true, 2, A::Animate, 0x40000000}});  // geometric, not driven
   host.state = 3;
   UpdateSelectionSummary(sketch);
-  Check({{kAnimate, 79, false, 0, 0, 0}});
+  Check({{kAnimate, 79, false, 0, A::ConstructByRecipe, 0}});
   host.running = true;
   Select({});
-  Check({{kAnimate, 159, true, 0, 34, static_cast<int32_t>(0x80000000u)}});
+  Check({{kAnimate, 159, true, 0, A::ToggleMotionPause, static_cast<int32_t>(0x80000000u)}});
   // Locus asks for the deferred check when the counts allow one.
   GObj* seg = Seg(0, 0, 100, 0);
   GObj* onPath = Build(ConstraintRow::PointOnPath, {seg}, Params({0.5}));
   Select({onPath, Pt(5, 5)});
-  Check({{21, 54, true, 0, 10, 0}});
+  Check({{21, 54, true, 0, A::Locus, 0}});
   EXPECT_EQ(host.checks, std::vector<int32_t>{21});
   EXPECT_EQ(host.checkedOn, std::vector<Sketch*>{sketch}) << "the row's own sketch";
 }
@@ -441,7 +446,7 @@ TEST_F(StateProgramOpcodes, ResultFields) {
   EXPECT_EQ(EvalStateProgram(nullptr, program, -1, kMidpoint, census, &state), 1);
   EXPECT_EQ(state.text, 276);
   EXPECT_EQ(state.kind, 1);
-  EXPECT_EQ(state.action, 77);
+  EXPECT_EQ(state.action, CommandAction::DefineDrawingFunction);
   EXPECT_EQ(state.argument, 0x4002);
   // A record with flag 0x08 carries bit 14 to bit 30.
   EXPECT_EQ(EvalStateProgram(nullptr, program, -1, kAnimate, census, &state), 1);
@@ -484,7 +489,7 @@ TEST_F(StateProgramOpcodes, EveryStoredProgramReachesAResult) {
   for (bool noSketch : {true, false}) {
     census.noSketch = noSketch;
     for (int32_t record = 0; record < kCommandRecordCount; ++record) {
-      if (GetCommandRecord(record)->stateHandler != kEvalCommandByteCode) continue;
+      if (StateHandlerOf(*GetCommandRecord(record)) != StateHandler::EvalByteCode) continue;
       if (record == kMotionController) continue;  // its test calls out
       CommandState state;
       state.text = 9999;

@@ -12,6 +12,7 @@
 #include "axis_fixture.h"
 #include "constructions/axis.h"
 #include "engine/base/constants.h"
+#include "engine/base/string_list.h"
 
 namespace vel::testing {
 namespace {
@@ -371,8 +372,8 @@ TEST_F(AxisNameTest, NewAxesAreNamedAtTheUserLevel) {
   EXPECT_EQ(Utf8(labels.names[y]), "y");
   EXPECT_EQ(x->label.level, 7);
   // The names come from the string catalogue when there is one.
-  services.command.strings.push_back({{3, 53}, u"h"});
-  services.command.strings.push_back({{3, 54}, u"v"});
+  services.command.strings.push_back({{StringList::ShortText, 53}, u"h"});
+  services.command.strings.push_back({{StringList::ShortText, 54}, u"v"});
   EXPECT_EQ(Utf8(labels.names[HorizontalAxis(0, 0, 10)]), "h");
   EXPECT_EQ(Utf8(labels.names[VerticalAxis(0, 0, 10)]), "v");
   // A name given at the user's level stays.

@@ -14,7 +14,7 @@
 #include "constructions/arc.h"
 #include "constructions/polygon.h"
 #include "engine/base/object_class.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
@@ -79,10 +79,10 @@ std::vector<uint32_t> Items(const Sketch& sketch, HeapHandle handle, bool sorted
 // The engine messages' texts, as the string catalogue serves them.
 class MessageCatalog : public CommandServices {
  public:
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     if (out == nullptr || capacity <= 0) return 0;
     out[0] = 0;
-    if (list != kMessageList) return 0;
+    if (list != StringList::Message) return 0;
     for (const MessageString& s : kEngineMessageStrings) {
       if (s.item != item) continue;
       const std::u16string text(s.text);
@@ -221,7 +221,7 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   const SplitMergeOffer offer = Offer(&enabled);
   ASSERT_TRUE(enabled);
   EXPECT_EQ(offer.text, kTextMergePoints);
-  EXPECT_EQ(offer.action, kActionMerge);
+  EXPECT_EQ(offer.action, CommandAction::Merge);
   EXPECT_EQ(offer.variant, kMergePoints);
   ASSERT_EQ(MergeCommand(*sketch, kMergePoints), kStatusOk);
 
@@ -328,7 +328,7 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   const SplitMergeOffer offer = Offer(&enabled);
   ASSERT_TRUE(enabled);
   EXPECT_EQ(offer.text, kTextSplitPoint);
-  EXPECT_EQ(offer.action, kActionSplit);
+  EXPECT_EQ(offer.action, CommandAction::Split);
   EXPECT_EQ(offer.variant, kSplitPoint);
   ASSERT_EQ(SplitCommand(*sketch, kSplitPoint), kStatusOk);
 

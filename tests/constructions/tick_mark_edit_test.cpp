@@ -7,6 +7,7 @@
 
 #include "construction_fixture.h"
 #include "constructions/tick_mark.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -27,9 +28,10 @@ class TickMarkEditTest : public ConstructionFixture {
     ConstructionFixture::SetUp();
     saved = DefaultTickMarkSettings();
     SetDefaultTickMarkSettings(TickMarkSettings{});
-    // The step names the catalogue serves as list 8.
-    for (int32_t item : {30, 31}) services.command.strings.push_back({{8, item}, StepName(item)});
     segment = Build(ConstraintRow::Segment, {Pt(100, 200), Pt(300, 200)});
+    // The step names the catalogue serves as StringList::UndoStep.
+    for (int32_t item : {30, 31})
+      services.command.strings.push_back({{StringList::UndoStep, item}, StepName(item)});
   }
   void TearDown() override {
     SetDefaultTickMarkSettings(saved);

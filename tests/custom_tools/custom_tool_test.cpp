@@ -16,6 +16,7 @@
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_build.h"
 #include "custom_tools/tool_instantiation.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
@@ -51,9 +52,9 @@ class CustomToolTest : public ValueFixture {
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
     // The automatic label sequences, as the string catalogue serves them.
-    for (int32_t item = 0; item < StringListLength(kLabelSequenceList); ++item) {
-      if (const char16_t* text = ListStringText(kLabelSequenceList, item)) {
-        services.command.strings.push_back({{kLabelSequenceList, item}, text});
+    for (int32_t item = 0; item < StringListLength(StringList::LabelSequence); ++item) {
+      if (const char16_t* text = ListStringText(StringList::LabelSequence, item)) {
+        services.command.strings.push_back({{StringList::LabelSequence, item}, text});
       }
     }
   }

@@ -236,9 +236,10 @@ class SymbolNameList : public CommandServices {
  public:
   SymbolNameList() { ProgramModules().Service<CommandServices>().Install(this); }
   ~SymbolNameList() override { ProgramModules().Service<CommandServices>().Install(nullptr); }
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     static const char16_t* const kPairs[] = {u"{alpha}", u"α", u"{pi}", u"π", u"{angle}", u"∠"};
-    const char16_t* text = list == 23 && item >= 0 && item < 6 ? kPairs[item] : u"";
+    const char16_t* text =
+        list == StringList::SymbolName && item >= 0 && item < 6 ? kPairs[item] : u"";
     int32_t n = 0;
     while (text[n] != 0 && n < capacity - 1) {
       out[n] = text[n];

@@ -21,6 +21,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/formatted_text_field.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
 #include "fakes/string_catalog_fake.h"
@@ -36,9 +37,9 @@ class LabelMultipleDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTextDrawing(ProgramModules());
-    catalog.Set(kSeparatorList, kCountingMarkEntry, u"{...}");
-    catalog.Set(kLabelSymbolList, 0, u"{alpha}");
-    catalog.Set(kLabelSymbolList, 1, u"\u03b1");
+    catalog.Set(StringList::ShortText, kCountingMarkEntry, u"{...}");
+    catalog.Set(StringList::SymbolName, 0, u"{alpha}");
+    catalog.Set(StringList::SymbolName, 1, u"\u03b1");
     main.resize(800, 600);
     main.show();
     VelDialog::SetMainWindow(&main);

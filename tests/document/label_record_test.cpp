@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "document_test_support.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/strings/wide_string.h"
@@ -26,8 +27,9 @@ class LabelRecordTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    services.command.strings.push_back({{10, 1}, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
-    services.command.strings.push_back({{10, 20}, u"#%d"});
+    services.command.strings.push_back(
+        {{StringList::LabelSequence, 1}, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+    services.command.strings.push_back({{StringList::LabelSequence, 20}, u"#%d"});
     BuildSketch();
     LabelBlock& label = a->label;
     if (label.textLength != 0) FreeMemory(label.text);

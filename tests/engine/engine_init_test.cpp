@@ -26,7 +26,8 @@ class EngineInitTest : public ::testing::Test {
 
 TEST_F(EngineInitTest, StartsInOrderAndShutsDownCleanly) {
   services.shell.uiCodePageIndex = 87;
-  services.command.strings = {{{3, 30}, u"…"}, {{3, 31}, u"..."}};
+  services.command.strings = {{{StringList::ShortText, 30}, u"…"},
+                              {{StringList::ShortText, 31}, u"..."}};
   ASSERT_NE(InitEngine(), 0);
   EXPECT_TRUE(HasLargeReserve());
   EXPECT_TRUE(HasSmallReserve());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_startup_services.h"
 #include "fakes/string_catalog_fake.h"
@@ -35,8 +36,8 @@ class FontStyleTest : public ::testing::Test {
     const char16_t* faces[] = {u"Times New Roman", u"Times New Roman", u"Arial",
                                u"Arial",           u"Arial",           u"Arial"};
     for (int k = 0; k < 6; ++k) {
-      catalog_.Set(3, 72 + 2 * k, styles[k]);
-      catalog_.Set(3, 73 + 2 * k, faces[k]);
+      catalog_.Set(StringList::ShortText, 72 + 2 * k, styles[k]);
+      catalog_.Set(StringList::ShortText, 73 + 2 * k, faces[k]);
     }
     ResetFontStyleTableForTesting();
   }
@@ -80,7 +81,7 @@ TEST_F(FontStyleTest, TableFromTheShippedStrings) {
 TEST_F(FontStyleTest, TableIsBuiltOnceAndKept) {
   TextStyle style;
   GetFontStyle(&style, 0);
-  catalog_.Set(3, 72, u"I30");
+  catalog_.Set(StringList::ShortText, 72, u"I30");
   GetFontStyle(&style, 0);
   EXPECT_EQ(style, Style(5, 24, 2));
   EXPECT_EQ(catalog_.lookups.size(), 12u);
@@ -135,8 +136,8 @@ TEST_F(FontStyleTest, ParsesStyleLettersAndSize) {
 }
 
 TEST_F(FontStyleTest, FaceListsGoToTheFontTableAsTheyStand) {
-  catalog_.Set(3, 81, u"Symbol|Arial");
-  catalog_.Set(3, 83, u"No Such Face");
+  catalog_.Set(StringList::ShortText, 81, u"Symbol|Arial");
+  catalog_.Set(StringList::ShortText, 83, u"No Such Face");
   TextStyle style;
   GetFontStyle(&style, 4);
   EXPECT_EQ(style.font, 10);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/idle_queue.h"
 #include "engine/services/modules.h"
 #include "engine/strings/about_text.h"
@@ -17,11 +17,12 @@
 namespace vel {
 namespace {
 
-// The string catalogue serving list 9 from the table's own texts.
+// The string catalogue serving StringList::Message from the table's own texts.
 class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const MessageString& s : kEngineMessageStrings) catalog.Set(kMessageList, s.item, s.text);
+    for (const MessageString& s : kEngineMessageStrings)
+      catalog.Set(StringList::Message, s.item, s.text);
   }
   void TearDown() override { IdleQueueClear(); }
 
@@ -42,7 +43,7 @@ TEST(MessageTableTest, RowsAndTheirStringsFormOneToOneMaps) {
   int32_t previous = -1;
   for (const MessageString& s : kEngineMessageStrings) {
     EXPECT_GT(s.item, previous);
-    EXPECT_LT(s.item, 208);  // list 9 holds 208 entries
+    EXPECT_LT(s.item, 208);  // StringList::Message holds 208 entries
     EXPECT_TRUE(texts.insert(s.text).second) << "item " << s.item;
     previous = s.item;
   }

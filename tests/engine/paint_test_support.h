@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/catalogue.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/draw_services.h"
@@ -114,8 +115,8 @@ class Shell : public ShellServices {
 
 class Command : public CommandServices {
  public:
-  void MarkCommandClassDirty(int32_t c) override {
-    Rec().Add("MarkCommandClassDirty(" + std::to_string(c) + ")");
+  void MarkCommandClassDirty(RefreshClass c) override {
+    Rec().Add("MarkCommandClassDirty(" + std::to_string(ToIndex(c)) + ")");
   }
 };
 

@@ -379,7 +379,9 @@ TEST_F(RecomputeTest, ASketchRecomputesBesideTheCurrentOneWithoutLeaking) {
 }
 
 TEST_F(RecomputeTest, UndefinedTextNamesTheCulprit) {
-  services.command.strings = {{{12, 2}, u"one parent"}, {{12, 3}, u"several"}, {{12, 5}, u"apart"}};
+  services.command.strings = {{{StringList::Undefined, 2}, u"one parent"},
+                              {{StringList::Undefined, 3}, u"several"},
+                              {{StringList::Undefined, 5}, u"apart"}};
   GObj* a = FreePoint();
   GObj* b = FreePoint();
   GObj* x = Make(ConstraintRow::IntersectCircles1, {a, b});

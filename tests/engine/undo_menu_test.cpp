@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/status.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/undo_callback.h"
 #include "engine/sketch/undo_hooks.h"
@@ -26,10 +26,10 @@ class UndoMenuTest : public undotest::UndoFixture {
     UndoFixture::SetUp();
     auto& strings = services.command.strings;
     for (int32_t i = 0; i < kUndoStepNameCount; ++i) {
-      strings.push_back({{kUndoStepList, i}, kUndoStepNames[static_cast<size_t>(i)]});
+      strings.push_back({{StringList::UndoStep, i}, kUndoStepNames[static_cast<size_t>(i)]});
     }
     // Genus::Point: distinct singular and plural forms show which one is taken.
-    strings.push_back({{0, 6}, u"点|一个点|各点"});
+    strings.push_back({{StringList::GenusName, 6}, u"点|一个点|各点"});
   }
   std::u16string Text(int32_t which, const char16_t* templateText) {
     char16_t out[300] = {};

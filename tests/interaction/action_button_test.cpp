@@ -12,6 +12,7 @@
 #include "document/file_string.h"
 #include "engine/base/little_endian.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/paint/flash.h"
@@ -88,14 +89,14 @@ class RecordingEnvironment : public ButtonEnvironment {
 
 class CaptionList : public CommandServices {
  public:
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     static const std::u16string entries[] = {
         u"隐藏^A",   u"显示^A",       u"动画",     u"动画^A", u"移动^A",      u"移动^A →^B",
         u"滚动",     u"链接",         u"链接到^A", u"^A",     u"http://",     u"系列^A个动作",
         u"系列动作", u"顺序^A个动作", u" 到 ",     u"听到^A", u"听到^A 和^B", u"隐藏",
         u"显示",     u"隐藏(&H)",     u"显示(&S)"};
     out[0] = 0;
-    if (list != 18 || item < 0 || item >= 21) return 0;
+    if (list != StringList::ButtonCaption || item < 0 || item >= 21) return 0;
     const std::u16string& s = entries[item];
     const auto n = static_cast<int32_t>(std::min<size_t>(s.size(), capacity - 1));
     std::copy(s.begin(), s.begin() + n, out);

@@ -448,10 +448,10 @@ TEST_F(MarkerToolTest, ACrossingGestureIsOneUndoStep) {
   CrossingLines();
   const int32_t before = CountObjects();
   Machine().OnPointerMove(sketch, 0, P(350, 300));
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 27);
   Machine().OnPointerDown(sketch, 0, P(350, 300));
-  EXPECT_EQ(Machine().State(), kPointerTrackerDown);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerPressed);
   Machine().OnPointerMove(sketch, 0, P(330, 330));
   Machine().OnPointerMove(sketch, 0, P(300, 350));
   EXPECT_EQ(Machine().CursorKind(), kCursorAngleGesture);
@@ -481,7 +481,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   Machine().OnPointerMove(sketch, 0, P(300, 350));
   ASSERT_NE(PaintOverlayList(), nullptr);
   Machine().CancelPointerInteraction(sketch);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(CountObjects(), before);
   EXPECT_NE(StepUndoRedo(*sketch, true), kStatusOk);
@@ -497,7 +497,7 @@ TEST_F(MarkerToolTest, AClickOnAStraightAddsATickMarkACancelMakesNothingAndAMark
   // Another tool ends the hover tracker.
   Machine().Settings().tool = kToolPoint;
   Machine().OnPointerMove(sketch, 0, P(509, 492));
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(MarkerToolTest, AVertexPressFollowsAtOnce) {

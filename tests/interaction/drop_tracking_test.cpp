@@ -28,24 +28,25 @@ class DropTrackingTest : public fakes::EngineFixture {
 TEST_F(DropTrackingTest, StartsOnlyFromAnIdlePointerOrAnEarlierTracking) {
   struct Case {
     const char* name;
-    int32_t state;
+    PointerStateId state;
     bool starts;
   };
   const Case cases[] = {
-      {"idle", kPointerIdle, true},
-      {"an earlier drop", kPointerDropTracking, true},
-      {"dragging objects", kPointerDragging, false},
-      {"a construction", kPointerConstructing, false},
-      {"a rubber band", kPointerMarquee, false},
+      {"idle", PointerStateId::Idle, true},
+      {"an earlier drop", PointerStateId::DropTracking, true},
+      {"dragging objects", PointerStateId::DraggingObjects, false},
+      {"a construction", PointerStateId::Constructing, false},
+      {"a rubber band", PointerStateId::Marquee, false},
   };
   for (const Case& c : cases) {
     ThePointerMachine().SetPointerState(c.state);
     EXPECT_EQ(BeginDropTracking(sketch), c.starts) << c.name;
-    EXPECT_EQ(ThePointerMachine().State(), c.starts ? kPointerDropTracking : c.state) << c.name;
+    EXPECT_EQ(ThePointerMachine().State(), c.starts ? PointerStateId::DropTracking : c.state)
+        << c.name;
     EXPECT_EQ(DropTrackingRunning(), c.starts) << c.name;
     EXPECT_EQ(DropTrackingSketch(), c.starts ? sketch : nullptr) << c.name;
     EndDropTracking();
-    ThePointerMachine().SetPointerState(kPointerIdle);
+    ThePointerMachine().SetPointerState(PointerStateId::Idle);
   }
   EXPECT_FALSE(BeginDropTracking(nullptr));
 }
@@ -55,16 +56,16 @@ TEST_F(DropTrackingTest, EndingLeavesThePointerIdleAndForgetsTheSketch) {
   ThePointerMachine().SetCursorKind(kCursorOverObject);
   EXPECT_EQ(DropTrackingHitTest(ScreenPoint{10, 10}, true), nullptr);  // no picture there
   EndDropTracking();
-  EXPECT_EQ(ThePointerMachine().State(), kPointerIdle);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::Idle);
   EXPECT_EQ(ThePointerMachine().CursorKind(), kCursorArrow);
   EXPECT_FALSE(DropTrackingRunning());
   EXPECT_EQ(DropHighlight(), nullptr);
   // Without tracking a hit test finds nothing.
   EXPECT_EQ(DropTrackingHitTest(ScreenPoint{10, 10}, true), nullptr);
   // Ending what does not run leaves another interaction alone.
-  ThePointerMachine().SetPointerState(kPointerDragging);
+  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
   EndDropTracking();
-  EXPECT_EQ(ThePointerMachine().State(), kPointerDragging);
+  EXPECT_EQ(ThePointerMachine().State(), PointerStateId::DraggingObjects);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(MotionBarStateTest, AnimationCommandStateFollowsTheActivities) {
   // Parameter: text 0x1E in bits 8-15, action 0x21 in bits 0-7.
   EXPECT_FALSE(MotionCommandState(30, 0x1E21, false, &out));
   EXPECT_EQ(out.text, 0x1E);
-  EXPECT_EQ(out.action, 0x21);
+  EXPECT_EQ(out.action, CommandAction::StopMotions);
   EXPECT_EQ(out.kind, 30);
   EXPECT_EQ(out.check, 0);
   SetActivity(kActivityMotions, true);
@@ -141,7 +141,7 @@ TEST_F(MotionBarStateTest, AnimationCommandStateFollowsTheActivities) {
   // The alternate wording stops everything, enabled only while motions exist.
   EXPECT_FALSE(MotionCommandState(kPauseCommandKind, 0x1E21, true, &out));
   EXPECT_EQ(out.text, 199);
-  EXPECT_EQ(out.action, 45);
+  EXPECT_EQ(out.action, CommandAction::StopMotionsEverywhere);
   GObj* circle = Circle(0, 0, 10);
   Start(NewMotion(*sketch, kPathMotion, OnCircle(circle, 0), circle, kEndWrap, 3.0));
   EXPECT_TRUE(MotionCommandState(kPauseCommandKind, 0, true, &out));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/string_list.h"
 #include "engine/strings/packed_real.h"
 #include "motion_fixture.h"
 #include "value_test_support.h"
@@ -17,7 +18,7 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
   void SetUp() override {
     ValueFixture::SetUp();
     Begin(*sketch);
-    // The page's sentences and words come from string list 17.
+    // The page's sentences and words come from StringList::DialogText.
     const std::pair<int32_t, const char16_t*> sentences[] = {
         {71, u"^A 自由地在平面上以^s^S^o 运动。"},
         {72, u"^A ^d ^p ^P ^s^S^o。"},
@@ -44,7 +45,7 @@ class MotionPageTest : public ValueFixture, public MotionHarness {
         {94, u"随机地"},
     };
     for (const auto& [entry, text] : sentences)
-      services.command.strings.push_back({{17, entry}, text});
+      services.command.strings.push_back({{StringList::DialogText, entry}, text});
   }
   void TearDown() override {
     End(sketch);

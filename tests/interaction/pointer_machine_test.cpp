@@ -33,7 +33,7 @@ class RecordingTool : public PointerTool {
   explicit RecordingTool(std::vector<std::string>* log) : log_(log) {}
   void Press(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override {
     Add(&s, "press", tool, p);
-    if (construct) ThePointerMachine().SetPointerState(kPointerConstructing);
+    if (construct) ThePointerMachine().SetPointerState(PointerStateId::Constructing);
   }
   void Drag(Sketch& s, int32_t tool, int32_t, ScreenPoint p) override { Add(&s, "drag", tool, p); }
   void Release(Sketch* s, int32_t tool, int32_t, ScreenPoint p, bool completed) override {
@@ -215,7 +215,7 @@ TEST_F(PointerMachineTest, ClicksOnAStackCycleAndAClickOnTheSelectedPointKeepsIt
   EXPECT_TRUE(IsSelected(alone));
   Click(ScreenAt(300, 300), kPointerShift);
   EXPECT_FALSE(IsSelected(alone));
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsId) {
@@ -228,7 +228,7 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
   Machine().OnPointerMove(sketch, 0, ScreenAt(10, 10));
   EXPECT_EQ(Machine().CursorKind(), 40);  // the tool chose the cursor
   Machine().OnPointerDown(sketch, 0, ScreenAt(10, 10));
-  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  EXPECT_EQ(Machine().State(), PointerStateId::Constructing);
   Machine().OnPointerMove(sketch, 0, ScreenAt(30, 40));
   Machine().OnPointerUp(sketch, 0, ScreenAt(30, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"hover 5 10,10", "press 5 10,10", "drag 5 30,40",
@@ -249,7 +249,7 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
   Machine().OnPointerDown(sketch, 0, ScreenAt(60, 60));
   Machine().OnPointerUp(sketch, 0, ScreenAt(60, 60));
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 
   // Events without a sketch (a view that shows none) reach no tool.
   Machine().Settings().tool = kSegmentTool;
@@ -258,7 +258,7 @@ TEST_F(PointerMachineTest, AToolGetsThePressDragReleaseHoverAndDoubleClickOfItsI
   Machine().OnPointerDoubleClick(nullptr, 0, ScreenAt(70, 70));
   Machine().OnPointerUp(nullptr, 0, ScreenAt(70, 70));
   EXPECT_TRUE(log.empty());
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(PointerMachineTest, OneToolPerIdASecondIsRefused) {
@@ -372,17 +372,17 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   GObj* p = Pt(100, 100);
   OfferHandles();
   Machine().OnPointerMove(sketch, 0, ScreenAt(102, 101));
-  EXPECT_EQ(Machine().State(), kPointerHandleHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::HandleHover);
   EXPECT_EQ(Machine().CursorKind(), 13);
   Machine().OnPointerMove(sketch, 0, ScreenAt(101, 101));
   Machine().OnPointerDown(sketch, 0, ScreenAt(101, 101));
-  EXPECT_EQ(Machine().State(), kPointerHandleDown);
+  EXPECT_EQ(Machine().State(), PointerStateId::HandlePressed);
   EXPECT_EQ(Machine().CursorKind(), 12);
   Machine().OnPointerMove(sketch, 0, ScreenAt(101, 60));
   Machine().OnPointerUp(sketch, 0, ScreenAt(101, 60));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 1 101,101", "handle 2 101,101",
                                            "handle 3 101,60", "handle 4 101,60"}));
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   EXPECT_EQ(Machine().HandleAction(), nullptr);
   EXPECT_FALSE(IsSelected(p));  // the handle's press is not a selection
   EXPECT_EQ(g_handlesMade, 1);
@@ -393,7 +393,7 @@ TEST_F(PointerMachineTest, ADragHandleTakesTheHoverPressDragAndRelease) {
   log.clear();
   PointerSvc().EndTrackingSession();
   EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,100"});
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   PointerSvc().EndTrackingSession();  // nothing tracked: nothing sent
   EXPECT_EQ(log.size(), 1u);
 }
@@ -404,23 +404,23 @@ TEST_F(PointerMachineTest, APressTheHandleRefusesIsAnOrdinaryPress) {
   Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
   g_handle.answers = {0};  // the press lands outside its box
   Machine().OnPointerDown(sketch, 0, ScreenAt(100, 100));
-  EXPECT_EQ(Machine().State(), kPointerPressed);
+  EXPECT_EQ(Machine().State(), PointerStateId::ObjectPressed);
   EXPECT_TRUE(IsSelected(p));
   Machine().OnPointerUp(sketch, 0, ScreenAt(100, 100));
 
   // A move the handle does not take leaves it; the right button ends it.
   Machine().OnPointerMove(sketch, 0, ScreenAt(101, 100));
-  ASSERT_EQ(Machine().State(), kPointerHandleHover);
+  ASSERT_EQ(Machine().State(), PointerStateId::HandleHover);
   g_handle.answers = {0};  // the pointer left its box
   Machine().OnPointerMove(sketch, 0, ScreenAt(130, 100));
   EXPECT_EQ(Machine().HandleAction(), nullptr);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   Machine().OnPointerMove(sketch, 0, ScreenAt(100, 100));
-  ASSERT_EQ(Machine().State(), kPointerHandleHover);
+  ASSERT_EQ(Machine().State(), PointerStateId::HandleHover);
   log.clear();
   Machine().OnPointerMove(sketch, kPointerSecondary, ScreenAt(100, 101));
   EXPECT_EQ(log, std::vector<std::string>{"handle 0 100,101"});
-  EXPECT_NE(Machine().State(), kPointerHandleHover);
+  EXPECT_NE(Machine().State(), PointerStateId::HandleHover);
 }
 
 TEST_F(PointerMachineTest, AHandleThatEndsTheTrackingFromItsOwnStepGetsOneCancel) {
@@ -432,7 +432,7 @@ TEST_F(PointerMachineTest, AHandleThatEndsTheTrackingFromItsOwnStepGetsOneCancel
   log.clear();
   Machine().OnPointerMove(sketch, 0, ScreenAt(100, 40));
   EXPECT_EQ(log, (std::vector<std::string>{"handle 3 100,40", "handle 0 100,40"}));
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
   Machine().OnPointerUp(sketch, 0, ScreenAt(100, 40));
   EXPECT_EQ(log.size(), 2u);  // the release is not sent to an ended action
 }

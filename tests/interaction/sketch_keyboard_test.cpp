@@ -289,9 +289,9 @@ TEST_F(KeyboardTest, NudgeIsRefusedWithoutSelectionReserveOrReadiness) {
   FreeReserves();
   EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // no memory to fall back on
   AllocateReserves();
-  ThePointerMachine().SetPointerState(kPointerDragging);
+  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
   EXPECT_FALSE(HandleSketchKey(sketch, false, kKeyLeft));  // the pointer is busy
-  ThePointerMachine().SetPointerState(kPointerIdle);
+  ThePointerMachine().SetPointerState(PointerStateId::Idle);
   TouchContact contact;
   int action = 0;
   contact.action = &action;
@@ -497,12 +497,12 @@ TEST_F(ToolCyclingTest, EscLeavesAGestureWithTheButtonDownAlone) {
   const int32_t tool = CurrentTool();
   GObj* p = Pt(10, 10);
   SelectOnly({p});
-  ThePointerMachine().SetPointerState(kPointerDragging);
+  ThePointerMachine().SetPointerState(PointerStateId::DraggingObjects);
   EXPECT_TRUE(HandleSketchKey(sketch, false, kKeyEscape));
   EXPECT_EQ(CurrentTool(), tool);
   EXPECT_EQ(sketch->At(sketch->selectionHead), p);
   EXPECT_TRUE(host.calls.empty());
-  ThePointerMachine().SetPointerState(kPointerIdle);
+  ThePointerMachine().SetPointerState(PointerStateId::Idle);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/genus_table.h"
@@ -58,12 +59,13 @@ class SoundFunctionTest : public ValueFixture {
     ProgramModules().Service<ShellServices>().Install(nullptr);
     ASSERT_TRUE(ProgramModules().Service<ShellServices>().Install(&shell));
     ResetSoundQuestions();
-    // The message texts of string list 9 the questions are made of.
+    // The message texts of StringList::Message the questions are made of.
     const std::pair<int32_t, const char16_t*> texts[] = {
         {123, u"角度单位"}, {124, u"改用弧度？"}, {156, u"声音问题"}, {158, u"不振荡"},
         {159, u"振荡太慢"}, {163, u"太安静"},     {164, u"被裁剪"},
     };
-    for (const auto& [entry, text] : texts) services.command.strings.push_back({{9, entry}, text});
+    for (const auto& [entry, text] : texts)
+      services.command.strings.push_back({{StringList::Message, entry}, text});
   }
   void TearDown() override {
     ProgramModules().Service<ShellServices>().Install(nullptr);

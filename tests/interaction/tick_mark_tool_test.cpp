@@ -77,7 +77,7 @@ class TickMarkToolTest : public InteractionFixture {
 TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   GObj* segment = Segment(Pt(100, 100), Pt(300, 100));
   Machine().OnPointerMove(sketch, 0, At(150, 102));
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   EXPECT_EQ(Machine().CursorKind(), 26);
   Click(150, 102);
   const std::vector<GObj*> marks = Marks();
@@ -90,7 +90,7 @@ TEST_F(TickMarkToolTest, AClickOnAPathAddsAMarkWhereItComesNearest) {
   // Over empty space the tool waits for free ink, which adds no mark.
   Machine().OnPointerMove(sketch, 0, At(400, 400));
   EXPECT_EQ(Machine().CursorKind(), 23);
-  EXPECT_EQ(Machine().State(), kPointerTrackerHover);
+  EXPECT_EQ(Machine().State(), PointerStateId::TrackerHover);
   Click(400, 400);
   EXPECT_TRUE(Marks().empty());
 }

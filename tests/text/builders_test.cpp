@@ -9,6 +9,7 @@
 
 #include "engine/base/mark_slots.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -417,7 +418,7 @@ TEST_F(ExpressionTextTest, Constants) {
 }
 
 TEST_F(BuilderTest, InformationSentenceWithLinks) {
-  auto set = [&](int32_t list, int32_t entry, std::u16string text) {
+  auto set = [&](StringList list, int32_t entry, std::u16string text) {
     services.command.strings.insert(services.command.strings.begin(), {{list, entry}, text});
   };
   GObj* a = Pt(0, 0);
@@ -425,7 +426,7 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   GObj* m = Build(ConstraintRow::Segment, {a, b});
   // The segment's relation text index is used as it is.
   const int32_t id = GetDescriptionTemplateId(*sketch, m, false);
-  set(11, id, u"^a 连接^b 和^c。");
+  set(StringList::RelationSentence, id, u"^a 连接^b 和^c。");
   TextReferenceLink* links = nullptr;
   Tree text(BuildObjectInfoText(*sketch, m, &links, true, true));
   ASSERT_NE(text, nullptr);
@@ -456,7 +457,7 @@ TEST_F(BuilderTest, InformationSentenceWithLinks) {
   FreeReferenceLinks(&links);
   a->hidden = 0;
   // Without a sentence there is no text and no link.
-  set(11, id, u"");
+  set(StringList::RelationSentence, id, u"");
   EXPECT_EQ(BuildObjectInfoText(*sketch, m, &links, true, true), nullptr);
   EXPECT_EQ(links, nullptr);
 }
@@ -705,10 +706,11 @@ TEST_F(LaterClassTest, BoundsAreShownInTheSketchsUnits) {
 TEST_F(BuilderTest, SymbolCodesAsExportText) {
   for (int32_t i = 0; i < 6; ++i) {
     static const char16_t* list20[] = {u"208", u"角度", u"112", u"pi", u"113", u"theta"};
-    services.command.strings.push_back({{20, i}, list20[i]});
+    services.command.strings.push_back({{StringList::SymbolLongName, i}, list20[i]});
   }
   static const char16_t* list26[] = {u"256", u"圆", u"257", u"∥", u"215", u"*", u"259", u"-"};
-  for (int32_t i = 0; i < 8; ++i) services.command.strings.push_back({{26, i}, list26[i]});
+  for (int32_t i = 0; i < 8; ++i)
+    services.command.strings.push_back({{StringList::SymbolText, i}, list26[i]});
   struct Case {
     int32_t code;
     bool longNames;
@@ -775,10 +777,10 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
   GObj* a = Pt(0, 0);
   GObj* b = Pt(30, 40);
   GObj* c = Pt(60, 10);
-  services.command.strings.push_back({{17, 30}, u"<H<T'关于中心'><%1>>"});
-  services.command.strings.push_back({{17, 31}, u"<H<!D0><%1><%2><%3>>"});
-  services.command.strings.push_back({{17, 32}, u"</<%1><%2>>"});
-  services.command.strings.push_back({{17, 51}, u"t"});
+  services.command.strings.push_back({{StringList::DialogText, 30}, u"<H<T'关于中心'><%1>>"});
+  services.command.strings.push_back({{StringList::DialogText, 31}, u"<H<!D0><%1><%2><%3>>"});
+  services.command.strings.push_back({{StringList::DialogText, 32}, u"</<%1><%2>>"});
+  services.command.strings.push_back({{StringList::DialogText, 51}, u"t"});
   auto mark = [&](int32_t slot, GObj* obj, int32_t state) {
     sketch->markSlots[static_cast<size_t>(slot)] = {obj != nullptr ? obj->self : 0, state};
   };
@@ -819,7 +821,7 @@ TEST_F(BuilderTest, MarkedObjectsNameTheTransformationsGivens) {
       << "the dialog's own texts are not marks";
 }
 
-// The dialogs' line about their object: list 17 entry 35 names the
+// The dialogs' line about their object: StringList::DialogText entry 35 names the
 // object's second parent between two symbols.
 TEST_F(BuilderTest, DialogFieldLineAboutTheDialogsObject) {
   GObj* a = Pt(0, 0);
@@ -857,7 +859,7 @@ TEST_F(BuilderTest, TextsReadTheObjectsSketchNotTheCurrentOne) {
             "2. 构造线段 " + Narrow(L(bc)) + "：" + pb + "， " + pc);
   EXPECT_EQ(TemplateFieldText(*other, bc, u'y', 0), L(b) + u"， " + L(c));
   // The explanation of an undefined object finds its undefined parent.
-  services.command.strings.push_back({{12, 2}, u"one parent"});
+  services.command.strings.push_back({{StringList::Undefined, 2}, u"one parent"});
   c->defined = 0;
   bc->defined = 0;
   EXPECT_EQ(TemplateFieldText(*other, bc, u'#', 0), u"one parent");

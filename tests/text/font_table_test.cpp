@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/engine_init.h"
 #include "engine/services/command_services.h"
@@ -33,12 +34,13 @@ std::vector<std::u16string> Names() {
   return names;
 }
 
-// String list 23 with three named symbols.
+// StringList::SymbolName with three named symbols.
 class SymbolNames : public CommandServices {
  public:
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     static const char16_t* const kPairs[] = {u"{alpha}", u"α", u"{pi}", u"π", u"{angle}", u"∠"};
-    const char16_t* text = list == 23 && item >= 0 && item < 6 ? kPairs[item] : u"";
+    const char16_t* text =
+        list == StringList::SymbolName && item >= 0 && item < 6 ? kPairs[item] : u"";
     int32_t n = 0;
     while (text[n] != 0 && n < capacity - 1) {
       out[n] = text[n];

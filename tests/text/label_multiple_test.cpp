@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/sketch/selection.h"
 #include "fakes/scoped_service.h"
@@ -61,14 +62,14 @@ class LabelMultipleTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     sketch->defaults.italicLabels = 0;
-    Strings(kLabelSequenceList, ToIndex(ObjectClass::Point), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    Strings(kLabelSequenceList, ToIndex(ObjectClass::Measurement), u"m");
-    Strings(kSeparatorList, kCountingMarkEntry, u"{...}");
-    Strings(kLabelSymbolList, 0, u"{alpha}");
-    Strings(kLabelSymbolList, 1, u"\u03b1");
+    Strings(StringList::LabelSequence, ToIndex(ObjectClass::Point), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(StringList::LabelSequence, ToIndex(ObjectClass::Measurement), u"m");
+    Strings(StringList::ShortText, kCountingMarkEntry, u"{...}");
+    Strings(StringList::SymbolName, 0, u"{alpha}");
+    Strings(StringList::SymbolName, 1, u"\u03b1");
     ResetLabelCounters(&sketch->labelCounters);
   }
-  void Strings(int32_t list, int32_t entry, const std::u16string& text) {
+  void Strings(StringList list, int32_t entry, const std::u16string& text) {
     services.command.strings.push_back({{list, entry}, text});
   }
   // Selected one after the other: the first is the first selected.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/string_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
@@ -33,11 +34,11 @@ class LabelShowTest : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    Strings(kLabelSequenceList, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    Strings(kLabelSequenceList, 2, u"jklmnopqrstuvwxyzabcdefghi");
-    Strings(kLabelSequenceList, 3, u"c");
-    Strings(kLabelSequenceList, 4, u"P");
-    Strings(kLabelSequenceList, 20, u"#%d");
+    Strings(StringList::LabelSequence, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Strings(StringList::LabelSequence, 2, u"jklmnopqrstuvwxyzabcdefghi");
+    Strings(StringList::LabelSequence, 3, u"c");
+    Strings(StringList::LabelSequence, 4, u"P");
+    Strings(StringList::LabelSequence, 20, u"#%d");
     // Points, straights and circles keep their labels by their geometry.
     for (int32_t c : {ToIndex(ObjectClass::Point), ToIndex(ObjectClass::Straight),
                       ToIndex(ObjectClass::Circle)}) {
@@ -45,7 +46,7 @@ class LabelShowTest : public fakes::EngineFixture {
     }
     ResetLabelCounters(&sketch->labelCounters);
   }
-  void Strings(int32_t list, int32_t entry, const std::u16string& text) {
+  void Strings(StringList list, int32_t entry, const std::u16string& text) {
     services.command.strings.push_back({{list, entry}, text});
   }
   // A point with the placeholder label "#n".

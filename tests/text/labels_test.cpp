@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/string_list.h"
 #include "fakes/string_catalog_fake.h"
 #include "text/label_placement.h"
 
@@ -17,16 +18,16 @@ namespace {
 class LabelSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    catalog.Set(kLabelSequenceList, 0, u"t");
-    catalog.Set(kLabelSequenceList, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    catalog.Set(kLabelSequenceList, 7, u"m");
-    catalog.Set(kLabelSequenceList, 11, u"fghqrstuvw");
-    catalog.Set(kLabelSequenceList, 20, u"#%d");
-    catalog.Set(kSeparatorList, kCountingMarkEntry, u"{...}");
-    catalog.Set(kLabelSymbolList, 0, u"{alpha}");
-    catalog.Set(kLabelSymbolList, 1, u"\u03b1");
-    catalog.Set(kLabelSymbolList, 2, u"{pi}");
-    catalog.Set(kLabelSymbolList, 3, u"\u03c0");
+    catalog.Set(StringList::LabelSequence, 0, u"t");
+    catalog.Set(StringList::LabelSequence, 1, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    catalog.Set(StringList::LabelSequence, 7, u"m");
+    catalog.Set(StringList::LabelSequence, 11, u"fghqrstuvw");
+    catalog.Set(StringList::LabelSequence, 20, u"#%d");
+    catalog.Set(StringList::ShortText, kCountingMarkEntry, u"{...}");
+    catalog.Set(StringList::SymbolName, 0, u"{alpha}");
+    catalog.Set(StringList::SymbolName, 1, u"\u03b1");
+    catalog.Set(StringList::SymbolName, 2, u"{pi}");
+    catalog.Set(StringList::SymbolName, 3, u"\u03c0");
     ResetLabelCounters(&counters);
   }
   std::vector<std::u16string> Take(int32_t labelClass, int n) {
@@ -141,9 +142,9 @@ TEST_F(LabelSequenceTest, SymbolNamesAreReplacedWhileTheyFit) {
 }
 
 TEST_F(LabelSequenceTest, GenusNamesSplitIntoFormsAndFallBackToTheFirst) {
-  catalog.Set(kSeparatorList, kListSeparatorEntry, u"|");
-  catalog.Set(kGenusNameList, 2 * 14 - 2, u"线段|一条线段|线段长");
-  catalog.Set(kGenusNameList, 2 * 14 - 1, u"线段们");
+  catalog.Set(StringList::ShortText, kListSeparatorEntry, u"|");
+  catalog.Set(StringList::GenusName, 2 * 14 - 2, u"线段|一条线段|线段长");
+  catalog.Set(StringList::GenusName, 2 * 14 - 1, u"线段们");
   LoadGenusNames();
   EXPECT_EQ(GetGenusName(14, false, 0), u"线段");
   EXPECT_EQ(GetGenusName(14, false, 1), u"一条线段");
@@ -152,7 +153,7 @@ TEST_F(LabelSequenceTest, GenusNamesSplitIntoFormsAndFallBackToTheFirst) {
   EXPECT_EQ(GetGenusName(14, true, 0), u"线段们");
   EXPECT_EQ(GetGenusName(0, false, 0), u"");
   EXPECT_EQ(GetGenusName(90, false, 0), u"");
-  EXPECT_EQ(GetDelimitedStringItem(2 * 14 - 2, kGenusNameList, 5), u"线段");
+  EXPECT_EQ(GetDelimitedStringItem(2 * 14 - 2, StringList::GenusName, 5), u"线段");
 }
 
 // Placement geometry.

@@ -3,6 +3,7 @@
 // menu's size entries.
 #include <gtest/gtest.h>
 
+#include "engine/base/string_list.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/command_services.h"
 #include "fakes/scoped_service.h"
@@ -17,12 +18,13 @@ int64_t Now() {
   return g_ms;
 }
 
-// Help text 0 of list 25 as a one-run template.
+// Help text 0 of StringList::InfoPopup as a one-run template.
 class HelpStrings : public CommandServices {
  public:
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
     const std::u16string text = u"<T'Click an object to learn about it.'>";
-    if (list != 25 || item != 0 || capacity <= static_cast<int32_t>(text.size())) return 0;
+    if (list != StringList::InfoPopup || item != 0 || capacity <= static_cast<int32_t>(text.size()))
+      return 0;
     std::copy(text.begin(), text.end(), out);
     out[text.size()] = 0;
     return static_cast<int32_t>(text.size());

@@ -43,11 +43,14 @@ class PopupLinks : public testing::ValueFixture {
     a = Pt(100, 100);
     b = Pt(300, 140);
     ab = Build(ConstraintRow::Segment, {a, b});
-    Set(11, GetDescriptionTemplateId(*sketch, ab, false), u"^a 连接^b 和^c。");
-    Set(11, GetDescriptionTemplateId(*sketch, a, false), u"^a 是自由点。");
-    Set(25, 0, u"<T'点击对象'>");
-    Set(25, 1, u"<T'再点击'>");
-    for (int32_t e = 2; e <= 8; ++e) Set(25, e, u"entry " + std::u16string(1, u'0' + e));
+    Set(StringList::RelationSentence, GetDescriptionTemplateId(*sketch, ab, false),
+        u"^a 连接^b 和^c。");
+    Set(StringList::RelationSentence, GetDescriptionTemplateId(*sketch, a, false),
+        u"^a 是自由点。");
+    Set(StringList::InfoPopup, 0, u"<T'点击对象'>");
+    Set(StringList::InfoPopup, 1, u"<T'再点击'>");
+    for (int32_t e = 2; e <= 8; ++e)
+      Set(StringList::InfoPopup, e, u"entry " + std::u16string(1, u'0' + e));
     EnsureScreenGeometry(*sketch);
   }
   void TearDown() override {
@@ -59,7 +62,7 @@ class PopupLinks : public testing::ValueFixture {
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     ValueFixture::TearDown();
   }
-  void Set(int32_t list, int32_t entry, std::u16string text) {
+  void Set(StringList list, int32_t entry, std::u16string text) {
     services.command.strings.insert(services.command.strings.begin(), {{list, entry}, text});
   }
   static ShortPoint Centre(const ShortRect& r) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "construction_fixture.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
@@ -78,23 +79,23 @@ class MissingGivensTest : public testing::ConstructionFixture {
     ConstructionFixture::SetUp();
     auto& strings = services.command.strings;
     strings.push_back(
-        {{13, 176},
+        {{StringList::ScriptStep, 176},
          u"<VL<H<T'这个“'><%E><T'”命令虽然是绘台'><%3xA|b><T'的标记'><%C><T'，但是并不"
          u"存在此文档中。'>><0><H<T'请在使用此命令之前构造或定义'><%3xA|b><T'标记。'>>>"});
     strings.push_back(
-        {{13, 177},
+        {{StringList::ScriptStep, 177},
          u"<VL<H<T'这个“'><%E><T'”命令虽然是绘台'><%B><T' '><%3xA|c><T'的标记 '><%D><T'"
          u"，但是并不存在此文档中。'>><0><H<T'构造或定义'><%3xA|c><T'标记。'>>>"});
-    strings.push_back({{13, 178}, u"<SR80G1L1W2<%>>"});
-    strings.push_back({{3, 20}, u"， "});
-    strings.push_back({{3, 31}, u"…"});
-    strings.push_back({{3, 49}, u"|"});
-    strings.push_back({{0, 2}, u"对象|一个对象|对象"});
-    strings.push_back({{0, 3}, u"对象|?|对象们"});
-    strings.push_back({{0, 6}, u"点|一个点|点"});
-    strings.push_back({{0, 7}, u"点|?|点们"});
-    strings.push_back({{0, 66}, u"坐标系|一个坐标系|坐标系"});
-    strings.push_back({{0, 67}, u"坐标系|?|坐标系们"});
+    strings.push_back({{StringList::ScriptStep, 178}, u"<SR80G1L1W2<%>>"});
+    strings.push_back({{StringList::ShortText, 20}, u"， "});
+    strings.push_back({{StringList::ShortText, 31}, u"…"});
+    strings.push_back({{StringList::ShortText, 49}, u"|"});
+    strings.push_back({{StringList::GenusName, 2}, u"对象|一个对象|对象"});
+    strings.push_back({{StringList::GenusName, 3}, u"对象|?|对象们"});
+    strings.push_back({{StringList::GenusName, 6}, u"点|一个点|点"});
+    strings.push_back({{StringList::GenusName, 7}, u"点|?|点们"});
+    strings.push_back({{StringList::GenusName, 66}, u"坐标系|一个坐标系|坐标系"});
+    strings.push_back({{StringList::GenusName, 67}, u"坐标系|?|坐标系们"});
     LoadGenusNames();
     tool.name = u"中垂线";
     tool.sketch = CreateSketch(nullptr);
@@ -288,7 +289,7 @@ TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
   // catalogue fake answers the first text it holds for an entry).
   auto& strings = services.command.strings;
   for (const char16_t* wrapper : {u"<SR80G1L1W2<%>", u"<H<%><%C>>"}) {
-    strings.insert(strings.begin(), {{13, 178}, wrapper});
+    strings.insert(strings.begin(), {{StringList::ScriptStep, 178}, wrapper});
     EXPECT_EQ(MissingGivenItem(0, &context), nullptr);
     strings.erase(strings.begin());
   }
@@ -296,7 +297,8 @@ TEST_F(MissingGivensTest, AnItemWhoseWrapperFailsGivesNoItem) {
 
 TEST_F(MissingGivensTest, AFailedListLeavesTheRestOfTheMessage) {
   Give(0, ToIndex(Genus::CoordSystem), true);
-  services.command.strings.insert(services.command.strings.begin(), {{13, 178}, u"<H"});
+  services.command.strings.insert(services.command.strings.begin(),
+                                  {{StringList::ScriptStep, 178}, u"<H"});
   EXPECT_EQ(Message({}),
             "这个“中垂线”命令虽然是绘台一个坐标系的标记，但是并不存在此文档中。\r\n\r\n"
             "请在使用此命令之前构造或定义一个坐标系标记。");

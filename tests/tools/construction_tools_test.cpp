@@ -16,6 +16,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -235,7 +236,7 @@ TEST_F(ConstructionToolsTest, ChangingTheToolAbandonsTheConstructionLeavingNothi
   int linked = 0;
   for (ObjRef ref = sketch->firstObject; ref > 0; ref = sketch->At(ref)->next) ++linked;
   EXPECT_EQ(linked, 1);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 }
 
 TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
@@ -244,7 +245,7 @@ TEST_F(ConstructionToolsTest, ClickingTheFirstPointAgainEndsTheSegmentQuietly) {
   Move(100, 130);
   Click(100, 100);  // back on the first point: parents would not be distinct
   EXPECT_TRUE(OfClass(ObjectClass::Straight).empty());
-  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  EXPECT_EQ(Machine().State(), PointerStateId::Constructing);
 }
 
 TEST_F(ConstructionToolsTest, APolygonEdgesToolClosedAfterTwoPointsMakesOneSegment) {
@@ -300,9 +301,10 @@ TEST_F(ConstructionToolsTest, TheStatusBarSaysWhatAClickWillDo) {
   } sink;
   // The sink goes with the test body, before the fixture ends the tool.
   fakes::ScopedService<ConstructionStatusSink> statusBar(&sink);
-  services.command.strings.push_back({{15, 10}, u"…在^A上构造一点。"});
-  services.command.strings.push_back({{15, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
   Build(ConstraintRow::Segment, {Pt(100, 100), Pt(300, 100)});
+  services.command.strings.push_back({{StringList::ToolStatus, 10}, u"…在^A上构造一点。"});
+  services.command.strings.push_back(
+      {{StringList::ToolStatus, 8}, u"…此点与要构造的点正好重合保留先前的点标签…"});
   UseTool(kToolPoint);
   Move(200, 101);
   EXPECT_EQ(sink.shown.rfind(u"…在", 0), 0u);
@@ -321,7 +323,7 @@ TEST_F(ConstructionToolsTest, CancellingThePointerEndsTheConstruction) {
   // A real move wakes the tool again.
   Move(200, 200);
   EXPECT_TRUE(ToolState().running);
-  EXPECT_EQ(Machine().State(), kPointerConstructing);
+  EXPECT_EQ(Machine().State(), PointerStateId::Constructing);
 }
 
 TEST_F(ConstructionToolsTest, AnUndoBehindTheToolsBackDropsTheConstructionAtTheNextMove) {
@@ -454,7 +456,7 @@ TEST_F(ConstructionToolsTest, SelectAllFollowsTheCurrentTool) {
     SelectAllCommandState(sketch, 48, 0, &state);
     EXPECT_EQ(state.argument, row.genus) << row.tool;
     EXPECT_EQ(state.text, row.text) << row.tool;
-    EXPECT_EQ(state.action, 23);
+    EXPECT_EQ(state.action, CommandAction::SelectAll);
   }
 }
 
@@ -480,7 +482,7 @@ TEST_F(ConstructionToolsTest, AMenuCommandEndsTheConstructionLeavingTheToolReady
   EXPECT_EQ(LinkedObjects(*sketch), 1u);  // neither the first point, the preview nor the segment
   EXPECT_EQ(Objects(), std::vector<GObj*>{a});
   EXPECT_EQ(UndoSteps(), 0);
-  EXPECT_EQ(Machine().State(), kPointerIdle);
+  EXPECT_EQ(Machine().State(), PointerStateId::Idle);
 
   // The tool is still current and builds the next segment from scratch.
   Click(300, 300);

@@ -12,7 +12,7 @@
 #include "constructions/coord_system.h"
 #include "coord_system_builder.h"
 #include "engine/base/object_class.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/caption_record.h"
 #include "engine/sketch/hide.h"
 #include "utf8_text.h"
@@ -295,7 +295,7 @@ TEST_F(AnalyticTextTest, AZeroUnitLeavesTheTextUndefined) {
 }
 
 TEST_F(AnalyticTextTest, ATemplateThatDoesNotReadLeavesNoTextAndNoLeak) {
-  services.command.strings.push_back({{kValueTemplateList, 18}, u"<H<%A><%Q>>"});
+  services.command.strings.push_back({{StringList::ValueTemplate, 18}, u"<H<%A><%Q>>"});
   GObj* t = Analytic(ConstraintRow::Coordinates, At(1, 2));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(Root(t), nullptr);
@@ -386,7 +386,7 @@ TEST(AnalyticFormTable, RowsMatchTheirTemplatesAndGroups) {
     }
     EXPECT_EQ(tmpl.find(u"<%U>") != std::u16string::npos, form == kFormPolar);
   }
-  EXPECT_EQ(ValueListString(kValueTemplateList, 23), kAnalyticTemplates[kFormCircle]);
+  EXPECT_EQ(ValueListString(StringList::ValueTemplate, 23), kAnalyticTemplates[kFormCircle]);
 }
 
 }  // namespace

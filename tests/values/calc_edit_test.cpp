@@ -9,7 +9,7 @@
 
 #include "derivative_test_support.h"
 #include "engine/base/genus.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/undo_apply.h"
@@ -45,7 +45,7 @@ class CalcEditTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     InstallCalcEditOperation(ProgramModules());
   }

@@ -7,6 +7,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/undo_apply.h"
@@ -67,7 +68,7 @@ class DerivativeTest : public ValueFixture {
     sketch->defaults.angleUnit = 0;  // the trigonometric rules are those of radians
     ResetRadianQuestionForTesting();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/constants.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "fakes/string_catalog_fake.h"
@@ -284,7 +285,7 @@ TEST_F(NumberFormatTest, AcceptsTheLocaleSeparatorBesideThePoint) {
 
 TEST_F(NumberFormatTest, VocabularyComesFromTheCatalogue) {
   // A catalogue whose operators spell multiplication as "×".
-  catalog.Set(14, 27, u"+-×/^-");
+  catalog.Set(StringList::FunctionWord, 27, u"+-×/^-");
   double value = 0;
   ASSERT_EQ(ParseNumberText(u"2×3", &value, nullptr), 1);
   EXPECT_EQ(value, 6);

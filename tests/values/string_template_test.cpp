@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/gobj.h"
@@ -82,7 +83,7 @@ class StringTemplateTest : public ::testing::Test {
 };
 
 TEST_F(StringTemplateTest, EveryFieldType) {
-  catalog.Set(3, 5, u"点");
+  catalog.Set(StringList::ShortText, 5, u"点");
   const char narrow[] = {'a', static_cast<char>(0xE9), 'b', 0};
   struct Case {
     TemplateParam param;
@@ -91,9 +92,9 @@ TEST_F(StringTemplateTest, EveryFieldType) {
   const Case cases[] = {
       {IntegerParam(42), u"42"},
       {IntegerParam(-2147483647 - 1), u"-2147483648"},
-      {ListStringParam(3, 5), u"点"},
-      {ListStringParam(3, 0x10005), u"点"},  // the entry is 16-bit
-      {ListStringParam(3, 6), u""},
+      {ListStringParam(StringList::ShortText, 5), u"点"},
+      {ListStringParam(StringList::ShortText, 0x10005), u"点"},  // the entry is 16-bit
+      {ListStringParam(StringList::ShortText, 6), u""},
       {GenusNameParam(4, 1), u"genus4/1/0"},
       {GenusAndLabelParam(nullptr, &object, 3), u"obj7/3/0"},
       {LabelParam(nullptr, &object, 2), u"L7@2"},
@@ -149,12 +150,12 @@ TEST_F(StringTemplateTest, PlaceholderForms) {
 }
 
 TEST_F(StringTemplateTest, ListSeparatorCanChange) {
-  catalog.Set(3, 49, u"/");
+  catalog.Set(StringList::ShortText, 49, u"/");
   LoadTemplateListSeparator();
   EXPECT_EQ(TemplateListSeparator(), u'/');
   EXPECT_EQ(Fill(u"^A/b ^A|b", {GenusNameParam(1, 0)}), u"genus1/0/1 genus1/0/0|b");
   // An empty catalogue entry keeps the separator.
-  catalog.Set(3, 49, u"");
+  catalog.Set(StringList::ShortText, 49, u"");
   LoadTemplateListSeparator();
   EXPECT_EQ(TemplateListSeparator(), u'/');
 }
@@ -195,8 +196,8 @@ TEST_F(StringTemplateTest, BadArgumentsWriteNothingOutside) {
 TEST_F(StringTemplateTest, OverstatedServiceLengthsAreSettled) {
   text.overstate = true;
   EXPECT_EQ(Fill(u"<^A>", {GenusNameParam(4, 1)}), u"<genus4/1/0>");
-  catalog.Set(3, 5, u"点");
-  EXPECT_EQ(Fill(u"<^A>", {ListStringParam(3, 5)}), u"<点>");
+  catalog.Set(StringList::ShortText, 5, u"点");
+  EXPECT_EQ(Fill(u"<^A>", {ListStringParam(StringList::ShortText, 5)}), u"<点>");
 }
 
 // ----- caret templates with a field callback -----
@@ -278,7 +279,7 @@ TEST_F(StringTemplateCaretTest, CutsAtTheLimit) {
 }
 
 TEST_F(StringTemplateCaretTest, EllipsisComesFromTheCatalogue) {
-  catalog.Set(3, 31, u"...");
+  catalog.Set(StringList::ShortText, 31, u"...");
   EXPECT_EQ(Expand(u"Name: ^A", true, 10), u"Name: ...");
   EXPECT_EQ(Expand(u"Name: ^A", false, 10), u"Name: ...");
   EXPECT_EQ(Expand(u"Name: ^A", false, 9), u"Name: ");

@@ -99,7 +99,7 @@ class PointerFixture : public ViewScene {
     return out;
   }
   static PointD At(const GObj* obj) { return PointD{AsPoint(obj)->x, AsPoint(obj)->y}; }
-  int32_t State() { return ThePointerMachine().State(); }
+  PointerStateId State() { return ThePointerMachine().State(); }
 
   RecordingShell shell;
 };
@@ -135,7 +135,7 @@ TEST_F(PointerStateSelect, ClicksSelectExtendDeselectAndClear) {
     std::set<GObj*> expected;
     for (char name : c.expected) expected.insert(name == 'a' ? a : name == 'b' ? b : this->c);
     EXPECT_EQ(Selection(), expected) << c.name;
-    EXPECT_EQ(State(), kPointerIdle) << c.name;
+    EXPECT_EQ(State(), PointerStateId::Idle) << c.name;
     EXPECT_FALSE(ThePointerMachine().ButtonDown()) << c.name;
   }
   // No click moved anything.
@@ -159,7 +159,7 @@ TEST_F(PointerStateSelect, AClickedSelectedPointStaysSelectedShiftTogglesEmptySp
   EXPECT_EQ(Selection(), (std::set<GObj*>{a, b})) << "and puts it back";
   Click(empty);
   EXPECT_TRUE(Selection().empty());
-  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(State(), PointerStateId::Idle);
 }
 
 TEST_F(PointerStateSelect, HoverOverAnObjectShowsTheObjectCursor) {
@@ -184,11 +184,12 @@ TEST_F(PointerStateDrag, SevenPixelsStartADragAndSixDoNot) {
     AsPoint(a)->y = 60;
     Point::UpdateScreenPosition(a);
     Press(QPoint(60, 60));
-    ASSERT_EQ(State(), kPointerPressed);
+    ASSERT_EQ(State(), PointerStateId::ObjectPressed);
     MoveTo(QPoint(60 + k.dx, 60 + k.dy));
-    EXPECT_EQ(State(), k.drags ? kPointerDragging : kPointerPressed) << k.dx << "," << k.dy;
+    EXPECT_EQ(State(), k.drags ? PointerStateId::DraggingObjects : PointerStateId::ObjectPressed)
+        << k.dx << "," << k.dy;
     Release(QPoint(60 + k.dx, 60 + k.dy));
-    EXPECT_EQ(State(), kPointerIdle);
+    EXPECT_EQ(State(), PointerStateId::Idle);
     const PointD expected = k.drags ? PointD{60.0 + k.dx, 60.0 + k.dy} : PointD{60, 60};
     EXPECT_EQ(At(a).x, expected.x) << k.dx << "," << k.dy;
     EXPECT_EQ(At(a).y, expected.y) << k.dx << "," << k.dy;
@@ -199,10 +200,10 @@ TEST_F(PointerStateDrag, AHoldOf500MillisecondsStartsTheDragAtTheNextMove) {
   Press(QPoint(60, 60));
   g_now += 499;
   MoveTo(QPoint(61, 60));
-  EXPECT_EQ(State(), kPointerPressed);
+  EXPECT_EQ(State(), PointerStateId::ObjectPressed);
   g_now += 1;
   MoveTo(QPoint(62, 60));
-  EXPECT_EQ(State(), kPointerDragging);
+  EXPECT_EQ(State(), PointerStateId::DraggingObjects);
   Release(QPoint(62, 60));
   EXPECT_EQ(At(a).x, 62.0);
   EXPECT_EQ(At(a).y, 60.0);
@@ -215,7 +216,7 @@ TEST_F(PointerStateDrag, ADragThatCannotBePlannedShowsItsMessageAndGoesIdle) {
   ASSERT_EQ(GObj::SetParents(*sketch, a, block), 1);
   Press(QPoint(60, 60));
   MoveTo(QPoint(80, 60));
-  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(State(), PointerStateId::Idle);
   EngineMessage message;
   ASSERT_TRUE(LoadEngineMessage(kStatusCannotPlanDrag, &message));
   ASSERT_EQ(shell.shown.size(), 1u);
@@ -233,7 +234,7 @@ TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
   Click(QPoint(60, 60));  // selected before: cleared by a plain band
 
   Press(QPoint(320, 230));
-  EXPECT_EQ(State(), kPointerMarquee);
+  EXPECT_EQ(State(), PointerStateId::Marquee);
   EXPECT_TRUE(Selection().empty());
   MoveTo(QPoint(355, 260));  // reaches p only
   EXPECT_EQ(Selection(), (std::set<GObj*>{p}));
@@ -241,7 +242,7 @@ TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
   EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
   EXPECT_NE(PaintOverlayList(), nullptr);
   Release(QPoint(390, 290));
-  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(State(), PointerStateId::Idle);
   EXPECT_EQ(PaintOverlayList(), nullptr);
   EXPECT_EQ(Selection(), (std::set<GObj*>{p, q}));
 
@@ -262,7 +263,7 @@ TEST_F(PointerStateMarquee, ARubberBandSelectsWhatItTouchesAndNothingSmall) {
   // With memory low a press on empty space starts no band.
   FreeReserves();
   Press(QPoint(320, 230));
-  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(State(), PointerStateId::Idle);
   Release(QPoint(320, 230));
   AllocateReserves();
 }
@@ -280,7 +281,7 @@ TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUnd
 
   Press(QPoint(60, 60));
   MoveTo(QPoint(60, 100));
-  ASSERT_EQ(State(), kPointerDragging);
+  ASSERT_EQ(State(), PointerStateId::DraggingObjects);
   MoveTo(QPoint(60, 160));
   MovePoint(witness, 350, 10, false);
   const int before = view->RepaintCount();
@@ -303,7 +304,7 @@ TEST_F(ViewScenario, DraggingAVertexMovesItsDependentsRepaintsTheDirtyAreaAndUnd
   EXPECT_FALSE(InkNear(screen, 350, 10, paper, 3));  // outside: not painted
 
   Release(QPoint(60, 160));
-  EXPECT_EQ(State(), kPointerIdle);
+  EXPECT_EQ(State(), PointerStateId::Idle);
   EXPECT_FALSE(IsDragActive());
   EXPECT_EQ(Selection(), (std::set<GObj*>{a}));
 
@@ -319,7 +320,7 @@ TEST_F(ViewScenario, DraggingASelectedPointCarriesTheWholeSelection) {
   Click(QPoint(260, 80), true);
   Press(QPoint(260, 80));
   MoveTo(QPoint(260, 100));
-  ASSERT_EQ(State(), kPointerDragging);
+  ASSERT_EQ(State(), PointerStateId::DraggingObjects);
   Release(QPoint(260, 100));
   EXPECT_EQ(At(a).y, 80.0);
   EXPECT_EQ(At(b).y, 100.0);

@@ -25,6 +25,7 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/preferences.h"
+#include "engine/base/refresh_class.h"
 #include "engine/geometry/extent.h"
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
@@ -44,19 +45,11 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kActionCut = 53;
-constexpr int32_t kActionCopy = 54;
-constexpr int32_t kActionPaste = 55;
-constexpr int32_t kActionClear = 21;
-constexpr int32_t kActionSelectAll = 23;
-constexpr int32_t kActionSetLineOrPointStyle = 39;
 constexpr int32_t kAlternateStyleArgument = 0x100;
-constexpr int32_t kRefreshStyles = 7;
-constexpr int32_t kRefreshPasteText = 5;
 // The copied objects' picture reaches this far around them.
 constexpr int32_t kCopyMargin = 10;
 
-// String list 1 texts of the Paste item.
+// StringList::CommandText texts of the Paste item.
 constexpr uint16_t kTextPaste = 219;
 constexpr uint16_t kTextPastePicture = 241;
 constexpr uint16_t kTextPasteDrawing = 242;
@@ -211,7 +204,7 @@ void SelectAllCommand(Sketch* sketch, int32_t genus) {
 
 int32_t PasteCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*parameter*/,
                           CommandState* out) {
-  out->action = kActionPaste;
+  out->action = CommandAction::Paste;
   out->text = kTextPaste;
   out->argument = 0;
   if (sketch == nullptr) return 0;
@@ -245,7 +238,7 @@ void PasteCommand(Sketch* sketch, int32_t argument) {
   if (EditorOpenIn(sketch)) {
     if (!PasteFromClipboard(*InPlaceTextEdit::Editor(), TextBoard())) {
       Beep();
-      MarkCommandClassDirty(kRefreshPasteText);
+      MarkCommandClassDirty(RefreshClass::Clipboard);
     }
     InPlaceTextEdit::ScrollCaretIntoView();
     return;
@@ -308,20 +301,20 @@ void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
     AppPreferences().newObjectMetrics[slot] = value;
     InstallPreferenceServices().Refresh();
   }
-  MarkCommandClassDirty(kRefreshStyles);
+  MarkCommandClassDirty(RefreshClass::SelectionDetail);
 }
 
 void InstallEditCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionSetLineOrPointStyle, &SetLineOrPointStyle);
-  InstallCommandAction(modules, kActionCut,
+  InstallCommandAction(modules, CommandAction::SetLineOrPointStyle, &SetLineOrPointStyle);
+  InstallCommandAction(modules, CommandAction::Cut,
                        [](Sketch* sketch, int32_t) { CopySelection(sketch, true); });
-  InstallCommandAction(modules, kActionCopy,
+  InstallCommandAction(modules, CommandAction::Copy,
                        [](Sketch* sketch, int32_t) { CopySelection(sketch, false); });
-  InstallCommandAction(modules, kActionPaste, &PasteCommand);
-  InstallCommandAction(modules, kActionClear,
+  InstallCommandAction(modules, CommandAction::Paste, &PasteCommand);
+  InstallCommandAction(modules, CommandAction::DeleteSelectionOrText,
                        [](Sketch* sketch, int32_t) { ClearCommand(sketch); });
-  InstallCommandAction(modules, kActionSelectAll, &SelectAllCommand);
-  InstallCommandStateHandler(modules, kPasteCommandState, &PasteCommandState);
+  InstallCommandAction(modules, CommandAction::SelectAll, &SelectAllCommand);
+  InstallCommandStateHandler(modules, StateHandler::Paste, &PasteCommandState);
 }
 
 }  // namespace vel

@@ -36,7 +36,7 @@ bool ShowSelectionProperties(Sketch* sketch, QWidget* parent) {
 }
 
 void InstallPictureWiring(Modules& modules) {
-  InstallCommandAction(modules, kActionShowProperties, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::ShowProperties, [](Sketch* sketch, int32_t) {
     if (!ShowSelectionProperties(sketch, QApplication::activeWindow())) QApplication::beep();
   });
 }

@@ -14,9 +14,6 @@ class Modules;
 struct GObj;
 struct Sketch;
 
-// The action that shows the properties of the selection.
-inline constexpr int32_t kActionShowProperties = 37;
-
 // The drawing the only selected object of the sketch leads back to, or
 // null. The sketch is the current one (none: null).
 GObj* SelectedDrawing(Sketch* sketch);

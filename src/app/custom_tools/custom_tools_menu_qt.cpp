@@ -21,6 +21,7 @@
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_folder.h"
 #include "document/engine_document.h"
+#include "engine/base/refresh_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
@@ -114,8 +115,8 @@ bool ToolboxTakesTool(Sketch* tool) {
   return SelectCustomToolMode(tool);
 }
 
-void DirtyCommandClass(int32_t commandClass) {
-  MarkCommandClassDirty(commandClass);
+void DirtyCommandClass(RefreshClass refreshClass) {
+  MarkCommandClassDirty(refreshClass);
 }
 
 }  // namespace

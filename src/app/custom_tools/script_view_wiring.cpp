@@ -13,6 +13,7 @@
 #include "custom_tools/script_state.h"
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -89,12 +90,12 @@ class ScriptViewBridge : public ScriptViewSource,
     TextNode* node = nullptr;
     switch (info.row.kind) {
       case ScriptRowKind::kTitle:
-        if (const char16_t* text = ListStringText(kScriptList, info.row.templateEntry)) {
+        if (const char16_t* text = ListStringText(StringList::ScriptStep, info.row.templateEntry)) {
           ParseTextTemplate(&node, text);
         }
         break;
       case ScriptRowKind::kGiven:
-        if (const char16_t* text = ListStringText(kScriptList, info.row.templateEntry)) {
+        if (const char16_t* text = ListStringText(StringList::ScriptStep, info.row.templateEntry)) {
           if (info.object != nullptr && sketch != nullptr) {
             node = ParseDescriptionTemplate(*sketch, info.object, info.row.number, text, nullptr);
           }

@@ -19,8 +19,7 @@
 namespace vel {
 namespace {
 
-// String list 17: the folder picker's texts and the scan's summary.
-constexpr int32_t kFolderTexts = 17;
+// StringList::DialogText: the folder picker's texts and the scan's summary.
 constexpr int32_t kPickerTitle = 129;
 constexpr int32_t kPickerExamples = 130;
 constexpr int32_t kPickerOk = 131;
@@ -32,7 +31,7 @@ constexpr int32_t kExampleToolsFile = 1;
 constexpr int32_t kMessageExamplesFailed = 207;
 
 QString FolderText(int32_t entry) {
-  const char16_t* text = ListStringText(kFolderTexts, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? QString::fromStdU16String(text) : QString();
 }
 

@@ -19,8 +19,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionDocumentOptions = 42;
-
 QString ToQ(const std::u16string& s) {
   return QString::fromStdU16String(s);
 }
@@ -210,7 +208,7 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 }
 
 void InstallDocumentOptionsCommand(Modules& modules) {
-  InstallCommandAction(modules, kActionDocumentOptions, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::DocumentOptions, [](Sketch* sketch, int32_t) {
     // The options of the document whose page the command runs on.
     const PageRecord* page = sketch != nullptr ? sketch->page : nullptr;
     ShowDocumentOptions(true, page != nullptr ? page->document : nullptr);

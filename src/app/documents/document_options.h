@@ -65,7 +65,7 @@ struct DocumentOptionsRunnerHook {
   DocumentOptionsRunner run;
 };
 
-// Document Options (action 42) of the File menu.
+// Document Options (action DocumentOptions) of the File menu.
 void InstallDocumentOptionsCommand(Modules& modules);
 
 }  // namespace vel

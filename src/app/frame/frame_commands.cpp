@@ -5,7 +5,7 @@
 #include "app/frame/help_menu.h"
 #include "commands/command_rows.h"
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 
 namespace vel {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kCustomTransformPrompt = 138;
 constexpr int32_t kHelpItemPrompt = 1;
 
-std::u16string ListText(int32_t list, int32_t entry) {
+std::u16string ListText(StringList list, int32_t entry) {
   const char16_t* text = ListStringText(list, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
@@ -22,15 +22,15 @@ std::u16string ListText(int32_t list, int32_t entry) {
 
 std::u16string MenuItemPrompt(uint32_t id) {
   if (id >= kFirstCustomTransformId && id <= kLastCustomTransformId) {
-    return ListText(kPromptList, kCustomTransformPrompt);
+    return ListText(StringList::Prompt, kCustomTransformPrompt);
   }
   if (id >= static_cast<uint32_t>(kFirstCommandRowId) &&
       id <= static_cast<uint32_t>(kLastCommandRowId)) {
     const int32_t record = GetCommandRowRecord(static_cast<int32_t>(id) - kFirstCommandRowId);
-    return record >= 0 ? ListText(kPromptList, record) : std::u16string();
+    return record >= 0 ? ListText(StringList::Prompt, record) : std::u16string();
   }
   if (id >= kFirstHelpItemId && id <= kLastHelpItemId)
-    return ListText(kHelpTitleList, kHelpItemPrompt);
+    return ListText(StringList::HelpTitle, kHelpItemPrompt);
   // The custom-tool menu's prompts (strings 1379 to 1382) are not in the
   // string lists; those items keep the framework's empty prompt.
   return {};

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 
 namespace vel {
 namespace {
@@ -13,12 +13,12 @@ constexpr int32_t kTargetCapacity = 2048;
 constexpr char16_t kIndent[] = u"     ";
 
 template <size_t N>
-std::u16string LoadEntry(int32_t list, int32_t entry, std::array<char16_t, N>* buffer) {
+std::u16string LoadEntry(StringList list, int32_t entry, std::array<char16_t, N>* buffer) {
   const int32_t length = LoadListString(list, entry, buffer->data(), static_cast<int32_t>(N));
   return std::u16string(buffer->data(), static_cast<size_t>(length));
 }
 
-std::u16string LoadTarget(int32_t list, int32_t entry) {
+std::u16string LoadTarget(StringList list, int32_t entry) {
   std::array<char16_t, kTargetCapacity> buffer{};
   return LoadEntry(list, entry, &buffer);
 }
@@ -26,7 +26,7 @@ std::u16string LoadTarget(int32_t list, int32_t entry) {
 }  // namespace
 
 MenuHandle FindHelpSubmenu(const MenuModel& model, MenuHandle bar) {
-  const char16_t* title = ListStringText(kHelpTitleList, 0);
+  const char16_t* title = ListStringText(StringList::HelpTitle, 0);
   if (title == nullptr) return kNoMenu;
   for (int32_t i = 0; i < model.ItemCount(bar); ++i) {
     const MenuItem* item = model.Item(bar, i);
@@ -40,7 +40,7 @@ int32_t FillHelpMenu(MenuModel* model, MenuHandle popup) {
   std::array<char16_t, kCaptionCapacity> buffer{};
   int32_t k = 0;
   for (; k < kMaxHelpItems; ++k) {
-    const std::u16string caption = LoadEntry(kHelpTableList, 2 * k, &buffer);
+    const std::u16string caption = LoadEntry(StringList::HelpTable, 2 * k, &buffer);
     if (caption.empty() || caption == u" ") break;
     MenuItem item;
     if (caption == u"-") {
@@ -63,11 +63,11 @@ int32_t FillHelpMenu(MenuModel* model, MenuHandle popup) {
 
 std::u16string HelpItemTarget(uint32_t id) {
   if (id < kFirstHelpItemId || id > kLastHelpItemId) return {};
-  return LoadTarget(kHelpTableList, 2 * static_cast<int32_t>(id - kFirstHelpItemId) + 1);
+  return LoadTarget(StringList::HelpTable, 2 * static_cast<int32_t>(id - kFirstHelpItemId) + 1);
 }
 
 std::u16string HelpTopicLink(int32_t topic) {
-  return LoadTarget(kHelpTopicList, topic);
+  return LoadTarget(StringList::HelpTopic, topic);
 }
 
 }  // namespace vel

@@ -52,7 +52,8 @@
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
 #include "dialogs/dialog_mouse_hook.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
@@ -71,22 +72,9 @@ namespace {
 
 MainFrame* g_instance = nullptr;
 
-// The file commands of the command table run on the document manager.
-constexpr int32_t kActionQuit = 6;
-constexpr int32_t kActionOpenDocument = 7;
-constexpr int32_t kActionSaveDocument = 9;  // argument 0 save, 1 save as, 2 save as web page
-constexpr int32_t kActionNewDocument = 13;
-constexpr int32_t kActionToggleToolbox = 38;
-constexpr int32_t kActionCloseDocument = 46;
-// Printing runs on the active view.
-constexpr int32_t kActionPrint = 57;
-constexpr int32_t kActionPrintPreview = 58;
-constexpr int32_t kActionPageSetup = 59;
-
 // Motions, pause, text edit and hot-spot popups go on through menus,
 // commands and a switch to another program.
 constexpr int32_t kKeepDuringMenus = 30;
-constexpr int32_t kPointerTracking = 5;
 
 constexpr int kInitialWidth = 1024;
 constexpr int kInitialHeight = 768;
@@ -97,7 +85,7 @@ constexpr int kSymbolBarHeight = 40;
 constexpr int kScriptViewRightInset = 27;
 constexpr int kScriptViewTopInset = 47;
 
-// Texts of string list 1: the Interior item's plural, and the two kinds of
+// Texts of StringList::CommandText: the Interior item's plural, and the two kinds of
 // arc interior in its submenu (singular and plural).
 constexpr int32_t kPluralInteriorText = 18;
 constexpr int32_t kSectorText = 232;
@@ -428,7 +416,7 @@ void MainFrame::FollowArcInteriorKind(QAction* action, uint32_t id, bool arcs, b
   const int32_t texts[2] = {plural ? kPluralSectorText : kSectorText,
                             plural ? kPluralArcSegmentText : kArcSegmentText};
   for (qsizetype i = 0; i < items.size() && i < 2; ++i) {
-    const char16_t* text = ListStringText(1, texts[i]);
+    const char16_t* text = ListStringText(StringList::CommandText, texts[i]);
     items[i]->setText(text != nullptr ? QString::fromUtf16(text) : QString());
     items[i]->setEnabled(enabled);
   }
@@ -500,45 +488,46 @@ VelAppDoc* MainFrame::ActiveDocument() const {
 }
 
 void MainFrame::InstallCommandActions(Modules& modules) {
-  InstallCommandAction(modules, kActionOpenDocument, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::OpenDocument, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->documents_->OnFileOpen();
   });
-  InstallCommandAction(modules, kActionNewDocument, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::NewSketch, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->documents_->OnFileNew();
   });
-  InstallCommandAction(modules, kActionSaveDocument, [](Sketch* /*sketch*/, int32_t argument) {
-    VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
-    if (document == nullptr) return;
-    if (argument == 0) {
-      if (SaveCommandDisabled()) return;  // a host switched saving off
-      NotifyFileCommand(kContractFileSaveCommand);
-      document->SaveUnderOwnName();
-    } else {
-      NotifyFileCommand(kContractFileSaveAsCommand);
-      // The file chooser opens on the web page filter; the name chosen
-      // decides what is written.
-      if (argument == 2) document->SetSaveFormat(kSaveFormatWebPage);
-      document->SaveDocumentAs(QString(), true);
-    }
-  });
-  InstallCommandAction(modules, kActionCloseDocument, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::SaveDocument,
+                       [](Sketch* /*sketch*/, int32_t argument) {
+                         VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
+                         if (document == nullptr) return;
+                         if (argument == 0) {
+                           if (SaveCommandDisabled()) return;  // a host switched saving off
+                           NotifyFileCommand(kContractFileSaveCommand);
+                           document->SaveUnderOwnName();
+                         } else {
+                           NotifyFileCommand(kContractFileSaveAsCommand);
+                           // The file chooser opens on the web page filter; the name chosen
+                           // decides what is written.
+                           if (argument == 2) document->SetSaveFormat(kSaveFormatWebPage);
+                           document->SaveDocumentAs(QString(), true);
+                         }
+                       });
+  InstallCommandAction(modules, CommandAction::CloseDocument, [](Sketch* /*sketch*/, int32_t) {
     VelAppDoc* document = g_instance ? g_instance->ActiveDocument() : nullptr;
     if (document != nullptr) g_instance->documents_->CloseDocument(document);
   });
   // The idle pass closes the frame, which asks about modified documents;
   // the preferences are saved on the way out.
-  InstallCommandAction(modules, kActionQuit,
+  InstallCommandAction(modules, CommandAction::Quit,
                        [](Sketch* /*sketch*/, int32_t) { RequestExit(1, 1); });
-  InstallCommandAction(modules, kActionToggleToolbox, [](Sketch* /*sketch*/, int32_t show) {
+  InstallCommandAction(modules, CommandAction::ToggleToolbox, [](Sketch* /*sketch*/, int32_t show) {
     if (g_instance) g_instance->SetBarShown(FrameBar::kToolbox, show != 0);
   });
-  InstallCommandAction(modules, kActionPrint, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::Print, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PrintActiveView();
   });
-  InstallCommandAction(modules, kActionPrintPreview, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::PrintPreview, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PreviewActiveView();
   });
-  InstallCommandAction(modules, kActionPageSetup, [](Sketch* /*sketch*/, int32_t) {
+  InstallCommandAction(modules, CommandAction::PageSetup, [](Sketch* /*sketch*/, int32_t) {
     if (g_instance) g_instance->PageSetup();
   });
 }
@@ -590,7 +579,7 @@ void MainFrame::NoteBarChanges() {
     if (bar == FrameBar::kToolbox) toolboxChanged = true;
   }
   // The Show/Hide Toolbox item names what it will do next.
-  if (toolboxChanged) MarkCommandClassDirty(GetCommandRecord(kToolboxRecord)->refreshClass);
+  if (toolboxChanged) MarkCommandClassDirty(RefreshClassOf(*GetCommandRecord(kToolboxRecord)));
   if (changed) emit barsChanged();
 }
 
@@ -787,7 +776,7 @@ void MainFrame::OnInitMenu(bool shift) {
 
 void MainFrame::SetPreferencesItemText(bool shift) {
   const char16_t* text =
-      ListStringText(kCommandTextList, shift ? kAdvancedPreferencesText : kPreferencesText);
+      ListStringText(StringList::CommandText, shift ? kAdvancedPreferencesText : kPreferencesText);
   if (text == nullptr) return;
   const QString label = QString::fromUtf16(text);
   // The framework's Preferences item, and the built menus' item of the
@@ -851,16 +840,16 @@ void MainFrame::OnClipboardChanged() {
     clipboardWatcher_();
     return;
   }
-  MarkCommandClassDirty(GetCommandRecord(kPasteRecord)->refreshClass);
+  MarkCommandClassDirty(RefreshClassOf(*GetCommandRecord(kPasteRecord)));
 }
 
 void MainFrame::OnActivateApp(bool active) {
   if (active) return;
   StopActivities(kKeepDuringMenus);
-  const int32_t pointer = PointerSvc().PointerState();
-  if (pointer == kPointerTracking) {
+  const PointerStateId pointer = PointerSvc().PointerState();
+  if (pointer == PointerStateId::TrackerHover) {
     PointerSvc().EndTrackingSession();
-  } else if (pointer != 0) {
+  } else if (pointer != PointerStateId::Idle) {
     // A drag whose button is still down ends where the pointer is, as if
     // released; anything else is abandoned.
     ChildFrame* child = qobject_cast<ChildFrame*>(CurrentChild());

@@ -18,6 +18,7 @@
 #include "commands/command_rows.h"
 #include "dialogs/smart_edit.h"
 #include "document/preferences.h"
+#include "engine/base/refresh_class.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
@@ -30,7 +31,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kMotionCommandClass = 8;
 constexpr int kTargetButtonWidth = 201;
 constexpr int kTargetButtonHeight = 28;
 constexpr int kTargetTextMargin = 28;
@@ -305,7 +305,7 @@ void MotionBar::RunCommand(int32_t id) {
     Sketch* sketch = BarSketch();
     DoMotionCommand(sketch, action);
     if (action == 0 && sketch != nullptr && CountRunningMotions(*sketch) > 0) ShowMotionBar(true);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
   }
   GiveFocusBack();
   editing_ = false;
@@ -327,7 +327,7 @@ void MotionBar::ApplySpeedText() {
                                               speed_->AllowedCharacters(), &value, nullptr);
   if (ok && value > 0.0 && speed_->isEnabled() && sketch != nullptr) {
     SetMotionSpeed(*sketch, HasSelection(sketch), value, false);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
     editing_ = false;
     Refresh();
   } else {
@@ -353,7 +353,7 @@ void MotionBar::SpinTo(int position) {
   Sketch* sketch = BarSketch();
   if (spin_->isEnabled() && sketch != nullptr) {
     ScaleAnimationSpeed(*sketch, HasSelection(sketch), !slower);
-    MarkCommandClassDirty(kMotionCommandClass);
+    MarkCommandClassDirty(RefreshClass::Motion);
   }
   // Each step ends the scroll: back to the middle.
   lastSpin_ = kSpinRest;
@@ -433,12 +433,12 @@ void MotionBar::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     Refresh();
   }
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
 }
 
 void MotionBar::hideEvent(QHideEvent* event) {
   QToolBar::hideEvent(event);
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
 }
 
 bool MotionBar::eventFilter(QObject* watched, QEvent* event) {
@@ -474,7 +474,7 @@ bool MotionBarShown() {
 void ShowMotionBar(bool show) {
   if (g_bar == nullptr) return;
   if (g_bar->isVisible() != show) g_bar->setVisible(show);
-  MarkCommandClassDirty(kMotionCommandClass);
+  MarkCommandClassDirty(RefreshClass::Motion);
   FlushCommandRefresh();
 }
 

@@ -24,6 +24,7 @@
 #include "app/frame/button_pictures.h"
 #include "app/shell/tool_commands.h"
 #include "commands/command_rows.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "interaction/pointer_tools.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr char kImageProperty[] = "buttonImage";
 // The Show/Hide Toolbox item's command class.
-constexpr int32_t kToolboxCommandClass = 9;
 constexpr int kPaletteFrame = 2;
 constexpr int kPaletteMargin = 6;
 // A palette whose window and text colours are this far apart reads as
@@ -483,12 +483,12 @@ void VelToolBar::OnCurrentToolChanged(int32_t /*tool*/) {
 
 void VelToolBar::showEvent(QShowEvent* event) {
   ImageListToolBar::showEvent(event);
-  MarkCommandClassDirty(kToolboxCommandClass);
+  MarkCommandClassDirty(RefreshClass::Toolbox);
 }
 
 void VelToolBar::hideEvent(QHideEvent* event) {
   ImageListToolBar::hideEvent(event);
-  MarkCommandClassDirty(kToolboxCommandClass);
+  MarkCommandClassDirty(RefreshClass::Toolbox);
 }
 
 int VelToolBar::PaletteSide(const QRect& buttonRect, QPoint* anchor) const {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/strings/messages.h"
 #include "engine/strings/percent_encode.h"
 
@@ -47,8 +47,8 @@ bool Encode(const QString& value, QString* encoded) {
 
 QString ProductString(int32_t entry) {
   std::array<char16_t, kListStringBufferBytes> text{};
-  const int32_t length =
-      LoadListString(kProductTextList, entry, text.data(), static_cast<int32_t>(text.size()));
+  const int32_t length = LoadListString(StringList::ProductText, entry, text.data(),
+                                        static_cast<int32_t>(text.size()));
   return QString::fromUtf16(text.data(), length);
 }
 

@@ -6,14 +6,14 @@
 
 #include "app/links/link_opener.h"
 #include "engine/base/status.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 
 namespace vel {
 
 inline constexpr qsizetype kMaxHelpLinkLength = 2047;
 inline constexpr char kHelpVersion[] = "5.06";
 inline constexpr char kHelpBuild[] = "1074";
-// String list 5: the product and variant names the query reports.
+// StringList::ProductText: the product and variant names the query reports.
 inline constexpr int32_t kProductNameEntry = 17;
 inline constexpr int32_t kVariantNameEntry = 18;
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 
 namespace vel {
@@ -59,7 +59,7 @@ void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable
   operation->range = range;
   operation->cancellable = cancellable;
   std::array<char16_t, kListStringBufferBytes> text{};
-  const int32_t length = LoadListString(kLongOperationList, messageIndex, text.data(),
+  const int32_t length = LoadListString(StringList::LongOperation, messageIndex, text.data(),
                                         static_cast<int32_t>(text.size()));
   operation->message.assign(text.data(), static_cast<size_t>(length));
   ++g_openCount;

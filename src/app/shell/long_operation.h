@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/clock.h"
 
 namespace vel {
 
-// Entries of string list 19: the status message and the window's title.
+// Entries of StringList::LongOperation: the status message and the window's title.
 inline constexpr int32_t kLongOperationDeriving = 0;
 inline constexpr int32_t kLongOperationOpening = 1;
 inline constexpr int32_t kLongOperationSaving = 2;
@@ -39,7 +39,7 @@ struct LongOperation {
   bool progressWindow = false;
   bool nested = false;     // begun while another operation was open
   int32_t position = 0;    // last polled position
-  std::u16string message;  // list 19 entry, at most 255 characters
+  std::u16string message;  // StringList::LongOperation entry, at most 255 characters
 };
 
 // What the user sees, on the platform's windows (a service of the modules;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/base/string_list.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -48,13 +49,13 @@ void ShowNowOrLater(bool showNow) {
   }
 }
 
-constexpr int32_t kHintList = 16;
 constexpr int32_t kHintCapacity = 256;  // 255 characters and the end
 
 void StatusHintText(void* data, std::u16string* text) {
   char16_t buffer[kHintCapacity];
   const auto entry = static_cast<int32_t>(reinterpret_cast<intptr_t>(data));
-  const int32_t n = CommandSvc().LoadListString(kHintList, entry, buffer, kHintCapacity);
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::PointerHint, entry, buffer, kHintCapacity);
   text->assign(buffer, static_cast<size_t>(std::max(n, 0)));
 }
 
@@ -94,7 +95,8 @@ std::u16string ComposeObjectHint(const Sketch* sketch, int32_t n, GObj* obj) {
       obj->label.level >= kNamedLabelLevel ? LabelTextOf(obj) : std::u16string();
   const int32_t entry = label.empty() && n % 2 == 0 ? n + 1 : n;
   char16_t templateText[kHintCapacity] = {};
-  const int32_t loaded = CommandSvc().LoadListString(kHintList, entry, templateText, kHintCapacity);
+  const int32_t loaded =
+      CommandSvc().LoadListString(StringList::PointerHint, entry, templateText, kHintCapacity);
   templateText[std::clamp(loaded, 0, kHintCapacity - 1)] = u'\0';
   const std::u16string kind = GetGenusName(obj->genus, false, 0);
   const std::u16string selection = SelectionDescription(sketch);

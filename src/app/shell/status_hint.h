@@ -22,7 +22,7 @@ struct StatusTextSinkHook {
 void SetStatusText(const std::u16string& text);
 
 void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
-// The standard hint: entry n of string list 16 (at most 255 characters),
+// The standard hint: entry n of StringList::PointerHint (at most 255 characters),
 // shown unhurried when the provider or n changed.
 void RequestStatusHint(int32_t n);
 // The selection hints (entries 38 to 45) with the object under the pointer

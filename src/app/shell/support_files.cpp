@@ -11,7 +11,6 @@ namespace vel {
 namespace {
 
 // String list 28: pairs of a support file's source and destination names.
-constexpr int32_t kSupportFileNames = 28;
 constexpr int kMaxSupportPath = 260;
 
 QString g_supportFolder;
@@ -19,8 +18,8 @@ QString g_supportFolder;
 }  // namespace
 
 int32_t CopySupportFile(int32_t index, const QString& folder) {
-  const char16_t* source = ListStringText(kSupportFileNames, 2 * index);
-  const char16_t* target = ListStringText(kSupportFileNames, 2 * index + 1);
+  const char16_t* source = ListStringText(StringList::SupportFile, 2 * index);
+  const char16_t* target = ListStringText(StringList::SupportFile, 2 * index + 1);
   if (source == nullptr || target == nullptr) return kSupportNoPath;
   QString base = g_supportFolder;
   if (base.isEmpty()) {

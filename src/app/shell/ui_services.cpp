@@ -18,7 +18,7 @@
 #include "app/shell/open_documents.h"
 #include "app/shell/status_hint.h"
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/message_table.h"
@@ -118,7 +118,8 @@ bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const ch
 
 bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags) {
   std::array<char16_t, kListStringBufferBytes> caption{};
-  LoadListString(kMessageList, captionIndex, caption.data(), static_cast<int32_t>(caption.size()));
+  LoadListString(StringList::Message, captionIndex, caption.data(),
+                 static_cast<int32_t>(caption.size()));
   return ShowMessage(flags, text, InstalledMainWindow(), 1, caption.data());
 }
 

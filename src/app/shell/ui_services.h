@@ -27,7 +27,7 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
 // The same over the main window.
 bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,
                              uint32_t flags);
-// Over the main window, with entry captionIndex of string list 9 as its
+// Over the main window, with entry captionIndex of StringList::Message as its
 // caption; the busy state is left alone.
 bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags);
 

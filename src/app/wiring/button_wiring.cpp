@@ -435,7 +435,7 @@ void InstallButtonWiring(Modules& modules) {
   };
   modules.Hooks<ButtonDrawHooks>().Install(draw);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
-  InstallCommandAction(modules, 25, &ActionButtonCommand);
+  InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());
   modules.Hooks<DocumentHooksChain>().Replace(
       &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(g_documentHooks.get()));

@@ -5,6 +5,7 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/redefine.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/box_drawing.h"
 #include "text/captions.h"
@@ -19,7 +20,7 @@ constexpr int32_t kSplitTextFromPoint = 2;
 constexpr uint16_t kSplitFromParentWording = 6;
 
 CommandStateHandler g_splitMergeState = nullptr;
-CommandAction g_split = nullptr;
+CommandActionFn g_split = nullptr;
 
 GObj* OnlySelectedTextOnPoint(const Sketch* sketch) {
   if (sketch == nullptr) return nullptr;
@@ -35,7 +36,7 @@ int32_t TextOrRowSplitMergeState(Sketch* sketch, int32_t row, uint16_t parameter
     *out = CommandState{};
     out->text = static_cast<uint16_t>(kTextSplitFrom);
     out->kind = kSplitFromParentWording;
-    out->action = static_cast<uint16_t>(kActionSplit);
+    out->action = CommandAction::Split;
     out->argument = kSplitTextFromPoint;
     return 1;
   }
@@ -60,16 +61,17 @@ void InstallCaptionWiring(Modules& modules) {
   InstallCaptions(modules);
   InstallCaptionDrawing(modules);
   modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
-  InstallCommandAction(modules, kActionMergeTextToPoint,
+  InstallCommandAction(modules, CommandAction::MergeTextToPoint,
                        [](Sketch* sketch, int32_t) { MergeTextToPointCommand(sketch); });
 }
 
 void InstallTextFromPointSplit(Modules& modules) {
   // Wrapped once: a second install keeps the answers wrapped first.
   const CommandStateHandler state =
-      ReplaceCommandStateHandler(modules, kSplitMergeCommandState, &TextOrRowSplitMergeState);
+      ReplaceCommandStateHandler(modules, StateHandler::SplitMerge, &TextOrRowSplitMergeState);
   if (state != &TextOrRowSplitMergeState) g_splitMergeState = state;
-  const CommandAction split = ReplaceCommandAction(modules, kActionSplit, &TextOrRowSplitAction);
+  const CommandActionFn split =
+      ReplaceCommandAction(modules, CommandAction::Split, &TextOrRowSplitAction);
   if (split != &TextOrRowSplitAction) g_split = split;
 }
 

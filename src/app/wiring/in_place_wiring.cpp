@@ -15,6 +15,7 @@
 #include "dialogs/text_clipboard_qt.h"
 #include "dialogs/text_editor_events.h"
 #include "engine/base/class_labels.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/command_services.h"
@@ -23,6 +24,7 @@
 #include "engine/services/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
@@ -183,8 +185,8 @@ bool TextToolTogglesLabel(const Sketch& sketch, GObj* obj) {
 
 void RefreshLabelCommands(GObj* obj) {
   if (!IsSelected(obj)) return;
-  CommandSvc().MarkCommandClassDirty(1);
-  CommandSvc().MarkCommandClassDirty(14);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
 }
 
 // The text tool (a press on a label drags it, in the pointer machine): a

@@ -19,7 +19,7 @@
 namespace vel {
 namespace {
 
-// Menu ids are the entries of list 25 moved off 0, which the model keeps
+// Menu ids are the entries of StringList::InfoPopup moved off 0, which the model keeps
 // for separators.
 constexpr uint32_t kFirstEntryId = 1;
 

@@ -19,13 +19,13 @@
 #include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kMenuList = 3;
 constexpr int32_t kMenuFirst = 33;
 constexpr int32_t kGridMargin = 8;
 
@@ -207,7 +207,7 @@ class IterateDialog : public VelDialog {
         {15, kCmdFinalOnly, kIterFinalOnly},
     };
     for (const Item& item : items) {
-      const char16_t* text = ListStringText(kMenuList, kMenuFirst + item.entry);
+      const char16_t* text = ListStringText(StringList::ShortText, kMenuFirst + item.entry);
       const QString label = text != nullptr ? QString::fromUtf16(text) : QString();
       if (item.command < 0) {
         menu->addSection(label);

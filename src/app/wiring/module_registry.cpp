@@ -276,7 +276,7 @@ void RegisterModules(Modules& modules) {
   InstallPictureImages(modules);
   // --- captions (ObjectClass::Caption): their slots and rows, text blocks in documents,
   // drawing (a plain draw slot until the box drawing takes texts over), the
-  // text tool's click and Merge Text To Point (action 17). After the class
+  // text tool's click and Merge Text To Point (action MergeTextToPoint). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
   // Axes draw their tick labels with the text library.
@@ -346,17 +346,17 @@ void RegisterModules(Modules& modules) {
   // command table the library services provide.
   InstallCommandsLibraryServices(modules);
   InstallStateProgram(modules);
-  // The Transform menu (action 4) with its dialog; the mark slots tell the
+  // The Transform menu (action Transform) with its dialog; the mark slots tell the
   // dialog's state what is marked.
   InstallTransformCommands(modules);
   modules.Hooks<TransformDialogRunnerHook>().Install({&RunTransformDialogWithPreview});
-  // --- iteration: the Iterate command of the Transform menu (action 61)
+  // --- iteration: the Iterate command of the Transform menu (action Iterate)
   // with its dialog, and the depth steps of selected iterations (72).
   InstallIterateCommands(modules);
   modules.Hooks<IterateDialogRunnerHook>().Install({&RunIterateDialog});
   // Tables of iterated values ask the rules how many images they make.
   modules.Service<IterationRowsSource>().Install(IterationRowCounts());
-  // The Mark commands (action 5), and the flash in the view that shows
+  // The Mark commands (action Mark), and the flash in the view that shows
   // what was just marked.
   InstallMarkCommands(modules);
   InstallMarkFlash(modules);
@@ -372,51 +372,51 @@ void RegisterModules(Modules& modules) {
   // finder then creates through), showing the grid, plotting points,
   // values and parametric curves with their dialogs.
   InstallGraphMenu(modules);
-  // The calculation commands (actions 40, 50 and 60) with the calculator
+  // The calculation commands (actions Calculate, PlotFunction and NewParameter) with the calculator
   // dialog, the undoable edit of a parameter's value and the samples of
   // height functions.
   InstallCalculatorMenu(modules);
-  // The Locus command (action 10) of the Construct menu; its item's state
+  // The Locus command (action Locus) of the Construct menu; its item's state
   // is corrected by the stepped check the state programs arm.
   InstallLocusCommand(modules);
   // --- Tables (ObjectClass::Table) ---
   // Cells go to documents as text templates and are drawn by the text
-  // library; the Number menu's add and remove entry items (actions 62 and
-  // 63), each through its dialog; a double click on a table adds an entry
+  // library; the Number menu's add and remove entry items (actions AddTableData and
+  // RemoveTableData), each through its dialog; a double click on a table adds an entry
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row Table).
   InstallTableCellTemplates();
   modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
-  // --- the clipboard: Cut, Copy, Paste and Clear (actions 53, 54, 55 and
-  // 21, the Paste state handler 18) on the selection or the in-place text
+  // --- the clipboard: Cut, Copy, Paste and Clear (actions Cut, Copy, Paste and
+  // DeleteSelectionOrText, StateHandler::Paste) on the selection or the in-place text
   // edit; sketch views take dropped pictures (set up with each view),
   // lighting the picture a single image would replace.
   InstallEditCommands(modules);
   modules.Hooks<ViewSetupHooks>().Install({&EnableViewDrops});
   InstallDropTracking(modules);
-  // Pictures: the Properties command (action 37) on a transformed picture.
+  // Pictures: the Properties command (action ShowProperties) on a transformed picture.
   InstallPictureWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
-  // the Edit menu's Split/Merge row: state handler 3, actions 15 and 16).
+  // the Edit menu's Split/Merge row: StateHandler::SplitMerge, actions Split and Merge).
   InstallRedefinition();
   InstallSplitMergeCommands(modules);
   // ...and a text merged to a point splits from it through the same row.
   InstallTextFromPointSplit(modules);
-  // Colour by value (action 47) with the colour dialogs of the factory.
+  // Colour by value (action ColorByValue) with the colour dialogs of the factory.
   InstallColorByValueCommand(modules);
   modules.Hooks<ColorDialogRunnerHook>().Install({&RunColorDialog});
   // The keyboard on the sketch: characters, arrows, Tab, Enter, pages.
   InstallKeyboardWiring(modules);
-  // The Construct and Measure menus' recipes (action 0), Connect,
+  // The Construct and Measure menus' recipes (action ConstructByRecipe), Connect,
   // Intersect, Point On Object, Hide and the arc interiors.
   InstallConstructCommands(modules);
-  // The tick-mark shape commands (state handler 20, action 76).
+  // The tick-mark shape commands (StateHandler::MarkerStyle, action SetMarkerStyle).
   InstallMarkerStyleCommands(modules);
-  // Crop Picture To Polygon (action 75).
+  // Crop Picture To Polygon (action CropPicture).
   InstallPictureCommands(modules);
-  // Label and Reset Next Label (action 65); its dialog comes through the
+  // Label and Reset Next Label (action Label); its dialog comes through the
   // dialog services below.
   InstallLabelCommand(modules);
   // What the commands ask of the shell (toolbox, active document), and
@@ -436,7 +436,7 @@ void RegisterModules(Modules& modules) {
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks(modules);
-  // Document Options (action 42): pages renamed, moved, duplicated and
+  // Document Options (action DocumentOptions): pages renamed, moved, duplicated and
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 

@@ -14,13 +14,6 @@
 namespace vel {
 namespace {
 
-// Action slots of the command table's animation rows.
-constexpr int32_t kActionAnimate = 18;
-constexpr int32_t kActionScaleSpeed = 20;
-constexpr int32_t kActionStopMotions = 33;
-constexpr int32_t kActionTogglePause = 34;
-constexpr int32_t kActionStopEverywhere = 45;
-constexpr int32_t kActionShowMotionBar = 49;
 constexpr int32_t kShowMotionBarRecord = 105;
 
 // The speed unit follows the preference each time a command starts or
@@ -49,7 +42,7 @@ void InstallMotionWiring(Modules& modules) {
   InstallMotions(modules);
   FollowSpeedPreference();
   modules.Service<StatusHintHandler>().Install(&g_pointerHints);
-  InstallCommandAction(modules, kActionAnimate, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::Animate, [](Sketch* sketch, int32_t) {
     if (sketch == nullptr) return;
     FollowSpeedPreference();
     DoMotionCommand(sketch, 0);
@@ -61,28 +54,29 @@ void InstallMotionWiring(Modules& modules) {
     }
   });
   // 1 shows the motion controller, 0 hides it.
-  InstallCommandAction(modules, kActionShowMotionBar,
+  InstallCommandAction(modules, CommandAction::ShowMotionController,
                        [](Sketch* /*sketch*/, int32_t show) { ShowMotionBar(show != 0); });
   // Bit 0: only the selection's motions; bit 1: faster.
-  InstallCommandAction(modules, kActionScaleSpeed, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::ScaleSpeed, [](Sketch* sketch, int32_t argument) {
     if (sketch == nullptr) return;
     ScaleAnimationSpeed(*sketch, (argument & 1) != 0 && AnythingSelected(sketch),
                         (argument & 2) != 0);
   });
   // Bit 1: only the selection's motions; stopping everything selects what
   // moved.
-  InstallCommandAction(modules, kActionStopMotions, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::StopMotions, [](Sketch* sketch, int32_t argument) {
     if (sketch == nullptr) return;
     StopAllMotions(*sketch,
                    (argument & kStopSelectionOnly) != 0 ? kStopSelectionOnly : kStopReselect);
   });
   // Bit 0: resume; clear: pause.
-  InstallCommandAction(modules, kActionTogglePause, [](Sketch* sketch, int32_t argument) {
-    if (sketch != nullptr && MotionsPaused(*sketch) != ((argument & 1) == 0)) {
-      ToggleMotionPause(*sketch);
-    }
-  });
-  InstallCommandAction(modules, kActionStopEverywhere,
+  InstallCommandAction(modules, CommandAction::ToggleMotionPause,
+                       [](Sketch* sketch, int32_t argument) {
+                         if (sketch != nullptr && MotionsPaused(*sketch) != ((argument & 1) == 0)) {
+                           ToggleMotionPause(*sketch);
+                         }
+                       });
+  InstallCommandAction(modules, CommandAction::StopMotionsEverywhere,
                        [](Sketch* /*sketch*/, int32_t) { StopMotionsEverywhere(); });
 }
 

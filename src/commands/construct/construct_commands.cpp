@@ -557,12 +557,12 @@ int32_t ConstructSharedEndpointPoints(Sketch& sketch) {
 }
 
 void InstallConstructCommands(Modules& modules) {
-  InstallCommandAction(modules, 0, &RunRecipeCommand);
-  InstallCommandAction(modules, 1, &ConnectPointsCommand);
-  InstallCommandAction(modules, 2, &IntersectCommand);
-  InstallCommandAction(modules, 3, &PointOnObjectCommand);
-  InstallCommandAction(modules, 11, &HideSelectedObjects);
-  InstallCommandAction(modules, 52, &ArcInteriorCommand);
+  InstallCommandAction(modules, CommandAction::ConstructByRecipe, &RunRecipeCommand);
+  InstallCommandAction(modules, CommandAction::ConnectPoints, &ConnectPointsCommand);
+  InstallCommandAction(modules, CommandAction::Intersect, &IntersectCommand);
+  InstallCommandAction(modules, CommandAction::PointOnObject, &PointOnObjectCommand);
+  InstallCommandAction(modules, CommandAction::HideObjects, &HideSelectedObjects);
+  InstallCommandAction(modules, CommandAction::ArcInterior, &ArcInteriorCommand);
 }
 
 }  // namespace vel

@@ -55,24 +55,24 @@ GObj* RunConstructionRecipe(Sketch& sketch, int32_t offset, const CoordSystemReq
 GObj* RunRecipeCode(Sketch& sketch, std::span<const uint8_t> code, int32_t offset,
                     const CoordSystemRequest* request);
 
-// Action 0: the recipe whose offset the state program chose.
+// Action ConstructByRecipe: the recipe whose offset the state program chose.
 void RunRecipeCommand(Sketch* sketch, int32_t argument);
-// Action 1: segments, rays or lines (the row) joining the selected points
+// Action ConnectPoints: segments, rays or lines (the row) joining the selected points
 // in selection order; three or more close a ring.
 void ConnectPointsCommand(Sketch* sketch, int32_t row);
-// Action 2: the intersections of a straight or round object with a round
+// Action Intersect: the intersections of a straight or round object with a round
 // one (the most recently selected first).
 void IntersectCommand(Sketch* sketch, int32_t argument);
-// Action 3: a point on each selected path, placed at random where the
+// Action PointOnObject: a point on each selected path, placed at random where the
 // active view shows it.
 void PointOnObjectCommand(Sketch* sketch, int32_t argument);
-// Action 11: hides the selection as one undo step.
+// Action HideObjects: hides the selection as one undo step.
 void HideSelectedObjects(Sketch* sketch, int32_t argument);
-// Action 52: the interiors of the selected arcs, sectors or arc segments
+// Action ArcInterior: the interiors of the selected arcs, sectors or arc segments
 // by the kind the Interior submenu chose last.
 void ArcInteriorCommand(Sketch* sketch, int32_t argument);
 
-// The kind of arc interior action 52 makes: sectors (the start) or arc
+// The kind of arc interior action ArcInterior makes: sectors (the start) or arc
 // segments.
 inline constexpr int32_t kArcInteriorSector = 0;
 inline constexpr int32_t kArcInteriorSegment = 1;
@@ -89,7 +89,8 @@ int32_t ConstructSharedEndpointPoints(Sketch& sketch);
 // 1 when the object is defined, reads a value and the value is finite.
 int32_t GetFiniteValue(const GObj* obj, double* value);
 
-// Fills actions 0, 1, 2, 3, 11 and 52.
+// Fills actions ConstructByRecipe, ConnectPoints, Intersect, PointOnObject, HideObjects and
+// ArcInterior.
 void InstallConstructCommands(Modules& modules);
 
 }  // namespace vel

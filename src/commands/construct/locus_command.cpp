@@ -24,7 +24,7 @@
 namespace vel {
 namespace {
 
-// Texts of string list 1.
+// Texts of StringList::CommandText.
 constexpr uint16_t kTextLocus = 54;
 constexpr uint16_t kTextFunctionFamily = 56;
 constexpr uint16_t kTextLocusFamilyOfPoints = 58;
@@ -365,11 +365,11 @@ void ResetLocusCommandState() {
 }
 
 void InstallLocusCommand(Modules& modules) {
-  InstallCommandAction(modules, kLocusCommandAction, &LocusCommandAction);
   modules.Hooks<DeferredCheckHooks>().Set(
       &DeferredCheckHooks::arm, +[](Sketch* sketch, int32_t row, int32_t record) {
         LocusCommand::ScheduleState(sketch, row, record != kLocusCommandRecord);
       });
+  InstallCommandAction(modules, CommandAction::Locus, &LocusCommandAction);
   WatchSketches();
 }
 

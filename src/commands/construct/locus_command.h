@@ -1,5 +1,5 @@
 #pragma once
-// The Locus command (action 10): a locus, or a family of curves, from the
+// The Locus command (action Locus): a locus, or a family of curves, from the
 // selection's driver (a point on a path, or a value), path and traced
 // object. Whether the selection holds such a triple is worked out in steps
 // on an engine timer, one driver candidate per tick, after the state
@@ -19,7 +19,6 @@ class Modules;
 struct Sketch;
 struct TimerTask;
 
-inline constexpr int32_t kLocusCommandAction = 10;
 // The command record of the Locus item; the other record the state serves
 // is Create Custom Transformation.
 inline constexpr int32_t kLocusCommandRecord = 21;
@@ -65,7 +64,7 @@ struct LocusPropertiesRunnerHook {
 // Stops the computation and forgets it (tests, and a sketch going away).
 void ResetLocusCommandState();
 
-// Fills action 10 and follows sketches going away.
+// Fills action Locus and follows sketches going away.
 void InstallLocusCommand(Modules& modules);
 
 }  // namespace vel

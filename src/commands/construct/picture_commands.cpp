@@ -13,7 +13,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionCropPicture = 75;
 constexpr int32_t kMessageCropOutside = 452;
 constexpr int32_t kFlashHide = 4;
 
@@ -86,7 +85,7 @@ bool CropPictureCommand(Sketch& sketch, int32_t argument) {
 }
 
 void InstallPictureCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCropPicture, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::CropPicture, [](Sketch* sketch, int32_t argument) {
     if (sketch != nullptr) CropPictureCommand(*sketch, argument);
   });
 }

@@ -12,7 +12,7 @@ struct Sketch;
 // (or nothing) as one undo step; false when nothing was made.
 bool CropPictureCommand(Sketch& sketch, int32_t argument);
 
-// Action 75.
+// Action CropPicture.
 void InstallPictureCommands(Modules& modules);
 
 }  // namespace vel

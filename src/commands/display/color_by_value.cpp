@@ -180,7 +180,7 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallColorByValueCommand(Modules& modules) {
-  InstallCommandAction(modules, kColorByValueAction, &ColorByValueCommand);
+  InstallCommandAction(modules, CommandAction::ColorByValue, &ColorByValueCommand);
 }
 
 }  // namespace vel

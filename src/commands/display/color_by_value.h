@@ -1,5 +1,5 @@
 #pragma once
-// The Colour-by-value command (action 47): for each selected point or path,
+// The Colour-by-value command (action ColorByValue): for each selected point or path,
 // a copy whose colour follows one selected value (spectrum or grey) or
 // three (RGB or HSV), made in one creation batch that hides the sources.
 // The dialog that asks for the colour model, the cycle mode and the range
@@ -14,7 +14,6 @@ namespace vel {
 struct Sketch;
 class Modules;
 
-inline constexpr int32_t kColorByValueAction = 47;
 inline constexpr int32_t kColorByOneDialog = 12;
 inline constexpr int32_t kColorByThreeDialog = 13;
 inline constexpr int32_t kColorByOneHelpTopic = 46;
@@ -47,7 +46,7 @@ void ResetColorByValueDialogs();
 // The action; the argument is not read (the selection decides).
 void ColorByValueCommand(Sketch* sketch, int32_t argument);
 
-// Fills action 47.
+// Fills action ColorByValue.
 void InstallColorByValueCommand(Modules& modules);
 
 }  // namespace vel

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/string_lists.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "text/font_table.h"
 
 namespace vel {
@@ -52,7 +52,7 @@ void InsertRecentFontsMenu(MenuModel* model) {
   if (model == nullptr || count == 0 || !model->IsMenu(s.menu)) return;
   if (!s.headingInserted) {
     MenuItem heading;
-    const char16_t* text = ListStringText(kShortTextList, kHeadingEntry);
+    const char16_t* text = ListStringText(StringList::ShortText, kHeadingEntry);
     heading.text = text != nullptr ? text : u"";
     heading.enabled = false;
     MenuItem separator;

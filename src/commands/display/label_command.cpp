@@ -7,7 +7,8 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "engine/base/class_labels.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
@@ -22,10 +23,8 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionLabel = 65;
-constexpr int32_t kActionToggleLabels = 35;
 // The command states that show labels and the selection's text styles.
-constexpr int32_t kLabelCommandClasses[] = {1, 14};
+constexpr RefreshClass kLabelCommandClasses[] = {RefreshClass::Selection, RefreshClass::TextEdit};
 // The item's own text, "重设下一标签(&R)…", for a catalogue without the
 // question's texts.
 constexpr int32_t kResetLabelsItemEntry = 257;
@@ -34,7 +33,7 @@ constexpr int32_t kTextRoom = 256;
 constexpr int32_t kShowLabelsItemEntry = 164;
 constexpr int32_t kHideLabelsItemEntry = 166;
 
-std::u16string ListText(int32_t list, int32_t entry) {
+std::u16string ListText(StringList list, int32_t entry) {
   char16_t buffer[kTextRoom + 1] = {};
   const int32_t n = CommandSvc().LoadListString(list, entry, buffer, kTextRoom + 1);
   return std::u16string(buffer, static_cast<size_t>(n > 0 ? std::min(n, kTextRoom) : 0));
@@ -54,10 +53,11 @@ std::u16string PlainItemText(std::u16string text) {
 }
 
 void ResetNextLabel(Sketch* sketch) {
-  std::u16string caption = ListText(kDialogTextList, kResetLabelsCaptionEntry);
-  std::u16string text = ListText(kDialogTextList, kResetLabelsTextEntry);
+  std::u16string caption = ListText(StringList::DialogText, kResetLabelsCaptionEntry);
+  std::u16string text = ListText(StringList::DialogText, kResetLabelsTextEntry);
   if (caption.empty() || text.empty()) {
-    const std::u16string item = PlainItemText(ListText(kCommandTextList, kResetLabelsItemEntry));
+    const std::u16string item =
+        PlainItemText(ListText(StringList::CommandText, kResetLabelsItemEntry));
     if (caption.empty()) caption = item;
     if (text.empty()) text = item;
   }
@@ -82,7 +82,7 @@ void LabelCommand(Sketch* sketch, int32_t /*argument*/) {
     }
     DialogSvc().ShowObjectProperties(*sketch, obj, kPropertiesLabelPage);
   }
-  for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  for (RefreshClass c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
 void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
@@ -94,17 +94,17 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   }
   if (changing.empty()) return;
   // The labels' change is a step of its own; the command's capture fills it.
-  const std::u16string name =
-      PlainItemText(ListText(kCommandTextList, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
+  const std::u16string name = PlainItemText(
+      ListText(StringList::CommandText, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
   PushLooksStep(*sketch, name.c_str());
   for (GObj* obj : changing) LabelSvc().ShowLabel(sketch, obj, show, nullptr, true);
   ViewSvc().RequestViewUpdate(sketch, 0);
-  for (int32_t c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  for (RefreshClass c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
 void InstallLabelCommand(Modules& modules) {
-  InstallCommandAction(modules, kActionLabel, &LabelCommand);
-  InstallCommandAction(modules, kActionToggleLabels, &ToggleLabelsCommand);
+  InstallCommandAction(modules, CommandAction::Label, &LabelCommand);
+  InstallCommandAction(modules, CommandAction::ToggleLabels, &ToggleLabelsCommand);
 }
 
 }  // namespace vel

@@ -9,8 +9,7 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionSetMarkerStyle = 76;
-// The texts "线型" .. "左箭头" of string list 1 follow this one.
+// The texts "线型" .. "左箭头" of StringList::CommandText follow this one.
 constexpr uint16_t kFirstMarkerStyleText = 269;
 constexpr int32_t kMixed = -1;
 constexpr int32_t kNone = -2;
@@ -55,7 +54,7 @@ int32_t MarkerStyleCommandState(Sketch* sketch, int32_t, uint16_t parameter, Com
   const int32_t value = parameter <= kTickPointBack ? parameter : 0;
   out->text = static_cast<uint16_t>(kFirstMarkerStyleText + value);
   out->kind = 0;
-  out->action = kActionSetMarkerStyle;
+  out->action = CommandAction::SetMarkerStyle;
   out->argument = value | (CommandAlternateMode() != 0 ? kTickKeepDefaults : 0);
   if (sketch == nullptr) return 0;
   const SelectedMarks marks = Survey(*sketch);
@@ -73,8 +72,8 @@ int32_t MarkerStyleCommandState(Sketch* sketch, int32_t, uint16_t parameter, Com
 }
 
 void InstallMarkerStyleCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kMarkerStyleCommandState, &MarkerStyleCommandState);
-  InstallCommandAction(modules, kActionSetMarkerStyle, &SetMarkerStyleCommand);
+  InstallCommandStateHandler(modules, StateHandler::MarkerStyle, &MarkerStyleCommandState);
+  InstallCommandAction(modules, CommandAction::SetMarkerStyle, &SetMarkerStyleCommand);
 }
 
 }  // namespace vel

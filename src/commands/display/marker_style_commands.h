@@ -14,7 +14,7 @@ class Modules;
 // direction (4 along the path, 5 against it).
 int32_t MarkerStyleCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
-// Fills state handler 20 and action 76 (the shape change of the selected
+// Fills StateHandler::MarkerStyle and action SetMarkerStyle (the shape change of the selected
 // tick marks).
 void InstallMarkerStyleCommands(Modules& modules);
 

@@ -11,9 +11,6 @@ namespace {
 
 CopyOffset g_copyOffset;
 
-constexpr int32_t kRefreshDocument = 4;
-constexpr int32_t kRefreshSketch = 6;
-
 }  // namespace
 
 CopyOffset& LastCopyOffset() {
@@ -57,8 +54,8 @@ bool DeleteSelectedObjects(Sketch& sketch) {
   UndoDescriptor descriptor;
   descriptor.nameId = kUndoDeleted;
   const int32_t result = RecordObjectChainUndo(sketch, descriptor, true, head);
-  MarkCommandClassDirty(kRefreshDocument);
-  MarkCommandClassDirty(kRefreshSketch);
+  MarkCommandClassDirty(RefreshClass::Document);
+  MarkCommandClassDirty(RefreshClass::History);
   return result == 0;
 }
 

@@ -28,16 +28,17 @@ int32_t SplitMergeCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* 
   if (sketch == nullptr || sketch->At(sketch->selectionHead) == nullptr) return 0;
   const bool alternate = CommandAlternateMode() != 0;
   // Texts merge to points only where a library carries the action out.
-  if (alternate && PointAndText(*sketch) && GetCommandAction(kActionMergeTextToPoint) != nullptr) {
+  if (alternate && PointAndText(*sketch) &&
+      GetCommandAction(CommandAction::MergeTextToPoint) != nullptr) {
     out->text = static_cast<uint16_t>(kTextMergeTextToPoint);
-    out->action = static_cast<uint16_t>(kActionMergeTextToPoint);
+    out->action = CommandAction::MergeTextToPoint;
     return 1;
   }
   SplitMergeOffer offer;
   if (!SplitMergeState(*sketch, alternate, &offer)) return 0;
   out->text = static_cast<uint16_t>(offer.text);
   out->kind = static_cast<uint16_t>(offer.textParameter);
-  out->action = static_cast<uint16_t>(offer.action);
+  out->action = offer.action;
   out->argument = offer.variant;
   return 1;
 }
@@ -57,9 +58,9 @@ void MergeAction(Sketch* sketch, int32_t variant) {
 }
 
 void InstallSplitMergeCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kSplitMergeCommandState, &SplitMergeCommandState);
-  InstallCommandAction(modules, kActionSplit, &SplitAction);
-  InstallCommandAction(modules, kActionMerge, &MergeAction);
+  InstallCommandStateHandler(modules, StateHandler::SplitMerge, &SplitMergeCommandState);
+  InstallCommandAction(modules, CommandAction::Split, &SplitAction);
+  InstallCommandAction(modules, CommandAction::Merge, &MergeAction);
 }
 
 }  // namespace vel

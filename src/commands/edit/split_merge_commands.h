@@ -1,7 +1,7 @@
 #pragma once
-// The Split/Merge row of the Edit menu: its state (state handler 3) asks
+// The Split/Merge row of the Edit menu: its state (StateHandler::SplitMerge) asks
 // the engine's redefinition which split or merge the selection allows;
-// actions 15 and 16 run the split or merge with the variant offered.
+// actions Split and Merge run the split or merge with the variant offered.
 #include <cstdint>
 
 #include "commands/command_table.h"
@@ -12,7 +12,6 @@ struct Sketch;
 class Modules;
 
 inline constexpr int32_t kTextMergeTextToPoint = 78;  // "合并文本到点(&M)"
-inline constexpr int32_t kActionMergeTextToPoint = 17;
 
 int32_t SplitMergeCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 void SplitAction(Sketch* sketch, int32_t variant);

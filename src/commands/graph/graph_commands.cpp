@@ -9,6 +9,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/locus.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/base/refresh_class.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/creation_list.h"
@@ -30,20 +31,13 @@
 namespace vel {
 namespace {
 
-constexpr uint16_t kActionDefineCoordSystem = 26;
-constexpr uint16_t kActionToggleGrid = 27;
-constexpr uint16_t kActionPlotPoints = 29;
-constexpr uint16_t kActionPlotValue = 30;
-constexpr uint16_t kActionParametricCurve = 79;
-constexpr uint16_t kActionDerivative = 51;
-
-// Texts of string list 1: show / hide grid, show / hide coordinate system.
+// Texts of StringList::CommandText: show / hide grid, show / hide coordinate system.
 constexpr uint16_t kTextShowGrid = 134;
 constexpr uint16_t kTextHideGrid = 135;
 constexpr uint16_t kTextShowSystem = 136;
 constexpr uint16_t kTextHideSystem = 137;
 
-// Arguments of action 27.
+// Arguments of action ToggleGrid.
 constexpr int32_t kGridShownNow = 1;
 constexpr int32_t kWholeSystem = 2;
 
@@ -51,8 +45,6 @@ constexpr int32_t kWholeSystem = 2;
 constexpr int32_t kMessageHaveVisibleSystem = 129;
 constexpr int32_t kMessageHaveHiddenSystem = 130;
 constexpr int32_t kMessageNoFunctions = 155;
-
-constexpr int32_t kShowHideCommandClass = 12;
 
 double g_domainLow = 0.0;
 double g_domainHigh = 1.0;
@@ -124,7 +116,7 @@ int32_t GridCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
     out->text = shown ? kTextHideGrid : kTextShowGrid;
   }
   out->kind = 0;
-  out->action = kActionToggleGrid;
+  out->action = CommandAction::ToggleGrid;
   out->argument = (whole ? kWholeSystem : 0) | (shown ? kGridShownNow : 0);
   return sketch != nullptr ? 1 : 0;
 }
@@ -163,7 +155,7 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
     // What the finder found or made shows already; a grid hidden between
     // shown axes still has to be shown.
     if (!hide && AxesVisible(*sketch, system) && (whole || system->hidden == kShown)) {
-      CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
+      CommandSvc().MarkCommandClassDirty(RefreshClass::ShowHide);
       return;
     }
   }
@@ -174,7 +166,7 @@ void ToggleGridCommand(Sketch* sketch, int32_t argument) {
     const int32_t state = hide ? kHiddenByUser : kShown;
     if (system->hidden != state) GObj::SetHiddenState(*sketch, system, state, true);
   }
-  CommandSvc().MarkCommandClassDirty(kShowHideCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::ShowHide);
 }
 
 void RememberedCurveDomain(double* low, double* high) {
@@ -257,13 +249,14 @@ void PlotParametricCurveCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallGraphCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kGridCommandState, &GridCommandState);
-  InstallCommandAction(modules, kActionDefineCoordSystem, &DefineCoordinateSystemCommand);
-  InstallCommandAction(modules, kActionToggleGrid, &ToggleGridCommand);
-  InstallCommandAction(modules, kActionPlotPoints, &CmdPlotPoints);
-  InstallCommandAction(modules, kActionPlotValue, &CmdPlotValue);
-  InstallCommandAction(modules, kActionParametricCurve, &PlotParametricCurveCommand);
-  InstallCommandAction(modules, kActionDerivative, [](Sketch* sketch, int32_t) {
+  InstallCommandStateHandler(modules, StateHandler::Grid, &GridCommandState);
+  InstallCommandAction(modules, CommandAction::DefineCoordinateSystem,
+                       &DefineCoordinateSystemCommand);
+  InstallCommandAction(modules, CommandAction::ToggleGrid, &ToggleGridCommand);
+  InstallCommandAction(modules, CommandAction::PlotPoints, &CmdPlotPoints);
+  InstallCommandAction(modules, CommandAction::PlotPointAtValue, &CmdPlotValue);
+  InstallCommandAction(modules, CommandAction::PlotParametricCurve, &PlotParametricCurveCommand);
+  InstallCommandAction(modules, CommandAction::Derivative, [](Sketch* sketch, int32_t) {
     if (sketch != nullptr) DerivativeCommand(sketch);
   });
   InstallCoordSystemCreation(modules);

@@ -1,8 +1,8 @@
 #pragma once
 // The Graph menu's commands on coordinate systems and plotted objects:
-// defining a coordinate system from the selection (action 26), showing and
-// hiding the grid or the whole system (state handler 8, action 27), plotting
-// points (actions 29 and 30, plotted_points.h) and parametric curves (action
+// defining a coordinate system from the selection (action DefineCoordinateSystem), showing and
+// hiding the grid or the whole system (StateHandler::Grid, action ToggleGrid), plotting
+// points (actions PlotPoints and PlotPointAtValue, plotted_points.h) and parametric curves (action
 // 79). The grid forms, grid points and snapping are grid_commands.h.
 #include <cstdint>
 
@@ -18,15 +18,15 @@ class Modules;
 // system's grid shows, or the whole system's texts in alternate mode.
 int32_t GridCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
-// Action 26: the selection form the state program chose (0 nothing usable,
+// Action DefineCoordinateSystem: the selection form the state program chose (0 nothing usable,
 // 1 origin, 2 unit length, 3 origin and unit length, 6 two unit lengths,
 // 7 origin and two unit lengths, 8 unit circle). Offers to show an existing
 // system instead.
 void DefineCoordinateSystemCommand(Sketch* sketch, int32_t argument);
-// Action 27: bit 0 the marked system's grid shows now (so it hides), bit 1
+// Action ToggleGrid: bit 0 the marked system's grid shows now (so it hides), bit 1
 // the whole system rather than its grid.
 void ToggleGridCommand(Sketch* sketch, int32_t argument);
-// Action 79: a parametric curve of two functions over a domain chosen in
+// Action PlotParametricCurve: a parametric curve of two functions over a domain chosen in
 // the dialog (the last one used is offered again).
 void PlotParametricCurveCommand(Sketch* sketch, int32_t argument);
 
@@ -39,8 +39,8 @@ struct PlotCurveDialogRunnerHook {
 void RememberedCurveDomain(double* low, double* high);
 void ResetRememberedCurveDomain();
 
-// Fills state handler 8, actions 26, 27, 29, 30 and 79, and lets the
-// coordinate-system finder create systems.
+// Fills StateHandler::Grid, actions DefineCoordinateSystem, ToggleGrid, PlotPoints,
+// PlotPointAtValue and PlotParametricCurve, and lets the coordinate-system finder create systems.
 void InstallGraphCommands(Modules& modules);
 
 }  // namespace vel

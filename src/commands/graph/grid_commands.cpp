@@ -4,6 +4,7 @@
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
 #include "engine/base/little_endian.h"
+#include "engine/base/refresh_class.h"
 #include "engine/base/status.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -22,16 +23,12 @@ constexpr int32_t kRecordRectangularGrid = 67;
 constexpr int32_t kRecordTrigAxes = 68;
 constexpr int32_t kRecordGridPoints = 148;
 
-// Texts of string list 1.
+// Texts of StringList::CommandText.
 constexpr uint16_t kTextFirstGridForm = 144;
 constexpr uint16_t kTextTrigAxes = 147;
 constexpr uint16_t kTextTrigAxesPolar = 148;
 constexpr uint16_t kTextGridPoints = 278;
 constexpr uint16_t kTextSnapPoints = 138;
-
-constexpr uint16_t kActionSnapPoints = 28;
-constexpr uint16_t kActionGridForm = 31;
-constexpr uint16_t kActionGridPoints = 78;
 constexpr int32_t kToggleTrigAxes = 3;
 
 // A text kind that shows the item checked.
@@ -39,13 +36,11 @@ constexpr uint16_t kKindChecked = 3;
 
 // The engine message that offers radians for trig axes.
 constexpr int32_t kMessageRadiansForTrigAxes = 143;
-// The step name "更改坐标系样式" (string list 8).
+// The step name "更改坐标系样式" (StringList::UndoStep).
 constexpr int32_t kUndoNameGridStyle = 32;
 constexpr int32_t kAngleUnitRadians = 0;
 
 // The command-state class of the grid items.
-constexpr int32_t kGridCommandClass = 11;
-constexpr int32_t kDocumentCommandClass = 4;
 
 // The saved pair of a grid-points step: system, grid style, hidden value.
 constexpr int32_t kGridPointsBytes = 12;
@@ -55,7 +50,7 @@ GObj* MarkedSystem(const Sketch& sketch) {
   return IsCoordSystem(system) && system->defined ? system : nullptr;
 }
 
-void Set(CommandState* out, uint16_t text, uint16_t kind, uint16_t action, int32_t argument) {
+void Set(CommandState* out, uint16_t text, uint16_t kind, CommandAction action, int32_t argument) {
   out->text = text;
   out->kind = kind;
   out->action = action;
@@ -78,7 +73,7 @@ int32_t SwapGridPoints(Sketch& sketch, uint8_t* data, int32_t size, bool /*undo*
   cs->gridStyle = style;
   if (obj->hidden != hidden) GObj::SetHiddenState(sketch, obj, hidden, false);
   InvalidateObject(sketch, obj);
-  CommandSvc().MarkCommandClassDirty(kGridCommandClass);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Grid);
   return kStatusOk;
 }
 
@@ -115,7 +110,7 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
   const CoordSystem* cs = system != nullptr ? AsCoordSystem(system) : nullptr;
   if (record >= kRecordPolarGrid && record <= kRecordRectangularGrid) {
     const int32_t form = record - kRecordPolarGrid;
-    Set(out, static_cast<uint16_t>(kTextFirstGridForm + form), 0, kActionGridForm, form);
+    Set(out, static_cast<uint16_t>(kTextFirstGridForm + form), 0, CommandAction::SetGridForm, form);
     if (cs == nullptr) return present ? 1 : 0;
     if (cs->gridForm == form) out->kind = kKindChecked;
     int32_t x = 0;
@@ -125,7 +120,8 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
   }
   if (record == kRecordTrigAxes) {
     const bool polar = cs != nullptr && cs->gridForm == kGridPolar;
-    Set(out, polar ? kTextTrigAxesPolar : kTextTrigAxes, 0, kActionGridForm, kToggleTrigAxes);
+    Set(out, polar ? kTextTrigAxesPolar : kTextTrigAxes, 0, CommandAction::SetGridForm,
+        kToggleTrigAxes);
     int32_t x = 0;
     int32_t y = 0;
     if (cs != nullptr && coord::TrigAxes(*sketch, &x, &y, system)) out->kind = kKindChecked;
@@ -133,7 +129,8 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
   }
   if (record == kRecordGridPoints) {
     const bool dots = cs != nullptr && cs->gridStyle == kGridDots;
-    Set(out, kTextGridPoints, dots ? kKindChecked : 0, kActionGridPoints, dots ? 0 : 1);
+    Set(out, kTextGridPoints, dots ? kKindChecked : 0, CommandAction::ToggleGridPoints,
+        dots ? 0 : 1);
     return present ? 1 : 0;
   }
   return 0;
@@ -141,7 +138,7 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t, CommandState
 
 int32_t SnapPointsCommandState(Sketch* sketch, int32_t, uint16_t, CommandState* out) {
   const bool snaps = sketch != nullptr && sketch->snapToGrid != 0;
-  Set(out, kTextSnapPoints, snaps ? kKindChecked : 0, kActionSnapPoints, 0);
+  Set(out, kTextSnapPoints, snaps ? kKindChecked : 0, CommandAction::ToggleSnapPoints, 0);
   return sketch != nullptr && MarkedSystem(*sketch) != nullptr ? 1 : 0;
 }
 
@@ -193,16 +190,16 @@ void ToggleSnapPointsCommand(Sketch* sketch, int32_t) {
   if (sketch == nullptr) return;
   sketch->snapToGrid = sketch->snapToGrid != 0 ? 0 : 1;
   DocumentSvc().MarkSketchModified(sketch);
-  if (sketch->document != nullptr) CommandSvc().MarkCommandClassDirty(kDocumentCommandClass);
-  CommandSvc().MarkCommandClassDirty(kGridCommandClass);
+  if (sketch->document != nullptr) CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
+  CommandSvc().MarkCommandClassDirty(RefreshClass::Grid);
 }
 
 void InstallGridCommands(Modules& modules) {
-  InstallCommandStateHandler(modules, kGridFormCommandState, &GridFormCommandState);
-  InstallCommandStateHandler(modules, kSnapPointsCommandState, &SnapPointsCommandState);
-  InstallCommandAction(modules, kActionSnapPoints, &ToggleSnapPointsCommand);
-  InstallCommandAction(modules, kActionGridForm, &SetGridFormCommand);
-  InstallCommandAction(modules, kActionGridPoints, &ToggleGridPointsCommand);
+  InstallCommandStateHandler(modules, StateHandler::GridForm, &GridFormCommandState);
+  InstallCommandStateHandler(modules, StateHandler::SnapPoints, &SnapPointsCommandState);
+  InstallCommandAction(modules, CommandAction::ToggleSnapPoints, &ToggleSnapPointsCommand);
+  InstallCommandAction(modules, CommandAction::SetGridForm, &SetGridFormCommand);
+  InstallCommandAction(modules, CommandAction::ToggleGridPoints, &ToggleGridPointsCommand);
 }
 
 }  // namespace vel

@@ -1,7 +1,7 @@
 #pragma once
 // The grid items of the Graph menu: the grid forms and trig axes (state
-// handler 7, action 31), grid points (action 78) and snapping points to the
-// grid (state handler 11, action 28). They act on the marked coordinate
+// handler 7, action SetGridForm), grid points (action ToggleGridPoints) and snapping points to the
+// grid (StateHandler::SnapPoints, action ToggleSnapPoints). They act on the marked coordinate
 // system, or on the one the finder reveals or makes.
 #include <cstdint>
 
@@ -18,14 +18,15 @@ int32_t GridFormCommandState(Sketch* sketch, int32_t row, uint16_t parameter, Co
 // Record 60 (snap points).
 int32_t SnapPointsCommandState(Sketch* sketch, int32_t row, uint16_t parameter, CommandState* out);
 
-// Action 31: 0 polar, 1 square, 2 rectangular grid, 3 toggles trig axes.
+// Action SetGridForm: 0 polar, 1 square, 2 rectangular grid, 3 toggles trig axes.
 void SetGridFormCommand(Sketch* sketch, int32_t argument);
-// Action 78: the new grid-points flag, one step of the history.
+// Action ToggleGridPoints: the new grid-points flag, one step of the history.
 void ToggleGridPointsCommand(Sketch* sketch, int32_t argument);
-// Action 28.
+// Action ToggleSnapPoints.
 void ToggleSnapPointsCommand(Sketch* sketch, int32_t argument);
 
-// Fills state handlers 7 and 11 and actions 28, 31 and 78.
+// Fills StateHandler::GridForm and StateHandler::SnapPoints and actions ToggleSnapPoints,
+// SetGridForm and ToggleGridPoints.
 void InstallGridCommands(Modules& modules);
 
 }  // namespace vel

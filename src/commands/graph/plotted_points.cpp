@@ -10,6 +10,7 @@
 #include "constructions/point.h"
 #include "engine/base/constants.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/geometry/angles.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -44,8 +45,7 @@ constexpr int32_t kAngleUnitRadians = 0;
 
 // The plotted-point genus names the undo step.
 
-// The alert without an axis (string list 9) and the out-of-range question.
-constexpr int32_t kMessageList = 9;
+// The alert without an axis (StringList::Message) and the out-of-range question.
 constexpr int32_t kMissingAxisTitle = 204;
 constexpr int32_t kMissingAxisText = 205;
 constexpr int32_t kMessageOutsideRange = 152;
@@ -166,8 +166,8 @@ bool VisiblePathExists(Sketch& sketch) {
 }
 
 bool AskForAxes() {
-  const char16_t* title = ListStringText(kMessageList, kMissingAxisTitle);
-  const char16_t* text = ListStringText(kMessageList, kMissingAxisText);
+  const char16_t* title = ListStringText(StringList::Message, kMissingAxisTitle);
+  const char16_t* text = ListStringText(StringList::Message, kMissingAxisText);
   return ShellSvc().ShowMessageBox(kMessageBoxYesNo, text != nullptr ? text : u"", 0,
                                    title != nullptr ? title : u"");
 }

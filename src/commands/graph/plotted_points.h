@@ -1,7 +1,7 @@
 #pragma once
-// Plotting points from the Graph menu: Plot Points (action 29) places a
+// Plotting points from the Graph menu: Plot Points (action PlotPoints) places a
 // point at typed or measured coordinates of a rectangular or polar system,
-// Plot Point at Value (action 30) places one on an axis or another path at a
+// Plot Point at Value (action PlotPointAtValue) places one on an axis or another path at a
 // typed or measured value. Each command fills its record, runs its dialog
 // (installed by the dialogs library; without one the record's defaults are
 // taken as if OK was pressed) and creates the point as one undo step. The
@@ -24,9 +24,9 @@ struct PlotDialogRunnerHooks {
   PlotValueDialogRunner runPlotValue = nullptr;
 };
 
-// Action 29. An argument with any of bits 0 to 29 set does nothing.
+// Action PlotPoints. An argument with any of bits 0 to 29 set does nothing.
 void CmdPlotPoints(Sketch* sketch, int32_t argument);
-// Action 30; the argument is ignored.
+// Action PlotPointAtValue; the argument is ignored.
 void CmdPlotValue(Sketch* sketch, int32_t argument);
 
 // Creates the point the record describes in the current coordinate system,

@@ -10,8 +10,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionIterate = 61;
-constexpr int32_t kActionStepIterations = 72;
 constexpr int32_t kMessageOnlyPointsSelection = 145;
 constexpr int32_t kMessageDependentsDropped = 148;
 constexpr int32_t kDepthValueVariant = 0x100;
@@ -51,8 +49,8 @@ void StepIterationsCommand(Sketch* sketch, int32_t argument) {
 }
 
 void InstallIterateCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionIterate, &CmdIterate);
-  InstallCommandAction(modules, kActionStepIterations, &StepIterationsCommand);
+  InstallCommandAction(modules, CommandAction::Iterate, &CmdIterate);
+  InstallCommandAction(modules, CommandAction::StepIterations, &StepIterationsCommand);
 }
 
 }  // namespace vel

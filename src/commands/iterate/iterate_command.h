@@ -1,7 +1,7 @@
 #pragma once
-// The Iterate command (action 61: argument 0x100 takes the most recently
+// The Iterate command (action Iterate: argument 0x100 takes the most recently
 // selected value as the depth) and the Increase and Decrease Iterations
-// commands (action 72: argument 0 up, 1 down). The dialog comes through a
+// commands (action StepIterations: argument 0 up, 1 down). The dialog comes through a
 // runner the program installs; without one the command checks the
 // selection and ends.
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "commands/string_lists.h"
 #include "engine/base/random_state.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/objects/walkers.h"
 #include "engine/sketch/class_table.h"
@@ -20,7 +21,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kStatusList = 17;
 constexpr int32_t kMessageOnlyPoints = 145;
 constexpr int32_t kMessageNoPoints = 146;
 constexpr int32_t kMessageMixed = 147;
@@ -65,7 +65,7 @@ std::u16string NumberText(int32_t n) {
 }
 
 std::u16string ListText(int32_t entry) {
-  const char16_t* text = ListStringText(kStatusList, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 

@@ -56,7 +56,7 @@ enum IterateCommand : int32_t {
   kCmdClearCell = 17,
 };
 
-// Grid status codes (string list 17); 146 clears the line.
+// Grid status codes (StringList::DialogText); 146 clears the line.
 enum IterateStatus : int32_t {
   kIterStatusOnlyPoints = 62,
   kIterStatusNoPoints = 63,

@@ -5,13 +5,13 @@
 
 #include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
+#include "engine/base/string_list.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 
 namespace vel {
 namespace {
 
-constexpr int32_t kStatusList = 17;
 enum GridText : int32_t {
   kTextPreImages = 53,
   kTextArrowLabel = 54,
@@ -25,7 +25,7 @@ enum GridText : int32_t {
 };
 
 std::u16string Text(int32_t entry) {
-  const char16_t* text = ListStringText(kStatusList, entry);
+  const char16_t* text = ListStringText(StringList::DialogText, entry);
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
 

@@ -10,6 +10,7 @@
 #include "commands/string_lists.h"
 #include "constructions/coord_system.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/creation_list.h"
@@ -38,10 +39,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionCalculator = 40;
-constexpr int32_t kActionPlotFunctions = 50;
-constexpr int32_t kActionNewParameter = 60;
-
 constexpr int32_t kFunctionLabelClass = 11;
 constexpr int32_t kParameterLabelClass = 0;
 
@@ -54,7 +51,6 @@ constexpr int32_t kParameterSourceRoom = 256;
 constexpr int32_t kCandidateMark = 26;
 constexpr int32_t kNameLabelLevel = 3;
 constexpr int32_t kNameRoom = 80;
-constexpr int32_t kCaptionList = 17;
 
 bool g_refusedRadians = false;
 
@@ -565,7 +561,7 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
   request.sketch = &sketch;
   request.flags = flags;
   CaptionAndHelp(flags, edited != nullptr ? edited->genus : 0, &request);
-  if (const char16_t* text = ListStringText(kCaptionList, request.caption))
+  if (const char16_t* text = ListStringText(StringList::DialogText, request.caption))
     request.captionText = text;
   request.source = &source;
   request.functionName = name;
@@ -694,13 +690,13 @@ int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags) {
 }
 
 void InstallCalculatorCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionCalculator, [](Sketch* sketch, int32_t argument) {
+  InstallCommandAction(modules, CommandAction::Calculate, [](Sketch* sketch, int32_t argument) {
     if (sketch != nullptr) RunCalculatorCommand(*sketch, argument & 0xF);
   });
-  InstallCommandAction(modules, kActionPlotFunctions, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::PlotFunction, [](Sketch* sketch, int32_t) {
     if (sketch != nullptr) PlotSelectedFunctions(*sketch);
   });
-  InstallCommandAction(modules, kActionNewParameter, [](Sketch* sketch, int32_t) {
+  InstallCommandAction(modules, CommandAction::NewParameter, [](Sketch* sketch, int32_t) {
     if (sketch != nullptr) RunCalculatorCommand(*sketch, kCalcParameter);
   });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The commands that create or redefine calculations, functions and
-// parameters through the calculator (action 40, its argument's low bits the
-// flags below; action 60 a new parameter), the check that offers radians
-// when trigonometric functions are plotted, and Plot Function (action 50).
+// parameters through the calculator (action Calculate, its argument's low bits the
+// flags below; action NewParameter a new parameter), the check that offers radians
+// when trigonometric functions are plotted, and Plot Function (action PlotFunction).
 // The calculator itself is a dialog the program installs as a runner.
 #include <cstdint>
 #include <string>
@@ -47,7 +47,7 @@ struct CalculatorRequest {
   // The command's sketch: the dialog opens on it and its callbacks get it.
   Sketch* sketch = nullptr;
   int32_t flags = 0;
-  int32_t caption = 40;  // string list 17
+  int32_t caption = 40;  // StringList::DialogText
   int32_t helpTopic = 39;
   std::u16string captionText;  // the caption's text
   ExpressionSource* source = nullptr;
@@ -76,7 +76,7 @@ struct LabelProposerHook {
   LabelProposer propose = nullptr;
 };
 
-// Action 40: 0 failure or cancel, 1 done.
+// Action Calculate: 0 failure or cancel, 1 done.
 int32_t RunCalculatorCommand(Sketch& sketch, int32_t flags);
 
 // The parent list handed to the calculator: the selected candidates in the
@@ -104,10 +104,10 @@ void TrigUnitCheck(Sketch& sketch, const ExpressionSource& source, bool* horizon
                    int32_t message);
 void ResetTrigUnitRefusal();
 
-// Action 50: plots the selected functions.
+// Action PlotFunction: plots the selected functions.
 void PlotSelectedFunctions(Sketch& sketch);
 
-// Fills actions 40, 50 and 60.
+// Fills actions Calculate, PlotFunction and NewParameter.
 void InstallCalculatorCommands(Modules& modules);
 
 }  // namespace vel

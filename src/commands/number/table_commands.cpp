@@ -6,6 +6,7 @@
 
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
+#include "engine/base/refresh_class.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/text_node_services.h"
@@ -24,7 +25,6 @@ namespace {
 // "改变" of the undo names.
 constexpr int32_t kEntryStepName = 28;
 // The command class of the table commands' states.
-constexpr int32_t kTableCommandClass = 1;
 // "内存": not enough memory for the entry.
 constexpr int32_t kOutOfMemoryMessage = 100;
 
@@ -152,7 +152,7 @@ void RecordEntryStep(Sketch& sketch, Table* table, bool removal, int32_t count, 
 
 // Whether the remove command may have become available or unavailable.
 void NoteEntryCountChange(const Table* table) {
-  if (table->shownRows <= 3) MarkCommandClassDirty(kTableCommandClass);
+  if (table->shownRows <= 3) MarkCommandClassDirty(RefreshClass::Selection);
 }
 
 // Keeps a modal dialog or property sheet that is open out of reach while
@@ -266,8 +266,8 @@ void RemoveTableDataCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallTableCommands(Modules& modules) {
-  InstallCommandAction(modules, kAddTableDataAction, &AddTableDataCommand);
-  InstallCommandAction(modules, kRemoveTableDataAction, &RemoveTableDataCommand);
+  InstallCommandAction(modules, CommandAction::AddTableData, &AddTableDataCommand);
+  InstallCommandAction(modules, CommandAction::RemoveTableData, &RemoveTableDataCommand);
 }
 
 }  // namespace vel

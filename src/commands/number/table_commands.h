@@ -1,7 +1,7 @@
 #pragma once
 // The Number menu's table items: entries added to the selected table, now
-// or one per period while its values change (action 62, through the add
-// dialog), and its last or all entries removed (action 63, through the
+// or one per period while its values change (action AddTableData, through the add
+// dialog), and its last or all entries removed (action RemoveTableData, through the
 // remove dialog). Each change of the rows is one step of the history.
 // Tabulate itself is a construction recipe (row Table on the selected values).
 #include <cstdint>
@@ -12,9 +12,6 @@ namespace vel {
 
 struct Sketch;
 class Modules;
-
-inline constexpr int32_t kAddTableDataAction = 62;
-inline constexpr int32_t kRemoveTableDataAction = 63;
 
 struct Table;
 

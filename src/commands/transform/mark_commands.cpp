@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "commands/selection_census.h"
 #include "constructions/mark_slot_ops.h"
+#include "engine/base/refresh_class.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
@@ -14,9 +15,9 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionMark = 5;
 // Command-state classes that show what is marked.
-constexpr int32_t kMarkCommandClasses[] = {11, 1, 12};
+constexpr RefreshClass kMarkCommandClasses[] = {RefreshClass::Grid, RefreshClass::Selection,
+                                                RefreshClass::ShowHide};
 
 bool IsRayOrSegment(const GObj* obj) {
   return GenusIsA(obj->genus, Genus::Ray) != 0 || GenusIsA(obj->genus, Genus::Segment) != 0;
@@ -60,7 +61,7 @@ bool CommonVertex(const Sketch& sketch, const GObj* a, const GObj* b, GObj** ver
 }
 
 void RefreshMarkCommands() {
-  for (int32_t c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
+  for (RefreshClass c : kMarkCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
 bool TakesOneObject(int32_t slot) {
@@ -127,7 +128,7 @@ void ApplyMarkToSelection(Sketch* sketch, int32_t kind) {
 }
 
 void InstallMarkCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionMark, &ApplyMarkToSelection);
+  InstallCommandAction(modules, CommandAction::Mark, &ApplyMarkToSelection);
 }
 
 }  // namespace vel

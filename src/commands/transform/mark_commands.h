@@ -35,7 +35,7 @@ struct AngleOfStraightsFinderHook {
   AngleOfStraightsFinder find = nullptr;
 };
 
-// Fills action 5 of the command table.
+// Fills action Mark of the command table.
 void InstallMarkCommands(Modules& modules);
 
 }  // namespace vel

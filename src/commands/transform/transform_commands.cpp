@@ -34,8 +34,6 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kActionTransform = 4;
-
 // Field kinds and flags of the dialogs' field records.
 constexpr int32_t kKindRadio = 0;
 constexpr int32_t kKindReal = 6;
@@ -698,7 +696,7 @@ void TransformCommand(Sketch* sketch, int32_t kind) {
 }
 
 void InstallTransformCommands(Modules& modules) {
-  InstallCommandAction(modules, kActionTransform, &TransformCommand);
+  InstallCommandAction(modules, CommandAction::Transform, &TransformCommand);
   modules.Hooks<MarkSlotListeners>().Set(
       &MarkSlotListeners::dialogMark, +[](Sketch& sketch, int32_t slot, bool marked) {
         if (sketch.transformDialog.fields[0].flags != 0) {

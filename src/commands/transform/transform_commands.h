@@ -71,10 +71,10 @@ struct TransformDialogRunnerHook {
 };
 
 int32_t RunTransformDialog(Sketch& sketch, int32_t kind);
-// Action 4 of the command table; the argument is the kind.
+// Action Transform of the command table; the argument is the kind.
 void TransformCommand(Sketch* sketch, int32_t kind);
 
-// Fills action 4 and the mark slots' dialog notice.
+// Fills action Transform and the mark slots' dialog notice.
 void InstallTransformCommands(Modules& modules);
 
 }  // namespace vel

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/paged_array.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/objects/shared_slots.h"
@@ -38,13 +38,13 @@ ListenerList g_exitHooks;
   std::_Exit(1);
 }
 
-// The two ellipsis marks are entries 30 and 31 of string list 3.
+// The two ellipsis marks are entries 30 and 31 of StringList::ShortText.
 constexpr int32_t kFirstEllipsisEntry = 30;
 
 void LoadEllipsisMarks() {
   for (int32_t i = 0; i < 2; ++i) {
     g_ellipsis[i][0] = 0;
-    CommandSvc().LoadListString(kShortTextList, kFirstEllipsisEntry + i, g_ellipsis[i],
+    CommandSvc().LoadListString(StringList::ShortText, kFirstEllipsisEntry + i, g_ellipsis[i],
                                 kEllipsisCapacity);
     g_ellipsis[i][kEllipsisCapacity - 1] = 0;
   }

@@ -7,21 +7,20 @@
 // data of kinds 25 and 29), and the object list stays in dependency order.
 #include <cstdint>
 
+#include "engine/base/command_action.h"
 #include "engine/base/geometry_types.h"
 #include "engine/runtime/clock.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
 
-// Items of string list 1 the Split/Merge row shows.
+// Items of StringList::CommandText the Split/Merge row shows.
 inline constexpr int32_t kTextSplitMerge = 72;           // "分离/合并(&S)"
 inline constexpr int32_t kTextSplitFrom = 73;            // "从^B分离^A(&S)"
 inline constexpr int32_t kTextSplitFromDefinition = 74;  // "从定义分离^A(&S)"
 inline constexpr int32_t kTextSplitPoint = 75;           // "分离点(&S)"
 inline constexpr int32_t kTextMergeOnto = 76;            // "合并^A到^B(&M)"
 inline constexpr int32_t kTextMergePoints = 77;          // "合并点(&M)"
-inline constexpr int32_t kActionSplit = 15;
-inline constexpr int32_t kActionMerge = 16;
 
 // Variants of the two actions.
 enum SplitVariant : int32_t { kSplitPoint = 0, kSplitFromDefinition = 1 };
@@ -40,7 +39,7 @@ inline constexpr int32_t kAnimationStepMilliseconds = 20;
 struct SplitMergeOffer {
   int32_t text = kTextSplitMerge;
   int32_t textParameter = 0;  // how the text's placeholders are filled
-  int32_t action = 0;
+  CommandAction action = CommandAction::ConstructByRecipe;  // none offered: the row is off
   int32_t variant = 0;
 };
 

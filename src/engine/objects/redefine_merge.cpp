@@ -639,8 +639,9 @@ int32_t MergeCommand(Sketch& sketch, int32_t variant) {
   SplitMergeOffer offer;
   GObj* mover = nullptr;
   GObj* target = nullptr;
-  if (!AnalyzeSplitMerge(sketch, false, &offer, &mover, &target) || offer.action != kActionMerge ||
-      offer.variant != variant || mover == nullptr || target == nullptr) {
+  if (!AnalyzeSplitMerge(sketch, false, &offer, &mover, &target) ||
+      offer.action != CommandAction::Merge || offer.variant != variant || mover == nullptr ||
+      target == nullptr) {
     return kStatusMissingBlock;
   }
   return variant == kMergePoints ? MergePoints(sketch, mover, target)

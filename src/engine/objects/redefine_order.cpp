@@ -238,13 +238,13 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   if (selected.size() == 1) {
     GObj* obj = selected[0];
     if (IsFreePoint(obj) && SplitGroupCount(sketch, obj) >= 2) {
-      *offer = {kTextSplitPoint, 0, kActionSplit, kSplitPoint};
+      *offer = {kTextSplitPoint, 0, CommandAction::Split, kSplitPoint};
       *first = obj;
       return true;
     }
     if (SplittableFromDefinition(sketch, obj, shiftHeld)) {
       const bool own = (RowFlags(obj) & kRowSplitsFromParents) != 0;
-      *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, kActionSplit,
+      *offer = {own ? kTextSplitFrom : kTextSplitFromDefinition, own ? 6 : 1, CommandAction::Split,
                 kSplitFromDefinition};
       *first = obj;
       return true;
@@ -258,7 +258,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* target = pass == 0 ? b : a;
       if (IsFreePoint(mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, mover, target) && !IsAncestor(sketch, target, mover)) {
-        *offer = {kTextMergePoints, 0, kActionMerge, kMergePoints};
+        *offer = {kTextMergePoints, 0, CommandAction::Merge, kMergePoints};
         *first = mover;
         *second = target;
         return true;
@@ -268,7 +268,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* mover = pass == 0 ? a : b;
       GObj* target = pass == 0 ? b : a;
       if (IsFreePoint(mover) && IsMergeablePath(target) && !IsAncestor(sketch, target, mover)) {
-        *offer = {kTextMergeOnto, 7, kActionMerge, kMergeOntoPath};
+        *offer = {kTextMergeOnto, 7, CommandAction::Merge, kMergeOntoPath};
         *first = mover;
         *second = target;
         return true;
@@ -279,7 +279,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       GObj* target = pass == 0 ? b : a;
       if (IsFreePicture(sketch, mover) && ClassOf(target) == ObjectClass::Point &&
           !IsAncestor(sketch, target, mover) && GetPictureRedefineHooks().moveOrigin != nullptr) {
-        *offer = {kTextMergeOnto, 8, kActionMerge, kMergePictureOntoPoint};
+        *offer = {kTextMergeOnto, 8, CommandAction::Merge, kMergePictureOntoPoint};
         *first = mover;
         *second = target;
         return true;
@@ -302,7 +302,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
       if (fits && other != point && !HasParent(sketch, point, other)) fits = false;
     }
     if (fits) {
-      *offer = {kTextSplitFrom, 7, kActionSplit, kSplitFromDefinition};
+      *offer = {kTextSplitFrom, 7, CommandAction::Split, kSplitFromDefinition};
       *first = point;
       return true;
     }

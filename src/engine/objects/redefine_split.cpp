@@ -347,7 +347,7 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
   // The split from definition was offered with or without Shift; the
   // command takes whichever fits.
   if (!AnalyzeSplitMerge(sketch, variant == kSplitFromDefinition, &offer, &obj, &unused) ||
-      offer.action != kActionSplit || offer.variant != variant || obj == nullptr) {
+      offer.action != CommandAction::Split || offer.variant != variant || obj == nullptr) {
     // A lone free point whose dependents cannot be told apart: say so.
     const std::vector<GObj*> selected = RedefineSelection(sketch);
     if (variant != kSplitPoint || selected.size() != 1 ||

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/base/refresh_class.h"
 #include "engine/paint/draw_context.h"
 #include "engine/paint/overlays.h"
 #include "engine/paint/paint_split.h"
@@ -27,7 +28,6 @@ constexpr int32_t kFirstPaintedLayer = 1;
 // Objects drawn after the rest of their layer (display flag 1), per layer.
 constexpr int32_t kMaxDrawnLast = 2;
 // The command class that offers to clear traces.
-constexpr int32_t kTraceCommandClass = 13;
 
 int32_t PaintMargin() {
   return std::clamp(DocumentSvc().Preferences().paintMargin, 0, 1000);
@@ -425,7 +425,7 @@ void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
   const bool wasEmpty = sketch->pendingRedraw.IsEmpty();
   UnionRect(&sketch->pendingRedraw, Inflated(obj->screenRect, PaintMargin()));
   if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && sketch == DisplayedSketch()) {
-    CommandSvc().MarkCommandClassDirty(kTraceCommandClass);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Traces);
   }
 }
 

@@ -2,6 +2,8 @@
 // What the engine and the shell ask of the pointer state machine.
 #include <cstdint>
 
+#include "engine/base/pointer_state_id.h"
+
 namespace vel {
 
 struct Sketch;
@@ -9,8 +11,8 @@ struct Sketch;
 class PointerServices {
  public:
   virtual ~PointerServices() = default;
-  // The pointer state (0 idle ... 17, as the state machine numbers them).
-  virtual int32_t PointerState() { return 0; }
+  // What the pointer state machine is doing.
+  virtual PointerStateId PointerState() { return PointerStateId::Idle; }
   // Ends the pointer action being tracked, in whichever sketch it runs.
   virtual void EndTrackingSession() {}
   // Abandons whatever the pointer is doing in the sketch (none: only the

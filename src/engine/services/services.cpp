@@ -3,6 +3,7 @@
 // engine's subscription lists.
 #include <cstdio>
 
+#include "engine/base/string_list.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
@@ -104,7 +105,7 @@ const EnginePreferences& DocumentServices::Preferences() {
   return g_preferences;
 }
 
-int32_t CommandServices::LoadListString(int32_t, int32_t, char16_t* out, int32_t capacity) {
+int32_t CommandServices::LoadListString(StringList, int32_t, char16_t* out, int32_t capacity) {
   if (out && capacity > 0) out[0] = 0;
   return 0;
 }

@@ -58,7 +58,7 @@ class ShellServices {
                                  int32_t* /*position*/, int32_t* /*height*/) {}
   virtual void FreeAboutTextNode(TextNode* /*node*/) {}
   // Feedback for work that can take long: a wait cursor after 500 ms, a
-  // progress window after 1000 ms. The message is an entry of string list 19;
+  // progress window after 1000 ms. The message is an entry of StringList::LongOperation;
   // a range of 0 or less shows no progress bar. Without a shell there is no
   // record and polls always answer that the work goes on.
   virtual void BeginLongOperation(int32_t /*messageIndex*/, int32_t /*range*/,

@@ -308,9 +308,9 @@ constexpr std::array<ConstraintDesc, kConstraintCount> WithDragBehavior(
   return rows;
 }
 
-// Relation sentence (string lists 11 and 13) of each row: the entry itself
-// below 151; from 152 on a choice made from the object (its parent count,
-// class or shape), see GetDescriptionTemplateId.
+// Relation sentence (StringList::RelationSentence and StringList::ScriptStep) of each row: the
+// entry itself below 151; from 152 on a choice made from the object (its parent count, class or
+// shape), see GetDescriptionTemplateId.
 struct RelationRowGroup {
   uint16_t relationText;
   const char* rows;

@@ -32,7 +32,7 @@ struct ConstructionHooks {
                               HeapHandle parents) = nullptr;
   // A picture's own flag: whether it counts as a geometric object.
   bool (*pictureIsGeometric)(const Sketch& sketch, const GObj* picture) = nullptr;
-  // Sentence of string list 12 explaining why a point on a path is undefined.
+  // Sentence of StringList::Undefined explaining why a point on a path is undefined.
   int32_t (*pointUndefinedSentence)(const Sketch& sketch, const GObj* point) = nullptr;
 };
 

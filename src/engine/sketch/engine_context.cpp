@@ -1,6 +1,8 @@
 // The displayed sketch: which sketch the active window shows.
 #include "engine/sketch/engine_context.h"
 
+#include "engine/base/catalogue.h"
+#include "engine/base/refresh_class.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
@@ -42,7 +44,8 @@ void ActivateSketch(Sketch* sketch) {
   if (sketch != nullptr && sketch->frameTimer.active) {
     ArmTimer(&sketch->frameTimer, 0, kFramePeriodMs);
   }
-  for (int32_t c = 1; c <= kCommandClassCount; ++c) CommandSvc().MarkCommandClassDirty(c);
+  for (int32_t c = ToIndex(RefreshClass::Selection); c < kRefreshClassCount; ++c)
+    CommandSvc().MarkCommandClassDirty(static_cast<RefreshClass>(c));
   if (auto cancel = ProgramModules().Hooks<LocusStateTimerCanceller>().Get().cancel) cancel();
 }
 

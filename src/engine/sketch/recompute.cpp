@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
@@ -280,7 +280,7 @@ int32_t GObj::GetUndefinedText(const Sketch& sketch, const GObj* obj, char16_t* 
   } else if (sentence == 21 && Hooks().pointUndefinedSentence != nullptr) {
     sentence = Hooks().pointUndefinedSentence(sketch, obj);
   }
-  if (text != nullptr) CommandSvc().LoadListString(kUndefinedList, sentence, text, 256);
+  if (text != nullptr) CommandSvc().LoadListString(StringList::Undefined, sentence, text, 256);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 
 namespace vel {
@@ -29,7 +30,7 @@ int32_t RunDataStep(Sketch& sketch, void* userData, int32_t message, void* out) 
       if (out != nullptr) {
         auto* name = static_cast<UndoStepName*>(out);
         name->type = 1;
-        name->list = 8;
+        name->list = StringList::UndoStep;
         name->item = step->nameItem;
       }
       return 0;

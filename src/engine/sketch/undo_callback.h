@@ -18,7 +18,7 @@ int32_t RecordCallbackUndo(Sketch& sketch, UndoCallback function, bool perform, 
 // whose history holds the step; 0, or the failing result that stops it.
 using UndoDataFunction = int32_t (*)(Sketch& sketch, uint8_t* data, int32_t size, bool undo);
 // A callback step that keeps its own copy of the data, named by item
-// nameItem of string list 8 in the Undo and Redo items, and pushed as done.
+// nameItem of StringList::UndoStep in the Undo and Redo items, and pushed as done.
 // 1, or 0 when memory runs out (nothing is pushed) or the data is invalid.
 int32_t RecordDataUndo(Sketch& sketch, int32_t nameItem, UndoDataFunction function,
                        const void* data, int32_t size);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_hooks.h"
@@ -23,7 +23,7 @@ void GenusName(int32_t selector, char16_t* out) {
   const int32_t genus = selector / 2 + 1;
   const bool plural = (selector & 1) != 0;
   char16_t entry[kFieldCapacity] = {};
-  CommandSvc().LoadListString(kGenusNameList, 2 * (genus - 1), entry, kFieldCapacity);
+  CommandSvc().LoadListString(StringList::GenusName, 2 * (genus - 1), entry, kFieldCapacity);
   const int32_t wanted = plural ? 2 : 0;
   int32_t form = 0;
   int32_t start = 0;
@@ -104,9 +104,10 @@ int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t
       }
     }
     if (!named) {
-      CommandSvc().LoadListString(kUndoStepList, nameId & ~kSecondNameBit, name, kFieldCapacity);
+      CommandSvc().LoadListString(StringList::UndoStep, nameId & ~kSecondNameBit, name,
+                                  kFieldCapacity);
       if (nameId & kSecondNameBit) {
-        CommandSvc().LoadListString(kUndoStepList, 0, second, kFieldCapacity);
+        CommandSvc().LoadListString(StringList::UndoStep, 0, second, kFieldCapacity);
       }
       GenusName(record->GenusSelector(), genus);
     }

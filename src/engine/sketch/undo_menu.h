@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 
 namespace vel {
 
@@ -14,7 +14,7 @@ inline constexpr int32_t kUndoMenuItem = 69;  // any other value: the Redo item
 inline constexpr int32_t kUndoMenuTextLimit = 255;
 
 // The names of the steps by name id: the texts the string catalogue serves
-// as list 8.
+// as StringList::UndoStep.
 inline constexpr int32_t kUndoStepNameCount = 34;
 extern const std::array<const char16_t*, kUndoStepNameCount> kUndoStepNames;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/little_endian.h"
+#include "engine/base/refresh_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
@@ -75,9 +76,9 @@ void SetUndoStepper(UndoStepper stepper) {
 void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
   if (sketch == nullptr) return;
   if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
-    CommandSvc().MarkCommandClassDirty(4);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
-  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(6);
+  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
 bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {

@@ -5,6 +5,7 @@
 // redoable steps.
 #include <cstdint>
 
+#include "engine/base/string_list.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
@@ -153,7 +154,7 @@ enum UndoCallbackMessage : int32_t {
 // a string list.
 struct UndoStepName {
   int32_t type = 1;
-  int32_t list = 8;
+  StringList list = StringList::UndoStep;
   int32_t item = -1;  // none
 };
 // Undo and redo answer 0, or a failing result that stops the step. The

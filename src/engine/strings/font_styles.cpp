@@ -1,11 +1,11 @@
-// The table is built on first use from string list 3 (style string 72 + 2k,
+// The table is built on first use from StringList::ShortText (style string 72 + 2k,
 // face 73 + 2k) and kept for the process.
 #include "engine/strings/font_styles.h"
 
 #include <cmath>
 #include <limits>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/text_startup_services.h"
 
@@ -29,7 +29,7 @@ int16_t FontFieldOf(const char16_t* faces) {
 
 void LoadString(int32_t item, char16_t (&out)[kStringCapacity]) {
   out[0] = 0;
-  int32_t n = CommandSvc().LoadListString(kShortTextList, item, out, kStringCapacity);
+  int32_t n = CommandSvc().LoadListString(StringList::ShortText, item, out, kStringCapacity);
   if (n < 0) n = 0;
   if (n > kStringCapacity - 1) n = kStringCapacity - 1;
   out[n] = 0;

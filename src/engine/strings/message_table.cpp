@@ -1,4 +1,4 @@
-// The engine message table and the texts of string list 9 that it uses.
+// The engine message table and the texts of StringList::Message that it uses.
 // Rows are searched in order; the first row with the code wins.
 #include "engine/strings/message_table.h"
 

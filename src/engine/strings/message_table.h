@@ -1,12 +1,12 @@
 #pragma once
 // The engine message table: for each message code, the items of string
-// list 9 that give the box's title and text, the help topic and the button
+// StringList::Message that give the box's title and text, the help topic and the button
 // mode handed to the error box. The texts of those items are kept here too,
-// so that the string catalogue serves list 9 from the same source.
+// so that the string catalogue serves StringList::Message from the same source.
 #include <array>
 #include <cstdint>
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 
 namespace vel {
 

@@ -1,6 +1,6 @@
 #include "engine/strings/messages.h"
 
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/shell_services.h"
 #include "engine/strings/deferred_message.h"
@@ -22,8 +22,8 @@ bool LoadEngineMessage(int32_t code, EngineMessage* out) {
   const uint16_t textItem = row ? row->textItem : kFallbackTextItem;
   out->title[0] = 0;
   out->text[0] = 0;
-  CommandSvc().LoadListString(kMessageList, titleItem, out->title, kMessageTextCapacity);
-  CommandSvc().LoadListString(kMessageList, textItem, out->text, kMessageTextCapacity);
+  CommandSvc().LoadListString(StringList::Message, titleItem, out->title, kMessageTextCapacity);
+  CommandSvc().LoadListString(StringList::Message, textItem, out->text, kMessageTextCapacity);
   // A catalogue that does not terminate a full buffer still yields a text.
   out->title[kMessageTextCapacity - 1] = 0;
   out->text[kMessageTextCapacity - 1] = 0;

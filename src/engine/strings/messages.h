@@ -1,6 +1,6 @@
 #pragma once
 // Showing engine messages: a code (often a result code passed straight
-// through) becomes a title and a text of string list 9, shown in the
+// through) becomes a title and a text of StringList::Message, shown in the
 // application's error box or asked as a Yes/No or OK/Cancel question.
 #include <cstdint>
 

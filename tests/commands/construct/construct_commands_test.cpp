@@ -23,6 +23,7 @@
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/shared_slots.h"
 #include "engine/paint/flash.h"
@@ -130,9 +131,9 @@ class ConstructCommandsTest : public ValueFixture {
     SetFlashWaiterForTesting([](TimeValue) {});
     SetArcInteriorKind(kArcInteriorSector);
     // The messages' texts, as the string catalogue serves them.
-    for (int32_t item = 0; item < StringListLength(9); ++item) {
-      if (const char16_t* text = ListStringText(9, item)) {
-        services.command.strings.push_back({{9, item}, text});
+    for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
+      if (const char16_t* text = ListStringText(StringList::Message, item)) {
+        services.command.strings.push_back({{StringList::Message, item}, text});
       }
     }
   }
@@ -766,7 +767,7 @@ TEST_F(ConstructCommandsTest, WithoutASketchTheActionsDoNothing) {
   BuildScene(false);
   struct Case {
     const char* what;
-    CommandAction action;
+    CommandActionFn action;
     int32_t argument;
     std::vector<Name> selection;
   };
@@ -790,7 +791,9 @@ TEST_F(ConstructCommandsTest, WithoutASketchTheActionsDoNothing) {
 }
 
 TEST_F(ConstructCommandsTest, InstallFillsTheActions) {
-  for (int32_t action : {0, 1, 2, 3, 11, 52}) {
+  for (CommandAction action :
+       {CommandAction::ConstructByRecipe, CommandAction::ConnectPoints, CommandAction::Intersect,
+        CommandAction::PointOnObject, CommandAction::HideObjects, CommandAction::ArcInterior}) {
     EXPECT_NE(GetCommandAction(action), nullptr) << CommandActionName(action);
   }
 }

@@ -19,7 +19,7 @@
 #include "constructions/locus_setup.h"
 #include "coord_system_builder.h"
 #include "engine/base/object_class.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
@@ -62,7 +62,7 @@ class LocusCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     for (int32_t row : {ToIndex(ConstraintRow::Locus), ToIndex(ConstraintRow::ValueLocus),
                         ToIndex(ConstraintRow::TransformLocus)}) {
@@ -139,7 +139,7 @@ TEST_F(LocusCommandTest, APointOnAPathAndADependentFindTheirLocus) {
   EXPECT_TRUE(f.pointToPoint);
   EXPECT_EQ(Row(locusRow).enabled, 1);
   EXPECT_EQ(Row(locusRow).text, 54);
-  EXPECT_EQ(Row(locusRow).action, kLocusCommandAction);
+  EXPECT_EQ(Row(locusRow).action, CommandAction::Locus);
   EXPECT_EQ(Row(locusRow).argument, 0);
 }
 

@@ -77,7 +77,7 @@ TEST_F(CropPictureCommandTest, CropAndHideIsOneStep) {
   GObj* polygon = Square(105, 105);
   Select({polygon, picture});
   UndoRecord* before = sketch->undoCurrent;
-  GetCommandAction(75)(sketch, 0);
+  GetCommandAction(CommandAction::CropPicture)(sketch, 0);
   GObj* crop = Selected();
   ASSERT_TRUE(IsPicture(crop));
   EXPECT_EQ(crop->row, ToIndex(ConstraintRow::PictureCrop));

@@ -70,7 +70,7 @@ class ColorByValueTest : public ConstructionFixture {
     }
     return out;
   }
-  void Run() { GetCommandAction(kColorByValueAction)(sketch, 0); }
+  void Run() { GetCommandAction(CommandAction::ColorByValue)(sketch, 0); }
   ScriptedDialog dialog;
 };
 

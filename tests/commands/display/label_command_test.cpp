@@ -1,4 +1,4 @@
-// The Label item (action 65) by what is selected: nothing asks before the
+// The Label item (action Label) by what is selected: nothing asks before the
 // automatic labels start again, several objects go to the label-multiple
 // dialog, one object shows its label and asks for its Properties on the
 // label page.
@@ -13,7 +13,7 @@
 #include "commands/selection_census.h"
 #include "construction_fixture.h"
 #include "coord_system_builder.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/label_services.h"
 #include "engine/services/modules.h"
@@ -69,14 +69,14 @@ class LabelCommandTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
-    services.command.strings.push_back({{kCommandTextList, 257}, u"重设下一标签(&R)…"});
+    services.command.strings.push_back({{StringList::CommandText, 257}, u"重设下一标签(&R)…"});
     InstallLabelCommand(ProgramModules());
     labels.calls.clear();  // the new sketch's counters
   }
   void TearDown() override { ConstructionFixture::TearDown(); }
   void Run() {
-    ASSERT_NE(GetCommandAction(65), nullptr);
-    GetCommandAction(65)(sketch, 0);
+    ASSERT_NE(GetCommandAction(CommandAction::Label), nullptr);
+    GetCommandAction(CommandAction::Label)(sketch, 0);
   }
   size_t Refreshed(int32_t commandClass) const {
     return services.Matching("MarkCommandClassDirty(" + std::to_string(commandClass) + ")").size();
@@ -110,8 +110,8 @@ TEST_F(LabelCommandTest, TheQuestionTakesItsTextsFromTheCatalogueOrTheItemItself
   ASSERT_EQ(shell.questions.size(), 1u);
   EXPECT_EQ(shell.questions[0].caption, u"重设下一标签");
   EXPECT_EQ(shell.questions[0].text, u"重设下一标签");
-  services.command.strings.push_back({{kDialogTextList, kResetLabelsCaptionEntry}, u"标题"});
-  services.command.strings.push_back({{kDialogTextList, kResetLabelsTextEntry}, u"问题？"});
+  services.command.strings.push_back({{StringList::DialogText, kResetLabelsCaptionEntry}, u"标题"});
+  services.command.strings.push_back({{StringList::DialogText, kResetLabelsTextEntry}, u"问题？"});
   Run();
   ASSERT_EQ(shell.questions.size(), 2u);
   EXPECT_EQ(shell.questions[1].caption, u"标题");
@@ -160,7 +160,7 @@ TEST_F(LabelCommandTest, TheLabelPageOpensInTheCommandsSketch) {
   ASSERT_NE(other, nullptr);
   GObj* theirs = Pt(*other, 5, 5);
   SelectObject(*other, theirs);
-  GetCommandAction(65)(other, 0);
+  GetCommandAction(CommandAction::Label)(other, 0);
   ASSERT_EQ(dialogs.properties.size(), 1u);
   EXPECT_EQ(dialogs.properties[0].first, theirs);
   EXPECT_EQ(dialogs.in, std::vector<Sketch*>{other});

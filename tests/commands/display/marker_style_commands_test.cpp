@@ -48,7 +48,7 @@ class MarkerStyleCommandTest : public ConstructionFixture {
     CommandState local;
     CommandState* s = out != nullptr ? out : &local;
     const int32_t enabled =
-        GetCommandStateHandler(kMarkerStyleCommandState)(sketch, 0, parameter, s);
+        GetCommandStateHandler(StateHandler::MarkerStyle)(sketch, 0, parameter, s);
     return {enabled, s->kind == kKindChecked};
   }
 
@@ -62,7 +62,7 @@ TEST_F(MarkerStyleCommandTest, ChecksFollowWhatTheSelectedMarksShare) {
   // Nothing selected: every record disabled, still with its text and action.
   EXPECT_EQ(State(kSolid, &s), (std::pair<int32_t, bool>{0, false}));
   EXPECT_EQ(s.text, 272);
-  EXPECT_EQ(s.action, 76);
+  EXPECT_EQ(s.action, CommandAction::SetMarkerStyle);
   EXPECT_EQ(s.argument, kSolid);
 
   GObj* strokes = Tick(0, 1);

@@ -44,7 +44,7 @@ class SplitMergeCommandTest : public ConstructionFixture {
     }
   }
   int32_t State(CommandState* out) {
-    return GetCommandStateHandler(kSplitMergeCommandState)(sketch, 0, 0, out);
+    return GetCommandStateHandler(StateHandler::SplitMerge)(sketch, 0, 0, out);
   }
   void Select(std::initializer_list<GObj*> objects) {
     ClearSelection(*sketch);
@@ -71,7 +71,7 @@ TEST_F(SplitMergeCommandTest, ShiftOffersTheSplitOfAnyConstructedPoint) {
   ASSERT_EQ(State(&s), 1);
   EXPECT_EQ(s.text, kTextSplitFromDefinition);
   EXPECT_EQ(s.kind, 1);
-  EXPECT_EQ(s.action, kActionSplit);
+  EXPECT_EQ(s.action, CommandAction::Split);
   EXPECT_EQ(s.argument, kSplitFromDefinition);
   GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(image->row, ToIndex(ConstraintRow::Free));
@@ -88,10 +88,10 @@ TEST_F(SplitMergeCommandTest, TextsMergeToPointsOnlyWhereTheActionExists) {
   SetCommandAlternateMode(1);
   CommandState s;
   EXPECT_EQ(State(&s), 0);  // nothing carries the text merge out
-  ReplaceCommandAction(ProgramModules(), kActionMergeTextToPoint, &CountTextMerge);
+  ReplaceCommandAction(ProgramModules(), CommandAction::MergeTextToPoint, &CountTextMerge);
   ASSERT_EQ(State(&s), 1);
   EXPECT_EQ(s.text, kTextMergeTextToPoint);
-  EXPECT_EQ(s.action, kActionMergeTextToPoint);
+  EXPECT_EQ(s.action, CommandAction::MergeTextToPoint);
   // Without Shift the pair is not a redefinition.
   SetCommandAlternateMode(0);
   EXPECT_EQ(State(&s), 0);
@@ -105,7 +105,7 @@ TEST_F(SplitMergeCommandTest, TheMergeActionWithoutASketchDoesNothing) {
   GObj* p = Pt(50, 40);
   Select({segment, p});
   const int32_t row = p->row;
-  GetCommandAction(kActionMerge)(nullptr, kMergeOntoPath);
+  GetCommandAction(CommandAction::Merge)(nullptr, kMergeOntoPath);
   EXPECT_EQ(p->row, row);
   EXPECT_DOUBLE_EQ(Pos(p).y, 40);
 }
@@ -120,7 +120,7 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   ASSERT_EQ(State(&s), 1);
   EXPECT_EQ(s.text, kTextMergeOnto);
   EXPECT_EQ(s.kind, 7);
-  EXPECT_EQ(s.action, kActionMerge);
+  EXPECT_EQ(s.action, CommandAction::Merge);
   EXPECT_EQ(s.argument, kMergeOntoPath);
   GetCommandAction(s.action)(sketch, s.argument);
   EXPECT_EQ(p->row, ToIndex(ConstraintRow::PointOnPath));
@@ -128,8 +128,8 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   EXPECT_DOUBLE_EQ(Pos(p).y, 0);
   // A variant that does not fit the selection does nothing.
   Select({a, b});
-  GetCommandAction(kActionSplit)(sketch, kSplitFromDefinition);
   EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
+  GetCommandAction(CommandAction::Split)(sketch, kSplitFromDefinition);
   EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergeInto);
 }
 

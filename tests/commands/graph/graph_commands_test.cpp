@@ -21,6 +21,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/base/genus.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -71,9 +72,9 @@ class GraphCommandTest : public ConstructionFixture {
     InstallGraphCommands(ProgramModules());
     SetCommandAlternateMode(0);
     // The messages' titles and texts, as the string catalogue serves them.
-    for (int32_t item = 0; item < StringListLength(9); ++item) {
-      if (const char16_t* text = ListStringText(9, item)) {
-        services.command.strings.push_back({{9, item}, text});
+    for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
+      if (const char16_t* text = ListStringText(StringList::Message, item)) {
+        services.command.strings.push_back({{StringList::Message, item}, text});
       }
     }
   }
@@ -214,7 +215,7 @@ TEST_F(GraphCommandTest, TheSelectionGivesOriginUnitsOrUnitCircle) {
                                CurrentCensus(), &state),
               0);
     EXPECT_EQ(state.text, c.text);
-    EXPECT_EQ(state.action, 26);
+    EXPECT_EQ(state.action, CommandAction::DefineCoordinateSystem);
     ASSERT_EQ(state.argument, c.argument);
     const std::set<GObj*> before = Linked();
     shell.answer = true;  // build a new one beside the earlier ones
@@ -280,7 +281,7 @@ TEST_F(GraphCommandTest, MenuTextsAndMessagesAreTheProgramsOwn) {
       {277, u"绘制参数曲线(&C)…"},
   };
   for (const auto& [item, text] : items) {
-    const char16_t* stored = ListStringText(1, item);
+    const char16_t* stored = ListStringText(StringList::CommandText, item);
     ASSERT_NE(stored, nullptr) << item;
     EXPECT_EQ(std::u16string(stored), text) << item;
   }
@@ -310,8 +311,8 @@ TEST_F(GraphCommandTest, MenuTextsAndMessagesAreTheProgramsOwn) {
     EXPECT_EQ(std::u16string(loaded.title), m.title) << m.code;
     EXPECT_EQ(std::u16string(loaded.text), m.text) << m.code;
   }
-  EXPECT_EQ(std::u16string(ListStringText(9, 204)), u"缺少轴");
-  EXPECT_EQ(std::u16string(ListStringText(9, 205)),
+  EXPECT_EQ(std::u16string(ListStringText(StringList::Message, 204)), u"缺少轴");
+  EXPECT_EQ(std::u16string(ListStringText(StringList::Message, 205)),
             u"这命令是赋给在一个给定轴或者其它路径对象上点的数值。 "
             u"但是，在您的页面中没有见到这样的可见对象。\n\n"
             u"您是否要创建新的坐标轴，以允许绘制给定数值的点?");
@@ -445,7 +446,7 @@ TEST_F(GraphCommandTest, TheGridItemShowsAndHidesTheGridOrTheWholeSystem) {
     CommandState s;
     EXPECT_EQ(GridCommandState(sketch, 0, 0, &s), 1);
     EXPECT_EQ(s.text, c.text);
-    EXPECT_EQ(s.action, 27);
+    EXPECT_EQ(s.action, CommandAction::ToggleGrid);
     EXPECT_EQ(s.argument, c.argument);
   }
   SetCommandAlternateMode(0);

@@ -71,11 +71,14 @@ TEST_F(GridCommandTest, WithoutAMarkedSystemTheItemsOnlyNeedASketch) {
   struct Expected {
     int32_t record;
     uint16_t text;
-    uint16_t action;
+    CommandAction action;
     int32_t argument;
   };
-  const Expected expected[] = {
-      {65, 144, 31, 0}, {66, 145, 31, 1}, {67, 146, 31, 2}, {68, 147, 31, 3}, {148, 278, 78, 1}};
+  const Expected expected[] = {{65, 144, CommandAction::SetGridForm, 0},
+                               {66, 145, CommandAction::SetGridForm, 1},
+                               {67, 146, CommandAction::SetGridForm, 2},
+                               {68, 147, CommandAction::SetGridForm, 3},
+                               {148, 278, CommandAction::ToggleGridPoints, 1}};
   for (const Expected& e : expected) {
     CommandState s;
     EXPECT_EQ(State(e.record, &s), 1) << e.record;
@@ -123,7 +126,7 @@ TEST_F(GridCommandTest, TheMarkedSystemChecksItsFormAndEnablesTheFormsItsAxesAll
 TEST_F(GridCommandTest, TheFormActionChangesTheMarkedSystemAsOneStep) {
   BuiltSystem b = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   GObj* system = Marked(b);
-  GetCommandAction(31)(sketch, 2);
+  GetCommandAction(CommandAction::SetGridForm)(sketch, 2);
   EXPECT_EQ(AsCoordSystem(system)->gridForm, kGridRectangular);
   EXPECT_EQ(b.yUnit->hidden, kShown);
   EXPECT_EQ(shell.asked, 0);
@@ -205,12 +208,12 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   CommandState s;
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
   EXPECT_EQ(s.text, 138);
-  EXPECT_EQ(s.action, 28);
+  EXPECT_EQ(s.action, CommandAction::ToggleSnapPoints);
   GObj* system = Marked(BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare));
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 1);
   EXPECT_FALSE(Checked(s));
   services.log.clear();
-  GetCommandAction(28)(sketch, 0);
+  GetCommandAction(CommandAction::ToggleSnapPoints)(sketch, 0);
   EXPECT_EQ(sketch->snapToGrid, 1);
   EXPECT_TRUE(services.Called("MarkSketchModified"));
   EXPECT_TRUE(services.Called("MarkCommandClassDirty(11)"));
@@ -218,7 +221,7 @@ TEST_F(GridCommandTest, SnapPointsNeedsAMarkedDefinedSystemAndTogglesTheSketchFl
   EXPECT_TRUE(Checked(s));
   system->defined = 0;
   EXPECT_EQ(SnapPointsCommandState(sketch, 0, 0, &s), 0);
-  GetCommandAction(28)(sketch, 0);
+  GetCommandAction(CommandAction::ToggleSnapPoints)(sketch, 0);
   EXPECT_EQ(sketch->snapToGrid, 0);
 }
 

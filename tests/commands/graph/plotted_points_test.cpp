@@ -20,6 +20,7 @@
 #include "coord_system_builder.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -54,9 +55,9 @@ class PlotTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     InstallGraphCommands(ProgramModules());
-    for (int32_t item = 0; item < StringListLength(9); ++item) {
-      if (const char16_t* text = ListStringText(9, item)) {
-        services.command.strings.push_back({{9, item}, text});
+    for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
+      if (const char16_t* text = ListStringText(StringList::Message, item)) {
+        services.command.strings.push_back({{StringList::Message, item}, text});
       }
     }
     sketch->defaults.angleUnit = 1;  // degrees
@@ -441,7 +442,7 @@ TEST_F(PlotTest, AVisiblePathIsLeftForTheDialogToPick) {
 }
 
 TEST_F(PlotTest, AParametricCurveNeedsFunctionsAndAProperDomain) {
-  CommandAction curve = GetCommandAction(79);
+  CommandActionFn curve = GetCommandAction(CommandAction::PlotParametricCurve);
   ASSERT_NE(curve, nullptr);
   curve(sketch, 0);
   ASSERT_EQ(shell.titles.size(), 1u);

@@ -12,7 +12,7 @@
 
 #include "commands/command_table.h"
 #include "commands/iterate/iterate_command.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/selection.h"
@@ -68,7 +68,7 @@ class IterateGridTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     SetMaxIterationImages(1000);
     InstallIterateCommands(ProgramModules());
@@ -357,9 +357,9 @@ TEST_F(IterateGridTest, IteratingBuildsTheRuleSelectsItsImagesAndUndoesInOneStep
   EXPECT_EQ(rules, 1);
 
   // The depth keys step the selected iteration.
-  GetCommandAction(72)(sketch, 0);
+  GetCommandAction(CommandAction::StepIterations)(sketch, 0);
   EXPECT_EQ(AsIterationRule(rule)->depth, 5);
-  GetCommandAction(72)(sketch, 1);
+  GetCommandAction(CommandAction::StepIterations)(sketch, 1);
   EXPECT_EQ(AsIterationRule(rule)->depth, 4);
 
   const ObjRef ruleRef = rule->self;

@@ -15,7 +15,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "coord_system_builder.h"
 #include "engine/base/genus.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
@@ -68,7 +68,7 @@ class CalculatorCommandTest : public ValueFixture {
   void SetUp() override {
     ValueFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     InstallCalculatorCommands(ProgramModules());
     ResetTrigUnitRefusal();
@@ -143,7 +143,8 @@ TEST_F(CalculatorCommandTest, NewCalculationOnTheSelectedParameterIsOneUndoStep)
   SelectObject(*sketch, p);
   const std::vector<GObj*> before = Linked();
   Types("$0*2+1");
-  GetCommandAction(40)(sketch, 0x8000);  // the menu's bits do not count as flags
+  GetCommandAction(CommandAction::Calculate)(sketch,
+                                             0x8000);  // the menu's bits do not count as flags
   EXPECT_EQ(seen.caption, 40);
   EXPECT_EQ(seen.helpTopic, 39);
   EXPECT_EQ(seen.source->kind, kExprCalculation);
@@ -376,13 +377,13 @@ TEST_F(CalculatorCommandTest, EditingRedefinesInPlaceAndRefusesDerivedFunctions)
 
 TEST_F(CalculatorCommandTest, NewParameterCommandAsksTheParameterDialog) {
   const std::vector<GObj*> before = Linked();
-  GetCommandAction(60)(sketch, 0);
+  GetCommandAction(CommandAction::NewParameter)(sketch, 0);
   std::vector<GObj*> made = MadeSince(before);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_TRUE(Calculation::IsParameter(made[0]));
   EXPECT_DOUBLE_EQ(ValueOf(made[0]), 7.0);
   dialogs.answer = 0;
-  GetCommandAction(60)(sketch, 0);
+  GetCommandAction(CommandAction::NewParameter)(sketch, 0);
   EXPECT_EQ(MadeSince(before).size(), 1u);
 }
 

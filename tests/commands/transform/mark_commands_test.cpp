@@ -14,6 +14,7 @@
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
@@ -104,8 +105,8 @@ TEST_F(MarkCommandTest, EachKindMarksTheSelectionAndTakesItOutOfTheSelection) {
   for (const Case& c : cases) {
     SelectInOrder(c.select);
     g_feedback.clear();
-    ASSERT_NE(GetCommandAction(5), nullptr);
-    GetCommandAction(5)(sketch, c.kind);
+    ASSERT_NE(GetCommandAction(CommandAction::Mark), nullptr);
+    GetCommandAction(CommandAction::Mark)(sketch, c.kind);
     for (const auto& [slot, obj] : c.slots) {
       EXPECT_EQ(MarkedSlotObject(*sketch, slot), obj) << c.name << " slot " << slot;
     }

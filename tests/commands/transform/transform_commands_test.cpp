@@ -7,7 +7,7 @@
 #include "construction_fixture.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/transformation.h"
-#include "engine/base/string_list_ids.h"
+#include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/selection.h"
@@ -59,7 +59,7 @@ class TransformCommandTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     for (const MessageString& s : kEngineMessageStrings) {
-      services.command.strings.push_back({{kMessageList, s.item}, s.text});
+      services.command.strings.push_back({{StringList::Message, s.item}, s.text});
     }
     InstallTransformCommands(ProgramModules());
     sketch->visibleRect = ShortRect{0, 0, 200, 200};

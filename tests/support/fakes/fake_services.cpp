@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/base/catalogue.h"
+#include "engine/base/string_list.h"
 #include "engine/services/modules.h"
 
 namespace vel::fakes {
 
-int32_t FakeCommand::LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) {
+int32_t FakeCommand::LoadListString(StringList list, int32_t item, char16_t* out,
+                                    int32_t capacity) {
   if (out == nullptr || capacity <= 0) return 0;
   out[0] = 0;
   for (const auto& [key, text] : strings) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/catalogue.h"
+#include "engine/base/string_list.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -121,13 +123,13 @@ class FakePointer : public PointerServices, public SketchNoticeSubscriber {
  public:
   explicit FakePointer(CallLog* log) : log_(log) {}
   void EndTrackingSession() override { log_->push_back("EndTrackingSession"); }
-  int32_t PointerState() override { return pointerState; }
+  PointerStateId PointerState() override { return pointerState; }
   void CancelPointerInteraction(Sketch*) override { log_->push_back("CancelPointerInteraction"); }
   int32_t TouchMode() override { return touch; }
   void OnSketchNotice(Sketch* sketch, SketchNotice notice) override {
     if (notice == SketchNotice::kDestroying) CancelPointerInteraction(sketch);
   }
-  int32_t pointerState = 0;
+  PointerStateId pointerState = PointerStateId::Idle;
   int32_t touch = 0;
 
  private:
@@ -185,17 +187,17 @@ class FakePopups : public FrameTickSubscriber, public SketchNoticeSubscriber {
 class FakeCommand : public CommandServices {
  public:
   explicit FakeCommand(CallLog* log) : log_(log) {}
-  void MarkCommandClassDirty(int32_t c) override {
-    log_->push_back("MarkCommandClassDirty(" + std::to_string(c) + ")");
+  void MarkCommandClassDirty(RefreshClass c) override {
+    log_->push_back("MarkCommandClassDirty(" + std::to_string(ToIndex(c)) + ")");
   }
   void RefreshScriptSteps(Sketch*) override { log_->push_back("RefreshScriptSteps"); }
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override;
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override;
   void FreeCommandRows() override { log_->push_back("FreeCommandRows"); }
   void ScheduleToolFolderScan(int32_t delay) override {
     log_->push_back("ScheduleToolFolderScan(" + std::to_string(delay) + ")");
   }
   // (list, item) -> text served by LoadListString.
-  std::vector<std::pair<std::pair<int32_t, int32_t>, std::u16string>> strings;
+  std::vector<std::pair<std::pair<StringList, int32_t>, std::u16string>> strings;
 
  private:
   CallLog* log_;

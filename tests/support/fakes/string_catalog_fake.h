@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/catalogue.h"
+#include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 
@@ -20,15 +22,15 @@ class StringCatalogFake : public CommandServices {
   StringCatalogFake(const StringCatalogFake&) = delete;
   StringCatalogFake& operator=(const StringCatalogFake&) = delete;
 
-  void Set(int32_t list, int32_t item, std::u16string text) {
-    strings_[{list, item}] = std::move(text);
+  void Set(StringList list, int32_t item, std::u16string text) {
+    strings_[{ToIndex(list), item}] = std::move(text);
   }
 
   // Copies as much as fits, terminated; returns the characters copied.
-  int32_t LoadListString(int32_t list, int32_t item, char16_t* out, int32_t capacity) override {
-    lookups.emplace_back(list, item);
+  int32_t LoadListString(StringList list, int32_t item, char16_t* out, int32_t capacity) override {
+    lookups.emplace_back(ToIndex(list), item);
     if (out == nullptr || capacity <= 0) return 0;
-    auto it = strings_.find({list, item});
+    auto it = strings_.find({ToIndex(list), item});
     const std::u16string text = it == strings_.end() ? std::u16string() : it->second;
     size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
     text.copy(out, n);
