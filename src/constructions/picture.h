@@ -1,5 +1,5 @@
 #pragma once
-// Picture objects (class 16): a raster image placed on the screen by an
+// Picture objects (ObjectClass::Picture): a raster image placed on the screen by an
 // affine map of its pixel rectangle. Rows Free and PictureHanging to
 // PictureThreePoints (on a point,
 // centred on a point, in the box of two points, on three points) own their

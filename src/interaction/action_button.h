@@ -1,5 +1,5 @@
 #pragma once
-// Action buttons (class 10, row ActionButton): sketch objects that hide or show,
+// Action buttons (ObjectClass::ActionButton, row ActionButton): sketch objects that hide or show,
 // animate, move, scroll, link, run series of other buttons or play sounds
 // when pressed. The class data, its file form and the run-time state
 // (run counts, runners, the timed list) live here; what a button asks of
@@ -79,7 +79,7 @@ struct ActionButton : GObj {
 ActionButton* AsButton(GObj* obj);
 const ActionButton* AsButton(const GObj* obj);
 
-// Fills the class slots of class 10 and row ActionButton.
+// Fills the class slots of ObjectClass::ActionButton and row ActionButton.
 void InstallActionButtonClass();
 
 // The targets in parent order.

@@ -64,9 +64,9 @@ inline constexpr int32_t ReferenceKey(int32_t parentIndex, int32_t kind) {
 TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, int32_t kind);
 // After an edit: numbers the text's references against a fresh parent
 // block (objects not yet in it are appended), makes the table again and
-// installs both, with row HyperlinkText (genus 56) when there are
-// references and row Free (genus 19) when there are none; a text merged to a point keeps its row
-// and its first parents. False when memory ran out (the object keeps a
+// installs both, with row HyperlinkText (Genus::ReferenceCaption) when
+// there are references and row Free (Genus::Caption) when there are none; a
+// text merged to a point keeps its row and its first parents. False when memory ran out (the object keeps a
 // parent block without a table then). The caption is the sketch's.
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // The HyperlinkText row's evaluator and the refresh itself: rebuilds the texts of the

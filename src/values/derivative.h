@@ -1,6 +1,6 @@
 #pragma once
-// Derivative objects (functions of row Derivative, genus 58 symbolic or
-// 59 approximate) and the writer that turns rewritten postfix back into
+// Derivative objects (functions of row Derivative, Genus::SymbolicDerivative or
+// Genus::ApproximateDerivative) and the writer that turns rewritten postfix back into
 // infix source tokens with as few parentheses as possible.
 #include <cstdint>
 #include <vector>

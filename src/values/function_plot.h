@@ -1,6 +1,6 @@
 #pragma once
 // Function plots (rows FunctionPlot, ParametricPlot and
-// PolarParametricPlot of class 6): y = f(x), x = f(y),
+// PolarParametricPlot of ObjectClass::Locus): y = f(x), x = f(y),
 // r = f(theta) and theta = f(r), and the parametric and polar parametric
 // plots of two functions. They are sampled from the functions' compiled
 // programs on the worker pool, in blocks of 1024 samples (512 for two

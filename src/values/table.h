@@ -1,5 +1,5 @@
 #pragma once
-// Tables (class 17): a grid of formatted-text cells showing other objects'
+// Tables (ObjectClass::Table): a grid of formatted-text cells showing other objects'
 // values. Table rows list their parent values (a live row that follows
 // them and frozen entries above it); TableTrace rows are filled step by step
 // by an iteration.

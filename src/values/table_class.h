@@ -1,5 +1,5 @@
 #pragma once
-// The table class slots (class 17) and the evaluators of rows Table and TableTrace.
+// The table class slots (ObjectClass::Table) and the evaluators of rows Table and TableTrace.
 #include <cstdint>
 
 #include "engine/base/status.h"

@@ -10,7 +10,7 @@
 namespace vel {
 namespace {
 
-// String list 28: pairs of a support file's source and destination names.
+// StringList::SupportFile: pairs of a support file's source and destination names.
 constexpr int kMaxSupportPath = 260;
 
 QString g_supportFolder;
