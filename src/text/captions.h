@@ -66,8 +66,9 @@ TextNode* NewReferenceNode(Sketch& sketch, HeapHandle* parents, GObj* target, in
 // block (objects not yet in it are appended), makes the table again and
 // installs both, with row HyperlinkText (Genus::ReferenceCaption) when
 // there are references and row Free (Genus::Caption) when there are none; a
-// text merged to a point keeps its row and its first parents. False when memory ran out (the object keeps a
-// parent block without a table then). The caption is the sketch's.
+// text merged to a point keeps its row and its first parents. False when
+// memory ran out (the object keeps a parent block without a table then).
+// The caption is the sketch's.
 bool RebuildReferenceTable(Sketch& sketch, GObj* obj);
 // The HyperlinkText row's evaluator and the refresh itself: rebuilds the texts of the
 // references whose objects changed; an undefined referenced object makes
