@@ -38,7 +38,6 @@ constexpr uint32_t kMarkNotExportable = 1;
 constexpr int32_t kLabelLevel = 3;
 constexpr int32_t kMaxLabelCharacters = 80;
 constexpr int32_t kTextRoom = 4096;
-constexpr int32_t kPlotGenus = 55;
 
 // Export marks by object handle: 0 not handled, 1 not exportable, n + 2
 // written as object n + 1. Kept beside the sketch, so that the objects'
