@@ -14,7 +14,6 @@
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

@@ -17,7 +17,6 @@
 #include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 

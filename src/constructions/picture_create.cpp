@@ -10,7 +10,6 @@
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"

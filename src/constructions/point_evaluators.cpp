@@ -12,7 +12,6 @@
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 

@@ -20,7 +20,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"

@@ -14,7 +14,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"

@@ -16,7 +16,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/sketch.h"

@@ -14,7 +14,6 @@
 #include "engine/base/text_style.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/command_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"

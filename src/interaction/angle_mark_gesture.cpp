@@ -15,7 +15,6 @@
 #include "engine/services/document_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/screen_geometry.h"

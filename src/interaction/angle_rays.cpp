@@ -6,7 +6,6 @@
 #include "engine/base/constants.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

@@ -10,7 +10,6 @@
 #include "engine/objects/shared_slots.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -18,7 +18,6 @@
 #include "engine/services/label_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"

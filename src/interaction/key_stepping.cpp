@@ -6,7 +6,6 @@
 #include "constructions/locus_setup.h"
 #include "engine/objects/table_object.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/keyboard_host.h"

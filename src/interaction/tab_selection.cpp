@@ -8,7 +8,6 @@
 #include "engine/objects/object_search.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/screen_geometry.h"

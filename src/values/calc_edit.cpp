@@ -13,7 +13,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"

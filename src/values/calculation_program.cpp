@@ -5,7 +5,6 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/calculation.h"
 #include "values/expression_eval.h"

@@ -15,7 +15,6 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"

@@ -12,7 +12,6 @@
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"

@@ -11,7 +11,6 @@
 #include "engine/services/text_record_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "values/calculation.h"

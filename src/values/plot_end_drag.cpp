@@ -11,7 +11,6 @@
 #include "engine/base/object_class.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/undo_record.h"
 #include "values/locus_evaluation.h"

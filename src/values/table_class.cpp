@@ -9,7 +9,6 @@
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
 #include "engine/sketch/undo_hooks.h"

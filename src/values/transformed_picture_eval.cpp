@@ -13,7 +13,6 @@
 #include "constructions/transformed_picture.h"
 #include "engine/base/object_class.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "values/locus_clone.h"
 #include "values/locus_evaluation.h"

@@ -13,7 +13,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/notices.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/path_class.h"

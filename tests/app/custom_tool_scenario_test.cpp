@@ -45,7 +45,6 @@
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -11,7 +11,6 @@
 #include "construction_fixture.h"
 #include "engine/base/little_endian.h"
 #include "engine/objects/shared_slots.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"

@@ -21,7 +21,6 @@
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

@@ -4,6 +4,7 @@
 #include "engine/runtime/listener_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/engine_context.h"
 #include "engine/sketch/undo_record.h"
 #include "fakes/scoped_service.h"
 #include "free_objects.h"

@@ -6,7 +6,6 @@
 
 #include "engine/memory/sketch_heap.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/failing_allocator.h"

@@ -14,7 +14,6 @@
 #include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/clock.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -13,7 +13,6 @@
 #include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"

@@ -21,7 +21,6 @@
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_record_services.h"
 #include "engine/services/text_startup_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -31,7 +31,6 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

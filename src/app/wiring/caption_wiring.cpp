@@ -5,7 +5,6 @@
 #include "engine/objects/caption_record.h"
 #include "engine/objects/redefine.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "render/box_drawing.h"
 #include "text/captions.h"

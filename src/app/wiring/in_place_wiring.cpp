@@ -24,7 +24,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/view_services.h"
 #include "engine/sketch/class_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"

@@ -16,7 +16,6 @@
 #include "engine/objects/table_object.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/sketch_keyboard.h"

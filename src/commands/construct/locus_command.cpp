@@ -15,7 +15,6 @@
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -3,7 +3,6 @@
 #include "commands/command_rows.h"
 #include "engine/objects/redefine.h"
 #include "engine/sketch/activities.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 

@@ -22,7 +22,6 @@
 #include "engine/services/shell_services.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/services/view_services.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/path_class.h"

@@ -11,7 +11,6 @@
 #include "engine/objects/walkers.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"

@@ -22,7 +22,6 @@
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/constraint_table.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

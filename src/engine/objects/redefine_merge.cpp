@@ -22,7 +22,6 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/construction_hooks.h"
 #include "engine/sketch/dirty_rect.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/path_class.h"
 #include "engine/sketch/recompute.h"

@@ -28,7 +28,6 @@
 #include "engine/objects/shared_slots.h"
 #include "engine/paint/flash.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"

@@ -14,7 +14,6 @@
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/modules.h"
-#include "engine/sketch/engine_context.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
