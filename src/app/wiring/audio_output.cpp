@@ -65,19 +65,15 @@ class NullAudioSink final : public AudioSink {
 // start-up runs in.
 QtAudioEntry g_linkedEntry = nullptr;
 
-#ifdef VELORA_QT_AUDIO_MODULE_DIR
-// The output linked into the program, else the module beside the
-// program, else where the build put it (the tests run from folders of
-// their own); null when none is there.
+#ifdef VELORA_QT_AUDIO_MODULE
+// The output linked into the program, else the module beside the program
+// (test programs get a copy beside them); null when none is there.
 QtAudioEntry OpenQtAudioModule() {
   if (g_linkedEntry != nullptr) return g_linkedEntry;
-  for (const QString& folder :
-       {QCoreApplication::applicationDirPath(), QStringLiteral(VELORA_QT_AUDIO_MODULE_DIR)}) {
-    // Never unloaded: the output's code must outlive it.
-    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kQtAudioModule));
-    if (auto entry = reinterpret_cast<QtAudioEntry>(module.resolve(kQtAudioEntry))) return entry;
-  }
-  return nullptr;
+  // Never unloaded: the output's code must outlive it.
+  QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                  QLatin1String(kQtAudioModule));
+  return reinterpret_cast<QtAudioEntry>(module.resolve(kQtAudioEntry));
 }
 
 // Qt Multimedia's output, opened with its module on the first sound; the
@@ -114,7 +110,7 @@ std::unique_ptr<AudioSink> NewNullAudioSink() {
 void InstallAudioOutput(Modules& modules) {
   const char* choice = std::getenv("VELORA_AUDIO");
   const bool null = choice != nullptr && std::strcmp(choice, "null") == 0;
-#ifdef VELORA_QT_AUDIO_MODULE_DIR
+#ifdef VELORA_QT_AUDIO_MODULE
   if (!null) g_output = std::make_unique<QtAudioOutput>();
 #endif
   if (g_output == nullptr || null) g_output = NewNullAudioSink();
