@@ -64,8 +64,8 @@ QLineEdit* Field(QWidget* owner, uint16_t id) {
 
 }  // namespace
 
-AnimationPage::AnimationPage(Sketch& sketch, GObj* button, QWidget* parent)
-    : QWidget(parent), sketch_(sketch), button_(button) {
+AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* parent)
+    : QWidget(parent), sketch_(sketch), data_(data) {
   auto* layout = new QVBoxLayout(this);
   targets_ = new QListWidget(this);
   SetControlId(targets_, kTargetList);
@@ -146,11 +146,11 @@ AnimationPage::AnimationPage(Sketch& sketch, GObj* button, QWidget* parent)
   layout->addWidget(rangeRow_);
   layout->addStretch(1);
 
-  loaded_ = LoadAnimationPage(sketch_, button_, &data_);
+  loaded_ = data_ != nullptr && !data_->targets.empty();
   if (loaded_) {
     state_.sketch = &sketch_;
-    state_.targets = data_.targets;
-    state_.params = &data_.records;
+    state_.targets = data_->targets;
+    state_.params = &data_->records;
     state_.current = 1;
     ExchangeMotionTargetParams(&state_);
   }
@@ -250,12 +250,6 @@ void AnimationPage::Changed() {
   if (showing_) return;
   Save();
   Show();
-}
-
-void AnimationPage::Store() {
-  if (!loaded_) return;
-  Save();
-  StoreAnimationPage(sketch_, button_, data_);
 }
 
 }  // namespace vel

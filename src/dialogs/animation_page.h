@@ -2,7 +2,8 @@
 // The "动画" page of an animate button's Properties sheet: one row per
 // target, and for the chosen target its direction, speed, whether it plays
 // once and, for a value, how it changes and within which range. The page
-// edits a copy of the button's motion records; Store puts the copy back.
+// edits the sheet's copy of the button's motion records (the block's
+// record); the sheet puts the copy back on OK.
 #include <QWidget>
 
 #include "interaction/action_button_pages.h"
@@ -21,14 +22,14 @@ class AnimationPage : public QWidget {
   Q_OBJECT
 
  public:
-  // The page of a button of the sketch.
-  AnimationPage(Sketch& sketch, GObj* button, QWidget* parent);
+  // The page over the loaded records of a button of the sketch (null or
+  // empty: nothing to animate).
+  AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* parent);
 
   // False when the button has no targets to animate.
   bool Loaded() const { return loaded_; }
-  // The page's fields into the current target's record, then the records
-  // into the button.
-  void Store();
+  // The controls into the page state and the state into the records.
+  void Save();
 
   QListWidget* Targets() const { return targets_; }
   QComboBox* Direction() const { return direction_; }
@@ -39,19 +40,16 @@ class AnimationPage : public QWidget {
   QLineEdit* Period() const { return period_; }
   QLineEdit* Low() const { return low_; }
   QLineEdit* High() const { return high_; }
-  const AnimationPageData& Data() const { return data_; }
+  const AnimationPageData& Data() const { return *data_; }
 
  private:
-  // The controls into the page state and the state into the record.
-  void Save();
   // The controls from the page state: values, list rows, what shows.
   void Show();
   void ChooseTarget(int row);
   void Changed();
 
   Sketch& sketch_;
-  GObj* button_;
-  AnimationPageData data_;
+  AnimationPageData* data_;
   MotionPageState state_;
   bool loaded_ = false;
   bool showing_ = false;

@@ -8,15 +8,15 @@
 #include <QWidget>
 #include <vector>
 
-#include "dialogs/button_properties_dialog.h"
+#include "dialogs/dialog_beep.h"
 #include "dialogs/label_multiple_dialog.h"
-#include "dialogs/label_properties_dialog.h"
 #include "dialogs/missing_givens_dialog.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
+#include "properties/properties_run.h"
 
 namespace vel {
 namespace {
@@ -60,13 +60,26 @@ class DialogsLibraryServices : public DialogServices {
                                  LabelMultipleChanged changed) override {
     return vel::RunLabelMultipleDialog(sketch, record, changed);
   }
-  // Of the Properties sheet the label page is here so far.
+  // One sheet at a time: a second request is refused with a beep.
   bool ShowObjectProperties(Sketch& sketch, GObj* obj, int32_t page) override {
-    return page == kPropertiesLabelPage && RunLabelProperties(&sketch, obj);
+    if (obj == nullptr) return false;
+    if (PropertiesRunOpen()) {
+      DialogBeep();
+      return false;
+    }
+    vel::ShowObjectProperties(ProgramModules(), sketch, false, obj, page, nullptr);
+    return true;
   }
-  // Action buttons have their own page; other objects have no sheet yet.
+  // An object just made: its changes record no undo.
   bool RunObjectProperties(Sketch& sketch, GObj* obj, int32_t page, bool* cancelled) override {
-    return RunButtonProperties(sketch, obj, page, cancelled);
+    if (obj == nullptr) return false;
+    if (PropertiesRunOpen()) {
+      DialogBeep();
+      if (cancelled != nullptr) *cancelled = true;
+      return true;
+    }
+    vel::ShowObjectProperties(ProgramModules(), sketch, true, obj, page, cancelled);
+    return true;
   }
 };
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/dialog_field.h"
+#include "engine/base/dialog_field.h"
 
 class QKeyEvent;
 class QLineEdit;

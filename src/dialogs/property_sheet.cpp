@@ -286,6 +286,35 @@ bool PropertySheet::SetActivePage(int index) {
   return true;
 }
 
+void PropertySheet::RemovePagesAfterFirst() {
+  PropertyPage* active = ActivePage();
+  const QSize growth = active != nullptr ? active->Growth() : QSize();
+  switching_ = true;
+  for (int i = PageCount() - 1; i >= 1; --i) {
+    QWidget* page = tabs_->widget(i);
+    tabs_->removeTab(i);
+    delete page;
+  }
+  tabs_->setCurrentIndex(0);
+  switching_ = false;
+  shownIndex_ = -1;
+  // The pages' sizes leave the layout before the sheet shrinks back.
+  if (layout() != nullptr) layout()->activate();
+  if (growth.width() > 0 || growth.height() > 0) Grow(QSize(-growth.width(), -growth.height()));
+}
+
+void PropertySheet::ShowRebuiltPage(int index) {
+  index = std::clamp(index, 0, std::max(PageCount() - 1, 0));
+  if (!entered_) {
+    startPage_ = index;
+    return;
+  }
+  switching_ = true;
+  tabs_->setCurrentIndex(index);
+  switching_ = false;
+  EnterPage(index);
+}
+
 void PropertySheet::OnTabChanged(int index) {
   if (switching_ || !entered_ || index == shownIndex_) return;
   // Changed by other means (the tab bar's keys): the page left must agree.

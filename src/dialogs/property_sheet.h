@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dialogs/dialog_field.h"
 #include "dialogs/vel_dialog.h"
+#include "engine/base/dialog_field.h"
 
 class QPushButton;
 class QTabWidget;
@@ -143,6 +143,12 @@ class PropertySheet : public VelDialog {
   void ShowHelp() override;
 
  protected:
+  // For sheets that rebuild their pages: takes down every page but the
+  // first (the active page's growth given back) ...
+  void RemovePagesAfterFirst();
+  // ... and, once they are built again, shows the page at `index` (the
+  // start page while the sheet is not shown yet).
+  void ShowRebuiltPage(int index);
   DialogPositionSlot& PositionSlot() override;
   bool ExchangeFields(bool read) override;
   void showEvent(QShowEvent* event) override;

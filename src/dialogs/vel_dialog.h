@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dialogs/control_layout.h"
-#include "dialogs/dialog_field.h"
 #include "dialogs/dialog_pick_action.h"
 #include "dialogs/dialog_position.h"
+#include "engine/base/dialog_field.h"
 
 class QAbstractButton;
 class QBoxLayout;

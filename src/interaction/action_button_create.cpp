@@ -171,7 +171,7 @@ int32_t ButtonPropertiesPage(int32_t type) {
     case kButtonSeries:
       return kPropertiesSeriesPage;
     default:
-      return kPropertiesObjectPage;
+      return kPropertiesLabelPage;
   }
 }
 

@@ -29,9 +29,10 @@ namespace vel {
 namespace {
 
 // Nothing is shown until the program answers.
-void ShowProperties(GObj* obj) {
-  if (const ShowPropertiesFn show = ProgramModules().Hooks<ShowPropertiesHook>().Get().show) {
-    show(obj);
+void ShowProperties(Sketch* sketch, GObj* obj) {
+  if (const ShowPropertiesFn show = ProgramModules().Hooks<ShowPropertiesHook>().Get().show;
+      show != nullptr && sketch != nullptr) {
+    show(*sketch, obj);
   }
 }
 
@@ -613,8 +614,9 @@ void RunPopupMenuEntry(InfoPopup* popup, int32_t entry) {
   switch (entry) {
     case 2: {
       GObj* obj = popup->object;
+      Sketch* sketch = popup->sketch;
       CloseHotSpotPopups(false);
-      if (obj != nullptr) ShowProperties(obj);
+      if (obj != nullptr) ShowProperties(sketch, obj);
       break;
     }
     case 3:
@@ -689,10 +691,12 @@ void RunPopupLink(InfoPopup* popup, int32_t link) {
       OpenInfoPopup(popup->sketch, popup->tail, kPopupObjectInfo, mode, obj);
       break;
     }
-    case kPopupLinkProperties:
+    case kPopupLinkProperties: {
+      Sketch* sketch = popup->sketch;
       CloseHotSpotPopups(false);
-      ShowProperties(obj);
+      ShowProperties(sketch, obj);
       break;
+    }
     case kPopupLinkToggleHidden:
       ToggleHidden(popup, obj);
       RebuildPopupText(popup);

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <vector>
 
-#include "dialogs/button_properties_dialog.h"
+#include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -156,8 +156,11 @@ TEST_F(ButtonScenario, ASeriesRunsItsButtonsInOrder) {
   // In order, one second between the actions.
   ActionButton* series =
       MakeFromMenu("系列", {StripOf(hideFirst), StripOf(hideSecond)}, [](QWidget* w) {
-        auto* dialog = qobject_cast<ButtonPropertiesDialog*>(w);
-        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+        ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+        // The sheet opens on the button's own page.
+        auto* dialog = qobject_cast<ButtonPage*>(sheet->ActivePage());
+        ASSERT_NE(dialog, nullptr);
         QRadioButton* inOrder = nullptr;
         for (QRadioButton* r : dialog->findChildren<QRadioButton*>()) {
           if (r->text() == QStringLiteral("依序执行")) inOrder = r;
@@ -166,7 +169,7 @@ TEST_F(ButtonScenario, ASeriesRunsItsButtonsInOrder) {
         inOrder->click();
         ASSERT_TRUE(dialog->PauseField()->isEnabled());
         dialog->PauseField()->setValue(1.0);
-        EXPECT_TRUE(ClickControl(dialog, kControlIdOk));
+        EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
       });
   ASSERT_NE(series, nullptr);
   ASSERT_EQ(series->type, kButtonSeries);

@@ -14,7 +14,7 @@
 
 #include "command_records.h"
 #include "dialogs/animation_page.h"
-#include "dialogs/button_properties_dialog.h"
+#include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/paint/paint.h"
@@ -268,8 +268,10 @@ TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
   Click(kEmptyPaper);
   bool checked = false;
   OnModal([&checked](QWidget* w) {
-    auto* dialog = qobject_cast<ButtonPropertiesDialog*>(w);
-    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+    ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+    auto* dialog = qobject_cast<ButtonPage*>(sheet->ActivePage());
+    ASSERT_NE(dialog, nullptr);
     QLineEdit* address = dialog->AddressField();
     ASSERT_NE(address, nullptr);
     QLabel* caption = nullptr;
@@ -279,10 +281,10 @@ TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
     ASSERT_NE(caption, nullptr);
     // A caption without a buddy shows its "&" as it stands.
     EXPECT_EQ(caption->buddy(), address);
-    dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
-    dialog->OkButton()->setFocus();
-    QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 2000));
+    sheet->OkButton()->setFocus();
+    QTest::keyClick(sheet, Qt::Key_U, Qt::AltModifier);
     EXPECT_TRUE(address->hasFocus());
     checked = true;
     EXPECT_TRUE(ClickControl(w, kControlIdOk));
@@ -303,9 +305,11 @@ TEST_F(ProgramButtons, TheAnimationRowOpensTheAnimationPage) {
     ASSERT_TRUE(Command(kSelectAllRecord));
     bool opened = false;
     OnModal([&opened, ok](QWidget* w) {
-      auto* dialog = qobject_cast<ButtonPropertiesDialog*>(w);
-      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-      AnimationPage* page = dialog->Animation();
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      auto* animation = qobject_cast<AnimationPropertyPage*>(sheet->ActivePage());
+      ASSERT_NE(animation, nullptr);
+      AnimationPage* page = animation->Animation();
       ASSERT_NE(page, nullptr);
       opened = true;
       EXPECT_EQ(page->Targets()->count(), 1);

@@ -11,6 +11,8 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
+#include "dialogs/object_properties_sheet.h"
+#include "engine/services/dialog_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
@@ -85,9 +87,20 @@ class SoundButtonScenario : public ProgramFixture {
   }
   // Edit ▸ 操作类按钮 ▸ 声音 over the function selected alone; the newest
   // button, or null when none was made.
-  ActionButton* SoundButtonFromMenu(GObj* function) {
+  // `made`: a button is expected, and its sheet opens.
+  ActionButton* SoundButtonFromMenu(GObj* function, bool made = true) {
     Click(QPoint(5, 5));
     Click(MiddleOf(function));
+    // A new button's Properties open on its page: a sound button's is the
+    // Label page.
+    if (made)
+      OnModal([](QWidget* w) {
+        auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+        ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+        ASSERT_NE(sheet->ActivePage(), nullptr);
+        EXPECT_EQ(sheet->ActivePage()->PageId(), kPropertiesLabelPage);
+        EXPECT_TRUE(ClickControl(w, kControlIdOk));
+      });
     EXPECT_TRUE(Menu({"编辑", "操作类按钮", "声音"}));
     ActionButton* last = nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
@@ -151,7 +164,7 @@ TEST_F(SoundButtonScenario, AConstantFunctionAsksBeforeTheButtonIsMade) {
   GObj* f = SoundFunction(QStringLiteral("0.5"));
   ASSERT_NE(f, nullptr);
   AnswerSoundQuestion(false);
-  EXPECT_EQ(SoundButtonFromMenu(f), nullptr);
+  EXPECT_EQ(SoundButtonFromMenu(f, false), nullptr);
   ASSERT_EQ(questions.size(), 1);
   AnswerSoundQuestion(true);
   EXPECT_NE(SoundButtonFromMenu(f), nullptr);

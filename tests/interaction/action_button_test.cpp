@@ -413,7 +413,7 @@ TEST_F(ButtonSheetTest, EachKindOpensOnItsPage) {
   const std::pair<int32_t, int32_t> cases[] = {
       {kButtonHide, 7},     {kButtonShow, 7},      {kButtonAnimate, 6},  {kButtonMove, 8},
       {kButtonScroll, 9},   {kButtonPageLink, 10}, {kButtonWebLink, 10}, {kButtonSeries, 11},
-      {kButtonSoundOne, 0}, {kButtonSoundTwo, 0}};
+      {kButtonSoundOne, 1}, {kButtonSoundTwo, 1}};
   for (const auto& [type, page] : cases) EXPECT_EQ(ButtonPropertiesPage(type), page) << type;
 }
 

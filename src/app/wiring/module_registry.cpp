@@ -42,6 +42,7 @@
 #include "app/wiring/motion_wiring.h"
 #include "app/wiring/open_documents_wiring.h"
 #include "app/wiring/param_stepper_wiring.h"
+#include "app/wiring/properties_wiring.h"
 #include "app/wiring/table_double_click.h"
 #include "commands/commands_services.h"
 #include "commands/construct/construct_commands.h"
@@ -396,8 +397,9 @@ void RegisterModules(Modules& modules) {
   InstallEditCommands(modules);
   modules.Hooks<ViewSetupHooks>().Install({&EnableViewDrops});
   InstallDropTracking(modules);
-  // Pictures: the Properties command (action ShowProperties) on a transformed picture.
-  InstallPictureWiring(modules);
+  // The Properties sheet: its page rows and pages, the Properties command
+  // (action ShowProperties), a new locus's Plot page, the popups' "属性…".
+  InstallPropertiesWiring(modules);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: StateHandler::SplitMerge, actions Split and Merge).
   InstallRedefinition();

@@ -1,4 +1,4 @@
-#include "dialogs/button_properties_dialog.h"
+#include "dialogs/button_pages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -8,15 +8,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "dialogs/animation_page.h"
 #include "dialogs/control_id.h"
 #include "engine/services/dialog_services.h"
-#include "interaction/action_button.h"
+#include "properties/button_page_rows.h"
 
 namespace vel {
 namespace {
@@ -66,40 +64,29 @@ QDoubleSpinBox* Seconds(QWidget* owner) {
 
 }  // namespace
 
-ButtonPropertiesDialog::ButtonPropertiesDialog(Sketch& sketch, GObj* button, int32_t page,
-                                               QWidget* parent)
-    : VelDialog(parent), buttonSketch_(sketch), button_(button), page_(page) {
-  LoadActionButtonPage(buttonSketch_, button_, &data_);
-  const QString title = QStringLiteral("属性");
-  SetTitle(title);
-  setWindowTitle(title);
-  auto* layout = new QVBoxLayout(this);
-  tabs_ = new QTabWidget(this);
-  tabs_->addTab(BuildPage(), PageTitle(page_));
-  layout->addWidget(tabs_);
-  AddOkCancelRow(layout, &ok_, &cancel_);
-  connect(ok_, &QPushButton::clicked, this, &ButtonPropertiesDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &VelDialog::reject);
-  ExchangeFields(false);
-  adjustSize();
+ButtonPage::ButtonPage(PropertiesRun& run, int32_t kind, DialogField* block)
+    : ObjectPropertyPage(PageTitle(kind), run, kind, block, 0),
+      page_(kind),
+      data_(ButtonPageRecord(block)) {
+  BuildPage();
 }
 
-QAbstractButton* ButtonPropertiesDialog::Add(QWidget* owner, QAbstractButton* button, int32_t id) {
+QAbstractButton* ButtonPage::Add(QWidget* owner, QAbstractButton* button, int32_t id) {
   SetControlId(button, static_cast<uint16_t>(id));
   owner->layout()->addWidget(button);
   controls_.push_back(button);
   return button;
 }
 
-QAbstractButton* ButtonPropertiesDialog::Choice(int32_t controlId) const {
+QAbstractButton* ButtonPage::Choice(int32_t controlId) const {
   for (QAbstractButton* b : controls_) {
     if (ControlId(b) == controlId) return b;
   }
   return nullptr;
 }
 
-QWidget* ButtonPropertiesDialog::BuildPage() {
-  auto* pageWidget = new QWidget(this);
+void ButtonPage::BuildPage() {
+  QWidget* pageWidget = this;
   auto* layout = new QVBoxLayout(pageWidget);
   group_ = new QButtonGroup(pageWidget);
   const auto radio = [&](QWidget* owner, const char16_t* text, int32_t id, int32_t value) {
@@ -139,10 +126,6 @@ QWidget* ButtonPropertiesDialog::BuildPage() {
       layout->addWidget(box);
       break;
     }
-    case kPropertiesAnimationPage:
-      animation_ = new AnimationPage(buttonSketch_, button_, pageWidget);
-      layout->addWidget(animation_);
-      break;
     case kPropertiesLinkPage: {
       auto* caption = new QLabel(QStringLiteral("超级链接(&U)："), pageWidget);
       address_ = new QLineEdit(pageWidget);
@@ -191,10 +174,9 @@ QWidget* ButtonPropertiesDialog::BuildPage() {
     }
   }
   layout->addStretch(1);
-  return pageWidget;
 }
 
-void ButtonPropertiesDialog::UpdateEnabling() {
+void ButtonPage::UpdateEnabling() {
   if (page_ == kPropertiesHideShowPage) {
     // Selecting after showing needs a button that shows.
     if (QAbstractButton* select = Choice(kSelectAfterShow))
@@ -207,7 +189,8 @@ void ButtonPropertiesDialog::UpdateEnabling() {
   }
 }
 
-bool ButtonPropertiesDialog::ExchangeFields(bool read) {
+bool ButtonPage::ExchangeFields(bool read) {
+  if (data_ == nullptr) return true;
   const auto checked = [this](int32_t id) {
     QAbstractButton* b = Choice(id);
     return b != nullptr && b->isChecked();
@@ -221,58 +204,55 @@ bool ButtonPropertiesDialog::ExchangeFields(bool read) {
   switch (page_) {
     case kPropertiesHideShowPage:
       if (read) {
-        data_.showChoice = std::max(0, group_->checkedId());
-        data_.selectAfterShow = checked(kSelectAfterShow);
-        data_.fade = checked(kFade);
+        data_->showChoice = std::max(0, group_->checkedId());
+        data_->selectAfterShow = checked(kSelectAfterShow);
+        data_->fade = checked(kFade);
       } else {
-        choose(group_, data_.showChoice);
-        check(kSelectAfterShow, data_.selectAfterShow);
-        check(kFade, data_.fade);
+        choose(group_, data_->showChoice);
+        check(kSelectAfterShow, data_->selectAfterShow);
+        check(kFade, data_->fade);
       }
       break;
     case kPropertiesMovePage:
       if (read) {
-        data_.speed = std::max(0, speed_->currentIndex());
-        data_.aimOnce = std::max(0, group_->checkedId());
+        data_->speed = std::max(0, speed_->currentIndex());
+        data_->aimOnce = std::max(0, group_->checkedId());
       } else {
-        speed_->setCurrentIndex(data_.speed);
-        choose(group_, data_.aimOnce);
+        speed_->setCurrentIndex(data_->speed);
+        choose(group_, data_->aimOnce);
       }
       break;
     case kPropertiesScrollPage:
       if (read) {
-        data_.scrollToCentre = std::max(0, group_->checkedId());
+        data_->scrollToCentre = std::max(0, group_->checkedId());
       } else {
-        choose(group_, data_.scrollToCentre);
+        choose(group_, data_->scrollToCentre);
       }
-      break;
-    case kPropertiesAnimationPage:
-      // The page reads the button's records itself and keeps its copy.
       break;
     case kPropertiesLinkPage:
       if (read) {
-        data_.address = address_->text().toStdU16String();
+        data_->address = address_->text().toStdU16String();
       } else {
-        address_->setText(QString::fromStdU16String(data_.address));
+        address_->setText(QString::fromStdU16String(data_->address));
       }
       break;
     default:
       if (read) {
-        data_.sequential = group_->checkedId() == 1;
-        data_.clearSelection = checked(kClearSelection);
-        data_.stopMotions = checked(kStopMotions);
-        data_.eraseTraces = checked(kEraseTraces);
-        data_.stopMode = std::max(0, stops_->checkedId());
-        data_.durationSeconds = duration_->value();
-        data_.pauseSeconds = pause_->value();
+        data_->sequential = group_->checkedId() == 1;
+        data_->clearSelection = checked(kClearSelection);
+        data_->stopMotions = checked(kStopMotions);
+        data_->eraseTraces = checked(kEraseTraces);
+        data_->stopMode = std::max(0, stops_->checkedId());
+        data_->durationSeconds = duration_->value();
+        data_->pauseSeconds = pause_->value();
       } else {
-        choose(group_, data_.sequential ? 1 : 0);
-        check(kClearSelection, data_.clearSelection);
-        check(kStopMotions, data_.stopMotions);
-        check(kEraseTraces, data_.eraseTraces);
-        choose(stops_, data_.stopMode);
-        duration_->setValue(data_.durationSeconds);
-        pause_->setValue(data_.pauseSeconds);
+        choose(group_, data_->sequential ? 1 : 0);
+        check(kClearSelection, data_->clearSelection);
+        check(kStopMotions, data_->stopMotions);
+        check(kEraseTraces, data_->eraseTraces);
+        choose(stops_, data_->stopMode);
+        duration_->setValue(data_->durationSeconds);
+        pause_->setValue(data_->pauseSeconds);
       }
       break;
   }
@@ -280,31 +260,27 @@ bool ButtonPropertiesDialog::ExchangeFields(bool read) {
   return true;
 }
 
-void ButtonPropertiesDialog::accept() {
-  ExchangeFields(true);
-  if (animation_ != nullptr) {
-    animation_->Store();
-  } else {
-    StoreActionButtonPage(buttonSketch_, button_, data_);
-  }
-  VelDialog::accept();
+// ---------------------------------------------------------------------------
+
+AnimationPropertyPage::AnimationPropertyPage(PropertiesRun& run, int32_t kind, DialogField* block)
+    : ObjectPropertyPage(QStringLiteral("动画"), run, kind, block, 0) {
+  auto* layout = new QVBoxLayout(this);
+  animation_ = new AnimationPage(run.RunSketch(), AnimationPageRecord(block), this);
+  layout->addWidget(animation_);
 }
 
-DialogPositionSlot& ButtonPropertiesDialog::PositionSlot() {
-  static DialogPositionSlot slot;
-  return slot;
-}
-
-bool RunButtonProperties(Sketch& sketch, GObj* button, int32_t page, bool* cancelled) {
-  if (AsButton(button) == nullptr ||
-      (page != kPropertiesAnimationPage &&
-       (page < kPropertiesHideShowPage || page > kPropertiesSeriesPage))) {
-    return false;
-  }
-  ButtonPropertiesDialog dialog(sketch, button, page, VelDialog::MainWindow());
-  const bool ok = dialog.RunModal() == VelDialog::kResultOk;
-  if (cancelled != nullptr) *cancelled = !ok;
+bool AnimationPropertyPage::ExchangeFields(bool read) {
+  // The page shows the records as they stand; reading saves the controls.
+  if (read) animation_->Save();
   return true;
+}
+
+PropertyPage* MakeButtonPage(PropertiesRun& run, int32_t kind, DialogField* block) {
+  return new ButtonPage(run, kind, block);
+}
+
+PropertyPage* MakeAnimationPage(PropertiesRun& run, int32_t kind, DialogField* block) {
+  return new AnimationPropertyPage(run, kind, block);
 }
 
 }  // namespace vel

@@ -1,0 +1,20 @@
+#pragma once
+// The Object page ("对象": "隐藏(&H)", "可以被选中(&A)") and the Label page
+// ("标签": the text "标签(&L)", "显示标签(&S)" and the box that lets custom
+// tools use the label) of the Properties sheet. Typing in the label field
+// turns symbol names in braces into their characters at once and previews
+// the text through the sheet.
+#include "dialogs/object_properties_sheet.h"
+
+namespace vel {
+
+inline constexpr uint16_t kObjectPageHiddenId = 1066;
+inline constexpr uint16_t kObjectPageSelectableId = 1159;
+inline constexpr uint16_t kLabelPageTextId = 1064;
+inline constexpr uint16_t kLabelPageShownId = 1065;
+inline constexpr uint16_t kLabelPageUseLabelId = 1100;
+
+PropertyPage* MakeObjectPage(PropertiesRun& run, int32_t kind, DialogField* block);
+PropertyPage* MakeLabelPage(PropertiesRun& run, int32_t kind, DialogField* block);
+
+}  // namespace vel

@@ -1,0 +1,21 @@
+#include "properties/install_page_rows.h"
+
+#include "properties/button_page_rows.h"
+#include "properties/label_page_row.h"
+#include "properties/object_page_row.h"
+#include "properties/plot_page_row.h"
+
+namespace vel {
+
+void InstallPropertyPageRows(Modules& modules) {
+  using K = PropertyPageKind;
+  InstallPropertyPageRow(modules, K::Object, ObjectPageRow());
+  InstallPropertyPageRow(modules, K::Label, LabelPageRow());
+  InstallPropertyPageRow(modules, K::Plot, PlotPageRow());
+  InstallPropertyPageRow(modules, K::Animation, AnimationPageRow());
+  for (K kind : {K::HideShow, K::Move, K::Scroll, K::Link, K::Series}) {
+    InstallPropertyPageRow(modules, kind, ButtonPageRow());
+  }
+}
+
+}  // namespace vel

@@ -1,0 +1,330 @@
+#include "properties/properties_run.h"
+
+#include <new>
+
+#include "constructions/locus.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
+#include "engine/base/refresh_class.h"
+#include "engine/base/string_list.h"
+#include "engine/services/command_services.h"
+#include "engine/services/dialog_services.h"
+#include "engine/services/document_services.h"
+#include "engine/services/modules.h"
+#include "engine/services/view_services.h"
+#include "engine/sketch/class_table.h"
+#include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "interaction/action_button.h"
+#include "text/labels.h"
+#include "values/calculation.h"
+#include "values/string_template.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace {
+
+using K = PropertyPageKind;
+constexpr uint32_t Bit(K kind) {
+  return 1u << ToIndex(kind);
+}
+constexpr uint32_t kAll = Bit(K::Object);
+constexpr uint32_t kLabelled = kAll | Bit(K::Label);
+
+// The pages each class has by the class table (class row -> kind bits).
+constexpr uint32_t kClassPages[kClassCount] = {
+    kAll,                        // caption
+    kLabelled,                   // point
+    kLabelled,                   // straight object
+    kLabelled,                   // circle
+    kLabelled,                   // polygon
+    kLabelled,                   // circle interior
+    kAll | Bit(K::Plot),         // locus
+    kLabelled | Bit(K::Value),   // measurement
+    kAll,                        // coordinate system
+    kLabelled | Bit(K::Axis),    // axis
+    kLabelled,                   // action button
+    kLabelled,                   // calculation
+    kLabelled,                   // arc
+    kLabelled,                   // arc interior
+    kAll | Bit(K::Iteration),    // iteration rule
+    kAll | Bit(K::Iteration),    // iterated image
+    kAll,                        // picture
+    kAll,                        // table
+    kLabelled | Bit(K::Marker),  // angle marker
+    kAll | Bit(K::Marker),       // tick mark
+};
+
+// The page of an action button, by its kind.
+int32_t ButtonPage(int32_t type) {
+  switch (type) {
+    case 0:
+    case 1:
+      return ToIndex(K::HideShow);
+    case 2:
+      return ToIndex(K::Animation);
+    case 3:
+      return ToIndex(K::Move);
+    case 4:
+      return ToIndex(K::Scroll);
+    case 5:
+    case 6:
+      return ToIndex(K::Link);
+    case 7:
+      return ToIndex(K::Series);
+    default:
+      return ToIndex(K::Label);
+  }
+}
+
+// Appearance bits: the boundary can be switched, the object has opacity.
+constexpr uint32_t kOpacityAttributes = 0x20 | 0x40;
+
+// The list entry of the sheet's title template ("^A的属性").
+constexpr int32_t kTitleTemplateEntry = 19;
+
+PropertiesRun* g_open = nullptr;
+int32_t g_lastShown = 0;
+
+// Cuts a text to at most `room` characters without splitting a pair.
+void CutAtCodePoint(std::u16string* text, size_t room) {
+  if (text->size() <= room) return;
+  size_t n = room;
+  if (n > 0 && (*text)[n - 1] >= 0xD800 && (*text)[n - 1] <= 0xDBFF) --n;
+  text->resize(n);
+}
+
+std::u16string Expand(const std::u16string& pattern, const TemplateParam& param) {
+  char16_t out[kPropertiesTitleRoom + 1] = {};
+  const int32_t n = FormatTemplate(out, &param, pattern.c_str(), 1, kPropertiesTitleRoom + 1);
+  return std::u16string(out, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+// The text of the Label page's field 0, blanks only counting as empty.
+std::u16string LabelPageText(const DialogField* label) {
+  if (label == nullptr || label[0].kind != kFieldStringBuffer || label[0].value.text == nullptr) {
+    return {};
+  }
+  std::u16string text(label[0].value.text);
+  return IsBlankLabel(text) ? std::u16string() : text;
+}
+
+// Runs the rows that preview live; this order is the one the pages name.
+constexpr K kLiveOrder[] = {K::Iteration, K::Animation, K::Marker, K::Function, K::Opacity};
+
+}  // namespace
+
+bool IsToolSketch(const Sketch& sketch) {
+  return sketch.tool.StepCount() > 0;
+}
+
+bool IsToolGiven(const Sketch& sketch, const GObj* obj) {
+  return obj != nullptr && obj->givenIndex >= 0 && obj->givenIndex < sketch.tool.GivenCount();
+}
+
+bool ObjectHasPropertyPage(const Sketch& sketch, int32_t kind, const GObj* obj) {
+  if (obj == nullptr || kind < 0 || kind >= kPropertyPageKinds) return false;
+  if (IsToolGiven(sketch, obj)) return kind == ToIndex(K::Object) || kind == ToIndex(K::Label);
+  const int32_t cls = obj->classIndex;
+  if (cls >= 0 && cls < kClassCount && (kClassPages[cls] & (1u << kind)) != 0) return true;
+  const K page = static_cast<K>(kind);
+  const ObjectClass objectClass = ClassOf(obj);
+  if (page == K::Value && objectClass == ObjectClass::Calculation) {
+    return AsCalculation(obj)->source.kind == kExprCalculation;
+  }
+  if (objectClass == ObjectClass::ActionButton) {
+    const ActionButton* button = AsButton(obj);
+    return button != nullptr && kind == ButtonPage(button->type);
+  }
+  if (page == K::Label && objectClass == ObjectClass::Locus) return AsLocus(obj)->TracesPoint();
+  if (page == K::Opacity) {
+    const GObjClass* c = GetClass(cls);
+    if (c == nullptr || c->GetStyleAttributes == nullptr) return false;
+    return (c->GetStyleAttributes(sketch, const_cast<GObj*>(obj)) & kOpacityAttributes) != 0;
+  }
+  if (page == K::Iteration) return RowOf(*obj) == ConstraintRow::TableTrace;
+  if (page == K::Parameter) return IsParameterObject(obj);
+  if (page == K::Table) {
+    return obj->genus < ToIndex(Genus::SegmentOrDistance) &&
+           GenusIsA(obj->genus, Genus::ValueTable) != 0;
+  }
+  if (page == K::Function) return RowOf(*obj) == ConstraintRow::HeightFunction;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
+PropertiesRun::PropertiesRun(Modules& modules, Sketch& sketch)
+    : modules_(modules), sketch_(sketch), toolSketch_(IsToolSketch(sketch)) {}
+
+PropertiesRun::~PropertiesRun() = default;
+
+bool PropertiesRun::Applies(int32_t kind, const GObj* obj) const {
+  return PropertyPageRowOf(modules_, kind).transfer != nullptr &&
+         ObjectHasPropertyPage(sketch_, kind, obj);
+}
+
+void PropertiesRun::Transfer(int32_t kind, PageTransfer mode) {
+  DialogField* block = Block(kind);
+  const PropertyPageRow& row = PropertyPageRowOf(modules_, kind);
+  if (block != nullptr && row.transfer != nullptr) row.transfer(*this, mode, object_, block);
+}
+
+bool PropertiesRun::Begin(GObj* obj, int32_t startKind) {
+  if (obj == nullptr) return false;
+  object_ = obj;
+  switchTo_ = nullptr;
+  for (int32_t kind = 0; kind < kPropertyPageKinds; ++kind) {
+    std::unique_ptr<DialogField[]>& block = blocks_[Index(kind)];
+    if (!Applies(kind, obj)) {
+      block.reset();
+      continue;
+    }
+    if (!block) {
+      const auto count = static_cast<size_t>(kPageFieldCounts[Index(kind)]);
+      block.reset(new (std::nothrow) DialogField[count]);
+      if (!block) {
+        FreeBlocks();
+        return false;
+      }
+      for (size_t i = 0; i < count; ++i) block[i] = DialogField{kFieldNone, 0, {}, 0, 0};
+      if (const PageInitFn init = PropertyPageRowOf(modules_, kind).initialise) init(block.get());
+    }
+    Transfer(kind, PageTransfer::Load);
+  }
+  startKind_ = Block(startKind) != nullptr && startKind >= 0 && startKind < kPropertyPageKinds
+                   ? startKind
+                   : 0;
+  lastLabelText_ = LabelPageText(Block(ToIndex(K::Label)));
+  ClearSelection(sketch_);
+  SelectObject(sketch_, obj);
+  ViewSvc().RequestViewUpdate(&sketch_, 0);
+  return true;
+}
+
+void PropertiesRun::Sync(bool ok) {
+  if (object_ == nullptr) return;
+  if (ok) InvalidateObject(sketch_, object_);
+  for (int32_t kind = 0; kind < kPropertyPageKinds; ++kind) {
+    Transfer(kind, ok ? PageTransfer::Store : PageTransfer::Release);
+  }
+  if (ok) InvalidateObject(sketch_, object_);
+}
+
+void PropertiesRun::FreeBlocks() {
+  for (auto& block : blocks_) block.reset();
+}
+
+bool PropertiesRun::Reopen(bool shift, int32_t lastShown) {
+  GObj* to = switchTo_;
+  if (to == nullptr) return false;
+  ClearSelection(sketch_);
+  cancelled_ = false;
+  Sync(true);
+  const int32_t start = shift && Applies(lastShown, to) ? lastShown : 0;
+  return Begin(to, start);
+}
+
+std::u16string PropertiesRun::Title() const {
+  if (object_ == nullptr) return {};
+  char16_t pattern[kPropertiesTitleRoom + 1] = {};
+  const int32_t n = CommandSvc().LoadListString(StringList::ShortText, kTitleTemplateEntry, pattern,
+                                                kPropertiesTitleRoom + 1);
+  const std::u16string templateText =
+      n > 0 ? std::u16string(pattern, static_cast<size_t>(n)) : std::u16string(u"^A的属性");
+  std::u16string title = Expand(templateText, GenusAndLabelParam(&sketch_, object_, 0));
+  if (title.size() > static_cast<size_t>(kPropertiesTitleFallback)) {
+    title = Expand(templateText, LabelParam(&sketch_, object_, 1));
+  }
+  if (title.size() > static_cast<size_t>(kPropertiesTitleFallback)) {
+    title = GetLabelText(&sketch_, object_, 1);
+  }
+  CutAtCodePoint(&title, static_cast<size_t>(kPropertiesTitleRoom));
+  return title;
+}
+
+int32_t PropertiesRun::LiveApply() {
+  if (object_ == nullptr) return 0;
+  // A label typed on the Label page shows in place of the value's own
+  // name; clearing it gives the value back its plain form.
+  const std::u16string text = LabelPageText(Block(ToIndex(K::Label)));
+  if (text != lastLabelText_) {
+    DialogField* value = Block(ToIndex(K::Value));
+    if (value != nullptr) {
+      int32_t& choice = value[1].value.i;
+      const int32_t mode = static_cast<const ValueObject*>(object_)->displayMode;
+      if (!text.empty() && (choice == mode || (lastLabelText_.empty() && choice == 1))) {
+        choice = kDisplayLabel;
+      } else if (text.empty() && choice == kDisplayLabel) {
+        choice = kDisplayValueOnly;
+      }
+    }
+    lastLabelText_ = text;
+  }
+  int32_t reload = 0;
+  for (K kind : kLiveOrder) {
+    DialogField* block = Block(ToIndex(kind));
+    const PageLiveFn live = PropertyPageRowOf(modules_, ToIndex(kind)).live;
+    if (block != nullptr && live != nullptr && live(*this, object_, block) != 0) reload = 1;
+  }
+  return reload;
+}
+
+// ---------------------------------------------------------------------------
+
+bool PropertiesRunOpen() {
+  return g_open != nullptr;
+}
+
+int32_t LastShownPropertyPage() {
+  return g_lastShown;
+}
+
+bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj* obj,
+                          int32_t startKind, bool* cancelled) {
+  if (obj == nullptr || g_open != nullptr) return false;
+  PropertiesRun run(modules, sketch);
+  if (!run.Applies(startKind, obj)) startKind = 0;
+  run.SetUndoExempt(newObject ? obj : nullptr);
+  g_open = &run;
+  struct Closing {
+    ~Closing() { g_open = nullptr; }
+  } closing;
+  if (!run.Begin(obj, startKind)) return false;
+  run.SetCancelled(true);
+  void* disabled = DialogSvc().DisableActiveDialog();
+  const auto runner = modules.Hooks<PropertiesSheetRunner>().Get().run;
+  int32_t lastShown = run.StartKind();
+  const int32_t result = runner != nullptr ? runner(run, !run.InToolSketch(), &lastShown) : 2;
+  DialogSvc().RestoreActiveDialog(disabled);
+  const bool ok = result == 1;
+  if (ok) run.SetCancelled(false);
+  for (RefreshClass c :
+       {RefreshClass::Selection, RefreshClass::Clipboard, RefreshClass::SelectionDetail,
+        RefreshClass::Motion, RefreshClass::TextEdit}) {
+    CommandSvc().MarkCommandClassDirty(c);
+  }
+  g_lastShown = lastShown;
+  run.Sync(ok);
+  run.FreeBlocks();
+  if (ok) {
+    DocumentSvc().MarkSketchModified(&sketch);
+    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
+  }
+  if (run.InToolSketch()) CommandSvc().RefreshScriptSteps(&sketch);
+  ViewSvc().RequestViewUpdate(&sketch, 0);
+  if (cancelled != nullptr) *cancelled = run.Cancelled();
+  return ok;
+}
+
+bool ShowPropertiesOfSelection(Modules& modules, Sketch& sketch) {
+  GObj* first = sketch.At(sketch.selectionHead);
+  if (first == nullptr) return false;
+  return ShowObjectProperties(modules, sketch, false, first, g_lastShown, nullptr);
+}
+
+}  // namespace vel

@@ -1,0 +1,120 @@
+#pragma once
+// One run of an object's Properties sheet: which pages apply, their data
+// blocks, the page shown first, the live preview, storing on OK, undoing on
+// Cancel, and moving the sheet to another object. The sheet itself is the
+// dialogs library's; it reaches the program through PropertiesSheetRunner.
+// One run at a time.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/base/dialog_field.h"
+#include "properties/page_rows.h"
+
+namespace vel {
+
+class Modules;
+struct GObj;
+struct Sketch;
+
+// Whether a page of `kind` is meant for the object, by the class table and
+// the rules for tool givens, calculations, buttons, loci, opacity,
+// iteration tables, parameters, tables and function plots.
+bool ObjectHasPropertyPage(const Sketch& sketch, int32_t kind, const GObj* obj);
+
+// The sketch is a custom tool's definition (it holds the tool's steps).
+bool IsToolSketch(const Sketch& sketch);
+// The object stands among the givens of that tool.
+bool IsToolGiven(const Sketch& sketch, const GObj* obj);
+
+class PropertiesRun {
+ public:
+  PropertiesRun(Modules& modules, Sketch& sketch);
+  ~PropertiesRun();
+  PropertiesRun(const PropertiesRun&) = delete;
+  PropertiesRun& operator=(const PropertiesRun&) = delete;
+
+  Sketch& RunSketch() const { return sketch_; }
+  GObj* Object() const { return object_; }
+  bool InToolSketch() const { return toolSketch_; }
+  // Changes to this object record no undo (it was just created).
+  GObj* UndoExempt() const { return undoExempt_; }
+  void SetUndoExempt(GObj* obj) { undoExempt_ = obj; }
+  bool Cancelled() const { return cancelled_; }
+  void SetCancelled(bool on) { cancelled_ = on; }
+
+  // The page is meant for the object and has a row.
+  bool Applies(int32_t kind, const GObj* obj) const;
+  // Allocates, fills and loads the blocks of the pages that apply, frees
+  // the others, and selects the object alone. False when a block cannot
+  // be allocated.
+  bool Begin(GObj* obj, int32_t startKind);
+  // Every applicable page into the object (OK) or released (Cancel).
+  void Sync(bool ok);
+  void FreeBlocks();
+  // The page's block, or null when the page does not apply.
+  DialogField* Block(int32_t kind) const { return blocks_[Index(kind)].get(); }
+  int32_t StartKind() const { return startKind_; }
+
+  // The object the sheet is asked to move to (a click in the sketch).
+  void SetSwitchTarget(GObj* obj) { switchTo_ = obj; }
+  GObj* SwitchTarget() const { return switchTo_; }
+  // Stores every page into the current object and loads the switch
+  // target; on its page `lastShown` when Shift is held and it has it,
+  // else on the Object page. False when there is no target or a block
+  // cannot be allocated.
+  bool Reopen(bool shift, int32_t lastShown);
+
+  // "^A的属性" for the object, shortened as the sheet needs it.
+  std::u16string Title() const;
+  // The sheet read a page: apply what previews at once. Nonzero when the
+  // pages must be written again from the blocks.
+  int32_t LiveApply();
+  // The page text last seen by the live preview.
+  const std::u16string& LastLabelText() const { return lastLabelText_; }
+
+ private:
+  static size_t Index(int32_t kind) {
+    return kind >= 0 && kind < kPropertyPageKinds ? static_cast<size_t>(kind) : 0;
+  }
+  void Transfer(int32_t kind, PageTransfer mode);
+
+  Modules& modules_;
+  Sketch& sketch_;
+  bool toolSketch_;
+  GObj* object_ = nullptr;
+  GObj* switchTo_ = nullptr;
+  GObj* undoExempt_ = nullptr;
+  bool cancelled_ = false;
+  int32_t startKind_ = 0;
+  std::u16string lastLabelText_;
+  std::array<std::unique_ptr<DialogField[]>, kPropertyPageKinds> blocks_;
+};
+
+// The longest title the sheet shows before it falls back to a shorter
+// form, and the most it ever shows.
+inline constexpr int32_t kPropertiesTitleFallback = 45;
+inline constexpr int32_t kPropertiesTitleRoom = 256;
+
+// The sheet: runs modally over the run (object picking on when `picking`);
+// 1 on OK. *lastShown receives the kind of the page exchanged last.
+struct PropertiesSheetRunner {
+  int32_t (*run)(PropertiesRun& run, bool picking, int32_t* lastShown) = nullptr;
+};
+
+// A whole run on the object, starting on `startKind` when the object has
+// that page. newObject: the object was just made, and its changes record
+// no undo. True when the user pressed OK; *cancelled (when given) tells
+// whether the run ended cancelled. False without touching anything while
+// another run is open, or when the blocks cannot be allocated.
+bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj* obj,
+                          int32_t startKind, bool* cancelled);
+// The run on the first selected object, on the page shown last.
+bool ShowPropertiesOfSelection(Modules& modules, Sketch& sketch);
+// A run is open (a second one is refused).
+bool PropertiesRunOpen();
+// The page the next run on a selection starts on.
+int32_t LastShownPropertyPage();
+
+}  // namespace vel
