@@ -188,6 +188,8 @@ bool PropertiesRun::Begin(GObj* obj, int32_t startKind) {
       const auto count = static_cast<size_t>(kPageFieldCounts[Index(kind)]);
       block.reset(new (std::nothrow) DialogField[count]);
       if (!block) {
+        // Nothing may stay changed: the pages loaded so far let go again.
+        for (int32_t loaded = 0; loaded < kind; ++loaded) Transfer(loaded, PageTransfer::Release);
         FreeBlocks();
         return false;
       }

@@ -2,6 +2,7 @@
 // 属性(O)… on the selection, the Object page's 隐藏 with OK, Cancel and
 // undo, a click on another object moving the sheet there, and the Label
 // item opening the sheet on its Label page.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -86,6 +87,29 @@ TEST_F(PropertiesSheetScenario, HidingFromTheObjectPageIsOneUndoStepAndCancelCha
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(a->hidden, kShown);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Every object of the sketch has its sheet: the item is enabled for each,
+// and the sheet opens titled by it.
+TEST_F(PropertiesSheetScenario, EveryObjectOpensItsSheet) {
+  for (GObj* obj : Objects(ActiveSketch())) {
+    if (obj->hidden != kShown) continue;
+    SCOPED_TRACE(LabelOf(obj).toStdString());
+    SelectOnly(obj);
+    Idle();
+    QAction* item = FindMenuAction({"编辑", "属性"});
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    QString title;
+    OnModal([&title](QWidget* w) {
+      title = w->windowTitle();
+      EXPECT_TRUE(ClickControl(w, kControlIdCancel));
+    });
+    item->trigger();
+    Settle();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("的属性"))) << title.toStdString();
+    ClearModalSteps();
+  }
 }
 
 TEST_F(PropertiesSheetScenario, AClickOnAnotherObjectMovesTheSheetThere) {
