@@ -362,7 +362,11 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
   }
   MenuHandle menu = kNoMenu;
   int32_t position = 0;
-  if (model_.FindCommand(builder_.MenuBar(), id, &menu, &position)) {
+  // The context menu copies the texts of the commands it alone offers from
+  // their own popup.
+  if (model_.FindCommand(builder_.MenuBar(), id, &menu, &position) ||
+      (builder_.ContextOnlyPopup() != kNoMenu &&
+       model_.FindCommand(builder_.ContextOnlyPopup(), id, &menu, &position))) {
     if (MenuItem* item = model_.MutableItem(menu, position)) {
       if (!text.empty()) {
         item->text = text;

@@ -1,5 +1,6 @@
 #include "app/wiring/census_wiring.h"
 
+#include "app/frame/color_menu_state.h"
 #include "app/frame/motion_bar.h"
 #include "commands/census_host.h"
 #include "custom_tools/script_state.h"
@@ -25,6 +26,11 @@ class AppCensusHost final : public CensusHost {
   // follows every selection change, however the selection was made.
   void RematchCustomTools(Sketch* sketch) override {
     TheScriptState().TrackSelectionAgainstGivens(sketch);
+  }
+  // The context menu copies the Colour popup in this state.
+  void DisableColorMenu() override { NoteColorMenu({}); }
+  void UpdateColorMenu(bool hasColor, uint32_t color) override {
+    NoteColorMenu({true, hasColor, color});
   }
 };
 

@@ -43,6 +43,7 @@
 #include "app/wiring/open_documents_wiring.h"
 #include "app/wiring/param_stepper_wiring.h"
 #include "app/wiring/properties_wiring.h"
+#include "app/frame/sketch_context_menu.h"
 #include "app/wiring/table_double_click.h"
 #include "commands/commands_services.h"
 #include "commands/construct/construct_commands.h"
@@ -400,6 +401,8 @@ void RegisterModules(Modules& modules) {
   // The Properties sheet: its page rows and pages, the Properties command
   // (action ShowProperties), a new locus's Plot page, the popups' "属性…".
   InstallPropertiesWiring(modules);
+  // A right press on the sketch: the context menu built from the bar.
+  InstallSketchContextMenu(modules);
   // Splitting and merging points (the history kinds of redefinition, then
   // the Edit menu's Split/Merge row: StateHandler::SplitMerge, actions Split and Merge).
   InstallRedefinition();
