@@ -169,4 +169,19 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
   }
 }
 
+std::u16string EscapeMenuText(const std::u16string& name) {
+  constexpr size_t kRoom = 255;
+  std::u16string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size();
+    const size_t width = c == u'&' || pair ? 2 : 1;
+    if (out.size() + width > kRoom) break;
+    out += c;
+    if (c == u'&') out += u'&';
+    if (pair) out += name[++i];
+  }
+  return out;
+}
+
 }  // namespace vel

@@ -25,6 +25,11 @@ std::u16string ComposeMenuItemText(Sketch* sketch, int32_t textIndex, int32_t ki
 // Kinds 3 and 10 show the item checked.
 bool TextKindChecked(int32_t kind);
 
+// A name (of a tool, a document, a font) as a menu shows it as typed: every
+// "&" doubled so that none makes a mnemonic, within 255 characters, never
+// ending inside a character pair or a doubled "&".
+std::u16string EscapeMenuText(const std::u16string& name);
+
 // Genus::Point); empty for a genus without a name.
 // A genus name of StringList::GenusName in its singular or plural form ("点" for
 std::u16string GenusDisplayName(int32_t genus, bool plural);

@@ -64,6 +64,7 @@ class MenuBuilder {
       Sketch* tool = list->ToolAt(i);
       ToolMenuItem item;
       item.text = FormatToolMenuText(1, tool);
+      item.literal = true;
       item.checked = current.list == list && current.index == i;
       // Choosing an entry without a tool explains itself (message 204).
       if (menu_->mode == kToolMenuApplyNow) {
@@ -133,6 +134,7 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
         titled = true;
       }
       ToolMenuItem document = Item(kToolMenuItem, ToolMenuDocumentTitle(other.title), true);
+      document.literal = true;
       builder.Tools(&document.submenu, other.list, context);
       if (!document.submenu.empty()) menu.items.push_back(std::move(document));
     }

@@ -44,6 +44,8 @@ struct ToolMenuItem {
   std::u16string text;
   bool enabled = true;
   bool checked = false;
+  // A name shown as typed (tools, documents): its "&" make no mnemonic.
+  bool literal = false;
   std::vector<ToolMenuItem> submenu;  // a document's tools
 };
 

@@ -396,10 +396,6 @@ GObj* SteppingObjectOfStep(int32_t k) {
   return MappedObject(*g_stepping.target, k);
 }
 
-void ShowStepProperties(GObj* /*obj*/) {
-  // The object Properties sheet is not in the program yet.
-}
-
 void SetStepTailWaitForTesting(StepTailWait wait) {
   g_tailWait = wait != nullptr ? wait : &SleepUntil;
 }

@@ -35,8 +35,6 @@ bool ConfirmDeleteWhileStepping();
 void HighlightStepObject(GObj* obj);
 // The object stepping made for step index k, or null.
 GObj* SteppingObjectOfStep(int32_t k);
-// Opens the step object's Properties; the sheet is not in the program yet.
-void ShowStepProperties(GObj* obj);
 
 // Test seam: how the 300 ms after the last step waits between its timer
 // passes (until the instant given); null restores sleeping.

@@ -17,6 +17,7 @@
 #include "app/shell/open_documents.h"
 #include "app/shell/tool_commands.h"
 #include "commands/command_rows.h"
+#include "commands/menu_item_text.h"
 #include "custom_tools/new_tool_command.h"
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_folder.h"
@@ -34,7 +35,8 @@ namespace {
 
 void AddToolItems(QMenu* menu, const std::vector<ToolMenuItem>& items) {
   for (const ToolMenuItem& item : items) {
-    const QString text = QString::fromStdU16String(item.text);
+    const QString text =
+        QString::fromStdU16String(item.literal ? EscapeMenuText(item.text) : item.text);
     if (item.type == kToolMenuSeparator) {
       menu->addSeparator();
     } else if (!item.submenu.empty()) {

@@ -1,5 +1,6 @@
 #include "app/custom_tools/script_view_wiring.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -14,9 +15,11 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
+#include "properties/properties_run.h"
 #include "render/colors.h"
 #include "text/labels.h"
 #include "text/text_builders.h"
@@ -145,8 +148,18 @@ class ScriptViewBridge : public ScriptViewSource,
                                                               : nullptr);
   }
 
+  // The step's object in the tool's own sketch: its sheet writes straight
+  // into the tool, with no undo.
   void ShowRowProperties(int32_t row) override {
-    ShowStepProperties(TheScriptState().GetScriptRow(row).object);
+    GObj* obj = TheScriptState().GetScriptRow(row).object;
+    ScriptTool* tool = TheScriptState().ShownTool();
+    Sketch* toolSketch = tool != nullptr ? tool->ToolSketch() : nullptr;
+    if (obj == nullptr || toolSketch == nullptr) return;
+    if (PropertiesRunOpen()) {
+      QApplication::beep();
+      return;
+    }
+    ShowObjectProperties(ProgramModules(), *toolSketch, false, obj, 0, nullptr);
   }
 
   bool RowStyle(int32_t row, ScriptRowStyle* out) override {

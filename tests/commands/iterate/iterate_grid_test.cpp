@@ -25,7 +25,7 @@
 namespace vel::testing {
 namespace {
 
-class Boxes : public ShellServices {
+class GridMessageBoxes : public ShellServices {
  public:
   int32_t ShowErrorBox(int32_t, const char16_t* text, const char16_t*, int32_t, int32_t) override {
     texts.push_back(text != nullptr ? text : u"");
@@ -112,7 +112,7 @@ class IterateGridTest : public ValueFixture {
 
   static inline IterateGridTest* current = nullptr;
   std::function<int32_t(IterateGrid*)> script = [](IterateGrid*) { return 2; };
-  Boxes shell;
+  GridMessageBoxes shell;
   fakes::ScopedService<ShellServices> shellService{&shell};
 };
 
