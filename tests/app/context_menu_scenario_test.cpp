@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "constructions/tick_mark.h"
 #include "engine/base/constraint_row.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
@@ -118,6 +119,40 @@ TEST_F(ContextMenuScenario, OnASegmentItsCommandsWithThePointerOnProperties) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(ab->hidden, kShown);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A tick mark offers the marker shapes that only this menu has, its own
+// checked and under the pointer.
+TEST_F(ContextMenuScenario, OnATickMarkTheMarkerStylesWithItsOwnChecked) {
+  GObj* ab = SegmentBetween(Vertex(QStringLiteral("A")), Vertex(QStringLiteral("B")));
+  ASSERT_NE(ab, nullptr);
+  const QPoint onAb = (MiddleOf(ab) + ClientOf(Vertex(QStringLiteral("B")))) / 2;
+  GObj* mark = TickMark::CreateOnPath(*ActiveSketch(), ab, ActiveView()->ToSketch(onAb), 0);
+  ASSERT_NE(mark, nullptr);
+  Settle();
+  QStringList items;
+  QString checked;
+  QString active;
+  OnPopupMenu([&](QMenu* menu) {
+    items = Items(menu);
+    Settle(50);
+    for (QAction* action : menu->actions()) {
+      if (action->isChecked()) checked += action->text() + u'|';
+    }
+    active = menu->activeAction() != nullptr ? menu->activeAction()->text() : QString();
+    menu->close();
+  });
+  RightClick(ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>((mark->screenRect.left + mark->screenRect.right) / 2),
+                  static_cast<int16_t>((mark->screenRect.top + mark->screenRect.bottom) / 2)}));
+  EXPECT_EQ(PendingPopupSteps(), 0u);
+  // The four shapes; the arrow's directions only for a mark that is not a
+  // plain line.
+  for (const char16_t* style : {u"线型", u"箭型", u"空心", u"实心"}) {
+    EXPECT_TRUE(items.contains(QString::fromUtf16(style))) << items.join(u'|').toStdString();
+  }
+  EXPECT_FALSE(checked.isEmpty()) << items.join(u'|').toStdString();
+  EXPECT_TRUE(checked.contains(active)) << active.toStdString() << " / " << checked.toStdString();
 }
 
 }  // namespace
