@@ -13,6 +13,8 @@ struct Sketch;
 
 // Text kinds with a meaning of their own besides placeholders.
 inline constexpr int32_t kTextKindUndoStep = 5;
+// The item's enabled state also holds for the items of the Text submenu.
+inline constexpr int32_t kTextKindTextSubmenu = 12;
 inline constexpr int32_t kTextKindArcInterior = 13;
 inline constexpr int32_t kTextKindTransformSection = 15;
 

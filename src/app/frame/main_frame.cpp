@@ -355,6 +355,7 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
   const auto id = static_cast<uint32_t>(menuId);
   const bool enabled = change.enabled != 0 && GetCommandAction(change.action) != nullptr;
   const bool checked = TextKindChecked(change.kind);
+  if (change.kind == kTextKindTextSubmenu) SetTextItemsEnabled(enabled);
   std::u16string text;
   if (change.textChanged) {
     text = ComposeMenuItemText(change.sketch, change.text, change.kind);
@@ -387,6 +388,20 @@ void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
     if (qobject_cast<QMenu*>(action->parent()) != nullptr) {
       FollowArcInteriorKind(action, id, change.kind == kTextKindArcInterior,
                             change.text == kPluralInteriorText, enabled);
+    }
+  }
+}
+
+void MainFrame::SetTextItemsEnabled(bool enabled) {
+  textItemsEnabled_ = enabled;
+  const MenuHandle text = builder_.TextMenu();
+  if (text == kNoMenu || !model_.IsMenu(text)) return;
+  for (int32_t i = 0; i < model_.ItemCount(text); ++i) {
+    const MenuItem* item = model_.Item(text, i);
+    if (item->kind != MenuItemKind::kCommand) continue;
+    if (MenuItem* changed = model_.MutableItem(text, i)) changed->enabled = enabled;
+    for (const QPointer<QAction>& action : commandActions_.value(item->id)) {
+      if (action) action->setEnabled(enabled);
     }
   }
 }

@@ -82,6 +82,10 @@ class MainFrame : public QMainWindow, public FrameAccess {
   // buttons of the same command: text, greyed and checked. A row whose
   // action no library provides is greyed, never a silent no-op.
   void ApplyCommandRowChange(const CommandRowChange& change) override;
+  // Whether the Text submenu's items are enabled, as the row of text kind
+  // 12 said last.
+  bool TextItemsEnabled() const { return textItemsEnabled_; }
+  void SetTextItemsEnabled(bool enabled);
   // The printer of the run: its page setup serves every print and preview.
   QPrinter* Printer();
 
@@ -201,6 +205,7 @@ class MainFrame : public QMainWindow, public FrameAccess {
   std::unique_ptr<OpenDocumentNames> documentNames_;
   MenuModel model_;
   MenuBuilder builder_{&model_};
+  bool textItemsEnabled_ = false;
   std::unique_ptr<MenuShortcuts> shortcuts_;
   MenuHandle helpMenu_ = kNoMenu;
   QHash<uint32_t, QList<QPointer<QAction>>> commandActions_;
