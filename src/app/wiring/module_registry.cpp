@@ -18,6 +18,7 @@
 #include "app/documents/legacy_reader_wiring.h"
 #include "app/documents/view_setup_hook.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/sketch_context_menu.h"
 #include "app/frame/toolbars.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation_qt.h"
@@ -43,16 +44,20 @@
 #include "app/wiring/open_documents_wiring.h"
 #include "app/wiring/param_stepper_wiring.h"
 #include "app/wiring/properties_wiring.h"
-#include "app/frame/sketch_context_menu.h"
 #include "app/wiring/table_double_click.h"
+#include "app/wiring/web_service_wiring.h"
 #include "commands/commands_services.h"
 #include "commands/construct/construct_commands.h"
 #include "commands/construct/locus_command.h"
+#include "commands/construct/measure_batch_commands.h"
 #include "commands/construct/picture_commands.h"
 #include "commands/display/color_by_value.h"
 #include "commands/display/label_command.h"
 #include "commands/display/marker_style_commands.h"
+#include "commands/display/selection_commands.h"
+#include "commands/display/style_commands.h"
 #include "commands/edit/split_merge_commands.h"
+#include "commands/edit/web_service_command.h"
 #include "commands/graph/grid_commands.h"
 #include "commands/iterate/iterate_command.h"
 #include "commands/number/table_commands.h"
@@ -424,6 +429,13 @@ void RegisterModules(Modules& modules) {
   // Label and Reset Next Label (action Label); its dialog comes through the
   // dialog services below.
   InstallLabelCommand(modules);
+  // The commands on the selection, its styles, the objects made one per
+  // selected object, and the web-service items.
+  InstallSelectionCommands(modules);
+  InstallStyleCommands(modules);
+  InstallMeasureBatchCommands(modules);
+  InstallWebServiceCommand(modules);
+  InstallWebServiceWiring(modules);
   // What the commands ask of the shell (toolbox, active document), and
   // the File menu's and the bars' commands, which act on the main window.
   InstallAppCommandHost(modules);

@@ -1,0 +1,7 @@
+#include "commands/display/style_commands.h"
+
+namespace vel {
+
+void InstallStyleCommands(Modules& /*modules*/) {}
+
+}  // namespace vel
