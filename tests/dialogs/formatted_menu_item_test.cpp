@@ -205,6 +205,49 @@ TEST_F(FormattedMenuItemTest, ItemsArePaintedInTheColoursOfTheirState) {
   EXPECT_EQ(CountColour(image, textArea(disabled), ink), 0);
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(FormattedMenuItemTest, TheHighlightFollowsThePointer) {
+  QMenu menu;
+  FormattedMenuItem* a = Add(&menu, "a", u"<T'a'>");
+  FormattedMenuItem* b = Add(&menu, "b", u"<T'b'>");
+  menu.popup(QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  // The mouse passes through the items to the menu.
+  EXPECT_EQ(menu.childAt(menu.actionGeometry(a).center()), nullptr);
+  auto viewOf = [&menu](QAction* action) -> QWidget* {
+    for (QWidget* w : menu.findChildren<QWidget*>()) {
+      if (w->geometry() == menu.actionGeometry(action)) return w;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(viewOf(a), nullptr);
+  ASSERT_NE(viewOf(b), nullptr);
+  PaintCounter paintsOfA(viewOf(a));
+  PaintCounter paintsOfB(viewOf(b));
+  QTest::mouseMove(menu.windowHandle(), menu.actionGeometry(a).center());
+  QTRY_COMPARE(menu.activeAction(), a);
+  QTRY_VERIFY(paintsOfA.paints > 0);
+  paintsOfA.paints = paintsOfB.paints = 0;
+  QTest::mouseMove(menu.windowHandle(), menu.actionGeometry(b).center());
+  QTRY_COMPARE(menu.activeAction(), b);
+  // Both the item left and the item entered are painted again.
+  QTRY_VERIFY(paintsOfA.paints > 0);
+  QTRY_VERIFY(paintsOfB.paints > 0);
+  menu.close();
+}
+
 TEST_F(FormattedMenuItemTest, TheTextSitsAfterTheCheckMarkOnItsBaseline) {
   QMenu menu;
   Add(&menu, "a", u"<T'MMM'>");
