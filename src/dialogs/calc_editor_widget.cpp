@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "dialogs/dialog_beep.h"
+#include "dialogs/formatted_menu_item.h"
 #include "engine/base/string_list.h"
 #include "engine/base/text_style.h"
 #include "engine/memory/sketch_heap.h"
@@ -443,8 +444,8 @@ std::unique_ptr<QMenu> CalcEditorWidget::BuildMenu(int32_t kind) {
     if (entry.separatorBefore) menu->addSeparator();
     TextNode* node = MenuEntryText(entry);
     const std::string text = node != nullptr ? WritePlainTextUtf8(node) : std::string();
+    QAction* action = AddFormattedMenuItem(menu.get(), QString::fromStdString(text), node);
     FreeTextNode(node);
-    QAction* action = menu->addAction(QString::fromStdString(text));
     action->setData(static_cast<int>(entry.code));
     if (entry.checked) {
       action->setCheckable(true);

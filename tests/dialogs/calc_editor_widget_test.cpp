@@ -14,9 +14,11 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dialogs/dialog_beep.h"
+#include "dialogs/formatted_menu_item.h"
 #include "engine/services/label_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
@@ -257,6 +259,46 @@ TEST_F(CalcEditorWidgetTest, MenusOfferTokensAndAct) {
   EXPECT_EQ(box->Editor().Kind(), kExprROfTheta);
   notation->actions()[1]->trigger();
   EXPECT_EQ(box->End(nullptr), 1);
+}
+
+TEST_F(CalcEditorWidgetTest, MenuEntriesShowTheirFormattedText) {
+  Begin({}, kExprYOfX, u"f");
+  for (int32_t kind : {kCalcMenuValues, kCalcMenuFunctions, kCalcMenuUnits, kCalcMenuNotation}) {
+    SCOPED_TRACE(kind);
+    const std::vector<CalcMenuEntry> entries = box->Editor().BuildPopupMenu(kind);
+    std::unique_ptr<QMenu> menu = box->BuildMenu(kind);
+    size_t next = 0;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      ASSERT_LT(next, entries.size());
+      const CalcMenuEntry& entry = entries[next++];
+      auto* item = qobject_cast<FormattedMenuItem*>(action);
+      ASSERT_NE(item, nullptr) << action->text().toStdString();
+      ASSERT_NE(item->FormattedText(), nullptr);
+      TextNode* shown = CloneTextNode(item->FormattedText());
+      EXPECT_EQ(WritePlainTextUtf8(shown), action->text().toStdString());
+      FreeTextNode(shown);
+      EXPECT_EQ(action->data().toInt(), entry.code);
+      EXPECT_EQ(action->isChecked(), entry.checked);
+      EXPECT_GT(item->ItemSize(menu.get()).height(), 6);
+    }
+    EXPECT_EQ(next, entries.size());
+  }
+}
+
+TEST_F(CalcEditorWidgetTest, APoppedUpMenuActsOnTheChosenEntry) {
+  Begin({}, kExprYOfX, u"f");
+  QSignalSpy hovered(box, &CalcEditorWidget::menuObjectHovered);
+  QTimer::singleShot(0, box, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      QTest::keyClick(popup, Qt::Key_Down);
+      QTest::keyClick(popup, Qt::Key_Return);
+    }
+  });
+  box->PopupMenu(kCalcMenuFunctions, box->mapToGlobal(QPoint(0, 0)));
+  EXPECT_EQ(Row(), T("sin()"));
+  EXPECT_EQ(hovered.count(), 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(CalcEditorWidgetTest, ThePreview) {
