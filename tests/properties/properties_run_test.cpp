@@ -82,6 +82,8 @@ class PropertiesRunTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
+    // The values library answers the value reader itself.
+    DropTestValueReader();
     InstallValues(ProgramModules());
     InstallActionButtonClass();
     g_calls.clear();
