@@ -2,9 +2,11 @@
 // items, in the program as main wires it.
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "app/startup/startup.h"
 #include "dialogs/control_id.h"
@@ -85,6 +87,35 @@ TEST_F(WebServiceScenario, ItemsAreGreyedUntilAServerIsSetAndCancelEndsSilently)
   EXPECT_TRUE(ran);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   EXPECT_TRUE(unexpectedWindows.isEmpty());
+}
+
+TEST_F(WebServiceScenario, AServerThatCannotBeReachedIsReportedAndTheKeyNotKept) {
+  // Nothing listens on the discard port of this machine.
+  SetServer(QStringLiteral("127.0.0.1:9"));
+  std::vector<QString> shown;
+  const auto enter = [&](const QString& key) {
+    OnModal([&shown, key](QWidget* w) {
+      auto* field = w->findChild<QLineEdit*>(QStringLiteral("webServiceText"));
+      ASSERT_NE(field, nullptr);
+      shown.push_back(field->text());
+      field->setText(key);
+      ClickControl(w, kControlIdOk);
+    });
+  };
+  enter(QStringLiteral("中 1"));
+  QString report;
+  AnswerMessageBox(QMessageBox::Ok, &report);
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("绘台交换空间")}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  // The link was tried: the download reports the address unreachable.
+  EXPECT_EQ(report, QStringLiteral("该网址目前无法访问。"));
+  ClearModalSteps();
+  enter(QStringLiteral("x"));
+  AnswerMessageBox(QMessageBox::Ok);
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("绘台交换空间")}));
+  ClearModalSteps();
+  EXPECT_EQ(shown, (std::vector<QString>{QString(), QString()}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 }  // namespace
