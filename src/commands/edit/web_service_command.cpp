@@ -23,7 +23,7 @@ size_t EntryIndex(const WebServiceEntry* entry) {
   return static_cast<size_t>(entry - kWebServiceEntries.data());
 }
 
-const WebServiceHooks& Hooks() {
+const WebServiceHooks& WebHooks() {
   return ProgramModules().Hooks<WebServiceHooks>().Get();
 }
 
@@ -68,7 +68,7 @@ bool LowSurrogate(char16_t c) {
 
 // The text cut to at most `room` characters, never between the halves of
 // a surrogate pair.
-std::u16string_view Bounded(std::u16string_view text, size_t room) {
+std::u16string_view BoundedText(std::u16string_view text, size_t room) {
   if (text.size() <= room) return text;
   size_t end = room;
   if (end > 0 && HighSurrogate(text[end - 1]) && LowSurrogate(text[end])) --end;
@@ -77,8 +77,8 @@ std::u16string_view Bounded(std::u16string_view text, size_t room) {
 
 // The template with "^A" replaced by the text and "^B" by the server;
 // other carets are copied.
-std::u16string FillTemplate(std::u16string_view templateText, std::u16string_view text,
-                            std::u16string_view server) {
+std::u16string FillLinkTemplate(std::u16string_view templateText, std::u16string_view text,
+                                std::u16string_view server) {
   std::u16string out;
   for (size_t i = 0; i < templateText.size(); ++i) {
     const char16_t c = templateText[i];
@@ -135,11 +135,11 @@ Status BuildWebServiceLink(int32_t record, std::u16string_view server, std::u16s
   link->clear();
   const WebServiceEntry* entry = FindWebServiceEntry(record);
   if (entry == nullptr) return kStatusFailure;
-  const std::u16string encoded = PercentEncodeText(Bounded(text, entry->maxText));
+  const std::u16string encoded = PercentEncodeText(BoundedText(text, entry->maxText));
   if (encoded.size() > kWebServiceEncodedRoom) return kStatusOutOfMemory;
   const char16_t* templateText = ListStringText(StringList::ShortText, entry->templateEntry);
   if (templateText == nullptr) return kStatusFailure;
-  std::u16string filled = FillTemplate(templateText, encoded, server);
+  std::u16string filled = FillLinkTemplate(templateText, encoded, server);
   if (filled.size() > kWebServiceLinkRoom) return kStatusOutOfMemory;
   *link = std::move(filled);
   return kStatusOk;
@@ -155,20 +155,20 @@ void ForgetWebServiceTexts() {
 }
 
 bool WebServiceAvailable() {
-  const auto server = Hooks().server;
+  const auto server = WebHooks().server;
   return server != nullptr && !server().empty();
 }
 
 void OpenWebServiceCommand(Sketch* sketch, int32_t record) {
   const WebServiceEntry* entry = FindWebServiceEntry(record);
-  const WebServiceHooks& hooks = Hooks();
+  const WebServiceHooks& hooks = WebHooks();
   if (entry == nullptr || hooks.server == nullptr) return;
   const std::u16string server = hooks.server();
   if (server.empty()) return;
 
-  std::u16string text(Bounded(g_remembered[EntryIndex(entry)], entry->maxText));
+  std::u16string text(BoundedText(g_remembered[EntryIndex(entry)], entry->maxText));
   if (hooks.askText == nullptr || !hooks.askText(record, entry->maxText, &text)) return;
-  text = std::u16string(Bounded(text, entry->maxText));
+  text = std::u16string(BoundedText(text, entry->maxText));
 
   std::u16string link;
   Status result = BuildWebServiceLink(record, server, text, &link);
@@ -177,7 +177,7 @@ void OpenWebServiceCommand(Sketch* sketch, int32_t record) {
     result = hooks.openLink != nullptr ? hooks.openLink(sketch, link) : kStatusFailure;
   }
   if (result == kStatusOk) {
-    g_remembered[EntryIndex(entry)] = std::u16string(Bounded(text, kWebServiceRememberedRoom));
+    g_remembered[EntryIndex(entry)] = std::u16string(BoundedText(text, kWebServiceRememberedRoom));
     return;
   }
   ShowEngineMessage(result, 0);  // shows nothing for 105
