@@ -52,6 +52,11 @@ TEST_F(SelectionStatusScenario, TheBarNamesTheSelection) {
   EXPECT_EQ(StatusAway(), QStringLiteral("当前被选定的：2 点"));
   Click(QPoint(5, 5));  // nothing selected
   EXPECT_EQ(StatusAway(), QString());
+  // A selection made from the menu while the pointer rests on the paper.
+  ASSERT_TRUE(Menu({QStringLiteral("编辑"), QStringLiteral("全选")}));
+  Idle();
+  // Four points and three segments.
+  EXPECT_EQ(StatusText(), QStringLiteral("当前被选定的：7 对象"));
 }
 
 class WebServiceScenario : public ProgramFixture {
