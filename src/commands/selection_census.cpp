@@ -4,6 +4,7 @@
 
 #include "commands/census_host.h"
 #include "commands/command_rows.h"
+#include "commands/selection_status_text.h"
 #include "constructions/class_access.h"
 #include "constructions/point.h"
 #include "engine/base/mark_slots.h"
@@ -123,6 +124,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   host.RematchCustomTools(sketch);
   if (sketch == nullptr) {
     host.DisableColorMenu();
+    NoteSelectionStatusSubject(nullptr);
     return;
   }
   c.noSketch = false;
@@ -242,6 +244,7 @@ void UpdateSelectionSummary(Sketch* sketch) {
   c.SetFlag(kFlagAlternate, CommandAlternateMode() != 0);
 
   if (sketch->editor == nullptr) host.UpdateColorMenu(c.hasColor, c.color);
+  NoteSelectionStatusSubject(sketch);
 }
 
 const SelectionCensus& CurrentCensus() {

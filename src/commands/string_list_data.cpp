@@ -556,6 +556,8 @@ constexpr ListString kList3[] = {
     {65, u"变换"},
     {66, u"颜色变换"},
     {67, u"|()[]{}<>+-*/ =,.+ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"},
+    {69, u"rdb://^B/classpass/^A_index.rdb"},
+    {70, u"rdb://^B/exchangekey/^A"},
     {72, u"B24"},
     {73, u"Times New Roman"},
     {74, u"16"},
@@ -982,6 +984,8 @@ constexpr ListString kList16[] = {
     {45, u"拖动选定的^C 或取消选择^B"},
     {46, u"点击构造交点"},
     {47, u"按此以停止当前动作"},
+    {48, u"当前被选定的：^B ^A"},
+    {49, u"当前被选定的：^A ^C"},
     {62, u"拖动以重新调整坐标系"},
 };
 constexpr ListString kList17[] = {

@@ -195,7 +195,12 @@ TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
   EXPECT_EQ(name, u"工具");
   EXPECT_TRUE(RunNameDialog(&name));
   EXPECT_EQ(name, u"工具");
-  EXPECT_FALSE(RunWebServiceDialog(64, 0, &name, nullptr));
+  // So is the web-service entry, its text cut to the entry's room.
+  std::u16string key = u"交换密钥 abc";
+  EXPECT_TRUE(RunWebServiceDialog(5, kWebServiceExchangeKind, &key, nullptr));
+  EXPECT_EQ(key, u"交换密钥 ");
+  EXPECT_FALSE(RunWebServiceDialog(0, kWebServiceExchangeKind, &key, nullptr));
+  EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceLessonKind, nullptr, nullptr));
 }
 
 class LinkOpenerTest : public ::testing::Test {

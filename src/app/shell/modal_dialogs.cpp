@@ -1,10 +1,14 @@
 #include "app/shell/modal_dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "app/shell/frame_access.h"
 #include "dialogs/tool_name_dialog.h"
+#include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
 
 namespace vel {
@@ -54,8 +58,8 @@ bool RunModalDialog(void* ownerData, DialogFieldCallback callback, int32_t kind,
   return ok;
 }
 
-// The calculator and web-service dialogs are not part of the program yet:
-// each answers as a cancelled dialog and leaves its input as it was.
+// The calculator dialog is not part of the program yet: it answers as a
+// cancelled dialog and leaves its input as it was.
 bool RunCalculatorDialog(int32_t /*mode*/, double* /*value*/) {
   return false;
 }
@@ -72,9 +76,31 @@ bool RunToolNameDialog(std::u16string* name) {
   return ok;
 }
 
-bool RunWebServiceDialog(size_t /*bufferSize*/, int32_t /*kind*/, std::u16string* /*text*/,
-                         void* /*owner*/) {
-  return false;
+bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner) {
+  if (text == nullptr || bufferSize == 0) return false;
+  const bool exchange = kind == kWebServiceExchangeKind;
+  const auto room = static_cast<qsizetype>(std::min<size_t>(bufferSize, 32767));
+  VelDialog dialog(static_cast<QWidget*>(owner));
+  const QString title = exchange ? QStringLiteral("绘台交换空间") : QStringLiteral("绘台课堂链接");
+  dialog.SetTitle(title);
+  dialog.setWindowTitle(title);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* prompt = new QLabel(
+      exchange ? QStringLiteral("交换密钥(&K)：") : QStringLiteral("课堂通行码(&C)："), &dialog);
+  auto* field = new QLineEdit(&dialog);
+  field->setObjectName(QStringLiteral("webServiceText"));
+  field->setMaxLength(static_cast<int>(room));
+  field->setText(QString::fromStdU16String(*text).left(room));
+  field->selectAll();
+  prompt->setBuddy(field);
+  layout->addWidget(prompt);
+  layout->addWidget(field);
+  dialog.AddStandardButtons();  // goes into the layout
+  void* token = DialogSvc().DisableActiveDialog();
+  const bool ok = dialog.RunModal() == VelDialog::kResultOk;
+  DialogSvc().RestoreActiveDialog(token);
+  if (ok) *text = field->text().left(room).toStdU16String();
+  return ok;
 }
 
 bool RunNameDialog(std::u16string* text) {

@@ -159,7 +159,12 @@ bool GetStatusText(std::u16string* text) {
   if (wasStale) {
     g_hint.text.clear();
     g_hint.stale = false;
-    if (g_hint.provider != nullptr) g_hint.provider(g_hint.data, &g_hint.text);
+    if (g_hint.provider != nullptr) {
+      g_hint.provider(g_hint.data, &g_hint.text);
+    } else if (StatusHintProvider idle =
+                   ProgramModules().Hooks<IdleStatusTextHook>().Get().provide) {
+      idle(nullptr, &g_hint.text);
+    }
   }
   if (text != nullptr) *text = g_hint.text;
   return wasStale;

@@ -20,6 +20,11 @@ struct StatusTextSinkHook {
   StatusTextSink show = nullptr;
 };
 void SetStatusText(const std::u16string& text);
+// What the bar says while no provider is set (the selection), a seam of
+// the modules; none leaves the bar empty then.
+struct IdleStatusTextHook {
+  StatusHintProvider provide = nullptr;
+};
 
 void SetStatusProvider(StatusHintProvider provider, void* data, bool showNow);
 // The standard hint: entry n of StringList::PointerHint (at most 255 characters),
