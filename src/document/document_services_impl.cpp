@@ -1,5 +1,7 @@
 #include "document/document_services_impl.h"
 
+#include <array>
+
 #include "document/document_environment.h"
 #include "document/engine_document.h"
 #include "document/page.h"
@@ -45,6 +47,13 @@ void PreferenceServices::SetDefaultTextStyle(int32_t category, const TextStyle& 
   DocumentPreferences& doc = AppPreferences().doc;
   if (category < 0 || category >= kTextCategoryCount || !doc.textStyleBecomesDefault) return;
   doc.textStyles[static_cast<size_t>(category)] = style;
+  Refresh();
+}
+
+void PreferenceServices::SetDefaultObjectStyle(int32_t slot, int32_t value) {
+  std::array<int32_t, 3>& metrics = AppPreferences().newObjectMetrics;
+  if (slot < 0 || slot >= static_cast<int32_t>(metrics.size())) return;
+  metrics[static_cast<size_t>(slot)] = value;
   Refresh();
 }
 

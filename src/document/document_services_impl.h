@@ -15,6 +15,7 @@ class PreferenceServices : public DocumentServices {
   Status SavePreferenceFile() override;
   void IncrementLaunchCounter() override;
   void SetDefaultTextStyle(int32_t category, const TextStyle& style) override;
+  void SetDefaultObjectStyle(int32_t slot, int32_t value) override;
   void MarkSketchModified(Sketch* sketch) override;
 
   // Takes the engine's view of the record again after it was changed

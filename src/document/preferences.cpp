@@ -158,6 +158,7 @@ void ApplyToSketchDefaults(const DocumentPreferences& d, SketchDefaults* s) {
   s->autoLabelMeasured = d.autoLabelMeasured;
   s->autoLabelPoints = d.autoLabelPoints;
   s->italicLabels = d.italicLabels;
+  s->colorBecomesDefault = d.colorBecomesDefault;
 }
 
 void TakeFromSketchDefaults(const SketchDefaults& s, DocumentPreferences* d) {
@@ -173,6 +174,7 @@ void TakeFromSketchDefaults(const SketchDefaults& s, DocumentPreferences* d) {
   d->autoLabelMeasured = s.autoLabelMeasured;
   d->autoLabelPoints = s.autoLabelPoints;
   d->italicLabels = s.italicLabels;
+  d->colorBecomesDefault = s.colorBecomesDefault;
 }
 
 EnginePreferences ToEnginePreferences(const Preferences& p, const uint32_t* customColors) {

@@ -21,10 +21,8 @@
 #include "constructions/picture_replace.h"
 #include "dialogs/text_clipboard_qt.h"
 #include "document/clipboard_block.h"
-#include "document/document_services_impl.h"
 #include "document/engine_document.h"
 #include "document/page.h"
-#include "document/preferences.h"
 #include "engine/base/refresh_class.h"
 #include "engine/geometry/extent.h"
 #include "engine/services/document_services.h"
@@ -44,7 +42,6 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kAlternateStyleArgument = 0x100;
 // The copied objects' picture reaches this far around them.
 constexpr int32_t kCopyMargin = 10;
 
@@ -270,41 +267,7 @@ void PasteCommand(Sketch* sketch, int32_t argument) {
   }
 }
 
-// Display ▸ 线型 and 点型: argument = value | group | alternate. Group 0x80
-// is the line pattern, 0xC0 the line width, 0 the point size; without the
-// alternate bit (Shift) the value is also the default for new objects.
-void SetLineOrPointStyle(Sketch* sketch, int32_t argument) {
-  if (sketch == nullptr) return;
-  const int32_t value = argument & 0x3F;
-  const int32_t group = argument & 0xC0;
-  // The class style attribute that takes the group, and the default's slot
-  // (line width, line style, point style).
-  const uint32_t attribute = group == 0x80 ? 0x04u : group == 0xC0 ? 0x08u : 0x10u;
-  const size_t slot = group == 0x80 ? 1 : group == 0xC0 ? 0 : 2;
-  for (GObj* obj : vel::SelectedObjects(*sketch)) {
-    const GObjClass* cls = GetClass(obj->classIndex);
-    if (cls == nullptr || cls->GetStyleAttributes == nullptr ||
-        (cls->GetStyleAttributes(*sketch, obj) & attribute) == 0) {
-      continue;
-    }
-    InvalidateObject(*sketch, obj);
-    int32_t& field = slot == 0 ? obj->lineWidth : slot == 1 ? obj->lineStyle : obj->pointStyle;
-    field = value;
-    DocumentSvc().MarkSketchModified(sketch);
-    // A class whose geometry follows its style is computed again.
-    if ((cls->classFlags & kClassGeometryFollowsStyle) != 0)
-      GObj::RecomputeAndInvalidate(*sketch, obj);
-    InvalidateObject(*sketch, obj);
-  }
-  if ((argument & kAlternateStyleArgument) == 0) {
-    AppPreferences().newObjectMetrics[slot] = value;
-    InstallPreferenceServices().Refresh();
-  }
-  MarkCommandClassDirty(RefreshClass::SelectionDetail);
-}
-
 void InstallEditCommands(Modules& modules) {
-  InstallCommandAction(modules, CommandAction::SetLineOrPointStyle, &SetLineOrPointStyle);
   InstallCommandAction(modules, CommandAction::Cut,
                        [](Sketch* sketch, int32_t) { CopySelection(sketch, true); });
   InstallCommandAction(modules, CommandAction::Copy,

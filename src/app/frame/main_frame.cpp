@@ -31,6 +31,7 @@
 #include "app/documents/document_manager.h"
 #include "app/documents/open_document_names.h"
 #include "app/frame/button_pictures.h"
+#include "app/frame/color_menu_state.h"
 #include "app/frame/color_swatches.h"
 #include "app/frame/document_drop.h"
 #include "app/frame/help_menu.h"
@@ -48,6 +49,7 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/construct/construct_commands.h"
+#include "commands/display/style_commands.h"
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
@@ -344,7 +346,11 @@ bool MainFrame::ApplyColorSwatch(int32_t index) {
                         (static_cast<uint32_t>(color.blue()) << 16);
   Sketch* active = CommandHostSvc().ActiveDocumentSketch();
   if (active == nullptr) return false;
-  return RecolorSelectedDrawing(active, colorRef);
+  // A drawing takes the colour into its pixels, as a step of its own.
+  if (SelectedDrawing(active) != nullptr) return RecolorSelectedDrawing(active, colorRef);
+  // Shift keeps the colours of new objects as they are.
+  const bool keepDefaults = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+  return ApplyColorToSelection(active, colorRef, keepDefaults);
 }
 
 void MainFrame::ApplyCommandRowChange(const CommandRowChange& change) {
@@ -782,8 +788,8 @@ void MainFrame::OnInitMenu(bool shift) {
     SetCommandAlternateMode(shift ? 1 : 0);
     ApplyShiftForms(menuBar(), shift);
     FlushCommandRefresh();
-    // The swatches colour a selected drawing; nothing else takes them yet.
-    EnableColorSwatches(SelectedDrawing(active) != nullptr);
+    // The selection summary says whether the selection can be coloured.
+    EnableColorSwatches(LastColorMenuReport().possible);
   } else {
     EnableColorSwatches(false);
     // Without a document the rows still settle (Save, Close, Print and the

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/clipboard/picture_wiring.h"
 #include "app/frame/color_menu_state.h"
 #include "app/frame/color_swatches.h"
 #include "app/frame/main_frame.h"
@@ -30,7 +29,7 @@ QAction* ActionWithId(QMenu* menu, uint32_t id) {
 
 class FrameContextMenu final : public ContextMenuHandler {
  public:
-  void Show(Sketch& sketch, ScreenPoint /*point*/, bool /*nothingHit*/,
+  void Show(Sketch& /*sketch*/, ScreenPoint /*point*/, bool /*nothingHit*/,
             bool somethingHit) override {
     MainFrame* frame = MainFrame::Instance();
     if (frame == nullptr) return;
@@ -40,8 +39,7 @@ class FrameContextMenu final : public ContextMenuHandler {
         ContextMenuMetrics::FromFontHeight(QFontMetrics(font).height());
     const ColorMenuReport& report = LastColorMenuReport();
     ContextColorState colors;
-    // The swatches colour a selected drawing so far.
-    colors.enabled = report.possible && SelectedDrawing(&sketch) != nullptr;
+    colors.enabled = report.possible;
     colors.otherChecked = OtherColorChecked(report);
     MenuModel& model = frame->Menus();
     ContextMenuBuild build =
@@ -56,8 +54,8 @@ class FrameContextMenu final : public ContextMenuHandler {
     const QPoint cursor = QCursor::pos();
     const QScreen* screen = QGuiApplication::screenAt(cursor);
     const QRect work = screen != nullptr ? screen->availableGeometry() : QRect();
-    const ContextMenuPlace place = PlaceSketchContextMenu(
-        cursor.y(), build.runningHeight, build.totalHeight, work.bottom() + 1);
+    const ContextMenuPlace place = PlaceSketchContextMenu(cursor.y(), build.runningHeight,
+                                                          build.totalHeight, work.bottom() + 1);
     // The pointer rests on the preferred item once the menu shows.
     if (QAction* preferred = ActionWithId(&menu, build.preferredId)) {
       QTimer::singleShot(0, &menu, [&menu, preferred] { menu.setActiveAction(preferred); });

@@ -21,6 +21,9 @@ class DocumentServices {
   virtual void IncrementLaunchCounter() {}
   // Makes a style the application's default of a text category (0..5).
   virtual void SetDefaultTextStyle(int32_t /*category*/, const TextStyle& /*style*/) {}
+  // Makes a value the application's default style of new objects: slot 0
+  // line width, 1 line pattern, 2 point size.
+  virtual void SetDefaultObjectStyle(int32_t /*slot*/, int32_t /*value*/) {}
   // Marks the document that owns the sketch modified (no undo step).
   virtual void MarkSketchModified(Sketch* /*sketch*/) {}
 };

@@ -26,6 +26,9 @@ struct SketchDefaults {
   int32_t autoLabelMeasured = 1;
   int32_t autoLabelPoints = 0;
   int32_t italicLabels = 1;
+  // A colour given to selected objects also becomes their class's colour
+  // for new objects.
+  int32_t colorBecomesDefault = 1;
 };
 
 struct EnginePreferences {

@@ -96,6 +96,12 @@ class FakeDocument : public DocumentServices {
   }
   void IncrementLaunchCounter() override { log_->push_back("IncrementLaunchCounter"); }
   void MarkSketchModified(Sketch*) override { log_->push_back("MarkSketchModified"); }
+  void SetDefaultObjectStyle(int32_t slot, int32_t value) override {
+    log_->push_back("SetDefaultObjectStyle(" + std::to_string(slot) + ")");
+    int32_t* fields[] = {&preferences.defaultLineWidth, &preferences.defaultLineStyle,
+                         &preferences.defaultPointStyle};
+    if (slot >= 0 && slot < 3) *fields[slot] = value;
+  }
   SketchDefaults defaults;
   EnginePreferences preferences;
   Status loadStatus = kStatusOk;
