@@ -34,8 +34,8 @@ namespace vel {
 namespace {
 
 constexpr int32_t kArgumentPolar = 1;
-// The drawing is a solid block: its height is that of its top edge alone.
-constexpr int32_t kMessageSolidDrawing = 440;
+// The picture is a solid block: its height is that of its top edge alone.
+constexpr int32_t kMessageSolidPicture = 440;
 // A drawing's function samples its top edge (3); the other two words are
 // the smoothing state.
 constexpr uint32_t kDrawingFunctionParams[] = {3, 0, 0};
@@ -220,8 +220,8 @@ GObj* PathOf(const Sketch& sketch, GObj* point) {
 }
 
 // A non-empty image whose every pixel is opaque.
-bool IsSolidDrawing(const GObj* drawing) {
-  const PictureEntry* image = PictureStore::Get(AsPicture(drawing)->imageId);
+bool IsSolidPicture(const GObj* picture) {
+  const PictureEntry* image = PictureStore::Get(AsPicture(picture)->imageId);
   if (image == nullptr || image->handle == nullptr) return false;
   int32_t opaque = 0;
   int32_t transparent = 0;
@@ -304,21 +304,23 @@ void PathIntersectionCommand(Sketch* sketch, int32_t /*argument*/) {
 
 void DefineDrawingFunctionCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
-  GObj* drawing = nullptr;
+  // Drawings and other pictures alike: the function follows the top edge
+  // of what is opaque.
+  GObj* picture = nullptr;
   for (GObj* obj : SelectionOldestFirst(*sketch)) {
-    if (ClassOf(obj) == ObjectClass::Picture && IsGenus(obj, Genus::Drawing)) {
-      drawing = obj;
+    if (ClassOf(obj) == ObjectClass::Picture && IsGenus(obj, Genus::Picture)) {
+      picture = obj;
       break;
     }
   }
-  if (drawing == nullptr) return;
-  if (IsSolidDrawing(drawing) && !EngineMessageBox(false, kMessageSolidDrawing, 0)) return;
+  if (picture == nullptr) return;
+  if (IsSolidPicture(picture) && !EngineMessageBox(false, kMessageSolidPicture, 0)) return;
   const uint32_t pushCount = sketch->undoPushCount;
   GObj* system = DefaultSystem(*sketch);
   if (system == nullptr) return;
   RowBatch batch;
   batch.entries.push_back({ToIndex(ConstraintRow::HeightFunction),
-                           {drawing, system},
+                           {picture, system},
                            {std::begin(kDrawingFunctionParams), std::end(kDrawingFunctionParams)},
                            true});
   CreateRowBatch(*sketch, &batch, GenusOfRow(ToIndex(ConstraintRow::HeightFunction)), pushCount,

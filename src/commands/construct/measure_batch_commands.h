@@ -23,8 +23,8 @@ void ValueOfPointCommand(Sketch* sketch, int32_t argument);
 // A point at every crossing of the two selected paths, numbered in the
 // order the crossings are found.
 void PathIntersectionCommand(Sketch* sketch, int32_t argument);
-// The function whose graph is the selected drawing's top edge; a drawing
-// without a transparent pixel asks first.
+// The function whose graph is the top edge of the selected drawing or
+// picture; one without a transparent pixel asks first.
 void DefineDrawingFunctionCommand(Sketch* sketch, int32_t argument);
 
 void InstallMeasureBatchCommands(Modules& modules);

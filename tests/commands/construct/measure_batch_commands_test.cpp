@@ -133,11 +133,11 @@ class MeasureBatchTest : public ValueFixture {
     return FindDefaultCoordSystem(*sketch, kGridSquare, 0, 0, true, nullptr, false, nullptr,
                                   nullptr);
   }
-  GObj* Drawing(PictureEntry image) {
+  GObj* Drawing(PictureEntry image, Genus genus = Genus::Drawing) {
     PictureInitData init{10, 10, 10, 10};
     ObjectBasics spec;
     spec.classIndex = ToIndex(ObjectClass::Picture);
-    spec.genus = ToIndex(Genus::Drawing);
+    spec.genus = ToIndex(genus);
     GObj* obj =
         CreateConstrainedObject(*sketch, spec, &init, 0, 0, nullptr, true, false, nullptr, false);
     EXPECT_NE(obj, nullptr);
@@ -393,10 +393,11 @@ TEST_F(MeasureBatchTest, DrawingFunctionIsOneStepWithTheSystem) {
   EXPECT_EQ(Linked(), before);
 }
 
-// A solid drawing asks first (message 440); declining makes nothing.
-TEST_F(MeasureBatchTest, SolidDrawingAsksFirst) {
-  GObj* drawing = Drawing(FakePictureImages::Solid(10, 10, 0xFF0000FF));
-  Select({drawing});
+// A solid picture (a photo as much as a drawn block) asks first (message
+// 440); declining makes nothing.
+TEST_F(MeasureBatchTest, SolidPictureAsksFirst) {
+  GObj* picture = Drawing(FakePictureImages::Solid(10, 10, 0xFF0000FF), Genus::Picture);
+  Select({picture});
   const std::set<GObj*> before = Linked();
   UndoRecord* previous = sketch->undoCurrent;
   shell.answer = false;
@@ -406,7 +407,7 @@ TEST_F(MeasureBatchTest, SolidDrawingAsksFirst) {
   EXPECT_EQ(Linked(), before);
   EXPECT_EQ(sketch->undoCurrent, previous);
   shell.answer = true;
-  Select({drawing});
+  Select({picture});
   Run(CommandAction::DefineDrawingFunction, 0);
   EXPECT_EQ(shell.asked.size(), 2u);
   EXPECT_EQ(MadeOfRows(before, {ConstraintRow::HeightFunction}).size(), 1u);
