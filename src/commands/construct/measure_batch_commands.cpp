@@ -19,6 +19,7 @@
 #include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
@@ -29,6 +30,7 @@
 #include "values/calculation.h"
 #include "values/expression_token.h"
 #include "values/measurement.h"
+#include "values/sampled_function.h"
 
 namespace vel {
 namespace {
@@ -229,6 +231,27 @@ bool IsSolidPicture(const GObj* picture) {
   return opaque != 0 && transparent == 0;
 }
 
+// The top edge of a picture's ink, for the functions pictures define.
+bool ReadPictureInk(const GObj* picture, int32_t capacity, InkProfile* out) {
+  if (ClassOf(picture) != ObjectClass::Picture || out == nullptr || out->y == nullptr ||
+      out->defined == nullptr || capacity <= 0) {
+    return false;
+  }
+  std::vector<uint8_t> defined(static_cast<size_t>(capacity), 0);
+  int32_t count = 0;
+  double start = 0.0;
+  double step = 0.0;
+  if (!SampleInkProfile(capacity, AsPicture(picture), out->y, defined.data(), &count, &start,
+                        &step)) {
+    return false;
+  }
+  out->count = count;
+  out->firstX = start;
+  out->step = step;
+  for (int32_t i = 0; i < count; ++i) out->defined[i] = defined[static_cast<size_t>(i)];
+  return true;
+}
+
 }  // namespace
 
 void EquationCommand(Sketch* sketch, int32_t /*argument*/) {
@@ -328,6 +351,10 @@ void DefineDrawingFunctionCommand(Sketch* sketch, int32_t /*argument*/) {
 }
 
 void InstallMeasureBatchCommands(Modules& modules) {
+  // The functions Define Drawing Function makes read their picture's ink.
+  if (!modules.Hooks<InkProfileReaderHook>().Installed()) {
+    modules.Hooks<InkProfileReaderHook>().Install({&ReadPictureInk});
+  }
   InstallCommandAction(modules, CommandAction::MeasureEquation, &EquationCommand);
   InstallCommandAction(modules, CommandAction::CoordinateValues, &CoordinateValuesCommand);
   InstallCommandAction(modules, CommandAction::ValueOfPoint, &ValueOfPointCommand);

@@ -31,6 +31,8 @@
 #include "engine/strings/messages.h"
 #include "fake_picture_images.h"
 #include "fakes/scoped_service.h"
+#include "values/calculation.h"
+#include "values/sampled_function.h"
 #include "values/value_test_support.h"
 
 namespace vel::testing {
@@ -65,6 +67,7 @@ class MeasureBatchTest : public ValueFixture {
       if (cls->DrawSelection == nullptr) cls->DrawSelection = [](DrawContext*, GObj*) {};
     }
     InstallGraphCommands(ProgramModules());
+    InstallSampledFunctions(ProgramModules());
     InstallMeasureBatchCommands(ProgramModules());
     for (int32_t item = 0; item < StringListLength(StringList::Message); ++item) {
       if (const char16_t* text = ListStringText(StringList::Message, item)) {
@@ -386,6 +389,14 @@ TEST_F(MeasureBatchTest, DrawingFunctionIsOneStepWithTheSystem) {
   EXPECT_EQ(function->row, ToIndex(ConstraintRow::HeightFunction));
   EXPECT_EQ(ParentsOf(function), (std::vector<GObj*>{drawing, system}));
   EXPECT_EQ(ParamsOf(function), (std::vector<uint32_t>{3, 0, 0}));
+  // It reads the drawing's ink: its top edge, at the drawing's top.
+  ASSERT_EQ(function->defined, 1);
+  const SampledFunction& samples = AsCalculation(function)->sampled;
+  ASSERT_GT(samples.count, 1);
+  double top = 0.0;
+  ASSERT_TRUE(SampledFunction::Evaluate(&samples, samples.firstX, &top));
+  const CoordSystem* cs = AsCoordSystem(system);
+  EXPECT_NEAR(top, -(100.0 - cs->origin.y) / cs->unitY, 1.0 / cs->unitY);
   EXPECT_TRUE(IsSelected(function));
   EXPECT_FALSE(IsSelected(drawing));
   EXPECT_EQ(sketch->undoCurrent->prev, previous);
