@@ -38,8 +38,8 @@ namespace {
 constexpr int32_t kArgumentPolar = 1;
 // The picture is a solid block: its height is that of its top edge alone.
 constexpr int32_t kMessageSolidPicture = 440;
-// A drawing's function samples its top edge (3); the other two words are
-// the smoothing state.
+// A picture's function starts smoothed at level 3 (word 0); the other two
+// words are kept zero.
 constexpr uint32_t kDrawingFunctionParams[] = {3, 0, 0};
 // The crossings of a pair are numbered up to the cache's capacity.
 constexpr int32_t kMaxCrossings = kMaxIntersectionSamples;
