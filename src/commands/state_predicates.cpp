@@ -11,6 +11,7 @@
 #include "constructions/point.h"
 #include "engine/base/mark_slots.h"
 #include "engine/base/object_class.h"
+#include "engine/geometry/general_intersection.h"
 #include "engine/geometry/intersections.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/sketch/constraint_table.h"
@@ -120,12 +121,20 @@ bool RayMeetsPolygon(Sketch* sketch, const std::vector<GObj*>& selection) {
   return IntersectLineWithPolygon(line, polygon, &point) != 0;
 }
 
-int32_t PathIntersections(const std::vector<GObj*>& selection, SelectionCensus& c) {
+int32_t PathIntersections(const Sketch* sketch, const std::vector<GObj*>& selection,
+                          SelectionCensus& c) {
   if (c.pathIntersections != -2) return c.pathIntersections;
   c.pathIntersections = 0;
   const std::vector<GObj*> paths = Of(ToIndex(Genus::Path), selection);
   if (paths.size() != 2) return 0;
   int32_t n = CensusHostSvc().PathIntersectionCount(paths[0], paths[1]);
+  // Pairs the numeric routine takes (a polygon, an interior, a plot) are
+  // counted as Path Intersection will make their points.
+  GObj* first = paths[0];
+  GObj* second = paths[1];
+  if (n < 0 && sketch != nullptr && OrderGeneralIntersectionPair(*sketch, &first, &second)) {
+    n = CountGeneralIntersections(*sketch, first, second);
+  }
   if (n < 0) n = CountCrossings(paths[0], paths[1]);
   c.pathIntersections = n;
   return n;
@@ -324,10 +333,10 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
       result = RayMeetsPolygon(sketch, selection);
       break;
     case 20:
-      result = PathIntersections(selection, c) == 1;
+      result = PathIntersections(sketch, selection, c) == 1;
       break;
     case 21:
-      result = PathIntersections(selection, c) > 1;
+      result = PathIntersections(sketch, selection, c) > 1;
       break;
     case 22:
       result = SharedEndpoint(selection);

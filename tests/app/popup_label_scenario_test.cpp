@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/documents/document_class.h"
 #include "app/frame/main_frame.h"
 #include "app/wiring/info_popup_tool.h"
 #include "constructions/point.h"

@@ -333,6 +333,19 @@ TEST_F(StateProgramTest, MotionsAndTheDeferredCheck) {
   EXPECT_EQ(host.checkedOn, std::vector<Sketch*>{sketch}) << "the row's own sketch";
 }
 
+// Pairs without a closed formula are counted numerically: one crossing
+// offers Path Intersection under the singular text, several under the
+// plural, none leaves the item off.
+TEST_F(StateProgramTest, GeneralPathsCountTheirCrossings) {
+  GObj* square = Build(ConstraintRow::Polygon, {Pt(0, 0), Pt(100, 0), Pt(100, 100), Pt(0, 100)});
+  Select({square, Seg(50, 50, 300, 50)});
+  Check({{kIntersection, 19, true, 0, A::PathIntersection, 0}});
+  Select({square, Circ(50, 50, 60)});
+  Check({{kIntersection, 20, true, 0, A::PathIntersection, 0}});
+  Select({square, Circ(500, 500, 10)});
+  Check({{kIntersection, 19, false, 0, A::ConstructByRecipe, 0}});
+}
+
 // The predicates read the selection of the sketch they are asked about,
 // not the current one's.
 TEST_F(StateProgramTest, CrossingsAreCountedInTheSketchAsked) {
