@@ -10,14 +10,18 @@
 #include <cmath>
 #include <vector>
 
+#include "app/shell/tool_commands.h"
 #include "command_records.h"
 #include "constructions/point.h"
 #include "engine/base/constraint_row.h"
+#include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_record.h"
+#include "interaction/current_tool.h"
+#include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 
 namespace vel {
@@ -188,6 +192,39 @@ TEST_F(SelectionCommandsScenario, SelectChildrenOfAVertexPicksItsSides) {
   std::vector<GObj*> ends = {ParentOf(sidesOfA[0], 0), ParentOf(sidesOfA[0], 1)};
   std::sort(ends.begin(), ends.end());
   EXPECT_EQ(Selected(), ends);
+}
+
+class SelectAllScenario : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath(QStringLiteral("coordinates.vel"))), nullptr);
+  }
+  int SelectedAxes() const {
+    int axes = 0;
+    Sketch* sketch = ActiveSketch();
+    for (GObj* obj = sketch->At(sketch->selectionHead); obj != nullptr;
+         obj = sketch->At(obj->nextSelected)) {
+      if (GenusIsA(obj->genus, Genus::Axis) != 0) ++axes;
+    }
+    return axes;
+  }
+};
+
+// Select All takes the current tool's kind: the arrow's takes the axes with
+// everything else, the line tool's takes lines but not the axes.
+TEST_F(SelectAllScenario, TheLineToolsSelectAllLeavesTheAxesOut) {
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  ASSERT_TRUE(Menu({"编辑", "全选"}));
+  EXPECT_EQ(SelectedAxes(), 2);
+  Click(QPoint(5, 5));
+  // The line tool from the straight tools' palette.
+  OnToolCommand(CommandOfTool(kToolLine));
+  Settle();
+  ASSERT_EQ(CurrentTool(), kToolLine);
+  ASSERT_TRUE(Menu({"编辑", "选择所有直线"}));
+  EXPECT_EQ(SelectedAxes(), 0);
 }
 
 }  // namespace
