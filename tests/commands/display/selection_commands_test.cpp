@@ -113,6 +113,33 @@ TEST_F(SelectionCommandsTest, ShowAllHiddenShowsWhatTheUserHidAsOneSelectedStep)
   EXPECT_EQ(Selected(), Sorted({ab, c}));
 }
 
+// The shown objects come out of the highlight: the flash starts at its top
+// level with them already shown.
+std::vector<int32_t>& FlashLevels() {
+  static std::vector<int32_t> levels;
+  return levels;
+}
+GObj* g_watched = nullptr;
+bool g_watchedShownWhileFlashing = true;
+
+TEST_F(SelectionCommandsTest, ShowAllHiddenFlashesTheObjectsAppearing) {
+  GObj::SetHiddenState(*sketch, ab, kHiddenByUser, false);
+  FlashLevels().clear();
+  g_watched = ab;
+  g_watchedShownWhileFlashing = true;
+  SetFlashWaiterForTesting([](TimeValue) {
+    FlashLevels().push_back(FlashLevel());
+    if (g_watched->hidden != kShown || (g_watched->displayFlags & kDisplayFlashing) == 0)
+      g_watchedShownWhileFlashing = false;
+  });
+  Run(CommandAction::ShowAllHidden);
+  ASSERT_FALSE(FlashLevels().empty());
+  EXPECT_EQ(FlashLevels().front(), 20);
+  EXPECT_TRUE(std::is_sorted(FlashLevels().rbegin(), FlashLevels().rend()));
+  EXPECT_TRUE(g_watchedShownWhileFlashing);
+  g_watched = nullptr;
+}
+
 TEST_F(SelectionCommandsTest, ShowAllHiddenWithNothingHiddenRecordsNothingAndKeepsTheSelection) {
   GObj::SetHiddenState(*sketch, bc, kHiddenUnderNewObject, false);
   Select({a});
