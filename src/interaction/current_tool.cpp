@@ -1,5 +1,7 @@
 #include "interaction/current_tool.h"
 
+#include "engine/base/refresh_class.h"
+#include "engine/services/command_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/pointer_services.h"
 #include "engine/services/shell_services.h"
@@ -238,6 +240,8 @@ bool SetCurrentTool(int32_t tool) {
   machine.Settings().arrowMode = ArrowToolMode();
   g_customTool = nullptr;
   ScheduleCommandRefresh();
+  // Select All names the new tool's kind.
+  CommandSvc().MarkCommandClassDirty(RefreshClass::SelectAll);
 
   g_markerMode = tool == kToolMarker;
   if (IsArrowTool(tool)) {

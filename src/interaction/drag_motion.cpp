@@ -34,6 +34,12 @@ constexpr int32_t kArrowDilateVariant = 3;
 // Command classes whose state follows what was dragged.
 constexpr RefreshClass kDragCommandClasses[] = {RefreshClass::SelectionDetail,
                                                 RefreshClass::Motion};
+// Drive states the drag gives the traced objects it moves, so that they
+// leave their trace while dragged: moved by the pointer (by screen position or
+// otherwise), or following parents that move.
+constexpr int32_t kDragMovesByPosition = 4;
+constexpr int32_t kDragMovesOther = 6;
+constexpr int32_t kDragParentsMove = 2;
 
 struct DragState {
   bool active = false;
@@ -52,6 +58,13 @@ struct DragState {
   std::vector<uint8_t> states;
   bool constrain = false;
   std::vector<GObj*> snapCandidates;
+  // The objects whose drive state the drag set, with the state it set.
+  struct Driven {
+    ObjRef ref;
+    uint32_t serial;
+    int32_t state;
+  };
+  std::vector<Driven> driven;
 };
 
 DragState g_drag;
@@ -255,7 +268,39 @@ ShortRect DragOrderBounds(Sketch& sketch) {
   return bounds;
 }
 
+// Only traced objects need the state; the others paint as they did, and
+// objects that a running motion already drives keep theirs.
+void MarkDriven(GObj* obj, int32_t state) {
+  if (obj == nullptr || obj->traced == 0 || obj->traceState != 0) return;
+  obj->traceState = state;
+  g_drag.driven.push_back({obj->self, obj->serial, state});
+}
+
+void MarkDragDriven(const Sketch& sketch) {
+  for (const MovePlanEntry* e = g_drag.plan; e->object != kNoObject; ++e) {
+    GObj* obj = sketch.At(e->object);
+    if (obj == nullptr || !Moves(*e)) continue;
+    const GObjClass* cls = GetClass(obj->classIndex);
+    MarkDriven(obj,
+               cls != nullptr && cls->movesByPosition ? kDragMovesByPosition : kDragMovesOther);
+  }
+  for (const MarkedObject* m = g_drag.order; m != nullptr && m->object != nullptr; ++m) {
+    MarkDriven(m->object, kDragParentsMove);
+  }
+}
+
+// Only states the drag set and nobody changed since go back to 0.
+void ReleaseDragDriven() {
+  if (g_drag.sketch == nullptr) return;
+  for (const DragState::Driven& d : g_drag.driven) {
+    GObj* obj = g_drag.sketch->At(d.ref);
+    if (obj != nullptr && obj->serial == d.serial && obj->traceState == d.state)
+      obj->traceState = 0;
+  }
+}
+
 void FreeDrag() {
+  ReleaseDragDriven();
   FreeMemory(g_drag.plan);
   FreeMemory(g_drag.order);
   g_drag = DragState{};
@@ -364,6 +409,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   BuildSnapCandidates(sketch);
   g_drag.active = true;
   g_drag.sketch = &sketch;
+  MarkDragDriven(sketch);
   g_drag.firstCapture = true;
   g_drag.constrain = false;
   SketchStartFrameTimer(&sketch);

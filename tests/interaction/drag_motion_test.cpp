@@ -129,6 +129,23 @@ TEST_F(DragMotionTest, DraggingBackToThePressPointRestoresTheObjectsExactly) {
   EXPECT_EQ(AsPoint(mid)->x, midX);
 }
 
+// While dragged, the traced vertex and the traced objects that follow it
+// carry a drive state, which the paint reads to draw them into their
+// traces; the end of the drag clears only the states it gave.
+TEST_F(DragMotionTest, TracedObjectsTheDragMovesAreDrivenUntilTheDragEnds) {
+  constexpr int32_t kSetByAMotion = 7;
+  for (GObj* obj : {a, ab, mid, c}) obj->traced = 1;
+  c->traceState = kSetByAMotion;
+  ASSERT_EQ(Begin(a, At(100, 100)), kStatusOk);
+  Step(120, 110);
+  for (GObj* obj : {a, ab, mid}) EXPECT_NE(obj->traceState, 0);
+  // Moved but not traced, or traced and still.
+  for (GObj* obj : {ca, b, bc}) EXPECT_EQ(obj->traceState, 0);
+  EndDragMotion();
+  for (GObj* obj : {a, ab, mid}) EXPECT_EQ(obj->traceState, 0);
+  EXPECT_EQ(c->traceState, kSetByAMotion);
+}
+
 TEST_F(DragMotionTest, DraggingASideMovesBothItsEnds) {
   ASSERT_EQ(Begin(ab, At(150, 100)), kStatusOk);
   Step(150, 130);

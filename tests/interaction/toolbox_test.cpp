@@ -289,6 +289,8 @@ TEST_F(ToolboxTest, ToolChangeStopsActivitiesAndTellsTheTools) {
             (std::vector<std::string>{"StopActivity(16)", "StopActivity(1)", "StopActivity(8)",
                                       "StopActivity(32)", "StopActivity(64)", "StopActivity(1)"}));
   EXPECT_TRUE(CommandRefreshTimerRunning());
+  // Select All follows the tool's kind.
+  EXPECT_EQ(services.Matching("MarkCommandClassDirty(10)").size(), 1u);
   EXPECT_TRUE(SetCurrentTool(kToolMarker));
   EXPECT_TRUE(MarkerModeOn());
   EXPECT_TRUE(SetCurrentTool(kToolInformation));

@@ -13,9 +13,11 @@
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/base/object_class.h"
+#include "engine/base/refresh_class.h"
 #include "engine/objects/table_object.h"
 #include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/keyboard_host.h"
 #include "interaction/sketch_keyboard.h"
@@ -124,10 +126,16 @@ class AppKeyboardHost final : public KeyboardHost {
     return RemoveTableEntries(sketch, AsTable(table), -delta) > 0;
   }
   void EraseTraces() override {
-    for (SketchView* view : ViewsOf(ActiveSketch())) {
+    Sketch* sketch = ActiveSketch();
+    for (SketchView* view : ViewsOf(sketch)) {
       view->Context()->ClearOverlays();
       view->viewport()->update();
     }
+    // The sketch forgets the traces' area too, as Erase Traces does, so
+    // that its item greys and the fade stops.
+    if (sketch == nullptr) return;
+    FlushPendingRedraw(sketch);
+    MarkCommandClassDirty(RefreshClass::Traces);
   }
 
  private:
