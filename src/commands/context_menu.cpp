@@ -213,8 +213,8 @@ void ReleaseSketchContextMenu(MenuModel& model, ContextMenuBuild* build) {
   build->menu = kNoMenu;
 }
 
-ContextMenuPlace PlaceSketchContextMenu(int32_t cursorY, int32_t runningHeight,
-                                        int32_t totalHeight, int32_t workBottom) {
+ContextMenuPlace PlaceSketchContextMenu(int32_t cursorY, int32_t runningHeight, int32_t totalHeight,
+                                        int32_t workBottom) {
   constexpr int32_t kRightShift = 21;
   constexpr int32_t kBottomMargin = 5;
   ContextMenuPlace place;

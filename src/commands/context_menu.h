@@ -62,7 +62,7 @@ struct ContextMenuPlace {
   int32_t top = 0;
   int32_t shiftRight = 0;
 };
-ContextMenuPlace PlaceSketchContextMenu(int32_t cursorY, int32_t runningHeight,
-                                        int32_t totalHeight, int32_t workBottom);
+ContextMenuPlace PlaceSketchContextMenu(int32_t cursorY, int32_t runningHeight, int32_t totalHeight,
+                                        int32_t workBottom);
 
 }  // namespace vel
