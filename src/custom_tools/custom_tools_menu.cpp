@@ -19,11 +19,16 @@ constexpr int32_t kHideScriptEntry = 8;
 constexpr int32_t kCurrentDocumentEntry = 13;
 constexpr int32_t kOtherDocumentsEntry = 14;
 constexpr int32_t kToolFolderEntry = 15;
+constexpr int32_t kImportDocumentsEntry = 16;
+constexpr int32_t kImportFolderEntry = 17;
+constexpr int32_t kNoToolsEntry = 18;
 
 // Codes that need no message of their own: success, a cancel, and missing
 // automatic givens (their dialog has said so).
 constexpr int32_t kSilentCancel = 105;
 constexpr int32_t kGivensMissingReported = 206;
+// Results from here on are failures.
+constexpr int32_t kFirstFailure = 20;
 
 std::u16string ListText(int32_t entry) {
   const char16_t* text = ListStringText(StringList::ShortText, entry);
@@ -111,19 +116,21 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
   for (const OtherDocumentTools& other : context.others) anyTools += CountTools(other.list);
   for (const OtherDocumentTools& document : context.folder) anyTools += CountTools(document.list);
 
-  builder.Add(&menu.items, Item(kToolMenuItem, ListText(kNewToolEntry), context.hasSelection),
-              nullptr, kToolMenuNewTool);
-  builder.Add(
-      &menu.items,
-      Item(kToolMenuItem, ListText(kToolOptionsEntry), anyTools > 0 && context.hasActiveSketch),
-      nullptr, kToolMenuToolOptions);
-  const int32_t scriptEntry = context.scriptViewShown ? kHideScriptEntry : kShowScriptEntry;
-  builder.Add(&menu.items, Item(kToolMenuItem, ListText(scriptEntry), anyTools > 0), nullptr,
-              kToolMenuScriptView);
-
-  if (CountTools(context.active) > 0) {
-    builder.Section(kCurrentDocumentEntry);
-    builder.Tools(&menu.items, context.active, context);
+  const bool import = mode == kToolMenuImport;
+  if (!import) {
+    builder.Add(&menu.items, Item(kToolMenuItem, ListText(kNewToolEntry), context.hasSelection),
+                nullptr, kToolMenuNewTool);
+    builder.Add(
+        &menu.items,
+        Item(kToolMenuItem, ListText(kToolOptionsEntry), anyTools > 0 && context.hasActiveSketch),
+        nullptr, kToolMenuToolOptions);
+    const int32_t scriptEntry = context.scriptViewShown ? kHideScriptEntry : kShowScriptEntry;
+    builder.Add(&menu.items, Item(kToolMenuItem, ListText(scriptEntry), anyTools > 0), nullptr,
+                kToolMenuScriptView);
+    if (CountTools(context.active) > 0) {
+      builder.Section(kCurrentDocumentEntry);
+      builder.Tools(&menu.items, context.active, context);
+    }
   }
   const auto documents = [&](const std::vector<OtherDocumentTools>& list, int32_t titleEntry) {
     bool titled = false;
@@ -139,6 +146,14 @@ ToolMenu BuildCustomToolsMenu(int32_t mode, const ToolMenuContext& context) {
       if (!document.submenu.empty()) menu.items.push_back(std::move(document));
     }
   };
+  if (import) {
+    // The active document's own tools are no source to import from.
+    documents(context.others, kImportDocumentsEntry);
+    documents(context.folder, kImportFolderEntry);
+    if (menu.items.empty())
+      menu.items.push_back(Item(kToolMenuGreyed, ListText(kNoToolsEntry), false));
+    return menu;
+  }
   if (anyTools > 0) {
     documents(context.others, kOtherDocumentsEntry);
     documents(context.folder, kToolFolderEntry);
@@ -177,6 +192,16 @@ bool RunToolMenuChoice(const ToolMenu& menu, uint32_t id, bool shift, ToolMenuAc
       default:
         break;
     }
+    return true;
+  }
+  if (menu.mode == kToolMenuImport) {
+    Sketch* tool = nullptr;
+    int32_t result = ToolList::AcquireEntry(&tool, entry->list, entry->value);
+    if (result == 0) {
+      result = actions.ImportTool(tool);
+      ToolList::ReleaseEntry(entry->list, entry->value);
+    }
+    if (result >= kFirstFailure) actions.ShowMessage(result);
     return true;
   }
   if (menu.mode == kToolMenuApplyNow) {

@@ -5,7 +5,9 @@
 // button; mode 2 the same opened with Alt held, which offers only the
 // tools that fit the selection and applies the chosen one at once. Both
 // end with the tool folder's item: choose a folder, or with Shift held
-// ignore it.
+// ignore it. Mode 1 is the import menu of Document Options: only the tools
+// of the other open documents and of the tool folder, each copied into the
+// active document when chosen.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +20,7 @@ namespace vel {
 struct Sketch;
 
 inline constexpr int32_t kToolMenuButton = 0;
+inline constexpr int32_t kToolMenuImport = 1;
 inline constexpr int32_t kToolMenuApplyNow = 2;
 inline constexpr uint32_t kFirstToolMenuId = 3000;
 inline constexpr uint32_t kLastToolMenuId = 3199;
@@ -103,11 +106,15 @@ class ToolMenuActions {
   virtual void ToolOptions() = 0;
   virtual bool ScriptViewShown() = 0;
   virtual void ShowScriptView(bool show) = 0;
-  // Shows the engine message of a failed application.
+  // Copies the tool into the active document as a tool of its own, flagged
+  // as imported; its result code (below 20 on success).
+  virtual int32_t ImportTool(Sketch* tool) = 0;
+  // Shows the engine message of a failed application or import.
   virtual void ShowMessage(int32_t code) = 0;
 };
 
-// Runs the item of the id; false when the id is none of the menu's.
+// Runs the item of the id; false when the id is none of the menu's. An
+// import holds a use of the tool's entry while it copies the tool.
 bool RunToolMenuChoice(const ToolMenu& menu, uint32_t id, bool shift, ToolMenuActions& actions);
 
 }  // namespace vel

@@ -85,8 +85,11 @@ void Apply(ToolWorkingList* list, ToolList* tools) {
   for (size_t k = 0; k < order.size(); ++k) {
     const int32_t from = order[k];
     ToolListEntry entry = tools->entries[static_cast<size_t>(from)];
+    const bool added = (entry.flags & kToolEntryAdded) != 0;
     entry.flags = static_cast<uint8_t>(entry.flags & ~kToolEntryAdded);
     if (static_cast<int32_t>(k) < kept) {
+      // A tool made or copied in during the dialog stays: a change too.
+      if (added) list->changed = true;
       if (from != static_cast<int32_t>(k)) {
         entry.flags |= kToolEntryChanged;
         list->changed = true;

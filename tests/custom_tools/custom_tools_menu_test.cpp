@@ -1,10 +1,11 @@
 // The custom-tools menu model: its items, sections and ids from the tool
-// lists, the Alt mode that offers only tools fitting the selection, and
-// what a chosen id runs.
+// lists, the Alt mode that offers only tools fitting the selection, the
+// import menu of Document Options, and what a chosen id runs.
 #include "custom_tools/custom_tools_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,11 @@ class RecordingActions : public ToolMenuActions {
     calls.push_back(show ? u"show" : u"hide");
     shown = show;
   }
+  int32_t ImportTool(Sketch* tool) override {
+    calls.push_back(u"import " + tool->name);
+    importedUses = useCountOf ? useCountOf() : -1;
+    return importAnswer;
+  }
   void ShowMessage(int32_t code) override { calls.push_back(u"message " + Number(code)); }
 
   static std::u16string Number(int32_t n) {
@@ -212,6 +218,10 @@ class RecordingActions : public ToolMenuActions {
   ToolList* selectedList = nullptr;
   bool selectAnswer = true;
   int32_t applyAnswer = 0;
+  int32_t importAnswer = 0;
+  // The use count of the imported tool's entry as the import runs.
+  std::function<int32_t()> useCountOf;
+  int32_t importedUses = -1;
   bool shown = false;
 };
 
@@ -276,6 +286,101 @@ TEST_F(CustomToolsMenuTest, ShiftMakesTheFolderItemIgnoreTheFolder) {
   RecordingActions actions;
   EXPECT_TRUE(RunToolMenuChoice(menu, menu.entries.back().id, true, actions));
   EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"ignore folder"});
+}
+
+// Mode 1 offers only what can be copied in: the other documents' and the
+// tool folder's tools under their own section titles; the active document's
+// tools, the tool items and the folder item are not there.
+TEST_F(CustomToolsMenuTest, TheImportMenuOffersOtherDocumentsAndTheToolFolder) {
+  ToolMenuContext context;
+  context.active = lists.List({u"中垂线"});
+  context.hasActiveSketch = true;
+  context.hasSelection = true;
+  context.shift = true;
+  context.others = {{u"Other.vel", lists.List({u"外心", u"内心"})},
+                    {u"自己.vel", context.active},
+                    {u"空的.vel", lists.List({})}};
+  context.folder = {{u"工具夹", lists.List({u"垂足"})}};
+  SetCurrentCustomToolEntry(context.folder[0].list, 0);
+  const ToolMenu menu = BuildCustomToolsMenu(kToolMenuImport, context);
+  const std::vector<std::u16string> expected = {
+      u"[-- 从其它文档 --]",   u"Other",  u"> 外心",   u"> 内心", u"-",
+      u"[-- 从工具文件夹 --]", u"工具夹", u"> 垂足 *",
+  };
+  EXPECT_EQ(Lines(menu.items), expected);
+  ASSERT_EQ(menu.entries.size(), 3u);
+  EXPECT_EQ(menu.entries[0].id, kFirstToolMenuId);
+  EXPECT_EQ(menu.entries[0].list, context.others[0].list);
+  EXPECT_EQ(menu.entries[1].value, 1);
+  EXPECT_EQ(menu.entries[2].list, context.folder[0].list);
+  EXPECT_EQ(menu.entries[2].value, 0);
+}
+
+TEST_F(CustomToolsMenuTest, AnImportMenuWithNothingToCopyHasOneGreyedItem) {
+  struct Case {
+    const char* what;
+    ToolMenuContext context;
+  };
+  ToolList* own = lists.List({u"中垂线"});
+  std::vector<Case> cases(4);
+  cases[0].what = "no tools anywhere";
+  cases[1].what = "only the active document's tools";
+  cases[1].context.active = own;
+  cases[2].what = "other documents and folder documents without tools";
+  cases[2].context.others = {{u"a.vel", lists.List({})}, {u"b.vel", nullptr}};
+  cases[2].context.folder = {{u"c", lists.List({})}};
+  cases[3].what = "the active document listed among the others";
+  cases[3].context.active = own;
+  cases[3].context.others = {{u"own.vel", own}};
+  for (const Case& c : cases) {
+    const ToolMenu menu = BuildCustomToolsMenu(kToolMenuImport, c.context);
+    EXPECT_EQ(Lines(menu.items), std::vector<std::u16string>{u"[无效的工具]"}) << c.what;
+    EXPECT_TRUE(menu.entries.empty()) << c.what;
+  }
+}
+
+TEST_F(CustomToolsMenuTest, FolderToolsAloneOpenTheImportMenuWithTheirSection) {
+  ToolMenuContext context;
+  context.folder = {{u"工具夹.vel", lists.List({u"垂足"})}};
+  const std::vector<std::u16string> expected = {u"[-- 从工具文件夹 --]", u"工具夹", u"> 垂足"};
+  EXPECT_EQ(Lines(BuildCustomToolsMenu(kToolMenuImport, context).items), expected);
+}
+
+// An import holds a use of the tool's entry while the tool is copied and
+// gives it back; a failed copy shows its message, a warning does not; an
+// entry whose tool failed to read says so (204) and copies nothing.
+TEST_F(CustomToolsMenuTest, AnImportChoiceCopiesTheToolHoldingAUseOfItsEntry) {
+  struct Case {
+    uint32_t id;
+    int32_t importAnswer;
+    std::vector<std::u16string> calls;
+  };
+  const std::vector<Case> cases = {
+      {3000, 0, {u"import 外心"}},
+      {3000, 3, {u"import 外心"}},
+      {3000, 39, {u"import 外心", u"message 39"}},
+      {3000, 100, {u"import 外心", u"message 100"}},
+      {3001, 0, {u"message 204"}},
+      {3002, 0, {}},
+  };
+  ToolMenuContext context;
+  ToolList* other = lists.List({u"外心"});
+  other->entries.push_back(ToolListEntry{});  // a tool that failed to read
+  context.others = {{u"Other.vel", other}};
+  const ToolMenu menu = BuildCustomToolsMenu(kToolMenuImport, context);
+  ASSERT_EQ(menu.entries.size(), 2u);
+  for (const Case& c : cases) {
+    RecordingActions actions;
+    actions.importAnswer = c.importAnswer;
+    actions.useCountOf = [other] { return other->entries[0].useCount; };
+    EXPECT_EQ(RunToolMenuChoice(menu, c.id, false, actions), c.id != 3002) << c.id;
+    EXPECT_EQ(actions.calls, c.calls) << c.id << " " << c.importAnswer;
+    if (c.id == 3000) {
+      EXPECT_EQ(actions.importedUses, 1);
+    }
+    EXPECT_EQ(other->entries[0].useCount, 0);
+    EXPECT_EQ(other->entries[1].useCount, 0);
+  }
 }
 
 }  // namespace

@@ -360,6 +360,24 @@ TEST_F(ToolWorkingListTest, OnlyAToolMadeInTheDialogIsAppendedAndOnlyOnce) {
   EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A", u"B", u"New"}));
 }
 
+// A tool made or copied in while the dialog is open is a change of the
+// document once OK keeps it (its commands are refreshed with the flag).
+TEST_F(ToolWorkingListTest, OkWithAnAddedToolMarksTheDocumentModified) {
+  SketchDocument* d = WithTools({u"A"});
+  ToolWorkingList list;
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  Sketch* copied = CreateSketch(nullptr);
+  SketchSetName(copied, u"Copied");
+  ASSERT_TRUE(ToolList::Append(d->tools, copied, kToolEntryNew));
+  ASSERT_TRUE(DocOptionsAppendTool(&list));
+  d->modified = 0;
+  EXPECT_TRUE(DocOptionsCommitTools(&list, true));
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A", u"Copied"}));
+  EXPECT_NE(d->tools->entries[1].flags & kToolEntryNew, 0);
+  EXPECT_EQ(d->tools->entries[1].flags & kToolEntryAdded, 0);
+  EXPECT_EQ(d->modified, 1);
+}
+
 TEST_F(ToolWorkingListTest, OkKeepsAToolWithoutAnEntryAndTheCurrentToolFollowsItsEntry) {
   SketchDocument* d = WithTools({u"A", u"B", u"C"});
   SetCurrentCustomToolEntry(d->tools, 2);  // C

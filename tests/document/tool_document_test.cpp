@@ -1,7 +1,8 @@
 // Custom tools in documents: every tool section loads into the document's
 // tool list with its givens in given order (automatic givens first), its
 // description and its steps, and a save of the loaded document gives the
-// same bytes again. A given list that names too few givens is refused.
+// same bytes again. A given list that names too few givens is refused. A
+// tool copied in from another document is a whole copy of its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "document/tool_file.h"
+#include "document/tool_import.h"
 #include "document/tool_list_hooks.h"
 #include "document_test_support.h"
 #include "engine/objects/tool_list.h"
@@ -200,6 +202,70 @@ TEST_F(ToolDocumentTest, ATooledFileGivesItsToolListAlone) {
   EXPECT_EQ(ReadToolListFile(write("cut.vel", cut)), nullptr);
   EXPECT_EQ(ReadToolListFile((folder / "missing.vel").u16string()), nullptr);
   std::filesystem::remove_all(folder);
+}
+
+// A tool copied in from another document comes whole (name, description,
+// givens in order with their automatic flag, steps), shares nothing with
+// its source, and is flagged as new so that the document counts as modified.
+TEST_F(ToolDocumentTest, AnImportedToolIsAWholeCopyFlaggedAsNew) {
+  SketchDocument* source = AsDocument();
+  Sketch* original = AddSegmentTool(source);
+  const uint8_t sourceFlags = source->tools->entries[0].flags;
+  SketchDocumentPtr target = NewDocument();
+  EXPECT_FALSE(SketchDocument::IsModified(target.get()));
+
+  ASSERT_EQ(ImportToolIntoDocument(target.get(), original), kStatusOk);
+  ASSERT_NE(target->tools, nullptr);
+  ASSERT_EQ(target->tools->Count(), 1);
+  Sketch* copy = target->tools->ToolAt(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, original);
+  EXPECT_EQ(target->tools->owner, target.get());
+  EXPECT_EQ(copy->name, u"线段工具");
+  EXPECT_EQ(copy->tool.comment, u"第一行\r\n第二行");
+  EXPECT_EQ(GivenLabels(copy), (std::vector<std::u16string>{u"C", u"B", u"A"}));
+  EXPECT_TRUE(UsesLabel(ToolObj(copy, copy->tool.givens[0].object)));
+  ASSERT_EQ(copy->tool.StepCount(), 4);
+  EXPECT_EQ(ToolObj(copy, copy->tool.steps[3])->row, ToIndex(ConstraintRow::Segment));
+  EXPECT_NE(target->tools->entries[0].flags & kToolEntryNew, 0);
+  EXPECT_TRUE(SketchDocument::IsModified(target.get()));
+
+  // The source is untouched, and a change of the copy stays in the copy.
+  EXPECT_EQ(source->tools->Count(), 1);
+  EXPECT_EQ(source->tools->entries[0].flags, sourceFlags);
+  SketchSetName(copy, u"改名");
+  EXPECT_EQ(original->name, u"线段工具");
+
+  // A second import is a second tool; a save clears the flags.
+  ASSERT_EQ(ImportToolIntoDocument(target.get(), original), kStatusOk);
+  ASSERT_EQ(target->tools->Count(), 2);
+  EXPECT_NE(target->tools->ToolAt(1), copy);
+  EXPECT_NE(target->tools->entries[1].flags & kToolEntryNew, 0);
+  Status status = 0;
+  Save(target.get(), 2, &status);
+  EXPECT_EQ(status, kStatusOk);
+  EXPECT_FALSE(SketchDocument::IsModified(target.get()));
+}
+
+// What a file could not hold is not imported either, and a document that
+// cannot take tools gets none: the document stays as it was.
+TEST_F(ToolDocumentTest, AToolThatCannotBeCopiedLeavesTheDocumentAsItWas) {
+  SketchDocument* source = AsDocument();
+  Sketch* broken = AddSegmentTool(source);
+  broken->tool.givens.pop_back();  // A is free but no longer listed
+  SketchDocumentPtr target = NewDocument();
+  EXPECT_GE(ImportToolIntoDocument(target.get(), broken), kStatusFailure);
+  EXPECT_TRUE(target->tools == nullptr || target->tools->Count() == 0);
+  EXPECT_FALSE(SketchDocument::IsModified(target.get()));
+
+  EXPECT_EQ(ImportToolIntoDocument(target.get(), nullptr), kStatusFailure);
+  EXPECT_EQ(ImportToolIntoDocument(nullptr, broken), kStatusFailure);
+
+  Sketch* whole = AddToolWith(source, [](Sketch& tool) { Pt(tool, 7, 8); });
+  UninstallToolListHooks();  // the do-nothing hooks take no tool
+  EXPECT_EQ(ImportToolIntoDocument(target.get(), whole), kStatusFailure);
+  EXPECT_EQ(target->tools, nullptr);
+  InstallToolListHooks(ProgramModules());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "custom_tools/tool_application.h"
 #include "custom_tools/tool_folder.h"
 #include "document/engine_document.h"
+#include "document/tool_import.h"
 #include "engine/base/refresh_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
@@ -74,6 +75,9 @@ auto InActiveSketch(Fn fn, decltype(fn(std::declval<Sketch&>())) otherwise) {
 
 class ShellToolMenuActions : public ToolMenuActions {
  public:
+  // target: the document an import goes into (null: the active one).
+  explicit ShellToolMenuActions(SketchDocument* target = nullptr) : target_(target) {}
+
   bool SelectTool(ToolList* list, int32_t index) override {
     // The custom-tool button's entry first, then the tool on it.
     int32_t item = 0;
@@ -103,7 +107,16 @@ class ShellToolMenuActions : public ToolMenuActions {
   }
   bool ScriptViewShown() override { return vel::ScriptViewShown(); }
   void ShowScriptView(bool show) override { SetScriptViewShown(show); }
+  int32_t ImportTool(Sketch* tool) override {
+    SketchDocument* target = target_ != nullptr ? target_ : ActiveSketchDocument();
+    const Status status = ImportToolIntoDocument(target, tool);
+    if (!IsFailure(status)) MarkCommandClassDirty(RefreshClass::Document);
+    return status;
+  }
   void ShowMessage(int32_t code) override { ShowEngineMessage(code, 0); }
+
+ private:
+  SketchDocument* target_ = nullptr;
 };
 
 ToolList** ActiveDocumentToolListSlot() {
@@ -127,6 +140,32 @@ QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent) {
   auto* menu = new QMenu(parent);
   AddToolItems(menu, model.items);
   return menu;
+}
+
+void AddToolMenuItems(QMenu* menu, const ToolMenu& model) {
+  AddToolItems(menu, model.items);
+}
+
+ToolMenu BuildImportToolMenu(const SketchDocument* target) {
+  ToolMenuContext context;
+  context.active = target != nullptr ? target->tools : nullptr;
+  FrameAccess* frame = FrameAccess::Instance();
+  if (frame != nullptr && frame->Documents() != nullptr) {
+    for (VelAppDoc* document : frame->Documents()->Documents()) {
+      if (document == nullptr || document->Engine() == target) continue;
+      context.others.push_back(
+          OtherDocumentTools{document->Title().toStdU16String(), ToolsOf(document)});
+    }
+  }
+  for (const ToolFolderDocument& document : ToolFolderDocuments())
+    context.folder.push_back(OtherDocumentTools{document.title, document.list});
+  return BuildCustomToolsMenu(kToolMenuImport, context);
+}
+
+bool RunImportToolChoice(const ToolMenu& model, uint32_t id, SketchDocument* target) {
+  if (model.mode != kToolMenuImport || target == nullptr) return false;
+  ShellToolMenuActions actions(target);
+  return RunToolMenuChoice(model, id, false, actions);
 }
 
 ToolMenu BuildToolMenuForShell(int32_t mode, bool shift) {

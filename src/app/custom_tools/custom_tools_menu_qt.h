@@ -18,12 +18,23 @@ class QWidget;
 namespace vel {
 
 class Modules;
+struct SketchDocument;
 
 // The model's items as a QMenu (ids in the actions' data).
 QMenu* BuildToolMenuWidget(const ToolMenu& model, QWidget* parent);
+// The same items added to a menu that has some already.
+void AddToolMenuItems(QMenu* menu, const ToolMenu& model);
 // The model of the active document, the other open documents and the tool
 // folder; shift: the folder item ignores the folder.
 ToolMenu BuildToolMenuForShell(int32_t mode, bool shift);
+
+// The import menu of Document Options on the target document: the tools of
+// the other open documents and of the tool folder.
+ToolMenu BuildImportToolMenu(const SketchDocument* target);
+// Copies the chosen tool into the target as a tool of its own, flagged as
+// imported; a failure shows its message. False when the id is none of the
+// menu's.
+bool RunImportToolChoice(const ToolMenu& model, uint32_t id, SketchDocument* target);
 
 // Builds the menu, shows it at the global point and runs the chosen item;
 // false when nothing was chosen.

@@ -4,11 +4,14 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/shell/frame_access.h"
 #include "commands/command_table.h"
 #include "custom_tools/tool_stepping.h"
@@ -72,6 +75,8 @@ DocumentOptionsDialog::DocumentOptionsDialog(SketchDocument* document, ToolWorki
           [this] { MoveToolBy(tools_->currentRow(), 1); });
   connect(AddButton(toolButtons, QStringLiteral("删除")), &QPushButton::clicked, this,
           [this] { DeleteTool(tools_->currentRow()); });
+  import_ = AddButton(toolButtons, QStringLiteral("复制工具(&C)"));
+  connect(import_, &QPushButton::clicked, this, [this] { ImportTool(); });
   toolButtons->addStretch();
   // The script view shows the tools' scripts: shown or hidden from here too.
   scriptView_ = new QCheckBox(QStringLiteral("显示脚本视图(&S)"));
@@ -91,6 +96,7 @@ DocumentOptionsDialog::DocumentOptionsDialog(SketchDocument* document, ToolWorki
   connect(tools_, &QListWidget::itemChanged, this, &DocumentOptionsDialog::ToolEdited);
   FillPages(SketchDocument::CurrentPageIndex(document_));
   FillTools(0);
+  UpdateImportButton();
 }
 
 void DocumentOptionsDialog::FillPages(int select) {
@@ -176,6 +182,29 @@ bool DocumentOptionsDialog::DeleteTool(int row) {
   const bool ok = DocOptionsDeleteTool(toolList_, row);
   FillTools(row);
   return ok;
+}
+
+void DocumentOptionsDialog::UpdateImportButton() {
+  import_->setEnabled(!BuildImportToolMenu(document_).entries.empty());
+}
+
+bool DocumentOptionsDialog::ImportTool() {
+  const ToolMenu model = BuildImportToolMenu(document_);
+  QPointer<QMenu> menu = new QMenu(this);
+  // The button's caption heads the menu.
+  menu->addAction(import_->text())->setEnabled(false);
+  menu->addSeparator();
+  AddToolMenuItems(menu, model);
+  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
+  QAction* chosen = pick ? pick(menu) : menu->exec(import_->mapToGlobal(QPoint(0, 0)));
+  const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  if (menu) menu->deleteLater();
+  if (id == 0) return false;
+  RunImportToolChoice(model, id, document_);
+  const bool added = DocOptionsAppendTool(toolList_);
+  FillTools(DocOptionsToolCount(toolList_) - 1);
+  UpdateImportButton();
+  return added;
 }
 
 int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,

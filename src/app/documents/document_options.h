@@ -1,9 +1,9 @@
 #pragma once
 // The Document Options command: a dialog over the document's pages (rename,
-// move, duplicate, delete) and custom tools (rename, move, delete; the
-// script view shown or hidden) whose
-// changes take effect together when it closes with OK and are all taken
-// back otherwise.
+// move, duplicate, delete) and custom tools (rename, move, delete, copied
+// in from the other open documents and the tool folder; the script view
+// shown or hidden) whose changes take effect together when it closes with
+// OK and are all taken back otherwise.
 #include <QDialog>
 #include <functional>
 
@@ -13,6 +13,7 @@
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
 
 namespace vel {
 
@@ -35,22 +36,30 @@ class DocumentOptionsDialog : public QDialog {
   bool RenameTool(int row, const QString& name);
   bool MoveToolBy(int row, int delta);
   bool DeleteTool(int row);
+  // The copy button's menu of the other documents' and the tool folder's
+  // tools; the chosen one is copied into the document and listed last.
+  // False when nothing was copied.
+  bool ImportTool();
 
   QListWidget* Pages() const { return pages_; }
   QListWidget* Tools() const { return tools_; }
   QCheckBox* ScriptViewBox() const { return scriptView_; }
+  QPushButton* ImportButton() const { return import_; }
 
  private:
   void FillPages(int select);
   void FillTools(int select);
   void PageEdited(QListWidgetItem* item);
   void ToolEdited(QListWidgetItem* item);
+  // Enabled while another document or the tool folder offers a tool.
+  void UpdateImportButton();
 
   SketchDocument* document_;
   ToolWorkingList* toolList_;
   QListWidget* pages_ = nullptr;
   QListWidget* tools_ = nullptr;
   QCheckBox* scriptView_ = nullptr;
+  QPushButton* import_ = nullptr;
   bool filling_ = false;
 };
 

@@ -114,6 +114,12 @@ int32_t ToolList::AcquireEntry(Sketch** tool, ToolList* list, int32_t i) {
   return 0;
 }
 
+void ToolList::ReleaseEntry(ToolList* list, int32_t i) {
+  if (list == nullptr || i < 0 || i >= list->Count()) return;
+  ToolListEntry& entry = list->entries[static_cast<size_t>(i)];
+  if (entry.useCount > 0) --entry.useCount;
+}
+
 bool ToolList::IsModified(const ToolList* list) {
   if (list == nullptr) return false;
   for (const ToolListEntry& entry : list->entries) {

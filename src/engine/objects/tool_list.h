@@ -56,6 +56,8 @@ struct ToolList {
   static void ReleaseCurrent(ToolList* list);
   // Adds one use of entry i; 0, or 204 when the entry has no tool.
   static int32_t AcquireEntry(Sketch** tool, ToolList* list, int32_t i);
+  // Gives back a use that AcquireEntry took.
+  static void ReleaseEntry(ToolList* list, int32_t i);
   // True while an entry has bit 0 or bit 2 set.
   static bool IsModified(const ToolList* list);
   // Clears bits 0 and 2 of every entry.
