@@ -4,8 +4,9 @@
 // dialog), applied to two new points from the menu with Alt held and
 // undone, applied click by click with the custom tool on the toolbox, then
 // saved with the document, reopened and applied again; the same tool shown
-// in the script view and stepped through with "下一步骤" and "所有步骤"; and
-// the tool folder's documents in the menu.
+// in the script view and stepped through with "下一步骤" and "所有步骤"; the
+// tool folder's documents in the menu; and a tool folder's tool copied into
+// a document from Document Options.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,7 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
+#include "document/engine_document.h"
 #include "document/preferences.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/gobj_create.h"
@@ -769,6 +771,105 @@ TEST_F(CustomToolScenario, ToolOptionsOpenDocumentOptionsOnTheTools) {
   ASSERT_NE(tools, nullptr);
   ASSERT_EQ(tools->Count(), 1);
   EXPECT_EQ(tools->ToolAt(0)->name, u"平分线");
+}
+
+// A tool folder holds a document with the bisector tool. Document Options,
+// opened from "工具选项…" on a document without tools, offers it under
+// "-- 从工具文件夹 --" from its copy button; the chosen tool is copied in,
+// listed, flagged as imported, and after OK the document has it (the menu
+// lists it, it applies) and counts as modified. A copy taken back with
+// Cancel is gone again.
+TEST_F(CustomToolScenario, DocumentOptionsCopiesAToolInFromTheToolFolder) {
+  ASSERT_NE(MakeBisectorTool(), nullptr);
+  QDir(work.path()).mkpath(QStringLiteral("folder"));
+  ASSERT_NO_FATAL_FAILURE(SaveAndClose(work.filePath(QStringLiteral("folder/平分.vel"))));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  PickFolderWhenAsked(work.filePath("folder"), std::nullopt, nullptr);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
+  RunScan();
+  Idle();
+  ASSERT_EQ(ToolFolderToolCount(), 1);
+  ASSERT_EQ(Tools() == nullptr ? 0 : Tools()->Count(), 0);
+  SketchDocument* engine = ActiveDocument()->Engine();
+  SketchDocument::MarkSaved(engine);
+  ASSERT_FALSE(SketchDocument::IsModified(engine));
+
+  // In the dialog: the copy button's menu, answered through the menu seam.
+  const auto importFromDialog = [this](bool ok, QStringList* texts, QStringList* greyed) {
+    OnModal([ok, texts, greyed](QWidget* w) {
+      auto* dialog = qobject_cast<DocumentOptionsDialog*>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      ASSERT_TRUE(dialog->ImportButton()->isEnabled());
+      const int before = dialog->Tools()->count();
+      ToolMenuPicker previous = ProgramModules().Hooks<ToolMenuPickerHook>().Replace(
+          &ToolMenuPickerHook::pick, ToolMenuPicker([&](QMenu* menu) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->findChildren<QAction*>()) {
+              if (action->isSeparator() || action->text().isEmpty()) continue;
+              texts->push_back(action->text());
+              if (!action->isEnabled()) greyed->push_back(action->text());
+              if (action->text() == QStringLiteral("中垂线") && action->isEnabled()) {
+                chosen = action;
+              }
+            }
+            return chosen;
+          }));
+      QTest::mouseClick(dialog->ImportButton(), Qt::LeftButton);
+      ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
+                                                           std::move(previous));
+      ASSERT_EQ(dialog->Tools()->count(), before + 1);
+      EXPECT_EQ(dialog->Tools()->item(before)->text(), QStringLiteral("中垂线"));
+      EXPECT_EQ(dialog->Tools()->currentRow(), before);
+      QMetaObject::invokeMethod(dialog, ok ? "accept" : "reject", Qt::DirectConnection);
+    });
+  };
+
+  QStringList texts;
+  QStringList greyed;
+  importFromDialog(true, &texts, &greyed);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("工具选项…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(texts,
+            (QStringList{QStringLiteral("复制工具(&C)"), QStringLiteral("-- 从工具文件夹 --"),
+                         QStringLiteral("平分"), QStringLiteral("中垂线")}))
+      << texts.join(u'|').toStdString();
+  EXPECT_EQ(greyed,
+            (QStringList{QStringLiteral("复制工具(&C)"), QStringLiteral("-- 从工具文件夹 --")}));
+
+  ToolList* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->Count(), 1);
+  Sketch* copy = tools->ToolAt(0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, ToolFolderDocuments()[0].list->ToolAt(0));
+  EXPECT_EQ(copy->name, u"中垂线");
+  EXPECT_NE(tools->entries[0].flags & kToolEntryNew, 0);
+  EXPECT_TRUE(SketchDocument::IsModified(engine));
+  EXPECT_TRUE(ActiveDocument()->IsModified());
+  const QStringList menu = MenuTexts();
+  const auto current = menu.indexOf(QStringLiteral("-- 当前文档 --"));
+  ASSERT_GE(current, 0) << menu.join(u'|').toStdString();
+  EXPECT_EQ(menu.value(current + 1), QStringLiteral("中垂线"));
+
+  // The copy applies as the document's own tool.
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_EQ(vertices.size(), 3u);
+  const size_t before = Perpendiculars().size();
+  ASSERT_NO_FATAL_FAILURE(Select({vertices[1], vertices[2]}));
+  // The first "中垂线" of the menu is the document's own, ahead of the folder's.
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中垂线"), Qt::AltModifier));
+  const std::vector<GObj*> lines = Perpendiculars();
+  ASSERT_EQ(lines.size(), before + 1);
+  ExpectBisects(lines.back(), vertices[1], vertices[2]);
+
+  // Copied again and cancelled: only the first copy stays.
+  texts.clear();
+  greyed.clear();
+  importFromDialog(false, &texts, &greyed);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("工具选项…")));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(Tools()->Count(), 1);
+  EXPECT_EQ(Tools()->ToolAt(0), copy);
 }
 
 }  // namespace
