@@ -2,7 +2,10 @@
 // metafile measures at, file-name wildcards, the folder walk with its depth
 // limit and link loops, path normalisation through shortcuts, and the
 // operating-system text of help links.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +298,45 @@ TEST_F(PlatformFilesTest, AWalkEndsAfterItsEntryLimit) {
   EXPECT_EQ(log.files.size(), 10u);
   EXPECT_EQ(log.completions, 1);
   EXPECT_LE(steps, 12);
+}
+
+// Names under a folder whose path is already near the system's limit:
+// what fits is visited, a file or folder whose path would pass PATH_MAX is
+// passed over (made through the folder's descriptor, as no path reaches
+// it), and the walk ends.
+TEST_F(PlatformFilesTest, PathsPastTheSystemLimitArePassedOver) {
+  fs::path deep = root;
+  // Near the limit: room for a short name, not for a long one.
+  const size_t length = PATH_MAX - 60;
+  while (deep.string().size() + 1 < length) {
+    deep /= std::string(std::min<size_t>(200, length - deep.string().size() - 1), 'd');
+  }
+  ASSERT_TRUE(fs::create_directories(deep));
+  Touch(deep / "short.vel");
+  const int folder = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  const std::string longFile = std::string(150, 'f') + ".vel";
+  const std::string longFolder(150, 'g');
+  const int file = ::openat(folder, longFile.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  ASSERT_EQ(::mkdirat(folder, longFolder.c_str(), 0755), 0);
+  const std::string inner = longFolder + "/inner.vel";
+  const int innerFile = ::openat(folder, inner.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(innerFile, 0);
+  ::close(innerFile);
+  ASSERT_GT(deep.string().size() + 1 + longFile.size(), static_cast<size_t>(PATH_MAX));
+
+  WalkLog log;
+  const std::vector<std::string> files = WalkTree(deep, 5, &log);
+  EXPECT_EQ(files, std::vector<std::string>{(deep / "short.vel").string()});
+  EXPECT_EQ(log.completions, 1);
+
+  // The fixture's clean-up goes by paths: what none reaches goes here.
+  EXPECT_EQ(::unlinkat(folder, inner.c_str(), 0), 0);
+  EXPECT_EQ(::unlinkat(folder, longFolder.c_str(), AT_REMOVEDIR), 0);
+  EXPECT_EQ(::unlinkat(folder, longFile.c_str(), 0), 0);
+  ::close(folder);
 }
 
 TEST_F(PlatformFilesTest, ARealFolderIsEnteredOnceWhateverLinksLeadToIt) {
