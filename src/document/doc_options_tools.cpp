@@ -36,8 +36,11 @@ bool ValidIndex(const ToolWorkingList* list, int32_t index) {
   return list != nullptr && index >= 0 && index < static_cast<int32_t>(list->entries.size());
 }
 
-void RollBack(ToolWorkingList* list, ToolList* tools) {
-  if (tools == nullptr) return;
+// True when tools added during the dialog were taken out again: the tools
+// are as the dialog found them, but the lists that show them are not.
+bool RollBack(ToolWorkingList* list, ToolList* tools) {
+  if (tools == nullptr) return false;
+  bool removed = false;
   // Added tools are the newest, after every tool the dialog opened with:
   // taking them out moves none of those.
   for (int32_t i = tools->Count(); i-- > 0;) {
@@ -45,13 +48,14 @@ void RollBack(ToolWorkingList* list, ToolList* tools) {
     if ((flags & kToolEntryAdded) != 0) {
       bool wasCurrent = false;
       ToolList::RemoveEntryKeepingCurrent(tools, i, &wasCurrent);
-      list->changed = true;
+      removed = true;
       continue;
     }
     flags = static_cast<uint8_t>(flags & ~(kToolEntryRenamed | kToolEntryDeleted));
   }
   // Names come back from the entries; deleted tools still know theirs.
   for (const ToolWorkingEntry& e : list->opened) Rename(tools->ToolAt(e.index), e.formerName);
+  return removed;
 }
 
 // OK: the tool list takes the working order, tools without an entry after
@@ -212,15 +216,14 @@ bool DocOptionsCommitTools(ToolWorkingList* list, bool ok) {
       if (!InList(tools, e.index)) stand = false;
     }
   }
+  bool refresh = false;
   if (!stand) {
-    RollBack(list, tools);
+    refresh = RollBack(list, tools);
   } else if (tools != nullptr) {
     Apply(list, tools);
   }
-  if (list->changed && list->document != nullptr) {
-    SketchDocument::SetModified(list->document, 1);
-    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
-  }
+  if (list->changed && list->document != nullptr) SketchDocument::SetModified(list->document, 1);
+  if (list->changed || refresh) CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   g_openList = nullptr;
   list->entries.clear();
   list->opened.clear();

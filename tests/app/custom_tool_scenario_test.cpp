@@ -862,7 +862,9 @@ TEST_F(CustomToolScenario, DocumentOptionsCopiesAToolInFromTheToolFolder) {
   ASSERT_EQ(lines.size(), before + 1);
   ExpectBisects(lines.back(), vertices[1], vertices[2]);
 
-  // Copied again and cancelled: only the first copy stays.
+  // Copied again and cancelled: only the first copy stays, and there is
+  // nothing new to save.
+  SketchDocument::MarkSaved(engine);
   texts.clear();
   greyed.clear();
   importFromDialog(false, &texts, &greyed);
@@ -870,6 +872,8 @@ TEST_F(CustomToolScenario, DocumentOptionsCopiesAToolInFromTheToolFolder) {
   EXPECT_EQ(PendingModalSteps(), 0u);
   ASSERT_EQ(Tools()->Count(), 1);
   EXPECT_EQ(Tools()->ToolAt(0), copy);
+  EXPECT_FALSE(SketchDocument::IsModified(engine));
+  EXPECT_FALSE(ActiveDocument()->IsModified());
 }
 
 }  // namespace

@@ -378,6 +378,21 @@ TEST_F(ToolWorkingListTest, OkWithAnAddedToolMarksTheDocumentModified) {
   EXPECT_EQ(d->modified, 1);
 }
 
+// Cancel puts the tools back as the dialog found them: a tool copied in
+// and taken away again leaves nothing to save.
+TEST_F(ToolWorkingListTest, CancelWithAnAddedToolLeavesTheDocumentUnmodified) {
+  SketchDocument* d = WithTools({u"A"});
+  ToolWorkingList list;
+  ASSERT_TRUE(DocOptionsBeginTools(d, &list));
+  ASSERT_TRUE(ToolList::Append(d->tools, CreateSketch(nullptr), kToolEntryNew));
+  ASSERT_TRUE(DocOptionsAppendTool(&list));
+  d->modified = 0;
+  EXPECT_FALSE(DocOptionsCommitTools(&list, false));
+  EXPECT_EQ(Names(d), (std::vector<std::u16string>{u"A"}));
+  EXPECT_EQ(d->modified, 0);
+  EXPECT_FALSE(ToolList::IsModified(d->tools));
+}
+
 TEST_F(ToolWorkingListTest, OkKeepsAToolWithoutAnEntryAndTheCurrentToolFollowsItsEntry) {
   SketchDocument* d = WithTools({u"A", u"B", u"C"});
   SetCurrentCustomToolEntry(d->tools, 2);  // C
