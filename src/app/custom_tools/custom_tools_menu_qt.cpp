@@ -211,7 +211,28 @@ bool ShowCustomToolsMenu(QWidget* owner, QPoint at, Qt::KeyboardModifiers modifi
   return RunToolMenuChoice(model, id, shift, actions);
 }
 
+namespace {
+
+bool ImportOffersTools(const SketchDocument* target) {
+  return !BuildImportToolMenu(target).entries.empty();
+}
+
+bool CopyToolFromMenu(QMenu* menu, QPoint at, SketchDocument* target) {
+  const ToolMenu model = BuildImportToolMenu(target);
+  AddToolMenuItems(menu, model);
+  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
+  QAction* chosen = pick ? pick(menu) : menu->exec(at);
+  const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  if (id == 0) return false;
+  const int32_t before = target != nullptr && target->tools != nullptr ? target->tools->Count() : 0;
+  RunImportToolChoice(model, id, target);
+  return target != nullptr && target->tools != nullptr && target->tools->Count() > before;
+}
+
+}  // namespace
+
 void InstallCustomToolsShell(Modules& modules) {
+  modules.Hooks<ToolImportHook>().Install(ToolImportHook{&ImportOffersTools, &CopyToolFromMenu});
   NewToolShellHooks hooks;
   hooks.askName = &NewToolNameWithDialogs;
   hooks.takeTool = &ToolboxTakesTool;

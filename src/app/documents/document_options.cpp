@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/shell/frame_access.h"
 #include "commands/command_table.h"
 #include "custom_tools/tool_stepping.h"
@@ -185,22 +184,20 @@ bool DocumentOptionsDialog::DeleteTool(int row) {
 }
 
 void DocumentOptionsDialog::UpdateImportButton() {
-  import_->setEnabled(!BuildImportToolMenu(document_).entries.empty());
+  const ToolImportHook& hook = ProgramModules().Hooks<ToolImportHook>().Get();
+  import_->setEnabled(hook.offers && hook.copy && hook.offers(document_));
 }
 
 bool DocumentOptionsDialog::ImportTool() {
-  const ToolMenu model = BuildImportToolMenu(document_);
+  const ToolImportHook& hook = ProgramModules().Hooks<ToolImportHook>().Get();
+  if (!hook.copy) return false;
   QPointer<QMenu> menu = new QMenu(this);
   // The button's caption heads the menu.
   menu->addAction(import_->text())->setEnabled(false);
   menu->addSeparator();
-  AddToolMenuItems(menu, model);
-  const ToolMenuPicker pick = ProgramModules().Hooks<ToolMenuPickerHook>().Get().pick;
-  QAction* chosen = pick ? pick(menu) : menu->exec(import_->mapToGlobal(QPoint(0, 0)));
-  const uint32_t id = chosen != nullptr ? chosen->data().toUInt() : 0;
+  const bool copied = hook.copy(menu, import_->mapToGlobal(QPoint(0, 0)), document_);
   if (menu) menu->deleteLater();
-  if (id == 0) return false;
-  RunImportToolChoice(model, id, document_);
+  if (!copied) return false;
   const bool added = DocOptionsAppendTool(toolList_);
   FillTools(DocOptionsToolCount(toolList_) - 1);
   UpdateImportButton();

@@ -5,6 +5,7 @@
 // shown or hidden) whose changes take effect together when it closes with
 // OK and are all taken back otherwise.
 #include <QDialog>
+#include <QPoint>
 #include <functional>
 
 #include "document/doc_options_tools.h"
@@ -13,6 +14,7 @@
 class QCheckBox;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 
 namespace vel {
@@ -72,6 +74,16 @@ int32_t ShowDocumentOptions(bool firstPage, SketchDocument* document,
 // The runner of the command's dialog, a seam of the modules (null: exec).
 struct DocumentOptionsRunnerHook {
   DocumentOptionsRunner run;
+};
+
+// The tools the copy button offers, a seam the custom tools fill (null: the
+// button stays disabled): whether another document or the tool folder
+// offers a tool; and adding their items to the menu, showing it at the
+// global point and copying the chosen tool into the target (false when
+// nothing was copied).
+struct ToolImportHook {
+  std::function<bool(const SketchDocument* target)> offers;
+  std::function<bool(QMenu* menu, QPoint at, SketchDocument* target)> copy;
 };
 
 // Document Options (action DocumentOptions) of the File menu.
