@@ -17,6 +17,7 @@
 #include "engine/base/refresh_class.h"
 #include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
+#include "engine/objects/creation_list.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
@@ -123,28 +124,33 @@ bool TargetReplayable(const GObj* obj) {
          GenusIsA(obj->genus, kPointLikeGenus) != 0 || obj->genus == kPictureGenus;
 }
 
-GObj* ReplayStep(ApplyRun& run, GObj* previous, const GObj* model) {
+GObj* ReplayStep(ApplyRun& run, GObj* previous, const GObj* model, uint16_t* status) {
   Sketch& sketch = *run.sketch;
+  // The model's parents with the previous result first.
   HeapHandle parents = 0;
+  const int32_t count = ParentCount(sketch, model);
+  for (int32_t p = 0; p < count; ++p) {
+    const uint32_t item = p == 0 ? static_cast<uint32_t>(previous->self)
+                                 : sketch.heap.GetPointerAt(model->parents, p);
+    if (sketch.heap.AppendPointer(&parents, item) != 1) {
+      sketch.heap.Free(&parents);
+      return nullptr;
+    }
+  }
   HeapHandle params = 0;
-  if (sketch.heap.CopyBlock(model->parents, &parents) != 1) return nullptr;
   if (model->params != 0 && sketch.heap.CopyBlock(model->params, &params) != 1) {
     sketch.heap.Free(&parents);
     return nullptr;
   }
-  uint32_t count = 0;
-  uint32_t* words = sketch.heap.GetBlockData(parents, &count);
-  if (words == nullptr || count == 0) return nullptr;
-  words[0] = static_cast<uint32_t>(previous->self);
   GObj* made = CreateObjectWithDefaults(sketch, model->row, parents, 0, nullptr, params, true,
-                                        false, nullptr);
+                                        false, status);
   if (made != nullptr && ClassOf(made) == ObjectClass::Point) {
     LabelSvc().AutoShowPointLabel(&sketch, made);
   }
   return made;
 }
 
-GObj* CreateCustomTransformImage(int32_t /*i*/, void* data, uint32_t* /*flags*/) {
+GObj* CreateCustomTransformImage(int32_t /*i*/, void* data, uint32_t* flags) {
   auto& run = *static_cast<ApplyRun*>(data);
   while (run.target < run.targets.size() && run.step >= run.costs[run.target]) {
     ++run.target;
@@ -153,13 +159,18 @@ GObj* CreateCustomTransformImage(int32_t /*i*/, void* data, uint32_t* /*flags*/)
   if (run.target >= run.targets.size()) return nullptr;
   GObj* target = run.targets[run.target];
   GObj* made = nullptr;
+  uint16_t status = 0;
   if (!run.replayed[run.target]) {
-    uint16_t status = 0;
     made = CreateLocus(*run.sketch, target, true, run.chain.back(), run.chain.front(), &status);
   } else {
     GObj* previous = run.step == 0 ? target : run.previous;
-    made = ReplayStep(run, previous, run.chain[static_cast<size_t>(run.step) + 1]);
+    made = ReplayStep(run, previous, run.chain[static_cast<size_t>(run.step) + 1], &status);
   }
+  // An equal object that exists already is the image; a rollback or an
+  // undo must leave it.
+  *flags = (status & kCreateReused) == 0    ? kCreatedForList
+           : (status & kCreateReshown) != 0 ? kShownForList
+                                            : kExistingObject;
   run.previous = made;
   ++run.step;
   return made;
@@ -181,6 +192,8 @@ void CreateCustomTransformCommand(Sketch* sketch, int32_t kind) {
     first = selected[0];
     second = plain;
   } else {
+    const auto finish = Runners().finishSelectionCheck;
+    if (finish != nullptr && !finish()) return;
     if (selected.size() < 2) return;
     first = selected[1];
     second = selected[0];

@@ -46,6 +46,9 @@ struct CustomTransformRunnerHooks {
   TransformEditorRunner editor = nullptr;
   // The section's names changed (TransformSectionNames): the menus follow.
   void (*sectionChanged)() = nullptr;
+  // Runs the pending check of the selection that the state program armed
+  // to its end; true when it found the selection usable.
+  bool (*finishSelectionCheck)() = nullptr;
 };
 
 // Action 73.

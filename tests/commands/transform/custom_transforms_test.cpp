@@ -202,6 +202,10 @@ TEST_F(CustomTransformCommandTest, ItsOwnImageCannotBeTransformedButItsPreImageC
   ApplyCustomTransform(sketch, 0);
   EXPECT_EQ(shell.errors.size(), 1u);
   EXPECT_EQ(Objects().size(), before);
+  // Nothing was made, so an undo has nothing of it to take away.
+  StepUndoRedo(*sketch, true);
+  EXPECT_TRUE(GObj::IsLinked(aImage));
+  EXPECT_EQ(CustomTransformCount(*sketch), 1);
 }
 
 TEST_F(CustomTransformCommandTest, TheEditorDeletesRenamesAndReorders) {
