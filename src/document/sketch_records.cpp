@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "constructions/mark_slot_ops.h"
+#include "document/custom_transform_records.h"
 #include "document/document_environment.h"
 #include "document/file_string.h"
 #include "document/page.h"
@@ -315,6 +316,10 @@ Status WriteTrailer(StreamHandle stream, const Sketch* sketch, bool isPage,
     const Status s = WriteTaggedRecord(stream, kTagCoordMark, 4, word);
     if (IsFailure(s)) return s;
   }
+  {
+    const Status s = WriteCustomTransforms(stream, *sketch, indexOf);
+    if (IsFailure(s)) return s;
+  }
   if (!isPage) {
     // The givens in the tool's given order; a sketch without a given list
     // (never built as a tool) has its free objects as givens.
@@ -572,6 +577,11 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
           FreeMemory(normal);
         }
         break;
+      case kTagCustomTransform:
+        s = ReadCustomTransform(*run->sketch, body, length, run->tables.objects);
+        if (IsFailure(s)) return s;
+        status = WorstStatus(status, s);
+        break;
       default:
         if (tag >= 8000 && tag <= 8999) status = WorstStatus(status, kStatusLongRecord);
         if (tag >= kTagPlaceholderLabel && tag <= kLastClassLabelTag) {
@@ -579,8 +589,7 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
           if (IsFailure(s)) return s;
           status = WorstStatus(status, s);
         }
-        // Custom transformations and the rest wait for the parts of the
-        // program that own them.
+        // Records of parts of the program that do not exist yet.
         break;
     }
   }

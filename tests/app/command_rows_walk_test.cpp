@@ -16,6 +16,7 @@
 #include "app/frame/main_frame.h"
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
+#include "commands/construct/locus_command.h"
 #include "commands/menu_builder.h"
 #include "engine/base/constraint_row.h"
 #include "engine/sketch/gobj.h"
@@ -34,6 +35,11 @@ namespace {
 // ways this test cannot see.
 constexpr int32_t kQuitRecord = 15;
 constexpr int32_t kUndoRecord = 25;
+// Create Custom Transformation: its state program offers it for a single
+// object (a colour transformation from a colour copy) and for a point and
+// a path before the pair is checked; the command then checks the pair and
+// declines silently, as a pair that is not a transformation defines none.
+constexpr int32_t kCreateCustomTransformRecord = 136;
 
 class CommandRowsWalk : public ProgramFixture {
  protected:
@@ -48,6 +54,10 @@ class CommandRowsWalk : public ProgramFixture {
     Click(QPoint(5, 5));
     select();
     Settle(20);
+    // As a user's pause lets it: the deferred check of whether a locus or
+    // a custom transformation fits the selection ends and corrects its
+    // items.
+    LocusCommand::FinishState();
     FlushCommandRefresh();
     return true;
   }
@@ -101,7 +111,7 @@ class CommandRowsWalk : public ProgramFixture {
         const CommandRow* state = row >= 0 ? GetCommandRowState(row) : nullptr;
         // A checked style or shape is already what choosing it would set.
         if (state == nullptr || state->enabled == 0 || state->record == kQuitRecord ||
-            item->checked) {
+            state->record == kCreateCustomTransformRecord || item->checked) {
           continue;
         }
         if (GetCommandAction(state->action) == nullptr) continue;

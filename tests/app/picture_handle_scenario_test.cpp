@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "app/documents/document_class.h"
 #include "command_records.h"
 #include "constructions/picture.h"
 #include "engine/sketch/selection.h"

@@ -53,6 +53,7 @@
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
+#include "commands/transform/custom_transforms.h"
 #include "dialogs/dialog_mouse_hook.h"
 #include "engine/base/refresh_class.h"
 #include "engine/base/string_list.h"
@@ -631,9 +632,11 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     ExecuteRow(static_cast<int32_t>(id) - kFirstCommandRowId);
     return true;
   }
-  // The sketch's custom transformations have no menu items yet, so no
-  // index is below their count; the id is still the frame's.
-  if (id >= kFirstCustomTransformId && id <= kLastCustomTransformId) return true;
+  // Ids past the section's items are still the frame's.
+  if (id >= kFirstCustomTransformId && id <= kLastCustomTransformId) {
+    RunCustomTransformItem(CommandHostSvc().ActiveDocumentSketch(), id);
+    return true;
+  }
   if (id >= kFirstHelpItemId && id <= kLastHelpItemId) {
     OnHelpMenuItem(id);
     return true;

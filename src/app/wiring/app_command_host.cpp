@@ -3,6 +3,7 @@
 #include "app/documents/document_class.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/long_operation.h"
+#include "app/wiring/custom_transform_wiring.h"
 #include "engine/services/modules.h"
 
 namespace vel {
@@ -30,6 +31,10 @@ bool AppCommandHost::ActiveDocumentHasFileName() {
 
 void AppCommandHost::ComposeCommandText(const CommandRowChange& change) {
   if (FrameAccess* frame = FrameAccess::Instance()) frame->ApplyCommandRowChange(change);
+}
+
+void AppCommandHost::UpdateTransformSection(int32_t enabled) {
+  SetCustomTransformSectionEnabled(enabled != 0);
 }
 
 void InstallAppCommandHost(Modules& modules) {

@@ -33,6 +33,7 @@
 #include "app/wiring/calculator_wiring.h"
 #include "app/wiring/caption_wiring.h"
 #include "app/wiring/census_wiring.h"
+#include "app/wiring/custom_transform_wiring.h"
 #include "app/wiring/graph_menu_wiring.h"
 #include "app/wiring/in_place_wiring.h"
 #include "app/wiring/info_popup_tool.h"
@@ -356,6 +357,7 @@ void RegisterModules(Modules& modules) {
   // The Transform menu (action Transform) with its dialog; the mark slots tell the
   // dialog's state what is marked.
   InstallTransformCommands(modules);
+  InstallCustomTransformWiring(modules);
   modules.Hooks<TransformDialogRunnerHook>().Install({&RunTransformDialogWithPreview});
   // --- iteration: the Iterate command of the Transform menu (action Iterate)
   // with its dialog, and the depth steps of selected iterations (72).

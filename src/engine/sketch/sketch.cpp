@@ -12,6 +12,7 @@
 #include "engine/services/label_services.h"
 #include "engine/services/notices.h"
 #include "engine/services/pointer_services.h"
+#include "engine/sketch/custom_transforms.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/object_storage.h"
@@ -61,6 +62,8 @@ void DestroySketch(Sketch* sketch) {
   NotifySketch(sketch, SketchNotice::kDestroying);
   if (sketch->frameTimer.active) StopTimer(&sketch->frameTimer);
 
+  // Before the objects, whose listeners would free the nodes one by one.
+  FreeAllCustomTransforms(*sketch);
   FreeHistory(*sketch);
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:

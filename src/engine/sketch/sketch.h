@@ -27,6 +27,7 @@ struct FrameworkDocument;  // the application's document
 struct UndoRecord;
 struct InPlaceEditor;
 struct HotSpotPopup;
+struct CustomTransform;
 
 // Creation contexts: how objects are being created right now.
 enum CreationContext : int32_t {
@@ -114,6 +115,8 @@ struct Sketch {
   // from it.
   ToolRecord tool;
   ListenerList listeners;
+  // The custom transformations, in menu order (custom_transforms.h).
+  CustomTransform* customTransforms = nullptr;
   HotSpotPopup* hotSpotPopup = nullptr;
   std::array<LabelCounter, kLabelClassCount> labelCounters{};
   // Objects marked for a refresh of the names their texts show.

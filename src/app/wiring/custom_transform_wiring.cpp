@@ -1,0 +1,104 @@
+#include "app/wiring/custom_transform_wiring.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <string>
+
+#include "app/frame/main_frame.h"
+#include "app/shell/frame_access.h"
+#include "commands/command_host.h"
+#include "commands/construct/locus_command.h"
+#include "commands/transform/custom_transforms.h"
+#include "dialogs/tool_name_dialog.h"
+#include "engine/services/modules.h"
+
+namespace vel {
+namespace {
+
+constexpr char kKeyName[] = "velCustomTransformKeys";
+bool g_sectionEnabled = false;
+
+bool RunTransformNameDialog(Sketch& /*sketch*/, std::u16string* name) {
+  TransformNameDialog dialog(name, FrameWindow());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool IsSectionId(uint32_t id) {
+  return id >= kFirstCustomTransformItemId &&
+         id < kFirstCustomTransformItemId + static_cast<uint32_t>(kMaxCustomTransformItems);
+}
+
+void ForEachSectionAction(MainFrame* frame, void (*fn)(QAction*)) {
+  for (QAction* action : frame->menuBar()->findChildren<QAction*>()) {
+    if (!action->isSeparator() && IsSectionId(action->data().toUInt())) fn(action);
+  }
+}
+
+// Ctrl+1..9 run the first nine items, as their labels say; made once per
+// frame.
+void AddDigitKeys(MainFrame* frame) {
+  if (frame->findChild<QObject*>(QLatin1String(kKeyName)) != nullptr) return;
+  auto* holder = new QObject(frame);
+  holder->setObjectName(QLatin1String(kKeyName));
+  for (int digit = 1; digit <= 9; ++digit) {
+    auto* key =
+        new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_0 + digit)), frame);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(holder, &QObject::destroyed, key, &QObject::deleteLater);
+    const uint32_t id = kFirstCustomTransformItemId + static_cast<uint32_t>(digit - 1);
+    QObject::connect(key, &QShortcut::activated, frame,
+                     [frame, id] { frame->OnUserCommand(id, CommandSource::kAccelerator); });
+  }
+}
+
+bool FinishSelectionCheck() {
+  LocusCommand::FinishState();
+  // A point that depends on another selected point is what a
+  // transformation needs; whether a path is there too does not matter.
+  return CurrentLocusCommandFinding().pointToPoint;
+}
+
+void RebuildSection() {
+  MainFrame* frame = MainFrame::Instance();
+  if (frame == nullptr) return;
+  AddDigitKeys(frame);
+  RebuildTransformSectionItems(frame->Menus(), g_sectionEnabled);
+  frame->RebuildMenuBar();
+}
+
+}  // namespace
+
+void SetCustomTransformSectionEnabled(bool enabled) {
+  g_sectionEnabled = enabled;
+  MainFrame* frame = MainFrame::Instance();
+  if (frame == nullptr) return;
+  // The items change state in place: rebuilding the bar here could take
+  // out a menu that is opening.
+  ForEachSectionAction(
+      frame, enabled ? +[](QAction* a) { a->setEnabled(true); }
+                     : +[](QAction* a) { a->setEnabled(false); });
+  MenuModel& model = frame->Menus();
+  MenuHandle menu = kNoMenu;
+  int32_t position = 0;
+  for (size_t i = 0; i < TransformSectionNames().size(); ++i) {
+    if (model.FindCommand(frame->Builder().MenuBar(),
+                          kFirstCustomTransformItemId + static_cast<uint32_t>(i), &menu,
+                          &position)) {
+      if (MenuItem* item = model.MutableItem(menu, position)) item->enabled = enabled;
+    }
+  }
+}
+
+void InstallCustomTransformWiring(Modules& modules) {
+  InstallCustomTransformCommands(modules);
+  CustomTransformRunnerHooks hooks;
+  hooks.name = &RunTransformNameDialog;
+  hooks.sectionChanged = &RebuildSection;
+  hooks.finishSelectionCheck = &FinishSelectionCheck;
+  modules.Hooks<CustomTransformRunnerHooks>().Install(hooks);
+}
+
+}  // namespace vel

@@ -1,0 +1,145 @@
+// Custom transformations in the program as main wires it: A rotated about
+// C by 90°, A → A′ defined through Transform ▸ 创建自定义变换 and its name
+// dialog, applied to segment AB with Ctrl+1 as one step, and kept through
+// a save and reopening.
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "app/documents/document_manager.h"
+#include "constructions/point.h"
+#include "dialogs/control_id.h"
+#include "dialogs/tool_name_dialog.h"
+#include "engine/sketch/constraint_table.h"
+#include "engine/sketch/custom_transforms.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "program_fixture.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr uint16_t kRotateAngleEdit = 1032;
+
+class CustomTransformScenario : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath()), nullptr);
+    const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+    ASSERT_EQ(vertices.size(), 3u);
+    a = vertices[0];
+    b = vertices[1];
+    c = vertices[2];
+  }
+  size_t ObjectCount() { return Objects(ActiveSketch()).size(); }
+  // A click on empty paper, then on the segment a quarter of the way
+  // from q: its middle may lie under another object.
+  void SelectSegment(GObj* segment) {
+    const QPoint p = ClientOf(ParentOf(segment, 0));
+    const QPoint q = ClientOf(ParentOf(segment, 1));
+    Click(QPoint(5, 5));
+    Click(QPoint((p.x() + 3 * q.x()) / 4, (p.y() + 3 * q.y()) / 4));
+  }
+  GObj* SegmentOf(GObj* p, GObj* q) {
+    for (GObj* s : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment))) {
+      GObj* first = ParentOf(s, 0);
+      GObj* second = ParentOf(s, 1);
+      if ((first == p && second == q) || (first == q && second == p)) return s;
+    }
+    return nullptr;
+  }
+  // A rotated about C by 90°: the new point.
+  GObj* RotateAAboutC() {
+    SelectOnly(c);
+    EXPECT_TRUE(Menu({"变换", "标记中心"}));
+    SelectOnly(a);
+    OnModal([](QWidget* window) {
+      TypeInto(Control(window, kRotateAngleEdit), QStringLiteral("90"));
+      ClickControl(window, kControlIdOk);
+    });
+    const std::vector<GObj*> before = Objects(ActiveSketch());
+    EXPECT_TRUE(Menu({"变换", "旋转"}));
+    const std::vector<GObj*> after = Objects(ActiveSketch());
+    return after.size() == before.size() + 1 ? after.back() : nullptr;
+  }
+  // Transform ▸ 创建自定义变换 with the offered name kept; the name offered.
+  QString DefineKeepingName(GObj* first, GObj* second) {
+    SelectOnly(first);
+    Click(ClientOf(second), Qt::ShiftModifier);
+    QString offered;
+    OnModal([&offered](QWidget* window) {
+      auto* dialog = qobject_cast<TransformNameDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      offered = dialog->NameField()->text();
+      ClickControl(window, kControlIdOk);
+    });
+    EXPECT_TRUE(Menu({"变换", "创建自定义变换"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    return offered;
+  }
+
+  GObj* a = nullptr;
+  GObj* b = nullptr;
+  GObj* c = nullptr;
+};
+
+TEST_F(CustomTransformScenario, DefinedAppliedWithCtrl1SavedAndReopened) {
+  GObj* aImage = RotateAAboutC();
+  ASSERT_NE(aImage, nullptr);
+  const QString name = DefineKeepingName(a, aImage);
+  // Named after the labels when both show them, else "变换 1".
+  if (LabelShown(a) && LabelShown(aImage)) {
+    EXPECT_EQ(name, QStringLiteral("%1 → %2 变换").arg(LabelOf(a), LabelOf(aImage)));
+  } else {
+    EXPECT_EQ(name, QStringLiteral("变换 1"));
+  }
+  ASSERT_EQ(CustomTransformCount(*ActiveSketch()), 1);
+  EXPECT_NE(FindMenuAction({"变换", name}), nullptr);
+
+  GObj* ab = SegmentOf(a, b);
+  ASSERT_NE(ab, nullptr);
+  SelectSegment(ab);
+  ASSERT_TRUE(IsSelected(ab));
+  size_t before = ObjectCount();
+  Key(Qt::Key_1, Qt::ControlModifier);
+  Settle();
+  ASSERT_EQ(ObjectCount(), before + 1);
+  GObj* image = Objects(ActiveSketch()).back();
+  EXPECT_EQ(image->classIndex, ab->classIndex);
+  EXPECT_EQ(image->row, aImage->row);
+  // One step: one undo takes it back.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ObjectCount(), before);
+
+  const QString path = work.filePath(QStringLiteral("transform.vel"));
+  SaveAs(path);
+  Documents()->CloseAllDocuments();
+  ASSERT_NE(Open(path), nullptr);
+  ASSERT_EQ(CustomTransformCount(*ActiveSketch()), 1);
+  EXPECT_EQ(GetCustomTransformName(*ActiveSketch(), 0), name.toStdU16String());
+  CustomTransform* node = CustomTransformAt(*ActiveSketch(), 0);
+  a = node->preImage;
+  aImage = node->image;
+  GObj* reopened = nullptr;
+  for (GObj* s : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment))) {
+    if (ParentOf(s, 0) == a || ParentOf(s, 1) == a) reopened = s;
+  }
+  ASSERT_NE(reopened, nullptr);
+  SelectSegment(reopened);
+  before = ObjectCount();
+  Key(Qt::Key_1, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(ObjectCount(), before + 1);
+
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
