@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -51,7 +52,13 @@ class PropertiesSheetScenario : public ProgramFixture {
     EXPECT_EQ(PendingModalSteps(), 0u);
     ClearModalSteps();
   }
-  static QCheckBox* HiddenBox(QWidget* sheet) {
+  // The Object page's 隐藏 box, its tab clicked first: the sheet opens on
+  // the page a sheet showed last.
+  static QCheckBox* HiddenBox(ObjectPropertiesSheet* sheet) {
+    QTabBar* tabs = sheet->Tabs()->tabBar();
+    if (sheet->ActiveIndex() != 0) {
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    }
     return qobject_cast<QCheckBox*>(Control(sheet, kObjectPageHiddenId));
   }
 };
