@@ -4,8 +4,8 @@
 // place after Save As and reopening; a file named as an image that holds
 // none places nothing; a colour swatch recolours a drawing made with the
 // marker.
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
