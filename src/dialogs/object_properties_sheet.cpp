@@ -22,12 +22,6 @@ int32_t LiveApplyProperties(Sketch* /*sketch*/, void* context) {
   return static_cast<PropertiesRun*>(context)->LiveApply();
 }
 
-SketchView* SketchViewOf(QWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  auto* view = qobject_cast<SketchView*>(widget->parentWidget());
-  return view != nullptr && view->viewport() == widget ? view : nullptr;
-}
-
 PropertyPageFactory FactoryOf(Modules& modules, int32_t kind) {
   return modules.Hooks<PropertyPageViews>().Get().*kPageViewOf[static_cast<size_t>(kind)];
 }
@@ -124,7 +118,7 @@ DialogPickAction ObjectPropertiesSheet::PickActionFor(GObj* object) {
 void ObjectPropertiesSheet::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button,
                                              QWidget* target, QPoint globalPos) {
   // The sheet edits objects of its own sketch only.
-  SketchView* view = SketchViewOf(target);
+  SketchView* view = SketchViewOfClientArea(target);
   if (!PickingEnabled() || view == nullptr || view->ViewSketch() != &run_.RunSketch()) {
     DropPickCandidate();
     if (type == QEvent::MouseButtonPress) DialogBeep();

@@ -29,13 +29,6 @@ constexpr int kSheetGrowthMargin = 14;
 
 int32_t g_currentPageId = 0;
 
-// The sketch view whose client area the widget is.
-SketchView* SheetSketchViewOf(QWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  auto* view = qobject_cast<SketchView*>(widget->parentWidget());
-  return view != nullptr && view->viewport() == widget ? view : nullptr;
-}
-
 // +1 or -1 for the keys that switch pages (Ctrl+Tab, Ctrl+Page Down and
 // their reverses), else 0.
 int PageStepOf(const QKeyEvent& key) {
@@ -424,7 +417,7 @@ bool PropertySheet::event(QEvent* event) {
 
 void PropertySheet::RouteHookedMouse(QEvent::Type type, Qt::MouseButton button, QWidget* target,
                                      QPoint globalPos) {
-  SketchView* view = SheetSketchViewOf(target);
+  SketchView* view = SketchViewOfClientArea(target);
   Sketch* sketch = view != nullptr ? view->ViewSketch() : nullptr;
   if (sketch == nullptr) {
     DropPickCandidate();

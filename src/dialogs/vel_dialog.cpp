@@ -48,13 +48,6 @@ const std::function<void(int32_t)>& HelpOpener() {
   return ProgramModules().Hooks<DialogHelpOpener>().Get().open;
 }
 
-// The sketch view whose client area the widget is.
-SketchView* SketchViewOfClientArea(QWidget* widget) {
-  if (widget == nullptr) return nullptr;
-  auto* view = qobject_cast<SketchView*>(widget->parentWidget());
-  return view != nullptr && view->viewport() == widget ? view : nullptr;
-}
-
 bool IsFieldControl(const QWidget* widget) {
   return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
          qobject_cast<const QLineEdit*>(widget) != nullptr;
@@ -480,6 +473,12 @@ QHBoxLayout* VelDialog::AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPu
   row->addWidget(*cancel);
   layout->addLayout(row);
   return row;
+}
+
+SketchView* SketchViewOfClientArea(QWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  auto* view = qobject_cast<SketchView*>(widget->parentWidget());
+  return view != nullptr && view->viewport() == widget ? view : nullptr;
 }
 
 }  // namespace vel

@@ -43,6 +43,11 @@ struct DialogHelpOpener {
   std::function<void(int32_t)> open;
 };
 
+class SketchView;
+
+// The sketch view whose client area the widget is, or null.
+SketchView* SketchViewOfClientArea(QWidget* widget);
+
 class VelDialog : public QDialog {
   Q_OBJECT
 
