@@ -140,6 +140,47 @@ TEST_F(CustomTransformScenario, DefinedAppliedWithCtrl1SavedAndReopened) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// Deleting A′ takes the item out of the Transform menu; Ctrl+1 then says
+// the transformation's points are gone, and undoing the deletion brings the
+// item back in working order.
+TEST_F(CustomTransformScenario, DeletingTheImageTakesTheItemOutUntilUndone) {
+  GObj* aImage = RotateAAboutC();
+  ASSERT_NE(aImage, nullptr);
+  const QString name = DefineKeepingName(a, aImage);
+  ASSERT_NE(FindMenuAction({"变换", name}), nullptr);
+
+  SelectOnly(aImage);
+  Key(Qt::Key_Delete);
+  Settle();
+  ASSERT_FALSE(GObj::IsLinked(aImage));
+  EXPECT_EQ(FindMenuAction({"变换", name}), nullptr);
+  // The list keeps it: the deletion can still be undone.
+  EXPECT_EQ(CustomTransformCount(*ActiveSketch()), 1);
+
+  GObj* ab = SegmentOf(a, b);
+  ASSERT_NE(ab, nullptr);
+  SelectSegment(ab);
+  size_t before = ObjectCount();
+  Key(Qt::Key_1, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(ObjectCount(), before);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("您的页面已被编辑")))
+      << messages[0].toStdString();
+  messages.clear();
+
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Settle();
+  ASSERT_TRUE(GObj::IsLinked(aImage));
+  EXPECT_NE(FindMenuAction({"变换", name}), nullptr);
+  SelectSegment(ab);
+  before = ObjectCount();
+  Key(Qt::Key_1, Qt::ControlModifier);
+  Settle();
+  EXPECT_EQ(ObjectCount(), before + 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 }  // namespace
 }  // namespace program_testing
 }  // namespace vel

@@ -50,6 +50,9 @@ constexpr int32_t kPointLikeGenus = 3;
 constexpr int32_t kPictureGenus = 62;
 
 std::vector<std::u16string> g_sectionNames;
+// Per name: both points are in the sketch. A deleted point takes its item
+// out of the menu until the deletion is undone.
+std::vector<bool> g_sectionPresent;
 
 std::u16string TransformListText(StringList list, int32_t entry) {
   std::array<char16_t, 512> text{};
@@ -389,13 +392,15 @@ int32_t RebuildTransformSectionItems(MenuModel& model, bool enabled) {
   menu = state->menu;
   start = std::min(state->position & 0xFFFF, model.ItemCount(menu));
   inserted = 0;
-  if (g_sectionNames.empty()) return 0;
+  const auto shown = std::count(g_sectionPresent.begin(), g_sectionPresent.end(), true);
+  if (shown == 0) return 0;
   if (start > 0) {
     MenuItem separator;
     separator.kind = MenuItemKind::kSeparator;
     model.InsertItem(menu, start + inserted++, separator);
   }
   for (size_t i = 0; i < g_sectionNames.size(); ++i) {
+    if (i >= g_sectionPresent.size() || !g_sectionPresent[i]) continue;
     MenuItem item;
     item.kind = MenuItemKind::kCommand;
     item.id = kFirstCustomTransformItemId + static_cast<uint32_t>(i);
@@ -404,7 +409,7 @@ int32_t RebuildTransformSectionItems(MenuModel& model, bool enabled) {
     model.InsertItem(menu, start + inserted++, std::move(item));
   }
   model.Touch();
-  return static_cast<int32_t>(g_sectionNames.size());
+  return static_cast<int32_t>(shown);
 }
 
 namespace {
@@ -418,12 +423,18 @@ int32_t EditTransformsCommandState(Sketch* sketch, int32_t /*row*/, uint16_t /*p
   out->action = CommandAction::EditCustomTransforms;
   out->argument = 0;
   std::vector<std::u16string> names;
+  std::vector<bool> present;
   if (sketch != nullptr) {
     const int32_t count = std::min(CustomTransformCount(*sketch), kMaxCustomTransformItems);
-    for (int32_t i = 0; i < count; ++i) names.push_back(GetCustomTransformName(*sketch, i));
+    for (int32_t i = 0; i < count; ++i) {
+      const CustomTransform* node = CustomTransformAt(*sketch, i);
+      names.push_back(node->name);
+      present.push_back(GObj::IsLinked(node->preImage) && GObj::IsLinked(node->image));
+    }
   }
-  const bool changed = names != g_sectionNames;
+  const bool changed = names != g_sectionNames || present != g_sectionPresent;
   g_sectionNames = std::move(names);
+  g_sectionPresent = std::move(present);
   if (changed) {
     if (const auto rebuilt = Runners().sectionChanged) rebuilt();
   }

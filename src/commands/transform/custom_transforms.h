@@ -77,6 +77,8 @@ std::u16string TransformSectionItemText(const std::u16string& name, int32_t inde
 // The section in the menus: at the place of the row of record 138, the
 // items of the last rebuild come out and the current names go in (after a
 // separator when the menu holds items before them), greyed unless enabled.
+// A transformation with a point out of the sketch has no item; its id and
+// Ctrl+digit stay its own, so the others keep theirs.
 // The number of items the section shows.
 int32_t RebuildTransformSectionItems(MenuModel& model, bool enabled);
 

@@ -17,9 +17,16 @@ void MarkTransformsChanged() {
   CommandSvc().MarkCommandClassDirty(RefreshClass::CustomTransforms);
 }
 
-// Either point destroyed takes the transformation with it.
+// Either point destroyed takes the transformation with it. A point taken out
+// of the sketch or put back (a deletion and its undo) only refreshes the
+// menu, which lists the transformations whose points are both there.
 void OnTransformPointEvent(void* sender, void* object, int32_t event) {
-  if (sender == nullptr || event != kObjectEventDestroyed) return;
+  if (sender == nullptr) return;
+  if (event == kObjectEventUnlinked || event == kObjectEventLinked) {
+    MarkTransformsChanged();
+    return;
+  }
+  if (event != kObjectEventDestroyed) return;
   auto* node = static_cast<CustomTransform*>(object);
   FreeCustomTransform(*node->sketch, node, true);
 }

@@ -2,7 +2,8 @@
 // A sketch's custom transformations: named pairs of points, a pre-image and
 // an image built from it, in the order the Transform menu lists them. Each
 // node listens to both points and goes away with either of them; every
-// change of the list marks command class 16 for a refresh.
+// change of the list, and a point leaving or rejoining the sketch, marks
+// command class 16 for a refresh.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -145,6 +145,21 @@ TEST_F(CustomTransformCommandTest, PointsThatDoNotMakeAPairDefineNothing) {
   EXPECT_TRUE(g_offered.empty());
 }
 
+// A colour transformation from two points is named with its own word; one
+// from a colour copy needs a colour copy of a free point.
+TEST_F(CustomTransformCommandTest, ColourKindsNameAndRefuseByTheirOwnRules) {
+  SelectInOrder({a, aImage});
+  CreateCustomTransformCommand(sketch, kCustomTransformColorPoints);
+  ASSERT_EQ(CustomTransformCount(*sketch), 1);
+  EXPECT_EQ(GetCustomTransformName(*sketch, 0), u"颜色变换 1");
+  for (GObj* one : {a, aImage, centre}) {
+    SelectInOrder({one});
+    CreateCustomTransformCommand(sketch, kCustomTransformColorCopy);
+  }
+  EXPECT_EQ(CustomTransformCount(*sketch), 1);
+  EXPECT_EQ(g_offered.size(), 1u);
+}
+
 TEST_F(CustomTransformCommandTest, ASecondDefinitionOfAPairAsksFirst) {
   Define({a, aImage});
   shell.answer = false;
