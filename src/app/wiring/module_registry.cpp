@@ -459,6 +459,18 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
+  // [round6: i62 text styles and colours]
+
+  // [round6: i63 dialog controls]
+
+  // [round6: i64 preferences]
+
+  // [round6: i66 property pages]
+
+  // [round6: i70 small dialogs]
+
+  // [round6: i72 error dialog and splash]
+
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
   // sounds the system's beep. The symbol bar reaches the editor that the
