@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format
   xvfb xauth x11-utils xkb-data x11-xkb-utils libxtst6 libx11-dev libxcb1-dev binutils
   fonts-liberation2 fonts-dejavu-core fonts-noto-cjk
+  qt6-translations-l10n
 )
 
 missing=()

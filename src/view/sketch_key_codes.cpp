@@ -26,40 +26,39 @@ uint32_t ArrowBit(int qtKey) {
 }  // namespace
 
 int32_t SketchKeyCodeOf(int qtKey, Qt::KeyboardModifiers modifiers) {
-  const bool alt = (modifiers & Qt::AltModifier) != 0;
-  const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
-  switch (qtKey) {
-    case Qt::Key_Escape:
-      return kKeyEscape;
-    case Qt::Key_Left:
-      return alt ? kKeyAltLeft : ctrl ? kKeyCtrlLeft : kKeyLeft;
-    case Qt::Key_Right:
-      return alt ? kKeyAltRight : ctrl ? kKeyCtrlRight : kKeyRight;
-    case Qt::Key_Up:
-      return alt ? kKeyAltUp : kKeyUp;
-    case Qt::Key_Down:
-      return alt ? kKeyAltDown : kKeyDown;
-    case Qt::Key_Backspace:
-      return kKeyBackspace;
-    case Qt::Key_Delete:
-      return kKeyDelete;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return kKeyEnter;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return kKeyTab;
-    case Qt::Key_Home:
-      return kKeyHome;
-    case Qt::Key_End:
-      return kKeyEnd;
-    case Qt::Key_PageUp:
-      return kKeyPageUp;
-    case Qt::Key_PageDown:
-      return kKeyPageDown;
-    default:
-      return 0;
+  // One row per key: the plain action, then the actions with Ctrl and with
+  // Alt (Alt wins when both are held); a refused key reaches the sketch as
+  // nothing rather than as its plain action.
+  struct Row {
+    int key;
+    int32_t plain;
+    int32_t ctrl;
+    int32_t alt;
+  };
+  static constexpr Row kRows[] = {
+      {Qt::Key_Backspace, kKeyBackspace, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Tab, kKeyTab, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Backtab, kKeyTab, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Return, kKeyEnter, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Enter, kKeyEnter, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Escape, kKeyEscape, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_PageUp, kKeyPageUp, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_PageDown, kKeyPageDown, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_End, kKeyEnd, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Home, kKeyHome, kRefusedSketchKey, kRefusedSketchKey},
+      {Qt::Key_Left, kKeyLeft, kKeyCtrlLeft, kKeyAltLeft},
+      {Qt::Key_Up, kKeyUp, kRefusedSketchKey, kKeyAltUp},
+      {Qt::Key_Right, kKeyRight, kKeyCtrlRight, kKeyAltRight},
+      {Qt::Key_Down, kKeyDown, kRefusedSketchKey, kKeyAltDown},
+      {Qt::Key_Delete, kKeyDelete, kRefusedSketchKey, kRefusedSketchKey},
+  };
+  for (const Row& row : kRows) {
+    if (row.key != qtKey) continue;
+    if ((modifiers & Qt::AltModifier) != 0) return row.alt;
+    if ((modifiers & Qt::ControlModifier) != 0) return row.ctrl;
+    return row.plain;
   }
+  return 0;
 }
 
 uint32_t HeldArrowKeys() {

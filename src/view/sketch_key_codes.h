@@ -8,7 +8,10 @@
 
 namespace vel {
 
-// 0 for a key the sketch has no code for.
+// A key of the table that the held Ctrl or Alt refuses: it does nothing.
+inline constexpr int32_t kRefusedSketchKey = -1;
+
+// 0 for a key the sketch has no code for, kRefusedSketchKey for a refused one.
 int32_t SketchKeyCodeOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // Arrow keys held (kArrowLeft | kArrowRight | kArrowUp | kArrowDown).

@@ -573,6 +573,10 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   }
   const QString text = event->text();
   const int32_t code = SketchKeyCodeOf(event->key(), event->modifiers());
+  if (code == kRefusedSketchKey) {
+    TimerPump::Instance().Kick();
+    return;
+  }
   if (code != 0) {
     const bool shift =
         event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;

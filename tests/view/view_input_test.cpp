@@ -121,6 +121,41 @@ TEST_F(ViewInput, TypedCharactersAndControlKeysGoTheirWays) {
   EXPECT_EQ(others, std::vector<int32_t>{Qt::Key_F5});
 }
 
+// The sketch's key table: each key's action plain, with Ctrl and with Alt
+// (-1: refused, the key does nothing).
+TEST(SketchKeyTable, ThirteenKeysWithTheirCtrlAndAltActions) {
+  struct Row {
+    int key;
+    int32_t plain, ctrl, alt;
+  };
+  const Row rows[] = {
+      {Qt::Key_Backspace, 6, -1, -1}, {Qt::Key_Tab, 9, -1, -1},     {Qt::Key_Return, 8, -1, -1},
+      {Qt::Key_Escape, 1, -1, -1},    {Qt::Key_PageUp, 19, -1, -1}, {Qt::Key_PageDown, 20, -1, -1},
+      {Qt::Key_End, 12, -1, -1},      {Qt::Key_Home, 11, -1, -1},   {Qt::Key_Left, 2, 18, 13},
+      {Qt::Key_Up, 4, -1, 15},        {Qt::Key_Right, 3, 17, 14},   {Qt::Key_Down, 5, -1, 16},
+      {Qt::Key_Delete, 7, -1, -1},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SketchKeyCodeOf(row.key, Qt::NoModifier), row.plain) << row.key;
+    EXPECT_EQ(SketchKeyCodeOf(row.key, Qt::ShiftModifier), row.plain) << row.key;
+    EXPECT_EQ(SketchKeyCodeOf(row.key, Qt::ControlModifier), row.ctrl) << row.key;
+    EXPECT_EQ(SketchKeyCodeOf(row.key, Qt::AltModifier), row.alt) << row.key;
+  }
+  EXPECT_EQ(SketchKeyCodeOf(Qt::Key_F5, Qt::ControlModifier), 0);
+}
+
+TEST_F(ViewInput, RefusedKeysReachTheSketchAsNothing) {
+  QTest::keyClick(view.get(), Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_Left, Qt::AltModifier);
+  QTest::keyClick(view.get(), Qt::Key_Right, Qt::ControlModifier);
+  const std::vector<std::pair<bool, int32_t>> expected = {{false, 13}, {false, 17}};
+  EXPECT_EQ(input.sketchKeys, expected);
+  EXPECT_TRUE(input.chars.empty());
+  for (int32_t key : input.keys) EXPECT_TRUE(key == Qt::Key_Control || key == Qt::Key_Alt) << key;
+}
+
 // The arrow keys held are what a running nudge reads: presses set them,
 // releases (not the auto-repeat ones) clear them, losing the focus forgets
 // them all.

@@ -20,6 +20,7 @@
 #include "app/startup/command_line.h"
 #include "app/startup/edition.h"
 #include "app/startup/first_paint_probe.h"
+#include "app/startup/qt_translations.h"
 #include "app/startup/quit_signals.h"
 #include "app/startup/shell_registration.h"
 #include "app/startup/startup.h"
@@ -192,8 +193,10 @@ int main(int argc, char** argv) {
     return true;
   });
   startup.Add("engine", &vel::StartProgramEngine, &vel::StopProgramEngine);
-  startup.Add("locale", [] {
+  startup.Add("locale", [&app] {
     vel::ApplyLocaleDecimalSeparator();
+    // Without a catalogue for the locale Qt's own texts stay English.
+    vel::InstallQtTranslations(&app, QLocale());
     return true;
   });
   startup.Add("tool folder switch", [&] {
