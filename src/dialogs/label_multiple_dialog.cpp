@@ -9,7 +9,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
-#include "dialogs/formatted_text_field.h"
+#include "dialogs/mfs_button.h"
 #include "text/text_builders.h"
 
 namespace vel {
@@ -31,7 +31,8 @@ LabelMultipleDialog::LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* re
   row->addWidget(caption);
   row->addWidget(label_, 1);
   layout->addLayout(row);
-  example_ = new FormattedTextField(nullptr, this);
+  example_ = new MfsButton(false, this);
+  example_->SetAlignment(0);
   SetControlId(example_, kLabelMultipleExampleId);
   layout->addWidget(example_);
   option_ = new QCheckBox(QStringLiteral("显示所有被选定对象的标签"), this);
@@ -83,7 +84,7 @@ bool LabelMultipleDialog::ExchangeFields(bool read) {
   DialogFieldTextData data;
   data.sketch = DialogSketch();
   data.label = record_->label;
-  example_->SetText(BuildDialogFieldText(data, kLabelExampleFieldKind));
+  example_->SetContent(BuildDialogFieldText(data, kLabelExampleFieldKind));
   ok_->setEnabled((record_->okFlags & kFieldFlagEnabled) != 0);
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include "dialogs/control_id.h"
 #include "text/missing_givens.h"
+#include "text/text_node.h"
 
 namespace vel {
 
@@ -15,7 +16,9 @@ MissingGivensDialog::MissingGivensDialog(const TextNode* message, QWidget* paren
   setWindowTitle(QStringLiteral("丢失对象"));
   SetHelpTopic(kMissingGivensHelpTopic);
   auto* layout = new QVBoxLayout(this);
-  field_ = new FormattedTextField(message, this);
+  field_ = new MfsButton(false, this);
+  field_->SetAlignment(0);
+  field_->SetContent(message != nullptr ? CloneTextNode(message) : nullptr);
   SetControlId(field_, kMissingGivensTextId);
   layout->addWidget(field_, 1);
   auto* buttons = new QHBoxLayout;

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "dialogs/control_id.h"
+#include "dialogs/mfs_button.h"
+#include "dialogs/smart_edit.h"
 #include "engine/services/sketch_defaults.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
@@ -85,74 +87,6 @@ QPushButton* Button(const QString& text, uint16_t id, QWidget* parent) {
 
 }  // namespace
 
-PlotObjectField::PlotObjectField(const Sketch* sketch, bool typing, const QString& suffix,
-                                 QWidget* parent)
-    : QLineEdit(parent), sketch_(sketch), typing_(typing), suffix_(suffix) {
-  setReadOnly(!typing);
-  setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MARKED1")) * 2);
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-    typed_ = text;
-    emit Edited();
-  });
-}
-
-void PlotObjectField::SetObject(ObjRef object) {
-  object_ = object;
-  if (object_ != kNoObject) {
-    setReadOnly(true);
-    setText(NameOf(sketch_, object_) + suffix_);
-    setCursorPosition(0);
-  } else {
-    setReadOnly(!typing_);
-    setText(typing_ ? typed_ : QString());
-  }
-}
-
-bool PlotObjectField::HasContent() const {
-  double unused = 0.0;
-  return object_ != kNoObject || TypedValue(&unused);
-}
-
-bool PlotObjectField::TypedValue(double* value) const {
-  if (!typing_ || object_ != kNoObject) return false;
-  const std::u16string text = typed_.toStdU16String();
-  return ParseNumberText(text.c_str(), value, nullptr) != 0;
-}
-
-void PlotObjectField::SetTypedValue(double value) {
-  // Text being typed stays while it says the same number, or no number yet.
-  double shown = 0.0;
-  const bool number = TypedValue(&shown);
-  if ((number && shown == value) || (!number && !std::isfinite(value))) return;
-  typed_ = std::isfinite(value) ? QString::number(value, 'g', kShownDigits) : QString();
-  if (object_ == kNoObject) setText(typed_);
-}
-
-void PlotObjectField::ClearTyped() {
-  typed_.clear();
-  if (object_ == kNoObject) clear();
-}
-
-void PlotObjectField::keyPressEvent(QKeyEvent* event) {
-  const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-  if (object_ != kNoObject) {
-    if (erase) {
-      SetObject(kNoObject);
-      emit Edited();
-      return;
-    }
-    const QString typed = event->text();
-    if (typing_ && !typed.isEmpty() && typed.at(0).isPrint()) {
-      typed_ = typed;
-      SetObject(kNoObject);
-      setCursorPosition(static_cast<int>(typed_.size()));
-      emit Edited();
-      return;
-    }
-  }
-  QLineEdit::keyPressEvent(event);
-}
-
 // Plot Points.
 
 PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
@@ -166,9 +100,9 @@ PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("("), this));
   for (int32_t i = 0; i < 2; ++i) {
-    fields_[i] = new PlotObjectField(sketch_, true, QString(), this);
-    SetControlId(fields_[i], i == 0 ? kIdFirstField : kIdSecondField);
-    connect(fields_[i], &PlotObjectField::Edited, this, [this] {
+    fields_[i] = new ValueOrObjectField(sketch_, true, kObjectFieldName, this);
+    SetControlId(fields_[i]->Edit(), i == 0 ? kIdFirstField : kIdSecondField);
+    connect(fields_[i], &ValueOrObjectField::Edited, this, [this] {
       ExchangeData(true);
       UpdateControls();
     });
@@ -257,7 +191,7 @@ void PlotPointDialog::Plot() {
   ExchangeData(true);
   record_->plotNow = 0;
   plotted_ = true;
-  for (PlotObjectField* field : fields_) {
+  for (ValueOrObjectField* field : fields_) {
     field->SetObject(kNoObject);
     field->ClearTyped();
   }
@@ -267,8 +201,8 @@ void PlotPointDialog::Plot() {
 
 int32_t PlotPointDialog::FocusedField() const {
   QWidget* focus = focusWidget();
-  if (focus == fields_[0]) return kPlotFirstField;
-  if (focus == fields_[1]) return kPlotSecondField;
+  if (fields_[0]->Holds(focus)) return kPlotFirstField;
+  if (fields_[1]->Holds(focus)) return kPlotSecondField;
   return -1;
 }
 
@@ -312,19 +246,19 @@ PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("在"), this));
-  path_ = new PlotObjectField(sketch_, false, QString(), this);
-  SetControlId(path_, kIdSecondField);
+  path_ = new ValueOrObjectField(sketch_, false, kObjectFieldName, this);
+  SetControlId(path_->Edit(), kIdSecondField);
   row->addWidget(path_);
   row->addWidget(new QLabel(QStringLiteral("上绘制点，值为"), this));
-  value_ = new PlotObjectField(sketch_, true, QString(), this);
-  SetControlId(value_, kIdFirstField);
+  value_ = new ValueOrObjectField(sketch_, true, kObjectFieldName, this);
+  SetControlId(value_->Edit(), kIdFirstField);
   row->addWidget(value_);
   layout->addLayout(row);
   range_ = new QLabel(this);
   SetControlId(range_, kIdRangeText);
   layout->addWidget(range_);
-  for (PlotObjectField* field : {path_, value_}) {
-    connect(field, &PlotObjectField::Edited, this, [this] {
+  for (ValueOrObjectField* field : {path_, value_}) {
+    connect(field, &ValueOrObjectField::Edited, this, [this] {
       ExchangeData(true);
       UpdateControls();
     });
@@ -428,9 +362,9 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
   row->addWidget(heading_);
   row->addWidget(new QLabel(QStringLiteral("＝  ("), this));
   for (int32_t i = 0; i < 2; ++i) {
-    functions_[i] = new PlotObjectField(sketch_, false, QStringLiteral("(t)"), this);
-    SetControlId(functions_[i], i == 0 ? kIdFirstField : kIdSecondField);
-    connect(functions_[i], &PlotObjectField::Edited, this, &PlotCurveDialog::UpdateControls);
+    functions_[i] = new ValueOrObjectField(sketch_, false, kObjectFieldLabel, this);
+    SetControlId(functions_[i]->Edit(), i == 0 ? kIdFirstField : kIdSecondField);
+    connect(functions_[i], &ValueOrObjectField::Edited, this, &PlotCurveDialog::UpdateControls);
     row->addWidget(functions_[i]);
     row->addWidget(new QLabel(i == 0 ? QStringLiteral("，") : QStringLiteral(")"), this));
   }
@@ -507,14 +441,14 @@ void PlotCurveDialog::UpdateControls() {
 
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
   QWidget* focus = focusWidget();
-  const int32_t field = focus == functions_[0] ? 0 : focus == functions_[1] ? 1 : -1;
+  const int32_t field = functions_[0]->Holds(focus) ? 0 : functions_[1]->Holds(focus) ? 1 : -1;
   if (object == nullptr || field < 0 || GenusIsA(object->genus, Genus::Function) == 0 ||
       functions_[field]->Object() == object->self) {
     return {};
   }
   return [this, object, field](void*) -> int32_t {
     functions_[field]->SetObject(object->self);
-    PlotObjectField* other = functions_[1 - field];
+    ValueOrObjectField* other = functions_[1 - field];
     if (other->Object() != kNoObject) {
       plot_->setFocus();
     } else {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "dialogs/value_or_object_field.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/base/handles.h"
 #include "engine/base/plot_dialog_records.h"
@@ -24,40 +25,6 @@ namespace vel {
 
 struct GObj;
 struct Sketch;
-
-// A field that holds a chosen object (shown by its name) or, when typing is
-// allowed, a typed number. Delete or Backspace drops the object; a typed
-// character replaces it by the start of a number.
-class PlotObjectField : public QLineEdit {
-  Q_OBJECT
-
- public:
-  // The objects are the sketch's (null: none, no names).
-  PlotObjectField(const Sketch* sketch, bool typing, const QString& suffix,
-                  QWidget* parent = nullptr);
-  ObjRef Object() const { return object_; }
-  // Shows the object's name (none: the typed text comes back).
-  void SetObject(ObjRef object);
-  bool HasContent() const;
-  // The typed number; false when the text is not one.
-  bool TypedValue(double* value) const;
-  void SetTypedValue(double value);
-  void ClearTyped();
-
- signals:
-  // The user dropped the object or typed.
-  void Edited();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  const Sketch* sketch_;
-  bool typing_;
-  QString suffix_;
-  ObjRef object_ = kNoObject;
-  QString typed_;
-};
 
 // The completion callbacks act on the dialog's sketch.
 struct PlotPointDialogHooks {
@@ -73,7 +40,7 @@ class PlotPointDialog : public VelDialog {
   PlotPointDialog(Sketch* sketch, PlotPointRecord* record, const PlotPointDialogHooks& hooks,
                   QWidget* parent = nullptr);
 
-  PlotObjectField* Field(int32_t field) const { return fields_[field]; }
+  ValueOrObjectField* Field(int32_t field) const { return fields_[field]; }
   QPushButton* PlotButton() const { return plot_; }
   QPushButton* CloseButton() const { return close_; }
   QRadioButton* PolarButton() const { return polar_; }
@@ -94,7 +61,7 @@ class PlotPointDialog : public VelDialog {
   Sketch* sketch_;
   PlotPointRecord* record_;
   PlotPointDialogHooks hooks_;
-  PlotObjectField* fields_[2] = {};
+  ValueOrObjectField* fields_[2] = {};
   QLabel* closing_ = nullptr;
   QRadioButton* rectangular_ = nullptr;
   QRadioButton* polar_ = nullptr;
@@ -116,8 +83,8 @@ class PlotValueDialog : public VelDialog {
   PlotValueDialog(Sketch* sketch, PlotValueRecord* record, const PlotValueDialogHooks& hooks,
                   QWidget* parent = nullptr);
 
-  PlotObjectField* PathField() const { return path_; }
-  PlotObjectField* ValueField() const { return value_; }
+  ValueOrObjectField* PathField() const { return path_; }
+  ValueOrObjectField* ValueField() const { return value_; }
   QLabel* RangeText() const { return range_; }
   QPushButton* PlotButton() const { return plot_; }
 
@@ -134,8 +101,8 @@ class PlotValueDialog : public VelDialog {
   Sketch* sketch_;
   PlotValueRecord* record_;
   PlotValueDialogHooks hooks_;
-  PlotObjectField* path_ = nullptr;
-  PlotObjectField* value_ = nullptr;
+  ValueOrObjectField* path_ = nullptr;
+  ValueOrObjectField* value_ = nullptr;
   QLabel* range_ = nullptr;
   QPushButton* plot_ = nullptr;
 };
@@ -146,7 +113,7 @@ class PlotCurveDialog : public VelDialog {
  public:
   PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidget* parent = nullptr);
 
-  PlotObjectField* Function(int32_t i) const { return functions_[i]; }
+  ValueOrObjectField* Function(int32_t i) const { return functions_[i]; }
   QLineEdit* DomainEdit(int32_t i) const { return domain_[i]; }
   QPushButton* PlotButton() const { return plot_; }
   QRadioButton* PolarButton() const { return polar_; }
@@ -161,7 +128,7 @@ class PlotCurveDialog : public VelDialog {
   Sketch* sketch_;
   PlotCurveRecord* record_;
   QLabel* heading_ = nullptr;
-  PlotObjectField* functions_[2] = {};
+  ValueOrObjectField* functions_[2] = {};
   QLineEdit* domain_[2] = {};
   QRadioButton* rectangular_ = nullptr;
   QRadioButton* polar_ = nullptr;

@@ -16,7 +16,9 @@
 #include "constructions/point.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
+#include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/hide.h"
@@ -105,8 +107,8 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   OnModal([&closeText](QWidget* window) {
     auto* dialog = qobject_cast<PlotPointDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-    GraphType(dialog->Field(0), QStringLiteral("2"));
-    GraphType(dialog->Field(1), QStringLiteral("1"));
+    GraphType(dialog->Field(0)->Edit(), QStringLiteral("2"));
+    GraphType(dialog->Field(1)->Edit(), QStringLiteral("1"));
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
     dialog->PlotButton()->click();
     closeText = dialog->CloseButton()->text();
@@ -125,8 +127,9 @@ TEST_F(GraphMenu, DefinesAGridHidesItAndPlotsThroughTheDialogs) {
   OnModal([](QWidget* window) {
     auto* dialog = qobject_cast<PlotValueDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-    EXPECT_FALSE(dialog->PathField()->text().isEmpty());
-    GraphType(dialog->ValueField(), QStringLiteral("3"));
+    EXPECT_TRUE(dialog->PathField()->HasObject());
+    EXPECT_TRUE(dialog->PathField()->ObjectWindow()->isVisible());
+    GraphType(dialog->ValueField()->Edit(), QStringLiteral("3"));
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
     dialog->PlotButton()->click();
   });

@@ -11,6 +11,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/plot_dialogs.h"
+#include "dialogs/smart_edit.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -142,7 +143,7 @@ TEST_F(DataMenus, PlotAPointOnAnAxis) {
   OnModal([](QWidget* w) {
     auto* dialog = qobject_cast<PlotValueDialog*>(w);
     ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-    TypeInto(dialog->ValueField(), QStringLiteral("2"));
+    TypeInto(dialog->ValueField()->Edit(), QStringLiteral("2"));
     ASSERT_TRUE(ClickControl(dialog, kControlIdOk));
   });
   ASSERT_TRUE(Command(63));  // Graph ▸ 在^A上绘制点, ^A the axis

@@ -20,7 +20,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
-#include "dialogs/formatted_text_field.h"
+#include "dialogs/mfs_button.h"
 #include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
@@ -50,7 +50,7 @@ class LabelMultipleDialogTest : public ::testing::Test {
   }
   void TearDown() override { VelDialog::SetMainWindow(nullptr); }
   static std::string Shown(const LabelMultipleDialog& dialog) {
-    const TextNode* text = dialog.Example()->Text();
+    const TextNode* text = dialog.Example()->Content();
     return text != nullptr ? WritePlainTextUtf8(const_cast<TextNode*>(text)) : "(none)";
   }
   // Runs the dialog, does the work while it is open, answers.

@@ -62,7 +62,7 @@ TEST_F(MissingGivensDialogTest, CaptionButtonsAndHelpTopic) {
   EXPECT_EQ(ControlId(dialog.TextField()), kMissingGivensTextId);
   EXPECT_EQ(dialog.GetHelpTopic(), 60);
   // The field shows a copy: the message stays the caller's.
-  EXPECT_NE(dialog.TextField()->Text(), message.get());
+  EXPECT_NE(dialog.TextField()->Content(), message.get());
 
   std::vector<int32_t> opened;
   ProgramModules().Hooks<DialogHelpOpener>().Install(
@@ -83,8 +83,8 @@ TEST_F(MissingGivensDialogTest, ALongMessageMakesTheDialogTallerWithTheButtonsUn
   Tree longMessage = Message(14);
   MissingGivensDialog shortDialog(shortMessage.get());
   MissingGivensDialog longDialog(longMessage.get());
-  const int shortText = shortDialog.TextField()->TextSize().height();
-  const int longText = longDialog.TextField()->TextSize().height();
+  const int shortText = shortDialog.TextField()->ContentSize().height();
+  const int longText = longDialog.TextField()->ContentSize().height();
   ASSERT_GT(shortText, 0);
   EXPECT_GT(longText, 5 * shortText);
   EXPECT_GT(longDialog.height(), shortDialog.height());
@@ -92,7 +92,7 @@ TEST_F(MissingGivensDialogTest, ALongMessageMakesTheDialogTallerWithTheButtonsUn
     dialog->show();
     QApplication::processEvents();
     const QRect field = dialog->TextField()->geometry();
-    EXPECT_GE(field.height(), dialog->TextField()->TextSize().height());
+    EXPECT_GE(field.height(), dialog->TextField()->ContentSize().height());
     EXPECT_GE(dialog->ContinueButton()->geometry().top(), field.bottom());
     EXPECT_GE(dialog->HelpButton()->geometry().top(), field.bottom());
     dialog->hide();
