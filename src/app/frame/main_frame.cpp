@@ -679,6 +679,10 @@ void MainFrame::UpdateSymbolBarState() {
   }
 }
 
+QToolBar* MainFrame::SymbolPanel() const {
+  return symbolBar_;
+}
+
 void MainFrame::ToggleSymbolPanel() {
   if (symbolBar_ == nullptr) return;
   if (symbolBar_->isVisible()) {

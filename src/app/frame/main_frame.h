@@ -99,6 +99,8 @@ class MainFrame : public QMainWindow, public FrameAccess {
   }
   QToolBar* MotionBar() const { return motionBar_; }
   QToolBar* SymbolBar() const { return symbolBar_; }
+  QToolBar* SymbolPanel() const override;
+  void ForgetSymbolPanelPlace() override { symbolBarPlaced_ = false; }
   vel::SymbolBar* Symbols() const { return symbolBar_; }
   QDockWidget* ScriptView() const override { return scriptView_; }
   // Status texts are written only once the bars exist.

@@ -47,6 +47,10 @@ class FrameAccess {
   virtual QToolBar* FormatBar() const = 0;
   // The format bar follows the edited text's caret style.
   virtual void UpdateFormatBar() = 0;
+  // The math symbol panel; it is placed by the format bar the first time
+  // it shows, and again after the place is forgotten.
+  virtual QToolBar* SymbolPanel() const = 0;
+  virtual void ForgetSymbolPanelPlace() = 0;
   virtual QDockWidget* ScriptView() const = 0;
 
  protected:

@@ -1,5 +1,7 @@
 #include "app/wiring/app_command_host.h"
 
+#include <QToolBar>
+
 #include "app/documents/document_class.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/long_operation.h"
@@ -15,6 +17,11 @@ bool AppCommandHost::LongOperationBusy() {
 bool AppCommandHost::ToolboxShown() {
   const FrameAccess* frame = FrameAccess::Instance();
   return frame != nullptr && frame->BarShown(FrameBar::kToolbox);
+}
+
+bool AppCommandHost::TextPaletteShown() {
+  const FrameAccess* frame = FrameAccess::Instance();
+  return frame != nullptr && frame->FormatBar() != nullptr && !frame->FormatBar()->isHidden();
 }
 
 bool AppCommandHost::ActiveDocumentModified() {

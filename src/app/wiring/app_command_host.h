@@ -12,6 +12,7 @@ class AppCommandHost : public CommandHost {
   // A command must not start while a long operation pumps messages.
   bool LongOperationBusy() override;
   bool ToolboxShown() override;
+  bool TextPaletteShown() override;
   // The document of the frame's current child window.
   bool ActiveDocumentModified() override;
   bool ActiveDocumentHasFileName() override;

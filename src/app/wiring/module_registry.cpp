@@ -25,6 +25,7 @@
 #include "app/shell/modal_dialogs.h"
 #include "app/shell/modal_keep_alive.h"
 #include "app/shell/open_documents.h"
+#include "app/shell/shell_utilities.h"
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
 #include "app/wiring/app_command_host.h"
@@ -462,6 +463,8 @@ void RegisterModules(Modules& modules) {
   // [round6: i62 text styles and colours]
 
   // [round6: i63 dialog controls]
+  // Show/Hide Text Palette shows or hides the format bar (unless locked).
+  InstallTextPaletteCommand(modules);
 
   // [round6: i64 preferences]
 
