@@ -18,6 +18,7 @@
 #include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
+#include "interaction/whiteboard_input.h"
 #include "program_fixture.h"
 #include "text/text_template.h"
 
@@ -136,6 +137,28 @@ TEST_F(DialogControls, TheCursorPointIsInTheCalculatorsDisplayOrTheSketch) {
   QCursor::setPos(display->mapToGlobal(QPoint(7, 9)));
   ASSERT_TRUE(GetCursorClientPoint(&at));
   EXPECT_EQ(at, QPoint(7, 9));
+}
+
+// A board whose contacts go nowhere: the pen's contact alone is watched.
+class QuietBoardView : public WhiteboardView {
+ public:
+  PointD ClientToSketch(PointD client) override { return client; }
+  void SendPointer(int32_t, int32_t, PointD) override {}
+};
+
+TEST(PrimaryButton, APenContactCountsAsThePrimaryButton) {
+  QuietBoardView board;
+  AttachWhiteboardView(&board);
+  ASSERT_FALSE(IsPrimaryButtonDown());
+  WhiteboardContact pen;
+  pen.id = 4;
+  pen.tool = kWhiteboardPen;
+  pen.destination = &board;
+  WhiteboardContactDown(pen);
+  EXPECT_TRUE(IsPrimaryButtonDown());
+  WhiteboardContactUp(pen);
+  EXPECT_FALSE(IsPrimaryButtonDown());
+  DetachWhiteboardView(&board);
 }
 
 }  // namespace

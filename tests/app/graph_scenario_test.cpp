@@ -24,6 +24,7 @@
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
+#include "text/text_template.h"
 #include "values/calculation.h"
 #include "values/derivative.h"
 #include "values/expression_test_support.h"
@@ -176,11 +177,16 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
   const QImage before = ViewImage();
 
   ObjRef offered[2] = {kNoObject, kNoObject};
-  OnModal([&offered](QWidget* window) {
+  std::string shown[2];
+  OnModal([&offered, &shown](QWidget* window) {
     auto* dialog = qobject_cast<PlotCurveDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-    offered[0] = dialog->Function(0)->Object();
-    offered[1] = dialog->Function(1)->Object();
+    for (int i = 0; i < 2; ++i) {
+      offered[i] = dialog->Function(i)->Object();
+      // Each function by its label with its variable.
+      const TextNode* content = dialog->Function(i)->ObjectWindow()->Content();
+      if (content != nullptr) shown[i] = WritePlainTextUtf8(const_cast<TextNode*>(content));
+    }
     ASSERT_TRUE(dialog->PlotButton()->isEnabled());
     GraphType(dialog->DomainEdit(1), QStringLiteral("360"));
     dialog->PlotButton()->click();
@@ -189,6 +195,8 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
   EXPECT_EQ(PendingModalSteps(), 0u);
   EXPECT_EQ(offered[0], x->self);
   EXPECT_EQ(offered[1], y->self);
+  EXPECT_EQ(QString::fromStdString(shown[0]), LabelOf(x) + QStringLiteral("(t)"));
+  EXPECT_EQ(QString::fromStdString(shown[1]), LabelOf(y) + QStringLiteral("(t)"));
   GObj* curve = GraphSelectedFirst();
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(curve->row, ToIndex(ConstraintRow::ParametricPlot));
