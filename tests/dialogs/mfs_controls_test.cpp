@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/field_exchange.h"
 #include "dialogs/mfs_button.h"
 #include "dialogs/mfs_list_box.h"
 #include "dialogs/smart_edit.h"
@@ -65,8 +66,7 @@ TEST_F(MfsControls, ContentSizeIsTheLaidOutTextPlusEight) {
   MfsButton button(false);
   EXPECT_EQ(button.ContentSize(), QSize(8, 8));
   button.SetFixedFont(1, 13);
-  TextNode* text = TextOf(u"ABC");
-  button.SetContent(text);
+  button.SetContent(TextOf(u"ABC"));
   TextDrawState state;
   state.style.font = 1;
   state.style.size = 13;
@@ -77,8 +77,9 @@ TEST_F(MfsControls, ContentSizeIsTheLaidOutTextPlusEight) {
             QSize(same->width + same->overhang + 8, same->ascent + same->descent + 8));
   FreeTextNode(same);
   // A new content replaces the old one.
+  const int shorter = button.ContentSize().width();
   button.SetContent(TextOf(u"ABCDEFGH"));
-  EXPECT_GT(button.ContentSize().width(), same != nullptr ? 8 : 0);
+  EXPECT_GT(button.ContentSize().width(), shorter);
   button.SetContent(nullptr);
   EXPECT_EQ(button.ContentSize(), QSize(8, 8));
 }
@@ -186,6 +187,34 @@ TEST_F(MfsControls, ALinkClickCallsTheHandlerWithItsReference) {
   CreateReferenceLink(&more, &again, false, 2, 9);
   button.SetLinkedContent(nullptr, again, more);
   EXPECT_FALSE(button.isEnabled());
+}
+
+// The real copy of the text library behind the services' clone.
+class RealClones : public TextNodeServices {
+ public:
+  TextNode* CloneTextNode(TextNode* node) override { return ::vel::CloneTextNode(node); }
+};
+
+// A formatted-text field (kind 7) bound to the button shows a copy of the
+// field's text; the field's own node stays the caller's.
+TEST_F(MfsControls, AFormattedTextFieldFillsTheButtonWithItsOwnCopy) {
+  RealClones clones;
+  fakes::ScopedService<TextNodeServices> installed{&clones};
+  QWidget parent;
+  auto* button = new MfsButton(false, &parent);
+  TextNode* text = TextOf(u"a + b");
+  DialogField field;
+  field.kind = kFieldFormattedText;
+  field.value.p = text;
+  ExchangeDialogField({button}, &field, true, true);
+  ASSERT_NE(button->Content(), nullptr);
+  EXPECT_NE(button->Content(), text);
+  EXPECT_EQ(WritePlainTextUtf8(const_cast<TextNode*>(button->Content())), "a + b");
+  FreeTextNode(text);
+  EXPECT_GT(button->ContentSize().width(), 8);
+  field.value.p = nullptr;
+  ExchangeDialogField({button}, &field, true, true);
+  EXPECT_EQ(button->Content(), nullptr);
 }
 
 // A name seam that answers a run and counts its calls.
