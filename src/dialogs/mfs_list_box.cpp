@@ -131,6 +131,7 @@ UserStringListBox::UserStringListBox(UserStringList* list, QWidget* parent)
     : QListWidget(parent), list_(list) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setDragDropMode(QAbstractItemView::NoDragDrop);
+  setMouseTracking(true);
   connect(this, &QListWidget::currentRowChanged, this, &UserStringListBox::OnSelectionChanged);
 }
 
@@ -307,6 +308,12 @@ void UserStringListBox::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_) {
     Dragging(point);
     return;
+  }
+  // Entries that may be dragged show a hand over them.
+  if (list_ != nullptr && list_->dragAllowed != 0 && indexAt(point).isValid()) {
+    viewport()->setCursor(Qt::OpenHandCursor);
+  } else {
+    viewport()->unsetCursor();
   }
   QListWidget::mouseMoveEvent(event);
 }

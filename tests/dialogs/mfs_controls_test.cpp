@@ -554,6 +554,11 @@ TEST_F(NameList, DraggingOutsideTheEntriesShowsNoDrop) {
   box.resize(120, 300);
   box.FillList();
   box.show();
+  // Before a drag: a hand over an entry, the arrow beside them.
+  QTest::mouseMove(box.viewport(), box.visualItemRect(box.item(0)).center());
+  EXPECT_EQ(box.viewport()->cursor().shape(), Qt::OpenHandCursor);
+  QTest::mouseMove(box.viewport(), QPoint(10, 280));
+  EXPECT_EQ(box.viewport()->cursor().shape(), Qt::ArrowCursor);
   box.BeginDrag();
   EXPECT_FALSE(box.Dragging(QPoint(10, 280)));
   EXPECT_EQ(box.InsertMark(), -1);
