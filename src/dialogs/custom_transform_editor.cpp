@@ -31,7 +31,9 @@ NameListBox::NameListBox(EditableNameList* list, QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(true);
   }
-  connect(this, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+  // The selection, not the current row: the list makes its first entry
+  // current when it takes the focus, which selects nothing.
+  connect(this, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
   connect(model(), &QAbstractItemModel::rowsMoved, this,
           [this](const QModelIndex&, int first, int, const QModelIndex&, int row) {
             // A row moved down lands one place before the row it was dropped on.
@@ -64,9 +66,14 @@ void NameListBox::FillList() {
   SelectionChanged();
 }
 
+int NameListBox::SelectedRow() const {
+  const QModelIndexList rows = selectionModel()->selectedIndexes();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
 void NameListBox::SelectionChanged() {
   if (filling_ || list_ == nullptr) return;
-  const int row = currentRow();
+  const int row = SelectedRow();
   const bool any = row >= 0 && static_cast<size_t>(row) < list_->names.size();
   list_->selection = any ? row + 1 : 0;
   if (nameField_ != nullptr) {
@@ -78,7 +85,7 @@ void NameListBox::SelectionChanged() {
 
 void NameListBox::ApplyEditedName() {
   if (list_ == nullptr || nameField_ == nullptr || !list_->editable) return;
-  const int row = currentRow();
+  const int row = SelectedRow();
   if (row < 0 || static_cast<size_t>(row) >= list_->names.size()) return;
   const auto at = static_cast<size_t>(row);
   std::u16string name = CutAtCodePoint(nameField_->text().toStdU16String(), kEditableNameRoom);
@@ -162,7 +169,7 @@ CustomTransformEditor::CustomTransformEditor(EditableNameList* list, QWidget* pa
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
   connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
   connect(delete_, &QPushButton::clicked, this,
-          [this] { listBox_->DeleteEntry(listBox_->currentRow()); });
+          [this] { listBox_->DeleteEntry(listBox_->SelectedRow()); });
   connect(nameField_, &QLineEdit::textEdited, this, [this] { listBox_->ApplyEditedName(); });
   listBox_->SetNameField(nameField_);
   listBox_->FillList();

@@ -50,6 +50,8 @@ class NameListBox : public QListWidget {
   // The field that shows and renames the selected entry.
   void SetNameField(QLineEdit* field);
   void FillList();
+  // The selected entry, or -1.
+  int SelectedRow() const;
   // The field's text becomes the selected entry's name.
   void ApplyEditedName();
   void DeleteEntry(int32_t index);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -95,6 +96,12 @@ TEST_F(CustomTransformEditorTest, EveryEditRenamesAndARefusedNameTakesTheCallers
 TEST_F(CustomTransformEditorTest, WithoutSelectionOrRenamingTheFieldChangesNothing) {
   {
     CustomTransformEditor editor(&list);
+    editor.show();
+    // The list taking the focus makes an entry current, not selected.
+    editor.List()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(list.selection, 0);
+    EXPECT_EQ(reported, std::vector<int32_t>{0});
     EXPECT_FALSE(editor.NameField()->isEnabled());
     editor.DeleteButton()->click();
     EXPECT_EQ(list.names.size(), 3u);
