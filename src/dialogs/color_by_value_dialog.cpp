@@ -250,7 +250,7 @@ void ColorByValueDialog::UpdateControls() {
 
 void ColorByValueDialog::FollowModel() {
   for (ColorScalePreview* preview : previews_) {
-    if (preview != nullptr) preview->SetSpectrum(!model_[1]->isChecked());
+    if (preview != nullptr) preview->SetSpectrum(model_[0]->isChecked());
   }
 }
 

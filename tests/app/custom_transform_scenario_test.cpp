@@ -252,6 +252,9 @@ TEST_F(CustomTransformScenario, TheEditorRenamesMovesAndDeletesThroughTheMenu) {
     ASSERT_NE(editor, nullptr);
     ClickEntry(editor, 0);
     TypeInto(editor->NameField(), QStringLiteral("Spin"));
+    // Spaces only are refused: the entry keeps the name it took last.
+    TypeInto(editor->NameField(), QStringLiteral("  "));
+    EXPECT_EQ(editor->List()->item(0)->text(), QStringLiteral("Spin"));
     // The first entry dropped below the last.
     editor->List()->MoveEntry(0, 2);
     EXPECT_EQ(editor->List()->item(1)->text(), QStringLiteral("Spin"));

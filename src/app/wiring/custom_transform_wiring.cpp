@@ -42,10 +42,10 @@ bool RunTransformEditor(Sketch& sketch, CustomTransformEditorState* state) {
     HighlightTransformPair(state, id - 1);
     RequestViewUpdate(shown, true);
   };
-  list.checkName = [state, &names](int32_t id, std::u16string* name) {
+  list.checkName = [state](int32_t id, std::u16string* name) {
     if (ValidateTransformRename(state, id - 1, *name)) return true;
-    // Spaces only: the entry keeps the name it had.
-    *name = names[static_cast<size_t>(id - 1)];
+    // Spaces only: the entry keeps the last name it took.
+    *name = state->names[static_cast<size_t>(id - 1)];
     return false;
   };
   CustomTransformEditor editor(&list, FrameWindow());
