@@ -5,12 +5,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTest>
 
 #include "app/documents/document_manager.h"
+#include "commands/transform/custom_transforms.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
+#include "dialogs/custom_transform_editor.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/custom_transforms.h"
@@ -55,10 +58,11 @@ class CustomTransformScenario : public ProgramFixture {
     return nullptr;
   }
   // A rotated about C by 90°: the new point.
-  GObj* RotateAAboutC() {
+  GObj* RotateAAboutC() { return RotateAboutC(a); }
+  GObj* RotateAboutC(GObj* p) {
     SelectOnly(c);
     EXPECT_TRUE(Menu({"变换", "标记中心"}));
-    SelectOnly(a);
+    SelectOnly(p);
     OnModal([](QWidget* window) {
       TypeInto(Control(window, kRotateAngleEdit), QStringLiteral("90"));
       ClickControl(window, kControlIdOk);
@@ -82,6 +86,30 @@ class CustomTransformScenario : public ProgramFixture {
     EXPECT_TRUE(Menu({"变换", "创建自定义变换"}));
     EXPECT_EQ(PendingModalSteps(), 0u);
     return offered;
+  }
+
+  // Transform ▸ 创建自定义变换 with the name typed in its dialog.
+  void DefineNamed(GObj* first, GObj* second, const QString& name) {
+    SelectOnly(first);
+    Click(ClientOf(second), Qt::ShiftModifier);
+    OnModal([name](QWidget* window) {
+      auto* dialog = qobject_cast<TransformNameDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      TypeInto(dialog->NameField(), name);
+      ClickControl(window, kControlIdOk);
+    });
+    EXPECT_TRUE(Menu({"变换", "创建自定义变换"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+  }
+  // The editor's entry clicked as the user clicks it.
+  static void ClickEntry(CustomTransformEditor* editor, int row) {
+    QListWidget* list = editor->List();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(row)).center());
+  }
+  uint32_t ItemId(const QString& name) {
+    QAction* action = FindMenuAction({"变换", name});
+    return action != nullptr ? action->data().toUInt() : 0;
   }
 
   GObj* a = nullptr;
@@ -178,6 +206,81 @@ TEST_F(CustomTransformScenario, DeletingTheImageTakesTheItemOutUntilUndone) {
   Key(Qt::Key_1, Qt::ControlModifier);
   Settle();
   EXPECT_EQ(ObjectCount(), before + 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Transform ▸ 编辑自定义变换 over two transformations: Cancel after a
+// rename and a deletion keeps both names in the menu; OK after a rename
+// and a move changes the menu's names and order; OK after a deletion
+// takes the item out.
+TEST_F(CustomTransformScenario, TheEditorRenamesMovesAndDeletesThroughTheMenu) {
+  GObj* aImage = RotateAboutC(a);
+  ASSERT_NE(aImage, nullptr);
+  DefineNamed(a, aImage, QStringLiteral("Ta"));
+  GObj* bImage = RotateAboutC(b);
+  ASSERT_NE(bImage, nullptr);
+  DefineNamed(b, bImage, QStringLiteral("Tb"));
+  Sketch* sketch = ActiveSketch();
+  ASSERT_EQ(CustomTransformCount(*sketch), 2);
+  ASSERT_EQ(ItemId(QStringLiteral("Ta")), kFirstCustomTransformItemId);
+
+  OnModal([](QWidget* window) {
+    auto* editor = qobject_cast<CustomTransformEditor*>(window);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("编辑自定义变换"));
+    ASSERT_EQ(editor->List()->count(), 2);
+    ClickEntry(editor, 0);
+    EXPECT_EQ(editor->NameField()->text(), QStringLiteral("Ta"));
+    TypeInto(editor->NameField(), QStringLiteral("Spin"));
+    EXPECT_EQ(editor->List()->item(0)->text(), QStringLiteral("Spin"));
+    ClickEntry(editor, 1);
+    ClickControl(window, kTransformEditorDeleteId);
+    EXPECT_EQ(editor->List()->count(), 1);
+    ClickControl(window, kControlIdCancel);
+  });
+  ASSERT_TRUE(Menu({"变换", "编辑自定义变换"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(CustomTransformCount(*sketch), 2);
+  EXPECT_EQ(ItemId(QStringLiteral("Ta")), kFirstCustomTransformItemId);
+  EXPECT_EQ(ItemId(QStringLiteral("Tb")), kFirstCustomTransformItemId + 1);
+  EXPECT_EQ(FindMenuAction({"变换", "Spin"}), nullptr);
+  // The pair lit while its entry was selected is plain again.
+  EXPECT_EQ(a->displayFlags & kDisplayEmphasized, 0);
+
+  OnModal([](QWidget* window) {
+    auto* editor = qobject_cast<CustomTransformEditor*>(window);
+    ASSERT_NE(editor, nullptr);
+    ClickEntry(editor, 0);
+    TypeInto(editor->NameField(), QStringLiteral("Spin"));
+    // Spaces only are refused: the entry keeps the name it took last.
+    TypeInto(editor->NameField(), QStringLiteral("  "));
+    EXPECT_EQ(editor->List()->item(0)->text(), QStringLiteral("Spin"));
+    // The first entry dropped below the last.
+    editor->List()->MoveEntry(0, 2);
+    EXPECT_EQ(editor->List()->item(1)->text(), QStringLiteral("Spin"));
+    ClickControl(window, kControlIdOk);
+  });
+  ASSERT_TRUE(Menu({"变换", "编辑自定义变换"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(ItemId(QStringLiteral("Tb")), kFirstCustomTransformItemId);
+  EXPECT_EQ(ItemId(QStringLiteral("Spin")), kFirstCustomTransformItemId + 1);
+  EXPECT_EQ(FindMenuAction({"变换", "Ta"}), nullptr);
+  EXPECT_EQ(GetCustomTransformName(*sketch, 1), u"Spin");
+
+  OnModal([](QWidget* window) {
+    auto* editor = qobject_cast<CustomTransformEditor*>(window);
+    ASSERT_NE(editor, nullptr);
+    ClickEntry(editor, 0);
+    ClickControl(window, kTransformEditorDeleteId);
+    ClickControl(window, kControlIdOk);
+  });
+  ASSERT_TRUE(Menu({"变换", "编辑自定义变换"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  ASSERT_EQ(CustomTransformCount(*sketch), 1);
+  EXPECT_EQ(FindMenuAction({"变换", "Tb"}), nullptr);
+  EXPECT_EQ(ItemId(QStringLiteral("Spin")), kFirstCustomTransformItemId);
+  // The remaining item applies the transformation that was renamed: A's.
+  EXPECT_EQ(CustomTransformAt(*sketch, 0)->preImage, a);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

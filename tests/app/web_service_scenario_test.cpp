@@ -84,7 +84,9 @@ TEST_F(WebServiceScenario, ItemsAreGreyedUntilAServerIsSetAndCancelEndsSilently)
     ASSERT_NE(field, nullptr);
     ran = true;
     EXPECT_EQ(field->text(), QString());
-    EXPECT_EQ(field->maxLength(), 128);
+    // 128 characters may be entered; the field reaches one more, where OK
+    // goes grey.
+    EXPECT_EQ(field->maxLength(), 129);
     field->setText(QStringLiteral("中 1"));
     ClickControl(w, kControlIdCancel);
   });
@@ -120,6 +122,33 @@ TEST_F(WebServiceScenario, AServerThatCannotBeReachedIsReportedAndTheKeyNotKept)
   ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("绘台交换空间")}));
   ClearModalSteps();
   EXPECT_EQ(shown, (std::vector<QString>{QString(), QString()}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+// File ▸ 绘台课堂链接 opens the link dialog: OK stays grey for spaces only
+// and for a text that reaches the field's limit.
+TEST_F(WebServiceScenario, TheLinkDialogRefusesSpacesAndATextAtItsLimit) {
+  SetServer(QStringLiteral("127.0.0.1:9"));
+  bool ran = false;
+  OnModal([&](QWidget* w) {
+    ran = true;
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("绘台课堂链接"));
+    auto* field = qobject_cast<QLineEdit*>(Control(w, 1442));
+    QWidget* ok = Control(w, kControlIdOk);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(ok, nullptr);
+    TypeInto(field, QStringLiteral("   "));
+    EXPECT_FALSE(ok->isEnabled());
+    const int limit = field->maxLength();
+    TypeInto(field, QString(limit, u'a'));
+    EXPECT_EQ(field->text().size(), limit);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(ok->isEnabled());
+    ClickControl(w, kControlIdCancel);
+  });
+  ASSERT_TRUE(Menu({QStringLiteral("文件"), QStringLiteral("绘台课堂链接")}));
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

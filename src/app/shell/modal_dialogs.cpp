@@ -1,14 +1,16 @@
 #include "app/shell/modal_dialogs.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
-#include <algorithm>
 #include <array>
 
 #include "app/shell/frame_access.h"
+#include "commands/command_host.h"
+#include "commands/display/color_by_value.h"
+#include "commands/selection_census.h"
+#include "dialogs/color_by_value_dialog.h"
 #include "dialogs/tool_name_dialog.h"
 #include "dialogs/vel_dialog.h"
+#include "dialogs/web_service_dialog.h"
 #include "engine/services/dialog_services.h"
 
 namespace vel {
@@ -23,13 +25,34 @@ struct DialogKind {
   DialogRunner run;  // null while the dialog is not part of the program
 };
 
+// The colour-by-value dialogs edit the command's state (the context); the
+// usage line depends on the selection of the active sketch.
+bool RunColorByValueDialog(bool threeValues, void* context, int32_t helpTopic) {
+  auto* state = static_cast<ColorDialogState*>(context);
+  if (state == nullptr) return false;
+  Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
+  const int selected = sketch != nullptr ? static_cast<int>(SelectedObjects(*sketch).size()) : 0;
+  ColorByValueDialog dialog(threeValues, &state->fields, selected, helpTopic, FrameWindow());
+  return dialog.RunModal() == VelDialog::kResultOk;
+}
+
+bool RunColorByOne(void* /*ownerData*/, DialogFieldCallback /*callback*/, void* context,
+                   int32_t helpTopic) {
+  return RunColorByValueDialog(false, context, helpTopic);
+}
+
+bool RunColorByThree(void* /*ownerData*/, DialogFieldCallback /*callback*/, void* context,
+                     int32_t helpTopic) {
+  return RunColorByValueDialog(true, context, helpTopic);
+}
+
 // The one place where the dialogs of the kinds are plugged in.
 constexpr std::array<DialogKind, 6> kDialogKinds{{
     {kDialogTranslate, nullptr},
     {kDialogRotate, nullptr},
     {kDialogPreferences, nullptr},
-    {kDialogColorByOne, nullptr},
-    {kDialogColorByThree, nullptr},
+    {kDialogColorByOne, &RunColorByOne},
+    {kDialogColorByThree, &RunColorByThree},
     {kDialogAdvancedPreferences, nullptr},
 }};
 
@@ -76,30 +99,16 @@ bool RunToolNameDialog(std::u16string* name) {
   return ok;
 }
 
-bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner) {
+bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner,
+                         int32_t helpTopic) {
   if (text == nullptr || bufferSize == 0) return false;
-  const bool exchange = kind == kWebServiceExchangeKind;
-  const auto room = static_cast<qsizetype>(std::min<size_t>(bufferSize, 32767));
-  VelDialog dialog(static_cast<QWidget*>(owner));
-  const QString title = exchange ? QStringLiteral("绘台交换空间") : QStringLiteral("绘台课堂链接");
-  dialog.SetTitle(title);
-  dialog.setWindowTitle(title);
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* prompt = new QLabel(
-      exchange ? QStringLiteral("交换密钥(&K)：") : QStringLiteral("课堂通行码(&C)："), &dialog);
-  auto* field = new QLineEdit(&dialog);
-  field->setObjectName(QStringLiteral("webServiceText"));
-  field->setMaxLength(static_cast<int>(room));
-  field->setText(QString::fromStdU16String(*text).left(room));
-  field->selectAll();
-  prompt->setBuddy(field);
-  layout->addWidget(prompt);
-  layout->addWidget(field);
-  dialog.AddStandardButtons();  // goes into the layout
+  const WebServiceForm form =
+      kind == kWebServiceExchangeKind ? WebServiceForm::kExchangeKey : WebServiceForm::kLessonLink;
+  WebServiceDialog dialog(form, bufferSize, *text, helpTopic, static_cast<QWidget*>(owner));
   void* token = DialogSvc().DisableActiveDialog();
   const bool ok = dialog.RunModal() == VelDialog::kResultOk;
   DialogSvc().RestoreActiveDialog(token);
-  if (ok) *text = field->text().left(room).toStdU16String();
+  if (ok) *text = dialog.Text();
   return ok;
 }
 

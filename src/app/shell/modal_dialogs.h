@@ -31,12 +31,15 @@ bool IsModalDialogKind(int32_t kind);
 bool RunCalculatorDialog(int32_t mode, double* value);
 // The name is copied back whatever the answer (at most kMaxToolName).
 bool RunToolNameDialog(std::u16string* name);
-// The entry of a web-service item: a text of at most maxText characters,
-// shown from *text and copied back on OK. Kinds: the lesson link (17) and
-// the exchange space (18); owner is the parent widget or null.
+// The entry of a web-service item: a text shorter than bufferSize UTF-16
+// units, shown from *text and copied back on OK (at most bufferSize units,
+// never half a surrogate pair). Kinds: the lesson link (17) and the
+// exchange space (18); owner is the parent widget or null; the Help button
+// opens the topic.
 inline constexpr int32_t kWebServiceLessonKind = 17;
 inline constexpr int32_t kWebServiceExchangeKind = 18;
-bool RunWebServiceDialog(size_t maxText, int32_t kind, std::u16string* text, void* owner);
+bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner,
+                         int32_t helpTopic = 0);
 bool RunNameDialog(std::u16string* text);
 
 }  // namespace vel

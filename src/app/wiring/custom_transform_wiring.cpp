@@ -6,14 +6,17 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <string>
+#include <vector>
 
 #include "app/frame/main_frame.h"
 #include "app/shell/frame_access.h"
 #include "commands/command_host.h"
 #include "commands/construct/locus_command.h"
 #include "commands/transform/custom_transforms.h"
+#include "dialogs/custom_transform_editor.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/services/modules.h"
+#include "view/view_updates.h"
 
 namespace vel {
 namespace {
@@ -24,6 +27,38 @@ bool g_sectionEnabled = false;
 bool RunTransformNameDialog(Sketch& /*sketch*/, std::u16string* name) {
   TransformNameDialog dialog(name, FrameWindow());
   return dialog.exec() == QDialog::Accepted;
+}
+
+// The editor works on a list whose ids are the entries' places in the
+// command's state plus one; OK hands the list back in its new order.
+bool RunTransformEditor(Sketch& sketch, CustomTransformEditorState* state) {
+  const std::vector<CustomTransform*> nodes = state->nodes;
+  const std::vector<std::u16string> names = state->names;
+  EditableNameList list;
+  list.names = names;
+  for (size_t i = 0; i < names.size(); ++i) list.ids.push_back(static_cast<int32_t>(i + 1));
+  Sketch* shown = &sketch;
+  list.selected = [state, shown](int32_t id) {
+    HighlightTransformPair(state, id - 1);
+    RequestViewUpdate(shown, true);
+  };
+  list.checkName = [state](int32_t id, std::u16string* name) {
+    if (ValidateTransformRename(state, id - 1, *name)) return true;
+    // Spaces only: the entry keeps the last name it took.
+    *name = state->names[static_cast<size_t>(id - 1)];
+    return false;
+  };
+  CustomTransformEditor editor(&list, FrameWindow());
+  if (editor.RunModal() != VelDialog::kResultOk) return false;
+  state->names.clear();
+  state->nodes.clear();
+  for (size_t k = 0; k < list.ids.size(); ++k) {
+    const auto at = static_cast<size_t>(list.ids[k] - 1);
+    if (at >= nodes.size()) continue;
+    state->nodes.push_back(nodes[at]);
+    state->names.push_back(list.names[k]);
+  }
+  return true;
 }
 
 bool IsSectionId(uint32_t id) {
@@ -96,6 +131,7 @@ void InstallCustomTransformWiring(Modules& modules) {
   InstallCustomTransformCommands(modules);
   CustomTransformRunnerHooks hooks;
   hooks.name = &RunTransformNameDialog;
+  hooks.editor = &RunTransformEditor;
   hooks.sectionChanged = &RebuildSection;
   hooks.finishSelectionCheck = &FinishSelectionCheck;
   modules.Hooks<CustomTransformRunnerHooks>().Install(hooks);

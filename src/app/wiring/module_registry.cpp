@@ -172,8 +172,7 @@ int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* sta
 }
 
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
-// The colour dialogs through the dialog factory (which answers Cancel while
-// they are not part of the program).
+// The colour dialogs through the dialog factory.
 bool RunColorDialog(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic) {
   return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
 }

@@ -28,9 +28,12 @@ std::u16string WebServiceServer() {
       .toStdU16String();
 }
 
+// The dialog's room counts the terminator of its buffer: maxText + 1 lets
+// the user enter maxText characters.
 bool AskWebServiceText(int32_t record, size_t maxText, std::u16string* text) {
   FrameAccess* frame = FrameAccess::Instance();
-  return RunWebServiceDialog(maxText, record, text, frame != nullptr ? frame->Window() : nullptr);
+  return RunWebServiceDialog(maxText + 1, record, text,
+                             frame != nullptr ? frame->Window() : nullptr);
 }
 
 // The link is the user's text in the program's template, but the user may
