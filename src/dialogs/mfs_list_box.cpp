@@ -132,7 +132,14 @@ UserStringListBox::UserStringListBox(UserStringList* list, QWidget* parent)
   setSelectionMode(QAbstractItemView::SingleSelection);
   setDragDropMode(QAbstractItemView::NoDragDrop);
   setMouseTracking(true);
-  connect(this, &QListWidget::currentRowChanged, this, &UserStringListBox::OnSelectionChanged);
+  // The selection, not the current row: the list makes an entry current
+  // when it takes the focus, which selects nothing.
+  connect(this, &QListWidget::itemSelectionChanged, this, &UserStringListBox::OnSelectionChanged);
+}
+
+int32_t UserStringListBox::SelectedRow() const {
+  const QModelIndexList rows = selectionModel()->selectedIndexes();
+  return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 int32_t UserStringListBox::EntryCount() const {
@@ -156,13 +163,19 @@ void UserStringListBox::FillList() {
 
 void UserStringListBox::SetNameEdit(QLineEdit* edit) {
   nameEdit_ = edit;
-  if (nameEdit_ != nullptr) nameEdit_->setReadOnly(list_ == nullptr || list_->editable == 0);
-  OnSelectionChanged();
+  if (nameEdit_ == nullptr) return;
+  nameEdit_->setReadOnly(list_ == nullptr || list_->editable == 0);
+  // Only shown: the record's selection stays what the caller set until
+  // the list is filled.
+  const int32_t row = SelectedRow();
+  const bool any = list_ != nullptr && row >= 0 && row < EntryCount();
+  nameEdit_->setEnabled(any);
+  nameEdit_->setText(any ? UserStringText(list_->names[static_cast<size_t>(row)]) : QString());
 }
 
 void UserStringListBox::OnSelectionChanged() {
   if (list_ == nullptr) return;
-  int32_t row = currentRow();
+  int32_t row = SelectedRow();
   if (row >= EntryCount()) row = -1;
   list_->selection = row + 1;
   if (nameEdit_ != nullptr) {
@@ -176,8 +189,11 @@ void UserStringListBox::OnSelectionChanged() {
 }
 
 void UserStringListBox::ApplyEditedName() {
-  const int32_t row = currentRow();
-  if (list_ == nullptr || nameEdit_ == nullptr || row < 0 || row >= EntryCount()) return;
+  const int32_t row = SelectedRow();
+  if (list_ == nullptr || nameEdit_ == nullptr || list_->editable == 0 || row < 0 ||
+      row >= EntryCount()) {
+    return;
+  }
   UserStringList::Name name;
   StoreUserString(&name, nameEdit_->text());
   const int32_t id = list_->ids[static_cast<size_t>(row)];

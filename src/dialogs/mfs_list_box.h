@@ -95,6 +95,8 @@ class UserStringListBox : public QListWidget {
   // arrays.
   int32_t EntryCount() const;
   void FillList();
+  // The selected entry, or -1.
+  int32_t SelectedRow() const;
   // The edit that shows and renames the selected entry; read-only unless
   // the record is editable.
   void SetNameEdit(QLineEdit* edit);

@@ -256,7 +256,8 @@ TEST_F(CustomTransformScenario, TheEditorRenamesMovesAndDeletesThroughTheMenu) {
     TypeInto(editor->NameField(), QStringLiteral("  "));
     EXPECT_EQ(editor->List()->item(0)->text(), QStringLiteral("Spin"));
     // The first entry dropped below the last.
-    editor->List()->MoveEntry(0, 2);
+    UserStringListBox* list = editor->List();
+    list->Dropped(0, list->visualItemRect(list->item(1)).bottomLeft() + QPoint(5, 3));
     EXPECT_EQ(editor->List()->item(1)->text(), QStringLiteral("Spin"));
     ClickControl(window, kControlIdOk);
   });

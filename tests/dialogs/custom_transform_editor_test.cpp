@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,21 +30,55 @@ void TypeText(QWidget* field, const QString& text) {
   }
 }
 
+UserStringList::Name Stored(const std::u16string& text) {
+  UserStringList::Name name;
+  StoreUserString(&name, QString::fromStdU16String(text));
+  return name;
+}
+
 class CustomTransformEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     main.resize(800, 600);
     main.show();
     VelDialog::SetMainWindow(&main);
-    list.names = {u"甲", u"乙", u"丙"};
-    list.ids = {11, 12, 13};
-    list.selected = [this](int32_t id) { reported.push_back(id); };
+    SetNames({u"甲", u"乙", u"丙"}, {11, 12, 13});
+    list.editable = 1;
+    list.dragAllowed = 1;
+    list.userData = this;
+    list.selectionChanged = [](int32_t id, void* user) {
+      static_cast<CustomTransformEditorTest*>(user)->reported.push_back(id);
+    };
+    list.checkName = [](int32_t id, char16_t* name, void* user) -> int32_t {
+      auto* test = static_cast<CustomTransformEditorTest*>(user);
+      if (!test->check) return 1;
+      std::u16string text = name;
+      const bool accepted = test->check(id, &text);
+      const UserStringList::Name corrected = Stored(text);
+      std::copy(corrected.begin(), corrected.end(), name);
+      return accepted ? 1 : 0;
+    };
   }
   void TearDown() override { VelDialog::SetMainWindow(nullptr); }
+  void SetNames(const std::vector<std::u16string>& names, const std::vector<int32_t>& ids) {
+    list.names.clear();
+    for (const std::u16string& name : names) list.names.push_back(Stored(name));
+    list.ids = ids;
+    list.count = static_cast<int32_t>(ids.size());
+  }
+  std::vector<std::u16string> Names() const {
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < list.count; ++i) {
+      out.push_back(UserStringText(list.names[static_cast<size_t>(i)]).toStdU16String());
+    }
+    return out;
+  }
+  std::u16string Name(size_t i) const { return UserStringText(list.names[i]).toStdU16String(); }
 
   QMainWindow main;
-  EditableNameList list;
+  UserStringList list;
   std::vector<int32_t> reported;
+  std::function<bool(int32_t, std::u16string*)> check;
 };
 
 TEST_F(CustomTransformEditorTest, SelectionIsReportedByIdAndShownInTheNameField) {
@@ -67,7 +103,7 @@ TEST_F(CustomTransformEditorTest, SelectionIsReportedByIdAndShownInTheNameField)
 
 TEST_F(CustomTransformEditorTest, EveryEditRenamesAndARefusedNameTakesTheCallersCorrection) {
   std::vector<std::u16string> asked;
-  list.checkName = [&](int32_t id, std::u16string* name) {
+  check = [&](int32_t id, std::u16string* name) {
     EXPECT_EQ(id, 11);
     asked.push_back(*name);
     if (name->find_first_not_of(u' ') != std::u16string::npos) return true;
@@ -80,17 +116,17 @@ TEST_F(CustomTransformEditorTest, EveryEditRenamesAndARefusedNameTakesTheCallers
   field->setFocus();
   field->selectAll();
   TypeText(field, QStringLiteral("旋"));
-  EXPECT_EQ(list.names[0], u"旋");
+  EXPECT_EQ(Name(0), u"旋");
   EXPECT_EQ(editor.List()->item(0)->text(), QStringLiteral("旋"));
   TypeText(field, QStringLiteral("转"));
-  EXPECT_EQ(list.names[0], u"旋转");
+  EXPECT_EQ(Name(0), u"旋转");
   field->selectAll();
   TypeText(field, QStringLiteral(" "));
-  EXPECT_EQ(list.names[0], u"甲");
+  EXPECT_EQ(Name(0), u"甲");
   EXPECT_EQ(editor.List()->item(0)->text(), QStringLiteral("甲"));
   EXPECT_EQ(asked, (std::vector<std::u16string>{u"旋", u"旋转", u" "}));
   // The other entries are untouched.
-  EXPECT_EQ(list.names[1], u"乙");
+  EXPECT_EQ(Name(1), u"乙");
 }
 
 TEST_F(CustomTransformEditorTest, WithoutSelectionOrRenamingTheFieldChangesNothing) {
@@ -104,24 +140,24 @@ TEST_F(CustomTransformEditorTest, WithoutSelectionOrRenamingTheFieldChangesNothi
     EXPECT_EQ(reported, std::vector<int32_t>{0});
     EXPECT_FALSE(editor.NameField()->isEnabled());
     editor.DeleteButton()->click();
-    EXPECT_EQ(list.names.size(), 3u);
+    EXPECT_EQ(list.count, 3);
     editor.List()->ApplyEditedName();
-    EXPECT_EQ(list.names[0], u"甲");
+    EXPECT_EQ(Name(0), u"甲");
   }
-  list.editable = false;
+  list.editable = 0;
   list.selection = 1;
   CustomTransformEditor editor(&list);
   EXPECT_TRUE(editor.NameField()->isReadOnly());
   editor.NameField()->setText(QStringLiteral("新"));
   editor.List()->ApplyEditedName();
-  EXPECT_EQ(list.names[0], u"甲");
+  EXPECT_EQ(Name(0), u"甲");
 }
 
 TEST_F(CustomTransformEditorTest, DeleteKeepsTheSelectionInPlace) {
   list.selection = 2;
   CustomTransformEditor editor(&list);
   editor.DeleteButton()->click();
-  EXPECT_EQ(list.names, (std::vector<std::u16string>{u"甲", u"丙"}));
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"甲", u"丙"}));
   EXPECT_EQ(list.ids, (std::vector<int32_t>{11, 13}));
   // The entry that moved up into the place is selected.
   EXPECT_EQ(list.selection, 2);
@@ -131,7 +167,7 @@ TEST_F(CustomTransformEditorTest, DeleteKeepsTheSelectionInPlace) {
   EXPECT_EQ(list.selection, 1);
   EXPECT_EQ(editor.NameField()->text(), QStringLiteral("甲"));
   editor.DeleteButton()->click();
-  EXPECT_TRUE(list.names.empty());
+  EXPECT_EQ(list.count, 0);
   EXPECT_TRUE(list.ids.empty());
   EXPECT_EQ(list.selection, 0);
   EXPECT_EQ(editor.List()->count(), 0);
@@ -146,30 +182,31 @@ TEST_F(CustomTransformEditorTest, MovingAnEntryRotatesNamesAndIdsTogether) {
     int selection;
   };
   const Case cases[] = {
-      {0, 3, {12, 13, 11}, 3},  // the first below the last becomes the last
-      {2, 0, {13, 11, 12}, 1}, {1, 3, {11, 13, 12}, 3}, {0, 0, {11, 12, 13}, 1},  // onto itself
-      {0, 1, {11, 12, 13}, 1},  // just below itself
+      {0, 2, {12, 13, 11}, 3},
+      {2, 0, {13, 11, 12}, 1},
+      {1, 2, {11, 13, 12}, 3},
+      {0, 0, {11, 12, 13}, 1},  // onto itself
   };
+  const UserStringList original = list;
   for (const Case& c : cases) {
-    EditableNameList moved = list;
-    moved.selection = c.from + 1;
-    CustomTransformEditor editor(&moved);
-    editor.List()->MoveEntry(c.from, c.to);
-    EXPECT_EQ(moved.ids, c.ids) << c.from << "->" << c.to;
-    EXPECT_EQ(moved.selection, c.selection) << c.from << "->" << c.to;
-    for (size_t i = 0; i < moved.ids.size(); ++i) {
-      const auto original = static_cast<size_t>(moved.ids[i] - 11);
-      EXPECT_EQ(moved.names[i], list.names[original]);
+    list = original;
+    list.selection = c.from + 1;
+    CustomTransformEditor editor(&list);
+    editor.List()->MoveItems(c.from, c.to);
+    EXPECT_EQ(list.ids, c.ids) << c.from << "->" << c.to;
+    EXPECT_EQ(list.selection, c.selection) << c.from << "->" << c.to;
+    for (size_t i = 0; i < list.ids.size(); ++i) {
+      const auto at = static_cast<size_t>(list.ids[i] - 11);
+      EXPECT_EQ(Name(i), UserStringText(original.names[at]).toStdU16String());
       EXPECT_EQ(editor.List()->item(static_cast<int>(i))->text(),
-                QString::fromStdU16String(list.names[original]));
+                UserStringText(original.names[at]));
     }
   }
 }
 
 TEST_F(CustomTransformEditorTest, LongNamesAreShownCutOnACharacterBoundary) {
   // 256 units from a document, and one whose 255th unit starts a pair.
-  list.names = {std::u16string(256, u'x'), std::u16string(254, u'y') + u"\U0001F600"};
-  list.ids = {1, 2};
+  SetNames({std::u16string(256, u'x'), std::u16string(254, u'y') + u"\U0001F600"}, {1, 2});
   list.selection = 2;
   CustomTransformEditor editor(&list);
   EXPECT_EQ(editor.List()->item(0)->text(), QString(255, u'x'));

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QString>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,34 +31,56 @@ bool RunTransformNameDialog(Sketch& /*sketch*/, std::u16string* name) {
   return dialog.exec() == QDialog::Accepted;
 }
 
+// What the editor's list reports back to the command while it runs.
+struct EditorCallbacks {
+  CustomTransformEditorState* state;
+  Sketch* sketch;
+};
+
+void OnEditorSelection(int32_t id, void* user) {
+  auto* callbacks = static_cast<EditorCallbacks*>(user);
+  HighlightTransformPair(callbacks->state, id - 1);
+  RequestViewUpdate(callbacks->sketch, true);
+}
+
+int32_t OnEditorRename(int32_t id, char16_t* name, void* user) {
+  auto* callbacks = static_cast<EditorCallbacks*>(user);
+  const auto at = static_cast<size_t>(id - 1);
+  if (id < 1 || at >= callbacks->state->names.size()) return 1;
+  if (ValidateTransformRename(callbacks->state, id - 1, name)) return 1;
+  // Spaces only: the entry keeps the last name it took.
+  UserStringList::Name kept;
+  StoreUserString(&kept, QString::fromStdU16String(callbacks->state->names[at]));
+  std::copy(kept.begin(), kept.end(), name);
+  return 0;
+}
+
 // The editor works on a list whose ids are the entries' places in the
 // command's state plus one; OK hands the list back in its new order.
 bool RunTransformEditor(Sketch& sketch, CustomTransformEditorState* state) {
   const std::vector<CustomTransform*> nodes = state->nodes;
-  const std::vector<std::u16string> names = state->names;
-  EditableNameList list;
-  list.names = names;
-  for (size_t i = 0; i < names.size(); ++i) list.ids.push_back(static_cast<int32_t>(i + 1));
-  Sketch* shown = &sketch;
-  list.selected = [state, shown](int32_t id) {
-    HighlightTransformPair(state, id - 1);
-    RequestViewUpdate(shown, true);
-  };
-  list.checkName = [state](int32_t id, std::u16string* name) {
-    if (ValidateTransformRename(state, id - 1, *name)) return true;
-    // Spaces only: the entry keeps the last name it took.
-    *name = state->names[static_cast<size_t>(id - 1)];
-    return false;
-  };
+  EditorCallbacks callbacks{state, &sketch};
+  UserStringList list;
+  list.count = static_cast<int32_t>(state->names.size());
+  list.names.resize(state->names.size());
+  for (size_t i = 0; i < state->names.size(); ++i) {
+    StoreUserString(&list.names[i], QString::fromStdU16String(state->names[i]));
+    list.ids.push_back(static_cast<int32_t>(i + 1));
+  }
+  list.editable = 1;
+  list.dragAllowed = 1;
+  list.userData = &callbacks;
+  list.selectionChanged = &OnEditorSelection;
+  list.checkName = &OnEditorRename;
   CustomTransformEditor editor(&list, FrameWindow());
   if (editor.RunModal() != VelDialog::kResultOk) return false;
   state->names.clear();
   state->nodes.clear();
-  for (size_t k = 0; k < list.ids.size(); ++k) {
-    const auto at = static_cast<size_t>(list.ids[k] - 1);
+  for (int32_t k = 0; k < list.count; ++k) {
+    const auto at = static_cast<size_t>(list.ids[static_cast<size_t>(k)] - 1);
     if (at >= nodes.size()) continue;
     state->nodes.push_back(nodes[at]);
-    state->names.push_back(list.names[k]);
+    state->names.push_back(UserStringText(list.names[static_cast<size_t>(k)]).toStdU16String());
   }
   return true;
 }
