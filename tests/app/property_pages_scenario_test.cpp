@@ -1,0 +1,213 @@
+// The Properties sheet's pages in the program as main wires it: a label
+// typed with a symbol name, the children menu moving the sheet, a
+// measurement's precision, a locus's sample count and a plot's domain.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "constructions/locus.h"
+#include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
+#include "dialogs/object_label_pages.h"
+#include "dialogs/object_properties_sheet.h"
+#include "dialogs/plot_page.h"
+#include "dialogs/value_function_pages.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/object_class.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "program_fixture.h"
+#include "properties/property_page_kind.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+class PropertyPagesScenario : public ProgramFixture {
+ protected:
+  void OpenSample(const char* file) {
+    ASSERT_NE(Open(SamplePath(QString::fromLatin1(file))), nullptr);
+  }
+  GObj* Vertex(const QString& label) {
+    for (GObj* obj : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
+      if (LabelOf(obj) == label) return obj;
+    }
+    return nullptr;
+  }
+  GObj* OnlyOfRow(ConstraintRow row) {
+    const std::vector<GObj*> found = ObjectsOfRow(ActiveSketch(), ToIndex(row));
+    return found.size() == 1 ? found.front() : nullptr;
+  }
+  uint32_t Steps() const { return ActiveSketch()->undoPushCount; }
+  // Opens the sheet on `obj` from the Edit menu and runs `step` in it.
+  void PropertiesOf(GObj* obj, const std::function<void(ObjectPropertiesSheet*)>& step) {
+    // A click on empty paper, then on the object where it is drawn.
+    Click(QPoint(5, 5));
+    if (ClassOf(obj) == ObjectClass::Point) {
+      Click(ClientOf(obj));
+    } else if (ClassOf(obj) == ObjectClass::Locus) {
+      const PlotSample* on = AsLocus(obj)->PointSample(AsLocus(obj)->sampleCount / 3);
+      Click(ClientOf(on->x, on->y));
+    } else {
+      Click(MiddleOf(obj));
+    }
+    bool ran = false;
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ran = true;
+      step(sheet);
+    });
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_TRUE(ran) << "no sheet opened";
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+  }
+  // Clicks the tab of the page kind; false when the sheet has no such page.
+  static bool ShowPage(ObjectPropertiesSheet* sheet, PropertyPageKind kind) {
+    for (int i = 0; i < sheet->PageCount(); ++i) {
+      if (sheet->Page(i)->PageId() != ToIndex(kind)) continue;
+      QTabBar* tabs = sheet->Tabs()->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+      return sheet->ActiveIndex() == i;
+    }
+    return false;
+  }
+};
+
+TEST_F(PropertyPagesScenario, ASymbolNameBecomesItsCharacterAsTypedAndClearingHidesTheLabel) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  ASSERT_NE(a, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(a, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    auto* text = qobject_cast<QLineEdit*>(Control(sheet, kLabelPageTextId));
+    ASSERT_NE(text, nullptr);
+    TypeInto(text, QStringLiteral("{alpha}1"));
+    EXPECT_EQ(text->text(), QStringLiteral("α1"));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(LabelOf(a), QStringLiteral("α1"));
+  EXPECT_TRUE(LabelShown(a));
+  EXPECT_EQ(Steps(), steps + 1);
+
+  PropertiesOf(a, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    auto* text = qobject_cast<QLineEdit*>(Control(sheet, kLabelPageTextId));
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Delete);
+    EXPECT_TRUE(text->text().isEmpty());
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_FALSE(LabelShown(a));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(LabelShown(a));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, TheChildrenMenuListsTheSegmentsAndMovesTheSheet) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  ASSERT_NE(a, nullptr);
+  QStringList items;
+  QString titleAfter;
+  int activeAfter = -1;
+  PropertiesOf(a, [&](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Object));
+    auto* parents = qobject_cast<MenuButton*>(Control(sheet, kObjectPageParentsId));
+    auto* children = qobject_cast<MenuButton*>(Control(sheet, kObjectPageChildrenId));
+    ASSERT_TRUE(parents != nullptr && children != nullptr);
+    // A free point has no parents.
+    EXPECT_EQ(parents->text(), QStringLiteral("无父对象"));
+    EXPECT_FALSE(parents->isEnabled());
+    EXPECT_TRUE(children->isEnabled());
+    EXPECT_TRUE(children->text().startsWith(QStringLiteral("子对象")));
+    // The user picks the first segment the menu lists.
+    children->runMenu = [&items](QMenu* menu, QPoint) -> int32_t {
+      int32_t chosen = -1;
+      for (QAction* action : menu->actions()) {
+        if (!action->data().isValid()) continue;
+        items << action->text();
+        if (chosen < 0 && action->text().startsWith(QStringLiteral("线段"))) {
+          chosen = action->data().toInt();
+        }
+      }
+      return chosen;
+    };
+    children->OpenButton();
+    titleAfter = sheet->windowTitle();
+    activeAfter = sheet->ActivePage() != nullptr ? sheet->ActivePage()->PageId() : -1;
+    EXPECT_TRUE(ClickControl(sheet, kControlIdCancel));
+  });
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_GE(items.filter(QStringLiteral("线段")).size(), 2) << items.join(u'|').toStdString();
+  EXPECT_TRUE(titleAfter.startsWith(QStringLiteral("线段"))) << titleAfter.toStdString();
+  EXPECT_EQ(activeAfter, ToIndex(PropertyPageKind::Object));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, ThousandthsGiveAMeasurementThreeDecimals) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"度量", "距离"}));
+  GObj* distance = OnlyOfRow(ConstraintRow::MeasureDistance);
+  ASSERT_NE(distance, nullptr);
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    auto* precision = qobject_cast<QComboBox*>(Control(sheet, kValuePagePrecisionId));
+    ASSERT_NE(precision, nullptr);
+    ASSERT_EQ(precision->count(), 6);
+    EXPECT_EQ(precision->itemText(3), QStringLiteral("千分之一"));
+    // A measurement has no parameter part.
+    EXPECT_FALSE(Control(sheet, kValuePageParameterId)->isVisibleTo(sheet));
+    precision->setCurrentIndex(3);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsValueObject(distance)->precision, 3);
+  // The shown value has three decimals.
+  const TextNode* node = AsValueObject(distance)->labelNode;
+  ASSERT_NE(node, nullptr);
+  char16_t text[256] = {};
+  const int32_t n = TextNodeSvc().WritePlainText(const_cast<TextNode*>(node), text, 256);
+  const QString shown = QString::fromUtf16(text, std::clamp(n, 0, 255));
+  EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3}(?!\\d)"))))
+      << shown.toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
+  OpenSample("locus.vel");
+  GObj* locus = OnlyOfRow(ConstraintRow::Locus);
+  ASSERT_NE(locus, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(locus, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
+    auto* samples = qobject_cast<QLineEdit*>(Control(sheet, kPlotPageSamplesId));
+    ASSERT_NE(samples, nullptr);
+    TypeInto(samples, QStringLiteral("50"));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsLocus(locus)->sampleCount, 50);
+  EXPECT_NE(locus->defined, 0);
+  // The count is a setting of the plot, not a step of the user's history.
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
