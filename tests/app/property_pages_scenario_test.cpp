@@ -1,14 +1,17 @@
 // The Properties sheet's pages in the program as main wires it: a label
 // typed with a symbol name, the children menu moving the sheet, a
 // measurement's precision, a locus's sample count and a plot's domain.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "constructions/locus.h"
 #include "dialogs/control_id.h"
@@ -198,6 +201,20 @@ TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
     ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
     auto* samples = qobject_cast<QLineEdit*>(Control(sheet, kPlotPageSamplesId));
     ASSERT_NE(samples, nullptr);
+    // A locus of a point takes at least 20 samples: the sheet says so and
+    // stays open.
+    TypeInto(samples, QStringLiteral("10"));
+    QString said;
+    QTimer::singleShot(100, [&said] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        said = box->text();
+        box->accept();
+      }
+    });
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+    Settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(said.contains(QStringLiteral("20"))) << said.toStdString();
     TypeInto(samples, QStringLiteral("50"));
     EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
   });
