@@ -40,6 +40,7 @@ class ObjectPage : public ObjectPropertyPage {
     auto* caption = new QLabel(QStringLiteral("描述(&D)："), this);
     description_ = MakeDescriptionField(this);
     SetControlId(description_, kObjectPageDescriptionId);
+    caption->setBuddy(description_);
     layout->addWidget(caption);
     layout->addWidget(description_);
     auto* buttons = new QHBoxLayout;
@@ -93,6 +94,10 @@ class ObjectPage : public ObjectPropertyPage {
       row.button->SetItems(items);
       row.button->setText(QString::fromUtf16(items.isEmpty() ? row.none : row.some));
       row.button->setEnabled(!items.isEmpty());
+      // Room for the longer caption beside the arrow.
+      const QFontMetrics metrics(row.button->font());
+      row.button->setMinimumWidth(metrics.horizontalAdvance(QString::fromUtf16(row.none)) +
+                                  MenuButton::kArrowWidth + 16);
       row.button->update();
     }
   }

@@ -85,8 +85,10 @@ bool HasDomain(const GObj* obj) {
   return IsGenusPlot(obj) || RowOf(*obj) == ConstraintRow::ValueLocus || IsParametricRow(obj);
 }
 
+// A closed curve has no ends to mark.
 bool OffersArrows(const Sketch& sketch, const GObj* obj) {
-  return IsRangedPlot(sketch, obj) && !TracesLocus(obj);
+  return IsRangedPlot(sketch, obj) && !TracesLocus(obj) &&
+         AsLocus(obj)->domainMode != kDomainClosed;
 }
 
 void Load(PropertiesRun& run, GObj* obj, DialogField* block) {

@@ -12,12 +12,16 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <string_view>
 
 #include "constructions/locus.h"
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/object_properties_sheet.h"
+#include "dialogs/plot_dialogs.h"
 #include "dialogs/plot_page.h"
 #include "dialogs/value_function_pages.h"
 #include "engine/base/constraint_row.h"
@@ -27,6 +31,8 @@
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "properties/property_page_kind.h"
+#include "values/calculation.h"
+#include "values/expression_test_support.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -222,6 +228,94 @@ TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
   EXPECT_NE(locus->defined, 0);
   // The count is a setting of the plot, not a step of the user's history.
   EXPECT_EQ(Steps(), steps);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The Graph menu's records: define a grid, a new function, the
+// parametric curve of two functions.
+constexpr int32_t kDefineGridRecord = 57;
+constexpr int32_t kNewFunctionRecord = 106;
+constexpr int32_t kParametricCurveRecord = 147;
+
+class PlotDomainScenario : public PropertyPagesScenario {
+ protected:
+  QPoint Away() const { return ActiveView()->viewport()->rect().bottomRight() - QPoint(30, 30); }
+  QPoint Middle(const GObj* obj) const {
+    return ActiveView()->ToClient(
+        ScreenPoint{static_cast<int16_t>((obj->screenRect.left + obj->screenRect.right) / 2),
+                    static_cast<int16_t>((obj->screenRect.top + obj->screenRect.bottom) / 2)});
+  }
+  GObj* NewFunction(std::string_view source) {
+    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
+    OnModal([tokens](QWidget* window) {
+      auto* dialog = qobject_cast<CalculatorDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      for (uint16_t token : tokens) dialog->Editor()->InsertToken(token);
+      dialog->OkButton()->click();
+    });
+    Click(Away());
+    if (!Command(kNewFunctionRecord)) return nullptr;
+    GObj* made = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsFunctionObject(o)) made = o;
+    }
+    return made;
+  }
+  // A parametric curve of cos and sin over 0 to 360.
+  GObj* Curve() {
+    if (!Command(kDefineGridRecord)) return nullptr;
+    GObj* x = NewFunction("3 * cos(x)");
+    GObj* y = NewFunction("3 * sin(x)");
+    if (x == nullptr || y == nullptr) return nullptr;
+    Click(Away());
+    Click(Middle(x));
+    Click(Middle(y), Qt::ShiftModifier);
+    OnModal([](QWidget* window) {
+      auto* dialog = qobject_cast<PlotCurveDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      dialog->DomainEdit(1)->selectAll();
+      QTest::keyClicks(dialog->DomainEdit(1), QStringLiteral("360"));
+      dialog->PlotButton()->click();
+    });
+    if (!Command(kParametricCurveRecord)) return nullptr;
+    return OnlyOfRow(ConstraintRow::ParametricPlot);
+  }
+  // The sheet on the curve with the two ends typed on its Plot page.
+  void TypeDomain(GObj* curve, const QString& low, const QString& high) {
+    Click(Away());
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
+      TypeInto(Control(sheet, kPlotPageDomainMinId), low);
+      TypeInto(Control(sheet, kPlotPageDomainMaxId), high);
+      EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+    });
+    const PlotSample* on = AsLocus(curve)->PointSample(AsLocus(curve)->sampleCount / 5);
+    Click(ClientOf(on->x, on->y));
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+  }
+};
+
+TEST_F(PlotDomainScenario, ReversedEndsAreSwappedEqualEndsIgnoredAndAChangeIsOneStep) {
+  OpenSample("triangle.vel");
+  GObj* curve = Curve();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
+  const uint32_t steps = Steps();
+  TypeDomain(curve, QStringLiteral("180"), QStringLiteral("-90"));
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, -90.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 180.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  TypeDomain(curve, QStringLiteral("45"), QStringLiteral("45"));
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, -90.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 180.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
