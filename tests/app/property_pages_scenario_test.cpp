@@ -1,6 +1,7 @@
 // The Properties sheet's pages in the program as main wires it: a label
 // typed with a symbol name, the children menu moving the sheet, a
 // measurement's precision, a locus's sample count and a plot's domain.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,13 @@ class PropertyPagesScenario : public ProgramFixture {
       const PlotSample* on = AsLocus(obj)->PointSample(AsLocus(obj)->sampleCount / 3);
       Click(ClientOf(on->x, on->y));
     } else {
-      Click(MiddleOf(obj));
+      // The name at the left: a parameter's number takes presses itself.
+      const QPoint middle = MiddleOf(obj);
+      Click(QPoint(ActiveView()
+                       ->ToClient(ScreenPoint{static_cast<int16_t>(obj->screenRect.left + 4),
+                                              obj->screenRect.top})
+                       .x(),
+                   middle.y()));
     }
     bool ran = false;
     OnModal([&](QWidget* w) {
@@ -228,6 +235,62 @@ TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
   EXPECT_NE(locus->defined, 0);
   // The count is a setting of the plot, not a step of the user's history.
   EXPECT_EQ(Steps(), steps);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, ALabelTypedForAMeasurementIsTheNameItShows) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"度量", "距离"}));
+  GObj* distance = OnlyOfRow(ConstraintRow::MeasureDistance);
+  ASSERT_NE(distance, nullptr);
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    auto* own = qobject_cast<QAbstractButton*>(Control(sheet, kValuePageOriginalId));
+    auto* current = qobject_cast<QAbstractButton*>(Control(sheet, kValuePageCurrentId));
+    ASSERT_TRUE(own != nullptr && current != nullptr);
+    EXPECT_TRUE(own->isChecked());
+    EXPECT_TRUE(own->text().startsWith(QStringLiteral("原标签"))) << own->text().toStdString();
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    TypeInto(Control(sheet, kLabelPageTextId), QStringLiteral("d"));
+    // The typed label is what the value will show.
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    EXPECT_TRUE(current->isChecked());
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsValueObject(distance)->displayMode, kDisplayLabel);
+  EXPECT_EQ(LabelOf(distance), QStringLiteral("d"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, AParametersValueAndEntryBoxAreSetOnTheValuePage) {
+  OpenSample("labelled_triangle.vel");
+  GObj* t = MakeParameter(QStringLiteral("3"));
+  ASSERT_NE(t, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(t, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    // A parameter is its own name: the first button is off.
+    EXPECT_FALSE(Control(sheet, kValuePageOriginalId)->isEnabled());
+    QWidget* value = Control(sheet, kValuePageParameterId);
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->isVisibleTo(sheet));
+    auto* box = qobject_cast<QCheckBox*>(Control(sheet, kValuePageEditBoxId));
+    ASSERT_NE(box, nullptr);
+    TypeInto(value, QStringLiteral("7"));
+    const bool had = box->isChecked();
+    box->click();
+    EXPECT_NE(box->isChecked(), had);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_DOUBLE_EQ(AsValueObject(t)->value, 7.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(AsValueObject(t)->value, 3.0);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
