@@ -19,11 +19,13 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
+#include "properties/function_page_row.h"
 #include "properties/install_page_rows.h"
 #include "properties/object_page_row.h"
 #include "text/labels.h"
 #include "values/calculation.h"
 #include "values/install.h"
+#include "values/sampled_function.h"
 
 namespace vel::testing {
 namespace {
@@ -321,6 +323,32 @@ TEST_F(ObjectPageTest, AClickOnAnotherObjectStoresTheFirstAndLoadsTheSecond) {
   EXPECT_EQ(run.StartKind(), 0);
   run.Sync(false);
   run.FreeBlocks();
+}
+
+// The Function page of a function read off a picture.
+TEST_F(ObjectPageTest, SmoothingAppliesWhileTheSheetIsOpenAndCancelPutsItBack) {
+  GObj* f = Bare(ObjectClass::Calculation, ConstraintRow::HeightFunction);
+  ASSERT_TRUE(ObjectHasPropertyPage(*sketch, ToIndex(PropertyPageKind::Function), f));
+  auto level = [&] {
+    int32_t at = -1;
+    EXPECT_TRUE(SampledFunction::GetSmoothing(*sketch, f, &at));
+    return at;
+  };
+  ASSERT_TRUE(SampledFunction::SetSmoothing(*sketch, 2, f));
+  for (const bool ok : {false, true}) {
+    PropertiesRun run(ProgramModules(), *sketch);
+    ASSERT_TRUE(run.Begin(f, ToIndex(PropertyPageKind::Function)));
+    DialogField* page = run.Block(ToIndex(PropertyPageKind::Function));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page[kFunctionFieldSmoothing].value.i, 2);
+    // The track bar moved: the level applies at once.
+    page[kFunctionFieldSmoothing].value.i = 6;
+    run.LiveApply();
+    EXPECT_EQ(level(), 6);
+    run.Sync(ok);
+    run.FreeBlocks();
+    EXPECT_EQ(level(), ok ? 6 : 2) << ok;
+  }
 }
 
 }  // namespace
