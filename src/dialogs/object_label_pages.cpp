@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
@@ -96,8 +97,10 @@ class ObjectPage : public ObjectPropertyPage {
       row.button->setEnabled(!items.isEmpty());
       // Room for the longer caption beside the arrow.
       const QFontMetrics metrics(row.button->font());
-      row.button->setMinimumWidth(metrics.horizontalAdvance(QString::fromUtf16(row.none)) +
-                                  MenuButton::kArrowWidth + 16);
+      const int widest =
+          std::max(metrics.horizontalAdvance(QString::fromUtf16(row.none)),
+                   metrics.horizontalAdvance(QString::fromUtf16(row.some).remove(u'&')));
+      row.button->setMinimumWidth(widest + MenuButton::kArrowWidth + 24);
       row.button->update();
     }
   }
