@@ -6,6 +6,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "properties/properties_run.h"
+#include "values/calc_edit.h"
 #include "values/calculation.h"
 #include "values/sampled_function.h"
 
@@ -30,15 +31,17 @@ int32_t LevelOf(const Sketch& sketch, const GObj* obj) {
   return SampledFunction::GetSmoothing(sketch, obj, &level) ? level : 0;
 }
 
-// Writes the function with or without "y=", its caption built again.
-void ToggleYEquals(Sketch& sketch, GObj* obj, bool recompute) {
+// Writes the function with or without "y=", its caption built again;
+// in a tool's sketch straight into the object.
+void ToggleYEquals(PropertiesRun& run, GObj* obj) {
+  if (!run.InToolSketch() && obj != run.UndoExempt()) {
+    ToggleFunctionYEquals(run.RunSketch(), obj);
+    return;
+  }
   Calculation* c = AsCalculation(obj);
   c->notationFlag = c->notationFlag != 0 ? 0 : 1;
   ValueObject::ClearLabelParts(obj);
-  if (!recompute) return;
-  InvalidateObject(sketch, obj);
-  GObj::Recompute(sketch, obj, nullptr, true);
-  InvalidateObject(sketch, obj);
+  if (!run.InToolSketch()) GObj::Recompute(run.RunSketch(), obj, nullptr, true);
 }
 
 // The object takes the level when it differs; its plot follows.
@@ -66,7 +69,7 @@ void TransferFunctionPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dial
       ApplyLevel(run, obj, smoothing.value.i);
       const int32_t flag = yEquals.value.i != 0 ? 1 : 0;
       if (flag != (AsCalculation(obj)->notationFlag != 0 ? 1 : 0)) {
-        ToggleYEquals(sketch, obj, !run.InToolSketch());
+        ToggleYEquals(run, obj);
       }
       break;
     }

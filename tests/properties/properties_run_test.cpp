@@ -349,6 +349,18 @@ TEST_F(ObjectPageTest, SmoothingAppliesWhileTheSheetIsOpenAndCancelPutsItBack) {
     run.FreeBlocks();
     EXPECT_EQ(level(), ok ? 6 : 2) << ok;
   }
+  // "y=" flips as one step, and the function keeps its row.
+  const int32_t flag = AsCalculation(f)->notationFlag;
+  PropertiesRun run(ProgramModules(), *sketch);
+  ASSERT_TRUE(run.Begin(f, ToIndex(PropertyPageKind::Function)));
+  DialogField* page = run.Block(ToIndex(PropertyPageKind::Function));
+  page[kFunctionFieldYEquals].value.i = flag != 0 ? 0 : 1;
+  const uint32_t steps = sketch->undoPushCount;
+  run.Sync(true);
+  run.FreeBlocks();
+  EXPECT_NE(AsCalculation(f)->notationFlag, flag);
+  EXPECT_EQ(sketch->undoPushCount, steps + 1);
+  EXPECT_EQ(RowOf(*f), ConstraintRow::HeightFunction);
 }
 
 }  // namespace
