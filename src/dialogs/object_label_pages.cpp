@@ -100,7 +100,7 @@ class ObjectPage : public ObjectPropertyPage {
       const int widest =
           std::max(metrics.horizontalAdvance(QString::fromUtf16(row.none)),
                    metrics.horizontalAdvance(QString::fromUtf16(row.some).remove(u'&')));
-      row.button->setMinimumWidth(widest + MenuButton::kArrowWidth + 24);
+      row.button->setMinimumWidth(widest + MenuButton::kArrowWidth + 40);
       row.button->update();
     }
   }
