@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <string>
 
+#include "constructions/locus.h"
 #include "constructions/transformed_picture.h"
 #include "dialogs/control_id.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/sketch.h"
 #include "properties/plot_page_row.h"
 
 namespace vel {
@@ -33,6 +35,24 @@ QString LevelListText(StringList list, int32_t item, const char16_t* builtIn) {
   const std::u16string text =
       n > 0 ? std::u16string(buffer, static_cast<size_t>(std::min(n, 127))) : builtIn;
   return QString::fromStdU16String(text);
+}
+
+QString ValueWord(int32_t entry, const char16_t* builtIn) {
+  return LevelListText(StringList::ValueWord, entry, builtIn);
+}
+
+// "范围", or with the unit the ends are typed in: "范围（在度 ）".
+QString DomainCaption(const Sketch& sketch, const GObj* obj) {
+  const Locus* l = AsLocus(obj);
+  QString unit;
+  if (l->angleDomain != 0) {
+    unit = sketch.defaults.angleUnit != 0 ? ValueWord(8, u"度") : ValueWord(7, u"弧度");
+  } else if (l->distanceDomain != 0) {
+    unit = sketch.defaults.lengthUnit == 0   ? ValueWord(4, u"像素")
+           : sketch.defaults.lengthUnit == 1 ? ValueWord(5, u"厘米")
+                                             : ValueWord(6, u"英寸");
+  }
+  return unit.isEmpty() ? QStringLiteral("范围") : QStringLiteral("范围（在%1 ）").arg(unit);
 }
 
 bool Shown(const DialogField& field) {
@@ -55,12 +75,14 @@ class PlotPage : public ObjectPropertyPage {
     form->addRow(samplesCaption, samples_);
     layout->addLayout(form);
 
-    domain_ = new QGroupBox(QStringLiteral("范围"), this);
+    domain_ = new QGroupBox(DomainCaption(run.RunSketch(), run.Object()), this);
     SetControlId(domain_, kPlotPageDomainGroupId);
     auto* domainRow = new QHBoxLayout(domain_);
-    auto* low = new SmartEdit(domain_);
+    low_ = new SmartEdit(domain_);
+    auto* low = low_;
     SetControlId(low, kPlotPageDomainMinId);
-    auto* high = new SmartEdit(domain_);
+    high_ = new SmartEdit(domain_);
+    auto* high = high_;
     SetControlId(high, kPlotPageDomainMaxId);
     domainRow->addWidget(low, 1);
     domainRow->addWidget(new QLabel(QStringLiteral("≤ x ≤"), domain_));
@@ -106,8 +128,13 @@ class PlotPage : public ObjectPropertyPage {
   bool ExchangeFields(bool read) override {
     const bool ok = PropertyPage::ExchangeFields(read);
     if (!read) {
+      // A tool's sketch has no numbers of its own to show where they
+      // cannot be edited.
       if (Run().InToolSketch()) {
-        samples_->setText(QStringLiteral("n/a"));
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(samples_), static_cast<QLineEdit*>(low_),
+                                static_cast<QLineEdit*>(high_)}) {
+          if (!edit->isEnabled()) edit->setText(QStringLiteral("n/a"));
+        }
       }
       FollowShowAs();
     }
@@ -123,6 +150,8 @@ class PlotPage : public ObjectPropertyPage {
 
   DialogField* block_;
   SmartEdit* samples_ = nullptr;
+  SmartEdit* low_ = nullptr;
+  SmartEdit* high_ = nullptr;
   QGroupBox* domain_ = nullptr;
   QGroupBox* showAs_ = nullptr;
   QRadioButton* continuous_ = nullptr;
