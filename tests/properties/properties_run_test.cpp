@@ -325,6 +325,25 @@ TEST_F(ObjectPageTest, AClickOnAnotherObjectStoresTheFirstAndLoadsTheSecond) {
   run.FreeBlocks();
 }
 
+TEST_F(ObjectPageTest, AToolGivenIsDescribedAsWhatTheToolNeedsAndCannotBeHidden) {
+  services.command.strings.push_back({{StringList::ScriptStep, 171}, u"当前工具构造的先决条件。"});
+  GObj* given = Pt(1, 1);
+  sketch->tool.givens.resize(1);
+  given->givenIndex = 0;
+  PropertiesRun run(ProgramModules(), *sketch);
+  ASSERT_TRUE(run.Begin(given, 0));
+  const DialogField* page = run.Block(0);
+  EXPECT_EQ(ObjectPageDescription(page), u"当前工具构造的先决条件。");
+  EXPECT_EQ(page[kObjectFieldHidden].flags, kFieldShown);
+  EXPECT_EQ(page[kObjectFieldSelectable].flags, kFieldShown);
+  // A free point has no parents: its button is disabled.
+  EXPECT_TRUE(ObjectPageList(page, kObjectFieldParents).empty());
+  EXPECT_EQ(page[kObjectFieldParents].flags, kFieldShown);
+  run.Sync(false);
+  run.FreeBlocks();
+  sketch->tool.givens.clear();
+}
+
 // The Function page of a function read off a picture.
 TEST_F(ObjectPageTest, SmoothingAppliesWhileTheSheetIsOpenAndCancelPutsItBack) {
   GObj* f = Bare(ObjectClass::Calculation, ConstraintRow::HeightFunction);
