@@ -7,6 +7,7 @@
 #include "dialogs/dialog_beep.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/plot_page.h"
+#include "dialogs/value_function_pages.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
@@ -101,6 +102,18 @@ void ObjectPropertiesSheet::RefreshPages(bool remember) {
   if (Page(0) != nullptr) Page(0)->ExchangeFields(true);
 }
 
+void ObjectPropertiesSheet::MoveToObject(GObj* obj) {
+  if (obj == nullptr) return;
+  RefreshPages(true);
+  // The Object page asked: the sheet goes on there, Shift or not.
+  run_.SetSwitchTarget(obj);
+  if (run_.Reopen(false, 0)) {
+    RefreshPages(false);
+  } else {
+    reject();
+  }
+}
+
 DialogPickAction ObjectPropertiesSheet::PickActionFor(GObj* object) {
   if (object == nullptr) return {};
   return [this, object](void* /*context*/) -> int32_t {
@@ -147,6 +160,8 @@ void InstallObjectPropertiesSheet(Modules& modules) {
   InstallPropertyPageView(modules, K::Object, &MakeObjectPage);
   InstallPropertyPageView(modules, K::Label, &MakeLabelPage);
   InstallPropertyPageView(modules, K::Plot, &MakePlotPage);
+  InstallPropertyPageView(modules, K::Value, &MakeValuePage);
+  InstallPropertyPageView(modules, K::Function, &MakeFunctionPage);
   InstallPropertyPageView(modules, K::Animation, &MakeAnimationPage);
   for (K kind : {K::HideShow, K::Move, K::Scroll, K::Link, K::Series}) {
     InstallPropertyPageView(modules, kind, &MakeButtonPage);

@@ -63,6 +63,9 @@ class ObjectPropertiesSheet : public PropertySheet {
   void RefreshPages(bool remember) override;
   // The kind of the page shown last.
   int32_t LastShownKind() const { return lastShown_; }
+  // Stores the pages into the current object and moves the sheet to
+  // another, on its Object page (a parent or child chosen on that page).
+  void MoveToObject(GObj* obj);
   // The page of a kind, or null.
   PropertyPage* PageOfKind(int32_t kind) const;
 

@@ -1,16 +1,23 @@
 #include "dialogs/plot_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 
+#include "constructions/locus.h"
 #include "constructions/transformed_picture.h"
 #include "dialogs/control_id.h"
+#include "dialogs/smart_edit.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/sketch.h"
 #include "properties/plot_page_row.h"
 
 namespace vel {
@@ -19,6 +26,8 @@ namespace {
 // The four level names (StringList::DialogText, items 103 to 106).
 constexpr int32_t kFirstLevelItem = 103;
 constexpr const char16_t* kLevelNames[kToleranceLevels] = {u"无", u"一些", u"多数", u"全部"};
+// What the sample count's field takes.
+constexpr char16_t kSampleCharacters[] = u"01234567890+-*";
 
 QString LevelListText(StringList list, int32_t item, const char16_t* builtIn) {
   char16_t buffer[128];
@@ -28,31 +37,131 @@ QString LevelListText(StringList list, int32_t item, const char16_t* builtIn) {
   return QString::fromStdU16String(text);
 }
 
+QString ValueWord(int32_t entry, const char16_t* builtIn) {
+  return LevelListText(StringList::ValueWord, entry, builtIn);
+}
+
+// "范围", or with the unit the ends are typed in: "范围（在度 ）".
+QString DomainCaption(const Sketch& sketch, const GObj* obj) {
+  const Locus* l = AsLocus(obj);
+  QString unit;
+  if (l->angleDomain != 0) {
+    unit = sketch.defaults.angleUnit != 0 ? ValueWord(8, u"度") : ValueWord(7, u"弧度");
+  } else if (l->distanceDomain != 0) {
+    unit = sketch.defaults.lengthUnit == 0   ? ValueWord(4, u"像素")
+           : sketch.defaults.lengthUnit == 1 ? ValueWord(5, u"厘米")
+                                             : ValueWord(6, u"英寸");
+  }
+  return unit.isEmpty() ? QStringLiteral("范围") : QStringLiteral("范围（在%1 ）").arg(unit);
+}
+
+bool Shown(const DialogField& field) {
+  return (field.flags & kFieldShown) != 0;
+}
+
 class PlotPage : public ObjectPropertyPage {
  public:
   PlotPage(PropertiesRun& run, int32_t kind, DialogField* block)
-      : ObjectPropertyPage(QStringLiteral("绘图"), run, kind, block, 0) {
-    auto* levels = new QComboBox(this);
+      : ObjectPropertyPage(
+            QStringLiteral("绘图"), run, kind, block,
+            PlotPageTemplate(block) == 168 ? kPlotPageShowAsId : kPlotPageDomainGroupId),
+        block_(block) {
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    samples_ = new SmartEdit(this, kSampleCharacters);
+    SetControlId(samples_, kPlotPageSamplesId);
+    auto* samplesCaption = new QLabel(QStringLiteral("采样数量(&N)："), this);
+    samplesCaption->setBuddy(samples_);
+    form->addRow(samplesCaption, samples_);
+    layout->addLayout(form);
+
+    domain_ = new QGroupBox(DomainCaption(run.RunSketch(), run.Object()), this);
+    SetControlId(domain_, kPlotPageDomainGroupId);
+    auto* domainRow = new QHBoxLayout(domain_);
+    low_ = new SmartEdit(domain_);
+    auto* low = low_;
+    SetControlId(low, kPlotPageDomainMinId);
+    high_ = new SmartEdit(domain_);
+    auto* high = high_;
+    SetControlId(high, kPlotPageDomainMaxId);
+    domainRow->addWidget(low, 1);
+    domainRow->addWidget(new QLabel(QStringLiteral("≤ x ≤"), domain_));
+    domainRow->addWidget(high, 1);
+    layout->addWidget(domain_);
+    domain_->setVisible(Shown(block[kPlotFieldDomainMin]));
+
+    showAs_ = new QGroupBox(QStringLiteral("显示为"), this);
+    SetControlId(showAs_, kPlotPageShowAsId);
+    auto* showLayout = new QVBoxLayout(showAs_);
+    continuous_ = new QRadioButton(QStringLiteral("连续的(&C)"), showAs_);
+    SetControlId(continuous_, kPlotPageContinuousId);
+    auto* discrete = new QRadioButton(QStringLiteral("离散的(&D)"), showAs_);
+    SetControlId(discrete, kPlotPageDiscreteId);
+    arrows_ = new QCheckBox(QStringLiteral("显示箭头和端点(&A)"), showAs_);
+    SetControlId(arrows_, kPlotPageArrowsId);
+    showLayout->addWidget(continuous_);
+    showLayout->addWidget(discrete);
+    showLayout->addWidget(arrows_);
+    layout->addWidget(showAs_);
+    showAs_->setVisible(Shown(block[kPlotFieldDomainMin]) || Shown(block[kPlotFieldDiscrete]) ||
+                        Shown(block[kPlotFieldArrows]));
+    for (QRadioButton* b : {continuous_, discrete}) {
+      connect(b, &QRadioButton::clicked, this, [this] { FollowShowAs(); });
+    }
+
+    distortion_ = new QGroupBox(this);
+    auto* levelsForm = new QFormLayout(distortion_);
+    auto* levels = new QComboBox(distortion_);
     levels->setObjectName(QStringLiteral("DistortionLevels"));
     for (int32_t i = 0; i < kToleranceLevels; ++i) {
       levels->addItem(LevelListText(StringList::DialogText, kFirstLevelItem + i, kLevelNames[i]));
     }
     SetControlId(levels, kPlotPageDistortionId);
-    auto* label = new QLabel(QStringLiteral("允许失真度(&A)："), this);
+    auto* label = new QLabel(QStringLiteral("允许失真度(&A)："), distortion_);
     label->setBuddy(levels);
-    auto* form = new QFormLayout;
-    form->addRow(label, levels);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    levelsForm->addRow(label, levels);
+    layout->addWidget(distortion_);
+    distortion_->setVisible(Shown(block[kPlotFieldDistortion]));
     layout->addStretch(1);
   }
+
+  bool ExchangeFields(bool read) override {
+    const bool ok = PropertyPage::ExchangeFields(read);
+    if (!read) {
+      // A tool's sketch has no numbers of its own to show where they
+      // cannot be edited.
+      if (Run().InToolSketch()) {
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(samples_), static_cast<QLineEdit*>(low_),
+                                static_cast<QLineEdit*>(high_)}) {
+          if (!edit->isEnabled()) edit->setText(QStringLiteral("n/a"));
+        }
+      }
+      FollowShowAs();
+    }
+    return ok;
+  }
+
+ private:
+  // Arrows and end points belong to a curve.
+  void FollowShowAs() {
+    const bool offered = (block_[kPlotFieldArrows].flags & kFieldEnabled) != 0;
+    arrows_->setEnabled(offered && continuous_->isChecked());
+  }
+
+  DialogField* block_;
+  SmartEdit* samples_ = nullptr;
+  SmartEdit* low_ = nullptr;
+  SmartEdit* high_ = nullptr;
+  QGroupBox* domain_ = nullptr;
+  QGroupBox* showAs_ = nullptr;
+  QRadioButton* continuous_ = nullptr;
+  QCheckBox* arrows_ = nullptr;
+  QGroupBox* distortion_ = nullptr;
 };
 
 }  // namespace
 
 PropertyPage* MakePlotPage(PropertiesRun& run, int32_t kind, DialogField* block) {
-  // Only the distortion field is built: without it there is nothing to show.
-  if ((block[kPlotFieldDistortion].flags & kFieldShown) == 0) return nullptr;
   return new PlotPage(run, kind, block);
 }
 

@@ -1,9 +1,11 @@
 #include "properties/install_page_rows.h"
 
 #include "properties/button_page_rows.h"
+#include "properties/function_page_row.h"
 #include "properties/label_page_row.h"
 #include "properties/object_page_row.h"
 #include "properties/plot_page_row.h"
+#include "properties/value_page_row.h"
 
 namespace vel {
 
@@ -12,6 +14,8 @@ void InstallPropertyPageRows(Modules& modules) {
   InstallPropertyPageRow(modules, K::Object, ObjectPageRow());
   InstallPropertyPageRow(modules, K::Label, LabelPageRow());
   InstallPropertyPageRow(modules, K::Plot, PlotPageRow());
+  InstallPropertyPageRow(modules, K::Value, ValuePageRow());
+  InstallPropertyPageRow(modules, K::Function, FunctionPageRow());
   InstallPropertyPageRow(modules, K::Animation, AnimationPageRow());
   for (K kind : {K::HideShow, K::Move, K::Scroll, K::Link, K::Series}) {
     InstallPropertyPageRow(modules, kind, ButtonPageRow());

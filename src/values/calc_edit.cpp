@@ -189,7 +189,8 @@ int32_t SwapCalcEditUndo(Sketch& sketch, CalcEditRecord* record) {
   std::swap(c->expression, record->expression);
   std::swap(c->notationFlag, record->notationFlag);
   std::swap(obj->genus, record->genus);
-  if (RowOf(*obj) != ConstraintRow::Derivative) {
+  // A derivative and a function read off a picture keep their own rows.
+  if (RowOf(*obj) != ConstraintRow::Derivative && RowOf(*obj) != ConstraintRow::HeightFunction) {
     const int32_t row = obj->parents == 0                    ? ToIndex(ConstraintRow::Free)
                         : c->source.kind == kExprCalculation ? ToIndex(ConstraintRow::Calculation)
                                                              : ToIndex(ConstraintRow::Function);
@@ -236,6 +237,33 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
   if (parsed != kParseOk) {
     FreeCalcEditUndo(sketch, &edit);
     return 1000 + parsed;
+  }
+  return RecordCalcEditUndo(sketch, function, &edit);
+}
+
+int32_t ToggleFunctionYEquals(Sketch& sketch, GObj* function) {
+  if (!IsFunctionObject(function)) return kStatusMalformed;
+  const Calculation* c = AsCalculation(function);
+  CalcEditRecord edit;
+  edit.source.kind = c->source.kind;
+  edit.notationFlag = c->notationFlag != 0 ? 0 : 1;
+  if (c->source.tokens != nullptr &&
+      !SetExpressionSourceTokens(&edit.source, c->source.tokens, c->source.count)) {
+    return 100;
+  }
+  if (c->expression.tokens == nullptr) {
+    // Defined by data: the same parents, no expression.
+    if (sketch.heap.CopyBlock(function->parents, &edit.parents) == 0) {
+      FreeCalcEditUndo(sketch, &edit);
+      return 100;
+    }
+  } else {
+    const int32_t parsed = ParseExpression(&sketch, nullptr, &edit.parents, &edit.source,
+                                           function->parents, &edit.expression, nullptr);
+    if (parsed != kParseOk) {
+      FreeCalcEditUndo(sketch, &edit);
+      return 1000 + parsed;
+    }
   }
   return RecordCalcEditUndo(sketch, function, &edit);
 }

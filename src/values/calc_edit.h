@@ -54,6 +54,10 @@ int32_t EditFunctionDefinition(Sketch& sketch, GObj* function, const ExpressionS
 // calculation change, its precision and genus are reset and engine
 // message 128 warns once (not on redo). 0, or the failure code.
 int32_t RecordCalcEditUndo(Sketch& sketch, GObj* obj, CalcEditRecord* definition);
+// Function::ToggleYEquals: the function written with "y=" or without it,
+// its caption built again, as one history step (the same definition
+// otherwise). 0, or the failure code.
+int32_t ToggleFunctionYEquals(Sketch& sketch, GObj* function);
 // After a calculation's units changed: its precision and genus follow the
 // new units, and its dependents are re-examined. Whether any dependent's
 // units or meaning changed.

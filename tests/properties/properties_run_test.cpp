@@ -19,11 +19,13 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
+#include "properties/function_page_row.h"
 #include "properties/install_page_rows.h"
 #include "properties/object_page_row.h"
 #include "text/labels.h"
 #include "values/calculation.h"
 #include "values/install.h"
+#include "values/sampled_function.h"
 
 namespace vel::testing {
 namespace {
@@ -321,6 +323,63 @@ TEST_F(ObjectPageTest, AClickOnAnotherObjectStoresTheFirstAndLoadsTheSecond) {
   EXPECT_EQ(run.StartKind(), 0);
   run.Sync(false);
   run.FreeBlocks();
+}
+
+TEST_F(ObjectPageTest, AToolGivenIsDescribedAsWhatTheToolNeedsAndCannotBeHidden) {
+  services.command.strings.push_back({{StringList::ScriptStep, 171}, u"当前工具构造的先决条件。"});
+  GObj* given = Pt(1, 1);
+  sketch->tool.givens.resize(1);
+  given->givenIndex = 0;
+  PropertiesRun run(ProgramModules(), *sketch);
+  ASSERT_TRUE(run.Begin(given, 0));
+  const DialogField* page = run.Block(0);
+  EXPECT_EQ(ObjectPageDescription(page), u"当前工具构造的先决条件。");
+  EXPECT_EQ(page[kObjectFieldHidden].flags, kFieldShown);
+  EXPECT_EQ(page[kObjectFieldSelectable].flags, kFieldShown);
+  // A free point has no parents: its button is disabled.
+  EXPECT_TRUE(ObjectPageList(page, kObjectFieldParents).empty());
+  EXPECT_EQ(page[kObjectFieldParents].flags, kFieldShown);
+  run.Sync(false);
+  run.FreeBlocks();
+  sketch->tool.givens.clear();
+}
+
+// The Function page of a function read off a picture.
+TEST_F(ObjectPageTest, SmoothingAppliesWhileTheSheetIsOpenAndCancelPutsItBack) {
+  GObj* f = Bare(ObjectClass::Calculation, ConstraintRow::HeightFunction);
+  ASSERT_TRUE(ObjectHasPropertyPage(*sketch, ToIndex(PropertyPageKind::Function), f));
+  auto level = [&] {
+    int32_t at = -1;
+    EXPECT_TRUE(SampledFunction::GetSmoothing(*sketch, f, &at));
+    return at;
+  };
+  ASSERT_TRUE(SampledFunction::SetSmoothing(*sketch, 2, f));
+  for (const bool ok : {false, true}) {
+    PropertiesRun run(ProgramModules(), *sketch);
+    ASSERT_TRUE(run.Begin(f, ToIndex(PropertyPageKind::Function)));
+    DialogField* page = run.Block(ToIndex(PropertyPageKind::Function));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page[kFunctionFieldSmoothing].value.i, 2);
+    // The track bar moved: the level applies at once.
+    page[kFunctionFieldSmoothing].value.i = 6;
+    run.LiveApply();
+    EXPECT_EQ(level(), 6);
+    run.Sync(ok);
+    run.FreeBlocks();
+    EXPECT_EQ(level(), ok ? 6 : 2) << ok;
+  }
+  // "y=" flips as one step, and the function keeps its row.
+  const int32_t flag = AsCalculation(f)->notationFlag;
+  PropertiesRun run(ProgramModules(), *sketch);
+  ASSERT_TRUE(run.Begin(f, ToIndex(PropertyPageKind::Function)));
+  DialogField* page = run.Block(ToIndex(PropertyPageKind::Function));
+  page[kFunctionFieldYEquals].value.i = flag != 0 ? 0 : 1;
+  const uint32_t steps = sketch->undoPushCount;
+  run.Sync(true);
+  run.FreeBlocks();
+  EXPECT_NE(AsCalculation(f)->notationFlag, flag);
+  EXPECT_EQ(sketch->undoPushCount, steps + 1);
+  EXPECT_EQ(RowOf(*f), ConstraintRow::HeightFunction);
 }
 
 }  // namespace

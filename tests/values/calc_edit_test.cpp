@@ -110,6 +110,28 @@ TEST_F(CalcEditTest, ParameterValueEditIsOneUndoStepThatSwapsBackExactly) {
   EXPECT_EQ(UnitWarnings(), 0u);
 }
 
+TEST_F(CalcEditTest, YEqualsIsOneStepThatKeepsTheDefinition) {
+  GObj* p = Param(2.0);
+  ASSERT_NE(p, nullptr);
+  GObj* f = Calc("x*$0", {p}, kExprYOfX, ToIndex(ConstraintRow::Function));
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(IsFunctionObject(f));
+  const int32_t flag = AsCalculation(f)->notationFlag;
+  const std::string source = SourceOf(f);
+  UndoRecord* before = sketch->undoCurrent;
+  ASSERT_EQ(ToggleFunctionYEquals(*sketch, f), 0);
+  EXPECT_NE(sketch->undoCurrent, before);
+  EXPECT_NE(AsCalculation(f)->notationFlag, flag);
+  EXPECT_EQ(SourceOf(f), source);
+  EXPECT_EQ(f->row, ToIndex(ConstraintRow::Function));
+  EXPECT_EQ(ParentAt(*sketch, f, 0), p);
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
+  EXPECT_EQ(AsCalculation(f)->notationFlag, flag);
+  EXPECT_EQ(SourceOf(f), source);
+  // Only functions are written with "y=".
+  EXPECT_NE(ToggleFunctionYEquals(*sketch, p), 0);
+}
+
 TEST_F(CalcEditTest, ParameterRedefinedOnAnotherValueBecomesACalculationRow) {
   GObj* a = Param(3.0);
   GObj* p = Param(1.0);

@@ -1,0 +1,387 @@
+// The Properties sheet's pages in the program as main wires it: a label
+// typed with a symbol name, the children menu moving the sheet, a
+// measurement's precision, a locus's sample count and a plot's domain.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <string_view>
+
+#include "constructions/locus.h"
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
+#include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
+#include "dialogs/object_label_pages.h"
+#include "dialogs/object_properties_sheet.h"
+#include "dialogs/plot_dialogs.h"
+#include "dialogs/plot_page.h"
+#include "dialogs/value_function_pages.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/object_class.h"
+#include "engine/services/text_node_services.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
+#include "program_fixture.h"
+#include "properties/property_page_kind.h"
+#include "values/calculation.h"
+#include "values/expression_test_support.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+class PropertyPagesScenario : public ProgramFixture {
+ protected:
+  void OpenSample(const char* file) {
+    ASSERT_NE(Open(SamplePath(QString::fromLatin1(file))), nullptr);
+  }
+  GObj* Vertex(const QString& label) {
+    for (GObj* obj : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
+      if (LabelOf(obj) == label) return obj;
+    }
+    return nullptr;
+  }
+  GObj* OnlyOfRow(ConstraintRow row) {
+    const std::vector<GObj*> found = ObjectsOfRow(ActiveSketch(), ToIndex(row));
+    return found.size() == 1 ? found.front() : nullptr;
+  }
+  uint32_t Steps() const { return ActiveSketch()->undoPushCount; }
+  // Opens the sheet on `obj` from the Edit menu and runs `step` in it.
+  void PropertiesOf(GObj* obj, const std::function<void(ObjectPropertiesSheet*)>& step) {
+    // A click on empty paper, then on the object where it is drawn.
+    Click(QPoint(5, 5));
+    if (ClassOf(obj) == ObjectClass::Point) {
+      Click(ClientOf(obj));
+    } else if (ClassOf(obj) == ObjectClass::Locus) {
+      const PlotSample* on = AsLocus(obj)->PointSample(AsLocus(obj)->sampleCount / 3);
+      Click(ClientOf(on->x, on->y));
+    } else {
+      // The name at the left: a parameter's number takes presses itself.
+      const QPoint middle = MiddleOf(obj);
+      Click(QPoint(ActiveView()
+                       ->ToClient(ScreenPoint{static_cast<int16_t>(obj->screenRect.left + 4),
+                                              obj->screenRect.top})
+                       .x(),
+                   middle.y()));
+    }
+    bool ran = false;
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ran = true;
+      step(sheet);
+    });
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_TRUE(ran) << "no sheet opened";
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+  }
+  // Clicks the tab of the page kind; false when the sheet has no such page.
+  static bool ShowPage(ObjectPropertiesSheet* sheet, PropertyPageKind kind) {
+    for (int i = 0; i < sheet->PageCount(); ++i) {
+      if (sheet->Page(i)->PageId() != ToIndex(kind)) continue;
+      QTabBar* tabs = sheet->Tabs()->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+      return sheet->ActiveIndex() == i;
+    }
+    return false;
+  }
+};
+
+TEST_F(PropertyPagesScenario, ASymbolNameBecomesItsCharacterAsTypedAndClearingHidesTheLabel) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  ASSERT_NE(a, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(a, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    auto* text = qobject_cast<QLineEdit*>(Control(sheet, kLabelPageTextId));
+    ASSERT_NE(text, nullptr);
+    TypeInto(text, QStringLiteral("{alpha}1"));
+    EXPECT_EQ(text->text(), QStringLiteral("α1"));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(LabelOf(a), QStringLiteral("α1"));
+  EXPECT_TRUE(LabelShown(a));
+  EXPECT_EQ(Steps(), steps + 1);
+
+  PropertiesOf(a, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    auto* text = qobject_cast<QLineEdit*>(Control(sheet, kLabelPageTextId));
+    ASSERT_NE(text, nullptr);
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_Delete);
+    EXPECT_TRUE(text->text().isEmpty());
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_FALSE(LabelShown(a));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(LabelShown(a));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, TheChildrenMenuListsTheSegmentsAndMovesTheSheet) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  ASSERT_NE(a, nullptr);
+  QStringList items;
+  QString titleAfter;
+  int activeAfter = -1;
+  PropertiesOf(a, [&](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Object));
+    auto* parents = qobject_cast<MenuButton*>(Control(sheet, kObjectPageParentsId));
+    auto* children = qobject_cast<MenuButton*>(Control(sheet, kObjectPageChildrenId));
+    ASSERT_TRUE(parents != nullptr && children != nullptr);
+    // A free point has no parents.
+    EXPECT_EQ(parents->text(), QStringLiteral("无父对象"));
+    EXPECT_FALSE(parents->isEnabled());
+    EXPECT_TRUE(children->isEnabled());
+    EXPECT_TRUE(children->text().startsWith(QStringLiteral("子对象")));
+    // The user picks the first segment the menu lists.
+    children->runMenu = [&items](QMenu* menu, QPoint) -> int32_t {
+      int32_t chosen = -1;
+      for (QAction* action : menu->actions()) {
+        if (!action->data().isValid()) continue;
+        items << action->text();
+        if (chosen < 0 && action->text().startsWith(QStringLiteral("线段"))) {
+          chosen = action->data().toInt();
+        }
+      }
+      return chosen;
+    };
+    children->OpenButton();
+    titleAfter = sheet->windowTitle();
+    activeAfter = sheet->ActivePage() != nullptr ? sheet->ActivePage()->PageId() : -1;
+    EXPECT_TRUE(ClickControl(sheet, kControlIdCancel));
+  });
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_GE(items.filter(QStringLiteral("线段")).size(), 2) << items.join(u'|').toStdString();
+  EXPECT_TRUE(titleAfter.startsWith(QStringLiteral("线段"))) << titleAfter.toStdString();
+  EXPECT_EQ(activeAfter, ToIndex(PropertyPageKind::Object));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, ThousandthsGiveAMeasurementThreeDecimals) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"度量", "距离"}));
+  GObj* distance = OnlyOfRow(ConstraintRow::MeasureDistance);
+  ASSERT_NE(distance, nullptr);
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    auto* precision = qobject_cast<QComboBox*>(Control(sheet, kValuePagePrecisionId));
+    ASSERT_NE(precision, nullptr);
+    ASSERT_EQ(precision->count(), 6);
+    EXPECT_EQ(precision->itemText(3), QStringLiteral("千分之一"));
+    // A measurement has no parameter part.
+    EXPECT_FALSE(Control(sheet, kValuePageParameterId)->isVisibleTo(sheet));
+    precision->setCurrentIndex(3);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsValueObject(distance)->precision, 3);
+  // The shown value has three decimals.
+  const TextNode* node = AsValueObject(distance)->labelNode;
+  ASSERT_NE(node, nullptr);
+  char16_t text[256] = {};
+  const int32_t n = TextNodeSvc().WritePlainText(const_cast<TextNode*>(node), text, 256);
+  const QString shown = QString::fromUtf16(text, std::clamp(n, 0, 255));
+  EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3}(?!\\d)"))))
+      << shown.toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
+  OpenSample("locus.vel");
+  GObj* locus = OnlyOfRow(ConstraintRow::Locus);
+  ASSERT_NE(locus, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(locus, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
+    auto* samples = qobject_cast<QLineEdit*>(Control(sheet, kPlotPageSamplesId));
+    ASSERT_NE(samples, nullptr);
+    // A locus of a point takes at least 20 samples: the sheet says so and
+    // stays open.
+    TypeInto(samples, QStringLiteral("10"));
+    QString said;
+    QTimer::singleShot(100, [&said] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        said = box->text();
+        box->accept();
+      }
+    });
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+    Settle();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(said.contains(QStringLiteral("20"))) << said.toStdString();
+    TypeInto(samples, QStringLiteral("50"));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsLocus(locus)->sampleCount, 50);
+  EXPECT_NE(locus->defined, 0);
+  // The count is a setting of the plot, not a step of the user's history.
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, ALabelTypedForAMeasurementIsTheNameItShows) {
+  OpenSample("labelled_triangle.vel");
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"度量", "距离"}));
+  GObj* distance = OnlyOfRow(ConstraintRow::MeasureDistance);
+  ASSERT_NE(distance, nullptr);
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    auto* own = qobject_cast<QAbstractButton*>(Control(sheet, kValuePageOriginalId));
+    auto* current = qobject_cast<QAbstractButton*>(Control(sheet, kValuePageCurrentId));
+    ASSERT_TRUE(own != nullptr && current != nullptr);
+    EXPECT_TRUE(own->isChecked());
+    EXPECT_TRUE(own->text().startsWith(QStringLiteral("原标签"))) << own->text().toStdString();
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    TypeInto(Control(sheet, kLabelPageTextId), QStringLiteral("d"));
+    // The typed label is what the value will show.
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    EXPECT_TRUE(current->isChecked());
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(AsValueObject(distance)->displayMode, kDisplayLabel);
+  EXPECT_EQ(LabelOf(distance), QStringLiteral("d"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PropertyPagesScenario, AParametersValueAndEntryBoxAreSetOnTheValuePage) {
+  OpenSample("labelled_triangle.vel");
+  GObj* t = MakeParameter(QStringLiteral("3"));
+  ASSERT_NE(t, nullptr);
+  const uint32_t steps = Steps();
+  PropertiesOf(t, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    // A parameter is its own name: the first button is off.
+    EXPECT_FALSE(Control(sheet, kValuePageOriginalId)->isEnabled());
+    QWidget* value = Control(sheet, kValuePageParameterId);
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->isVisibleTo(sheet));
+    auto* box = qobject_cast<QCheckBox*>(Control(sheet, kValuePageEditBoxId));
+    ASSERT_NE(box, nullptr);
+    TypeInto(value, QStringLiteral("7"));
+    const bool had = box->isChecked();
+    box->click();
+    EXPECT_NE(box->isChecked(), had);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_DOUBLE_EQ(AsValueObject(t)->value, 7.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(AsValueObject(t)->value, 3.0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The Graph menu's records: define a grid, a new function, the
+// parametric curve of two functions.
+constexpr int32_t kDefineGridRecord = 57;
+constexpr int32_t kNewFunctionRecord = 106;
+constexpr int32_t kParametricCurveRecord = 147;
+
+class PlotDomainScenario : public PropertyPagesScenario {
+ protected:
+  QPoint Away() const { return ActiveView()->viewport()->rect().bottomRight() - QPoint(30, 30); }
+  QPoint Middle(const GObj* obj) const {
+    return ActiveView()->ToClient(
+        ScreenPoint{static_cast<int16_t>((obj->screenRect.left + obj->screenRect.right) / 2),
+                    static_cast<int16_t>((obj->screenRect.top + obj->screenRect.bottom) / 2)});
+  }
+  GObj* NewFunction(std::string_view source) {
+    const std::vector<uint16_t> tokens = testing_support::Tokens(source);
+    OnModal([tokens](QWidget* window) {
+      auto* dialog = qobject_cast<CalculatorDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      for (uint16_t token : tokens) dialog->Editor()->InsertToken(token);
+      dialog->OkButton()->click();
+    });
+    Click(Away());
+    if (!Command(kNewFunctionRecord)) return nullptr;
+    GObj* made = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (IsFunctionObject(o)) made = o;
+    }
+    return made;
+  }
+  // A parametric curve of cos and sin over 0 to 360.
+  GObj* Curve() {
+    if (!Command(kDefineGridRecord)) return nullptr;
+    GObj* x = NewFunction("3 * cos(x)");
+    GObj* y = NewFunction("3 * sin(x)");
+    if (x == nullptr || y == nullptr) return nullptr;
+    Click(Away());
+    Click(Middle(x));
+    Click(Middle(y), Qt::ShiftModifier);
+    OnModal([](QWidget* window) {
+      auto* dialog = qobject_cast<PlotCurveDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      dialog->DomainEdit(1)->selectAll();
+      QTest::keyClicks(dialog->DomainEdit(1), QStringLiteral("360"));
+      dialog->PlotButton()->click();
+    });
+    if (!Command(kParametricCurveRecord)) return nullptr;
+    return OnlyOfRow(ConstraintRow::ParametricPlot);
+  }
+  // The sheet on the curve with the two ends typed on its Plot page.
+  void TypeDomain(GObj* curve, const QString& low, const QString& high) {
+    Click(Away());
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
+      TypeInto(Control(sheet, kPlotPageDomainMinId), low);
+      TypeInto(Control(sheet, kPlotPageDomainMaxId), high);
+      EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+    });
+    const PlotSample* on = AsLocus(curve)->PointSample(AsLocus(curve)->sampleCount / 5);
+    Click(ClientOf(on->x, on->y));
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+  }
+};
+
+TEST_F(PlotDomainScenario, ReversedEndsAreSwappedEqualEndsIgnoredAndAChangeIsOneStep) {
+  OpenSample("triangle.vel");
+  GObj* curve = Curve();
+  ASSERT_NE(curve, nullptr);
+  ASSERT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
+  const uint32_t steps = Steps();
+  TypeDomain(curve, QStringLiteral("180"), QStringLiteral("-90"));
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, -90.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 180.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  TypeDomain(curve, QStringLiteral("45"), QStringLiteral("45"));
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, -90.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 180.0);
+  EXPECT_EQ(Steps(), steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
+  EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
