@@ -23,6 +23,7 @@
 #include "text/active_text_editor.h"
 
 class QDockWidget;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QPrinter;
@@ -46,6 +47,8 @@ inline constexpr int kFormatBarId = 59396;
 inline constexpr int kSymbolBarId = 59397;
 inline constexpr int kMotionBarId = 59398;
 inline constexpr char kFormatBarTitle[] = "文本栏";
+// Shows or hides the math symbol panel (the format bar's button).
+inline constexpr uint32_t kSymbolPanelCommand = 33910;
 
 class MainFrame : public QMainWindow, public FrameAccess {
   Q_OBJECT
@@ -176,6 +179,12 @@ class MainFrame : public QMainWindow, public FrameAccess {
   // The format bar's symbol panel button: shows the panel beside the
   // format bar the first time, else toggles it.
   void ToggleSymbolPanel();
+  // The Text popup's commands, the fonts, the colour popup, the symbol
+  // panel and stopping every motion; false for other ids.
+  bool HandleTextCommand(uint32_t id);
+  // The Text popup of the Display menu on screen; null when none.
+  QMenu* TextMenu() const;
+  void FollowTextMenu();
   bool CloseDocumentsForExit();
   void OnClipboardChanged();
   bool HandleAppCommandKey(QObject* watched, int key);
@@ -224,6 +233,8 @@ class MainFrame : public QMainWindow, public FrameAccess {
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
   bool symbolBarPlaced_ = false;
+  // A font was used since the Text popup was last filled.
+  bool recentFontsChanged_ = false;
   // The child whose sketch the current tool was last checked against.
   QPointer<QMdiSubWindow> toolChild_;
   QDockWidget* scriptView_ = nullptr;
