@@ -132,6 +132,51 @@ TEST_F(TextStyleScenario, CtrlBAndTheTextMenuStyleTheSelectedCaption) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// Two captions, one bold: the selection's weight is mixed, and Ctrl+B
+// makes both bold.
+TEST_F(TextStyleScenario, BoldOnAPartlyBoldSelectionMakesAllBold) {
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  for (int16_t y : {150, 300}) {
+    Click(ActiveView()->ToClient(ScreenPoint{200, y}));
+    Type(QStringLiteral("abc"));
+    Key(Qt::Key_Escape);
+  }
+  std::vector<GObj*> captions;
+  for (GObj* o : Objects(ActiveSketch())) {
+    if (ClassOf(o) == ObjectClass::Caption) captions.push_back(o);
+  }
+  ASSERT_EQ(captions.size(), 2u);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Click(QPoint(5, 5));
+  Click(MiddleOf(captions[0]));
+  Key(Qt::Key_B, Qt::ControlModifier);
+  ASSERT_EQ(captions[0]->textStyle.weight, 2);
+  Click(MiddleOf(captions[1]), Qt::ShiftModifier);
+  ASSERT_EQ(Current().weight, 0) << "mixed";
+  EXPECT_FALSE(Checked(QStringLiteral("粗体")));
+  Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(captions[0]->textStyle.weight, 2);
+  EXPECT_EQ(captions[1]->textStyle.weight, 2);
+  EXPECT_TRUE(Checked(QStringLiteral("粗体")));
+}
+
+// While a caption is typed the keys style the text at the caret.
+TEST_F(TextStyleScenario, TheKeysStyleTheTextBeingTyped) {
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolText));
+  Click(ActiveView()->ToClient(ScreenPoint{200, 150}));
+  Type(QStringLiteral("ab"));
+  ASSERT_TRUE(IsEditingCaptionText());
+  const int16_t before = Current().size;
+  Key(Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(Current().weight, 2);
+  Key(Qt::Key_Greater, Qt::AltModifier);
+  EXPECT_EQ(Current().size, StepFontSize(before > 0 ? before : 12, 1));
+  EXPECT_TRUE(Checked(QStringLiteral("粗体")));
+  EXPECT_TRUE(IsEditingCaptionText()) << "the edit goes on";
+}
+
 TEST_F(TextStyleScenario, WithoutATextTheItemsAreGreyedAndTheKeysDoNothing) {
   ASSERT_NE(NewSketch(), nullptr);
   for (const char* text : {"常规", "粗体", "14", "增大字号", "文本样式"}) {
@@ -375,7 +420,8 @@ TEST_F(TextStyleScenario, CustomColoursTravelThroughThePreferenceFile) {
   std::vector<uint8_t> many(4 + 4 * 40, 0);
   many[0] = 40;
   for (int i = 0; i < 40; ++i) many[4 + 4 * i] = static_cast<uint8_t>(i + 1);
-  DocumentEnv().SetCustomColors(UnpackCustomColors(many.data(), static_cast<uint32_t>(many.size())));
+  DocumentEnv().SetCustomColors(
+      UnpackCustomColors(many.data(), static_cast<uint32_t>(many.size())));
   ASSERT_NE(RetainedCustomColors(), nullptr);
   EXPECT_EQ(RetainedCustomColors()[0], 16u);
   EXPECT_EQ(CustomColorTable()[15], 16u);
