@@ -323,6 +323,34 @@ TEST_F(TextStyleScenario, ACustomColourEditedInTheDialogChangesEverySwatch) {
   EXPECT_EQ(SwatchColor(3), edited);
 }
 
+// Display ▸ 颜色 ▸ 其它 on a point: the program's colour dialog, from the
+// point's colour, with the custom colours of the menu; OK colours the point.
+TEST_F(TextStyleScenario, OtherColourOpensTheColourDialogOnTheSelection) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* point = nullptr;
+  for (GObj* o : Objects(ActiveSketch())) {
+    if (o->classIndex == ToIndex(ObjectClass::Point) && o->hidden == 0) point = o;
+  }
+  ASSERT_NE(point, nullptr);
+  Click(QPoint(5, 5));
+  Click(ClientOf(point));
+  ASSERT_EQ(ActiveSketch()->selectionHead, point->self);
+  const uint32_t before = point->color & 0xFFFFFFu;
+  QColor started;
+  OnModal([&started](QWidget* window) {
+    auto* dialog = qobject_cast<QColorDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    started = dialog->currentColor();
+    dialog->setCurrentColor(QColor(0, 0, 255));
+    dialog->accept();
+  });
+  ASSERT_TRUE(Menu({"显示", "颜色", "其它"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(started, QColor(static_cast<int>(before & 0xFF), static_cast<int>((before >> 8) & 0xFF),
+                            static_cast<int>((before >> 16) & 0xFF)));
+  EXPECT_EQ(point->color & 0xFFFFFFu, 0xFF0000u) << "blue";
+}
+
 TEST_F(TextStyleScenario, CtrlBackslashStopsTheMotionsOfEveryDocument) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Sketch* first = ActiveSketch();
