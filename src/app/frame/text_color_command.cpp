@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kNoColorStart = 0x10000;
 
 std::optional<uint32_t> DialogColor(uint32_t start) {
-  uint32_t chosen = start & 0xFFFFFFu;
+  // A style without a colour starts the dialog on black.
+  uint32_t chosen = start == kNoColorStart ? 0 : start & 0xFFFFFFu;
   if (!ChooseColorWithHook(&chosen, QApplication::activeWindow())) return std::nullopt;
   return chosen;
 }
