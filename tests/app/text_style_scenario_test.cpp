@@ -225,6 +225,30 @@ TEST_F(TextStyleScenario, AChosenFaceGoesToTheCaptionAndHeadsTheRecentFonts) {
   EXPECT_EQ(Current().font, entry + 1);
 }
 
+// A face chosen in the format bar's font box is a recent font of the
+// Text popup too.
+TEST_F(TextStyleScenario, AFaceFromTheFontBoxHeadsTheMenusRecentFonts) {
+  GObj* caption = MakeSelectedCaption();
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(TextMenu(), nullptr);  // filled before the face is chosen
+  ShowFormatBar();
+  QComboBox* box = Frame()->FormatControls()->FontBox();
+  ASSERT_GT(box->count(), 2);
+  const int index = box->count() - 2;
+  const uint32_t id = static_cast<uint32_t>(kFirstFontCommand + box->itemData(index).toInt());
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+  Settle();
+  const QList<QAction*> items = TextMenu()->actions();
+  qsizetype heading = -1;
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    if (items[i]->text() == QStringLiteral("最近字体")) heading = i;
+  }
+  ASSERT_GE(heading, 0);
+  ASSERT_LT(heading + 1, items.size());
+  EXPECT_EQ(items[heading + 1]->data().toUInt(), id);
+}
+
 // A caption whose font number names no face of this machine: no face is
 // checked for it, and another face applies.
 TEST_F(TextStyleScenario, AFontNumberBeyondTheTableChecksNothingAndAnotherFaceApplies) {

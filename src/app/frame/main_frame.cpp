@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <utility>
+#include <vector>
 
 #include "app/clipboard/picture_wiring.h"
 #include "app/contract/app_contract_target.h"
@@ -72,6 +73,7 @@
 #include "interaction/motion_list.h"
 #include "interaction/toolbox_tree.h"
 #include "text/active_text_editor.h"
+#include "text/font_table.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
 #include "view/view_updates.h"
@@ -343,9 +345,15 @@ void MainFrame::FollowTextMenu() {
   QMenu* text = TextMenu();
   if (text == nullptr) return;
   connect(text, &QMenu::aboutToShow, this, [this, text] {
-    // The fonts used since the menu was made go on top.
-    if (recentFontsChanged_ && builder_.TextMenu() != kNoMenu) {
-      recentFontsChanged_ = false;
+    // The fonts used since the menu was filled (from it or from the format
+    // bar's font box) go on top.
+    std::vector<int32_t> recent;
+    for (int32_t n = 0; n < RecentFontCount(); ++n) {
+      if (const RecentFontRecord* record = GetRecentFontEntry(n))
+        recent.push_back(record->entryIndex);
+    }
+    if (recent != shownRecentFonts_ && builder_.TextMenu() != kNoMenu) {
+      shownRecentFonts_ = recent;
       InsertRecentFontsMenu(&model_);
       PopulateMenu(text, model_, builder_.TextMenu(),
                    [this](uint32_t id) { OnUserCommand(id, CommandSource::kMenu); });
@@ -726,7 +734,7 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
     return true;
   }
   if (FontEntryOfCommand(id) > 0) {
-    if (RunFontFaceCommand(sketch, id, ActiveView())) recentFontsChanged_ = true;
+    RunFontFaceCommand(sketch, id, ActiveView());
     UpdateFormatBar();
     return true;
   }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/frame/format_bar.h"
 #include "app/frame/frame_commands.h"
@@ -233,8 +234,8 @@ class MainFrame : public QMainWindow, public FrameAccess {
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
   bool symbolBarPlaced_ = false;
-  // A font was used since the Text popup was last filled.
-  bool recentFontsChanged_ = false;
+  // The recent fonts (font-table entries) the Text popup shows.
+  std::vector<int32_t> shownRecentFonts_;
   // The child whose sketch the current tool was last checked against.
   QPointer<QMdiSubWindow> toolChild_;
   QDockWidget* scriptView_ = nullptr;
