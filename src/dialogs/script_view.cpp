@@ -1,6 +1,5 @@
 #include "dialogs/script_view.h"
 
-#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/color_dialog.h"
 #include "engine/base/text_style.h"
 #include "text/text_image.h"
 #include "text/text_node.h"
@@ -556,8 +556,16 @@ void ScriptView::RunRowMenuCommand(int32_t row, int32_t id) {
     case kMenuOtherColor: {
       ScriptRowStyle style;
       source_->RowStyle(row, &style);
-      const QColor color = QColorDialog::getColor(QColor::fromRgb(style.rgb), this);
-      if (color.isValid()) source_->ChooseStyleItem(row, id, color.rgb() & 0xFFFFFF);
+      // The row's colour is 0x00RRGGBB; the program's dialog takes 0x00BBGGRR.
+      const QColor start = QColor::fromRgb(style.rgb);
+      uint32_t chosen = static_cast<uint32_t>(start.red()) |
+                        (static_cast<uint32_t>(start.green()) << 8) |
+                        (static_cast<uint32_t>(start.blue()) << 16);
+      if (ChooseColorWithHook(&chosen, this)) {
+        const QColor color(static_cast<int>(chosen & 0xFF), static_cast<int>((chosen >> 8) & 0xFF),
+                           static_cast<int>((chosen >> 16) & 0xFF));
+        source_->ChooseStyleItem(row, id, color.rgb() & 0xFFFFFF);
+      }
       break;
     }
     default:

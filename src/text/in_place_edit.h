@@ -139,6 +139,9 @@ bool GetCurrentTextStyle(Sketch* sketch, TextStyle* out);
 // unless keepDefault, makes it the default caption style) or to the
 // selected objects; the sketch is marked modified.
 void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault);
+// The same, with the size moved sizeStep size steps up or down besides:
+// each selected object's own size, or the size at the edited text's caret.
+void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault, int32_t sizeStep);
 void ApplyTextColor(Sketch* sketch, uint32_t rgb);
 // Sets the attribute (TextStyle member) to value, or to 1 (off) when the
 // current style already has it.

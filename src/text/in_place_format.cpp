@@ -10,6 +10,7 @@
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"
+#include "text/font_table.h"
 #include "text/in_place_internal.h"
 #include "text/text_editor.h"
 #include "text/text_node.h"
@@ -40,6 +41,8 @@ void KeepCommon(const TextStyle& other, TextStyle* common) {
     if (common->*field != other.*field) common->*field = 0;
   }
 }
+
+constexpr int32_t kPlainSize = 12;
 
 void MarkChanged(Sketch* sketch) {
   if (sketch != nullptr) DocumentSvc().MarkSketchModified(sketch);
@@ -76,9 +79,19 @@ bool GetCurrentTextStyle(Sketch* sketch, TextStyle* out) {
 }
 
 void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault) {
+  ApplyTextStyle(sketch, style, keepDefault, 0);
+}
+
+void ApplyTextStyle(Sketch* sketch, const TextStyle& given, bool keepDefault, int32_t sizeStep) {
   InPlaceState& e = InPlace();
+  TextStyle style = given;
   if (IsEditingCaptionText()) {
     TextEditor& editor = *e.editor;
+    if (sizeStep != 0) {
+      // A text without a size of its own is drawn at 12 points.
+      const int32_t size = editor.CaretStyle().size > 0 ? editor.CaretStyle().size : kPlainSize;
+      style.size = static_cast<int16_t>(StepFontSize(size, sizeStep));
+    }
     const int32_t length = editor.Text() != nullptr ? editor.Text()->caretLength : 0;
     const bool whole =
         editor.IsCaret() || (std::min(editor.SelectionStart(), editor.SelectionEnd()) == 0 &&
@@ -90,7 +103,7 @@ void ApplyTextStyle(Sketch* sketch, const TextStyle& style, bool keepDefault) {
     }
   } else if (sketch != nullptr) {
     int16_t size = 0;
-    ApplyTextStyleToSelection(*sketch, style, &size, keepDefault ? 1 : 0);
+    ApplyTextStyleToSelection(*sketch, style, &size, keepDefault ? 1 : 0, sizeStep);
   }
   MarkChanged(sketch);
 }

@@ -80,6 +80,24 @@ const uint32_t* RetainedCustomColors() {
   return C().record;
 }
 
+void SetCustomColor(int32_t index, uint32_t colour) {
+  if (index < 0 || index >= kCustomColorCount) return;
+  CustomColors& c = C();
+  colour &= 0xFFFFFFu;
+  c.table[index] = colour;
+  if (c.record != nullptr && static_cast<int64_t>(c.record[0]) > index) {
+    c.record[1 + index] = colour;
+    return;
+  }
+  auto* grown =
+      static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * (kCustomColorCount + 1), 0));
+  if (grown == nullptr) return;  // the table still has it for this run
+  grown[0] = kCustomColorCount;
+  std::copy(std::begin(c.table), std::end(c.table), grown + 1);
+  FreeMemory(c.record);
+  c.record = grown;
+}
+
 uint32_t* NewDefaultCustomColors() {
   auto* record =
       static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * (kCustomColorCount + 1), 0));

@@ -31,6 +31,10 @@ const uint32_t* CustomColorTable();
 int32_t SetCustomColors(uint32_t* record);
 // The record held, or null.
 const uint32_t* RetainedCustomColors();
+// Changes one colour of the table (index 0..15; others are ignored) and of
+// the record held, which grows to all 16 colours when it held fewer, so
+// that the preference file keeps what the user chose.
+void SetCustomColor(int32_t index, uint32_t colour);
 // A new record of the 16 default colours; null when memory is short.
 uint32_t* NewDefaultCustomColors();
 

@@ -204,7 +204,11 @@ class TextLabels : public LabelServices {
     obj->label.shown = 0;
   }
   void ApplyTextStyle(Sketch& sketch, GObj* obj, const TextStyle& style) override {
-    SetObjectTextStyle(sketch, 0, obj, style);
+    ApplyTextStyleStepped(sketch, obj, style, 0);
+  }
+  void ApplyTextStyleStepped(Sketch& sketch, GObj* obj, const TextStyle& style,
+                             int32_t sizeStep) override {
+    SetObjectTextStyle(sketch, sizeStep, obj, style);
     if (obj != nullptr) obj->labelWidth = -1;
   }
   void SetLabelByUser(Sketch* sketch, GObj* obj, const char16_t* text, int32_t length) override {

@@ -336,6 +336,35 @@ TEST(TextColorTest, CustomColours) {
   EXPECT_EQ(CustomColorTable()[15], 16u) << "the table keeps its colours";
 }
 
+// A colour dialog's edit changes the table and the record the preference
+// file writes; a record read with fewer colours grows to all 16 when a
+// colour beyond it changes, keeping the others.
+TEST(TextColorTest, OneCustomColourChangesTableAndRecord) {
+  ASSERT_EQ(SetCustomColors(NewDefaultCustomColors()), 16);
+  SetCustomColor(2, 0xFF123456u);
+  EXPECT_EQ(CustomColorTable()[2], 0x123456u) << "only the colour bytes";
+  EXPECT_EQ(RetainedCustomColors()[1 + 2], 0x123456u);
+  auto* two = static_cast<uint32_t*>(AllocWithReserve(sizeof(uint32_t) * 3, 0));
+  two[0] = 2;
+  two[1] = 7;
+  two[2] = 8;
+  ASSERT_EQ(SetCustomColors(two), 2);
+  SetCustomColor(1, 9);
+  EXPECT_EQ(RetainedCustomColors(), two) << "within the record: changed in place";
+  EXPECT_EQ(two[2], 9u);
+  SetCustomColor(5, 0x0000FFu);
+  const uint32_t* grown = RetainedCustomColors();
+  ASSERT_NE(grown, nullptr);
+  ASSERT_EQ(grown[0], 16u);
+  EXPECT_EQ(grown[1 + 0], 7u);
+  EXPECT_EQ(grown[1 + 1], 9u);
+  EXPECT_EQ(grown[1 + 2], 0x123456u) << "the table's colour beyond the short record";
+  EXPECT_EQ(grown[1 + 5], 0x0000FFu);
+  for (int32_t bad : {-1, 16}) SetCustomColor(bad, 1);
+  EXPECT_EQ(CustomColorTable()[15], 128u | (128u << 8) | (128u << 16));
+  SetCustomColors(nullptr);
+}
+
 TEST(TextColorTest, SketchColourScheme) {
   const uint32_t highlight = 0x00FF00FFu;
   SketchColorSet dark = ColorSchemeFor(100 | (100 << 8) | (87 << 16), highlight);

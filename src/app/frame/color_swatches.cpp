@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <array>
 
 #include "commands/menu_builder.h"
+#include "text/text_colors.h"
 
 namespace vel {
 namespace {
@@ -15,31 +15,6 @@ namespace {
 // Menus show icons square; the swatch fills the icon but for a pixel
 // at each edge.
 constexpr int kIconSize = 16;
-
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-constexpr std::array<Rgb, kSwatchColorCount> kColors{{
-    {0, 0, 0},
-    {255, 0, 0},
-    {255, 128, 0},
-    {255, 255, 0},
-    {0, 255, 0},
-    {0, 255, 255},
-    {0, 0, 255},
-    {255, 0, 255},
-    {138, 102, 217},
-    {128, 0, 128},
-    {0, 128, 0},
-    {0, 0, 128},
-    {128, 0, 0},
-    {192, 133, 74},
-    {192, 192, 192},
-    {128, 128, 128},
-}};
 
 // A greyed swatch lies two thirds of the way toward the menu's colour.
 int Blend(int c, int m) {
@@ -75,8 +50,9 @@ void DrawIn(const QList<QAction*>& actions, const QColor& menuColor) {
 
 QColor SwatchColor(int32_t index) {
   if (index < 0 || index >= kSwatchColorCount) return QColor();
-  const Rgb& c = kColors[static_cast<size_t>(index)];
-  return QColor(c.red, c.green, c.blue);
+  const uint32_t c = CustomColorTable()[index];
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF));
 }
 
 QIcon ColorSwatchIcon(int32_t index, const QColor& menuColor) {

@@ -49,6 +49,11 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   color_->setObjectName(QStringLiteral("ColorButton"));
   color_->setText(QStringLiteral("A"));
   bar->addWidget(color_);
+  colorMenu_ = new QToolButton(bar);
+  colorMenu_->setObjectName(QStringLiteral("ColorMenuButton"));
+  colorMenu_->setArrowType(Qt::DownArrow);
+  colorMenu_->setToolTip(QStringLiteral("设置选定对象的颜色"));
+  bar->addWidget(colorMenu_);
   bold_ = bar->addAction(QStringLiteral("粗体"));
   italic_ = bar->addAction(QStringLiteral("斜体"));
   underline_ = bar->addAction(QStringLiteral("下划线"));
@@ -58,6 +63,8 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   underline_->setObjectName(QStringLiteral("Underline"));
   symbolPanel_ = bar->addAction(QStringLiteral("符号面板"));
   symbolPanel_->setObjectName(QStringLiteral("SymbolPanel"));
+  // Checked while the panel is shown.
+  symbolPanel_->setCheckable(true);
   symbolPanel_->setToolTip(QStringLiteral("符号面板"));
   symbolPanel_->setStatusTip(QStringLiteral("显示或隐藏数学符号面板"));
   FillFonts();
@@ -102,7 +109,7 @@ void FormatBarControls::Update() {
   TextStyle style;
   const bool enabled = GetCurrentTextStyle(sketch, &style);
   for (QWidget* w : {static_cast<QWidget*>(font_), static_cast<QWidget*>(size_),
-                     static_cast<QWidget*>(color_)}) {
+                     static_cast<QWidget*>(color_), static_cast<QWidget*>(colorMenu_)}) {
     w->setEnabled(enabled);
   }
   for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);

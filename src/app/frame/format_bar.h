@@ -39,6 +39,9 @@ class FormatBarControls : public QObject {
   QAction* Italic() const { return italic_; }
   QAction* Underline() const { return underline_; }
   QToolButton* ColorButton() const { return color_; }
+  // The arrow beside the colour button that drops the colour popup; the
+  // main frame owns the popup's command and connects to its click.
+  QToolButton* ColorMenuButton() const { return colorMenu_; }
   // Shows or hides the symbol panel; the main frame owns the panel and
   // connects to the action's trigger.
   QAction* SymbolPanel() const { return symbolPanel_; }
@@ -54,6 +57,7 @@ class FormatBarControls : public QObject {
   QAction* italic_ = nullptr;
   QAction* underline_ = nullptr;
   QToolButton* color_ = nullptr;
+  QToolButton* colorMenu_ = nullptr;
   QAction* symbolPanel_ = nullptr;
   bool updating_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "app/frame/help_menu.h"
 #include "commands/command_rows.h"
+#include "commands/display/text_style_menu.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
 
@@ -31,6 +32,7 @@ std::u16string MenuItemPrompt(uint32_t id) {
   }
   if (id >= kFirstHelpItemId && id <= kLastHelpItemId)
     return ListText(StringList::HelpTitle, kHelpItemPrompt);
+  if (std::u16string text = TextMenuPrompt(id); !text.empty()) return text;
   // The custom-tool menu's prompts (strings 1379 to 1382) are not in the
   // string lists; those items keep the framework's empty prompt.
   return {};

@@ -22,7 +22,9 @@
 #include <QStatusBar>
 #include <QTimerEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <utility>
+#include <vector>
 
 #include "app/clipboard/picture_wiring.h"
 #include "app/contract/app_contract_target.h"
@@ -32,11 +34,13 @@
 #include "app/documents/open_document_names.h"
 #include "app/frame/button_pictures.h"
 #include "app/frame/color_menu_state.h"
+#include "app/frame/color_popup.h"
 #include "app/frame/color_swatches.h"
 #include "app/frame/document_drop.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
 #include "app/frame/symbol_bar_commands.h"
+#include "app/frame/text_style_commands.h"
 #include "app/frame/window_menu.h"
 #include "app/links/help_link.h"
 #include "app/shell/idle_work.h"
@@ -49,7 +53,9 @@
 #include "commands/command_rows.h"
 #include "commands/command_table.h"
 #include "commands/construct/construct_commands.h"
+#include "commands/display/font_menu.h"
 #include "commands/display/style_commands.h"
+#include "commands/display/text_style_menu.h"
 #include "commands/menu_block.h"
 #include "commands/menu_item_text.h"
 #include "commands/string_lists.h"
@@ -64,8 +70,10 @@
 #include "engine/sketch/activities.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
+#include "interaction/motion_list.h"
 #include "interaction/toolbox_tree.h"
 #include "text/active_text_editor.h"
+#include "text/font_table.h"
 #include "view/sketch_view.h"
 #include "view/view_printing.h"
 #include "view/view_updates.h"
@@ -84,6 +92,9 @@ constexpr int kInitialHeight = 768;
 constexpr int kScreenSaverPollMs = 1000;
 constexpr int kSymbolBarWidth = 200;
 constexpr int kSymbolBarHeight = 40;
+// The border of a floating bar, which the floating symbol panel keeps two
+// of from the format bar's left and bottom edges.
+constexpr int kPanelBorder = 1;
 // Where the script view floats, from the frame's right and top edges.
 constexpr int kScriptViewRightInset = 27;
 constexpr int kScriptViewTopInset = 47;
@@ -254,7 +265,11 @@ void MainFrame::CreateBars() {
   symbolBar_->resize(kSymbolBarWidth, kSymbolBarHeight);
   symbolBar_->hide();
   connect(formatControls_->SymbolPanel(), &QAction::triggered, this,
-          [this] { ToggleSymbolPanel(); });
+          [this] { OnUserCommand(kSymbolPanelCommand, CommandSource::kControl); });
+  connect(symbolBar_, &QToolBar::visibilityChanged, this,
+          [this](bool visible) { formatControls_->SymbolPanel()->setChecked(visible); });
+  connect(formatControls_->ColorMenuButton(), &QToolButton::clicked, this,
+          [this] { OnUserCommand(kColorButtonCommand, CommandSource::kControl); });
 
   scriptView_ = new QDockWidget(this);
   scriptView_->setObjectName(QStringLiteral("ScriptView"));
@@ -272,6 +287,7 @@ void MainFrame::CreateMenus(bool controlEdition) {
   // rest of the frame.
   menuBar()->setNativeMenuBar(false);
   LoadEditionFrameworkMenu(&builder_, controlEdition);
+  builder_.fillTextMenu = [](MenuModel& model, MenuHandle menu) { FillTextMenu(model, menu); };
   builder_.BuildMenuBar(BuiltInMenuBlock());
   helpMenu_ = FindHelpSubmenu(model_, builder_.MenuBar());
   if (helpMenu_ != kNoMenu) FillHelpMenu(&model_, helpMenu_);
@@ -280,6 +296,8 @@ void MainFrame::CreateMenus(bool controlEdition) {
   shortcuts_ = std::make_unique<MenuShortcuts>(
       this, &builder_, [this](uint32_t id) { OnUserCommand(id, CommandSource::kAccelerator); });
   shortcuts_->Rebuild();
+  InstallDocumentKeys(this,
+                      [this](uint32_t id) { OnUserCommand(id, CommandSource::kAccelerator); });
 }
 
 void MainFrame::RebuildMenuBar() {
@@ -294,6 +312,8 @@ void MainFrame::RebuildMenuBar() {
         OnInitMenu(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
       });
       DrawColorSwatches(menu);
+      // A colour edited in a colour dialog shows the next time.
+      connect(menu, &QMenu::aboutToShow, this, [menu] { DrawColorSwatches(menu); });
       if (action->text() == QString::fromStdU16String(windowTitle)) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
           RefreshWindowMenu(menu, area_,
@@ -304,6 +324,44 @@ void MainFrame::RebuildMenuBar() {
   }
   IndexCommandActions();
   GreyItemsWithoutActions();
+  FollowTextMenu();
+}
+
+QMenu* MainFrame::TextMenu() const {
+  const QString title = ToQString(kTextMenuTitle);
+  std::function<QMenu*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) {
+    for (QAction* action : actions) {
+      QMenu* sub = action->menu();
+      if (sub == nullptr) continue;
+      if (sub->title() == title) return sub;
+      if (QMenu* found = find(sub->actions())) return found;
+    }
+    return static_cast<QMenu*>(nullptr);
+  };
+  return find(menuBar()->actions());
+}
+
+void MainFrame::FollowTextMenu() {
+  QMenu* text = TextMenu();
+  if (text == nullptr) return;
+  connect(text, &QMenu::aboutToShow, this, [this, text] {
+    // The fonts used since the menu was filled (from it or from the format
+    // bar's font box) go on top.
+    std::vector<int32_t> recent;
+    for (int32_t n = 0; n < RecentFontCount(); ++n) {
+      if (const RecentFontRecord* record = GetRecentFontEntry(n))
+        recent.push_back(record->entryIndex);
+    }
+    if (recent != shownRecentFonts_ && builder_.TextMenu() != kNoMenu) {
+      shownRecentFonts_ = recent;
+      InsertRecentFontsMenu(&model_);
+      PopulateMenu(text, model_, builder_.TextMenu(),
+                   [this](uint32_t id) { OnUserCommand(id, CommandSource::kMenu); });
+      SetStatusTips(text->actions());
+      IndexCommandActions();
+    }
+    UpdateTextMenuItems(text, CommandHostSvc().ActiveDocumentSketch());
+  });
 }
 
 void MainFrame::IndexCommandActions() {
@@ -647,6 +705,7 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     return true;
   }
   if (HandleSymbolBarCommand(id)) return true;
+  if (HandleTextCommand(id)) return true;
   if (id >= kFirstColorSwatchId && id < kFirstColorSwatchId + kColorSwatchCount) {
     if (!ApplyColorSwatch(static_cast<int32_t>(id - kFirstColorSwatchId))) Beep();
     return true;
@@ -665,6 +724,40 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
   }
 }
 
+// --- text styles, fonts, colours ---
+
+bool MainFrame::HandleTextCommand(uint32_t id) {
+  Sketch* sketch = ActiveDocument() != nullptr ? CommandHostSvc().ActiveDocumentSketch() : nullptr;
+  if (IsTextStyleCommand(id)) {
+    RunTextStyleCommand(sketch, id, ActiveView());
+    UpdateFormatBar();
+    return true;
+  }
+  if (FontEntryOfCommand(id) > 0) {
+    RunFontFaceCommand(sketch, id, ActiveView());
+    UpdateFormatBar();
+    return true;
+  }
+  switch (id) {
+    case kTextStyleDialogCommand:
+      return true;  // no text style dialog yet; the item is greyed
+    case kStopAllMotionsCommand:
+      StopMotionsEverywhere();
+      return true;
+    case kColorButtonCommand:
+      if (RunColorButtonCommand(sketch, formatControls_->ColorMenuButton())) {
+        RequestViewUpdate(CommandHostSvc().ActiveDocumentSketch(), false);
+      }
+      UpdateFormatBar();
+      return true;
+    case kSymbolPanelCommand:
+      ToggleSymbolPanel();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // --- the symbol bar ---
 
 void MainFrame::UpdateSymbolBarState() {
@@ -677,6 +770,9 @@ void MainFrame::UpdateSymbolBarState() {
   for (uint32_t id : vel::SymbolBar::CommandIds()) {
     if (QAction* action = id != 0 ? symbolBar_->ActionOf(id) : nullptr) action->setEnabled(enabled);
   }
+  // The panel's button needs a text to type into; its check mark stays as
+  // the panel last was.
+  if (formatControls_ != nullptr) formatControls_->SymbolPanel()->setEnabled(enabled);
 }
 
 QToolBar* MainFrame::SymbolPanel() const {
@@ -689,10 +785,15 @@ void MainFrame::ToggleSymbolPanel() {
     symbolBar_->hide();
     return;
   }
-  // Placed once, in the format bar's dock right of it, or on a line of its
-  // own below it when it would pass the window's right edge; where the
-  // user moves it later stays.
-  if (!symbolBarPlaced_ && formatBar_ != nullptr && !formatBar_->isFloating()) {
+  // Placed once: under a floating format bar, floating too; else in the
+  // format bar's dock right of it, or on a line of its own below it when it
+  // would pass the window's right edge. Where the user moves it later stays.
+  if (!symbolBarPlaced_ && formatBar_ != nullptr && formatBar_->isFloating()) {
+    const QRect bar = formatBar_->frameGeometry();
+    symbolBar_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    symbolBar_->adjustSize();
+    symbolBar_->move(bar.left() - 2 * kPanelBorder, bar.bottom() + 1 + 2 * kPanelBorder);
+  } else if (!symbolBarPlaced_ && formatBar_ != nullptr) {
     if (formatBar_->geometry().right() + symbolBar_->sizeHint().width() > width()) {
       // Lines of the bottom dock stack upwards: the panel's line goes
       // first to stand under the format bar's.
@@ -739,6 +840,8 @@ void MainFrame::ExecuteRow(int32_t row) {
   // The command may close the document it ran on.
   const LiveSketch ran(sketch);
   if (state != nullptr && state->enabled != 0) RunCommandRow(sketch, row);
+  // What lies under the pointer may have changed: the hover is found anew.
+  if (ran.Get() != nullptr) ReplayHover(ActiveView());
   RequestViewUpdate(ran.Get(), false);
 }
 

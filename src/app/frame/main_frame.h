@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/frame/format_bar.h"
 #include "app/frame/frame_commands.h"
@@ -23,6 +24,7 @@
 #include "text/active_text_editor.h"
 
 class QDockWidget;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QPrinter;
@@ -46,6 +48,8 @@ inline constexpr int kFormatBarId = 59396;
 inline constexpr int kSymbolBarId = 59397;
 inline constexpr int kMotionBarId = 59398;
 inline constexpr char kFormatBarTitle[] = "文本栏";
+// Shows or hides the math symbol panel (the format bar's button).
+inline constexpr uint32_t kSymbolPanelCommand = 33910;
 
 class MainFrame : public QMainWindow, public FrameAccess {
   Q_OBJECT
@@ -178,6 +182,12 @@ class MainFrame : public QMainWindow, public FrameAccess {
   // The format bar's symbol panel button: shows the panel beside the
   // format bar the first time, else toggles it.
   void ToggleSymbolPanel();
+  // The Text popup's commands, the fonts, the colour popup, the symbol
+  // panel and stopping every motion; false for other ids.
+  bool HandleTextCommand(uint32_t id);
+  // The Text popup of the Display menu on screen; null when none.
+  QMenu* TextMenu() const;
+  void FollowTextMenu();
   bool CloseDocumentsForExit();
   void OnClipboardChanged();
   bool HandleAppCommandKey(QObject* watched, int key);
@@ -226,6 +236,8 @@ class MainFrame : public QMainWindow, public FrameAccess {
   QToolBar* motionBar_ = nullptr;
   vel::SymbolBar* symbolBar_ = nullptr;
   bool symbolBarPlaced_ = false;
+  // The recent fonts (font-table entries) the Text popup shows.
+  std::vector<int32_t> shownRecentFonts_;
   // The child whose sketch the current tool was last checked against.
   QPointer<QMdiSubWindow> toolChild_;
   QDockWidget* scriptView_ = nullptr;

@@ -1,9 +1,10 @@
 #include "app/frame/text_color_command.h"
 
-#include <QColorDialog>
+#include <QApplication>
 #include <utility>
 
 #include "commands/command_host.h"
+#include "dialogs/color_dialog.h"
 #include "engine/base/text_style.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/gobj.h"
@@ -17,12 +18,10 @@ namespace {
 constexpr uint32_t kNoColorStart = 0x10000;
 
 std::optional<uint32_t> DialogColor(uint32_t start) {
-  const QColor initial(static_cast<int>(start & 0xff), static_cast<int>((start >> 8) & 0xff),
-                       static_cast<int>((start >> 16) & 0xff));
-  const QColor chosen = QColorDialog::getColor(initial);
-  if (!chosen.isValid()) return std::nullopt;
-  return static_cast<uint32_t>(chosen.red()) | (static_cast<uint32_t>(chosen.green()) << 8) |
-         (static_cast<uint32_t>(chosen.blue()) << 16);
+  // A style without a colour starts the dialog on black.
+  uint32_t chosen = start == kNoColorStart ? 0 : start & 0xFFFFFFu;
+  if (!ChooseColorWithHook(&chosen, QApplication::activeWindow())) return std::nullopt;
+  return chosen;
 }
 
 int16_t Stored(uint32_t channel) {

@@ -92,12 +92,15 @@ QString ToQString(const std::u16string& text) {
 // too (later, as one of them may be running the rebuild).
 template <typename Widget>
 void ClearMenus(Widget* widget) {
-  const QList<QAction*> old = widget->actions();
-  widget->clear();
-  for (QAction* action : old) {
+  // The submenus are found before clear(), which deletes the widget's own
+  // actions.
+  QList<QMenu*> submenus;
+  for (QAction* action : widget->actions()) {
     QMenu* sub = action->menu();
-    if (sub != nullptr && sub->parent() == widget) sub->deleteLater();
+    if (sub != nullptr && sub->parent() == widget) submenus.append(sub);
   }
+  widget->clear();
+  for (QMenu* sub : submenus) sub->deleteLater();
 }
 
 void PopulateMenuBar(QMenuBar* bar, const MenuModel& model, MenuHandle root,

@@ -106,18 +106,33 @@ std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QW
   const QWidget* client = view->viewport();
   const QRect area(client->mapToGlobal(QPoint(0, 0)), client->size());
   const QWidget* own = view->window();
-  for (const QWidget* w : windows) {
-    if (out.size() >= kMaxAvoidedWindows) break;
-    // The view's own window is beneath it; menus and tooltips come and go.
-    if (w == nullptr || w == own || !w->isWindow() || !w->isVisible()) continue;
-    const Qt::WindowType type = w->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
-    const QRect common = w->frameGeometry().intersected(area);
-    if (common.isEmpty()) continue;
+  auto add = [&](const QRect& global) {
+    const QRect common = global.intersected(area);
+    if (common.isEmpty() || out.size() >= kMaxAvoidedWindows) return;
     const ScreenPoint a = view->ToSketch(client->mapFromGlobal(common.topLeft()));
     const ScreenPoint b =
         view->ToSketch(client->mapFromGlobal(common.bottomRight() + QPoint(1, 1)));
     out.push_back(ShortRect{a.x, a.y, b.x, b.y});
+  };
+  // Inside the window, what stacks above the view: the later siblings of
+  // the view and of each of its ancestors (another document's window
+  // raised over this one, a bar floating inside the frame).
+  for (const QWidget* w = view; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+    const QObjectList& siblings = w->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+      const auto* above = qobject_cast<const QWidget*>(siblings[i]);
+      if (above == nullptr || above->isWindow() || !above->isVisible()) continue;
+      add(QRect(above->mapToGlobal(QPoint(0, 0)), above->size()));
+    }
+  }
+  // Then the program's other windows: floating bars and docks, modeless
+  // dialogs. The view's own window is beneath it; menus and tooltips come
+  // and go.
+  for (const QWidget* w : windows) {
+    if (w == nullptr || w == own || !w->isWindow() || !w->isVisible()) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+    add(w->frameGeometry());
   }
   return out;
 }

@@ -17,10 +17,12 @@ class SketchView;
 
 void InstallInfoPopupTool(Modules& modules);
 
-// The parts of the view's client area that the program's other top-level
-// windows cover (floating bars, dialogs), in sketch units; at most the
-// first nine count. Only our own windows: other programs' windows cannot
-// be seen from here.
+// The parts of the view's client area that lie under something of the
+// program's: widgets stacked above the view in its window (another
+// document's window raised over it), then the other top-level windows
+// (floating bars and docks, dialogs); in sketch units, at most the first
+// nine. Only our own windows: other programs' windows cannot be seen from
+// here.
 std::vector<ShortRect> OwnWindowsOverView(const SketchView* view, const QList<QWidget*>& windows);
 
 }  // namespace vel

@@ -34,6 +34,7 @@
 #include "app/wiring/calculator_wiring.h"
 #include "app/wiring/caption_wiring.h"
 #include "app/wiring/census_wiring.h"
+#include "app/wiring/custom_color_wiring.h"
 #include "app/wiring/custom_transform_wiring.h"
 #include "app/wiring/graph_menu_wiring.h"
 #include "app/wiring/in_place_wiring.h"
@@ -460,6 +461,9 @@ void RegisterModules(Modules& modules) {
   InstallDocumentOptionsCommand(modules);
 
   // [round6: i62 text styles and colours]
+  // One custom colour table for the colour menus, every colour dialog and
+  // the preference file (read by InitEngine, after this).
+  InstallCustomColorEnvironment(modules);
 
   // [round6: i63 dialog controls]
   // Show/Hide Text Palette shows or hides the format bar (unless locked).

@@ -33,6 +33,12 @@ class LabelServices {
   virtual void ReleaseLabel(GObj* /*obj*/) {}
   // Applies a text style to the object's text (the selection's style commands).
   virtual void ApplyTextStyle(Sketch& /*sketch*/, GObj* /*obj*/, const TextStyle& /*style*/) {}
+  // The same with the size moved a number of size steps up (positive) or
+  // down (the Larger and Smaller commands).
+  virtual void ApplyTextStyleStepped(Sketch& sketch, GObj* obj, const TextStyle& style,
+                                     int32_t /*sizeStep*/) {
+    ApplyTextStyle(sketch, obj, style);
+  }
   // Sets a label typed by the user (GObj::SetLabelByUser).
   virtual void SetLabelByUser(Sketch* /*sketch*/, GObj* /*obj*/, const char16_t* /*text*/,
                               int32_t /*length*/) {}

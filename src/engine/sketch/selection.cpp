@@ -98,7 +98,7 @@ void DeselectObject(Sketch& sketch, GObj* obj) {
 }
 
 void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* sizeValue,
-                               int32_t labelsOnly) {
+                               int32_t labelsOnly, int32_t sizeStep) {
   bool anySize = false;
   bool sizesDiffer = false;
   int16_t commonSize = -1;
@@ -110,7 +110,11 @@ void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* 
     ref = obj->nextSelected;
     const GObjClass* cls = GetClass(obj->classIndex);
     if (cls == nullptr || !CarriesText(obj, cls)) continue;
-    LabelSvc().ApplyTextStyle(sketch, obj, style);
+    if (sizeStep != 0) {
+      LabelSvc().ApplyTextStyleStepped(sketch, obj, style, sizeStep);
+    } else {
+      LabelSvc().ApplyTextStyle(sketch, obj, style);
+    }
     if (labelsOnly) continue;
     const int32_t category = cls->textCategory;
     categoryUsed[category] = true;

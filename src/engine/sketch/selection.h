@@ -27,8 +27,9 @@ inline bool IsSelected(const GObj* obj) {
 // labelsOnly, the style also becomes the default of each object's category
 // in the sketch and in the application; with a size out-value, the common
 // size word of the objects' styles (-1 when they differ) is reported there
-// and becomes the sketch default size of their categories.
+// and becomes the sketch default size of their categories. A size step
+// moves each object's size that many steps up or down besides.
 void ApplyTextStyleToSelection(Sketch& sketch, const TextStyle& style, int16_t* sizeValue,
-                               int32_t labelsOnly);
+                               int32_t labelsOnly, int32_t sizeStep = 0);
 
 }  // namespace vel
