@@ -7,14 +7,10 @@
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"
+#include "engine/base/link_look.h"
 #include "engine/sketch/gobj.h"
 
 namespace vel {
-
-// How a tracked link looks.
-inline constexpr int32_t kLinkPlain = 0;
-inline constexpr int32_t kLinkHovered = 1;
-inline constexpr int32_t kLinkPressed = 2;
 
 struct ObjectReferenceHooks {
   // The reference of the caption under the point: its index (0-based) with

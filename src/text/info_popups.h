@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/handles.h"
+#include "engine/base/link_look.h"
 #include "engine/base/short_rect.h"
 #include "engine/paint/overlays.h"
 #include "engine/runtime/clock.h"
@@ -45,10 +46,8 @@ struct PopupLink {
   TextReferenceLink* link = nullptr;
 };
 
-// Link hover modes.
-inline constexpr int32_t kLinkHoverNone = 0;
-inline constexpr int32_t kLinkHovered = 1;
-inline constexpr int32_t kLinkPressed = 2;
+// Link hover modes: kLinkHovered and kLinkPressed, or these.
+inline constexpr int32_t kLinkHoverNone = kLinkPlain;
 inline constexpr int32_t kLinkPressedElsewhere = 3;
 
 // Cursor kinds the information tool answers.
