@@ -10,6 +10,7 @@
 #include "dialogs/tool_name_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
@@ -23,14 +24,25 @@ struct DialogKind {
   DialogRunner run;  // null while the dialog is not part of the program
 };
 
+bool RunPreferenceKind(bool advanced, void* context, int32_t helpTopic) {
+  const PreferenceSheetRunnerHook& hook = ProgramModules().Hooks<PreferenceSheetRunnerHook>().Get();
+  return hook.run != nullptr && hook.run(context, advanced, helpTopic);
+}
+bool RunPreferences(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+  return RunPreferenceKind(false, context, helpTopic);
+}
+bool RunAdvancedPreferences(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+  return RunPreferenceKind(true, context, helpTopic);
+}
+
 // The one place where the dialogs of the kinds are plugged in.
 constexpr std::array<DialogKind, 6> kDialogKinds{{
     {kDialogTranslate, nullptr},
     {kDialogRotate, nullptr},
-    {kDialogPreferences, nullptr},
+    {kDialogPreferences, &RunPreferences},
     {kDialogColorByOne, nullptr},
     {kDialogColorByThree, nullptr},
-    {kDialogAdvancedPreferences, nullptr},
+    {kDialogAdvancedPreferences, &RunAdvancedPreferences},
 }};
 
 const DialogKind* FindKind(int32_t kind) {
