@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/document_environment.h"
 #include "document/preferences.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/code_page.h"
+#include "text/text_colors.h"
 
 namespace vel {
 namespace {
@@ -413,6 +415,28 @@ TEST_F(PreferencePages, ResetGivesTheDefaultsAndBothScopesWhenTheyMayBeChosen) {
   c.scope = kApplyToNewSketches;
   ResetAllPreferences(&c);
   EXPECT_EQ(c.scope, kApplyToNewSketches);
+}
+
+TEST_F(PreferencePages, StoringTheSystemPageGivesTheColourMenuItsCustomColours) {
+  PreparePreferencePages(&c, true);
+  auto* record = static_cast<CustomColorRecord*>(
+      const_cast<void*>(Page(kPrefPageSystem)[kSystemFieldCustomColors].value.p));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->count, 16u);
+  record->colors[0] = 0x010203;
+  record->colors[15] = 0x0A0B0C;
+  LoadStorePreferencePage(&c, kPrefPageSystem, kPageStore);
+  EXPECT_EQ(Page(kPrefPageSystem)[kSystemFieldCustomColors].value.p, nullptr);
+  EXPECT_EQ(CustomColorTable()[0], 0x010203u);
+  EXPECT_EQ(CustomColorTable()[15], 0x0A0B0Cu);
+  // The preference file writes the environment's block.
+  const uint32_t* kept = DocumentEnv().CustomColors();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept[0], 16u);
+  EXPECT_EQ(kept[1], 0x010203u);
+  EXPECT_EQ(kept[16], 0x0A0B0Cu);
+  SetCustomColors(nullptr);
+  DocumentEnv().SetCustomColors(nullptr);
 }
 
 TEST(PreferenceRecord, TheFadeSettingKeepsItsSign) {

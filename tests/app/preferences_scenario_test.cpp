@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -378,6 +379,47 @@ TEST_F(PreferencesScenario, OpenGlWithoutAContextIsRefusedAndResetIsTakenBackByC
   EXPECT_EQ(AppPreferences().doc, app.doc);
   EXPECT_EQ(AppPreferences().maxLocusSamples, app.maxLocusSamples);
   EXPECT_EQ(SketchPreferences(ActiveSketch()), sketchBefore);
+}
+
+TEST_F(PreferencesScenario, FadingSwitchedOnReachesTheSketchAtTheSliderSpeed) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  Preferences(false, [](PreferenceSheet* sheet) {
+    QWidget* colours = ShowTab(sheet, kColorTab);
+    auto* fading = qobject_cast<QCheckBox*>(Control(colours, 1159));
+    ASSERT_NE(fading, nullptr);
+    fading->click();
+    ClickControl(sheet, 1);
+  });
+  // The slider of a sketch that never faded stands at 9.
+  EXPECT_EQ(sketch->defaults.traceFade, 16 - 9);
+  EXPECT_EQ(SketchPreferences(sketch).fadeTime, 7);
+}
+
+TEST_F(PreferencesScenario, ANewResolutionIsAnnouncedOnceAndWaitsForARestart) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const int32_t resolution = AppPreferences().screenResolution;
+  QString notice;
+  Preferences(true,
+              [](PreferenceSheet* sheet) {
+                QWidget* system = ShowTab(sheet, kSystemTab);
+                // Centimetres: pixels per centimetre.
+                EXPECT_EQ(qobject_cast<QLabel*>(Control(system, 1255))->text(),
+                          QStringLiteral("像素/厘米"));
+                TypeInto(Control(system, 1253), QStringLiteral("50"));
+                ClickControl(sheet, 1);
+              },
+              {Message(&notice)});
+  EXPECT_EQ(notice, QStringLiteral("为使您改变的屏幕分辨率生效，您必须退出并重新启动维创绘图。"));
+  EXPECT_EQ(AppPreferences().screenResolution, 127);  // 50 × 2.54, rounded
+  EXPECT_NE(AppPreferences().screenResolution, resolution);
+  // The stored value shown again and kept: no second notice.
+  Preferences(true, [](PreferenceSheet* sheet) {
+    ShowTab(sheet, kSystemTab);
+    ClickControl(sheet, 1);
+  });
+  EXPECT_EQ(AppPreferences().screenResolution, 127);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 }  // namespace
