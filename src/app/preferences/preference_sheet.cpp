@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
+#include <type_traits>
 
 #include "dialogs/control_id.h"
 #include "engine/base/string_list.h"
