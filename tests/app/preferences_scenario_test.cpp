@@ -28,6 +28,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
+#include "render/gl_back_buffer.h"
 #include "text/text_template.h"
 #include "values/value_object.h"
 
@@ -413,6 +414,10 @@ TEST_F(PreferencesScenario, ANewResolutionIsAnnouncedOnceAndWaitsForARestart) {
   EXPECT_EQ(notice, QStringLiteral("为使您改变的屏幕分辨率生效，您必须退出并重新启动维创绘图。"));
   EXPECT_EQ(AppPreferences().screenResolution, 127);  // 50 × 2.54, rounded
   EXPECT_NE(AppPreferences().screenResolution, resolution);
+  // The acceleration the list showed as "OpenGL" is stored as OpenGL and
+  // taken by the drawing at once.
+  EXPECT_EQ(AppPreferences().graphicsAcceleration, kAccelerationOpenGL);
+  EXPECT_EQ(AccelerationPreference(), kAccelerationOpenGL);
   // The stored value shown again and kept: no second notice.
   Preferences(true, [](PreferenceSheet* sheet) {
     ShowTab(sheet, kSystemTab);
