@@ -29,6 +29,7 @@
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "render/gl_back_buffer.h"
+#include "text/text_colors.h"
 #include "text/text_template.h"
 #include "values/value_object.h"
 
@@ -425,6 +426,24 @@ TEST_F(PreferencesScenario, ANewResolutionIsAnnouncedOnceAndWaitsForARestart) {
   });
   EXPECT_EQ(AppPreferences().screenResolution, 127);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+TEST_F(PreferencesScenario, TheColourMenusCustomColoursAreEditedOnTheSystemPage) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const QColor custom(12, 34, 56);
+  const ModalStep editColours = [&](QWidget* w) {
+    auto* dialog = qobject_cast<QColorDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    QColorDialog::setCustomColor(0, custom);
+    dialog->accept();
+  };
+  Preferences(true,
+              [](PreferenceSheet* sheet) {
+                QWidget* system = ShowTab(sheet, kSystemTab);
+                Later([system] { ClickControl(system, kPrefEditColorsButton); });
+              },
+              {editColours, OnSheet([](PreferenceSheet* sheet) { ClickControl(sheet, 1); })});
+  EXPECT_EQ(CustomColorTable()[0], 0x38220Cu);  // red in the low byte
 }
 
 }  // namespace
