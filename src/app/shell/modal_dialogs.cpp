@@ -28,10 +28,10 @@ bool RunPreferenceKind(bool advanced, void* context, int32_t helpTopic) {
   const PreferenceSheetRunnerHook& hook = ProgramModules().Hooks<PreferenceSheetRunnerHook>().Get();
   return hook.run != nullptr && hook.run(context, advanced, helpTopic);
 }
-bool RunPreferences(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+bool RunOrdinaryPreferenceSheet(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
   return RunPreferenceKind(false, context, helpTopic);
 }
-bool RunAdvancedPreferences(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+bool RunAdvancedPreferenceSheet(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
   return RunPreferenceKind(true, context, helpTopic);
 }
 
@@ -39,10 +39,10 @@ bool RunAdvancedPreferences(void*, DialogFieldCallback, void* context, int32_t h
 constexpr std::array<DialogKind, 6> kDialogKinds{{
     {kDialogTranslate, nullptr},
     {kDialogRotate, nullptr},
-    {kDialogPreferences, &RunPreferences},
+    {kDialogPreferences, &RunOrdinaryPreferenceSheet},
     {kDialogColorByOne, nullptr},
     {kDialogColorByThree, nullptr},
-    {kDialogAdvancedPreferences, &RunAdvancedPreferences},
+    {kDialogAdvancedPreferences, &RunAdvancedPreferenceSheet},
 }};
 
 const DialogKind* FindKind(int32_t kind) {
