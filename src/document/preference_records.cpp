@@ -430,7 +430,12 @@ Status ReadAppSettingRecord(StreamHandle h, Preferences* p, uint32_t** customCol
       if (length >= 2) p->markerWidth = std::min<int32_t>(v, 1);
       break;
     case kTagToolFolder: {
-      const uint32_t n = std::min<uint32_t>(length, kToolFolderSize - 1);
+      uint32_t n = std::min<uint32_t>(length, kToolFolderSize - 1);
+      // A cut path ends before the code point it would split.
+      const auto* bytes = static_cast<const uint8_t*>(static_cast<const void*>(body));
+      if (n < length) {
+        while (n > 0 && (bytes[n] & 0xC0) == 0x80) --n;
+      }
       if (n > 0) std::memcpy(p->toolFolder.data(), body, n);
       p->toolFolder[n] = 0;
       break;

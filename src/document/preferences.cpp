@@ -117,7 +117,8 @@ void ClampPreferences(Preferences* p) {
     *flag = Flag(*flag);
   }
   for (uint32_t& c : d.colors) c &= 0xFFFFFF;
-  d.fadeTime = std::clamp(d.fadeTime, 0, kMaxFadeTime);
+  // Negative: fading off, its speed kept for when it is switched on again.
+  d.fadeTime = std::clamp(d.fadeTime, -kMaxFadeTime, kMaxFadeTime);
   for (int32_t& v : d.precision) v = std::clamp(v, 0, 255);
   d.distanceUnit = std::clamp(d.distanceUnit, 0, 2);
   d.angleUnit = std::clamp(d.angleUnit, 0, 2);

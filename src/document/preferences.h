@@ -35,7 +35,7 @@ struct DocumentPreferences {
   int32_t textStyleBecomesDefault = 1;
   std::array<TextStyle, kTextCategoryCount> textStyles{};
   std::array<uint32_t, kColorSlotCount> colors{};
-  int32_t fadeTime = 0;  // 0-16
+  int32_t fadeTime = 0;  // -16..16: above 0 traces fade, below 0 fading is off
   int32_t colorBecomesDefault = 1;
   int32_t randomInteriorColors = 1;
   // Display precision of distances, angles and other values, each 0-255.

@@ -2,10 +2,10 @@
 // colour pages reach the view; a dark background turns the ink white, and
 // the view keeps the scheme through its next paints.
 //
-// The preferences sheet is not part of the program yet, so nothing a user
-// does reaches ApplySketchColorScheme: these tests store the colours into
-// the sketch's block and call it with the page that changed, as the sheet's
-// completion will. The document and its view are the program's own.
+// These tests store the colours into the sketch's block and call it with
+// the page that changed, as the preferences sheet's OK does (the sheet
+// itself: preferences_scenario_test.cpp). The document and its view are the
+// program's own.
 #include "app/wiring/sketch_color_scheme.h"
 
 #include <QColor>

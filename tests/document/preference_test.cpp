@@ -459,6 +459,20 @@ TEST_F(PreferenceFile, EverySettingSurvivesASaveAndALoad) {
   EXPECT_EQ(loaded[2], PreferenceRgb(8, 9, 10));
 }
 
+TEST_F(PreferenceFile, FadingSwitchedOffIsWrittenAsNoFading) {
+  // The record keeps the sign (off, with its speed for later); the file's
+  // fade record holds no sign.
+  prefs.doc.fadeTime = -5;
+  ClampPreferences(&prefs);
+  EXPECT_EQ(prefs.doc.fadeTime, -5);
+  ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
+  Preferences read;
+  Preferences::SetDefaults(&read, true);
+  read.doc.fadeTime = 7;
+  ASSERT_EQ(ReadPreferenceFile(path().c_str(), &read), kStatusOk);
+  EXPECT_EQ(read.doc.fadeTime, 0);
+}
+
 TEST_F(PreferenceFile, OddValuesInTheFileAreClampedOrIgnored) {
   const Bytes header = Record(20001, {});
   const struct {
@@ -516,6 +530,9 @@ TEST_F(PreferenceFile, OddValuesInTheFileAreClampedOrIgnored) {
        [](const Preferences& p) {
          return std::strlen(p.toolFolder.data()) == 2047 && p.toolFolder[2046] == 'd';
        }},
+      {"a cut tool folder ends before the character it would split",
+       Record(20036, Concat({Bytes(2045, 'd'), Bytes{0xE5, 0xB7, 0xA5}, Bytes(10, 'e')})),
+       [](const Preferences& p) { return std::strlen(p.toolFolder.data()) == 2045; }},
       {"an empty tool folder record clears it", Record(20036, {}),
        [](const Preferences& p) { return p.toolFolder[0] == 0; }},
       {"a reserved text without its zero is ended", Record(20010, Bytes(300, 'r')),

@@ -12,6 +12,7 @@
 #include "dialogs/vel_dialog.h"
 #include "dialogs/web_service_dialog.h"
 #include "engine/services/dialog_services.h"
+#include "engine/services/modules.h"
 
 namespace vel {
 namespace {
@@ -46,14 +47,25 @@ bool RunColorByThree(void* /*ownerData*/, DialogFieldCallback /*callback*/, void
   return RunColorByValueDialog(true, context, helpTopic);
 }
 
+bool RunPreferenceKind(bool advanced, void* context, int32_t helpTopic) {
+  const PreferenceSheetRunnerHook& hook = ProgramModules().Hooks<PreferenceSheetRunnerHook>().Get();
+  return hook.run != nullptr && hook.run(context, advanced, helpTopic);
+}
+bool RunOrdinaryPreferenceSheet(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+  return RunPreferenceKind(false, context, helpTopic);
+}
+bool RunAdvancedPreferenceSheet(void*, DialogFieldCallback, void* context, int32_t helpTopic) {
+  return RunPreferenceKind(true, context, helpTopic);
+}
+
 // The one place where the dialogs of the kinds are plugged in.
 constexpr std::array<DialogKind, 6> kDialogKinds{{
     {kDialogTranslate, nullptr},
     {kDialogRotate, nullptr},
-    {kDialogPreferences, nullptr},
+    {kDialogPreferences, &RunOrdinaryPreferenceSheet},
     {kDialogColorByOne, &RunColorByOne},
     {kDialogColorByThree, &RunColorByThree},
-    {kDialogAdvancedPreferences, nullptr},
+    {kDialogAdvancedPreferences, &RunAdvancedPreferenceSheet},
 }};
 
 const DialogKind* FindKind(int32_t kind) {

@@ -19,6 +19,12 @@ inline constexpr int32_t kDialogAdvancedPreferences = 22;
 inline constexpr int32_t kToolNameHelpTopic = 62;
 inline constexpr size_t kMaxToolName = 255;  // characters
 
+// The Preferences sheets of kinds 5 and 22 (the context is the sheet's),
+// a seam that the preferences module answers; false as Cancel without it.
+struct PreferenceSheetRunnerHook {
+  bool (*run)(void* context, bool advanced, int32_t helpTopic) = nullptr;
+};
+
 // Called when a field of the dialog changes.
 using DialogFieldCallback = void (*)(void* ownerData, void* context);
 

@@ -46,6 +46,7 @@
 #include "app/wiring/motion_wiring.h"
 #include "app/wiring/open_documents_wiring.h"
 #include "app/wiring/param_stepper_wiring.h"
+#include "app/wiring/preferences_wiring.h"
 #include "app/wiring/properties_wiring.h"
 #include "app/wiring/table_double_click.h"
 #include "app/wiring/web_service_wiring.h"
@@ -470,6 +471,9 @@ void RegisterModules(Modules& modules) {
   InstallTextPaletteCommand(modules);
 
   // [round6: i64 preferences]
+  // Edit ▸ 参数选项 (action OpenPreferences, with Shift the advanced sheet):
+  // the sheets of dialog kinds 5 and 22 over the preference record.
+  InstallPreferencesCommand(modules);
 
   // [round6: i66 property pages]
 

@@ -235,6 +235,16 @@ bool CodePageSupported(uint32_t codePage) {
   return MacCodePageHighHalf(codePage) != nullptr || IcuConverterName(codePage) != nullptr;
 }
 
+std::u16string CodePageName(uint32_t codePage) {
+  std::string name = std::to_string(codePage);
+  if (const char* converter = IcuConverterName(codePage)) {
+    name += std::string(" (") + converter + ")";
+  } else if (MacCodePageHighHalf(codePage) != nullptr) {
+    name += " (Macintosh)";
+  }
+  return std::u16string(name.begin(), name.end());
+}
+
 int32_t CodePageToWide(uint32_t codePage, bool strict, const char* bytes, int32_t byteCount,
                        char16_t* out, int32_t capacity, bool* noTranslation) {
   bool untranslatable = false;

@@ -3,11 +3,15 @@
 // charset layer needs, with their buffer rules (capacity 0 measures; a result
 // that does not fit fails with 0; nothing is ever terminated).
 #include <cstdint>
+#include <string>
 
 namespace vel {
 
 // True when text of this code page can be converted here.
 bool CodePageSupported(uint32_t codePage);
+// The code page as the system names it: its number and the converter that
+// carries it, e.g. "936 (windows-936-2000)".
+std::u16string CodePageName(uint32_t codePage);
 
 // Bytes to UTF-16. With strict set, input without a Unicode translation makes
 // the call fail and sets *noTranslation; otherwise such input is substituted.
