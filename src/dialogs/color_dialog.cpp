@@ -50,24 +50,40 @@ void ReadDialogCustomColors(uint32_t* out) {
   for (int32_t i = 0; i < count; ++i) out[i] = DialogColorRef(QColorDialog::customColor(i));
 }
 
-bool ChooseColorWithHook(uint32_t* colour, QWidget* owner) {
-  if (colour == nullptr) return false;
+namespace {
+
+// One run of the dialog with the custom colours seeded from and read back
+// into *custom (kDialogCustomColorCount colours).
+bool RunProgramColorDialog(uint32_t* colour, QWidget* owner, uint32_t* custom) {
   QPointer<QWidget> focus = QApplication::focusWidget();
-  SeedDialogCustomColors(CustomColorTable(), kCustomColorCount);
+  SeedDialogCustomColors(custom, kDialogCustomColorCount);
   QColorDialog dialog(DialogQColor(*colour), owner);
   // Qt's own dialog: a desktop's dialog would not show the custom colours.
   dialog.setOption(QColorDialog::DontUseNativeDialog, true);
   AddHelpButton(&dialog);
   const bool ok = dialog.exec() == QDialog::Accepted;
-  uint32_t edited[kDialogCustomColorCount];
-  std::copy_n(CustomColorTable(), kDialogCustomColorCount, edited);
-  ReadDialogCustomColors(edited);
-  for (int32_t i = 0; i < kCustomColorCount; ++i) {
-    if (edited[i] != (CustomColorTable()[i] & 0xFFFFFFu)) SetCustomColor(i, edited[i]);
-  }
+  ReadDialogCustomColors(custom);
   if (ok) *colour = DialogColorRef(dialog.selectedColor());
   if (focus != nullptr) focus->setFocus();
   return ok;
+}
+
+}  // namespace
+
+bool ChooseColorWithHook(uint32_t* colour, QWidget* owner) {
+  if (colour == nullptr) return false;
+  uint32_t edited[kDialogCustomColorCount];
+  std::copy_n(CustomColorTable(), kDialogCustomColorCount, edited);
+  const bool ok = RunProgramColorDialog(colour, owner, edited);
+  for (int32_t i = 0; i < kCustomColorCount; ++i) {
+    if (edited[i] != (CustomColorTable()[i] & 0xFFFFFFu)) SetCustomColor(i, edited[i]);
+  }
+  return ok;
+}
+
+bool ChooseColorWithOwnCustomColors(uint32_t* colour, uint32_t* custom, QWidget* owner) {
+  if (colour == nullptr || custom == nullptr) return false;
+  return RunProgramColorDialog(colour, owner, custom);
 }
 
 }  // namespace vel

@@ -19,6 +19,10 @@ inline constexpr int32_t kDialogCustomColorCount = 16;
 // Either way the custom colours the user edited go back to the table, and
 // the focus goes back to where it was.
 bool ChooseColorWithHook(uint32_t* colour, QWidget* owner);
+// The same dialog for a caller that keeps its own copy of the custom
+// colours until it is confirmed (kDialogCustomColorCount colours in
+// *custom, seeded from and read back into it); the table is not touched.
+bool ChooseColorWithOwnCustomColors(uint32_t* colour, uint32_t* custom, QWidget* owner);
 
 // For dialogs that edit a list of custom colours of their own: the colour
 // dialog's custom colours before a run (count colours, the rest left as

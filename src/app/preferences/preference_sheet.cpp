@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QColor>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +17,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "dialogs/color_dialog.h"
 #include "dialogs/control_id.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
@@ -43,33 +43,20 @@ QColor ToQColor(uint32_t c) {
                 static_cast<int>((c >> 16) & 0xFF));
 }
 
-uint32_t FromQColor(const QColor& c) {
-  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
-         static_cast<uint32_t>(c.blue()) << 16;
-}
-
-// The colour dialog of the colour buttons and the colour menu's editor:
-// the system's dialog, fully open, seeded with the custom colours. (The
-// program's shared colour dialog takes its place once it exists.)
+// The colour buttons use the program's colour dialog; the colour menu's
+// editor works on the sheet's copy of the custom colours, which reach the
+// colour menus only when the sheet is confirmed.
 bool ChooseColor(QWidget* parent, uint32_t* colour, CustomColorRecord* custom) {
-  QColorDialog dialog(ToQColor(*colour), parent);
-  dialog.setOption(QColorDialog::DontUseNativeDialog);
-  const uint32_t* table = CustomColorTable();
-  for (int i = 0; i < kPreferenceCustomColors; ++i) {
+  if (custom == nullptr) return ChooseColorWithHook(colour, parent);
+  uint32_t colours[kDialogCustomColorCount];
+  for (int i = 0; i < kDialogCustomColorCount; ++i) {
     const auto at = static_cast<uint32_t>(i);
-    const uint32_t seed = custom == nullptr    ? table[i]
-                          : at < custom->count ? custom->colors[at]
-                                               : 0xFFFFFF;
-    QColorDialog::setCustomColor(i, ToQColor(seed));
+    colours[i] = at < custom->count ? custom->colors[at] : 0xFFFFFF;
   }
-  if (dialog.exec() != QDialog::Accepted) return false;
-  *colour = FromQColor(dialog.selectedColor());
-  if (custom != nullptr) {
-    custom->count = kPreferenceCustomColors;
-    for (int i = 0; i < kPreferenceCustomColors; ++i) {
-      custom->colors[static_cast<size_t>(i)] = FromQColor(QColorDialog::customColor(i));
-    }
-  }
+  if (!ChooseColorWithOwnCustomColors(colour, colours, parent)) return false;
+  custom->count = kPreferenceCustomColors;
+  for (int i = 0; i < kPreferenceCustomColors; ++i)
+    custom->colors[static_cast<size_t>(i)] = colours[i];
   return true;
 }
 
