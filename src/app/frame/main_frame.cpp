@@ -42,6 +42,7 @@
 #include "app/shell/idle_work.h"
 #include "app/shell/live_sketch.h"
 #include "app/shell/menu_qt.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"
 #include "app/startup/startup.h"
@@ -323,11 +324,6 @@ void MainFrame::IndexCommandActions() {
 }
 
 void MainFrame::GreyItemsWithoutActions() {
-  // There is no About window yet: its item is shown greyed rather than
-  // doing nothing.
-  for (const QPointer<QAction>& action : commandActions_.value(kAboutCommandId)) {
-    if (action) action->setEnabled(false);
-  }
   EnableColorSwatches(false);
 }
 
@@ -652,6 +648,9 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     return true;
   }
   switch (id) {
+    case kAboutCommandId:
+      ShowSplash(this, SplashMode::kAbout);
+      return true;
     case kHelpIndexItemId:
     case kHelpItemId:
     case kDefaultHelpItemId:

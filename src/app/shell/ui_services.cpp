@@ -13,10 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/shell/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"
 #include "app/shell/status_hint.h"
+#include "app/startup/startup.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
@@ -105,6 +107,11 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
   ShellBusyScope busy(keepBusy != 0);
   QString title = FromUtf16(caption);
   if (title.isEmpty()) title = QApplication::applicationName();
+  if (StartupComplete()) {
+    ErrorDialog dialog(title, owner, FromUtf16(text), ErrorDialogFlags(flags), 0);
+    const int32_t answer = dialog.Run();
+    return answer == kErrorOk || answer == kErrorYes;
+  }
   // Every button set the engine asks for carries the warning icon.
   QMessageBox box(QMessageBox::Warning, title, FromUtf16(text), MessageBoxButtons(flags), owner);
   box.exec();
@@ -240,9 +247,17 @@ bool UiServices::ShowMessageBox(uint32_t flags, const char16_t* text, int32_t ke
   return ShowMessage(flags, text, Owner(), keepBusy, title);
 }
 
-int32_t UiServices::ShowErrorBox(int32_t /*mode*/, const char16_t* text, const char16_t* caption,
-                                 int32_t /*helpTopic*/, int32_t keepBusy) {
+int32_t UiServices::ShowErrorBox(int32_t mode, const char16_t* text, const char16_t* caption,
+                                 int32_t helpTopic, int32_t keepBusy) {
   ShellBusyScope busy(keepBusy != 0);
+  if (StartupComplete()) {
+    QWidget* owner = Owner();
+    ErrorDialog dialog(FromUtf16(caption), owner, FromUtf16(text),
+                       mode != 0 ? kErrorOk : kErrorCancel, helpTopic);
+    const int32_t answer = dialog.Run();
+    if (owner != nullptr && !owner->isEnabled()) owner->setEnabled(true);
+    return answer;
+  }
   QMessageBox box(QMessageBox::NoIcon, FromUtf16(caption), FromUtf16(text), QMessageBox::Ok,
                   mainWindow_);
   box.exec();

@@ -25,6 +25,7 @@
 #include "app/shell/modal_dialogs.h"
 #include "app/shell/modal_keep_alive.h"
 #include "app/shell/open_documents.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
 #include "app/wiring/app_command_host.h"
@@ -470,6 +471,9 @@ void RegisterModules(Modules& modules) {
   // [round6: i70 small dialogs]
 
   // [round6: i72 error dialog and splash]
+  // Help buttons of dialogs and of the error box, and the splash's
+  // learning pages, open help topics through the main frame.
+  InstallErrorDialogAndSplash(modules);
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
