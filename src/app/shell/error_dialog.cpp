@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "dialogs/control_id.h"
+
 namespace vel {
 namespace {
 
@@ -122,7 +124,7 @@ ErrorDialog::ErrorDialog(const QString& caption, QWidget* owner, const QString& 
   area_->setFrameShape(QFrame::NoFrame);
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_->setWidgetResizable(false);
-  area_->setProperty("controlId", kErrorTextId);
+  SetControlId(area_, kErrorTextId);
   label_ = new QLabel(text);
   label_->setWordWrap(true);
   label_->setTextFormat(Qt::PlainText);
@@ -136,7 +138,7 @@ ErrorDialog::ErrorDialog(const QString& caption, QWidget* owner, const QString& 
   buttons_[kSlotNo] = AddButton("否(&N)", kErrorNoId, kErrorNo);
   buttons_[kSlotCancel] = AddButton("取消(&C)", kErrorCancelId, kErrorCancel);
   buttons_[kSlotHelp] = new QPushButton(QStringLiteral("帮助(&H)"), this);
-  buttons_[kSlotHelp]->setProperty("controlId", kErrorHelpId);
+  SetControlId(buttons_[kSlotHelp], kErrorHelpId);
   buttons_[kSlotHelp]->setAutoDefault(false);
   connect(buttons_[kSlotHelp], &QPushButton::clicked, this, [this] { ShowHelp(); });
 
@@ -174,9 +176,9 @@ ErrorDialog::ErrorDialog(const QString& caption, QWidget* owner, const QString& 
   }
 }
 
-QPushButton* ErrorDialog::AddButton(const char* text, int32_t id, int32_t result) {
+QPushButton* ErrorDialog::AddButton(const char* text, uint16_t id, int32_t result) {
   auto* button = new QPushButton(QString::fromUtf8(text), this);
-  button->setProperty("controlId", id);
+  SetControlId(button, id);
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
   return button;

@@ -22,12 +22,12 @@ inline constexpr int32_t kErrorYes = 0x4;
 inline constexpr int32_t kErrorNo = 0x8;
 
 // Control ids of the box.
-inline constexpr int32_t kErrorTextId = 1077;
-inline constexpr int32_t kErrorOkId = 1;
-inline constexpr int32_t kErrorCancelId = 2;
-inline constexpr int32_t kErrorYesId = 6;
-inline constexpr int32_t kErrorNoId = 7;
-inline constexpr int32_t kErrorHelpId = 57670;
+inline constexpr uint16_t kErrorTextId = 1077;
+inline constexpr uint16_t kErrorOkId = 1;
+inline constexpr uint16_t kErrorCancelId = 2;
+inline constexpr uint16_t kErrorYesId = 6;
+inline constexpr uint16_t kErrorNoId = 7;
+inline constexpr uint16_t kErrorHelpId = 57670;
 
 // Where the box's parts go for a measured text. Buttons in the order OK,
 // Cancel, Yes, No, Help; a hidden button keeps an empty rectangle.
@@ -69,7 +69,7 @@ class ErrorDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
-  QPushButton* AddButton(const char* text, int32_t id, int32_t result);
+  QPushButton* AddButton(const char* text, uint16_t id, int32_t result);
 
   QLabel* label_ = nullptr;
   QScrollArea* area_ = nullptr;

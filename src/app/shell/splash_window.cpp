@@ -426,7 +426,6 @@ bool ShowSplash(QWidget* parent, SplashMode mode) {
   auto* splash = new SplashWindow(parent, mode, TranslucentWindowsAvailable());
   g_splash = splash;
   splash->show();
-  splash->raise();
   return true;
 }
 
