@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTimerEvent>
@@ -36,6 +35,7 @@
 #include "app/frame/document_drop.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
+#include "app/frame/print_preview.h"
 #include "app/frame/symbol_bar_commands.h"
 #include "app/frame/window_menu.h"
 #include "app/links/help_link.h"
@@ -465,12 +465,6 @@ bool MainFrame::RunPageSetupDialog(QPrinter* printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void MainFrame::RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
-  QPrintPreviewDialog preview(printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, paint);
-  preview.exec();
-}
-
 void MainFrame::PrintActiveView() {
   SketchView* view = ActiveView();
   if (view == nullptr) return;
@@ -480,10 +474,12 @@ void MainFrame::PrintActiveView() {
 void MainFrame::PreviewActiveView() {
   SketchView* view = ActiveView();
   if (view == nullptr) return;
-  FilePrintPreview(view, Printer(),
-                   [this](QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
-                     RunPrintPreview(printer, paint);
-                   });
+  FilePrintPreview(
+      view, Printer(), [this, view](QPrinter* printer, const std::function<void(QPrinter*)>&) {
+        PrintPreview preview(
+            view, printer, [this](QPrinter* target) { return RunPrintDialog(target); }, this);
+        preview.exec();
+      });
 }
 
 void MainFrame::PageSetup() {

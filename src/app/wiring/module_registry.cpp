@@ -18,6 +18,7 @@
 #include "app/documents/legacy_reader_wiring.h"
 #include "app/documents/view_setup_hook.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/print_preview.h"
 #include "app/frame/sketch_context_menu.h"
 #include "app/frame/toolbars.h"
 #include "app/shell/idle_work.h"
@@ -474,6 +475,8 @@ void RegisterModules(Modules& modules) {
   // Help buttons of dialogs and of the error box, and the splash's
   // learning pages, open help topics through the main frame.
   InstallErrorDialogAndSplash(modules);
+  // A page keeps its print preview's choices until its sketch goes.
+  InstallPrintPreview(modules);
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
