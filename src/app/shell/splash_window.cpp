@@ -13,10 +13,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/contract/x11_window.h"
-#include "app/frame/main_frame.h"
 #include "app/shell/idle_work.h"
-#include "app/startup/startup.h"
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/modules.h"
@@ -38,6 +35,7 @@ constexpr int32_t kPictureWidth = 600;
 constexpr int32_t kPictureHeight = 360;
 
 QPointer<SplashWindow> g_splash;
+bool g_splashAllowed = false;
 
 // "%1" the product and version, "%2" the build, "%3" the version.
 int32_t SubstituteAboutKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
@@ -418,11 +416,20 @@ bool SplashWindow::PreTranslate(QObject* watched, QEvent* event) {
 }
 
 bool TranslucentWindowsAvailable() {
-  return OnX11Display() && X11CompositorRunning();
+  bool (*available)() = ProgramModules().Hooks<TranslucentWindowsProbe>().Get().available;
+  return available != nullptr && available();
+}
+
+bool SplashAllowed() {
+  return g_splashAllowed;
+}
+
+void SetSplashAllowed(bool allowed) {
+  g_splashAllowed = allowed;
 }
 
 bool ShowSplash(QWidget* parent, SplashMode mode) {
-  if (!ShowSplashFlag() || !g_splash.isNull()) return false;
+  if (!g_splashAllowed || !g_splash.isNull()) return false;
   auto* splash = new SplashWindow(parent, mode, TranslucentWindowsAvailable());
   g_splash = splash;
   splash->show();
@@ -439,12 +446,6 @@ void CloseSplash() {
 
 SplashWindow* CurrentSplash() {
   return g_splash.data();
-}
-
-void InstallErrorDialogAndSplash(Modules& modules) {
-  modules.Hooks<DialogHelpOpener>().Install({[](int32_t topic) {
-    if (MainFrame* frame = MainFrame::Instance()) frame->ShowHelpTopic(topic);
-  }});
 }
 
 }  // namespace vel

@@ -14,7 +14,6 @@ class QEvent;
 
 namespace vel {
 
-class Modules;
 class RenderContext;
 struct TextNode;
 
@@ -139,17 +138,21 @@ class SplashWindow : public QWidget {
 };
 
 // Whether the window system composes translucent windows (an X11
-// compositor owns _NET_WM_CM_S<screen>); never on the offscreen platform.
+// compositor owns _NET_WM_CM_S<screen>): a seam of the modules, answered
+// where the display is known; without an answer, never.
+struct TranslucentWindowsProbe {
+  bool (*available)() = nullptr;
+};
 bool TranslucentWindowsAvailable();
+
+// Whether the splash shows at all (never when embedded or automated).
+bool SplashAllowed();
+void SetSplashAllowed(bool allowed);
 
 // Shows the splash over the parent unless the show-splash flag is clear or
 // a splash is shown; false when nothing was shown.
 bool ShowSplash(QWidget* parent, SplashMode mode);
 void CloseSplash();
 SplashWindow* CurrentSplash();
-
-// The About command over the main window, and the help opener dialogs and
-// the error box use.
-void InstallErrorDialogAndSplash(Modules& modules);
 
 }  // namespace vel

@@ -18,7 +18,6 @@
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"
 #include "app/shell/status_hint.h"
-#include "app/startup/startup.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
@@ -99,6 +98,7 @@ class InterruptFilter : public QObject {
 };
 
 UiServices* g_installed = nullptr;
+bool g_startupComplete = false;
 
 }  // namespace
 
@@ -107,7 +107,7 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
   ShellBusyScope busy(keepBusy != 0);
   QString title = FromUtf16(caption);
   if (title.isEmpty()) title = QApplication::applicationName();
-  if (StartupComplete()) {
+  if (ShellStartupComplete()) {
     ErrorDialog dialog(title, owner, FromUtf16(text), ErrorDialogFlags(flags), 0);
     const int32_t answer = dialog.Run();
     return answer == kErrorOk || answer == kErrorYes;
@@ -116,6 +116,14 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
   QMessageBox box(QMessageBox::Warning, title, FromUtf16(text), MessageBoxButtons(flags), owner);
   box.exec();
   return IsAgreement(box.standardButton(box.clickedButton()));
+}
+
+bool ShellStartupComplete() {
+  return g_startupComplete;
+}
+
+void SetShellStartupComplete(bool complete) {
+  g_startupComplete = complete;
 }
 
 bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,
@@ -250,7 +258,7 @@ bool UiServices::ShowMessageBox(uint32_t flags, const char16_t* text, int32_t ke
 int32_t UiServices::ShowErrorBox(int32_t mode, const char16_t* text, const char16_t* caption,
                                  int32_t helpTopic, int32_t keepBusy) {
   ShellBusyScope busy(keepBusy != 0);
-  if (StartupComplete()) {
+  if (ShellStartupComplete()) {
     QWidget* owner = Owner();
     ErrorDialog dialog(FromUtf16(caption), owner, FromUtf16(text),
                        mode != 0 ? kErrorOk : kErrorCancel, helpTopic);

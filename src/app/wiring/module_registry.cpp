@@ -9,6 +9,7 @@
 #include "app/clipboard/edit_commands.h"
 #include "app/clipboard/picture_wiring.h"
 #include "app/clipboard/view_drop.h"
+#include "app/contract/x11_window.h"
 #include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/custom_tools/script_view_wiring.h"
 #include "app/custom_tools/tool_folder_wiring.h"
@@ -81,6 +82,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/transform_dialog.h"
+#include "dialogs/vel_dialog.h"
 #include "document/document_services_impl.h"
 #include "document/tool_list_hooks.h"
 #include "engine/memory/sketch_heap.h"
@@ -474,7 +476,12 @@ void RegisterModules(Modules& modules) {
   // [round6: i72 error dialog and splash]
   // Help buttons of dialogs and of the error box, and the splash's
   // learning pages, open help topics through the main frame.
-  InstallErrorDialogAndSplash(modules);
+  modules.Hooks<DialogHelpOpener>().Install({[](int32_t topic) {
+    if (MainFrame* frame = MainFrame::Instance()) frame->ShowHelpTopic(topic);
+  }});
+  // The splash is translucent only where a compositor shows it so.
+  modules.Hooks<TranslucentWindowsProbe>().Install(
+      {[] { return OnX11Display() && X11CompositorRunning(); }});
   // A page keeps its print preview's choices until its sketch goes.
   InstallPrintPreview(modules);
 
