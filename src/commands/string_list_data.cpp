@@ -577,6 +577,24 @@ constexpr ListString kList4[] = {
     {1, u"构造每个选定线段的中点"},
     {138, u"将选定对象转换为图片"},
 };
+// The About pages, two entries each (page i: entries 2i and 2i + 1), in
+// template text: %1 the product and version (entry 13), %2 the build, %3
+// the version.
+constexpr ListString kList5[] = {
+    {0, u"<VC<S#16W2<%1>>"},
+    {1, u"<H<T'版本 '><%3><T'，内部版本 '><%2>><T''><T'动态几何的作图、度量与动画'>>"},
+    {2, u"<VC<SW2<T'作图与度量'>><T'点、线、圆与轨迹'>"},
+    {3, u"<T'随拖动而改变的度量与计算'><T'变换、迭代与动画'>>"},
+    {4, u"<VC<SW2<T'程序设计与开发'>><T'Velora 开发组'>"},
+    {5, u"<T''><SW2<T'文字与公式排版'>><T'Velora 开发组'>>"},
+    {6, u"<VC<SW2<T'界面与绘图'>><T'建立在 Qt 6 之上'>"},
+    {7, u"<T'文字编码由 ICU 转换'><T'字体由 fontconfig 选择'>>"},
+    {8, u"<VC<SW2<T'感谢'>><T'提出建议的教师和学生'>"},
+    {9, u"<T'以及每一位试用者'>>"},
+    {10, u"<VC<S#16W2<%1>>"},
+    {11, u"<T'版权所有 © Velora 开发组'><T'保留所有权利'>>"},
+    {13, u"<H<T'维创绘图 '><%3>>"},
+};
 constexpr ListString kList6[] = {
     {0, u"<%2xM1>"},
     {1, u"<H<%1><%3x-12><%2>>"},
@@ -1368,7 +1386,7 @@ const std::array<uint8_t, kStringListDirectoryBytes> kStringListDirectory{{
 
 const std::array<std::span<const ListString>, kStringListCount> kStringListData{{
     kList0,  kList1,  kList2,  kList3,  kList4,                                       // 4
-    {},                                                                               // 5
+    kList5,                                                                           // 5
     kList6,  kList7,  {},                                                             // 8
     kList9,  kList10, kList11,                                                        // 11
     {},                                                                               // 12

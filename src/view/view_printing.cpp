@@ -2,10 +2,10 @@
 
 #include <QPageLayout>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "engine/sketch/sketch.h"
 #include "engine/strings/messages.h"
@@ -19,8 +19,13 @@
 namespace vel {
 namespace {
 
+std::unordered_map<const Sketch*, PagePrintChoices>& ChoicesByPage() {
+  static std::unordered_map<const Sketch*, PagePrintChoices> choices;
+  return choices;
+}
+
 // The job's settings from the printer: defaults, the device, then the
-// sketch's own choices.
+// page's own choices.
 void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
   const int16_t margin = settings->margin;
   settings->Init();
@@ -30,9 +35,39 @@ void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
   settings->pageHeight = static_cast<int16_t>(std::clamp(page.height(), 0, 30000));
   settings->dpi = printer->resolution() > 0 ? printer->resolution() : 300;
   ViewHostSvc().SketchPrintSettings(sketch, settings);
+  const PagePrintChoices& choices = SketchPrintChoices(sketch);
+  settings->scalePercent = std::clamp(choices.scalePercent, kMinPrintScale, kMaxPrintScale);
+  settings->fitToPage = choices.fitToPage;
 }
 
 }  // namespace
+
+PagePrintChoices& SketchPrintChoices(const Sketch* sketch) {
+  return ChoicesByPage()[sketch];
+}
+
+void ForgetSketchPrintChoices(const Sketch* sketch) {
+  ChoicesByPage().erase(sketch);
+}
+
+int32_t PrepareSketchOutput(SketchView* view, QPrinter* printer, bool largeFigure, int16_t* across,
+                            int16_t* down) {
+  if (across != nullptr) *across = 0;
+  if (down != nullptr) *down = 0;
+  if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
+  Sketch* sketch = view->ViewSketch();
+  OutputRecord& settings = view->PrintSettings();
+  FillSettings(sketch, printer, &settings);
+  ComputeOutputExtent(sketch, settings.visibleAreaOnly);
+  ComputeOutputScale(&settings, sketch);
+  // One sheet: a sketch larger than the sheet at its scale is shrunk onto
+  // it; the large-figure switch spreads it over several sheets instead.
+  if (!largeFigure && CountOutputPages(sketch, &settings, nullptr, nullptr) > 1) {
+    settings.fitToPage = 1;
+    ComputeOutputScale(&settings, sketch);
+  }
+  return CountOutputPages(sketch, &settings, across, down);
+}
 
 bool CheckSketchHasOutput(SketchView* view) {
   if (view == nullptr || view->ViewSketch() == nullptr) return false;
@@ -45,22 +80,11 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
   if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
   Sketch* sketch = view->ViewSketch();
   OutputRecord& settings = view->PrintSettings();
-  FillSettings(sketch, printer, &settings);
-  ComputeOutputExtent(sketch, settings.visibleAreaOnly);
   OutputState& output = CurrentOutputState();
   output.active = 1;
   output.printing = 1;
-  ComputeOutputScale(&settings, sketch);
-  // One sheet: a sketch larger than the sheet at its scale is shrunk onto
-  // it. Spreading a large figure over several sheets is the preview's
-  // switch, which this program does not offer.
-  if (CountOutputPages(sketch, &settings, nullptr, nullptr) > 1) {
-    settings.fitToPage = 1;
-    ComputeOutputScale(&settings, sketch);
-  }
-  int16_t across = 0;
-  int16_t down = 0;
-  const int32_t pages = CountOutputPages(sketch, &settings, &across, &down);
+  const int32_t pages = PrepareSketchOutput(
+      view, printer, SketchPrintChoices(sketch).largeFigure != 0, nullptr, nullptr);
   int32_t first = 1;
   int32_t last = pages;
   if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
@@ -113,16 +137,6 @@ void FilePrint(SketchView* view) {
     QPrintDialog dialog(target, view);
     return dialog.exec() == QDialog::Accepted;
   });
-}
-
-void FilePrintPreview(SketchView* view) {
-  QPrinter printer(QPrinter::HighResolution);
-  FilePrintPreview(view, &printer,
-                   [view](QPrinter* target, const std::function<void(QPrinter*)>& paint) {
-                     QPrintPreviewDialog preview(target, view);
-                     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, view, paint);
-                     preview.exec();
-                   });
 }
 
 }  // namespace vel

@@ -9,6 +9,7 @@ class QPrinter;
 namespace vel {
 
 class SketchView;
+struct Sketch;
 
 // Engine message shown when the sketch has nothing to print.
 inline constexpr int32_t kMessageNothingToPrint = 454;
@@ -16,6 +17,27 @@ inline constexpr int32_t kMessageNothingToPrint = 454;
 // Whether the view's sketch has anything to print; shows
 // message 454 when not.
 bool CheckSketchHasOutput(SketchView* view);
+
+// What a page keeps of its print preview: the scale in percent, whether it
+// fits the page, and whether a large figure spreads over several sheets
+// (else it is shrunk onto one).
+struct PagePrintChoices {
+  double scalePercent = 100.0;
+  int32_t fitToPage = 0;
+  int32_t largeFigure = 0;
+};
+inline constexpr double kMinPrintScale = 1.0;
+inline constexpr double kMaxPrintScale = 5000.0;
+// The choices of the sketch's page (defaults until a preview sets them).
+PagePrintChoices& SketchPrintChoices(const Sketch* sketch);
+void ForgetSketchPrintChoices(const Sketch* sketch);
+
+// The output settings of a job on the printer for the view's sketch with
+// its page's choices, the large-figure switch as given: the view's print
+// settings hold them and output scaling is on (RestoreScreenScaling ends
+// it). The pages across and down; the number of pages.
+int32_t PrepareSketchOutput(SketchView* view, QPrinter* printer, bool largeFigure, int16_t* across,
+                            int16_t* down);
 
 // Prints the view's sketch on the printer, page by page (the printer's page
 // range when it has one); answers the number of pages printed.
@@ -34,8 +56,7 @@ using PrintPreviewRunner =
 int32_t FilePrint(SketchView* view, QPrinter* printer, const PrintDialogRunner& ask);
 // The preview command over the same job.
 void FilePrintPreview(SketchView* view, QPrinter* printer, const PrintPreviewRunner& show);
-// The same with a printer of their own and the platform's dialogs.
+// The same with a printer of its own and the platform's print dialog.
 void FilePrint(SketchView* view);
-void FilePrintPreview(SketchView* view);
 
 }  // namespace vel

@@ -4,11 +4,11 @@
 // must be.
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTest>
 #include <algorithm>
 
+#include "app/frame/print_preview.h"
 #include "constructions/point.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -150,12 +150,9 @@ TEST_F(ProgramPrinting, ASketchWiderThanTheSheetIsPrintedOnOne) {
   Click(QPoint(5, 5));
   int pages = -1;
   OnModal([&pages](QWidget* window) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(window);
+    auto* dialog = qobject_cast<PrintPreview*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(preview, nullptr);
-    preview->updatePreview();
-    pages = preview->pageCount();
+    pages = dialog->Pages()->pageCount();
     dialog->reject();
   });
   ASSERT_TRUE(Menu({"文件", "打印预览"}));

@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
-#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRadioButton>
@@ -26,6 +25,7 @@
 #include "app/frame/color_swatches.h"
 #include "app/frame/frame_commands.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/print_preview.h"
 #include "app/frame/window_menu.h"
 #include "commands/command_rows.h"
 #include "commands/menu_builder.h"
@@ -213,10 +213,10 @@ TEST_F(ShellMenus, ItemsAreGreyedByTheirState) {
     ASSERT_NE(item, nullptr) << c.record;
     EXPECT_EQ(item->isEnabled(), c.enabled) << "record " << c.record << " without a document";
   }
-  // There is no About window yet.
+  // About needs no document.
   QAction* about = ItemWithId(kAboutCommandId);
   ASSERT_NE(about, nullptr);
-  EXPECT_FALSE(about->isEnabled());
+  EXPECT_TRUE(about->isEnabled());
 
   ASSERT_NE(Open(SamplePath()), nullptr);
   OpenMenus();
@@ -454,9 +454,9 @@ TEST_F(ShellMenus, PrintPageSetupAndPreviewRunOnTheActiveView) {
   // The preview draws the job's pages.
   int pages = -1;
   OnModal([&pages](QWidget* w) {
-    auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+    auto* dialog = qobject_cast<PrintPreview*>(w);
     ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    auto* preview = dialog->Pages();
     ASSERT_NE(preview, nullptr);
     preview->updatePreview();
     pages = preview->pageCount();

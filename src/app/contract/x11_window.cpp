@@ -26,6 +26,14 @@ bool OnX11Display() {
   return X11Display() != nullptr;
 }
 
+bool X11CompositorRunning() {
+  Display* display = X11Display();
+  if (display == nullptr) return false;
+  const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+  const Atom selection = XInternAtom(display, name.constData(), False);
+  return XGetSelectionOwner(display, selection) != None;
+}
+
 bool SetX11WindowClass(QWidget* window, const QByteArray& instance, const QByteArray& className) {
   Display* display = X11Display();
   if (display == nullptr || window == nullptr) return false;

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTimerEvent>
@@ -39,6 +38,7 @@
 #include "app/frame/document_drop.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
+#include "app/frame/print_preview.h"
 #include "app/frame/symbol_bar_commands.h"
 #include "app/frame/text_style_commands.h"
 #include "app/frame/window_menu.h"
@@ -46,6 +46,7 @@
 #include "app/shell/idle_work.h"
 #include "app/shell/live_sketch.h"
 #include "app/shell/menu_qt.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"
 #include "app/startup/startup.h"
@@ -381,11 +382,6 @@ void MainFrame::IndexCommandActions() {
 }
 
 void MainFrame::GreyItemsWithoutActions() {
-  // There is no About window yet: its item is shown greyed rather than
-  // doing nothing.
-  for (const QPointer<QAction>& action : commandActions_.value(kAboutCommandId)) {
-    if (action) action->setEnabled(false);
-  }
   EnableColorSwatches(false);
 }
 
@@ -527,12 +523,6 @@ bool MainFrame::RunPageSetupDialog(QPrinter* printer) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-void MainFrame::RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
-  QPrintPreviewDialog preview(printer, this);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, paint);
-  preview.exec();
-}
-
 void MainFrame::PrintActiveView() {
   SketchView* view = ActiveView();
   if (view == nullptr) return;
@@ -542,10 +532,12 @@ void MainFrame::PrintActiveView() {
 void MainFrame::PreviewActiveView() {
   SketchView* view = ActiveView();
   if (view == nullptr) return;
-  FilePrintPreview(view, Printer(),
-                   [this](QPrinter* printer, const std::function<void(QPrinter*)>& paint) {
-                     RunPrintPreview(printer, paint);
-                   });
+  FilePrintPreview(
+      view, Printer(), [this, view](QPrinter* printer, const std::function<void(QPrinter*)>&) {
+        PrintPreview preview(
+            view, printer, [this](QPrinter* target) { return RunPrintDialog(target); }, this);
+        preview.exec();
+      });
 }
 
 void MainFrame::PageSetup() {
@@ -711,6 +703,9 @@ bool MainFrame::OnCommand(uint32_t id, CommandSource source) {
     return true;
   }
   switch (id) {
+    case kAboutCommandId:
+      ShowSplash(this, SplashMode::kAbout);
+      return true;
     case kHelpIndexItemId:
     case kHelpItemId:
     case kDefaultHelpItemId:

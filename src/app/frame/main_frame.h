@@ -155,11 +155,10 @@ class MainFrame : public QMainWindow, public FrameAccess {
   // itself; false only when nothing could try, and the caller then reports
   // the help as not found.
   virtual bool OpenHelpLink(const QString& link);
-  // The platform's print, page setup and preview dialogs; false when the
-  // user cancels.
+  // The platform's print and page setup dialogs; false when the user
+  // cancels.
   virtual bool RunPrintDialog(QPrinter* printer);
   virtual bool RunPageSetupDialog(QPrinter* printer);
-  virtual void RunPrintPreview(QPrinter* printer, const std::function<void(QPrinter*)>& paint);
 
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;

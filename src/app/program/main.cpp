@@ -17,6 +17,7 @@
 #include "app/documents/document_manager.h"
 #include "app/frame/main_frame.h"
 #include "app/program/program_start.h"
+#include "app/shell/splash_window.h"
 #include "app/startup/command_line.h"
 #include "app/startup/edition.h"
 #include "app/startup/first_paint_probe.h"
@@ -262,6 +263,7 @@ int main(int argc, char** argv) {
     } else {
       frame->show();
     }
+    if (!startHidden) vel::ShowSplash(frame.get(), vel::SplashMode::kStartup);
     vel::SetStartupComplete(true);
     return true;
   });

@@ -10,6 +10,7 @@
 #include "app/shell/live_sketch.h"
 #include "app/shell/open_documents.h"
 #include "commands/command_rows.h"
+#include "dialogs/vel_dialog.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/runtime/idle_queue.h"
 #include "engine/runtime/timers.h"
@@ -33,6 +34,7 @@ bool g_inIdleWork = false;
 bool g_skipNextModalTick = false;
 bool g_exitWithoutQuestions = false;
 bool g_exitOnceShown = false;
+bool g_splashHotAreaClicked = false;
 QPointer<QWidget> g_mainWindow;
 QMetaObject::Connection g_idleConnection;
 // Turns the loop again while idle-queue entries wait; they need no event.
@@ -156,6 +158,12 @@ bool PumpServiceTimers(bool fullWork) {
 }
 
 bool OnIdle(int32_t /*idleCount*/) {
+  if (g_splashHotAreaClicked) {
+    g_splashHotAreaClicked = false;
+    const auto& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
+    if (open) open(kSplashHelpTopic);
+    return false;
+  }
   Sketch* active = ActiveSketch();
   if (active != nullptr) {
     IdleQueueRunFirst();
@@ -175,6 +183,14 @@ bool OnIdle(int32_t /*idleCount*/) {
   if (full) g_nextFullWork = now + kFullWorkIntervalMs;
   if (!more) more = PumpServiceTimers(true);
   return more;
+}
+
+void SetSplashHotAreaClicked(bool clicked) {
+  g_splashHotAreaClicked = clicked;
+}
+
+bool SplashHotAreaClicked() {
+  return g_splashHotAreaClicked;
 }
 
 int64_t ShellTickMs() {
@@ -229,6 +245,7 @@ void ResetIdleWorkForTesting() {
   g_skipNextModalTick = false;
   g_exitWithoutQuestions = false;
   g_exitOnceShown = false;
+  g_splashHotAreaClicked = false;
   g_nextFullWork = 0;
   g_idleCount = 0;
 }

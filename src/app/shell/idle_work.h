@@ -40,6 +40,12 @@ bool RunIdleWork(bool fullWork);
 // The idle pump: RunIdleWork, then whether the loop should turn again at
 // once (something due within 15 ms) rather than sleep until the wake timer.
 bool PumpServiceTimers(bool fullWork);
+// Set by the splash when its hot area is clicked: the next idle call
+// opens the learning pages (help topic kSplashHelpTopic) and does nothing
+// else.
+inline constexpr int32_t kSplashHelpTopic = 67;
+void SetSplashHotAreaClicked(bool clicked);
+bool SplashHotAreaClicked();
 // One idle call of the event loop; true when more idle work is wanted.
 bool OnIdle(int32_t idleCount);
 // The 20 ms tick that keeps the engine running inside modal loops;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/shell/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"
@@ -97,6 +98,7 @@ class InterruptFilter : public QObject {
 };
 
 UiServices* g_installed = nullptr;
+bool g_startupComplete = false;
 
 }  // namespace
 
@@ -105,10 +107,23 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
   ShellBusyScope busy(keepBusy != 0);
   QString title = FromUtf16(caption);
   if (title.isEmpty()) title = QApplication::applicationName();
+  if (ShellStartupComplete()) {
+    ErrorDialog dialog(title, owner, FromUtf16(text), ErrorDialogFlags(flags), 0);
+    const int32_t answer = dialog.Run();
+    return answer == kErrorOk || answer == kErrorYes;
+  }
   // Every button set the engine asks for carries the warning icon.
   QMessageBox box(QMessageBox::Warning, title, FromUtf16(text), MessageBoxButtons(flags), owner);
   box.exec();
   return IsAgreement(box.standardButton(box.clickedButton()));
+}
+
+bool ShellStartupComplete() {
+  return g_startupComplete;
+}
+
+void SetShellStartupComplete(bool complete) {
+  g_startupComplete = complete;
 }
 
 bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,
@@ -240,9 +255,17 @@ bool UiServices::ShowMessageBox(uint32_t flags, const char16_t* text, int32_t ke
   return ShowMessage(flags, text, Owner(), keepBusy, title);
 }
 
-int32_t UiServices::ShowErrorBox(int32_t /*mode*/, const char16_t* text, const char16_t* caption,
-                                 int32_t /*helpTopic*/, int32_t keepBusy) {
+int32_t UiServices::ShowErrorBox(int32_t mode, const char16_t* text, const char16_t* caption,
+                                 int32_t helpTopic, int32_t keepBusy) {
   ShellBusyScope busy(keepBusy != 0);
+  if (ShellStartupComplete()) {
+    QWidget* owner = Owner();
+    ErrorDialog dialog(FromUtf16(caption), owner, FromUtf16(text),
+                       mode != 0 ? kErrorOk : kErrorCancel, helpTopic);
+    const int32_t answer = dialog.Run();
+    if (owner != nullptr && !owner->isEnabled()) owner->setEnabled(true);
+    return answer;
+  }
   QMessageBox box(QMessageBox::NoIcon, FromUtf16(caption), FromUtf16(text), QMessageBox::Ok,
                   mainWindow_);
   box.exec();

@@ -2,13 +2,12 @@
 // The shell's services to the engine on Qt: message and error boxes, the
 // status hint, the code page and decimal separator of the system, the
 // user's interrupting input and the views of the open documents.
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdint>
 
 #include "engine/services/shell_services.h"
-
-class QMainWindow;
 
 namespace vel {
 
@@ -30,6 +29,11 @@ bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const ch
 // Over the main window, with entry captionIndex of StringList::Message as its
 // caption; the busy state is left alone.
 bool ShowAlert(int32_t captionIndex, const char16_t* text, uint32_t flags);
+
+// Set once start-up is complete: from then on the boxes are the program's
+// own message box (error_dialog.h).
+bool ShellStartupComplete();
+void SetShellStartupComplete(bool complete);
 
 // The charset row of a code page: the first row that carries it, else the
 // Western row 3.

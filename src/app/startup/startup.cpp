@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/shell/menu_qt.h"
+#include "app/shell/splash_window.h"
+#include "app/shell/ui_services.h"
 #include "app/startup/command_line.h"
 #include "document/preferences.h"
 
@@ -12,8 +14,6 @@ namespace vel {
 namespace {
 
 std::u16string g_fileDialogFolder;
-bool g_showSplash = false;
-bool g_startupComplete = false;
 
 std::u16string FromQString(const QString& text) {
   return text.toStdU16String();
@@ -137,17 +137,18 @@ const std::u16string& FileDialogFolder() {
 void SetFileDialogFolder(const std::u16string& folder) {
   g_fileDialogFolder = folder;
 }
+// The shell keeps both: its boxes and the splash read them.
 bool ShowSplashFlag() {
-  return g_showSplash;
+  return SplashAllowed();
 }
 void SetShowSplashFlag(bool show) {
-  g_showSplash = show;
+  SetSplashAllowed(show);
 }
 bool StartupComplete() {
-  return g_startupComplete;
+  return ShellStartupComplete();
 }
 void SetStartupComplete(bool complete) {
-  g_startupComplete = complete;
+  SetShellStartupComplete(complete);
 }
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include "app/clipboard/edit_commands.h"
 #include "app/clipboard/picture_wiring.h"
 #include "app/clipboard/view_drop.h"
+#include "app/contract/x11_window.h"
 #include "app/custom_tools/custom_tools_menu_qt.h"
 #include "app/custom_tools/script_view_wiring.h"
 #include "app/custom_tools/tool_folder_wiring.h"
@@ -18,6 +19,7 @@
 #include "app/documents/legacy_reader_wiring.h"
 #include "app/documents/view_setup_hook.h"
 #include "app/frame/main_frame.h"
+#include "app/frame/print_preview.h"
 #include "app/frame/sketch_context_menu.h"
 #include "app/frame/toolbars.h"
 #include "app/shell/idle_work.h"
@@ -26,6 +28,7 @@
 #include "app/shell/modal_keep_alive.h"
 #include "app/shell/open_documents.h"
 #include "app/shell/shell_utilities.h"
+#include "app/shell/splash_window.h"
 #include "app/shell/status_hint.h"
 #include "app/shell/ui_services.h"
 #include "app/wiring/app_command_host.h"
@@ -82,6 +85,7 @@
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/transform_dialog.h"
+#include "dialogs/vel_dialog.h"
 #include "document/document_services_impl.h"
 #include "document/tool_list_hooks.h"
 #include "engine/memory/sketch_heap.h"
@@ -480,6 +484,16 @@ void RegisterModules(Modules& modules) {
   // [round6: i70 small dialogs]
 
   // [round6: i72 error dialog and splash]
+  // Help buttons of dialogs and of the error box, and the splash's
+  // learning pages, open help topics through the main frame.
+  modules.Hooks<DialogHelpOpener>().Install({[](int32_t topic) {
+    if (MainFrame* frame = MainFrame::Instance()) frame->ShowHelpTopic(topic);
+  }});
+  // The splash is translucent only where a compositor shows it so.
+  modules.Hooks<TranslucentWindowsProbe>().Install(
+      {[] { return OnX11Display() && X11CompositorRunning(); }});
+  // A page keeps its print preview's choices until its sketch goes.
+  InstallPrintPreview(modules);
 
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
