@@ -135,6 +135,42 @@ class PlotCurveDialog : public VelDialog {
   QPushButton* plot_ = nullptr;
 };
 
+class MenuButton;
+
+// "绘制表中数据": the table columns that give a plotted point's two
+// coordinates, each chosen from a drop-down of the column headers, and
+// the coordinate form.
+class PlotDataDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent = nullptr);
+
+  MenuButton* AxisButton(int32_t i) const { return axes_[i]; }
+  QLabel* Sample() const { return sample_; }
+  QRadioButton* PolarButton() const { return polar_; }
+  QPushButton* PlotButton() const { return plot_; }
+  // A column chosen from axis i's menu (0 x or r, 1 y or theta).
+  void ChooseColumn(int32_t axis, int32_t column);
+  // The headers' plain texts, by column (index 0 unused).
+  const QStringList& Headers() const { return headers_; }
+
+ protected:
+  bool ExchangeFields(bool read) override;
+  void UpdateControls() override;
+  DialogPositionSlot& PositionSlot() override;
+
+ private:
+  Sketch* sketch_;
+  PlotDataRecord* record_;
+  QStringList headers_;
+  QLabel* sample_ = nullptr;
+  MenuButton* axes_[2] = {};
+  QRadioButton* rectangular_ = nullptr;
+  QRadioButton* polar_ = nullptr;
+  QPushButton* plot_ = nullptr;
+};
+
 // Each runs its dialog on the sketch modally over the main window: 1 OK,
 // 2 Cancel (Plot Points ends with 2 after plotting with its Plot button).
 int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
@@ -142,5 +178,6 @@ int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
 int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
                            const PlotValueDialogHooks& hooks);
 int32_t RunPlotCurveDialog(Sketch& sketch, PlotCurveRecord* record);
+int32_t RunPlotDataDialog(Sketch& sketch, PlotDataRecord* record);
 
 }  // namespace vel

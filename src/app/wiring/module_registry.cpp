@@ -474,6 +474,10 @@ void RegisterModules(Modules& modules) {
 
   // [round6: i72 error dialog and splash]
 
+  // [round6: i68 plot dialogs]
+  // Plot Table Data (action PlotTableData) with its column dialog.
+  InstallPlotTableData(modules);
+
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
   // sounds the system's beep. The symbol bar reaches the editor that the
