@@ -117,7 +117,65 @@ QString PlainHeader(TextNode* header) {
   return n > 0 ? QString::fromUtf16(out, n) : QString();
 }
 
+constexpr int32_t kPlotPointHelpTopic = 34;
+constexpr int32_t kPlotValueHelpTopic = 36;
+constexpr int32_t kPlotCurveHelpTopic = 37;
+
+std::vector<QWidget*> RowWidgets(const QHBoxLayout* row) {
+  std::vector<QWidget*> out;
+  for (int i = 0; i < row->count(); ++i) {
+    if (QWidget* widget = row->itemAt(i)->widget()) out.push_back(widget);
+  }
+  return out;
+}
+
+QPushButton* HelpButton(VelDialog* dialog, QHBoxLayout* buttons) {
+  auto* help = Button(QStringLiteral("帮助(&H)"), kControlIdHelp, dialog);
+  QObject::connect(help, &QPushButton::clicked, dialog, &VelDialog::ShowHelp);
+  buttons->insertWidget(0, help);
+  return help;
+}
+
 }  // namespace
+
+QSize PlotDialogSize(const PlotRowMargins& margins, const std::vector<QSize>& parts,
+                     QSize templateSize) {
+  int width = margins.width;
+  int tallest = 0;
+  for (const QSize& part : parts) {
+    width += std::max(part.width(), 0);
+    tallest = std::max(tallest, part.height());
+  }
+  const int height = margins.height + tallest;
+  return {std::max(std::min(width, kPlotDialogMaxWidth), templateSize.width()),
+          std::max(std::min(height, kPlotDialogMaxHeight), templateSize.height())};
+}
+
+std::vector<QSize> PlotRowFit::PartSizes() const {
+  std::vector<QSize> sizes;
+  for (QWidget* part : parts_) sizes.push_back(part->sizeHint());
+  return sizes;
+}
+
+void PlotRowFit::Measure(QWidget* dialog, std::vector<QWidget*> parts) {
+  parts_ = std::move(parts);
+  templateSize_ = dialog->size();
+  int width = 0;
+  int tallest = 0;
+  for (const QSize& part : PartSizes()) {
+    width += std::max(part.width(), 0);
+    tallest = std::max(tallest, part.height());
+  }
+  margins_.width = templateSize_.width() - width;
+  margins_.height = templateSize_.height() - tallest;
+  dialog->setMaximumSize(std::max(kPlotDialogMaxWidth, templateSize_.width()),
+                         std::max(kPlotDialogMaxHeight, templateSize_.height()));
+}
+
+void PlotRowFit::Fit(QWidget* dialog) const {
+  if (parts_.empty()) return;
+  dialog->resize(PlotDialogSize(margins_, PartSizes(), templateSize_));
+}
 
 // Plot Points.
 
@@ -168,8 +226,10 @@ PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &PlotPointDialog::Plot);
   connect(close_, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{close_});
+  SetHelpTopic(kPlotPointHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{close_, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 int32_t PlotPointDialog::Completion(Sketch* sketch, void* context) {
@@ -209,6 +269,7 @@ void PlotPointDialog::UpdateControls() {
   plot_->setDefault(ready);
   close_->setDefault(!ready);
   close_->setText(plotted_ ? QStringLiteral("完成") : QStringLiteral("取消"));
+  fit_.Fit(this);
 }
 
 void PlotPointDialog::ModeChanged() {
@@ -305,8 +366,10 @@ PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  SetHelpTopic(kPlotValueHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 int32_t PlotValueDialog::Completion(Sketch* sketch, void* context) {
@@ -354,6 +417,7 @@ QString PlotValueDialog::RangeLine() const {
 
 void PlotValueDialog::UpdateControls() {
   plot_->setEnabled(record_ != nullptr && record_->plotState == kPlotButtonEnabled);
+  fit_.Fit(this);
 }
 
 DialogPickAction PlotValueDialog::PickActionFor(GObj* object) {
@@ -437,8 +501,10 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  SetHelpTopic(kPlotCurveHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 bool PlotCurveDialog::ExchangeFields(bool read) {
@@ -469,6 +535,7 @@ void PlotCurveDialog::UpdateControls() {
   heading_->setText(record_->polar != 0 ? QStringLiteral("绘制(r，θ)")
                                         : QStringLiteral("绘制(x，y)"));
   plot_->setEnabled(functions_[0]->Object() != kNoObject && functions_[1]->Object() != kNoObject);
+  fit_.Fit(this);
 }
 
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
@@ -512,7 +579,8 @@ int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
 
 PlotDataDialog::PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent)
     : VelDialog(sketch, nullptr, nullptr, false, parent), sketch_(sketch), record_(record) {
-  SetTitle(QStringLiteral("绘制表中数据"));
+  setWindowTitle(QStringLiteral("绘制表中数据"));
+  SetTitle(windowTitle());
   SetHelpTopic(kPlotDataHelpTopic);
   if (record_ != nullptr) {
     for (TextNode* header : record_->headers) headers_.push_back(PlainHeader(header));
