@@ -85,6 +85,8 @@ void MenuButton::OpenButton() {
 
 QMenu* MenuButton::BuildMenu() {
   auto* menu = new QMenu(this);
+  // A long list scrolls instead of running off the screen.
+  menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
   QAction* title = menu->addAction(text().left(kTitleLimit));
   title->setEnabled(false);
   menu->addSeparator();
@@ -95,6 +97,11 @@ QMenu* MenuButton::BuildMenu() {
     }
     QAction* item = menu->addAction(items_[i]);
     item->setData(firstItemId_ + static_cast<int32_t>(i));
+    if (i < enabled_.size() && !enabled_[i]) item->setEnabled(false);
+    if (i == checked_) {
+      item->setCheckable(true);
+      item->setChecked(true);
+    }
   }
   return menu;
 }

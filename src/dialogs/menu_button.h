@@ -36,6 +36,12 @@ class MenuButton : public QPushButton {
   // Takes over an existing button's text (and its mnemonic).
   void SubclassButton(QPushButton* button);
   void SetItems(const QStringList& items) { items_ = items; }
+  // Items shown greyed (by index; missing entries stay enabled) and the
+  // one shown checked (-1 none).
+  void SetItemStates(const QList<bool>& enabled, qsizetype checked) {
+    enabled_ = enabled;
+    checked_ = checked;
+  }
   const QStringList& Items() const { return items_; }
   void SetFirstItemId(int32_t id) { firstItemId_ = id; }
   int32_t FirstItemId() const { return firstItemId_; }
@@ -71,6 +77,8 @@ class MenuButton : public QPushButton {
   bool arrowEnabled_ = true;
   char16_t mnemonic_ = 0;
   QStringList items_;
+  QList<bool> enabled_;
+  qsizetype checked_ = -1;
   int32_t firstItemId_ = 0;
   QBasicTimer ticker_;
   qint64 tickStart_ = 0;

@@ -8,13 +8,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/mfs_button.h"
 #include "dialogs/smart_edit.h"
+#include "engine/base/string_list.h"
+#include "engine/services/command_services.h"
 #include "engine/services/sketch_defaults.h"
+#include "engine/services/text_node_services.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -84,7 +89,93 @@ QPushButton* Button(const QString& text, uint16_t id, QWidget* parent) {
   return button;
 }
 
+// The table dialog's controls and the first item id of its column menus.
+constexpr uint16_t kIdSample = 1368;
+constexpr uint16_t kIdXColumn = 1369;
+constexpr uint16_t kIdYColumn = 1370;
+constexpr uint16_t kIdDataRectangular = 1266;
+constexpr uint16_t kIdDataPolar = 1267;
+constexpr int32_t kColumnItemBase = 1;
+// Axis letters of the function words: x, y, theta, r.
+constexpr int32_t kWordX = 32;
+constexpr int32_t kWordY = 33;
+constexpr int32_t kWordTheta = 34;
+constexpr int32_t kWordR = 35;
+constexpr int32_t kPlotDataHelpTopic = 38;
+constexpr int32_t kHeaderLimit = 256;
+
+QString FunctionWord(int32_t item, const char* fallback) {
+  char16_t buffer[32];
+  const int32_t n = CommandSvc().LoadListString(StringList::FunctionWord, item, buffer, 32);
+  return n > 0 ? QString::fromUtf16(buffer, std::min(n, 31)) : QString::fromUtf8(fallback);
+}
+
+QString PlainHeader(TextNode* header) {
+  if (header == nullptr) return {};
+  char16_t out[kHeaderLimit];
+  const int32_t n = TextNodeSvc().WritePlainText(header, out, kHeaderLimit);
+  return n > 0 ? QString::fromUtf16(out, n) : QString();
+}
+
+constexpr int32_t kPlotPointHelpTopic = 34;
+constexpr int32_t kPlotValueHelpTopic = 36;
+constexpr int32_t kPlotCurveHelpTopic = 37;
+
+std::vector<QWidget*> RowWidgets(const QHBoxLayout* row) {
+  std::vector<QWidget*> out;
+  for (int i = 0; i < row->count(); ++i) {
+    if (QWidget* widget = row->itemAt(i)->widget()) out.push_back(widget);
+  }
+  return out;
+}
+
+QPushButton* HelpButton(VelDialog* dialog, QHBoxLayout* buttons) {
+  auto* help = Button(QStringLiteral("帮助(&H)"), kControlIdHelp, dialog);
+  QObject::connect(help, &QPushButton::clicked, dialog, &VelDialog::ShowHelp);
+  buttons->insertWidget(0, help);
+  return help;
+}
+
 }  // namespace
+
+QSize PlotDialogSize(const PlotRowMargins& margins, const std::vector<QSize>& parts,
+                     QSize templateSize) {
+  int width = margins.width;
+  int tallest = 0;
+  for (const QSize& part : parts) {
+    width += std::max(part.width(), 0);
+    tallest = std::max(tallest, part.height());
+  }
+  const int height = margins.height + tallest;
+  return {std::max(std::min(width, kPlotDialogMaxWidth), templateSize.width()),
+          std::max(std::min(height, kPlotDialogMaxHeight), templateSize.height())};
+}
+
+std::vector<QSize> PlotRowFit::PartSizes() const {
+  std::vector<QSize> sizes;
+  for (QWidget* part : parts_) sizes.push_back(part->sizeHint());
+  return sizes;
+}
+
+void PlotRowFit::Measure(QWidget* dialog, std::vector<QWidget*> parts) {
+  parts_ = std::move(parts);
+  templateSize_ = dialog->size();
+  int width = 0;
+  int tallest = 0;
+  for (const QSize& part : PartSizes()) {
+    width += std::max(part.width(), 0);
+    tallest = std::max(tallest, part.height());
+  }
+  margins_.width = templateSize_.width() - width;
+  margins_.height = templateSize_.height() - tallest;
+  dialog->setMaximumSize(std::max(kPlotDialogMaxWidth, templateSize_.width()),
+                         std::max(kPlotDialogMaxHeight, templateSize_.height()));
+}
+
+void PlotRowFit::Fit(QWidget* dialog) const {
+  if (parts_.empty()) return;
+  dialog->resize(PlotDialogSize(margins_, PartSizes(), templateSize_));
+}
 
 // Plot Points.
 
@@ -135,8 +226,10 @@ PlotPointDialog::PlotPointDialog(Sketch* sketch, PlotPointRecord* record,
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &PlotPointDialog::Plot);
   connect(close_, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{close_});
+  SetHelpTopic(kPlotPointHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{close_, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 int32_t PlotPointDialog::Completion(Sketch* sketch, void* context) {
@@ -176,6 +269,7 @@ void PlotPointDialog::UpdateControls() {
   plot_->setDefault(ready);
   close_->setDefault(!ready);
   close_->setText(plotted_ ? QStringLiteral("完成") : QStringLiteral("取消"));
+  fit_.Fit(this);
 }
 
 void PlotPointDialog::ModeChanged() {
@@ -272,8 +366,10 @@ PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  SetHelpTopic(kPlotValueHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 int32_t PlotValueDialog::Completion(Sketch* sketch, void* context) {
@@ -321,6 +417,7 @@ QString PlotValueDialog::RangeLine() const {
 
 void PlotValueDialog::UpdateControls() {
   plot_->setEnabled(record_ != nullptr && record_->plotState == kPlotButtonEnabled);
+  fit_.Fit(this);
 }
 
 DialogPickAction PlotValueDialog::PickActionFor(GObj* object) {
@@ -404,8 +501,10 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
   layout->addLayout(buttons);
   connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  SetNonCommittingControls(std::vector<QWidget*>{cancel});
+  SetHelpTopic(kPlotCurveHelpTopic);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel, HelpButton(this, buttons)});
   adjustSize();
+  fit_.Measure(this, RowWidgets(row));
 }
 
 bool PlotCurveDialog::ExchangeFields(bool read) {
@@ -436,6 +535,7 @@ void PlotCurveDialog::UpdateControls() {
   heading_->setText(record_->polar != 0 ? QStringLiteral("绘制(r，θ)")
                                         : QStringLiteral("绘制(x，y)"));
   plot_->setEnabled(functions_[0]->Object() != kNoObject && functions_[1]->Object() != kNoObject);
+  fit_.Fit(this);
 }
 
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
@@ -472,6 +572,129 @@ int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
 int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
                            const PlotValueDialogHooks& hooks) {
   PlotValueDialog dialog(&sketch, record, hooks);
+  return dialog.RunModal();
+}
+
+// Plot Table Data.
+
+PlotDataDialog::PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent)
+    : VelDialog(sketch, nullptr, nullptr, false, parent), sketch_(sketch), record_(record) {
+  setWindowTitle(QStringLiteral("绘制表中数据"));
+  SetTitle(windowTitle());
+  SetHelpTopic(kPlotDataHelpTopic);
+  if (record_ != nullptr) {
+    for (TextNode* header : record_->headers) headers_.push_back(PlainHeader(header));
+  }
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel(QStringLiteral("从表中绘制点："), this));
+  sample_ = new QLabel(this);
+  SetControlId(sample_, kIdSample);
+  sample_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(sample_);
+  auto* columns = new QHBoxLayout;
+  columns->addWidget(new QLabel(QStringLiteral("选择列："), this));
+  for (int32_t i = 0; i < 2; ++i) {
+    axes_[i] = new MenuButton(this);
+    SetControlId(axes_[i], i == 0 ? kIdXColumn : kIdYColumn);
+    axes_[i]->setAutoDefault(false);
+    axes_[i]->SetFirstItemId(kColumnItemBase);
+    connect(axes_[i], &MenuButton::commandSent, this,
+            [this, i](int32_t id) { ChooseColumn(i, id - kColumnItemBase + 1); });
+    columns->addWidget(axes_[i]);
+  }
+  layout->addLayout(columns);
+  auto* system = new QGroupBox(QStringLiteral("坐标系："), this);
+  auto* modes = new QHBoxLayout(system);
+  rectangular_ = new QRadioButton(QStringLiteral("直角坐标系(&T)"), system);
+  polar_ = new QRadioButton(QStringLiteral("极坐标系(&P)"), system);
+  SetControlId(rectangular_, kIdDataRectangular);
+  SetControlId(polar_, kIdDataPolar);
+  modes->addWidget(rectangular_);
+  modes->addWidget(polar_);
+  for (QRadioButton* mode : {rectangular_, polar_}) {
+    connect(mode, &QRadioButton::clicked, this, [this] {
+      if (record_ != nullptr) record_->polar = polar_->isChecked() ? 1 : 0;
+      UpdateControls();
+    });
+  }
+  layout->addWidget(system);
+  auto* buttons = new QHBoxLayout;
+  auto* help = Button(QStringLiteral("帮助(&H)"), kControlIdHelp, this);
+  plot_ = Button(QStringLiteral("绘制(&P)"), kControlIdOk, this);
+  auto* cancel = Button(QStringLiteral("取消(&C)"), kControlIdCancel, this);
+  plot_->setDefault(true);
+  buttons->addWidget(help);
+  buttons->addStretch(1);
+  buttons->addWidget(plot_);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
+  connect(plot_, &QPushButton::clicked, this, &VelDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
+  SetNonCommittingControls(std::vector<QWidget*>{cancel, help});
+  ExchangeFields(false);
+  adjustSize();
+}
+
+void PlotDataDialog::ChooseColumn(int32_t axis, int32_t column) {
+  if (record_ == nullptr || axis < 0 || axis > 1) return;
+  // Only columns that hold numbers can be chosen.
+  if (column < 1 || column >= static_cast<int32_t>(record_->numeric.size()) ||
+      record_->numeric[static_cast<size_t>(column)] == 0) {
+    return;
+  }
+  (axis == 0 ? record_->xColumn : record_->yColumn) = column;
+  UpdateControls();
+}
+
+bool PlotDataDialog::ExchangeFields(bool read) {
+  if (record_ == nullptr) return true;
+  if (read) {
+    record_->polar = polar_->isChecked() ? 1 : 0;
+    return true;
+  }
+  rectangular_->setChecked(record_->polar == 0);
+  polar_->setChecked(record_->polar != 0);
+  UpdateControls();
+  return true;
+}
+
+void PlotDataDialog::UpdateControls() {
+  if (record_ == nullptr) return;
+  const bool polar = record_->polar != 0;
+  const bool italic = sketch_ != nullptr && sketch_->defaults.italicLabels != 0;
+  const QString letters[2] = {polar ? FunctionWord(kWordR, "r") : FunctionWord(kWordX, "x"),
+                              polar ? FunctionWord(kWordTheta, "θ") : FunctionWord(kWordY, "y")};
+  const int32_t chosen[2] = {record_->xColumn, record_->yColumn};
+  QStringList items;
+  QList<bool> enabled;
+  for (qsizetype column = 1; column < headers_.size(); ++column) {
+    items.push_back(headers_[column].isEmpty() ? QStringLiteral(" ") : headers_[column]);
+    enabled.push_back(static_cast<size_t>(column) < record_->numeric.size() &&
+                      record_->numeric[static_cast<size_t>(column)] != 0);
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    QFont font = axes_[i]->font();
+    font.setItalic(italic);
+    axes_[i]->setFont(font);
+    axes_[i]->setText(letters[i]);
+    axes_[i]->SetItems(items);
+    axes_[i]->SetItemStates(enabled, chosen[i] - 1);
+  }
+  auto header = [this](int32_t column) {
+    return column >= 1 && column < headers_.size() ? headers_[column] : QString();
+  };
+  sample_->setText(
+      QStringLiteral("(%1, %2)").arg(header(record_->xColumn), header(record_->yColumn)));
+}
+
+DialogPositionSlot& PlotDataDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
+int32_t RunPlotDataDialog(Sketch& sketch, PlotDataRecord* record) {
+  PlotDataDialog dialog(&sketch, record);
   return dialog.RunModal();
 }
 

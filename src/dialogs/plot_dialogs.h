@@ -8,8 +8,10 @@
 // on the sketch fill the focused field; the rules of what they accept and
 // what the records mean come from the caller's hooks.
 #include <QLineEdit>
+#include <QSize>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "dialogs/value_or_object_field.h"
 #include "dialogs/vel_dialog.h"
@@ -25,6 +27,41 @@ namespace vel {
 
 struct GObj;
 struct Sketch;
+
+// The largest size a plot dialog grows to.
+inline constexpr int kPlotDialogMaxWidth = 800;
+inline constexpr int kPlotDialogMaxHeight = 600;
+
+// What a plot dialog measured around its field row at start-up: its size
+// less the row parts' widths, and less the tallest part's height.
+struct PlotRowMargins {
+  int width = 0;
+  int height = 0;
+};
+
+// The size for a field row of these parts: the margins plus the parts side
+// by side and the tallest of them, at most 800 × 600 and at least the size
+// the dialog started with.
+QSize PlotDialogSize(const PlotRowMargins& margins, const std::vector<QSize>& parts,
+                     QSize templateSize);
+
+// Keeps a plot dialog sized to its field row as the fields' contents change.
+class PlotRowFit {
+ public:
+  // Notes the row's parts and the margins around them; call once the
+  // dialog has its first size.
+  void Measure(QWidget* dialog, std::vector<QWidget*> parts);
+  // Resizes the dialog (its top-left corner stays) for the parts' contents.
+  void Fit(QWidget* dialog) const;
+  PlotRowMargins Margins() const { return margins_; }
+
+ private:
+  std::vector<QSize> PartSizes() const;
+
+  std::vector<QWidget*> parts_;
+  PlotRowMargins margins_;
+  QSize templateSize_;
+};
 
 // The completion callbacks act on the dialog's sketch.
 struct PlotPointDialogHooks {
@@ -68,6 +105,7 @@ class PlotPointDialog : public VelDialog {
   QPushButton* plot_ = nullptr;
   QPushButton* close_ = nullptr;
   bool plotted_ = false;
+  PlotRowFit fit_;
 };
 
 struct PlotValueDialogHooks {
@@ -105,6 +143,7 @@ class PlotValueDialog : public VelDialog {
   ValueOrObjectField* value_ = nullptr;
   QLabel* range_ = nullptr;
   QPushButton* plot_ = nullptr;
+  PlotRowFit fit_;
 };
 
 class PlotCurveDialog : public VelDialog {
@@ -133,6 +172,43 @@ class PlotCurveDialog : public VelDialog {
   QRadioButton* rectangular_ = nullptr;
   QRadioButton* polar_ = nullptr;
   QPushButton* plot_ = nullptr;
+  PlotRowFit fit_;
+};
+
+class MenuButton;
+
+// "绘制表中数据": the table columns that give a plotted point's two
+// coordinates, each chosen from a drop-down of the column headers, and
+// the coordinate form.
+class PlotDataDialog : public VelDialog {
+  Q_OBJECT
+
+ public:
+  PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent = nullptr);
+
+  MenuButton* AxisButton(int32_t i) const { return axes_[i]; }
+  QLabel* Sample() const { return sample_; }
+  QRadioButton* PolarButton() const { return polar_; }
+  QPushButton* PlotButton() const { return plot_; }
+  // A column chosen from axis i's menu (0 x or r, 1 y or theta).
+  void ChooseColumn(int32_t axis, int32_t column);
+  // The headers' plain texts, by column (index 0 unused).
+  const QStringList& Headers() const { return headers_; }
+
+ protected:
+  bool ExchangeFields(bool read) override;
+  void UpdateControls() override;
+  DialogPositionSlot& PositionSlot() override;
+
+ private:
+  Sketch* sketch_;
+  PlotDataRecord* record_;
+  QStringList headers_;
+  QLabel* sample_ = nullptr;
+  MenuButton* axes_[2] = {};
+  QRadioButton* rectangular_ = nullptr;
+  QRadioButton* polar_ = nullptr;
+  QPushButton* plot_ = nullptr;
 };
 
 // Each runs its dialog on the sketch modally over the main window: 1 OK,
@@ -142,5 +218,6 @@ int32_t RunPlotPointDialog(Sketch& sketch, PlotPointRecord* record,
 int32_t RunPlotValueDialog(Sketch& sketch, PlotValueRecord* record,
                            const PlotValueDialogHooks& hooks);
 int32_t RunPlotCurveDialog(Sketch& sketch, PlotCurveRecord* record);
+int32_t RunPlotDataDialog(Sketch& sketch, PlotDataRecord* record);
 
 }  // namespace vel

@@ -101,7 +101,8 @@ VelDialog* VelDialog::DialogOf(const QWidget* control) {
 
 int32_t VelDialog::RunModal() {
   QWidget* main = MainWindow();
-  if (main == nullptr || !main->isVisible()) return kResultOk;
+  // A dialog nobody can see answers as if it was dismissed.
+  if (main == nullptr || !main->isVisible()) return kResultCancel;
   if (sketchInteractive_) return RunSketchInteractive();
   return exec() == QDialog::Accepted ? kResultOk : kResultCancel;
 }

@@ -188,17 +188,16 @@ TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
   double value = 2.5;
   EXPECT_FALSE(RunCalculatorDialog(0, &value));
   EXPECT_EQ(value, 2.5);
-  // The name dialogs are not shown without a main window and answer OK
-  // with the name as it was.
+  // Without a main window the dialogs are not shown and count as
+  // cancelled: the texts stay as they were.
   std::u16string name = u"工具";
-  EXPECT_TRUE(RunToolNameDialog(&name));
+  EXPECT_FALSE(RunToolNameDialog(&name));
   EXPECT_EQ(name, u"工具");
-  EXPECT_TRUE(RunNameDialog(&name));
+  EXPECT_FALSE(RunNameDialog(&name));
   EXPECT_EQ(name, u"工具");
-  // So is the web-service entry, its text cut to the entry's room.
   std::u16string key = u"交换密钥 abc";
-  EXPECT_TRUE(RunWebServiceDialog(5, kWebServiceExchangeKind, &key, nullptr));
-  EXPECT_EQ(key, u"交换密钥 ");
+  EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceExchangeKind, &key, nullptr));
+  EXPECT_EQ(key, u"交换密钥 abc");
   EXPECT_FALSE(RunWebServiceDialog(0, kWebServiceExchangeKind, &key, nullptr));
   EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceLessonKind, nullptr, nullptr));
 }

@@ -314,6 +314,23 @@ TEST_F(ObjectFields, TheEditIsLightRedOnlyWhileFocused) {
   EXPECT_EQ(value, 2.5);
 }
 
+// A typed text that is no finite number leaves the field without content,
+// so Plot stays disabled.
+TEST_F(ObjectFields, OnlyFiniteTypedNumbersCount) {
+  QWidget window;
+  auto* field = new ValueOrObjectField(sketch, true, kObjectFieldName, &window);
+  window.show();
+  field->SetTypedValue(0);
+  for (const char* text : {"1e999", "-1e999", "", "-", "."}) {
+    field->Edit()->setText(QString::fromLatin1(text));
+    double value = 0;
+    EXPECT_FALSE(field->TypedValue(&value)) << text;
+    EXPECT_FALSE(field->HasContent()) << text;
+  }
+  field->Edit()->setText(QStringLiteral("-12.5"));
+  EXPECT_TRUE(field->HasContent());
+}
+
 TEST_F(ObjectFields, AnObjectOnlyFieldTakesNoTyping) {
   QWidget window;
   auto* field = new ValueOrObjectField(sketch, false, kObjectFieldName, &window);

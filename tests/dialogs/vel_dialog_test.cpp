@@ -246,11 +246,12 @@ TEST_F(VelDialogModal, LeavingWithEscapeOrCancelNeverValidates) {
   EXPECT_TRUE(shell.texts.empty());
 }
 
-TEST_F(VelDialogModal, HiddenMainWindowAnswersOkWithoutShowing) {
+// Nobody can answer a dialog that cannot be shown: it counts as dismissed.
+TEST_F(VelDialogModal, HiddenMainWindowAnswersCancelWithoutShowing) {
   main.hide();
   EditContext context;
   TestDialog dialog(&context);
-  EXPECT_EQ(dialog.RunModal(), VelDialog::kResultOk);
+  EXPECT_EQ(dialog.RunModal(), VelDialog::kResultCancel);
   EXPECT_TRUE(context.log.empty());
 }
 

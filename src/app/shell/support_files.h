@@ -16,7 +16,9 @@ inline constexpr int32_t kSupportCopyFailed = 456;
 // Copies support file `index` (0 the web viewer, 1 the example tool
 // document) into `folder`, replacing a file of its name:
 // 0 copied, kSupportNoPath without a source path, kSupportMissing when the
-// source or the folder is not found, kSupportCopyFailed otherwise.
+// source or the folder is not found, kSupportCopyFailed otherwise. The old
+// file stays when the copy fails. A source path longer than the system
+// takes counts as none.
 int32_t CopySupportFile(int32_t index, const QString& folder);
 // Where the support files are looked for; empty restores the folder beside
 // the program.

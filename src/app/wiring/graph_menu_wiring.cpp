@@ -1,6 +1,7 @@
 #include "app/wiring/graph_menu_wiring.h"
 
 #include "commands/graph/graph_commands.h"
+#include "commands/graph/plot_table_data.h"
 #include "commands/graph/plotted_points.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/services/modules.h"
@@ -30,6 +31,11 @@ void InstallGraphMenu(Modules& modules) {
   InstallGraphCommands(modules);
   modules.Hooks<PlotDialogRunnerHooks>().Install({&RunPlotPoints, &RunPlotValue});
   modules.Hooks<PlotCurveDialogRunnerHook>().Install({&RunPlotCurveDialog});
+}
+
+void InstallPlotTableData(Modules& modules) {
+  InstallPlotTableDataCommand(modules);
+  modules.Hooks<PlotDataDialogRunnerHook>().Install({&RunPlotDataDialog});
 }
 
 }  // namespace vel

@@ -7,5 +7,7 @@ namespace vel {
 class Modules;
 
 void InstallGraphMenu(Modules& modules);
+// Plot Table Data (action PlotTableData) and its column dialog.
+void InstallPlotTableData(Modules& modules);
 
 }  // namespace vel

@@ -495,6 +495,10 @@ void RegisterModules(Modules& modules) {
   // A page keeps its print preview's choices until its sketch goes.
   InstallPrintPreview(modules);
 
+  // [round6: i68 plot dialogs]
+  // Plot Table Data (action PlotTableData) with its column dialog.
+  InstallPlotTableData(modules);
+
   // --- Text editing: the formatted text editor ---
   // A refused edit (a line break where none can go, an unusable paste)
   // sounds the system's beep. The symbol bar reaches the editor that the

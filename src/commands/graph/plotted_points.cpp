@@ -76,7 +76,7 @@ GObj* CurrentSystem(Sketch& sketch) {
 // of its own.
 template <typename Record>
 int32_t RunDialog(int32_t (*runner)(Sketch&, Record*), Sketch& sketch, Record* record) {
-  if (runner == nullptr) return 1;
+  if (runner == nullptr) return 2;
   void* token = DialogSvc().DisableActiveDialog();
   const int32_t answer = runner(sketch, record);
   DialogSvc().RestoreActiveDialog(token);

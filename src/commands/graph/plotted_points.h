@@ -3,8 +3,8 @@
 // point at typed or measured coordinates of a rectangular or polar system,
 // Plot Point at Value (action PlotPointAtValue) places one on an axis or another path at a
 // typed or measured value. Each command fills its record, runs its dialog
-// (installed by the dialogs library; without one the record's defaults are
-// taken as if OK was pressed) and creates the point as one undo step. The
+// (installed by the dialogs library; without one the command is cancelled)
+// and creates the point as one undo step. The
 // dialogs call the completion callbacks and pick rules below.
 #include <cstdint>
 

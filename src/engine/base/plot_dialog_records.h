@@ -4,10 +4,13 @@
 // commands own the records and the rules; the dialogs only show and edit
 // them, so both libraries see the records here.
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/handles.h"
 
 namespace vel {
+
+struct TextNode;
 
 enum PlotPointMode : int32_t {
   kPlotPolar = 0,
@@ -74,6 +77,19 @@ struct PlotCurveRecord {
   int32_t polar = 0;
   double domainMin = 0.0;
   double domainMax = 1.0;
+};
+
+// Plot Table Data: which table columns give the points' two coordinates.
+// Columns count as the table does (column 1 is the first shown one); 0 is
+// none. The headers and flags are the command's, indexed by column.
+struct PlotDataRecord {
+  int32_t xColumn = 0;
+  int32_t yColumn = 0;
+  int32_t polar = 0;
+  // Each shown column's header text (may be null) and whether it holds a
+  // number in an entry row; index 0 is unused.
+  std::vector<TextNode*> headers;
+  std::vector<uint8_t> numeric;
 };
 
 }  // namespace vel

@@ -105,13 +105,30 @@ class PlotTest : public ConstructionFixture {
     return out;
   }
 
+  // The value dialog closed with OK on the record the command proposed.
+  static void AcceptValueDialog() {
+    ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+        &PlotDialogRunnerHooks::runPlotValue, +[](Sketch&, PlotValueRecord*) { return 1; });
+  }
+
   BuiltSystem system;
   PlotAnswerShell shell;
   fakes::ScopedService<ShellServices> shellService{&shell};
 };
 
+TEST_F(PlotTest, WithoutADialogNothingIsPlotted) {
+  MarkedSystem(kGridSquare);
+  Select({Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)})});
+  const std::set<GObj*> before = Linked();
+  CmdPlotPoints(sketch, std::numeric_limits<int32_t>::min());
+  CmdPlotValue(sketch, 0);
+  EXPECT_TRUE(MadeSince(before).empty());
+}
+
 TEST_F(PlotTest, PlotPointsTakesItsDefaultsAndIgnoresOnlyTheMenuBits) {
   MarkedSystem(kGridSquare);
+  ProgramModules().Hooks<PlotDialogRunnerHooks>().Replace(
+      &PlotDialogRunnerHooks::runPlotPoint, +[](Sketch&, PlotPointRecord*) { return 1; });
   const std::set<GObj*> before = Linked();
   CmdPlotPoints(sketch, 1);  // a low bit: nothing
   CmdPlotPoints(sketch, 1 << 29);
@@ -361,6 +378,7 @@ TEST_F(PlotTest, TheValueDialogEnablesPlotByRange) {
 }
 
 TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
+  AcceptValueDialog();
   GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   GObj* value = Value(2.0);
   Select({value, segment});
@@ -388,6 +406,7 @@ TEST_F(PlotTest, AMeasuredValueOutsideThePathAsksFirst) {
 }
 
 TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
+  AcceptValueDialog();
   GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
   Select({segment});
   const std::set<GObj*> before = Linked();
@@ -402,6 +421,7 @@ TEST_F(PlotTest, ATypedValueOnASelectedPathIsAFixedValuePoint) {
 }
 
 TEST_F(PlotTest, WithoutAnAxisOrPathThePlotOffersNewAxes) {
+  AcceptValueDialog();
   const std::set<GObj*> before = Linked();
   shell.answer = false;
   CmdPlotValue(sketch, 0);
