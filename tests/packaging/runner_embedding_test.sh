@@ -93,7 +93,17 @@ wait_for() {
 }
 
 window_of_class() { # class
-  xwininfo -root -tree | awk -v c="\"$1\")" '$0 ~ c { print $1; exit }'
+  # A window that goes while the tree is read fails the whole query: read
+  # it again.
+  local tree
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    if tree=$(xwininfo -root -tree 2>/dev/null); then
+      awk -v c="\"$1\")" '$0 ~ c { print $1; exit }' <<<"$tree"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
 }
 
 parent_of() { # window
