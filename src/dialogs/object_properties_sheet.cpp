@@ -5,6 +5,7 @@
 
 #include "dialogs/button_pages.h"
 #include "dialogs/dialog_beep.h"
+#include "dialogs/iteration_parameter_pages.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/plot_page.h"
 #include "dialogs/style_pages.h"
@@ -168,6 +169,8 @@ void InstallObjectPropertiesSheet(Modules& modules) {
   InstallPropertyPageView(modules, K::Marker, &MakeMarkerPage);
   InstallPropertyPageView(modules, K::Axis, &MakeAxisPage);
   InstallPropertyPageView(modules, K::Table, &MakeTablePage);
+  InstallPropertyPageView(modules, K::Iteration, &MakeIterationPage);
+  InstallPropertyPageView(modules, K::Parameter, &MakeParameterPage);
   for (K kind : {K::HideShow, K::Move, K::Scroll, K::Link, K::Series}) {
     InstallPropertyPageView(modules, kind, &MakeButtonPage);
   }
