@@ -3,6 +3,7 @@
 // by their strip and are pressed on their face; the Link row makes a link
 // button through its dialog; undoing an animation gives the parameter back
 // the value it had.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -261,9 +262,9 @@ TEST_F(ProgramButtons, TheLinkRowMakesALinkButtonThroughItsDialog) {
   EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
 }
 
-// The address field's caption shows its mnemonic as an underlined letter,
-// not as "&", and Alt with that letter reaches the field.
-TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
+// A link in a one-page document is a link to an address: the page choice
+// is off and the note says why; Alt with the choice's letter reaches it.
+TEST_F(ProgramButtons, ALinkInAOnePageDocumentOffersOnlyTheAddress) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Click(kEmptyPaper);
   bool checked = false;
@@ -274,18 +275,20 @@ TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
     ASSERT_NE(dialog, nullptr);
     QLineEdit* address = dialog->AddressField();
     ASSERT_NE(address, nullptr);
-    QLabel* caption = nullptr;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-      if (label->text().contains(QStringLiteral("超级链接"))) caption = label;
-    }
-    ASSERT_NE(caption, nullptr);
-    // A caption without a buddy shows its "&" as it stands.
-    EXPECT_EQ(caption->buddy(), address);
+    QAbstractButton* web = dialog->Choice(1204);
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->text(), QStringLiteral("超级链接(&U)："));
+    // One page: the button can only link to an address.
+    EXPECT_TRUE(web->isChecked());
+    EXPECT_FALSE(dialog->Choice(1203)->isEnabled());
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_TRUE(Control(dialog, 1212)->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->PageChoice()->isVisibleTo(dialog));
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 2000));
     sheet->OkButton()->setFocus();
     QTest::keyClick(sheet, Qt::Key_U, Qt::AltModifier);
-    EXPECT_TRUE(address->hasFocus());
+    EXPECT_TRUE(web->hasFocus());
     checked = true;
     EXPECT_TRUE(ClickControl(w, kControlIdOk));
   });

@@ -114,9 +114,9 @@ TEST_F(ButtonPagesTest, MoveAndSeriesPages) {
   ActionButton* series = Make(kButtonSeries, {Make(kButtonScroll, {}), Make(kButtonScroll, {})});
   OpenSheet open(*sketch, series, ButtonPropertiesPage(series->type));
   ASSERT_NE(open.Button(), nullptr);
-  Click(open.Button()->Choice(1306));  // one after another: the stop group has no say
-  EXPECT_FALSE(open.Button()->Choice(1266)->isEnabled());
-  EXPECT_TRUE(open.Button()->PauseField()->isEnabled());
+  Click(open.Button()->Choice(1306));  // one after another: the stop group goes
+  EXPECT_FALSE(open.Button()->Choice(1266)->isVisibleTo(open.Button()));
+  EXPECT_TRUE(open.Button()->PauseField()->isVisibleTo(open.Button()));
   open.Button()->PauseField()->setValue(2.5);
   Click(open.Button()->Choice(1161));
   open.Close(true);
