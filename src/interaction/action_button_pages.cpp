@@ -250,13 +250,16 @@ bool LoadAnimationPage(Sketch& sketch, GObj* button, AnimationPageData* page) {
   if (targets.empty()) return false;
   uint32_t words = 0;
   const uint32_t* data = sketch.heap.GetBlockData(button->params, &words);
+  // Blocks come from documents: one too short for its targets is left as
+  // it is, with nothing to show.
+  if (static_cast<size_t>(words) * 4 < targets.size() * kMotionParamsSize) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words && data != nullptr; ++i) le::Put32(bytes.data() + 4 * i, data[i]);
   page->records.resize(targets.size());
   for (size_t i = 0; i < targets.size(); ++i) {
     page->targets.push_back(targets[i]->self);
     const size_t at = i * kMotionParamsSize;
-    // A target beyond the stored records starts from the defaults.
+    // A record that does not read starts from the defaults.
     if (at >= bytes.size() ||
         !ReadMotionParams(bytes.data() + at, bytes.size() - at, &page->records[i])) {
       InitMotionParams(&page->records[i]);

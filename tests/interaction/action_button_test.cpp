@@ -890,6 +890,35 @@ TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
   DestroySketch(other);
 }
 
+TEST_F(ActionButtonTest, AnAnimationBlockTooShortForItsTargetsLoadsNothing) {
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1), Pt(2, 2)});
+  uint32_t words = 0;
+  sketch->heap.GetBlockData(b->params, &words);
+  ASSERT_EQ(words * 4, 2 * kMotionParamsSize);
+  const auto contents = [&] {
+    uint32_t n = 0;
+    const uint32_t* w = sketch->heap.GetBlockData(b->params, &n);
+    return std::vector<uint32_t>(w, w + n);
+  };
+  // OK without a change puts back an identical copy.
+  AnimationPageData page;
+  ASSERT_TRUE(LoadAnimationPage(*sketch, b, &page));
+  EXPECT_EQ(page.targets.size(), 2u);
+  const std::vector<uint32_t> before = contents();
+  ASSERT_TRUE(StoreAnimationPage(*sketch, b, page));
+  EXPECT_EQ(contents(), before);
+  // One record for two targets, as a damaged document may give.
+  HeapHandle shorter = 0;
+  const uint32_t half = static_cast<uint32_t>(kMotionParamsSize / 4);
+  ASSERT_NE(sketch->heap.AllocCounted(half, &shorter, half), 0);
+  sketch->heap.Free(&b->params);
+  b->params = shorter;
+  const std::vector<uint32_t> damaged = contents();
+  EXPECT_FALSE(LoadAnimationPage(*sketch, b, &page));
+  EXPECT_TRUE(page.targets.empty());
+  EXPECT_EQ(contents(), damaged);
+}
+
 TEST(LinkTargetNumberTest, TheChosenButtonKeepsItsNumberOrTakesAFreshOne) {
   const struct {
     std::vector<int32_t> numbers;
