@@ -15,8 +15,8 @@
 namespace vel {
 namespace {
 
-constexpr int32_t kEditable = kFieldEnabled | kFieldShown | 0x4;
-constexpr int32_t kGreyed = kFieldShown;
+constexpr int32_t kFieldLive = kFieldEnabled | kFieldShown | 0x4;
+constexpr int32_t kFieldGreyed = kFieldShown;
 constexpr int32_t kDeepestMultiMapDepth = 20;
 
 // What Cancel puts back lives in the block's spare words: the final-only
@@ -67,6 +67,9 @@ int32_t NewRandomSeed() {
 }
 
 void InitIterationPageFields(DialogField* block) {
+  for (int32_t i = kIterationFieldDepth; i <= kIterationFieldNewSeed; ++i) {
+    block[i].flags = kFieldLive;
+  }
   block[kIterationFieldDepth].kind = kFieldInteger;
   block[kIterationFieldDepth].lower = 1;
   block[kIterationFieldDepth].upper = kDefaultMaxIterationImages;
@@ -93,9 +96,9 @@ void TransferIterationPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dia
       block[kIterationFieldFinalOnly].value.i = SavedFinalOnly(block);
       DialogField& depth = block[kIterationFieldDepth];
       depth.value.i = rule->depth;
-      depth.flags = RowOf(*rule) == ConstraintRow::Iterate ? kEditable : kGreyed;
+      depth.flags = RowOf(*rule) == ConstraintRow::Iterate ? kFieldLive : kFieldGreyed;
       depth.upper = IterationDepthLimit(rule->mapCount, MaxIterationImages());
-      const int32_t state = HasPointsOnPaths(sketch, rule) ? kEditable : 0;
+      const int32_t state = HasPointsOnPaths(sketch, rule) ? kFieldLive : 0;
       block[kIterationFieldRandom].flags = state;
       block[kIterationFieldNewSeed].flags = state;
       if (state != 0) {
@@ -163,8 +166,9 @@ int32_t LiveIterationPage(PropertiesRun& run, GObj* obj, DialogField* block) {
 // ---------------------------------------------------------------------------
 
 void InitParameterPageFields(DialogField* block) {
-  for (int32_t i = kParameterFieldFrom; i <= kParameterFieldKeyStep; ++i) {
+  for (int32_t i = kParameterFieldFrom; i <= kParameterFieldDiscrete; ++i) {
     block[i].kind = kFieldReal;
+    block[i].flags = kFieldLive;
   }
   block[kParameterFieldDiscrete].kind = kFieldRadioGroup;
   block[kParameterFieldDiscrete].upper = 1;

@@ -44,8 +44,8 @@ uint32_t AttributesOf(const Sketch& sketch, GObj* obj) {
 // when the page loaded, the boundary field's upper word its boundary flag.
 
 void InitOpacityPageFields(DialogField* block) {
-  block[kOpacityFieldPercent].kind = kFieldReal;
-  block[kOpacityFieldBoundary].kind = kFieldCheckBox;
+  block[kOpacityFieldPercent] = {kFieldReal, kEditable, {}, 0, 0};
+  block[kOpacityFieldBoundary] = {kFieldCheckBox, kEditable, {}, 0, 0};
 }
 
 bool Outlined(const GObj* obj) {
@@ -119,6 +119,7 @@ int32_t LiveOpacityPage(PropertiesRun& run, GObj* obj, DialogField* block) {
 // Marker.
 
 void InitMarkerPageFields(DialogField* block) {
+  for (int32_t i = kMarkerFieldKind; i <= kMarkerFieldPointsBack; ++i) block[i].flags = kEditable;
   block[kMarkerFieldKind].kind = kFieldRadioGroup;
   block[kMarkerFieldKind].upper = 3;
   block[kMarkerFieldStrokes].kind = kFieldSelection;
@@ -222,6 +223,7 @@ int32_t LiveMarkerPage(PropertiesRun& /*run*/, GObj* obj, DialogField* block) {
 
 void InitAxisPageFields(DialogField* block) {
   block[kAxisFieldPi].kind = kFieldRadioGroup;
+  block[kAxisFieldPi].flags = kEditable;
   block[kAxisFieldPi].upper = 1;
 }
 
@@ -245,6 +247,7 @@ void TransferAxisPage(PropertiesRun& run, PageTransfer mode, GObj* obj, DialogFi
 
 void InitTablePageFields(DialogField* block) {
   block[kTableFieldTraceLastRow].kind = kFieldCheckBox;
+  block[kTableFieldTraceLastRow].flags = kEditable;
 }
 
 void TransferTablePage(PropertiesRun& run, PageTransfer mode, GObj* obj, DialogField* block) {

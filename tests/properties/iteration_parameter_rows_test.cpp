@@ -92,6 +92,7 @@ TEST_F(IterationParameterRowsTest, AnImagesPageWorksLiveOnItsRuleAndCancelPutsAl
     DialogField* page = run.Block(ToIndex(K::Iteration));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page[kIterationFieldDepth].value.i, 6);
+    EXPECT_EQ(page[kIterationFieldFinalOnly].flags & 3, 3);
     EXPECT_NE(page[kIterationFieldDepth].flags & kFieldEnabled, 0);
     // A point on a path: the random placement is offered.
     EXPECT_NE(page[kIterationFieldRandom].flags & kFieldShown, 0);
@@ -173,6 +174,9 @@ TEST_F(IterationParameterRowsTest, TheParameterPageStoresItsSettingsInOrderAndIn
     ASSERT_TRUE(run.Begin(p, ToIndex(K::Parameter)));
     DialogField* page = run.Block(ToIndex(K::Parameter));
     ASSERT_NE(page, nullptr);
+    for (int32_t field = kParameterFieldFrom; field <= kParameterFieldDiscrete; ++field) {
+      EXPECT_EQ(page[field].flags & 3, 3) << "shown and enabled: " << field;
+    }
     page[kParameterFieldFrom].value.d = c.from;
     page[kParameterFieldTo].value.d = c.to;
     page[kParameterFieldStep].value.d = c.step;

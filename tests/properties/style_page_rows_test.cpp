@@ -22,6 +22,8 @@ namespace vel::testing {
 namespace {
 
 using K = PropertyPageKind;
+// A field the user sees and can change.
+constexpr int32_t kFieldUsable = kFieldEnabled | kFieldShown;
 
 class StylePageRowsTest : public ConstructionFixture {
  protected:
@@ -111,6 +113,9 @@ TEST_F(StylePageRowsTest, AnAngleMarkerChangesItsConstructionInPlaceAndSetsTheDe
   DialogField* page = Open(run, marker, K::Marker);
   EXPECT_EQ(page[kMarkerFieldKind].value.i, 0);
   EXPECT_EQ(page[kMarkerFieldStrokes].value.i, 0);
+  for (int32_t field : {kMarkerFieldKind, kMarkerFieldStrokes, kMarkerFieldDirection}) {
+    EXPECT_EQ(page[field].flags & kFieldUsable, kFieldUsable) << field;
+  }
   EXPECT_EQ(page[kMarkerFieldShape].flags & kFieldShown, 0);
   EXPECT_EQ(page[kMarkerFieldPointsBack].flags & kFieldShown, 0);
   page[kMarkerFieldKind].value.i = 3;  // 顺时针
@@ -173,6 +178,7 @@ TEST_F(StylePageRowsTest, APiAxisInDegreesAsksOnceAndYesSwitchesToRadians) {
     PropertiesRun run(ProgramModules(), *sketch);
     DialogField* page = Open(run, axis, K::Axis);
     EXPECT_EQ(page[kAxisFieldPi].value.i, 0);
+    EXPECT_EQ(page[kAxisFieldPi].flags & kFieldUsable, kFieldUsable);
     page[kAxisFieldPi].value.i = 1;
     Close(run, true);
     EXPECT_EQ(AsAxis(axis)->trig, 1);
@@ -200,6 +206,7 @@ TEST_F(StylePageRowsTest, TheTablesLastRowFollowsOnlyAfterOk) {
     PropertiesRun run(ProgramModules(), *sketch);
     DialogField* page = Open(run, table, K::Table);
     EXPECT_EQ(page[kTableFieldTraceLastRow].value.i, 0);
+    EXPECT_EQ(page[kTableFieldTraceLastRow].flags & kFieldUsable, kFieldUsable);
     page[kTableFieldTraceLastRow].value.i = 1;
     Close(run, ok);
     EXPECT_EQ(AsTable(table)->followsValues, ok ? 1 : 0);
