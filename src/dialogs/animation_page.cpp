@@ -13,8 +13,12 @@
 #include <cmath>
 
 #include "dialogs/control_id.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/sketch.h"
 
 namespace vel {
 namespace {
@@ -60,6 +64,42 @@ QLineEdit* Field(QWidget* owner, uint16_t id) {
   SetControlId(field, id);
   field->setMaximumWidth(90);
   return field;
+}
+
+// The notes of the points whose motion needs no settings: a free point,
+// a unit point along its axis, a point on its parent.
+constexpr int32_t kFreePointNote = 1328;
+constexpr int32_t kUnitPointNote = 1331;
+constexpr int32_t kPointOnParentNote = 1332;
+
+int32_t MotionNote(const GObj* target) {
+  if (target == nullptr || ClassOf(target) != ObjectClass::Point) return 0;
+  switch (RowOf(*target)) {
+    case ConstraintRow::Free:
+      return kFreePointNote;
+    case ConstraintRow::UnitPointX:
+    case ConstraintRow::UnitPointY:
+    case ConstraintRow::UnitPointSquare:
+    case ConstraintRow::UnitPointRect:
+    case ConstraintRow::UnitPointSquare2:
+    case ConstraintRow::UnitPointRect2:
+      return kUnitPointNote;
+    case ConstraintRow::PointOnPath:
+      return kPointOnParentNote;
+    default:
+      return 0;
+  }
+}
+
+QString NoteText(int32_t id) {
+  switch (id) {
+    case kFreePointNote:
+      return QStringLiteral("此独立点在面板上自由地运动。");
+    case kUnitPointNote:
+      return QStringLiteral("此单位点沿着它所在轴运动。");
+    default:
+      return QStringLiteral("此点在其父对象上运动。");
+  }
 }
 
 }  // namespace
@@ -144,6 +184,9 @@ AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* p
   rangeLayout->addWidget(high_);
   rangeLayout->addStretch(1);
   layout->addWidget(rangeRow_);
+  note_ = new QLabel(this);
+  note_->setWordWrap(true);
+  layout->addWidget(note_);
   layout->addStretch(1);
 
   loaded_ = data_ != nullptr && !data_->targets.empty();
@@ -235,7 +278,18 @@ void AnimationPage::Show() {
   stepRow_->setVisible(shown(kControlStep));
   periodRow_->setVisible(shown(kControlPeriod));
   rangeRow_->setVisible(shown(kControlLow));
+  const int32_t noteId = MotionNote(CurrentTarget());
+  note_->setVisible(noteId != 0);
+  if (noteId != 0) {
+    SetControlId(note_, static_cast<uint16_t>(noteId));
+    note_->setText(NoteText(noteId));
+  }
   showing_ = false;
+}
+
+GObj* AnimationPage::CurrentTarget() const {
+  const auto at = static_cast<size_t>(state_.current - 1);
+  return loaded_ && at < state_.targets.size() ? sketch_.At(state_.targets[at]) : nullptr;
 }
 
 void AnimationPage::ChooseTarget(int row) {

@@ -41,11 +41,15 @@ class AnimationPage : public QWidget {
   QLineEdit* Low() const { return low_; }
   QLineEdit* High() const { return high_; }
   const AnimationPageData& Data() const { return *data_; }
+  // The note on how the current target moves (free point, unit point,
+  // point on its parent), hidden for other targets.
+  QLabel* Note() const { return note_; }
 
  private:
   // The controls from the page state: values, list rows, what shows.
   void Show();
   void ChooseTarget(int row);
+  GObj* CurrentTarget() const;
   void Changed();
 
   Sketch& sketch_;
@@ -69,6 +73,7 @@ class AnimationPage : public QWidget {
   QWidget* rangeRow_ = nullptr;
   QLineEdit* low_ = nullptr;
   QLineEdit* high_ = nullptr;
+  QLabel* note_ = nullptr;
 };
 
 }  // namespace vel

@@ -8,13 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "dialogs/animation_page.h"
 #include "dialogs/control_id.h"
 #include "engine/services/dialog_services.h"
+#include "engine/sketch/sketch.h"
+#include "interaction/action_button.h"
+#include "interaction/action_button_environment.h"
 #include "properties/button_page_rows.h"
+#include "text/labels.h"
 
 namespace vel {
 namespace {
@@ -35,6 +41,15 @@ constexpr int32_t kClearSelection = 1160;
 constexpr int32_t kStopMotions = 1159;
 constexpr int32_t kEraseTraces = 1161;
 constexpr int32_t kDuration = 1252;
+constexpr int32_t kOneActionNote = 1337;
+constexpr int32_t kPageChoice = 1203;
+constexpr int32_t kWebChoice = 1204;
+constexpr int32_t kOnePageNote = 1212;
+constexpr int32_t kPageMenu = 1213;
+constexpr int32_t kButtonMenu = 1214;
+constexpr int32_t kNoChoice = 9999;
+// Page names are cut to this many characters in the menu.
+constexpr int kPageNameRoom = 40;
 constexpr int32_t kPause = 1253;
 
 QString PageTitle(int32_t page) {
@@ -60,6 +75,23 @@ QDoubleSpinBox* Seconds(QWidget* owner) {
   box->setRange(0.0, kSeriesLongestSeconds);
   box->setSingleStep(0.5);
   return box;
+}
+
+QString PageName(Sketch& sketch, int32_t index) {
+  Sketch* page = ButtonEnv().PageSketchAt(sketch, index);
+  QString name =
+      page != nullptr ? QString::fromStdU16String(page->name).left(kPageNameRoom) : QString();
+  if (name.isEmpty()) name = QStringLiteral("%1页").arg(index + 1);
+  return name.replace(QStringLiteral("&"), QStringLiteral("&&"));
+}
+
+QString ButtonName(Sketch& page, GObj* button) {
+  QString name = QString::fromStdU16String(GetLabelText(&page, button, 1));
+  if (name.isEmpty()) {
+    int32_t level = 6;
+    name = QString::fromStdU16String(ActionButtonDefaultCaption(page, button, 256, &level));
+  }
+  return name.replace(QStringLiteral("&"), QStringLiteral("&&"));
 }
 
 }  // namespace
@@ -126,23 +158,19 @@ void ButtonPage::BuildPage() {
       layout->addWidget(box);
       break;
     }
-    case kPropertiesLinkPage: {
-      auto* caption = new QLabel(QStringLiteral("超级链接(&U)："), pageWidget);
-      address_ = new QLineEdit(pageWidget);
-      SetControlId(address_, kAddress);
-      // A caption shows its mnemonic, and takes Alt with the letter, only
-      // with a buddy; without one the "&" shows as it stands.
-      caption->setBuddy(address_);
-      layout->addWidget(caption);
-      layout->addWidget(address_);
+    case kPropertiesLinkPage:
+      BuildLinkPage(layout);
       break;
-    }
     default: {
       auto* order = new QGroupBox(QStringLiteral("系列动作"), pageWidget);
       order->setLayout(new QVBoxLayout);
       radio(order, u"同时执行", kSimultaneous, 0);
       radio(order, u"依序执行", kSequential, 1);
       layout->addWidget(order);
+      order_ = order;
+      seriesNote_ = new QLabel(QStringLiteral("这个按钮只执行一个动作。"), pageWidget);
+      SetControlId(seriesNote_, kOneActionNote);
+      layout->addWidget(seriesNote_);
       Add(pageWidget, new QCheckBox(QStringLiteral("取消所有选定"), pageWidget), kClearSelection);
       Add(pageWidget, new QCheckBox(QStringLiteral("停止所有动画"), pageWidget), kStopMotions);
       Add(pageWidget, new QCheckBox(QStringLiteral("清除所有追踪踪迹"), pageWidget), kEraseTraces);
@@ -161,13 +189,16 @@ void ButtonPage::BuildPage() {
       SetControlId(duration_, kDuration);
       stops->layout()->addWidget(duration_);
       layout->addWidget(stops);
-      auto* pauseRow = new QHBoxLayout;
-      pause_ = Seconds(pageWidget);
+      stopsBox_ = stops;
+      pauseRow_ = new QWidget(pageWidget);
+      auto* pauseRow = new QHBoxLayout(pauseRow_);
+      pauseRow->setContentsMargins(0, 0, 0, 0);
+      pause_ = Seconds(pauseRow_);
       SetControlId(pause_, kPause);
-      pauseRow->addWidget(new QLabel(QStringLiteral("动作之间暂停"), pageWidget));
+      pauseRow->addWidget(new QLabel(QStringLiteral("动作之间暂停"), pauseRow_));
       pauseRow->addWidget(pause_);
-      pauseRow->addWidget(new QLabel(QStringLiteral("秒"), pageWidget));
-      layout->addLayout(pauseRow);
+      pauseRow->addWidget(new QLabel(QStringLiteral("秒"), pauseRow_));
+      layout->addWidget(pauseRow_);
       connect(group_, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
       connect(stops_, &QButtonGroup::idClicked, this, [this] { UpdateEnabling(); });
       break;
@@ -182,10 +213,17 @@ void ButtonPage::UpdateEnabling() {
     if (QAbstractButton* select = Choice(kSelectAfterShow))
       select->setEnabled(group_->checkedId() != 1);
   } else if (page_ == kPropertiesSeriesPage) {
-    const bool sequential = group_->checkedId() == 1;
-    pause_->setEnabled(sequential);
-    for (QAbstractButton* b : stops_->buttons()) b->setEnabled(!sequential);
-    duration_->setEnabled(!sequential && stops_->checkedId() == 2);
+    // One action: nothing to run together or in turn.
+    const bool several = ButtonTargets(Run().RunSketch(), Run().Object()).size() > 1;
+    order_->setVisible(several);
+    seriesNote_->setVisible(!several);
+    const bool sequential = several && group_->checkedId() == 1;
+    pauseRow_->setVisible(sequential);
+    stopsBox_->setVisible(!sequential);
+    if (QAbstractButton* last = stops_->button(0)) last->setEnabled(several);
+    duration_->setVisible(!sequential && stops_->checkedId() == 2);
+  } else if (page_ == kPropertiesLinkPage) {
+    ShowLinkChoices();
   }
 }
 
@@ -231,8 +269,11 @@ bool ButtonPage::ExchangeFields(bool read) {
       break;
     case kPropertiesLinkPage:
       if (read) {
+        data_->linkChoice = checked(kWebChoice) ? 1 : 0;
         data_->address = address_->text().toStdU16String();
       } else {
+        check(kPageChoice, data_->linkChoice == 0);
+        check(kWebChoice, data_->linkChoice == 1);
         address_->setText(QString::fromStdU16String(data_->address));
       }
       break;
@@ -258,6 +299,115 @@ bool ButtonPage::ExchangeFields(bool read) {
   }
   if (!read) UpdateEnabling();
   return true;
+}
+
+void ButtonPage::BuildLinkPage(QVBoxLayout* layout) {
+  auto* links = new QButtonGroup(this);
+  auto* pageRow = new QHBoxLayout;
+  auto* toPage = new QRadioButton(QStringLiteral("页面(&P)："), this);
+  SetControlId(toPage, kPageChoice);
+  controls_.push_back(toPage);
+  links->addButton(toPage);
+  pageChoice_ = new QPushButton(this);
+  SetControlId(pageChoice_, kPageMenu);
+  buttonChoice_ = new QPushButton(QStringLiteral("（无）"), this);
+  SetControlId(buttonChoice_, kButtonMenu);
+  pageRow->addWidget(toPage);
+  pageRow->addWidget(pageChoice_, 1);
+  pageRow->addWidget(buttonChoice_, 1);
+  layout->addLayout(pageRow);
+  onePage_ = new QLabel(QStringLiteral("（该文档只有一页。）"), this);
+  SetControlId(onePage_, kOnePageNote);
+  layout->addWidget(onePage_);
+  auto* toWeb = new QRadioButton(QStringLiteral("超级链接(&U)："), this);
+  SetControlId(toWeb, kWebChoice);
+  controls_.push_back(toWeb);
+  links->addButton(toWeb);
+  address_ = new QLineEdit(this);
+  SetControlId(address_, kAddress);
+  layout->addWidget(toWeb);
+  layout->addWidget(address_);
+  connect(toPage, &QRadioButton::clicked, this, [this] { ShowLinkChoices(); });
+  connect(toWeb, &QRadioButton::clicked, this, [this] { ShowLinkChoices(); });
+  // Typing an address makes the button a link to it.
+  connect(address_, &QLineEdit::textEdited, this, [this, toWeb] {
+    toWeb->setChecked(true);
+    ShowLinkChoices();
+    DataExchange(true);
+  });
+  connect(pageChoice_, &QPushButton::clicked, this, [this] { ChooseTargetPage(); });
+  connect(buttonChoice_, &QPushButton::clicked, this, [this] { ChooseTargetButton(); });
+}
+
+void ButtonPage::ShowLinkChoices() {
+  Sketch& sketch = Run().RunSketch();
+  const bool severalPages = ButtonEnv().PageCount(sketch) >= 2;
+  const bool web = !severalPages || Choice(kWebChoice)->isChecked();
+  if (!severalPages) Choice(kWebChoice)->setChecked(true);
+  Choice(kPageChoice)->setEnabled(severalPages);
+  onePage_->setVisible(!severalPages);
+  pageChoice_->setVisible(severalPages);
+  buttonChoice_->setVisible(severalPages);
+  pageChoice_->setEnabled(!web);
+  buttonChoice_->setEnabled(!web && data_->targetPage >= 1);
+  address_->setEnabled(web);
+  pageChoice_->setText(data_->targetPage >= 1 ? PageName(sketch, data_->targetPage - 1)
+                                              : QStringLiteral("（丢失）"));
+  QString buttonName = QStringLiteral("（无）");
+  Sketch* target =
+      data_->targetPage >= 1 ? ButtonEnv().PageSketchAt(sketch, data_->targetPage - 1) : nullptr;
+  if (target != nullptr && data_->targetButton >= 1) {
+    const std::vector<GObj*> buttons = LinkTargetButtons(*target);
+    if (static_cast<size_t>(data_->targetButton) <= buttons.size()) {
+      buttonName = ButtonName(*target, buttons[static_cast<size_t>(data_->targetButton) - 1]);
+    }
+  }
+  buttonChoice_->setText(buttonName);
+}
+
+int32_t ButtonPage::RunMenu(QMenu* menu, QWidget* under) {
+  if (runMenu) return runMenu(menu, under->mapToGlobal(QPoint(0, under->height())));
+  QAction* chosen = menu->exec(under->mapToGlobal(QPoint(0, under->height())));
+  return chosen != nullptr && chosen->data().isValid() ? chosen->data().toInt() : -1;
+}
+
+void ButtonPage::ChooseTargetPage() {
+  Sketch& sketch = Run().RunSketch();
+  ButtonEnvironment& env = ButtonEnv();
+  QMenu menu(this);
+  if (data_->targetPage < 1) {
+    QAction* lost = menu.addAction(QStringLiteral("（丢失）"));
+    lost->setData(kNoChoice);
+    lost->setEnabled(false);
+  }
+  const int32_t pages = env.PageCount(sketch);
+  for (int32_t i = 0; i < pages; ++i) {
+    // The button's own page is no target.
+    if (env.PageSketchAt(sketch, i) == &sketch) continue;
+    menu.addAction(PageName(sketch, i))->setData(i + 1);
+  }
+  const int32_t chosen = RunMenu(&menu, pageChoice_);
+  if (chosen < 1 || chosen > pages || chosen == data_->targetPage) return;
+  data_->targetPage = chosen;
+  data_->targetButton = 0;
+  ShowLinkChoices();
+}
+
+void ButtonPage::ChooseTargetButton() {
+  Sketch& sketch = Run().RunSketch();
+  Sketch* target =
+      data_->targetPage >= 1 ? ButtonEnv().PageSketchAt(sketch, data_->targetPage - 1) : nullptr;
+  if (target == nullptr) return;
+  QMenu menu(this);
+  menu.addAction(QStringLiteral("（无）"))->setData(kNoChoice);
+  const std::vector<GObj*> buttons = LinkTargetButtons(*target);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    menu.addAction(ButtonName(*target, buttons[i]))->setData(static_cast<int32_t>(i) + 1);
+  }
+  const int32_t chosen = RunMenu(&menu, buttonChoice_);
+  if (chosen < 0) return;
+  data_->targetButton = chosen == kNoChoice ? 0 : chosen;
+  ShowLinkChoices();
 }
 
 // ---------------------------------------------------------------------------

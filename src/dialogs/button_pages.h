@@ -3,7 +3,9 @@
 // "移动", "滚动", "链接" (the address), "系列按钮" over the button page's
 // record, and "动画" over the records of the animate button's targets.
 // The sheet writes the records into the button on OK.
+#include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "dialogs/object_properties_sheet.h"
@@ -13,7 +15,11 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
 
 namespace vel {
 
@@ -29,6 +35,11 @@ class ButtonPage : public ObjectPropertyPage {
   QAbstractButton* Choice(int32_t controlId) const;
   QComboBox* SpeedBox() const { return speed_; }
   QLineEdit* AddressField() const { return address_; }
+  // Link: the page and button menu buttons, and where their menus run
+  // (tests replace it; the chosen action's data, or -1).
+  QPushButton* PageChoice() const { return pageChoice_; }
+  QPushButton* ButtonChoice() const { return buttonChoice_; }
+  std::function<int32_t(QMenu* menu, QPoint at)> runMenu;
   QDoubleSpinBox* DurationField() const { return duration_; }
   QDoubleSpinBox* PauseField() const { return pause_; }
 
@@ -38,6 +49,11 @@ class ButtonPage : public ObjectPropertyPage {
   void BuildPage();
   QAbstractButton* Add(QWidget* owner, QAbstractButton* button, int32_t id);
   void UpdateEnabling();
+  void BuildLinkPage(QVBoxLayout* layout);
+  void ShowLinkChoices();
+  void ChooseTargetPage();
+  void ChooseTargetButton();
+  int32_t RunMenu(QMenu* menu, QWidget* under);
 
   int32_t page_;
   ActionButtonPage* data_;
@@ -45,6 +61,13 @@ class ButtonPage : public ObjectPropertyPage {
   QButtonGroup* stops_ = nullptr;  // series: when a simultaneous series stops
   QComboBox* speed_ = nullptr;     // move
   QLineEdit* address_ = nullptr;   // link
+  QPushButton* pageChoice_ = nullptr;
+  QPushButton* buttonChoice_ = nullptr;
+  QLabel* onePage_ = nullptr;
+  QLabel* seriesNote_ = nullptr;
+  QWidget* order_ = nullptr;
+  QWidget* stopsBox_ = nullptr;
+  QWidget* pauseRow_ = nullptr;
   QDoubleSpinBox* duration_ = nullptr;
   QDoubleSpinBox* pause_ = nullptr;
   std::vector<QAbstractButton*> controls_;

@@ -5,8 +5,10 @@
 
 #include "dialogs/button_pages.h"
 #include "dialogs/dialog_beep.h"
+#include "dialogs/iteration_parameter_pages.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/plot_page.h"
+#include "dialogs/style_pages.h"
 #include "dialogs/value_function_pages.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
@@ -163,6 +165,12 @@ void InstallObjectPropertiesSheet(Modules& modules) {
   InstallPropertyPageView(modules, K::Value, &MakeValuePage);
   InstallPropertyPageView(modules, K::Function, &MakeFunctionPage);
   InstallPropertyPageView(modules, K::Animation, &MakeAnimationPage);
+  InstallPropertyPageView(modules, K::Opacity, &MakeOpacityPage);
+  InstallPropertyPageView(modules, K::Marker, &MakeMarkerPage);
+  InstallPropertyPageView(modules, K::Axis, &MakeAxisPage);
+  InstallPropertyPageView(modules, K::Table, &MakeTablePage);
+  InstallPropertyPageView(modules, K::Iteration, &MakeIterationPage);
+  InstallPropertyPageView(modules, K::Parameter, &MakeParameterPage);
   for (K kind : {K::HideShow, K::Move, K::Scroll, K::Link, K::Series}) {
     InstallPropertyPageView(modules, kind, &MakeButtonPage);
   }

@@ -57,6 +57,11 @@ class ButtonEnvironment {
 
   // Pages of the sketch's document: -1 for an unknown id.
   virtual int32_t PageIndexOfId(Sketch& /*sketch*/, uint16_t /*id*/) { return -1; }
+  // The pages of the sketch's document in order: how many, and the sketch
+  // and id of one (null and 0 outside them).
+  virtual int32_t PageCount(Sketch& /*sketch*/) { return 1; }
+  virtual Sketch* PageSketchAt(Sketch& /*sketch*/, int32_t /*index*/) { return nullptr; }
+  virtual uint16_t PageIdAt(Sketch& /*sketch*/, int32_t /*index*/) { return 0; }
   // 0, or 402 when the button was not found there; 400 when the page is gone.
   virtual Status FollowPageLink(Sketch& /*sketch*/, int32_t /*index*/, int32_t /*buttonId*/) {
     return 400;

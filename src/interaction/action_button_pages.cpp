@@ -6,9 +6,13 @@
 #include <new>
 
 #include "engine/base/little_endian.h"
+#include "engine/base/string_list.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/services/command_services.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
+#include "interaction/action_button_environment.h"
 
 namespace vel {
 namespace {
@@ -24,7 +28,111 @@ uint16_t Tenths(double seconds) {
   return static_cast<uint16_t>(seconds * 10.0 + 0.5);
 }
 
+bool IsLink(const ActionButton* b) {
+  return b->type == kButtonPageLink || b->type == kButtonWebLink;
+}
+
+// The position of the sketch among its document's pages, or -1.
+int32_t OwnPageIndex(Sketch& sketch) {
+  ButtonEnvironment& env = ButtonEnv();
+  const int32_t pages = env.PageCount(sketch);
+  for (int32_t i = 0; i < pages; ++i) {
+    if (env.PageSketchAt(sketch, i) == &sketch) return i;
+  }
+  return -1;
+}
+
+void LoadLinkPage(Sketch& sketch, const ActionButton* b, ActionButtonPage* page) {
+  ButtonEnvironment& env = ButtonEnv();
+  page->address = b->text != nullptr ? std::u16string(b->text) : DefaultLinkAddress();
+  page->linkChoice = b->type == kButtonWebLink ? 1 : 0;
+  // Ids come from documents: a page that is gone, or the button's own,
+  // is no target.
+  const int32_t index = env.PageIndexOfId(sketch, static_cast<uint16_t>(b->state));
+  if (index < 0 || index == OwnPageIndex(sketch)) return;
+  page->targetPage = index + 1;
+  Sketch* target = env.PageSketchAt(sketch, index);
+  if (page->linkChoice != 0 || target == nullptr || b->word2 < 1) return;
+  const std::vector<GObj*> buttons = LinkTargetButtons(*target);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (AsButton(buttons[i])->extra == b->word2) {
+      page->targetButton = static_cast<int32_t>(i) + 1;
+      return;
+    }
+  }
+}
+
+void StoreLinkPage(Sketch& sketch, ActionButton* b, const ActionButtonPage& page) {
+  ButtonEnvironment& env = ButtonEnv();
+  const bool web = page.linkChoice == 1;
+  std::u16string address = page.address;
+  if (!web && address == DefaultLinkAddress()) address.clear();
+  char16_t* text = nullptr;
+  if (!address.empty()) {
+    text = new (std::nothrow) char16_t[address.size() + 1];
+    if (text == nullptr) return;  // the old address stays
+    std::copy(address.begin(), address.end(), text);
+    text[address.size()] = 0;
+  }
+  delete[] b->text;
+  b->text = text;
+  b->type = web ? kButtonWebLink : kButtonPageLink;
+  if (web) return;
+  if (page.targetPage >= 1) b->state = env.PageIdAt(sketch, page.targetPage - 1);
+  if (page.targetButton <= 0) {
+    b->word2 = 0;
+    return;
+  }
+  Sketch* target = env.PageSketchAt(sketch, page.targetPage - 1);
+  if (target == nullptr) return;
+  const std::vector<GObj*> buttons = LinkTargetButtons(*target);
+  const auto chosen = static_cast<size_t>(page.targetButton - 1);
+  if (chosen < buttons.size()) b->word2 = NumberLinkTarget(buttons, chosen);
+}
+
 }  // namespace
+
+std::u16string DefaultLinkAddress() {
+  static const std::u16string address = [] {
+    char16_t text[256] = {};
+    const int32_t n = CommandSvc().LoadListString(StringList::ButtonCaption, 10, text, 256);
+    return n > 0 ? std::u16string(text, static_cast<size_t>(std::min(n, 255)))
+                 : std::u16string(u"http://");
+  }();
+  return address;
+}
+
+std::vector<GObj*> LinkTargetButtons(Sketch& page) {
+  std::vector<GObj*> buttons;
+  for (GObj* at = page.At(page.firstObject); at != nullptr; at = page.At(at->next)) {
+    const ActionButton* b = AsButton(at);
+    if (b != nullptr && !IsLink(b)) buttons.push_back(at);
+  }
+  return buttons;
+}
+
+uint16_t NumberLinkTarget(const std::vector<GObj*>& buttons, size_t chosen) {
+  ActionButton* target = chosen < buttons.size() ? AsButton(buttons[chosen]) : nullptr;
+  if (target == nullptr) return 0;
+  if (target->extra >= 1) return static_cast<uint16_t>(std::min(target->extra, 0xFFFF));
+  std::vector<bool> used(0x10000, false);
+  int32_t largest = 0;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const int32_t n = AsButton(buttons[i])->extra;
+    if (i == chosen || n < 1 || n > 0xFFFF) continue;
+    used[static_cast<size_t>(n)] = true;
+    largest = std::max(largest, n);
+  }
+  int32_t number = largest + 1;
+  if (number > 0xFFFF) {
+    // Numbers from documents may sit at the top: take the lowest free one.
+    number = 1;
+    while (number <= 0xFFFF && used[static_cast<size_t>(number)]) ++number;
+    if (number > 0xFFFF) return 0;
+  }
+  target->extra = number;
+  return static_cast<uint16_t>(number);
+}
 
 void LoadActionButtonPage(Sketch& sketch, const GObj* button, ActionButtonPage* page) {
   *page = ActionButtonPage{};
@@ -68,7 +176,7 @@ void LoadActionButtonPage(Sketch& sketch, const GObj* button, ActionButtonPage* 
     }
     case kButtonWebLink:
     case kButtonPageLink:
-      if (b->text != nullptr) page->address = b->text;
+      LoadLinkPage(sketch, b, page);
       break;
     default:
       break;
@@ -125,20 +233,9 @@ void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage&
       break;
     }
     case kButtonWebLink:
-    case kButtonPageLink: {
-      char16_t* text = nullptr;
-      if (!page.address.empty()) {
-        text = new (std::nothrow) char16_t[page.address.size() + 1];
-        if (text == nullptr) return;  // the old address stays
-        std::copy(page.address.begin(), page.address.end(), text);
-        text[page.address.size()] = 0;
-      }
-      delete[] b->text;
-      b->text = text;
-      // An address typed in makes the button a link to it.
-      if (text != nullptr) b->type = kButtonWebLink;
+    case kButtonPageLink:
+      StoreLinkPage(sketch, b, page);
       break;
-    }
     default:
       break;
   }
@@ -153,13 +250,16 @@ bool LoadAnimationPage(Sketch& sketch, GObj* button, AnimationPageData* page) {
   if (targets.empty()) return false;
   uint32_t words = 0;
   const uint32_t* data = sketch.heap.GetBlockData(button->params, &words);
+  // Blocks come from documents: one too short for its targets is left as
+  // it is, with nothing to show.
+  if (static_cast<size_t>(words) * 4 < targets.size() * kMotionParamsSize) return false;
   std::vector<uint8_t> bytes(static_cast<size_t>(words) * 4, 0);
   for (uint32_t i = 0; i < words && data != nullptr; ++i) le::Put32(bytes.data() + 4 * i, data[i]);
   page->records.resize(targets.size());
   for (size_t i = 0; i < targets.size(); ++i) {
     page->targets.push_back(targets[i]->self);
     const size_t at = i * kMotionParamsSize;
-    // A target beyond the stored records starts from the defaults.
+    // A record that does not read starts from the defaults.
     if (at >= bytes.size() ||
         !ReadMotionParams(bytes.data() + at, bytes.size() - at, &page->records[i])) {
       InitMotionParams(&page->records[i]);

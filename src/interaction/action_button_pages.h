@@ -32,9 +32,24 @@ struct ActionButtonPage {
   int32_t stopMode = 0;  // 0 with the last action, 1 with the first, 2 after the duration
   double durationSeconds = 0.0;
   double pauseSeconds = 0.0;
-  // Web link: the address.
+  // Link: 0 a page link, 1 a web link; the target page's position among
+  // the document's pages and the target button's among that page's
+  // buttons that are not links (both 1-based, 0 none); the address.
+  int32_t linkChoice = 0;
+  int32_t targetPage = 0;
+  int32_t targetButton = 0;
   std::u16string address;
 };
+
+// The address a link starts from, which a page link never stores.
+std::u16string DefaultLinkAddress();
+// The buttons of a page a link can aim at: every action button but links,
+// in list order.
+std::vector<GObj*> LinkTargetButtons(Sketch& page);
+// The number the chosen one of the buttons answers to: its own, or one
+// more than the largest of the others (the lowest unused number from 1
+// when that would pass 65535); given to it when it had none.
+uint16_t NumberLinkTarget(const std::vector<GObj*>& buttons, size_t chosen);
 
 // Series times are kept within this many seconds.
 inline constexpr double kSeriesLongestSeconds = 300.0;

@@ -122,6 +122,17 @@ bool TableAppendRow(Sketch& sketch, Table* table) {
   return true;
 }
 
+bool TableSetTraceLastRow(Sketch& sketch, Table* table, bool follows, bool toolGiven) {
+  const int32_t flag = follows ? 1 : 0;
+  if (table == nullptr || table->followsValues == flag) return false;
+  table->followsValues = flag;
+  if (!toolGiven) {
+    InvalidateObject(sketch, table);
+    GObj::RecomputeAndInvalidate(sketch, table);
+  }
+  return true;
+}
+
 void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs) {
   table->pendingEntries = std::max(0, count);
   table->entryInterval = std::max(0, intervalMs);

@@ -25,6 +25,11 @@ bool TableAppendRow(Sketch& sketch, Table* table);
 // Asks for `count` automatic entries, one each `intervalMs` milliseconds,
 // each taken at the first evaluation after its time that finds a changed
 // value.
+// Whether the table keeps a last row that follows the changing values; a
+// table that is a tool's given is only flagged, others are drawn and
+// filled again. No undo step. False when the flag was already so.
+bool TableSetTraceLastRow(Sketch& sketch, Table* table, bool follows, bool toolGiven);
+
 void TableRequestEntries(Table* table, int32_t count, int32_t intervalMs);
 // Stops the automatic entries still pending.
 void TableCancelEntries(Table* table);

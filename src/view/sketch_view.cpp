@@ -529,6 +529,8 @@ void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   { PointerInputSvc().OnPointerUp(sketch_, flags, point); }
   ViewHostSvc().RunIdleWork();
   ++releaseCount_;
+  // The release may have shown another page in a view of its own.
+  if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
   SetActiveSketchView(this);
   // The release ends with a hover, which chose the cursor for the spot.
   UpdateCursor();

@@ -3,19 +3,25 @@
 // by their strip and are pressed on their face; the Link row makes a link
 // button through its dialog; undoing an animation gives the parameter back
 // the value it had.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
+#include "app/documents/document_class.h"
 #include "command_records.h"
 #include "dialogs/animation_page.h"
 #include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
+#include "dialogs/object_properties_sheet.h"
+#include "document/engine_document.h"
+#include "document/page.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/paint/paint.h"
 #include "engine/sketch/class_table.h"
@@ -261,9 +267,74 @@ TEST_F(ProgramButtons, TheLinkRowMakesALinkButtonThroughItsDialog) {
   EXPECT_TRUE(unexpectedWindows.isEmpty()) << unexpectedWindows.join(u'|').toStdString();
 }
 
-// The address field's caption shows its mnemonic as an underlined letter,
-// not as "&", and Alt with that letter reaches the field.
-TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
+// On a document of two pages a new page link aims, from its page's menus,
+// at the second page's button; a press on it shows that page.
+TEST_F(ProgramButtons, APageLinkAimsAtTheSecondPagesButtonAndGoesThere) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  VelAppDoc* document = ActiveDocument();
+  PageRecord* second = nullptr;
+  ASSERT_EQ(SketchDocument::AddPage(document->Engine(), document->Handle(), true, &second),
+            kStatusOk);
+  document->RefreshPageTabs();
+  ButtonCreateOptions options;
+  options.recordUndo = false;
+  ActionButton* there = CreateActionButton(second->sketch, kButtonScroll, {}, options);
+  ASSERT_NE(there, nullptr);
+  there->extra = 0;
+  Sketch* first = ActiveSketch();
+  ASSERT_NE(first, second->sketch);
+  Click(kEmptyPaper);
+  QStringList pageItems;
+  QStringList buttonItems;
+  OnModal([&](QWidget* w) {
+    auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+    ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+    auto* page = qobject_cast<ButtonPage*>(sheet->ActivePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->Choice(1203)->isEnabled());
+    EXPECT_FALSE(Control(page, 1212)->isVisibleTo(page));
+    page->Choice(1203)->click();
+    EXPECT_FALSE(page->AddressField()->isEnabled());
+    // Each menu lists what it offers; the user takes the last item.
+    page->runMenu = [&](QMenu* menu, QPoint) -> int32_t {
+      QStringList& items =
+          menu->actions().size() > 0 && menu->actions().front()->text() == QStringLiteral("（无）")
+              ? buttonItems
+              : pageItems;
+      for (QAction* a : menu->actions()) items << a->text();
+      return menu->actions().back()->data().toInt();
+    };
+    page->PageChoice()->click();
+    EXPECT_EQ(page->PageChoice()->text(), QStringLiteral("2页"));
+    EXPECT_EQ(page->ButtonChoice()->text(), QStringLiteral("（无）"));
+    page->ButtonChoice()->click();
+    EXPECT_NE(page->ButtonChoice()->text(), QStringLiteral("（无）"));
+    EXPECT_TRUE(ClickControl(w, kControlIdOk));
+  });
+  ASSERT_TRUE(Menu({"编辑", "操作类按钮", "链接"}));
+  EXPECT_EQ(PendingModalSteps(), 0u) << "no dialog opened";
+  ClearModalSteps();
+  // The new link starts at the next page; the menu names the other page
+  // only.
+  EXPECT_EQ(pageItems, QStringList{QStringLiteral("2页")});
+  ASSERT_EQ(buttonItems.size(), 2);
+  const std::vector<ActionButton*> buttons = Buttons();
+  ASSERT_EQ(buttons.size(), 1u);
+  ActionButton* link = buttons[0];
+  EXPECT_EQ(link->type, kButtonPageLink);
+  EXPECT_EQ(link->state, second->id);
+  EXPECT_GE(there->extra, 1);
+  EXPECT_EQ(link->word2, there->extra);
+  EXPECT_EQ(link->text, nullptr);
+  // As the pointer sends it: the release reaches whatever shows then.
+  PressRelease(FaceOf(link));
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(document->Engine()), 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A link in a one-page document is a link to an address: the page choice
+// is off and the note says why; Alt with the choice's letter reaches it.
+TEST_F(ProgramButtons, ALinkInAOnePageDocumentOffersOnlyTheAddress) {
   ASSERT_NE(Open(SamplePath()), nullptr);
   Click(kEmptyPaper);
   bool checked = false;
@@ -274,18 +345,20 @@ TEST_F(ProgramButtons, TheLinkPagesAddressCaptionIsTheFieldsMnemonic) {
     ASSERT_NE(dialog, nullptr);
     QLineEdit* address = dialog->AddressField();
     ASSERT_NE(address, nullptr);
-    QLabel* caption = nullptr;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-      if (label->text().contains(QStringLiteral("超级链接"))) caption = label;
-    }
-    ASSERT_NE(caption, nullptr);
-    // A caption without a buddy shows its "&" as it stands.
-    EXPECT_EQ(caption->buddy(), address);
+    QAbstractButton* web = dialog->Choice(1204);
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->text(), QStringLiteral("超级链接(&U)："));
+    // One page: the button can only link to an address.
+    EXPECT_TRUE(web->isChecked());
+    EXPECT_FALSE(dialog->Choice(1203)->isEnabled());
+    EXPECT_TRUE(address->isEnabled());
+    EXPECT_TRUE(Control(dialog, 1212)->isVisibleTo(dialog));
+    EXPECT_FALSE(dialog->PageChoice()->isVisibleTo(dialog));
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 2000));
     sheet->OkButton()->setFocus();
     QTest::keyClick(sheet, Qt::Key_U, Qt::AltModifier);
-    EXPECT_TRUE(address->hasFocus());
+    EXPECT_TRUE(web->hasFocus());
     checked = true;
     EXPECT_TRUE(ClickControl(w, kControlIdOk));
   });

@@ -275,7 +275,9 @@ TEST_F(PropertyPagesScenario, AParametersValueAndEntryBoxAreSetOnTheValuePage) {
   PropertiesOf(t, [](ObjectPropertiesSheet* sheet) {
     ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
     // A parameter is its own name: the first button is off.
-    EXPECT_FALSE(Control(sheet, kValuePageOriginalId)->isEnabled());
+    // (The Parameter page has a control of the same id.)
+    QWidget* page = sheet->PageOfKind(ToIndex(PropertyPageKind::Value));
+    EXPECT_FALSE(Control(page, kValuePageOriginalId)->isEnabled());
     QWidget* value = Control(sheet, kValuePageParameterId);
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->isVisibleTo(sheet));

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -14,7 +15,9 @@
 
 #include "construction_fixture.h"
 #include "dialogs/animation_page.h"
+#include "dialogs/control_id.h"
 #include "dialogs/object_properties_sheet.h"
+#include "engine/base/constraint_row.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
@@ -114,9 +117,9 @@ TEST_F(ButtonPagesTest, MoveAndSeriesPages) {
   ActionButton* series = Make(kButtonSeries, {Make(kButtonScroll, {}), Make(kButtonScroll, {})});
   OpenSheet open(*sketch, series, ButtonPropertiesPage(series->type));
   ASSERT_NE(open.Button(), nullptr);
-  Click(open.Button()->Choice(1306));  // one after another: the stop group has no say
-  EXPECT_FALSE(open.Button()->Choice(1266)->isEnabled());
-  EXPECT_TRUE(open.Button()->PauseField()->isEnabled());
+  Click(open.Button()->Choice(1306));  // one after another: the stop group goes
+  EXPECT_FALSE(open.Button()->Choice(1266)->isVisibleTo(open.Button()));
+  EXPECT_TRUE(open.Button()->PauseField()->isVisibleTo(open.Button()));
   open.Button()->PauseField()->setValue(2.5);
   Click(open.Button()->Choice(1161));
   open.Close(true);
@@ -138,6 +141,25 @@ TEST_F(ButtonPagesTest, TheAnimationPageReadsTheButtonsSketchWhateverIsCurrent) 
     open.Close(false);
   }
   DestroySketch(other);
+}
+
+TEST_F(ButtonPagesTest, TheAnimationPageSaysHowEachPointTargetMoves) {
+  GObj* free = Pt(1, 1);
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(100, 0)});
+  GObj* onSegment = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
+  ActionButton* b = Make(kButtonAnimate, {free, onSegment});
+  OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+  auto* page = qobject_cast<AnimationPropertyPage*>(open.page);
+  ASSERT_NE(page, nullptr);
+  AnimationPage* animation = page->Animation();
+  ASSERT_EQ(animation->Targets()->count(), 2);
+  EXPECT_TRUE(animation->Note()->isVisibleTo(animation));
+  EXPECT_EQ(animation->Note()->text(), QStringLiteral("此独立点在面板上自由地运动。"));
+  EXPECT_EQ(ControlId(animation->Note()), 1328);
+  animation->Targets()->setCurrentRow(1);
+  EXPECT_EQ(animation->Note()->text(), QStringLiteral("此点在其父对象上运动。"));
+  EXPECT_EQ(ControlId(animation->Note()), 1332);
+  open.Close(false);
 }
 
 // A button has exactly one button page, always after the Object and Label

@@ -75,10 +75,28 @@ class RecordingEnvironment : public ButtonEnvironment {
   void RunFrameTick(Sketch&) override { ++ticks; }
   // Every page id names the page at pageIndex (none: -1); the sketches
   // the page questions were asked about.
-  int32_t PageIndexOfId(Sketch& sketch, uint16_t) override {
+  int32_t PageIndexOfId(Sketch& sketch, uint16_t id) override {
     pagesAsked.push_back(&sketch);
+    if (!pages.empty()) {
+      const int32_t index = id - kFirstPageId;
+      return index >= 0 && index < static_cast<int32_t>(pages.size()) ? index : -1;
+    }
     return pageIndex;
   }
+  // With pages listed, the document's pages (ids from kFirstPageId on).
+  int32_t PageCount(Sketch&) override {
+    return pages.empty() ? 1 : static_cast<int32_t>(pages.size());
+  }
+  Sketch* PageSketchAt(Sketch&, int32_t index) override {
+    return index >= 0 && index < static_cast<int32_t>(pages.size()) ? pages[index] : nullptr;
+  }
+  uint16_t PageIdAt(Sketch&, int32_t index) override {
+    return index >= 0 && index < static_cast<int32_t>(pages.size())
+               ? static_cast<uint16_t>(kFirstPageId + index)
+               : 0;
+  }
+  static constexpr int32_t kFirstPageId = 0x100;
+  std::vector<Sketch*> pages;
   Status FollowPageLink(Sketch& sketch, int32_t, int32_t) override {
     pagesAsked.push_back(&sketch);
     return kStatusOk;
@@ -486,9 +504,11 @@ TEST_F(ActionButtonTest, MoveScrollAndAddressPages) {
   page.scrollToCentre = 1;
   StoreActionButtonPage(*sketch, scroll, page);
   EXPECT_EQ(scroll->flags, 1);
-  // An address typed into a page link makes it a link to the address.
+  // An address typed into a page link makes it a link to the address (the
+  // page switches to 超级链接 as it is typed).
   ActionButton* link = Make(kButtonPageLink, {}, false);
   page = ActionButtonPage{};
+  page.linkChoice = 1;
   page.address = u"http://a.b/";
   StoreActionButtonPage(*sketch, link, page);
   EXPECT_EQ(link->type, kButtonWebLink);
@@ -867,6 +887,105 @@ TEST_F(ActionButtonTest, APageLinkAsksAboutThePagesOfItsOwnSketch) {
   env.pagesAsked.clear();
   ASSERT_EQ(PerformButtonAction(*other, link, nullptr), kStatusOk);
   EXPECT_EQ(env.pagesAsked, (std::vector<Sketch*>{other, other}));
+  DestroySketch(other);
+}
+
+TEST_F(ActionButtonTest, AnAnimationBlockTooShortForItsTargetsLoadsNothing) {
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1), Pt(2, 2)});
+  uint32_t words = 0;
+  sketch->heap.GetBlockData(b->params, &words);
+  ASSERT_EQ(words * 4, 2 * kMotionParamsSize);
+  const auto contents = [&] {
+    uint32_t n = 0;
+    const uint32_t* w = sketch->heap.GetBlockData(b->params, &n);
+    return std::vector<uint32_t>(w, w + n);
+  };
+  // OK without a change puts back an identical copy.
+  AnimationPageData page;
+  ASSERT_TRUE(LoadAnimationPage(*sketch, b, &page));
+  EXPECT_EQ(page.targets.size(), 2u);
+  const std::vector<uint32_t> before = contents();
+  ASSERT_TRUE(StoreAnimationPage(*sketch, b, page));
+  EXPECT_EQ(contents(), before);
+  // One record for two targets, as a damaged document may give.
+  HeapHandle shorter = 0;
+  const uint32_t half = static_cast<uint32_t>(kMotionParamsSize / 4);
+  ASSERT_NE(sketch->heap.AllocCounted(half, &shorter, half), 0);
+  sketch->heap.Free(&b->params);
+  b->params = shorter;
+  const std::vector<uint32_t> damaged = contents();
+  EXPECT_FALSE(LoadAnimationPage(*sketch, b, &page));
+  EXPECT_TRUE(page.targets.empty());
+  EXPECT_EQ(contents(), damaged);
+}
+
+TEST(LinkTargetNumberTest, TheChosenButtonKeepsItsNumberOrTakesAFreshOne) {
+  const struct {
+    std::vector<int32_t> numbers;
+    size_t chosen;
+    uint16_t number;
+  } cases[] = {
+      {{2, 5, 0}, 2, 6},
+      {{2, 5, 0}, 0, 2},
+      {{0}, 0, 1},
+      {{0, 0}, 1, 1},
+      // Largest + 1 would pass 65535: the lowest unused number instead.
+      {{65535, 1, 0}, 2, 2},
+      {{65535, 0}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<ActionButton> records(c.numbers.size());
+    std::vector<GObj*> buttons;
+    for (size_t i = 0; i < records.size(); ++i) {
+      records[i].classIndex = ToIndex(ObjectClass::ActionButton);
+      records[i].extra = c.numbers[i];
+      buttons.push_back(&records[i]);
+    }
+    EXPECT_EQ(NumberLinkTarget(buttons, c.chosen), c.number) << c.chosen;
+    EXPECT_EQ(records[c.chosen].extra, c.number);
+  }
+}
+
+TEST_F(ActionButtonTest, APageLinkAimsAtAnotherPagesButtonAndNumbersIt) {
+  Sketch* other = CreateSketch(nullptr);
+  env.pages = {sketch, other};
+  makeIn = other;
+  ActionButton* hide = Make(kButtonHide, {Pt(*other, 1, 1)});
+  ActionButton* otherLink = Make(kButtonWebLink, {}, false);
+  ActionButton* move = Make(kButtonMove, {Pt(*other, 1, 1), Pt(*other, 2, 2)});
+  ActionButton* scroll = Make(kButtonScroll, {Pt(*other, 3, 3)});
+  makeIn = nullptr;
+  hide->extra = 2;
+  otherLink->extra = 9;  // links are no targets: their numbers do not count
+  move->extra = 5;
+  scroll->extra = 0;
+  EXPECT_EQ(LinkTargetButtons(*other), (std::vector<GObj*>{hide, move, scroll}));
+  ActionButton* link = Make(kButtonPageLink, {}, false);
+  link->state = 0x7777;  // a page the document no longer has
+  ActionButtonPage page;
+  LoadActionButtonPage(*sketch, link, &page);
+  EXPECT_EQ(page.linkChoice, 0);
+  EXPECT_EQ(page.targetPage, 0);
+  EXPECT_EQ(page.address, u"http://");
+  page.targetPage = 2;
+  page.targetButton = 3;
+  StoreActionButtonPage(*sketch, link, page);
+  EXPECT_EQ(link->type, kButtonPageLink);
+  EXPECT_EQ(link->state, 0x101u);
+  EXPECT_EQ(link->word2, 6);
+  EXPECT_EQ(scroll->extra, 6);
+  // The default address is never stored.
+  EXPECT_EQ(link->text, nullptr);
+  ActionButtonPage back;
+  LoadActionButtonPage(*sketch, link, &back);
+  EXPECT_EQ(back.targetPage, 2);
+  EXPECT_EQ(back.targetButton, 3);
+  // Its own page is no target.
+  link->state = 0x100;
+  LoadActionButtonPage(*sketch, link, &back);
+  EXPECT_EQ(back.targetPage, 0);
+  EXPECT_EQ(back.targetButton, 0);
+  env.pages.clear();
   DestroySketch(other);
 }
 

@@ -131,7 +131,10 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
   view_ = nullptr;
   if (old != nullptr) {
     layout_->removeWidget(old);
-    delete old;
+    // A button pressed in the old view can bring another page up while
+    // the view is still handling the pointer: it goes once that is over.
+    old->hide();
+    old->deleteLater();
   }
   if (sketch == nullptr) return;
   view_ = new SketchView(sketch, client_);

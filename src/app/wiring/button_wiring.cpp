@@ -9,6 +9,7 @@
 #include "document/engine_document.h"
 #include "document/file_string.h"
 #include "document/forwarding_document_hooks.h"
+#include "document/page.h"
 #include "document/page_links.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/services/action_button_services.h"
@@ -117,6 +118,22 @@ class AppButtonEnvironment final : public ButtonEnvironment {
       return -1;
     }
     return index;
+  }
+  int32_t PageCount(Sketch& sketch) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
+    return document != nullptr ? SketchDocument::PageCount(document) : 1;
+  }
+  Sketch* PageSketchAt(Sketch& sketch, int32_t index) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
+    if (document == nullptr || index < 0 || index >= SketchDocument::PageCount(document)) {
+      return nullptr;
+    }
+    return document->pages[static_cast<size_t>(index)]->sketch;
+  }
+  uint16_t PageIdAt(Sketch& sketch, int32_t index) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
+    if (document == nullptr || index < 0 || index >= SketchDocument::PageCount(document)) return 0;
+    return document->pages[static_cast<size_t>(index)]->id;
   }
   Status FollowPageLink(Sketch& sketch, int32_t index, int32_t buttonId) override {
     return vel::FollowPageLink(sketch.page != nullptr ? sketch.page->document : nullptr, index,
