@@ -358,6 +358,7 @@ void DocumentOptionsDialog::FillList(int32_t select) {
   list_->clear();
   for (int32_t i = 0; i < n; ++i) list_->addItem(EntryText(i));
   name_->setText(s >= 0 ? EntryText(s) : QString());
+  nameRow_ = s;
   if (s >= 0) list_->setCurrentRow(s);
   selection_ = s;
   filling_ = false;
@@ -408,9 +409,23 @@ void DocumentOptionsDialog::UpdateStates() {
 
 void DocumentOptionsDialog::OnSelectionChanged() {
   if (filling_) return;
+  // A name typed for the entry left behind is its name: the field may
+  // lose the focus only after the selection has moved.
+  if (nameRow_ >= 0 && nameRow_ < EntryCount() && nameRow_ != SelectedRow()) {
+    const std::u16string text = name_->text().toStdU16String();
+    if (EntryText(nameRow_).toStdU16String() != BoundedText(text, kPageTitleLimit)) {
+      if (view_ == kPagesView) {
+        SetPageName(document_, nameRow_, text);
+      } else {
+        DocOptionsRenameTool(tools_, nameRow_, BoundedText(text, kToolNameLimit));
+      }
+      if (QListWidgetItem* item = list_->item(nameRow_)) item->setText(EntryText(nameRow_));
+    }
+  }
   const int32_t row = SelectedRow();
+  nameRow_ = row;
   if (view_ == kPagesView && row >= 0) SketchDocument::ShowPage(document_, row);
-  if (!name_->hasFocus()) name_->setText(row >= 0 ? EntryText(row) : QString());
+  name_->setText(row >= 0 ? EntryText(row) : QString());
   UpdateStates();
 }
 

@@ -159,6 +159,7 @@ class DocumentOptionsDialog : public VelDialog {
   View view_ = kPagesView;
   int32_t toolSelection_ = 0;
   int32_t selection_ = -1;
+  int32_t nameRow_ = -1;  // the entry whose name the field shows
   bool committing_ = false;
   bool filling_ = false;
   QRadioButton* pagesRadio_ = nullptr;
