@@ -189,8 +189,7 @@ Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t in
   return result;
 }
 
-std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePages,
-                              int32_t index) {
+std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePages, int32_t index) {
   std::u16string base(sourceTitle);
   // An extension is a "." among the last four characters and what follows.
   for (size_t back = 1; back <= 4 && back <= base.size(); ++back) {

@@ -40,6 +40,7 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "document/preferences.h"
 #include "engine/memory/sketch_heap.h"
@@ -52,7 +53,6 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/current_tool.h"
 #include "interaction/pointer_tools.h"
-#include "doc_options_steps.h"
 #include "program_fixture.h"
 #include "text/text_template.h"
 

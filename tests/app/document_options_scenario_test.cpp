@@ -63,9 +63,7 @@ class DocOptionsScenario : public ProgramFixture {
     }
     return document->Engine();
   }
-  static std::vector<PageRecord*> Pages(const SketchDocument* document) {
-    return document->pages;
-  }
+  static std::vector<PageRecord*> Pages(const SketchDocument* document) { return document->pages; }
   static void TypeName(QLineEdit* field, const QString& text) {
     QTest::mouseClick(field, Qt::LeftButton);
     field->selectAll();
@@ -190,7 +188,8 @@ TEST_F(DocOptionsScenario, CopyingAllPagesOfAnotherDocumentNamesTheCopies) {
     ASSERT_NE(dialog, nullptr);
     QStringList top;
     EXPECT_TRUE(ChooseFromAddMenu(
-        dialog, {QStringLiteral("复制"), QStringLiteral("a.vel"), QStringLiteral("所有页面")}, &top));
+        dialog, {QStringLiteral("复制"), QStringLiteral("a.vel"), QStringLiteral("所有页面")},
+        &top));
     EXPECT_EQ(top, (QStringList{QStringLiteral("增加页(&A)"), QStringLiteral("空白页面(&B)"),
                                 QStringLiteral("复制(&D)")}));
     ASSERT_EQ(dialog->List()->count(), 4);
@@ -211,8 +210,8 @@ TEST_F(DocOptionsScenario, CopyingAllPagesOfAnotherDocumentNamesTheCopies) {
     DocumentOptionsDialog* dialog = DocOptionsOf(window);
     ASSERT_NE(dialog, nullptr);
     // A single page of another document is one item of its own.
-    EXPECT_TRUE(ChooseFromAddMenu(dialog, {QStringLiteral("复制"), QStringLiteral("a.vel"),
-                                           QStringLiteral("2")}));
+    EXPECT_TRUE(ChooseFromAddMenu(
+        dialog, {QStringLiteral("复制"), QStringLiteral("a.vel"), QStringLiteral("2")}));
     EXPECT_EQ(dialog->List()->count(), 5);
     dialog->reject();
   }));

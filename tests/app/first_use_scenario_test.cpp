@@ -20,13 +20,13 @@
 #include "constructions/class_access.h"
 #include "constructions/locus.h"
 #include "constructions/point.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
-#include "doc_options_steps.h"
 #include "program_fixture.h"
 
 namespace vel {

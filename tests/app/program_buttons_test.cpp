@@ -16,6 +16,7 @@
 #include "dialogs/animation_page.h"
 #include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
+#include "doc_options_steps.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/paint/paint.h"
 #include "engine/sketch/class_table.h"
@@ -147,13 +148,9 @@ TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
   ASSERT_GT(original, 100);
 
   OnModal([](QWidget* window) {
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-      if (button->isVisible() && button->text().remove(u'&') == QStringLiteral("复制")) {
-        QTest::mouseClick(button, Qt::LeftButton);
-      }
-    }
-    auto* dialog = qobject_cast<QDialog*>(window);
+    DocumentOptionsDialog* dialog = DocOptionsOf(window);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ChooseFromAddMenu(dialog, {QStringLiteral("复制"), QStringLiteral("1")}));
     dialog->accept();
   });
   ASSERT_TRUE(Menu({"文件", "文档选项"}));

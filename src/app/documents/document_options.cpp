@@ -313,8 +313,7 @@ DocumentOptionsDialog::DocumentOptionsDialog(SketchDocument* document, ToolWorki
   });
   connect(delete_, &QPushButton::clicked, this, &DocumentOptionsDialog::DeleteSelected);
   connect(toggle_, &QCheckBox::clicked, this, &DocumentOptionsDialog::OnToggle);
-  connect(selectButtons_, &QPushButton::clicked, this,
-          &DocumentOptionsDialog::SelectBrokenButtons);
+  connect(selectButtons_, &QPushButton::clicked, this, &DocumentOptionsDialog::SelectBrokenButtons);
 
   (view_ == kToolsView ? toolsRadio_ : pagesRadio_)->setChecked(true);
   SetCaptions();
@@ -322,13 +321,11 @@ DocumentOptionsDialog::DocumentOptionsDialog(SketchDocument* document, ToolWorki
 }
 
 int32_t DocumentOptionsDialog::EntryCount() const {
-  return view_ == kPagesView ? SketchDocument::PageCount(document_)
-                             : DocOptionsToolCount(tools_);
+  return view_ == kPagesView ? SketchDocument::PageCount(document_) : DocOptionsToolCount(tools_);
 }
 
 QString DocumentOptionsDialog::EntryText(int32_t index) const {
-  return view_ == kPagesView ? PageName(document_, index)
-                             : ToQ(DocOptionsToolName(tools_, index));
+  return view_ == kPagesView ? PageName(document_, index) : ToQ(DocOptionsToolName(tools_, index));
 }
 
 int32_t DocumentOptionsDialog::SelectedRow() const {
@@ -402,7 +399,7 @@ void DocumentOptionsDialog::UpdateStates() {
   // The dialog ends 12 pixels below the group, or where it would begin.
   auto* box = static_cast<QBoxLayout*>(layout());
   QMargins margins = box->contentsMargins();
-  margins.setBottom(broken > 0 ? kDocOptionsGroupBottomMargin : 0);
+  margins.setBottom(broken > 0 ? kDocOptionsGroupBottomMargin : box->spacing());
   box->setContentsMargins(margins);
   selection_ = row;
 }
@@ -656,9 +653,9 @@ int32_t ShowDocumentOptions(bool pagesView, SketchDocument* document,
   if (ToolSteppingActive()) EndToolStepping(true, false, false);
   int result = QDialog::Rejected;
   {
-    DocumentOptionsDialog dialog(document, &tools,
-                                 pagesView ? DocumentOptionsDialog::kPagesView
-                                           : DocumentOptionsDialog::kToolsView);
+    DocumentOptionsDialog dialog(
+        document, &tools,
+        pagesView ? DocumentOptionsDialog::kPagesView : DocumentOptionsDialog::kToolsView);
     const DocumentOptionsRunner runner =
         run ? run : ProgramModules().Hooks<DocumentOptionsRunnerHook>().Get().run;
     result = runner ? runner(dialog) : dialog.exec();

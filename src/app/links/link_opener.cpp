@@ -214,12 +214,11 @@ Status OpenLinkedCollection(const LinkEnvironment& environment, const QString& a
     CloseMemoryStream(stream);
   }
   if (loaded != kStatusOk) return loaded;
-  return ShowCollectionBrowser(
-      std::move(collection),
-      [&environment](const std::u16string& item, const std::u16string& name) {
-        return OpenLink(environment, QString::fromStdU16String(name),
-                        QString::fromStdU16String(item), LinkOrigin::kDocument);
-      });
+  return ShowCollectionBrowser(std::move(collection), [&environment](const std::u16string& item,
+                                                                     const std::u16string& name) {
+    return OpenLink(environment, QString::fromStdU16String(name), QString::fromStdU16String(item),
+                    LinkOrigin::kDocument);
+  });
 }
 
 // Mail programs take some header fields of a mailto link as files to
