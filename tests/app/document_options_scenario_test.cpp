@@ -283,6 +283,9 @@ TEST_F(DocOptionsScenario, TheNameFieldKeepsEightyCharactersAndADoubleClickIsOk)
     QListWidget* list = dialog->List();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       list->visualItemRect(list->item(0)).center());
+    // A character outside the basic plane across the limit goes whole.
+    TypeName(dialog->NameEdit(), QString(79, u'a') + QStringLiteral("\U0001D400"));
+    EXPECT_EQ(dialog->NameEdit()->text(), QString(79, u'a'));
     TypeName(dialog->NameEdit(), longName);
     EXPECT_EQ(dialog->NameEdit()->text().size(), kPageTitleLimit);
     // The letters of 增加页(&A), 删除页(&R), 显示页切换(&T) are typed.

@@ -427,6 +427,12 @@ void DocumentOptionsDialog::OnSelectionChanged() {
 }
 
 void DocumentOptionsDialog::OnNameEdited() {
+  // The field's limit may have cut a character in two: the half goes.
+  QString shown = name_->text();
+  if (!shown.isEmpty() && shown.back().isHighSurrogate()) {
+    shown.chop(1);
+    name_->setText(shown);
+  }
   // A tool's name follows every change; a page's waits for the field to
   // lose the focus.
   if (view_ != kToolsView) return;
