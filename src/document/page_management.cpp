@@ -132,8 +132,14 @@ Status DeletePage(SketchDocument* document, int32_t index) {
 }
 
 Status DuplicatePage(SketchDocument* document, int32_t index, PageRecord** copyOut) {
+  return CopyPageInto(document, document, index, copyOut);
+}
+
+Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t index,
+                    PageRecord** copyOut) {
   if (copyOut != nullptr) *copyOut = nullptr;
-  PageRecord* page = PageAt(document, index);
+  PageRecord* page = PageAt(source, index);
+  if (document == nullptr) return kStatusFailure;
   if (page == nullptr || page->sketch == nullptr) return kStatusFailure;
   StreamHandle stream{};
   if (OpenMemoryStream(kDuplicateStreamBlock, true, &stream) != kStatusOk) {
@@ -141,11 +147,11 @@ Status DuplicatePage(SketchDocument* document, int32_t index, PageRecord** copyO
   }
   // Page links are written as page indexes and read back as ids, as a
   // saved document carries them.
-  DocumentHooks().RemapButtonPageLinks(page->sketch, document, true);
+  DocumentHooks().RemapButtonPageLinks(page->sketch, source, true);
   SketchRunInfo info;
   info.pageId = page->id;
-  info.right = static_cast<int16_t>(document->pageWidth);
-  info.bottom = static_cast<int16_t>(document->pageHeight);
+  info.right = static_cast<int16_t>(source->pageWidth);
+  info.bottom = static_cast<int16_t>(source->pageHeight);
   Status result = WriteSketchToStream(stream, page->sketch, true, kDuplicateFormat, &info);
   if (IsFailure(result)) {
     CloseMemoryStream(stream);
@@ -181,6 +187,20 @@ Status DuplicatePage(SketchDocument* document, int32_t index, PageRecord** copyO
   PagesChanged(document);
   if (copyOut != nullptr) *copyOut = copy;
   return result;
+}
+
+std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePages, int32_t index) {
+  std::u16string base(sourceTitle);
+  // An extension is a "." among the last four characters and what follows.
+  for (size_t back = 1; back <= 4 && back <= base.size(); ++back) {
+    if (base[base.size() - back] == u'.') {
+      base.resize(base.size() - back);
+      break;
+    }
+  }
+  if (sourcePages > 1) base += u":" + PageNumberText(index);
+  if (base.size() > static_cast<size_t>(kPageTitleLimit)) return std::u16string();
+  return base;
 }
 
 PageRecord* ResolvePageLinkTarget(GObj* button, const SketchDocument* document) {

@@ -42,6 +42,15 @@ Status DeletePage(SketchDocument* document, int32_t index);
 // warning, a failure of the write or read (the document left as it was),
 // or 100 when no stream could be opened.
 Status DuplicatePage(SketchDocument* document, int32_t index, PageRecord** copy);
+// The same for a page of another document (or the same one), appended to
+// document; its page-link buttons are mapped by page index.
+Status CopyPageInto(SketchDocument* document, SketchDocument* source, int32_t index,
+                    PageRecord** copy);
+// The name a copy of an unnamed page of another document takes: the
+// source's title without its extension (a "." among its last four
+// characters and what follows), with ":" and the page number when the
+// source has several pages; empty when that is longer than 80 characters.
+std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePages, int32_t index);
 
 // The page a page-link button leads to, or null when the page is gone or
 // the button it names is not on it.

@@ -19,7 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QRadioButton>
 #include <QTest>
 #include <cmath>
 #include <vector>
@@ -40,6 +40,7 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/script_view.h"
 #include "dialogs/tool_name_dialog.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "document/preferences.h"
 #include "engine/memory/sketch_heap.h"
@@ -750,19 +751,25 @@ TEST_F(CustomToolScenario, ToolOptionsOpenDocumentOptionsOnTheTools) {
   OnModal([scriptDock](QWidget* w) {
     auto* dialog = qobject_cast<DocumentOptionsDialog*>(w);
     ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-    auto* tabs = dialog->findChild<QTabWidget*>();
-    EXPECT_NE(tabs, nullptr);
-    if (tabs != nullptr) {
-      EXPECT_EQ(tabs->currentIndex(), 1);
-    }
-    EXPECT_EQ(dialog->Tools()->count(), 1);
-    EXPECT_TRUE(dialog->RenameTool(0, QStringLiteral("平分线")));
+    EXPECT_TRUE(dialog->ToolsRadio()->isChecked());
+    ASSERT_EQ(dialog->List()->count(), 1);
+    // The name typed into the field renames the selected tool as it goes.
+    EXPECT_EQ(dialog->List()->currentRow(), 0);
+    QLineEdit* name = dialog->NameEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("平分线"));
+    QCoreApplication::sendEvent(name, &commit);
+    EXPECT_EQ(dialog->List()->item(0)->text(), QStringLiteral("平分线"));
     // The box shows and hides the script view.
-    EXPECT_EQ(dialog->ScriptViewBox()->isChecked(), ScriptViewShown());
-    dialog->ScriptViewBox()->click();
-    EXPECT_EQ(scriptDock->isHidden(), !dialog->ScriptViewBox()->isChecked());
-    dialog->ScriptViewBox()->click();
-    EXPECT_EQ(scriptDock->isHidden(), !dialog->ScriptViewBox()->isChecked());
+    QCheckBox* box = dialog->ToggleBox();
+    EXPECT_EQ(box->text(), QStringLiteral("显示脚本视图(&S)"));
+    EXPECT_EQ(box->isChecked(), ScriptViewShown());
+    box->click();
+    EXPECT_EQ(scriptDock->isHidden(), !box->isChecked());
+    box->click();
+    EXPECT_EQ(scriptDock->isHidden(), !box->isChecked());
     QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
   });
   ASSERT_TRUE(ChooseFromMenu(QStringLiteral("工具选项…")));
@@ -799,8 +806,9 @@ TEST_F(CustomToolScenario, DocumentOptionsCopiesAToolInFromTheToolFolder) {
     OnModal([ok, texts, greyed](QWidget* w) {
       auto* dialog = qobject_cast<DocumentOptionsDialog*>(w);
       ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-      ASSERT_TRUE(dialog->ImportButton()->isEnabled());
-      const int before = dialog->Tools()->count();
+      ASSERT_TRUE(dialog->AddButton()->isEnabled());
+      EXPECT_EQ(dialog->AddButton()->text(), QStringLiteral("复制工具(&C)"));
+      const int before = dialog->List()->count();
       ToolMenuPicker previous = ProgramModules().Hooks<ToolMenuPickerHook>().Replace(
           &ToolMenuPickerHook::pick, ToolMenuPicker([&](QMenu* menu) -> QAction* {
             QAction* chosen = nullptr;
@@ -814,12 +822,12 @@ TEST_F(CustomToolScenario, DocumentOptionsCopiesAToolInFromTheToolFolder) {
             }
             return chosen;
           }));
-      QTest::mouseClick(dialog->ImportButton(), Qt::LeftButton);
+      QTest::mouseClick(dialog->AddButton(), Qt::LeftButton);
       ProgramModules().Hooks<ToolMenuPickerHook>().Replace(&ToolMenuPickerHook::pick,
                                                            std::move(previous));
-      ASSERT_EQ(dialog->Tools()->count(), before + 1);
-      EXPECT_EQ(dialog->Tools()->item(before)->text(), QStringLiteral("中垂线"));
-      EXPECT_EQ(dialog->Tools()->currentRow(), before);
+      ASSERT_EQ(dialog->List()->count(), before + 1);
+      EXPECT_EQ(dialog->List()->item(before)->text(), QStringLiteral("中垂线"));
+      EXPECT_EQ(dialog->List()->currentRow(), before);
       QMetaObject::invokeMethod(dialog, ok ? "accept" : "reject", Qt::DirectConnection);
     });
   };

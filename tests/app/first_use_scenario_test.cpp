@@ -20,6 +20,7 @@
 #include "constructions/class_access.h"
 #include "constructions/locus.h"
 #include "constructions/point.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
@@ -44,14 +45,12 @@ class FirstUse : public ProgramFixture {
     const QList<QMdiSubWindow*> stack = Area()->subWindowList(QMdiArea::StackingOrder);
     return stack.isEmpty() ? nullptr : stack.last();
   }
-  // File ▸ 文档选项, the page list's 复制 on the selected page, then OK.
+  // File ▸ 文档选项, 增加页 ▸ 复制 ▸ the first page, then OK.
   void DuplicatePage() {
     OnModal([](QWidget* window) {
       auto* dialog = qobject_cast<DocumentOptionsDialog*>(window);
       ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("复制")) button->click();
-      }
+      EXPECT_TRUE(ChooseFromAddMenu(dialog, {QStringLiteral("复制"), QStringLiteral("1")}));
       dialog->accept();
     });
     ASSERT_TRUE(Menu({"文件", "文档选项"}));

@@ -1,11 +1,10 @@
 // Marker ink and page management in the program as main wires it: a free
 // stroke of the marker tool on empty paper becomes a picture when the tool
 // changes, and Undo takes it away; File ▸ Document Options duplicates and
-// renames a page (the name typed into the page list's editor), Cancel takes
+// renames a page (the name typed into the name field), Cancel takes
 // such changes back, and deleting a page asks first.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 
 #include "app/documents/child_frame.h"
@@ -22,6 +20,8 @@
 #include "app/documents/document_options.h"
 #include "command_records.h"
 #include "constructions/picture.h"
+#include "dialogs/control_id.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/sketch/sketch.h"
@@ -61,42 +61,26 @@ class InkPageScenario : public ProgramFixture {
   SketchDocument* InkEngineDocument() const { return ActiveDocument()->Engine(); }
   QTabBar* InkPageTabs() const { return Documents()->FrameOf(ActiveDocument())->PageTabs(); }
 
-  // In the Document Options dialog: the push button with the text on the
-  // shown tab, clicked with the mouse (which takes the focus from a field,
-  // as a user's click does).
-  static void InkClickButton(QWidget* dialog, const QString& text) {
-    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-      if (button->isVisible() && button->text().remove(u'&') == text) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-  }
   static void InkClickOk(QWidget* dialog) {
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-      auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
-      if (box != nullptr && box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no OK button";
+    auto* ok = qobject_cast<QAbstractButton*>(Control(dialog, kControlIdOk));
+    ASSERT_NE(ok, nullptr) << "no OK button";
+    QTest::mouseClick(ok, Qt::LeftButton);
   }
   static void InkClickCancel(QWidget* dialog) {
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-      auto* box = qobject_cast<QDialogButtonBox*>(button->parentWidget());
-      if (box != nullptr && box->buttonRole(button) == QDialogButtonBox::RejectRole) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no Cancel button";
+    auto* cancel = qobject_cast<QAbstractButton*>(Control(dialog, kControlIdCancel));
+    ASSERT_NE(cancel, nullptr) << "no Cancel button";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  }
+  // The add button's 复制 ▸ the page of this document named `page`.
+  static void InkCopyPage(QWidget* window, const QString& page) {
+    DocumentOptionsDialog* dialog = DocOptionsOf(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ChooseFromAddMenu(dialog, {QStringLiteral("复制"), page}));
   }
   static QListWidget* InkPageList(QWidget* window) {
     auto* dialog = qobject_cast<DocumentOptionsDialog*>(window);
     EXPECT_NE(dialog, nullptr) << window->metaObject()->className();
-    return dialog != nullptr ? dialog->Pages() : nullptr;
+    return dialog != nullptr ? dialog->List() : nullptr;
   }
   // A click on the page list's row.
   static void InkPickRow(QListWidget* list, int row) {
@@ -225,12 +209,12 @@ TEST_F(InkPageScenario, TheFileMenusDocumentOptionsCommitsTheInkAndOpensOnThePag
     // The ink is a picture before the pages can change under it.
     EXPECT_FALSE(MarkerSessionOpen());
     EXPECT_EQ(InkPictures(sketch).size(), 1u);
-    auto* tabs = window->findChild<QTabWidget*>();
-    EXPECT_TRUE(tabs != nullptr && tabs->currentIndex() == 0);
+    ASSERT_NE(DocOptionsOf(window), nullptr);
+    EXPECT_TRUE(DocOptionsOf(window)->PagesRadio()->isChecked());
     QListWidget* pages = InkPageList(window);
     ASSERT_NE(pages, nullptr);
     InkPickRow(pages, 0);
-    InkClickButton(window, QStringLiteral("复制"));
+    InkCopyPage(window, QStringLiteral("1"));
     EXPECT_EQ(pages->count(), 2);
     InkClickOk(window);
   }));
@@ -262,8 +246,8 @@ TEST_F(InkPageScenario, AFingerOnTheViewDrawsInkAsThePointerDoes) {
   EXPECT_EQ(WhiteboardPrimaryContact(), 0);
 }
 
-// How the new name leaves the page list's editor: Enter, or a click on
-// another control (the OK button itself).
+// How the new name leaves the name field: Enter (which is OK), or a
+// click on OK.
 enum class InkRenameEnd { kEnter, kClickOk };
 
 class InkPageRename : public InkPageScenario, public ::testing::WithParamInterface<InkRenameEnd> {};
@@ -276,29 +260,23 @@ TEST_P(InkPageRename, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
   const InkRenameEnd end = GetParam();
 
   ASSERT_TRUE(InkDocumentOptions([end](QWidget* window) {
-    QListWidget* pages = InkPageList(window);
-    ASSERT_NE(pages, nullptr);
+    DocumentOptionsDialog* dialog = DocOptionsOf(window);
+    ASSERT_NE(dialog, nullptr);
+    QListWidget* pages = dialog->List();
     InkPickRow(pages, 0);
-    InkClickButton(window, QStringLiteral("复制"));
+    InkCopyPage(window, QStringLiteral("1"));
     ASSERT_EQ(pages->count(), 2);
-    // The copy's row: a double click opens its editor, the name is typed.
-    const QPoint row = pages->visualItemRect(pages->item(1)).center();
-    QTest::mouseClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    QTest::mouseDClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, row);
-    QCoreApplication::processEvents();
-    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr);
-    InkTypeThroughInputMethod(editor, QStringLiteral("副本"));
+    // The copy is selected; its name is typed into the name field.
+    EXPECT_EQ(pages->currentRow(), 1);
+    QLineEdit* name = dialog->NameEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    name->selectAll();
+    InkTypeThroughInputMethod(name, QStringLiteral("副本"));
     if (end == InkRenameEnd::kEnter) {
-      QTest::keyClick(editor, Qt::Key_Return);
-      QCoreApplication::processEvents();
-      EXPECT_EQ(pages->item(1)->text(), QStringLiteral("副本"));
-      EXPECT_TRUE(editor == nullptr || !editor->isVisible());
-      // The list has the keys again: the arrows move along its rows.
-      EXPECT_TRUE(pages->hasFocus());
-      EXPECT_EQ(pages->currentRow(), 1);
+      QTest::keyClick(name, Qt::Key_Return);
+    } else {
+      InkClickOk(window);
     }
-    InkClickOk(window);
   }));
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   PageRecord* copy = PageAt(engine, 1);
@@ -307,23 +285,25 @@ TEST_P(InkPageRename, APageIsDuplicatedAndRenamedAndCancelTakesItBack) {
   EXPECT_TRUE(document->IsModified());
   ASSERT_EQ(InkPageTabs()->count(), 2);
   EXPECT_EQ(InkPageTabs()->tabText(1), QStringLiteral("副本"));
+  // The page selected in the list is the one shown.
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 1);
 
   // Cancel: a move and a deletion are taken back, the current page too.
   ASSERT_TRUE(InkDocumentOptions([](QWidget* window) {
-    QListWidget* pages = InkPageList(window);
-    ASSERT_NE(pages, nullptr);
-    InkPickRow(pages, 1);
-    InkClickButton(window, QStringLiteral("上移"));
+    DocumentOptionsDialog* dialog = DocOptionsOf(window);
+    ASSERT_NE(dialog, nullptr);
+    QListWidget* pages = dialog->List();
+    DragDocOptionsRow(pages, 1, pages->visualItemRect(pages->item(0)).center());
     EXPECT_EQ(pages->item(0)->text(), QStringLiteral("副本"));
     InkPickRow(pages, 1);
-    InkClickButton(window, QStringLiteral("删除"));
+    QTest::mouseClick(dialog->DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(pages->count(), 1);
     InkClickCancel(window);
   }));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
   EXPECT_EQ(PageAt(engine, 1), copy);
-  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 0);
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(engine), 1);
   EXPECT_EQ(InkPageTabs()->tabText(1), QStringLiteral("副本"));
 }
 
@@ -338,7 +318,7 @@ TEST_F(InkPageScenario, DeletingAPageAsksThroughTheMessageBoxAndNoPutsItBack) {
     QListWidget* pages = InkPageList(window);
     ASSERT_NE(pages, nullptr);
     InkPickRow(pages, 0);
-    InkClickButton(window, QStringLiteral("复制"));
+    InkCopyPage(window, QStringLiteral("1"));
     InkClickOk(window);
   }));
   ASSERT_EQ(SketchDocument::PageCount(engine), 2);
@@ -347,7 +327,7 @@ TEST_F(InkPageScenario, DeletingAPageAsksThroughTheMessageBoxAndNoPutsItBack) {
     QListWidget* pages = InkPageList(window);
     ASSERT_NE(pages, nullptr);
     InkPickRow(pages, 1);
-    InkClickButton(window, QStringLiteral("删除"));
+    QTest::mouseClick(DocOptionsOf(window)->DeleteButton(), Qt::LeftButton);
     EXPECT_EQ(pages->count(), 1);
     InkClickOk(window);
   };

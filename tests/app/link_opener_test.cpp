@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -542,10 +544,14 @@ TEST_F(LinkOpenerTest, ACollectionOnDiskListsItsItemsAndOpensTheChosenOnes) {
             "[Document]\nPrimaryDescription=Two\nURL=/two.vel",  // no line ending
             false);
   std::vector<std::u16string> shown;
-  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection& collection) {
+  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog& dialog) {
+    const DocumentCollection& collection = dialog.Collection();
     shown.push_back(collection.description);
     for (const CollectionItem& item : collection.items) shown.push_back(item.primaryDescription);
-    return std::vector<int32_t>{0, 1, 2};
+    for (int row = 0; row < 3; ++row) dialog.List()->item(row)->setSelected(true);
+    EXPECT_TRUE(dialog.OpenButton()->isEnabled());
+    dialog.OpenButton()->click();
+    return dialog.result();
   });
   EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://set.rdb"),
                      LinkOrigin::kDocument),
@@ -565,9 +571,9 @@ TEST_F(LinkOpenerTest, CollectionsThatCannotBeReadOrAreLeftGiveTheirCodes) {
   WriteFile(ProgramFile(QStringLiteral("bad.rdb")), "[Document]\nFilename=x\n", false);
   WriteFile(ProgramFile(QStringLiteral("fine.rdb")), "[Document]\nURL=a.vel\n", false);
   int runs = 0;
-  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection&) {
+  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog&) {
     ++runs;
-    return std::vector<int32_t>{};  // cancelled
+    return static_cast<int>(QDialog::Rejected);
   });
   EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://empty.rdb"),
                      LinkOrigin::kDocument),
@@ -597,9 +603,9 @@ TEST_F(LinkOpenerTest, ADownloadedCollectionResolvesItsItemsAgainstItsAddress) {
   QString address = QString::fromStdString(server.Url("/lists/set.rdb"));
   address.replace(QStringLiteral("http://"), QStringLiteral("rdb://"));
   std::u16string resolved;
-  SetCollectionBrowserRunnerForTesting([&](const DocumentCollection& collection) {
-    resolved = ResolveCollectionItemAddress(collection, 0);
-    return std::vector<int32_t>{};
+  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog& dialog) {
+    resolved = ResolveCollectionItemAddress(dialog.Collection(), 0);
+    return static_cast<int>(QDialog::Rejected);
   });
   EXPECT_EQ(OpenLink(environment, QString(), address, LinkOrigin::kDocument), kMessageSilentCancel);
   SetCollectionBrowserRunnerForTesting(nullptr);

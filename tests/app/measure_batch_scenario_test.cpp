@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "app/frame/main_frame.h"
 #include "constructions/coord_system.h"
 #include "engine/base/constraint_row.h"
 #include "engine/sketch/gobj.h"

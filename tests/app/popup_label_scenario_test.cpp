@@ -13,9 +13,11 @@
 #include <QTest>
 
 #include "app/documents/document_class.h"
+#include "app/documents/document_options.h"
 #include "app/frame/main_frame.h"
 #include "app/wiring/info_popup_tool.h"
 #include "constructions/point.h"
+#include "dialogs/control_id.h"
 #include "dialogs/label_multiple_dialog.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/constraint_table.h"
@@ -68,16 +70,16 @@ class LabelsAndPopups : public ProgramFixture {
   void PopupScriptViewShown(bool shown) {
     bool set = false;
     OnModal([&](QWidget* window) {
-      QCheckBox* box = nullptr;
-      for (QCheckBox* b : window->findChildren<QCheckBox*>()) {
-        if (b->text() == QStringLiteral("显示脚本视图(&S)")) box = b;
-      }
+      // The box is the Tools view's.
+      auto* tools = qobject_cast<QAbstractButton*>(Control(window, kDocOptionsToolsRadioId));
+      ASSERT_NE(tools, nullptr);
+      tools->click();
+      auto* box = qobject_cast<QCheckBox*>(Control(window, kDocOptionsToggleId));
       ASSERT_NE(box, nullptr);
+      ASSERT_EQ(box->text(), QStringLiteral("显示脚本视图(&S)"));
       if (box->isChecked() != shown) box->click();
       set = box->isChecked() == shown;
-      auto* buttons = window->findChild<QDialogButtonBox*>();
-      ASSERT_NE(buttons, nullptr);
-      buttons->button(QDialogButtonBox::Ok)->click();
+      ASSERT_TRUE(ClickControl(window, kControlIdOk));
     });
     ASSERT_TRUE(Menu({"文件", "文档选项"}));
     EXPECT_TRUE(set);

@@ -20,6 +20,7 @@
 #include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
 #include "dialogs/object_properties_sheet.h"
+#include "doc_options_steps.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/objects/row_parent_genus.h"
@@ -153,13 +154,9 @@ TEST_F(ProgramButtons, ACopiedPageShowsItsButtonsFacesAtOnce) {
   ASSERT_GT(original, 100);
 
   OnModal([](QWidget* window) {
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-      if (button->isVisible() && button->text().remove(u'&') == QStringLiteral("复制")) {
-        QTest::mouseClick(button, Qt::LeftButton);
-      }
-    }
-    auto* dialog = qobject_cast<QDialog*>(window);
+    DocumentOptionsDialog* dialog = DocOptionsOf(window);
     ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(ChooseFromAddMenu(dialog, {QStringLiteral("复制"), QStringLiteral("1")}));
     dialog->accept();
   });
   ASSERT_TRUE(Menu({"文件", "文档选项"}));

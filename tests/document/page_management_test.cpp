@@ -106,6 +106,34 @@ TEST_F(PageManagement, TitlesAreCutAndTheNumberRemovesThem) {
   EXPECT_EQ(SetPageName(d, 5, u"x"), kStatusFailure);
 }
 
+// The name of a copy of another document's unnamed page.
+TEST(CopiedPageName, TitleWithoutExtensionAndThePageNumberWhenThereAreSeveral) {
+  struct Case {
+    std::u16string title;
+    int32_t pages;
+    int32_t index;
+    std::u16string name;
+  };
+  const std::u16string seventyNine(79, u'页');
+  const Case cases[] = {
+      {u"a.vel", 3, 0, u"a:1"},
+      {u"a.vel", 3, 2, u"a:3"},
+      {u"a.vel", 1, 0, u"a"},
+      // Only a "." among the last four characters starts an extension.
+      {u"lesson.html", 1, 0, u"lesson.html"},
+      {u"x.a.b", 1, 0, u"x.a"},
+      {u"未命名1", 2, 1, u"未命名1:2"},
+      {u"v.", 1, 0, u"v"},
+      // Longer than 80 characters with its number: no name at all.
+      {seventyNine + u".vel", 1, 0, seventyNine},
+      {seventyNine + u".vel", 2, 0, u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CopiedPageName(c.title, c.pages, c.index), c.name)
+        << std::string(c.title.begin(), c.title.end());
+  }
+}
+
 TEST_F(PageManagement, MovingAPageShiftsThoseBetween) {
   SketchDocument* d = MakeDocument(4);
   std::vector<PageRecord*> p(d->pages);

@@ -1,14 +1,12 @@
 #include "app/custom_tools/tool_folder_wiring.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QTimer>
 #include <algorithm>
 
 #include "commands/string_lists.h"
 #include "custom_tools/tool_folder.h"
+#include "dialogs/folder_picker.h"
 #include "document/preferences.h"
 #include "document/tool_file.h"
 #include "engine/services/modules.h"
@@ -52,21 +50,18 @@ void PostSummary(int32_t tools, int32_t documents) {
   });
 }
 
-// The folder dialog with the example-tools check box below its list.
+// The folder picker with the example-tools check box below its list.
 bool RunFolderDialog(QWidget* parent, ToolFolderRequest* request) {
-  QFileDialog dialog(parent, FolderText(kPickerTitle), request->path);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLabelText(QFileDialog::Accept, FolderText(kPickerOk));
-  auto* examples = new QCheckBox(FolderText(kPickerExamples), &dialog);
-  examples->setChecked(request->createExamples);
-  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-    grid->addWidget(examples, grid->rowCount(), 0, 1, -1);
-  }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  request->path = dialog.selectedFiles().front();
-  request->createExamples = examples->isChecked();
+  FolderRequest folder;
+  folder.title = FolderText(kPickerTitle);
+  folder.checkText = FolderText(kPickerExamples);
+  folder.okText = FolderText(kPickerOk);
+  const QByteArray path = request->path.toUtf8();
+  folder.path.assign(path.constData(), static_cast<size_t>(path.size()));
+  folder.checkState = request->createExamples ? 1 : 0;
+  if (!RunFolderPicker(&folder, parent)) return false;
+  request->path = QString::fromUtf8(folder.path.data(), static_cast<qsizetype>(folder.path.size()));
+  request->createExamples = folder.checkState != 0;
   return true;
 }
 
@@ -130,6 +125,12 @@ void ChooseToolFolderCommand(QWidget* parent) {
   const ToolFolderPicker pick = ProgramModules().Hooks<ToolFolderPickerHook>().Get().pick;
   const bool chosen = pick ? pick(parent, &request) : RunFolderDialog(parent, &request);
   if (!chosen || request.path.isEmpty()) return;
+  // A folder the preferences cannot keep whole is not taken at all.
+  if (static_cast<size_t>(request.path.toUtf8().size()) >= kFolderPathRoom) {
+    const std::u16string body = FolderPathTooLongText().toStdU16String();
+    ShellSvc().ShowMessageBox(kMessageBoxOk, body.c_str(), 0, nullptr);
+    return;
+  }
   const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
   RememberPath(path);

@@ -1,17 +1,21 @@
 #include "app/links/collection_browser.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/control_id.h"
 #include "document/link_scheme.h"
+#include "engine/strings/messages.h"
 #include "render/icon_pictures.h"
 #include "render/picture_image.h"
 #include "text/text_editor.h"
@@ -22,6 +26,9 @@ namespace vel {
 namespace {
 
 constexpr int32_t kItemRole = Qt::UserRole + 1;
+
+// The one browser that is open (none: null).
+CollectionBrowserDialog* g_openBrowser = nullptr;
 
 CollectionBrowserRunner& BrowserRunner() {
   static CollectionBrowserRunner runner;
@@ -150,31 +157,61 @@ void DrawCollectionListItem(QPainter* painter, const QRect& row, const Collectio
   painter->drawImage(QPoint(row.left() + layout.iconColumn, top), picture);
 }
 
-CollectionBrowserDialog::CollectionBrowserDialog(const DocumentCollection* collection,
-                                                 QWidget* parent)
-    : QDialog(parent), collection_(collection) {
+CollectionBrowserDialog::CollectionBrowserDialog(DocumentCollection collection,
+                                                 CollectionLinkOpener opener, QWidget* parent)
+    : QDialog(parent), collection_(std::move(collection)), opener_(std::move(opener)) {
+  setWindowTitle(QStringLiteral("远程文件浏览器"));
   auto* layout = new QVBoxLayout(this);
-  auto* description = new QLabel(QString::fromStdU16String(collection->description), this);
-  description->setWordWrap(true);
-  layout->addWidget(description);
+  title_ = new QLineEdit(this);
+  title_->setReadOnly(true);
+  SetControlId(title_, kCollectionTitleId);
+  layout->addWidget(title_);
   list_ = new QListWidget(this);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setItemDelegate(new CollectionItemDelegate(collection, list_));
-  for (size_t i = 0; i < collection->items.size(); ++i) {
-    auto* item = new QListWidgetItem(list_);
-    item->setData(kItemRole, static_cast<int>(i));
-    item->setToolTip(QString::fromStdU16String(collection->items[i].secondaryDescription));
-  }
-  layout->addWidget(list_);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, this);
-  open_ = buttons->button(QDialogButtonBox::Open);
-  layout->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  SetControlId(list_, kCollectionListId);
+  layout->addWidget(list_, 1);
+  auto* row = new QHBoxLayout;
+  open_ = new QPushButton(QStringLiteral("打开"), this);
+  cancel_ = new QPushButton(QStringLiteral("取消"), this);
+  open_->setDefault(true);
+  SetControlId(open_, kControlIdOk);
+  SetControlId(cancel_, kControlIdCancel);
+  row->addStretch(1);
+  row->addWidget(open_);
+  row->addWidget(cancel_);
+  layout->addLayout(row);
+  connect(open_, &QPushButton::clicked, this, &CollectionBrowserDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] { UpdateOpenButton(); });
-  connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
-    if (open_->isEnabled()) accept();
-  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+  resize(420, 360);
+  Refresh();
+}
+
+CollectionBrowserDialog::~CollectionBrowserDialog() {
+  // The delegate reads the collection: it goes first.
+  if (QAbstractItemDelegate* delegate = list_->itemDelegate()) delete delegate;
+}
+
+void CollectionBrowserDialog::ReplaceCollection(DocumentCollection collection) {
+  collection_ = std::move(collection);
+  Refresh();
+}
+
+void CollectionBrowserDialog::Refresh() {
+  title_->setText(QString::fromStdU16String(collection_.description));
+  QAbstractItemDelegate* old = list_->itemDelegate();
+  {
+    const QSignalBlocker quiet(list_);
+    list_->clear();
+    list_->setItemDelegate(new CollectionItemDelegate(&collection_, list_));
+    for (size_t i = 0; i < collection_.items.size(); ++i) {
+      auto* item = new QListWidgetItem(list_);
+      item->setData(kItemRole, static_cast<int>(i));
+      item->setToolTip(QString::fromStdU16String(collection_.items[i].secondaryDescription));
+    }
+  }
+  delete old;
   UpdateOpenButton();
 }
 
@@ -187,18 +224,41 @@ std::vector<int32_t> CollectionBrowserDialog::SelectedItems() const {
 }
 
 void CollectionBrowserDialog::UpdateOpenButton() {
-  open_->setEnabled(CollectionSelectionIsOpenable(*collection_, SelectedItems()));
+  open_->setEnabled(CollectionSelectionIsOpenable(collection_, SelectedItems()));
+}
+
+void CollectionBrowserDialog::accept() {
+  const std::vector<int32_t> chosen = SelectedItems();
+  if (!CollectionSelectionIsOpenable(collection_, chosen)) return;
+  // Opening may bring another collection into this browser: what it
+  // opens is the collection as it was when OK was pressed.
+  const DocumentCollection opened = collection_;
+  const QPointer<CollectionBrowserDialog> alive(this);
+  const bool ok = opener_ && OpenSelectedCollectionItems(opened, chosen, opener_);
+  if (alive && ok) QDialog::accept();
+}
+
+CollectionBrowserDialog* OpenCollectionBrowser() {
+  return g_openBrowser;
 }
 
 void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner) {
   BrowserRunner() = std::move(runner);
 }
 
-std::vector<int32_t> RunCollectionBrowser(const DocumentCollection& collection) {
-  if (BrowserRunner()) return BrowserRunner()(collection);
-  CollectionBrowserDialog dialog(&collection, QApplication::activeWindow());
-  if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.SelectedItems();
+Status ShowCollectionBrowser(DocumentCollection collection, const CollectionLinkOpener& opener) {
+  if (g_openBrowser != nullptr) {
+    g_openBrowser->ReplaceCollection(std::move(collection));
+    return kMessageSilentCancel;
+  }
+  int result = QDialog::Rejected;
+  {
+    CollectionBrowserDialog dialog(std::move(collection), opener, QApplication::activeWindow());
+    g_openBrowser = &dialog;
+    result = BrowserRunner() ? BrowserRunner()(dialog) : dialog.exec();
+    g_openBrowser = nullptr;
+  }
+  return result == QDialog::Accepted ? kStatusOk : kMessageSilentCancel;
 }
 
 }  // namespace vel

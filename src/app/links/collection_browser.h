@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "document/document_collection.h"
+#include "engine/base/status.h"
 #include "engine/base/text_style.h"
 
 class QColor;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPainter;
 class QPushButton;
@@ -56,26 +58,51 @@ QSize MeasureCollectionListItem(const CollectionRowLayout& layout, TextNode* tit
 void DrawCollectionListItem(QPainter* painter, const QRect& row, const CollectionRowLayout& layout,
                             const QImage& icon, TextNode* title, const TextStyle& style);
 
+// Control ids of the browser.
+inline constexpr uint16_t kCollectionListId = 1705;
+inline constexpr uint16_t kCollectionTitleId = 1706;
+
+// "远程文件浏览器": the collection's title and its items; "打开" opens the
+// selected ones through the opener and closes only when that succeeds.
 class CollectionBrowserDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit CollectionBrowserDialog(const DocumentCollection* collection, QWidget* parent = nullptr);
+  CollectionBrowserDialog(DocumentCollection collection, CollectionLinkOpener opener,
+                          QWidget* parent = nullptr);
+  ~CollectionBrowserDialog() override;
+  // Takes another collection in place of the one shown.
+  void ReplaceCollection(DocumentCollection collection);
+  const DocumentCollection& Collection() const { return collection_; }
   std::vector<int32_t> SelectedItems() const;
   QListWidget* List() const { return list_; }
+  QLineEdit* TitleField() const { return title_; }
   QPushButton* OpenButton() const { return open_; }
+  QPushButton* CancelButton() const { return cancel_; }
+
+  void accept() override;
 
  private:
+  void Refresh();
   void UpdateOpenButton();
 
-  const DocumentCollection* collection_;
+  DocumentCollection collection_;
+  CollectionLinkOpener opener_;
   QListWidget* list_ = nullptr;
+  QLineEdit* title_ = nullptr;
   QPushButton* open_ = nullptr;
+  QPushButton* cancel_ = nullptr;
 };
 
-// Test seam: what runs the browser; it answers the items to open, or
-// nothing when cancelled. An empty function restores the dialog.
-using CollectionBrowserRunner = std::function<std::vector<int32_t>(const DocumentCollection&)>;
+// Shows the collection and opens what the user picks through the opener:
+// 0 when items were opened, 105 otherwise. While a browser is open it
+// takes the collection in place of its own and 105 is answered at once.
+Status ShowCollectionBrowser(DocumentCollection collection, const CollectionLinkOpener& opener);
+// The open browser, or null.
+CollectionBrowserDialog* OpenCollectionBrowser();
+
+// Test seam: what runs the browser's loop (exec when empty); it answers
+// QDialog::Accepted or Rejected.
+using CollectionBrowserRunner = std::function<int(CollectionBrowserDialog&)>;
 void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner);
-std::vector<int32_t> RunCollectionBrowser(const DocumentCollection& collection);
 
 }  // namespace vel

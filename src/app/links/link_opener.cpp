@@ -214,14 +214,11 @@ Status OpenLinkedCollection(const LinkEnvironment& environment, const QString& a
     CloseMemoryStream(stream);
   }
   if (loaded != kStatusOk) return loaded;
-  const std::vector<int32_t> chosen = RunCollectionBrowser(collection);
-  if (chosen.empty()) return kMessageSilentCancel;
-  OpenSelectedCollectionItems(
-      collection, chosen, [&environment](const std::u16string& item, const std::u16string& name) {
-        return OpenLink(environment, QString::fromStdU16String(name),
-                        QString::fromStdU16String(item), LinkOrigin::kDocument);
-      });
-  return kStatusOk;
+  return ShowCollectionBrowser(std::move(collection), [&environment](const std::u16string& item,
+                                                                     const std::u16string& name) {
+    return OpenLink(environment, QString::fromStdU16String(name), QString::fromStdU16String(item),
+                    LinkOrigin::kDocument);
+  });
 }
 
 // Mail programs take some header fields of a mailto link as files to
