@@ -278,6 +278,8 @@ MfsButton* TransformDialog::AddMarked(uint16_t id) {
   auto* text = Make(new MfsButton(false, this), id);
   text->setFocusPolicy(Qt::NoFocus);
   text->SetAlignment(0);
+  // A name shown, not a field to edit: on the dialog's own ground.
+  text->SetBackground(palette().color(QPalette::Window));
   return text;
 }
 
