@@ -460,6 +460,8 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
+  // [round6: i69 calculator and transform dialogs]
+
   // [round6: i62 text styles and colours]
 
   // [round6: i63 dialog controls]
