@@ -1044,6 +1044,9 @@ constexpr ListString kList17[] = {
     {42, u"编辑计算"},
     {43, u"编辑函数"},
     {44, u"编辑参数定义"},
+    // The parameter dialog's titles: a new parameter, an existing one.
+    {45, u"新建参数"},
+    {46, u"编辑参数"},
     {47, u"取消"},
     {48, u"完成"},
     {49, u"<H<T'绘制'><(<H<%[I<T'x'>]><T'，'><%[I<T'y'>]>>>>"},

@@ -1,14 +1,66 @@
 #include "dialogs/calculator_dialog.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
+#include "dialogs/mfs_button.h"
+#include "values/expression_parser.h"
 
 namespace vel {
+namespace {
+
+// Keypad ids and the tokens they insert.
+constexpr uint16_t kIdFirstDigit = 1080;
+constexpr uint16_t kIdPoint = 1090;
+constexpr uint16_t kIdOpenParen = 1091;
+constexpr uint16_t kIdCloseParen = 1092;
+constexpr uint16_t kIdPlus = 1093;
+constexpr uint16_t kIdMinus = 1094;
+constexpr uint16_t kIdTimes = 1095;
+constexpr uint16_t kIdDivide = 1096;
+constexpr uint16_t kIdPower = 1097;
+constexpr uint16_t kIdBackspace = 1098;
+constexpr uint16_t kIdVariable = 1099;
+constexpr uint16_t kTokenPoint = 10;
+constexpr uint16_t kTokenVariable = 15;
+constexpr uint16_t kTokenFirstOperator = 4096;
+// The menu buttons: values, functions, units, notation.
+constexpr uint16_t kIdValues = 4;
+constexpr uint16_t kIdFunctions = 5;
+constexpr uint16_t kIdUnits = 6;
+constexpr uint16_t kIdNotation = 7;
+constexpr uint16_t kIdPreview = 1352;
+constexpr uint16_t kIdHint = 1363;
+constexpr int kFlashMs = 100;
+
+constexpr char16_t kEmptyHint[] =
+    u"\n使用键盘和弹出菜单创建一个表达式或者通\n\n过点击绘台中已存在的值或函数来插入。";
+constexpr char16_t kTooComplexHint[] = u"\n该表达式太复杂。 请把它分解成\n\n几个简单的表达式。";
+
+uint16_t TokenOfKey(uint16_t id) {
+  if (id >= kIdFirstDigit && id <= kIdCloseParen) return static_cast<uint16_t>(id - kIdFirstDigit);
+  if (id >= kIdPlus && id <= kIdPower) return static_cast<uint16_t>(id + 3003);
+  if (id == kIdVariable) return kTokenVariable;
+  return 0xFFFF;
+}
+
+uint16_t KeyOfToken(uint16_t token) {
+  if (token == kTokenVariable) return kIdVariable;
+  if (token <= 12) return static_cast<uint16_t>(kIdFirstDigit + token);
+  if (token >= kTokenFirstOperator && token <= kTokenFirstOperator + 5) {
+    return static_cast<uint16_t>(token - 3003);
+  }
+  return 0;
+}
+
+}  // namespace
 
 CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32_t helpTopic,
                                    ExpressionSource* source, const std::u16string& functionName,
@@ -25,11 +77,22 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   auto* layout = new QVBoxLayout(this);
   editor_ = new CalcEditorWidget(this);
   layout->addWidget(editor_, 1);
+  preview_ = new MfsButton(false, this);
+  SetControlId(preview_, kIdPreview);
+  preview_->setFocusPolicy(Qt::NoFocus);
+  hint_ = new QLabel(this);
+  SetControlId(hint_, kIdHint);
+  hint_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(preview_);
+  layout->addWidget(hint_);
+  BuildKeypad(layout);
   QPushButton* cancel = nullptr;
   AddOkCancelRow(layout, &ok_, &cancel);
   connect(ok_, &QPushButton::clicked, this, &CalculatorDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &CalculatorDialog::reject);
   connect(editor_, &CalcEditorWidget::changed, this, &CalculatorDialog::UpdateControls);
+  connect(editor_, &CalcEditorWidget::previewChanged, this, &CalculatorDialog::RefreshPreview);
+  connect(editor_, &CalcEditorWidget::tokenTyped, this, &CalculatorDialog::Flash);
 
   CalcEditor& model = editor_->Editor();
   if (hooks_.newParameter && sketch != nullptr) {
@@ -51,8 +114,132 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
       if (refresh) refresh();
     };
   }
+  // Without a variable (a calculation) there is no variable key and no
+  // notation to choose.
+  const bool hasVariable = !functionName.empty();
+  if (QPushButton* variable = Key(kIdVariable)) variable->setVisible(hasVariable);
+  if (QPushButton* notationButton = Key(kIdNotation)) notationButton->setVisible(hasVariable);
   editor_->setFocus();
   UpdateControls();
+  RefreshPreview();
+}
+
+void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
+  auto* menus = new QHBoxLayout;
+  const std::pair<uint16_t, const char16_t*> menuTexts[] = {{kIdValues, u"数值(&V)"},
+                                                            {kIdFunctions, u"函数(&F)"},
+                                                            {kIdUnits, u"单位(&U)"},
+                                                            {kIdNotation, u"方程(&Q)"}};
+  for (const auto& [id, text] : menuTexts) {
+    auto* button = new QPushButton(QString::fromUtf16(text), this);
+    button->setAutoDefault(false);
+    SetControlId(button, id);
+    menus->addWidget(button);
+    keys_.emplace_back(id, button);
+    const int32_t kind = id - kIdValues;
+    connect(button, &QPushButton::clicked, this, [this, button, kind] {
+      editor_->PopupMenu(kind, button->mapToGlobal(QPoint(0, 0)));
+      UpdateControls();
+      RefreshPreview();
+      editor_->setFocus();
+    });
+  }
+  layout->addLayout(menus);
+  auto* grid = new QGridLayout;
+  const QString point = locale().decimalPoint();
+  struct KeyCell {
+    uint16_t id;
+    QString text;
+    int row;
+    int column;
+  };
+  const KeyCell cells[] = {
+      {static_cast<uint16_t>(kIdFirstDigit + 7), QStringLiteral("7"), 0, 0},
+      {static_cast<uint16_t>(kIdFirstDigit + 8), QStringLiteral("8"), 0, 1},
+      {static_cast<uint16_t>(kIdFirstDigit + 9), QStringLiteral("9"), 0, 2},
+      {kIdPlus, QStringLiteral("+"), 0, 3},
+      {kIdOpenParen, QStringLiteral("("), 0, 4},
+      {static_cast<uint16_t>(kIdFirstDigit + 4), QStringLiteral("4"), 1, 0},
+      {static_cast<uint16_t>(kIdFirstDigit + 5), QStringLiteral("5"), 1, 1},
+      {static_cast<uint16_t>(kIdFirstDigit + 6), QStringLiteral("6"), 1, 2},
+      {kIdMinus, QStringLiteral("-"), 1, 3},
+      {kIdCloseParen, QStringLiteral(")"), 1, 4},
+      {static_cast<uint16_t>(kIdFirstDigit + 1), QStringLiteral("1"), 2, 0},
+      {static_cast<uint16_t>(kIdFirstDigit + 2), QStringLiteral("2"), 2, 1},
+      {static_cast<uint16_t>(kIdFirstDigit + 3), QStringLiteral("3"), 2, 2},
+      {kIdTimes, QStringLiteral("*"), 2, 3},
+      {kIdPower, QStringLiteral("^"), 2, 4},
+      {kIdFirstDigit, QStringLiteral("0"), 3, 0},
+      {kIdPoint, point, 3, 1},
+      {kIdVariable, QStringLiteral("x"), 3, 2},
+      {kIdDivide, QStringLiteral("/"), 3, 3},
+      {kIdBackspace, QStringLiteral("←"), 3, 4},
+  };
+  for (const KeyCell& cell : cells) {
+    auto* key = new QPushButton(cell.text, this);
+    key->setAutoDefault(false);
+    key->setFocusPolicy(Qt::NoFocus);
+    SetControlId(key, cell.id);
+    grid->addWidget(key, cell.row, cell.column);
+    keys_.emplace_back(cell.id, key);
+    const uint16_t id = cell.id;
+    connect(key, &QPushButton::clicked, this, [this, id] { PressKeypad(id); });
+  }
+  layout->addLayout(grid);
+}
+
+QPushButton* CalculatorDialog::Key(uint16_t id) const {
+  for (const auto& [keyId, button] : keys_) {
+    if (keyId == id) return button;
+  }
+  return nullptr;
+}
+
+void CalculatorDialog::PressKeypad(uint16_t id) {
+  if (id == kIdBackspace) {
+    editor_->PressKey(kCalcKeyBackspace, false);
+  } else if (id == kIdVariable && (Key(kIdVariable) == nullptr || !Key(kIdVariable)->isVisible())) {
+    return;
+  } else {
+    const uint16_t token = TokenOfKey(id);
+    if (token == 0xFFFF) return;
+    editor_->InsertToken(token);
+  }
+  editor_->update();
+  UpdateControls();
+  RefreshPreview();
+  editor_->setFocus();
+}
+
+void CalculatorDialog::Flash(quint16 token) {
+  QPushButton* key = Key(KeyOfToken(token));
+  // A key already shown pressed stays as it is.
+  if (key == nullptr || key->isDown()) return;
+  // A disabled button cannot show pressed: the key the typing used keeps
+  // its look until the flash ends, then follows the editor again.
+  flashing_ = key;
+  key->setEnabled(true);
+  key->setDown(true);
+  QTimer::singleShot(kFlashMs, key, [this, key] {
+    key->setDown(false);
+    if (flashing_ == key) flashing_ = nullptr;
+    UpdateControls();
+  });
+}
+
+void CalculatorDialog::RefreshPreview() {
+  const CalcEditor& model = editor_->Editor();
+  const int32_t status = model.Count() == 0 ? kParseEmpty : model.ParseStatus();
+  if (status == kParseEmpty || status == kParseTooDeep) {
+    preview_->SetContent(nullptr);
+    preview_->hide();
+    hint_->setText(QString::fromUtf16(status == kParseEmpty ? kEmptyHint : kTooComplexHint));
+    hint_->show();
+    return;
+  }
+  hint_->hide();
+  preview_->SetContent(editor_->BuildPreviewText());
+  preview_->show();
 }
 
 CalculatorDialog::~CalculatorDialog() {
@@ -102,7 +289,29 @@ int32_t CalculatorDialog::PickCursorKind(bool hasCandidate, GObj* candidate) {
 
 void CalculatorDialog::UpdateControls() {
   const CalcEditor& model = editor_->Editor();
-  ok_->setEnabled(model.Active() && model.Count() > 0);
+  auto enable = [this](uint16_t id, bool on) {
+    QPushButton* key = Key(id);
+    if (key != nullptr && key != flashing_) key->setEnabled(on);
+  };
+  for (uint16_t d = 0; d < 10; ++d)
+    enable(static_cast<uint16_t>(kIdFirstDigit + d), model.KeyState(kKeyDigits));
+  enable(kIdPoint, model.KeyState(kKeyDecimalPoint));
+  for (uint16_t id : {kIdPlus, kIdTimes, kIdDivide, kIdPower}) {
+    enable(id, model.KeyState(kKeyBinaryOperators));
+  }
+  enable(kIdMinus, model.KeyState(kKeyMinus));
+  enable(kIdOpenParen, model.KeyState(kKeyOperandStart));
+  enable(kIdCloseParen, model.KeyState(kKeyCloseParen));
+  // An operand may follow: a value, a function or the variable.
+  for (uint16_t id : {kIdValues, kIdFunctions, kIdVariable}) {
+    enable(id, model.KeyState(kKeyOperandStart));
+  }
+  enable(kIdUnits, model.KeyState(kKeyUnitMarks));
+  enable(kIdBackspace, model.KeyState(kKeyAfterFirstToken));
+  // OK once the expression is complete; it is then what Enter presses.
+  const bool complete = model.Active() && model.Count() > 0 && model.Complete();
+  ok_->setEnabled(complete);
+  ok_->setDefault(complete);
 }
 
 void CalculatorDialog::accept() {

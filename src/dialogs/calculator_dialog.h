@@ -7,16 +7,21 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dialogs/vel_dialog.h"
 #include "engine/base/handles.h"
 #include "values/expression_token.h"
 
+class QBoxLayout;
+class QLabel;
 class QPushButton;
 
 namespace vel {
 
 class CalcEditorWidget;
+class MfsButton;
 struct GObj;
 struct Sketch;
 
@@ -48,6 +53,10 @@ class CalculatorDialog : public VelDialog {
 
   CalcEditorWidget* Editor() const { return editor_; }
   QPushButton* OkButton() const { return ok_; }
+  // A keypad key or menu button by its control id (null: none).
+  QPushButton* Key(uint16_t id) const;
+  MfsButton* Preview() const { return preview_; }
+  QLabel* Hint() const { return hint_; }
   // What a click on the object in the sketch does; false when refused.
   bool Pick(GObj* object);
 
@@ -61,6 +70,12 @@ class CalculatorDialog : public VelDialog {
 
  private:
   void Finish(bool ok);
+  void BuildKeypad(QBoxLayout* layout);
+  void PressKeypad(uint16_t id);
+  // The key of a token typed in the box shows pressed for a moment; the
+  // program runs on meanwhile.
+  void Flash(quint16 token);
+  void RefreshPreview();
 
   ExpressionSource* source_;
   HeapHandle* parents_;
@@ -68,6 +83,10 @@ class CalculatorDialog : public VelDialog {
   CalculatorDialogHooks hooks_;
   CalcEditorWidget* editor_ = nullptr;
   QPushButton* ok_ = nullptr;
+  MfsButton* preview_ = nullptr;
+  QLabel* hint_ = nullptr;
+  std::vector<std::pair<uint16_t, QPushButton*>> keys_;
+  QPushButton* flashing_ = nullptr;
   bool finished_ = false;
 };
 

@@ -38,7 +38,12 @@ LabelMultipleDialog::LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* re
   option_ = new QCheckBox(QStringLiteral("显示所有被选定对象的标签"), this);
   SetControlId(option_, kLabelMultipleOptionId);
   layout->addWidget(option_);
-  AddOkCancelRow(layout, &ok_, &cancel_);
+  QHBoxLayout* buttons = AddOkCancelRow(layout, &ok_, &cancel_);
+  auto* help = new QPushButton(QStringLiteral("帮助(&H)"), this);
+  SetControlId(help, kControlIdHelp);
+  help->setAutoDefault(false);
+  buttons->addWidget(help);
+  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   connect(label_, &QLineEdit::textEdited, this, &LabelMultipleDialog::LabelEdited);
   connect(ok_, &QPushButton::clicked, this, &LabelMultipleDialog::accept);

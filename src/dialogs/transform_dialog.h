@@ -1,20 +1,23 @@
 #pragma once
 // The Translate, Rotate and Dilate dialogs over a sketch's transform dialog
-// state. Each amount is typed or taken from a marked object; every edit
-// goes through the caller's field-change callback (the live preview), and
-// clicks on the sketch pick givens through the caller's pick callbacks.
+// state. Each amount is typed or taken from a marked object, whose name the
+// dialog shows; every edit goes through the caller's field-change callback
+// (the live preview), and clicks on the sketch pick givens through the
+// caller's pick callbacks.
 #include <array>
 #include <cstdint>
+#include <map>
 
 #include "dialogs/vel_dialog.h"
 #include "engine/base/transform_dialog_record.h"
 
+class QLabel;
 class QLineEdit;
-class QRadioButton;
 class QWidget;
 
 namespace vel {
 
+class MfsButton;
 struct GObj;
 struct Sketch;
 
@@ -47,21 +50,40 @@ class TransformDialog : public VelDialog {
   bool PullFromState();
   void PushToState();
 
+  void accept() override;
+
  protected:
   void UpdateControls() override;
+  bool ExchangeFields(bool read) override;
   DialogPickAction PickActionFor(GObj* object) override;
   void PickCandidateChanged() override;
+  DialogPositionSlot& PositionSlot() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   static int32_t Completion(Sketch* sketch, void* context);
-  QLineEdit* AddAmount(QWidget* box, const QString& label, int32_t field, uint16_t id);
-  QWidget* AddSource(QWidget* box, int32_t field, const QString& fixed, const QString& marked);
+  template <typename W>
+  W* Make(W* widget, uint16_t id);
+  QWidget* ById(uint16_t id) const;
+  QLineEdit* AddAmount(uint16_t id, int32_t field);
+  MfsButton* AddMarked(uint16_t id);
+  void BuildTranslate(QWidget* body);
+  void BuildRotate(QWidget* body);
+  void BuildDilate(QWidget* body);
+  // Shows and enables the controls for the state's choices and the marks
+  // the sketch holds now.
+  void ApplyChoices();
+  bool RefreshMarkedText(uint16_t id, int32_t fieldKind);
+  // First opening: moves the dialog off the objects the preview is about.
+  void KeepClearOfPreview();
 
   TransformDialogRecord* state_;
   int32_t kind_;
   TransformDialogHooks hooks_;
   std::array<DialogField, kTransformDialogFieldCount> fields_{};
-  std::array<QWidget*, kTransformDialogFieldCount> controls_{};
+  std::map<uint16_t, QWidget*> controls_;
+  bool placeClear_ = false;
+  bool applying_ = false;
 };
 
 // Runs the dialog on the sketch window-modally over the main window; 1 OK,

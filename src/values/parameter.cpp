@@ -416,6 +416,9 @@ int32_t EditParameterDialog(Sketch& sketch, ParameterDialogResult* result, GObj*
     record.precision = PrecisionForUnits(sketch, distance ? 1 : 0, angle ? 1 : 0);
   }
   record.unitKind = angle ? 1 : distance ? 2 : 0;
+  // An existing parameter keeps its unit; renaming is what editing is for.
+  record.unitFixed = parameter != nullptr ? 1 : 0;
+  record.focusName = parameter != nullptr ? 1 : 0;
   record.title = ValueListString(StringList::DialogText, parameter != nullptr ? 46 : 45);
   void* token = DialogSvc().DisableActiveDialog();
   const int32_t ok = DialogSvc().RunParameterDialog(&sketch, &record);

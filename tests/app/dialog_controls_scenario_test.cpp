@@ -35,7 +35,8 @@ TEST_F(DialogControls, ADigitTypedOverTheChosenValuePlotsAtThatNumber) {
     if (AsPoint(o) != nullptr && origin == nullptr) origin = o;
   }
   ASSERT_NE(origin, nullptr);
-  GObj* parameter = MakeParameter(QStringLiteral("5"));
+  // Typed with two decimals, as the clicks below expect its box to be wide.
+  GObj* parameter = MakeParameter(QStringLiteral("5.00"));
   ASSERT_NE(parameter, nullptr);
   // The x axis and the parameter selected.
   Click(QPoint(5, 5));

@@ -6,6 +6,9 @@
 // takes the iteration away.
 #include <QAbstractButton>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <cstring>
 
@@ -162,6 +165,88 @@ TEST_F(IterateMenu, IteratesATranslatedVertexAndDeepensAndUndoesIt) {
   // The translated image stays: only the iteration went.
   ASSERT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslateByVector)).size(), 1u);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// In the dialog, "+" and the keypad's plus each add an iteration; pressed
+// on and on they stop at the maximum depth, where 增加迭代 is greyed in the
+// display menu, and the structure and display menus carry their titles.
+TEST_F(IterateMenu, PlusKeysAddIterationsUntilTheMaximum) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_EQ(vertices.size(), 3u);
+  GObj* vertex = vertices[0];
+  Click(QPoint(5, 5));
+  Click(ClientOf(vertices[1]));
+  Click(ClientOf(vertices[2]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"变换", "标记向量"}));
+  SelectOnly(vertex);
+  OnModal([](QWidget* window) { ASSERT_TRUE(ClickControl(window, kControlIdOk)); });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  const std::vector<GObj*> images =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslateByVector));
+  ASSERT_EQ(images.size(), 1u);
+  GObj* image = images[0];
+  auto menuOf = [](QWidget* window, const QString& text) -> QMenu* {
+    for (QToolButton* b : window->findChildren<QToolButton*>()) {
+      if (b->text() == text) return b->menu();
+    }
+    return nullptr;
+  };
+  auto item = [](QMenu* menu, const QString& start) -> QAction* {
+    for (QAction* a : menu != nullptr ? menu->actions() : QList<QAction*>()) {
+      if (a->text().startsWith(start)) return a;
+    }
+    return nullptr;
+  };
+
+  // Pressed past the maximum the preferences allow (lowered here, as the
+  // preference would be): 增加迭代 is greyed, 减少迭代 is not.
+  const int32_t limit = MaxIterationImages();
+  SetMaxIterationImages(8);
+  SelectOnly(vertex);
+  bool upGreyed = false, downOn = false, titlesGreyed = false;
+  OnModal([&](QWidget* window) {
+    Click(ClientOf(image));
+    for (int i = 0; i < 10; ++i) QTest::keyClick(window, Qt::Key_Plus, Qt::KeypadModifier);
+    QMenu* display = menuOf(window, QStringLiteral("显示(&D)"));
+    QMenu* structure = menuOf(window, QStringLiteral("结构(&S)"));
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(structure, nullptr);
+    QAction* up = item(display, QStringLiteral("增加迭代"));
+    QAction* down = item(display, QStringLiteral("减少迭代"));
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    upGreyed = !up->isEnabled();
+    downOn = down->isEnabled();
+    QAction* mapsTitle = item(structure, QStringLiteral("-- 映射 --"));
+    QAction* depthTitle = item(display, QStringLiteral("-- 迭代 --"));
+    titlesGreyed = mapsTitle != nullptr && !mapsTitle->isEnabled() && depthTitle != nullptr &&
+                   !depthTitle->isEnabled();
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "迭代"}));
+  SetMaxIterationImages(limit);
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(upGreyed);
+  EXPECT_TRUE(downOn);
+  EXPECT_TRUE(titlesGreyed);
+
+  // The keypad's plus and "+" typed: two more than the default 3.
+  SelectOnly(vertex);
+  OnModal([&](QWidget* window) {
+    Click(ClientOf(image));
+    QTest::keyClick(window, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClicks(window, QStringLiteral("+"));
+    QAbstractButton* iterate = IterateButtonOf(window, QStringLiteral("迭代"));
+    ASSERT_NE(iterate, nullptr);
+    iterate->click();
+  });
+  ASSERT_TRUE(Menu({"变换", "迭代"}));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+  GObj* iterated = ObjectOf(ActiveSketch()->selectionHead);
+  ASSERT_NE(iterated, nullptr);
+  ASSERT_TRUE(IsIteratedImage(iterated));
+  EXPECT_EQ(AsIterationRule(ParentOf(iterated, 1))->depth, 5);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(DataMenus, NewParameter) {
     auto* dialog = qobject_cast<ParameterDialog*>(w);
     ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
     // Its own caption, not the program's name, and the next parameter label.
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("参数"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("新建参数"));
     EXPECT_EQ(dialog->NameEdit()->text(), QStringLiteral("t[1]"));
     TypeInto(dialog->ValueEdit(), QStringLiteral("3"));
     ASSERT_TRUE(ClickControl(dialog, kControlIdOk));

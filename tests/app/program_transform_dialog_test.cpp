@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,8 +18,11 @@
 #include <cmath>
 
 #include "app/frame/main_frame.h"
+#include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
+#include "dialogs/dialog_position.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
@@ -208,6 +212,228 @@ TEST_F(TransformDialogs, TheViewKeepsShowingTheSketchWhileTheDialogIsOpen) {
     SCOPED_TRACE(i);
     EXPECT_EQ(shown[i], Around(before, places[i]));
   }
+}
+
+// Control ids of the dialogs' rows.
+constexpr uint16_t kByVectorRadio = 1018;
+constexpr uint16_t kTailText = 1029;
+constexpr uint16_t kHeadText = 1028;
+constexpr uint16_t kRotateMarkedRadio = 1031;
+constexpr uint16_t kRotateFixedRadio = 1030;
+constexpr uint16_t kRotateUnit = 1033;
+constexpr uint16_t kTranslateAngleUnit = 1047;
+constexpr uint16_t kCentreText = 1035;
+
+bool Shown(QWidget* window, uint16_t id) {
+  QWidget* w = FindControl(window, id);
+  return w != nullptr && w->isVisibleTo(window);
+}
+bool Enabled(QWidget* window, uint16_t id) {
+  QWidget* w = FindControl(window, id);
+  return w != nullptr && w->isEnabled();
+}
+bool HasText(QWidget* window, uint16_t id) {
+  auto* text = qobject_cast<MfsButton*>(FindControl(window, id));
+  return text != nullptr && text->Content() != nullptr;
+}
+QString LabelText(QWidget* window, uint16_t id) {
+  auto* label = qobject_cast<QLabel*>(FindControl(window, id));
+  return label != nullptr ? label->text() : QStringLiteral("?");
+}
+
+// With a vector marked, Translate opens on 标记: only the from and to rows
+// show, naming the vector's tail and head.
+TEST_F(TransformDialogs, ByMarkedVectorShowsOnlyTheFromAndToRows) {
+  SelectOnly(vertices[0]);
+  Click(ClientOf(vertices[1]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"变换", "标记向量"}));
+  SelectOnly(vertices[2]);
+  std::vector<uint16_t> shown;
+  bool vectorChosen = false;
+  bool named = false;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    auto* radio = qobject_cast<QAbstractButton*>(Control(window, kByVectorRadio));
+    vectorChosen = radio != nullptr && radio->isEnabled() && radio->isChecked();
+    for (uint16_t id : {1019, 1023, 1030, 1031, 1032, 1033, 1041, 1042, 1043, 1044, 1045, 1046,
+                        1047, 1048, 1049, 1050, 1051, 1053, 1054, 1055, 1056, 1028, 1029}) {
+      if (Shown(window, id)) shown.push_back(id);
+    }
+    named = HasText(window, kTailText) && HasText(window, kHeadText);
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  EXPECT_TRUE(vectorChosen);
+  EXPECT_EQ(shown, (std::vector<uint16_t>{1053, 1054, 1028, 1029}));
+  EXPECT_TRUE(named);
+}
+
+// Without a marked angle the marked-angle choice is greyed and the typed
+// angle shows; the centre is named.
+TEST_F(TransformDialogs, RotateWithoutAMarkedAngleGreysTheMarkedChoice) {
+  SelectOnly(vertices[0]);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  SelectOnly(vertices[1]);
+  bool fixedOn = false, markedOn = true, editShown = false, centreNamed = false;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    fixedOn = Enabled(window, kRotateFixedRadio);
+    markedOn = Enabled(window, kRotateMarkedRadio);
+    editShown = Shown(window, kRotateAngleEdit);
+    centreNamed = HasText(window, kCentreText);
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "旋转"}));
+  EXPECT_TRUE(fixedOn);
+  EXPECT_FALSE(markedOn);
+  EXPECT_TRUE(editShown);
+  EXPECT_TRUE(centreNamed);
+}
+
+// The amounts' unit labels follow the sketch's angle unit.
+TEST_F(TransformDialogs, AngleUnitLabelsFollowTheSketch) {
+  struct Case {
+    int32_t angleUnit;
+    const char* rotate;
+    const char* translate;
+  };
+  const Case cases[] = {{0, "弧度", "弧度"}, {1, "度", "°"}};
+  SelectOnly(vertices[0]);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angleUnit);
+    ActiveSketch()->defaults.angleUnit = c.angleUnit;
+    SelectOnly(vertices[1]);
+    QString rotate, translate;
+    OnModal([&](QWidget* window) {
+      rotate = LabelText(window, kRotateUnit);
+      ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+    });
+    ASSERT_TRUE(Menu({"变换", "旋转"}));
+    OnModal([&](QWidget* window) {
+      translate = LabelText(window, kTranslateAngleUnit);
+      ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+    });
+    ASSERT_TRUE(Menu({"变换", "平移"}));
+    EXPECT_EQ(rotate.toStdString(), c.rotate);
+    EXPECT_EQ(translate.toStdString(), c.translate);
+  }
+}
+
+// The centre goes (its mark is cleared) while Rotate is open: OK says a
+// centre must be marked and the dialog stays; nothing is made.
+TEST_F(TransformDialogs, OkWithoutAMarkedCentreWarnsAndStays) {
+  SelectOnly(vertices[0]);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  SelectOnly(vertices[1]);
+  const size_t before = ObjectCount();
+  bool stayed = false;
+  bool centreNamed = true;
+  QString warning;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    ClearMark(*ActiveSketch(), kSlotCentre);
+    TypeInto(Control(window, kRotateAngleEdit), QStringLiteral("30"));
+    centreNamed = HasText(window, kCentreText);
+    // The warning opens inside this step: answered here.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    answer.start(20);
+    ASSERT_TRUE(ClickControl(window, kControlIdOk));
+    answer.stop();
+    Settle(30);
+    stayed = window->isVisible();
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "旋转"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(centreNamed);
+  EXPECT_EQ(warning, QStringLiteral("点击确认之前必须标记一个中心。"));
+  EXPECT_EQ(ObjectCount(), before);
+}
+
+// On a coordinate system's plotted point the dialog's preview is made in
+// the system's frame: leaving must still take every trace of it away, and
+// the view keeps showing the sketch and the preview's image meanwhile.
+class TransformOnCoordinates : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath(QStringLiteral("coordinates.vel"))), nullptr);
+    for (GObj* obj : Objects(ActiveSketch())) {
+      if (RowOf(*obj) == ConstraintRow::PlotFixedXY) plotted = obj;
+    }
+    ASSERT_NE(plotted, nullptr);
+  }
+  QString UndoText() {
+    for (QAction* a : FindMenuAction({"编辑"})->menu()->actions()) {
+      if (a->text().startsWith(QStringLiteral("撤消"))) return a->text();
+    }
+    return {};
+  }
+  GObj* plotted = nullptr;
+};
+
+TEST_F(TransformOnCoordinates, EscapeLeavesNoImageAndNoHistory) {
+  SelectOnly(plotted);
+  const size_t before = Objects(ActiveSketch()).size();
+  UndoRecord* history = ActiveSketch()->undoCurrent;
+  const QString undoText = UndoText();
+  size_t during = 0;
+  OnModal([&](QWidget* window) {
+    Settle(100);
+    during = Objects(ActiveSketch()).size();
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  // The preview's image existed while the dialog was open.
+  EXPECT_GT(during, before);
+  EXPECT_EQ(Objects(ActiveSketch()).size(), before);
+  EXPECT_EQ(ActiveSketch()->undoCurrent, history);
+  EXPECT_EQ(UndoText(), undoText);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The first opening is placed clear of the selected point and of the
+// preview's image, which the default place (centred, a third down the
+// window) would cover here.
+TEST_F(TransformOnCoordinates, TheFirstOpeningLeavesTheSelectionAndPreviewInSight) {
+  TransformDialogPositionSlot() = {};
+  SelectOnly(plotted);
+  Settle(100);
+  QWidget* viewport = ActiveView()->viewport();
+  const QPoint plottedAt = viewport->mapToGlobal(ClientOf(plotted));
+  QRect frame;
+  QPoint previewAt;
+  bool previewShown = false;
+  OnModal([&](QWidget* window) {
+    Settle(100);
+    frame = window->frameGeometry();
+    for (GObj* o : Objects(ActiveSketch())) {
+      if ((o->displayFlags & kDisplayProvisional) != 0 &&
+          o->classIndex == ToIndex(ObjectClass::Point)) {
+        previewShown = true;
+        previewAt = viewport->mapToGlobal(ClientOf(o));
+      }
+    }
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  ASSERT_TRUE(previewShown);
+  const QRect defaultPlace(ComputeDefaultDialogPosition(Frame()->frameGeometry(), frame.size()),
+                           frame.size());
+  ASSERT_TRUE(defaultPlace.contains(plottedAt) || defaultPlace.contains(previewAt))
+      << "the fixture no longer shows the fault";
+  EXPECT_FALSE(frame.contains(plottedAt));
+  EXPECT_FALSE(frame.contains(previewAt));
 }
 
 TEST_F(TransformDialogs, EachOpeningIsAtTheSamePlace) {

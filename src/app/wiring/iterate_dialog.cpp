@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,12 +13,15 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "commands/iterate/iterate_grid.h"
 #include "commands/string_lists.h"
+#include "dialogs/control_id.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/base/string_list.h"
 #include "engine/sketch/gobj.h"
@@ -143,14 +147,18 @@ class IterateDialog : public VelDialog {
     status_ = new QLabel(this);
     layout->addWidget(status_);
     auto* row = new QHBoxLayout;
-    options_ = new QToolButton(this);
-    options_->setText(QStringLiteral("结构"));
-    options_->setPopupMode(QToolButton::InstantPopup);
-    options_->setMenu(BuildMenu());
-    row->addWidget(options_);
+    // The structure menu (maps, images, table, points on objects) and the
+    // display menu (depth, which iterations show).
+    structure_ = AddMenuButton(row, QStringLiteral("结构(&S)"), 0, 10);
+    display_ = AddMenuButton(row, QStringLiteral("显示(&D)"), 10, 16);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("迭代"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    SetControlId(buttons->addButton(QStringLiteral("迭代"), QDialogButtonBox::AcceptRole),
+                 kControlIdOk);
+    SetControlId(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole),
+                 kControlIdCancel);
+    QPushButton* help = buttons->addButton(QStringLiteral("帮助(&H)"), QDialogButtonBox::HelpRole);
+    SetControlId(help, kControlIdHelp);
+    connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     row->addWidget(buttons);
@@ -163,11 +171,46 @@ class IterateDialog : public VelDialog {
     grid_widget_->Relayout();
     status_->setText(FromU16(grid_->status));
     for (const auto& [action, control] : actions_) {
-      action->setEnabled(grid_->dialog.controls[static_cast<size_t>(control)].enabled);
+      const IterateControlState& state = grid_->dialog.controls[static_cast<size_t>(control)];
+      bool enabled = state.enabled;
+      // The depth's steps stop at its limits.
+      const IterateDialogRecord& record = grid_->dialog;
+      if (control == kIterDepthUp) {
+        enabled = enabled && record.depth < std::max(record.maxDepth, record.minDepth);
+      } else if (control == kIterDepthDown) {
+        enabled = enabled && record.depth > record.minDepth;
+      }
+      action->setEnabled(enabled);
+      if (action->isCheckable()) action->setChecked(state.value);
     }
   }
 
+  QToolButton* StructureButton() const { return structure_; }
+  QToolButton* DisplayButton() const { return display_; }
+
+  // The grid's command, then the dialog shows the grid's state again.
+  void Run(int32_t command) {
+    grid_->OnCommand(command);
+    Refresh();
+  }
+
  protected:
+  // Keys typed anywhere in the dialog step through the grid and its
+  // options, as its menus do.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && (widget == this || isAncestorOf(widget))) {
+        const int32_t command = CommandOfKey(*static_cast<QKeyEvent*>(event));
+        if (command >= 0) {
+          Run(command);
+          return true;
+        }
+      }
+    }
+    return VelDialog::eventFilter(watched, event);
+  }
+
   DialogPickAction PickActionFor(GObj* object) override {
     grid_->PickHighlight(object);
     status_->setText(FromU16(grid_->status));
@@ -180,54 +223,91 @@ class IterateDialog : public VelDialog {
   }
 
  private:
-  QMenu* BuildMenu() {
-    auto* menu = new QMenu(this);
-    // Entries: a header, then its items, as the string list orders them.
+  static int32_t CommandOfKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods =
+        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (key.key() == Qt::Key_A && mods == Qt::ControlModifier) return kCmdAddMap;
+    if ((mods & (Qt::ControlModifier | Qt::AltModifier)) != 0) return -1;
+    switch (key.key()) {
+      case Qt::Key_Backspace:
+      case Qt::Key_Delete:
+        return kCmdClearCell;
+      case Qt::Key_Left:
+        return kCmdMapAbove;
+      case Qt::Key_Right:
+        return kCmdMapBelow;
+      case Qt::Key_Up:
+        return kCmdPreviousPreImage;
+      case Qt::Key_Down:
+        return kCmdNextPreImage;
+      case Qt::Key_Plus:
+        return kCmdDepthUp;
+      case Qt::Key_Minus:
+        return kCmdDepthDown;
+      default:
+        return -1;
+    }
+  }
+
+  // A drop-down button with the menu entries [first, last) of the list.
+  QToolButton* AddMenuButton(QHBoxLayout* row, const QString& text, size_t first, size_t last) {
+    auto* button = new QToolButton(this);
+    button->setText(text);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    // Entries: a greyed title, then its items, as the string list orders
+    // them; items of one choice are checked by the grid's state.
     struct Item {
       int32_t entry;
-      int32_t command;  // -1: a header
+      int32_t command;  // -1: a title
       int32_t control;
+      bool separatorBefore;
     };
-    const Item items[] = {
-        {0, -1, -1},
-        {1, kCmdAddMap, kIterAddMap},
-        {2, kCmdRemoveMap, kIterRemoveMap},
-        {3, -1, -1},
-        {4, kCmdAllImages, kIterAllImages},
-        {5, kCmdNonPointOnly, kIterNonPointOnly},
-        {6, kCmdToggleTable, kIterTable},
-        {7, -1, -1},
-        {8, kCmdSimilar, kIterSimilar},
-        {9, kCmdRandom, kIterRandom},
-        {10, -1, -1},
-        {11, kCmdDepthUp, kIterDepthUp},
-        {12, kCmdDepthDown, kIterDepthDown},
-        {13, -1, -1},
-        {14, kCmdShowAll, kIterShowAll},
-        {15, kCmdFinalOnly, kIterFinalOnly},
+    static const Item kItems[] = {
+        {0, -1, -1, false},
+        {1, kCmdAddMap, kIterAddMap, false},
+        {2, kCmdRemoveMap, kIterRemoveMap, false},
+        {3, -1, -1, true},
+        {4, kCmdAllImages, kIterAllImages, false},
+        {5, kCmdNonPointOnly, kIterNonPointOnly, false},
+        {6, kCmdToggleTable, kIterTable, true},
+        {7, -1, -1, true},
+        {8, kCmdSimilar, kIterSimilar, false},
+        {9, kCmdRandom, kIterRandom, false},
+        {10, -1, -1, false},
+        {11, kCmdDepthUp, kIterDepthUp, false},
+        {12, kCmdDepthDown, kIterDepthDown, false},
+        {13, -1, -1, true},
+        {14, kCmdShowAll, kIterShowAll, false},
+        {15, kCmdFinalOnly, kIterFinalOnly, false},
     };
-    for (const Item& item : items) {
-      const char16_t* text = ListStringText(StringList::ShortText, kMenuFirst + item.entry);
-      const QString label = text != nullptr ? QString::fromUtf16(text) : QString();
+    for (size_t i = first; i < last && i < std::size(kItems); ++i) {
+      const Item& item = kItems[i];
+      const char16_t* entry = ListStringText(StringList::ShortText, kMenuFirst + item.entry);
+      const QString label = entry != nullptr ? QString::fromUtf16(entry) : QString();
+      if (item.separatorBefore) menu->addSeparator();
+      QAction* action = menu->addAction(label);
       if (item.command < 0) {
-        menu->addSection(label);
+        action->setEnabled(false);
         continue;
       }
-      QAction* action = menu->addAction(label.section(QLatin1Char('\t'), 0, 0));
+      const bool choice = item.control != kIterAddMap && item.control != kIterRemoveMap &&
+                          item.control != kIterDepthUp && item.control != kIterDepthDown;
+      action->setCheckable(choice);
       const int32_t command = item.command;
-      connect(action, &QAction::triggered, this, [this, command] {
-        grid_->OnCommand(command);
-        Refresh();
-      });
+      connect(action, &QAction::triggered, this, [this, command] { Run(command); });
       actions_.emplace_back(action, item.control);
     }
-    return menu;
+    button->setMenu(menu);
+    row->addWidget(button);
+    return button;
   }
 
   IterateGrid* grid_;
   GridWidget* grid_widget_ = nullptr;
   QLabel* status_ = nullptr;
-  QToolButton* options_ = nullptr;
+  QToolButton* structure_ = nullptr;
+  QToolButton* display_ = nullptr;
   std::vector<std::pair<QAction*, int32_t>> actions_;
 };
 

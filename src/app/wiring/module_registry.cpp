@@ -465,6 +465,8 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
+  // [round6: i69 calculator and transform dialogs]
+
   // [round6: i62 text styles and colours]
   // One custom colour table for the colour menus, every colour dialog and
   // the preference file (read by InitEngine, after this).

@@ -20,6 +20,8 @@ struct ParameterDialogRecord {
   int32_t precision = 2;
   int32_t unitKind = 0;  // 0 none, 1 angle, 2 distance
   int32_t editableInPlace = 0;
+  int32_t unitFixed = 0;  // the unit is the caller's: no choice shown
+  int32_t focusName = 0;  // the name field takes the focus first
 };
 
 // The flags of dialog fields.
