@@ -27,6 +27,8 @@
 #include <optional>
 #include <vector>
 
+// Every scenario drives the frame through Frame().
+#include "app/frame/main_frame.h"
 #include "view/sketch_view.h"
 
 class QAction;
@@ -36,7 +38,6 @@ class QWidget;
 
 namespace vel {
 
-class MainFrame;
 class VelAppDoc;
 class VelDocManager;
 struct GObj;

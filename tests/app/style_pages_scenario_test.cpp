@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "dialogs/control_id.h"
 #include "dialogs/object_properties_sheet.h"
 #include "engine/base/constraint_row.h"
 #include "engine/sketch/gobj.h"
