@@ -36,23 +36,6 @@ int NearestColumn(double x) {
   return static_cast<int>(std::lround(std::clamp(x, -kMarkLimit, kMarkLimit)));
 }
 
-void CopyRecord(DialogField* to, const FieldRecord& from) {
-  static_assert(sizeof(DialogField) == sizeof(FieldRecord));
-  to->kind = from.kind;
-  to->flags = from.flags;
-  std::memcpy(&to->value, &from.value, sizeof from.value);
-  to->upper = from.upper;
-  to->lower = from.lower;
-}
-
-void CopyRecord(FieldRecord* to, const DialogField& from) {
-  to->kind = from.kind;
-  to->flags = from.flags;
-  std::memcpy(&to->value, &from.value, sizeof to->value);
-  to->upper = from.upper;
-  to->lower = from.lower;
-}
-
 }  // namespace
 
 ColorScaleMarks ColorScaleMarkColumns(int width) {
@@ -103,7 +86,7 @@ void ColorScalePreview::paintEvent(QPaintEvent* /*event*/) {
 ColorByValueDialog::ColorByValueDialog(bool threeValues, std::array<FieldRecord, 4>* fields,
                                        int selectionCount, int32_t helpTopic, QWidget* parent)
     : VelDialog(parent), three_(threeValues), records_(fields), selectionCount_(selectionCount) {
-  for (size_t i = 0; i < fields_.size(); ++i) CopyRecord(&fields_[i], (*records_)[i]);
+  for (size_t i = 0; i < fields_.size(); ++i) CopyFieldRecord(&fields_[i], (*records_)[i]);
   SetTitle(QStringLiteral("颜色参数"));
   setWindowTitle(QStringLiteral("颜色参数"));
   SetHelpTopic(helpTopic);
@@ -193,12 +176,9 @@ ColorByValueDialog::ColorByValueDialog(bool threeValues, std::array<FieldRecord,
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
   QHBoxLayout* buttons = AddOkCancelRow(layout, &ok, &cancel);
-  auto* help = new QPushButton(QStringLiteral("帮助"), this);
-  SetControlId(help, kControlIdHelp);
-  buttons->addWidget(help);
+  AddHelpButton(buttons);
   connect(ok, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
 
   BindRadioGroup(&fields_[0], {model_[0], model_[1]});
   BindRadioGroup(&fields_[1], {cycle_[0], cycle_[1], cycle_[2]});
@@ -226,7 +206,7 @@ ColorByValueDialog::ColorByValueDialog(bool threeValues, std::array<FieldRecord,
 bool ColorByValueDialog::ExchangeFields(bool read) {
   const bool ok = VelDialog::ExchangeFields(read);
   if (read) {
-    for (size_t i = 0; i < fields_.size(); ++i) CopyRecord(&(*records_)[i], fields_[i]);
+    for (size_t i = 0; i < fields_.size(); ++i) CopyFieldRecord(&(*records_)[i], fields_[i]);
   }
   return ok;
 }

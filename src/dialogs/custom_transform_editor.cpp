@@ -34,12 +34,9 @@ CustomTransformEditor::CustomTransformEditor(UserStringList* list, QWidget* pare
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
   QHBoxLayout* buttons = AddOkCancelRow(layout, &ok, &cancel);
-  auto* help = new QPushButton(QStringLiteral("帮助"), this);
-  SetControlId(help, kControlIdHelp);
-  buttons->addWidget(help);
+  AddHelpButton(buttons);
   connect(ok, &QPushButton::clicked, this, &VelDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
   connect(delete_, &QPushButton::clicked, this,
           [this] { listBox_->DeleteEntry(listBox_->SelectedRow()); });
   connect(nameField_, &QLineEdit::textEdited, this, [this] { listBox_->ApplyEditedName(); });

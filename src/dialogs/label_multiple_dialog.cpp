@@ -39,11 +39,7 @@ LabelMultipleDialog::LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* re
   SetControlId(option_, kLabelMultipleOptionId);
   layout->addWidget(option_);
   QHBoxLayout* buttons = AddOkCancelRow(layout, &ok_, &cancel_);
-  auto* help = new QPushButton(QStringLiteral("帮助(&H)"), this);
-  SetControlId(help, kControlIdHelp);
-  help->setAutoDefault(false);
-  buttons->addWidget(help);
-  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
+  AddHelpButton(buttons, QStringLiteral("帮助(&H)"));
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   connect(label_, &QLineEdit::textEdited, this, &LabelMultipleDialog::LabelEdited);
   connect(ok_, &QPushButton::clicked, this, &LabelMultipleDialog::accept);

@@ -81,11 +81,7 @@ ParameterDialog::ParameterDialog(Sketch* sketch, ParameterDialogRecord* record, 
   layout->addWidget(unitGroup_);
   QPushButton* cancel = nullptr;
   QHBoxLayout* buttons = AddOkCancelRow(layout, &ok_, &cancel);
-  auto* help = new QPushButton(QStringLiteral("帮助(&H)"), this);
-  SetControlId(help, kControlIdHelp);
-  help->setAutoDefault(false);
-  buttons->addWidget(help);
-  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
+  AddHelpButton(buttons, QStringLiteral("帮助(&H)"));
   connect(ok_, &QPushButton::clicked, this, &ParameterDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
   connect(value_, &QLineEdit::textChanged, this, &ParameterDialog::UpdateControls);

@@ -164,23 +164,6 @@ QString UnitText(int32_t entry, int32_t unit) {
   return QString::fromStdU16String(ValueListString(StringList::ValueWord, entry + unit));
 }
 
-void CopyRecord(DialogField* to, const FieldRecord& from) {
-  static_assert(sizeof(DialogField) == sizeof(FieldRecord));
-  to->kind = from.kind;
-  to->flags = from.flags;
-  std::memcpy(&to->value, &from.value, sizeof from.value);
-  to->upper = from.upper;
-  to->lower = from.lower;
-}
-
-void CopyRecord(FieldRecord* to, const DialogField& from) {
-  to->kind = from.kind;
-  to->flags = from.flags;
-  std::memcpy(&to->value, &from.value, sizeof to->value);
-  to->upper = from.upper;
-  to->lower = from.lower;
-}
-
 // The dilation's fraction bar: a black line across its top.
 class FractionBar : public QWidget {
  public:
@@ -390,7 +373,7 @@ bool TransformDialog::PullFromState() {
   bool changed = false;
   for (size_t i = 0; i < fields_.size(); ++i) {
     DialogField next;
-    CopyRecord(&next, state_->fields[i]);
+    CopyFieldRecord(&next, state_->fields[i]);
     if (std::memcmp(&next, &fields_[i], sizeof next) != 0) changed = true;
     fields_[i] = next;
   }
@@ -399,7 +382,7 @@ bool TransformDialog::PullFromState() {
 
 void TransformDialog::PushToState() {
   if (state_ == nullptr) return;
-  for (size_t i = 0; i < fields_.size(); ++i) CopyRecord(&state_->fields[i], fields_[i]);
+  for (size_t i = 0; i < fields_.size(); ++i) CopyFieldRecord(&state_->fields[i], fields_[i]);
 }
 
 int32_t TransformDialog::Completion(Sketch* sketch, void* context) {

@@ -476,6 +476,15 @@ QHBoxLayout* VelDialog::AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPu
   return row;
 }
 
+QPushButton* VelDialog::AddHelpButton(QBoxLayout* row, const QString& text) {
+  auto* help = new QPushButton(text, this);
+  SetControlId(help, kControlIdHelp);
+  help->setAutoDefault(false);
+  row->addWidget(help);
+  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
+  return help;
+}
+
 SketchView* SketchViewOfClientArea(QWidget* widget) {
   if (widget == nullptr) return nullptr;
   auto* view = qobject_cast<SketchView*>(widget->parentWidget());

@@ -154,6 +154,9 @@ class VelDialog : public QDialog {
   // The row of "确定" (the default button) and "取消" at the end of a
   // layout, with their control ids; further buttons go on the row.
   QHBoxLayout* AddOkCancelRow(QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
+  // The Help button (control kControlIdHelp, never the default) at the end
+  // of the row, opening the dialog's help topic.
+  QPushButton* AddHelpButton(QBoxLayout* row, const QString& text = QStringLiteral("帮助"));
   // Moves the bound fields; false when a read failed validation.
   virtual bool ExchangeFields(bool read);
   // Enabled, shown and text state of controls from the dialog's state.

@@ -66,16 +66,13 @@ WebServiceDialog::WebServiceDialog(WebServiceForm form, size_t room, const std::
   QPushButton* cancel = nullptr;
   QHBoxLayout* buttons = AddOkCancelRow(layout, &ok_, &cancel);
   ok_->setText(QString::fromUtf16(texts.ok));
-  auto* help = new QPushButton(QStringLiteral("帮助"), this);
-  SetControlId(help, kControlIdHelp);
-  buttons->addWidget(help);
+  AddHelpButton(buttons);
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   field_->setText(QString::fromStdU16String(CutAtCodePoint(text, room_)));
   field_->selectAll();
   connect(field_, &QLineEdit::textChanged, this, &WebServiceDialog::ValidateInput);
   connect(ok_, &QPushButton::clicked, this, &WebServiceDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &VelDialog::reject);
-  connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
   ValidateInput();
   setMinimumWidth(360);
   adjustSize();

@@ -4,6 +4,9 @@
 // uses of the Translate, Rotate and Dilate dialogs.
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "engine/base/dialog_field.h"
 
 namespace vel {
 
@@ -20,6 +23,24 @@ struct FieldRecord {
   int32_t lower = 0;
 };
 static_assert(sizeof(FieldRecord) == 24);
+static_assert(sizeof(DialogField) == sizeof(FieldRecord));
+
+// A kept record into the dialogs' field record and back; the value goes as
+// its bytes, whichever member it holds.
+inline void CopyFieldRecord(DialogField* to, const FieldRecord& from) {
+  to->kind = from.kind;
+  to->flags = from.flags;
+  std::memcpy(&to->value, &from.value, sizeof from.value);
+  to->upper = from.upper;
+  to->lower = from.lower;
+}
+inline void CopyFieldRecord(FieldRecord* to, const DialogField& from) {
+  to->kind = from.kind;
+  to->flags = from.flags;
+  std::memcpy(&to->value, &from.value, sizeof to->value);
+  to->upper = from.upper;
+  to->lower = from.lower;
+}
 
 inline constexpr int32_t kTransformDialogFieldCount = 14;
 
