@@ -545,8 +545,6 @@ void TransformDialog::showEvent(QShowEvent* event) {
     placeClear_ = false;
     KeepClearOfPreview();
   }
-  // Keys go to the dialog, not to the window under it.
-  activateWindow();
 }
 
 void TransformDialog::KeepClearOfPreview() {

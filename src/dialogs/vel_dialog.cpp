@@ -346,6 +346,9 @@ void VelDialog::Initialise() {
 void VelDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   qApp->installEventFilter(this);
+  // Keys go to the dialog, not to the window under it, also where no window
+  // manager activates new windows.
+  activateWindow();
   if (initialised_) return;
   initialised_ = true;
   Initialise();
