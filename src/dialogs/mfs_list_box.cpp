@@ -128,10 +128,8 @@ QString UserStringText(const UserStringList::Name& name) {
 }
 
 UserStringListBox::UserStringListBox(UserStringList* list, QWidget* parent)
-    : QListWidget(parent), list_(list) {
+    : DragOrderListBox(parent), list_(list) {
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setDragDropMode(QAbstractItemView::NoDragDrop);
-  setMouseTracking(true);
   // The selection, not the current row: the list makes an entry current
   // when it takes the focus, which selects nothing.
   connect(this, &QListWidget::itemSelectionChanged, this, &UserStringListBox::OnSelectionChanged);
@@ -226,66 +224,6 @@ void UserStringListBox::DeleteEntry(int32_t index) {
   OnSelectionChanged();
 }
 
-int32_t UserStringListBox::PositionAt(const QPoint& point) const {
-  const int32_t n = EntryCount();
-  const QModelIndex hit = indexAt(point);
-  if (hit.isValid() && hit.row() < n) return hit.row();
-  if (n == 0) return -1;
-  // Just below the last entry, within one entry's height: after it.
-  const QRect last = visualItemRect(item(n - 1));
-  if (point.x() >= 0 && point.x() < viewport()->width() && point.y() > last.bottom() &&
-      point.y() <= last.bottom() + last.height()) {
-    return n;
-  }
-  return -1;
-}
-
-QRect UserStringListBox::InsertBarRect(int32_t position) const {
-  const int32_t n = EntryCount();
-  if (position < 0 || position > n || n == 0) return QRect();
-  const int y = position < n ? visualItemRect(item(position)).top()
-                             : visualItemRect(item(n - 1)).bottom() + 1;
-  return QRect(0, y - kInsertBarHeight / 2, viewport()->width(), kInsertBarHeight)
-      .intersected(viewport()->rect());
-}
-
-void UserStringListBox::SetInsertMark(int32_t position) {
-  if (position == insertMark_) return;
-  viewport()->update(InsertBarRect(insertMark_));
-  insertMark_ = position;
-  viewport()->update(InsertBarRect(insertMark_));
-}
-
-void UserStringListBox::BeginDrag() {
-  if (list_ == nullptr || list_->dragAllowed == 0) return;
-  dragging_ = true;
-  viewport()->setCursor(Qt::SizeVerCursor);
-}
-
-bool UserStringListBox::Dragging(const QPoint& point) {
-  if (!dragging_) return false;
-  const int32_t position = PositionAt(point);
-  SetInsertMark(position);
-  viewport()->setCursor(position < 0 ? Qt::ForbiddenCursor : Qt::SizeVerCursor);
-  return position >= 0;
-}
-
-void UserStringListBox::CancelDrag() {
-  dragging_ = false;
-  SetInsertMark(-1);
-  viewport()->unsetCursor();
-}
-
-void UserStringListBox::Dropped(int32_t from, const QPoint& point) {
-  const int32_t target = PositionAt(point);
-  CancelDrag();
-  // On itself or just below it the entry stays where it is.
-  if (target < 0 || from < 0 || from >= EntryCount() || target == from || target == from + 1) {
-    return;
-  }
-  MoveItems(from, target > from ? target - 1 : target);
-}
-
 void UserStringListBox::MoveItems(int32_t from, int32_t to) {
   const int32_t n = EntryCount();
   if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
@@ -308,63 +246,10 @@ void UserStringListBox::MoveItems(int32_t from, int32_t to) {
   OnSelectionChanged();
 }
 
-void UserStringListBox::mousePressEvent(QMouseEvent* event) {
-  QListWidget::mousePressEvent(event);
-  const QModelIndex hit = indexAt(event->position().toPoint());
-  pressed_ = event->button() == Qt::LeftButton && hit.isValid() ? hit.row() : -1;
-  pressPoint_ = event->position().toPoint();
-}
-
-void UserStringListBox::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  if (!dragging_ && pressed_ >= 0 && (event->buttons() & Qt::LeftButton) != 0 &&
-      (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-    BeginDrag();
-  }
-  if (dragging_) {
-    Dragging(point);
-    return;
-  }
-  // Entries that may be dragged show a hand over them.
-  if (list_ != nullptr && list_->dragAllowed != 0 && indexAt(point).isValid()) {
-    viewport()->setCursor(Qt::OpenHandCursor);
-  } else {
-    viewport()->unsetCursor();
-  }
-  QListWidget::mouseMoveEvent(event);
-}
-
-void UserStringListBox::mouseReleaseEvent(QMouseEvent* event) {
-  const int32_t from = pressed_;
-  pressed_ = -1;
-  if (dragging_) {
-    Dropped(from, event->position().toPoint());
-    return;
-  }
-  QListWidget::mouseReleaseEvent(event);
-}
-
 void UserStringListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   QListWidget::mouseDoubleClickEvent(event);
   const QModelIndex hit = indexAt(event->position().toPoint());
   emit ListChanged(hit.isValid() ? hit.row() : -1);
-}
-
-void UserStringListBox::keyPressEvent(QKeyEvent* event) {
-  if (dragging_ && event->key() == Qt::Key_Escape) {
-    pressed_ = -1;
-    CancelDrag();
-    return;
-  }
-  QListWidget::keyPressEvent(event);
-}
-
-void UserStringListBox::paintEvent(QPaintEvent* event) {
-  QListWidget::paintEvent(event);
-  if (insertMark_ < 0) return;
-  QPainter painter(viewport());
-  painter.fillRect(InsertBarRect(insertMark_),
-                   QBrush(palette().color(QPalette::Text), Qt::Dense4Pattern));
 }
 
 }  // namespace vel

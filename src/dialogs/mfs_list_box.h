@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dialogs/drag_order_list_box.h"
 #include "render/text_draw_state.h"
 
 class QLineEdit;
@@ -82,12 +83,10 @@ struct UserStringList {
 void StoreUserString(UserStringList::Name* out, const QString& text);
 QString UserStringText(const UserStringList::Name& name);
 
-class UserStringListBox : public QListWidget {
+class UserStringListBox : public DragOrderListBox {
   Q_OBJECT
 
  public:
-  static constexpr int kInsertBarHeight = 4;
-
   // The record stays the caller's.
   explicit UserStringListBox(UserStringList* list, QWidget* parent = nullptr);
 
@@ -103,45 +102,24 @@ class UserStringListBox : public QListWidget {
   // Takes the name edit's text as the selected entry's name.
   void ApplyEditedName();
   void DeleteEntry(int32_t index);
-
-  // Dragging (only when the record allows it); positions run 0..count,
-  // count being after the last entry.
-  void BeginDrag();
-  // Moves the insert mark to the position under the point; false when
-  // there is none.
-  bool Dragging(const QPoint& point);
-  void CancelDrag();
-  void Dropped(int32_t from, const QPoint& point);
   // Moves entry `from` to index `to`, the others keeping their order.
   void MoveItems(int32_t from, int32_t to);
-  bool IsDragging() const { return dragging_; }
-  int32_t InsertMark() const { return insertMark_; }
-  // The insert bar's rectangle for a position (empty for -1).
-  QRect InsertBarRect(int32_t position) const;
 
  signals:
   // A double click on an entry (-1: none).
   void ListChanged(int32_t index);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  int32_t DragEntryCount() const override { return EntryCount(); }
+  bool DragAllowed() const override { return list_ != nullptr && list_->dragAllowed != 0; }
+  void MoveEntryTo(int32_t from, int32_t to) override { MoveItems(from, to); }
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
-  int32_t PositionAt(const QPoint& point) const;
-  void SetInsertMark(int32_t position);
   void OnSelectionChanged();
 
   UserStringList* list_;
   QLineEdit* nameEdit_ = nullptr;
-  int32_t insertMark_ = -1;
-  bool dragging_ = false;
-  int32_t pressed_ = -1;
-  QPoint pressPoint_;
 };
 
 }  // namespace vel

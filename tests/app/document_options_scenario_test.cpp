@@ -134,7 +134,7 @@ TEST_F(DocOptionsScenario, DraggingAPageBelowTheLastMovesItToTheEnd) {
     DragDocOptionsRow(list, 0, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(Pages(engine), before);
     EXPECT_FALSE(list->IsDragging());
-    EXPECT_EQ(list->InsertIndex(), -1);
+    EXPECT_EQ(list->InsertMark(), -1);
 
     // Just below the last row: the place after it.
     const QRect last = list->visualItemRect(list->item(2));
@@ -159,16 +159,16 @@ TEST_F(DocOptionsScenario, TheInsertionBandFollowsThePointer) {
     list->BeginDrag();
     const QRect second = list->visualItemRect(list->item(1));
     EXPECT_EQ(list->Dragging(second.center()), 1);
-    const QRect band = list->InsertBandRect(1);
-    EXPECT_EQ(band.height(), DocOptionsListBox::kInsertBandHeight);
-    EXPECT_EQ(band.top(), second.top() - DocOptionsListBox::kInsertBandHeight / 2);
+    const QRect band = list->InsertBarRect(1);
+    EXPECT_EQ(band.height(), DocOptionsListBox::kInsertBarHeight);
+    EXPECT_EQ(band.top(), second.top() - DocOptionsListBox::kInsertBarHeight / 2);
     EXPECT_EQ(list->viewport()->cursor().shape(), Qt::SizeVerCursor);
     // Far below the entries there is no place.
     EXPECT_EQ(list->Dragging(QPoint(second.center().x(), second.bottom() + 3 * second.height())),
               -1);
     EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ForbiddenCursor);
     list->CancelDrag();
-    EXPECT_EQ(list->InsertIndex(), -1);
+    EXPECT_EQ(list->InsertMark(), -1);
     dialog->reject();
   }));
 }

@@ -577,10 +577,10 @@ TEST_F(NameList, DraggingOutsideTheEntriesShowsNoDrop) {
   QTest::mouseMove(box.viewport(), QPoint(10, 280));
   EXPECT_EQ(box.viewport()->cursor().shape(), Qt::ArrowCursor);
   box.BeginDrag();
-  EXPECT_FALSE(box.Dragging(QPoint(10, 280)));
+  EXPECT_EQ(box.Dragging(QPoint(10, 280)), -1);
   EXPECT_EQ(box.InsertMark(), -1);
   EXPECT_EQ(box.viewport()->cursor().shape(), Qt::ForbiddenCursor);
-  EXPECT_TRUE(box.Dragging(box.visualItemRect(box.item(1)).center()));
+  EXPECT_EQ(box.Dragging(box.visualItemRect(box.item(1)).center()), 1);
   EXPECT_EQ(box.InsertBarRect(1).height(), UserStringListBox::kInsertBarHeight);
   box.CancelDrag();
   EXPECT_FALSE(box.IsDragging());

@@ -76,133 +76,14 @@ QString MenuText(const QString& text) {
 
 // --- the list ---
 
-DocOptionsListBox::DocOptionsListBox(QWidget* parent) : QListWidget(parent) {
+DocOptionsListBox::DocOptionsListBox(QWidget* parent) : DragOrderListBox(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
-  // Entries move through the dialog's backend, never by Qt's own drop.
-  setDragDropMode(QAbstractItemView::NoDragDrop);
-  setMouseTracking(true);
-}
-
-int32_t DocOptionsListBox::IndexAt(const QPoint& point) const {
-  const int32_t n = count();
-  const QModelIndex hit = indexAt(point);
-  if (hit.isValid()) return hit.row();
-  if (n == 0 || point.x() < 0 || point.x() >= viewport()->width()) return -1;
-  // Below the last entry, within one entry's height of its bottom: append.
-  const QRect last = visualItemRect(item(n - 1));
-  if (point.y() > last.bottom() && point.y() <= last.bottom() + last.height()) return n;
-  return -1;
-}
-
-QRect DocOptionsListBox::InsertBandRect(int32_t index) const {
-  const int32_t n = count();
-  if (index < 0 || index > n || n == 0) return QRect();
-  const int y =
-      index < n ? visualItemRect(item(index)).top() : visualItemRect(item(n - 1)).bottom() + 1;
-  return QRect(0, y - kInsertBandHeight / 2, viewport()->width(), kInsertBandHeight)
-      .intersected(viewport()->rect());
-}
-
-void DocOptionsListBox::SetInsertIndex(int32_t index) {
-  if (index == insertIndex_) return;
-  viewport()->update(InsertBandRect(insertIndex_));
-  insertIndex_ = index;
-  viewport()->update(InsertBandRect(insertIndex_));
-}
-
-void DocOptionsListBox::BeginDrag() {
-  dragging_ = true;
-  viewport()->setCursor(Qt::SizeVerCursor);
-}
-
-int32_t DocOptionsListBox::Dragging(const QPoint& point) {
-  if (!dragging_) return -1;
-  // Near the edges the list scrolls on.
-  if (point.y() < 0) {
-    verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-  } else if (point.y() >= viewport()->height()) {
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
-  }
-  const int32_t index = IndexAt(point);
-  SetInsertIndex(index);
-  viewport()->setCursor(index < 0 ? Qt::ForbiddenCursor : Qt::SizeVerCursor);
-  return index;
-}
-
-void DocOptionsListBox::CancelDrag() {
-  dragging_ = false;
-  SetInsertIndex(-1);
-  viewport()->unsetCursor();
-}
-
-void DocOptionsListBox::Dropped(int32_t from, const QPoint& point) {
-  const int32_t destination = IndexAt(point);
-  CancelDrag();
-  // Onto itself or just below it the entry would stay where it is.
-  if (from < 0 || destination < 0 || from >= count() || destination == from ||
-      destination == from + 1) {
-    return;
-  }
-  emit moveRequested(from, destination > from ? destination - 1 : destination);
-}
-
-void DocOptionsListBox::mousePressEvent(QMouseEvent* event) {
-  QListWidget::mousePressEvent(event);
-  const QModelIndex hit = indexAt(event->position().toPoint());
-  pressed_ = event->button() == Qt::LeftButton && hit.isValid() ? hit.row() : -1;
-  pressPoint_ = event->position().toPoint();
-}
-
-void DocOptionsListBox::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint point = event->position().toPoint();
-  if (!dragging_ && pressed_ >= 0 && (event->buttons() & Qt::LeftButton) != 0 &&
-      (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
-    BeginDrag();
-  }
-  if (dragging_) {
-    Dragging(point);
-    return;
-  }
-  // Over an entry the pointer says it can be dragged.
-  if (indexAt(point).isValid()) {
-    viewport()->setCursor(Qt::OpenHandCursor);
-  } else {
-    viewport()->unsetCursor();
-  }
-  QListWidget::mouseMoveEvent(event);
-}
-
-void DocOptionsListBox::mouseReleaseEvent(QMouseEvent* event) {
-  const int32_t from = pressed_;
-  pressed_ = -1;
-  if (dragging_) {
-    Dropped(from, event->position().toPoint());
-    return;
-  }
-  QListWidget::mouseReleaseEvent(event);
 }
 
 void DocOptionsListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   QListWidget::mouseDoubleClickEvent(event);
   const QModelIndex hit = indexAt(event->position().toPoint());
   if (hit.isValid()) emit entryDoubleClicked(hit.row());
-}
-
-void DocOptionsListBox::keyPressEvent(QKeyEvent* event) {
-  if (dragging_ && event->key() == Qt::Key_Escape) {
-    pressed_ = -1;
-    CancelDrag();
-    return;
-  }
-  QListWidget::keyPressEvent(event);
-}
-
-void DocOptionsListBox::paintEvent(QPaintEvent* event) {
-  QListWidget::paintEvent(event);
-  if (insertIndex_ < 0) return;
-  QPainter painter(viewport());
-  painter.fillRect(InsertBandRect(insertIndex_),
-                   QBrush(palette().color(QPalette::Text), Qt::Dense4Pattern));
 }
 
 // --- the dialog ---

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "dialogs/drag_order_list_box.h"
 #include "dialogs/vel_dialog.h"
 #include "document/doc_options_tools.h"
 #include "document/page_management.h"
@@ -50,26 +51,12 @@ inline constexpr int32_t kDocOptionsHelpTopic = 48;
 inline constexpr int kDocOptionsGroupBottomMargin = 12;
 
 // The list: entries reordered by dragging, with a 4-pixel insertion band
-// at the place the entry would go.
-class DocOptionsListBox : public QListWidget {
+// at the place the entry would go; the dialog moves them.
+class DocOptionsListBox : public DragOrderListBox {
   Q_OBJECT
 
  public:
-  static constexpr int kInsertBandHeight = 4;
-
   explicit DocOptionsListBox(QWidget* parent = nullptr);
-
-  void BeginDrag();
-  // The insertion index under the point (the entry there; the count just
-  // below the last entry), or -1; the band and cursor follow it.
-  int32_t Dragging(const QPoint& point);
-  void CancelDrag();
-  // Ends a drag of `from` at the point: moveRequested unless it would
-  // change nothing.
-  void Dropped(int32_t from, const QPoint& point);
-  bool IsDragging() const { return dragging_; }
-  int32_t InsertIndex() const { return insertIndex_; }
-  QRect InsertBandRect(int32_t index) const;
 
  signals:
   // The entry moves to index `to` (already the final index).
@@ -77,21 +64,8 @@ class DocOptionsListBox : public QListWidget {
   void entryDoubleClicked(int32_t row);
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void MoveEntryTo(int32_t from, int32_t to) override { emit moveRequested(from, to); }
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int32_t IndexAt(const QPoint& point) const;
-  void SetInsertIndex(int32_t index);
-
-  bool dragging_ = false;
-  int32_t insertIndex_ = -1;
-  int32_t pressed_ = -1;
-  QPoint pressPoint_;
 };
 
 class DocumentOptionsDialog : public VelDialog {
