@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/wiring/custom_color_wiring.h"
 #include "document/document_environment.h"
 #include "document/preferences.h"
+#include "engine/services/modules.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/code_page.h"
 #include "text/text_colors.h"
@@ -418,6 +420,8 @@ TEST_F(PreferencePages, ResetGivesTheDefaultsAndBothScopesWhenTheyMayBeChosen) {
 }
 
 TEST_F(PreferencePages, StoringTheSystemPageGivesTheColourMenuItsCustomColours) {
+  // The environment as the program installs it: the colour menus' table.
+  InstallCustomColorEnvironment(ProgramModules());
   PreparePreferencePages(&c, true);
   auto* record = static_cast<CustomColorRecord*>(
       const_cast<void*>(Page(kPrefPageSystem)[kSystemFieldCustomColors].value.p));

@@ -358,9 +358,9 @@ void StoreSystem(PreferenceSheetContext* c, const DialogField* f) {
   p.graphicsAcceleration = AccelerationModeOf(f[kSystemFieldAcceleration].value.i);
   if (const auto* record =
           static_cast<const CustomColorRecord*>(f[kSystemFieldCustomColors].value.p)) {
-    // The colour menu and the preference file each keep their own block.
-    if (uint32_t* menu = CountedColors(*record)) SetCustomColors(menu);
-    if (uint32_t* file = CountedColors(*record)) DocumentEnv().SetCustomColors(file);
+    // The environment keeps the block for the preference file and gives the
+    // colours to the colour menus' table.
+    if (uint32_t* block = CountedColors(*record)) DocumentEnv().SetCustomColors(block);
   }
 }
 
