@@ -465,27 +465,31 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
-  // [round6: i69 calculator and transform dialogs]
+  // [round7: i65 format bar and font dialog]
 
-  // [round6: i62 text styles and colours]
+  // [round7: i63 dialog controls]
+
+  // [round7: i66 property pages]
+
+  // [round7: i67 link and animation pages]
+
+  // [round7: i68 plot dialogs]
+
+  // [round7: i69 calculator and transform dialogs]
+
+  // [round7: i73 host control]
+
   // One custom colour table for the colour menus, every colour dialog and
   // the preference file (read by InitEngine, after this).
   InstallCustomColorEnvironment(modules);
 
-  // [round6: i63 dialog controls]
   // Show/Hide Text Palette shows or hides the format bar (unless locked).
   InstallTextPaletteCommand(modules);
 
-  // [round6: i64 preferences]
   // Edit ▸ 参数选项 (action OpenPreferences, with Shift the advanced sheet):
   // the sheets of dialog kinds 5 and 22 over the preference record.
   InstallPreferencesCommand(modules);
 
-  // [round6: i66 property pages]
-
-  // [round6: i70 small dialogs]
-
-  // [round6: i72 error dialog and splash]
   // Help buttons of dialogs and of the error box, and the splash's
   // learning pages, open help topics through the main frame.
   modules.Hooks<DialogHelpOpener>().Install({[](int32_t topic) {
@@ -497,7 +501,6 @@ void RegisterModules(Modules& modules) {
   // A page keeps its print preview's choices until its sketch goes.
   InstallPrintPreview(modules);
 
-  // [round6: i68 plot dialogs]
   // Plot Table Data (action PlotTableData) with its column dialog.
   InstallPlotTableData(modules);
 
