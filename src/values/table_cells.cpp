@@ -10,6 +10,8 @@
 namespace vel {
 namespace {
 
+constexpr char16_t kTableCellDash = 0x2013;
+
 bool IsNumberCharacter(char16_t c) {
   return kTableNumberCharacters.find(c) != std::u16string_view::npos;
 }
@@ -24,6 +26,8 @@ bool CellPlainText(const Table* table, int32_t row, int32_t column, int32_t limi
   const int32_t n = TextNodeSvc().WritePlainText(cell->text, buffer.data(), limit + 1);
   if (n < 0 || n >= limit) return false;
   out->assign(buffer.data(), static_cast<size_t>(n));
+  // Value texts show a minus as a dash; read back, it is a minus again.
+  std::replace(out->begin(), out->end(), kTableCellDash, u'-');
   return true;
 }
 

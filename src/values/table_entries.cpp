@@ -6,11 +6,14 @@
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
+#include "values/calculation.h"
 #include "values/table_grid.h"
 #include "values/value_object.h"
 
 namespace vel {
 namespace {
+
+constexpr int32_t kTableCellGroupNode = 0;
 
 bool InReadingOrToolCopy(const Sketch& sketch) {
   return IsReadingContext(sketch.creationContext) || sketch.creationContext == kCreateToolCopy;
@@ -45,10 +48,36 @@ GObj* HeaderObject(const Sketch& sketch, GObj* parent) {
   return parent;
 }
 
+// A value's cell holds its number (and unit), not its whole label with the
+// name in front: the cells are read back as numbers when a table is plotted
+// or copied. Null when the label has no number yet.
+TextNode* ValueNumberText(GObj* parent) {
+  if (!IsValueObject(parent) || IsFunctionObject(parent)) return nullptr;
+  TextNode* number = ValueObject::LabelPart(parent, kLabelPartNumber);
+  TextNode* holder = number != nullptr ? TextNodeSvc().ParentTextNode(number) : nullptr;
+  if (holder == nullptr) return nullptr;
+  TextNode* cell = TextNodeSvc().CreateTextNode(kTableCellGroupNode, nullptr, 0);
+  if (cell == nullptr) return nullptr;
+  TextNode* copy = TextNodeSvc().CloneTextNode(holder);
+  if (copy == nullptr) {
+    TextNodeSvc().FreeTextNode(cell);
+    return nullptr;
+  }
+  TextNodeSvc().AppendTextNode(cell, copy);
+  TextNode* unit = ValueObject::LabelPart(parent, kLabelPartUnit);
+  if (unit != nullptr && TextNodeSvc().TextNodeShown(unit)) {
+    if (TextNode* unitCopy = TextNodeSvc().CloneTextNode(unit)) {
+      TextNodeSvc().AppendTextNode(cell, unitCopy);
+    }
+  }
+  return cell;
+}
+
 }  // namespace
 
 TextNode* TableValueText(GObj* parent) {
   if (parent == nullptr) return nullptr;
+  if (TextNode* number = ValueNumberText(parent)) return number;
   TextNode* shown = parent->label.node;
   if (IsValueObject(parent) && AsValueObject(parent)->labelNode != nullptr) {
     shown = AsValueObject(parent)->labelNode;

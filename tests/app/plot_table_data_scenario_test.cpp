@@ -21,6 +21,7 @@
 #include "program_fixture.h"
 #include "values/calculation.h"
 #include "values/table.h"
+#include "values/table_cells.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -47,9 +48,6 @@ class PlotTableData : public ProgramFixture {
     if (!Command(kPlotNewParameterRecord)) return nullptr;
     for (GObj* o : Objects(ActiveSketch())) {
       if (IsParameterObject(o) && std::find(before.begin(), before.end(), o) == before.end()) {
-        // Shown by value only, so that a table's cells read as numbers.
-        ValueObject::SetDisplayMode(*ActiveSketch(), o, kDisplayValueOnly);
-        Settle();
         return o;
       }
     }
@@ -137,6 +135,32 @@ TEST_F(PlotTableData, TwoColumnsPlotOnePointPerRowAsOneStep) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   Settle();
   EXPECT_TRUE(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PlotFixedXY)).empty());
+}
+
+TEST_F(PlotTableData, CellsOfATabulatedValueHoldItsNumberNotItsLabel) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* p = NewParameter(QStringLiteral("3"));
+  GObj* q = NewParameter(QStringLiteral("-2.5"));
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(q, nullptr);
+  Click(QPoint(5, 5));
+  ClickName(p);
+  ClickName(q, Qt::ShiftModifier);
+  ASSERT_TRUE(Command(kPlotTabulateRecord));
+  GObj* obj = FindTable();
+  ASSERT_NE(obj, nullptr);
+  const Table* table = AsTable(obj);
+  ASSERT_EQ(table->columns, 3);
+  ASSERT_GE(table->shownRows, 3);
+  const double expected[2] = {3.0, -2.5};
+  for (int32_t column = 1; column <= 2; ++column) {
+    double value = 0.0;
+    ASSERT_EQ(TableCellValue(&value, table, 2, column), 1) << column;
+    EXPECT_DOUBLE_EQ(value, expected[column - 1]) << column;
+  }
+  // The header still names the value.
+  double header = 0.0;
+  EXPECT_EQ(TableCellValue(&header, table, 1, 1), 0);
 }
 
 TEST_F(PlotTableData, ATableWithoutNumbersSaysSoAndPlotsNothing) {
