@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "dialogs/control_id.h"
@@ -40,6 +42,8 @@ constexpr uint16_t kIdRangeText = 1567;
 constexpr uint16_t kIdHeading = 1707;
 constexpr uint16_t kIdDomainMin = 1708;
 constexpr uint16_t kIdDomainMax = 1709;
+constexpr uint16_t kIdDomainText = 1710;
+constexpr int32_t kTextRunNode = 7;
 
 constexpr int32_t kAngleUnitRadians = 0;
 
@@ -49,37 +53,91 @@ constexpr int32_t kNumberBuffer = 64;
 constexpr int32_t kMaxRangeDecimals = 6;
 constexpr double kLargeBound = 1000.0;
 
-QString FromUtf16(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString NameOf(const Sketch* sketch, ObjRef ref) {
-  const GObj* obj = sketch != nullptr ? sketch->At(ref) : nullptr;
-  if (obj == nullptr) return QString();
-  const QString name = FromUtf16(LabelTextOf(obj));
-  return name.isEmpty() ? QStringLiteral("?") : name;
-}
-
 bool Degrees(const Sketch* sketch) {
   return sketch == nullptr || sketch->defaults.angleUnit != kAngleUnitRadians;
 }
 
-// A bound of the range: one decimal, none above 1000, one more per power of
-// ten below 1 (at most six); infinity as "∞".
-QString BoundText(double x) {
-  if (std::isinf(x)) return QStringLiteral("∞");
+// Entries of the dialog texts list the plot dialogs show.
+constexpr int32_t kTextHeadingRectangular = 49;
+constexpr int32_t kTextHeadingPolar = 50;
+constexpr int32_t kTextVariable = 51;
+constexpr int32_t kTextDomain = 52;
+constexpr int32_t kTextInRange = 124;
+constexpr int32_t kTextOutOfRange = 125;
+constexpr int32_t kTextUnavailable = 126;
+constexpr int32_t kTextInfinity = 128;
+constexpr int32_t kDialogTextLimit = 512;
+
+std::u16string DialogString(int32_t entry) {
+  char16_t buffer[kDialogTextLimit];
+  const int32_t n =
+      CommandSvc().LoadListString(StringList::DialogText, entry, buffer, kDialogTextLimit);
+  return std::u16string(buffer, static_cast<size_t>(std::clamp(n, 0, kDialogTextLimit - 1)));
+}
+
+// Answers a template's "%0" .. "%9" keys; other keys build their own
+// content ("I<...>": italic by the sketch's naming setting).
+using PlotTextKeys = std::function<TextNode*(int32_t digit)>;
+
+struct PlotTextParse {
+  const PlotTextKeys* keys;
+};
+
+int32_t PlotTextKey(void* data, const char16_t* key, int32_t length, TextNode** out) {
+  *out = nullptr;
+  const auto* parse = static_cast<PlotTextParse*>(data);
+  if (length == 1 && key[0] >= u'0' && key[0] <= u'9' && parse->keys != nullptr && *parse->keys) {
+    *out = (*parse->keys)(key[0] - u'0');
+    if (*out == nullptr) *out = TextNodeSvc().CreateTextNode(0, nullptr, 0);
+    return *out != nullptr ? 0 : 2;
+  }
+  return 0;
+}
+
+// A template as formatted text; null when it cannot be read.
+TextNode* PlotTemplateText(const Sketch* sketch, const std::u16string& text,
+                           const PlotTextKeys& keys = {}) {
+  if (text.empty()) return nullptr;
+  PlotTextParse parse{&keys};
+  TextTemplateContext context;
+  context.substitute = &PlotTextKey;
+  context.data = &parse;
+  context.sketch = sketch;
+  TextNode* node = nullptr;
+  if (TextNodeSvc().ParseTextTemplate(context, &node, text.c_str()) >= 2 && node != nullptr) {
+    TextNodeSvc().FreeTextNode(node);
+    node = nullptr;
+  }
+  return node;
+}
+
+TextNode* PlotDialogText(const Sketch* sketch, int32_t entry, const PlotTextKeys& keys = {}) {
+  return PlotTemplateText(sketch, DialogString(entry), keys);
+}
+
+// The decimals a range bound is shown with: one, none above 1000, one more
+// per power of ten below 1 (at most six); one for 0.
+int32_t BoundDecimals(double x) {
   int32_t decimals = 1;
   const double magnitude = std::fabs(x);
-  if (magnitude > kLargeBound) {
-    decimals = 0;
-  } else if (magnitude > 0.0) {
+  if (magnitude > kLargeBound) return 0;
+  if (magnitude > 0.0) {
     for (double l = std::log10(magnitude); l < 0.0 && decimals < kMaxRangeDecimals; l += 1.0) {
       ++decimals;
     }
   }
-  char16_t out[kNumberBuffer];
-  const int32_t n = FormatNumber(out, x, kNumberBuffer, decimals);
-  return QString::fromUtf16(out, n);
+  return decimals;
+}
+
+TextNode* BoundNode(const Sketch* sketch, double x) {
+  if (std::isinf(x)) return PlotDialogText(sketch, kTextInfinity);
+  return FormatNumberAsText(x, BoundDecimals(x), true);
+}
+
+MfsButton* TextButton(uint16_t id, QWidget* parent) {
+  auto* text = new MfsButton(false, parent);
+  SetControlId(text, id);
+  return text;
 }
 
 QPushButton* Button(const QString& text, uint16_t id, QWidget* parent) {
@@ -103,6 +161,8 @@ constexpr int32_t kWordTheta = 34;
 constexpr int32_t kWordR = 35;
 constexpr int32_t kPlotDataHelpTopic = 38;
 constexpr int32_t kHeaderLimit = 256;
+// The two chosen columns' headers as a point.
+constexpr char16_t kSampleTemplate[] = u"<(<H<%1><T', '><%2>>>";
 
 QString FunctionWord(int32_t item, const char* fallback) {
   char16_t buffer[32];
@@ -347,8 +407,7 @@ PlotValueDialog::PlotValueDialog(Sketch* sketch, PlotValueRecord* record,
   SetControlId(value_->Edit(), kIdFirstField);
   row->addWidget(value_);
   layout->addLayout(row);
-  range_ = new QLabel(this);
-  SetControlId(range_, kIdRangeText);
+  range_ = TextButton(kIdRangeText, this);
   layout->addWidget(range_);
   for (ValueOrObjectField* field : {path_, value_}) {
     connect(field, &ValueOrObjectField::Edited, this, [this] {
@@ -393,25 +452,31 @@ bool PlotValueDialog::ExchangeFields(bool read) {
   value_->SetTypedValue(record_->value);
   value_->SetObject(record_->valueObject);
   path_->SetObject(record_->path);
-  range_->setText(RangeLine());
+  range_->SetContent(BuildRangeText());
   return true;
 }
 
-QString PlotValueDialog::RangeLine() const {
-  const QString bounds =
-      QStringLiteral("[%1 .. %2]")
-          .arg(BoundText(record_->rangeMin),
-               record_->rangeOpenAbove != 0 ? QStringLiteral("∞") : BoundText(record_->rangeMax));
+TextNode* PlotValueDialog::BuildRangeText() const {
+  const double bounds[2] = {record_->rangeMin, record_->rangeOpenAbove != 0
+                                                   ? std::numeric_limits<double>::infinity()
+                                                   : record_->rangeMax};
+  auto keys = [this, &bounds](int32_t digit) -> TextNode* {
+    if (digit == 0 || digit == 1) return BoundNode(sketch_, bounds[digit]);
+    GObj* path = sketch_ != nullptr ? sketch_->At(record_->path) : nullptr;
+    if (digit == 2 && path != nullptr) {
+      return TextNodeSvc().BuildNameText(*sketch_, path, nullptr, 3, 0);
+    }
+    return nullptr;
+  };
   switch (record_->rangeState) {
     case kPlotRangeInside:
-      return QStringLiteral("范围： ") + bounds;
+      return PlotDialogText(sketch_, kTextInRange, keys);
     case kPlotRangeOutside:
-      return QStringLiteral("该值不在") + NameOf(sketch_, record_->path) + QStringLiteral(" ") +
-             bounds + QStringLiteral("的范围内。");
+      return PlotDialogText(sketch_, kTextOutOfRange, keys);
     case kPlotRangeUnavailable:
-      return QStringLiteral("（目前数值不可用）");
+      return PlotDialogText(sketch_, kTextUnavailable);
     default:
-      return QString();
+      return nullptr;
   }
 }
 
@@ -453,8 +518,7 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
   SetTitle(QStringLiteral("绘制曲线"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  heading_ = new QLabel(this);
-  SetControlId(heading_, kIdHeading);
+  heading_ = TextButton(kIdHeading, this);
   row->addWidget(heading_);
   row->addWidget(new QLabel(QStringLiteral("＝  ("), this));
   for (int32_t i = 0; i < 2; ++i) {
@@ -472,7 +536,11 @@ PlotCurveDialog::PlotCurveDialog(Sketch* sketch, PlotCurveRecord* record, QWidge
     domain_[i] = new QLineEdit(this);
     SetControlId(domain_[i], i == 0 ? kIdDomainMin : kIdDomainMax);
     domain->addWidget(domain_[i]);
-    if (i == 0) domain->addWidget(new QLabel(QStringLiteral("≤  t  ≤"), this));
+    if (i == 0) {
+      domainText_ = TextButton(kIdDomainText, this);
+      domainText_->SetContent(BuildDomainText());
+      domain->addWidget(domainText_);
+    }
   }
   label->setBuddy(domain_[0]);
   layout->addLayout(domain);
@@ -532,10 +600,21 @@ bool PlotCurveDialog::ExchangeFields(bool read) {
 }
 
 void PlotCurveDialog::UpdateControls() {
-  heading_->setText(record_->polar != 0 ? QStringLiteral("绘制(r，θ)")
-                                        : QStringLiteral("绘制(x，y)"));
+  heading_->SetContent(
+      PlotDialogText(sketch_, record_->polar != 0 ? kTextHeadingPolar : kTextHeadingRectangular));
   plot_->setEnabled(functions_[0]->Object() != kNoObject && functions_[1]->Object() != kNoObject);
   fit_.Fit(this);
+}
+
+TextNode* PlotCurveDialog::BuildDomainText() const {
+  return PlotDialogText(sketch_, kTextDomain, [this](int32_t digit) -> TextNode* {
+    if (digit != 1) return nullptr;
+    const std::u16string name = DialogString(kTextVariable);
+    TextNode* run = TextNodeSvc().CreateTextNode(kTextRunNode, nullptr, 0);
+    if (run == nullptr) return nullptr;
+    TextNodeSvc().SetRunText(run, name.data(), static_cast<int32_t>(name.size()));
+    return TextNodeSvc().ItalicizeIfPreferred(sketch_, run);
+  });
 }
 
 DialogPickAction PlotCurveDialog::PickActionFor(GObj* object) {
@@ -587,9 +666,7 @@ PlotDataDialog::PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* 
   }
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("从表中绘制点："), this));
-  sample_ = new QLabel(this);
-  SetControlId(sample_, kIdSample);
-  sample_->setAlignment(Qt::AlignCenter);
+  sample_ = TextButton(kIdSample, this);
   layout->addWidget(sample_);
   auto* columns = new QHBoxLayout;
   columns->addWidget(new QLabel(QStringLiteral("选择列："), this));
@@ -681,11 +758,13 @@ void PlotDataDialog::UpdateControls() {
     axes_[i]->SetItems(items);
     axes_[i]->SetItemStates(enabled, chosen[i] - 1);
   }
-  auto header = [this](int32_t column) {
-    return column >= 1 && column < headers_.size() ? headers_[column] : QString();
-  };
-  sample_->setText(
-      QStringLiteral("(%1, %2)").arg(header(record_->xColumn), header(record_->yColumn)));
+  sample_->SetContent(
+      PlotTemplateText(sketch_, kSampleTemplate, [this](int32_t digit) -> TextNode* {
+        const int32_t column = digit == 1 ? record_->xColumn : digit == 2 ? record_->yColumn : 0;
+        if (column < 1 || static_cast<size_t>(column) >= record_->headers.size()) return nullptr;
+        TextNode* header = record_->headers[static_cast<size_t>(column)];
+        return header != nullptr ? TextNodeSvc().CloneTextNode(header) : nullptr;
+      }));
 }
 
 DialogPositionSlot& PlotDataDialog::PositionSlot() {

@@ -27,6 +27,8 @@ namespace vel {
 
 struct GObj;
 struct Sketch;
+struct TextNode;
+class MfsButton;
 
 // The largest size a plot dialog grows to.
 inline constexpr int kPlotDialogMaxWidth = 800;
@@ -123,7 +125,7 @@ class PlotValueDialog : public VelDialog {
 
   ValueOrObjectField* PathField() const { return path_; }
   ValueOrObjectField* ValueField() const { return value_; }
-  QLabel* RangeText() const { return range_; }
+  MfsButton* RangeText() const { return range_; }
   QPushButton* PlotButton() const { return plot_; }
 
  protected:
@@ -134,14 +136,14 @@ class PlotValueDialog : public VelDialog {
 
  private:
   static int32_t Completion(Sketch* sketch, void* context);
-  QString RangeLine() const;
+  TextNode* BuildRangeText() const;
 
   Sketch* sketch_;
   PlotValueRecord* record_;
   PlotValueDialogHooks hooks_;
   ValueOrObjectField* path_ = nullptr;
   ValueOrObjectField* value_ = nullptr;
-  QLabel* range_ = nullptr;
+  MfsButton* range_ = nullptr;
   QPushButton* plot_ = nullptr;
   PlotRowFit fit_;
 };
@@ -156,6 +158,8 @@ class PlotCurveDialog : public VelDialog {
   QLineEdit* DomainEdit(int32_t i) const { return domain_[i]; }
   QPushButton* PlotButton() const { return plot_; }
   QRadioButton* PolarButton() const { return polar_; }
+  MfsButton* Heading() const { return heading_; }
+  MfsButton* DomainText() const { return domainText_; }
 
  protected:
   bool ExchangeFields(bool read) override;
@@ -164,9 +168,12 @@ class PlotCurveDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
+  TextNode* BuildDomainText() const;
+
   Sketch* sketch_;
   PlotCurveRecord* record_;
-  QLabel* heading_ = nullptr;
+  MfsButton* heading_ = nullptr;
+  MfsButton* domainText_ = nullptr;
   ValueOrObjectField* functions_[2] = {};
   QLineEdit* domain_[2] = {};
   QRadioButton* rectangular_ = nullptr;
@@ -187,7 +194,7 @@ class PlotDataDialog : public VelDialog {
   PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent = nullptr);
 
   MenuButton* AxisButton(int32_t i) const { return axes_[i]; }
-  QLabel* Sample() const { return sample_; }
+  MfsButton* Sample() const { return sample_; }
   QRadioButton* PolarButton() const { return polar_; }
   QPushButton* PlotButton() const { return plot_; }
   // A column chosen from axis i's menu (0 x or r, 1 y or theta).
@@ -204,7 +211,7 @@ class PlotDataDialog : public VelDialog {
   Sketch* sketch_;
   PlotDataRecord* record_;
   QStringList headers_;
-  QLabel* sample_ = nullptr;
+  MfsButton* sample_ = nullptr;
   MenuButton* axes_[2] = {};
   QRadioButton* rectangular_ = nullptr;
   QRadioButton* polar_ = nullptr;

@@ -221,6 +221,56 @@ TEST_F(GraphMenu, PlotsAParametricCurveOfTwoFunctions) {
 
 // Define Derivative on a selected function: the derivative is made at once,
 // symbolic, and follows the function in the sketch's list.
+
+// The curve dialog's texts follow its form, and Delete in a function field
+// empties it and leaves nothing to plot.
+TEST_F(GraphMenu, CurveDialogTextsFollowTheFormAndDeleteEmptiesAField) {
+  GObj* x = GraphNewFunction("3 * cos(x)");
+  GObj* y = GraphNewFunction("3 * sin(x)");
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  Click(GraphAway());
+  Click(MiddleOf(x));
+  Click(MiddleOf(y), Qt::ShiftModifier);
+  auto shown = [](const MfsButton* text) {
+    return text == nullptr || text->Content() == nullptr
+               ? QString()
+               : QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));
+  };
+  QString headings[2];
+  QString domain;
+  bool plotBefore = false;
+  bool plotAfter = true;
+  ObjRef left = x->self;
+  const size_t before = Objects(ActiveSketch()).size();
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<PlotCurveDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    EXPECT_EQ(dialog->GetHelpTopic(), 37);
+    headings[0] = shown(dialog->Heading());
+    dialog->PolarButton()->click();
+    headings[1] = shown(dialog->Heading());
+    domain = shown(dialog->DomainText());
+    plotBefore = dialog->PlotButton()->isEnabled();
+    QWidget* field = dialog->Function(0)->ObjectWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Delete);
+    left = dialog->Function(0)->Object();
+    plotAfter = dialog->PlotButton()->isEnabled();
+    // Enter no longer plots.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  ASSERT_TRUE(Command(kGraphParametricCurveRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(headings[0], QStringLiteral("绘制(x，y)"));
+  EXPECT_EQ(headings[1], QStringLiteral("绘制(r，θ)"));
+  EXPECT_EQ(domain, QStringLiteral("≤  t  ≤"));
+  EXPECT_TRUE(plotBefore);
+  EXPECT_EQ(left, kNoObject);
+  EXPECT_FALSE(plotAfter);
+  EXPECT_EQ(Objects(ActiveSketch()).size(), before);
+}
 TEST_F(GraphMenu, DerivativeOfTheSelectedFunction) {
   GObj* f = GraphNewFunction("x ^ 3 + 2 * x");
   ASSERT_NE(f, nullptr);

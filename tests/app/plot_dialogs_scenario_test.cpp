@@ -4,17 +4,21 @@
 // segment's range.
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/constraint_row.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
+#include "text/text_template.h"
 
 namespace vel {
 namespace program_testing {
@@ -22,6 +26,11 @@ namespace {
 
 constexpr int32_t kDialogsPlotPointsRecord = 61;
 constexpr int32_t kDialogsPlotValueRecord = 63;
+
+QString Shown(const MfsButton* text) {
+  if (text == nullptr || text->Content() == nullptr) return {};
+  return QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));
+}
 
 class PlotDialogsScenario : public ProgramFixture {
  protected:
@@ -87,15 +96,17 @@ TEST_F(PlotDialogsScenario, AValueOutsideASegmentsRangeKeepsPlotDisabled) {
   QString outside;
   bool plotOutside = true;
   bool plotInside = false;
+  QString inside;
   OnModal([&](QWidget* window) {
     auto* dialog = qobject_cast<PlotValueDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
     EXPECT_EQ(dialog->GetHelpTopic(), 36);
     Retype(dialog->ValueField()->Edit(), QStringLiteral("2"));
     plotOutside = dialog->PlotButton()->isEnabled();
-    outside = dialog->RangeText()->text();
+    outside = Shown(dialog->RangeText());
     Retype(dialog->ValueField()->Edit(), QStringLiteral("0.25"));
     plotInside = dialog->PlotButton()->isEnabled();
+    inside = Shown(dialog->RangeText());
     QTest::keyClick(dialog, Qt::Key_Escape);
   });
   ASSERT_TRUE(Command(kDialogsPlotValueRecord));
@@ -104,6 +115,105 @@ TEST_F(PlotDialogsScenario, AValueOutsideASegmentsRangeKeepsPlotDisabled) {
   EXPECT_TRUE(outside.startsWith(QStringLiteral("该值不在"))) << outside.toStdString();
   EXPECT_TRUE(outside.endsWith(QStringLiteral("的范围内。"))) << outside.toStdString();
   EXPECT_TRUE(plotInside);
+  EXPECT_EQ(inside, QStringLiteral("范围： [0.0 .. 1.0]"));
+  EXPECT_TRUE(outside.endsWith(QStringLiteral(" [0.0 .. 1.0]的范围内。"))) << outside.toStdString();
+}
+
+TEST_F(PlotDialogsScenario, AMeasuredValueOutsideTheRangeKeepsPlotAndAsksBeforePlotting) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* segment = nullptr;
+  for (GObj* obj : Objects(ActiveSketch())) {
+    if (obj->row == ToIndex(ConstraintRow::Segment) && obj->hidden == 0) segment = obj;
+  }
+  ASSERT_NE(segment, nullptr);
+  GObj* value = MakeParameter(QStringLiteral("5"));
+  ASSERT_NE(value, nullptr);
+  const size_t before = Objects(ActiveSketch()).size();
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    ClearSelection(*ActiveSketch());
+    SelectObject(*ActiveSketch(), segment);
+    bool plot = false;
+    QString range;
+    ObjRef picked = kNoObject;
+    OnModal([&](QWidget* window) {
+      auto* dialog = qobject_cast<PlotValueDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      // The value field has the focus; a click on the parameter's name
+      // fills it.
+      dialog->ValueField()->Edit()->setFocus();
+      const ShortRect& r = value->screenRect;
+      Click(ClientOf(r.left + 3, (r.top + r.bottom) / 2.0));
+      picked = dialog->ValueField()->Object();
+      plot = dialog->PlotButton()->isEnabled();
+      range = Shown(dialog->RangeText());
+      dialog->PlotButton()->click();
+    });
+    QString question;
+    AnswerMessageBox(answer, &question);
+    ASSERT_TRUE(Command(kDialogsPlotValueRecord));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    EXPECT_EQ(picked, value->self);
+    EXPECT_TRUE(plot);
+    EXPECT_TRUE(range.startsWith(QStringLiteral("该值不在"))) << range.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("这是超出当前的路径所要求的参数范围。")))
+        << question.toStdString();
+    EXPECT_EQ(Objects(ActiveSketch()).size(), answer == QMessageBox::No ? before : before + 1);
+  }
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PointAtValue)).size(), 1u);
+}
+
+TEST_F(PlotDialogsScenario, PlotStaysOpenEmptiesTheFieldsAndTheCloseButtonSaysDone) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const size_t before = Objects(ActiveSketch()).size();
+  QString closeBefore;
+  QString closeAfter;
+  bool emptied = false;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<PlotPointDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    closeBefore = dialog->CloseButton()->text();
+    Retype(dialog->Field(0)->Edit(), QStringLiteral("1"));
+    Retype(dialog->Field(1)->Edit(), QStringLiteral("2"));
+    // Both filled: Enter plots.
+    QTest::keyClick(dialog->Field(1)->Edit(), Qt::Key_Return);
+    closeAfter = dialog->CloseButton()->text();
+    emptied = !dialog->Field(0)->HasContent() && !dialog->Field(1)->HasContent();
+    dialog->CloseButton()->click();
+  });
+  ASSERT_TRUE(Command(kDialogsPlotPointsRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(closeBefore, QStringLiteral("取消"));
+  EXPECT_EQ(closeAfter, QStringLiteral("完成"));
+  EXPECT_TRUE(emptied);
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::PlotFixedXY)).size(), 1u);
+  EXPECT_GT(Objects(ActiveSketch()).size(), before);
+}
+
+TEST_F(PlotDialogsScenario, ALongNameGrowsTheDialogUpTo800By600) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* value = MakeParameter(QStringLiteral("2"));
+  ASSERT_NE(value, nullptr);
+  const std::u16string name(300, u'W');
+  LabelSvc().SetLabelByUser(ActiveSketch(), value, name.data(), static_cast<int32_t>(name.size()));
+  Settle();
+  ClearSelection(*ActiveSketch());
+  SelectObject(*ActiveSketch(), value);
+  QSize plain;
+  QSize grown;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<PlotPointDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    plain = dialog->size();
+    dialog->Field(0)->SetObject(value->self);
+    emit dialog->Field(0)->Edited();
+    grown = dialog->size();
+    dialog->CloseButton()->click();
+  });
+  ASSERT_TRUE(Command(kDialogsPlotPointsRecord));
+  EXPECT_GT(grown.width(), plain.width());
+  EXPECT_EQ(grown.width(), kPlotDialogMaxWidth);
+  EXPECT_LE(grown.height(), kPlotDialogMaxHeight);
+  EXPECT_GE(grown.height(), plain.height());
 }
 
 }  // namespace

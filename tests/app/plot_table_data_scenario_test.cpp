@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogs/menu_button.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/table_entry_dialogs.h"
@@ -19,6 +20,7 @@
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
+#include "text/text_template.h"
 #include "values/calculation.h"
 #include "values/table.h"
 #include "values/table_cells.h"
@@ -34,6 +36,11 @@ constexpr int32_t kPlotAddDataRecord = 125;
 constexpr int32_t kPlotRemoveDataRecord = 126;
 constexpr int32_t kPlotPointsRecord = 61;
 constexpr int32_t kPlotTableDataRecord = 62;
+
+QString TableSampleText(const MfsButton* text) {
+  if (text == nullptr || text->Content() == nullptr) return {};
+  return QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));
+}
 
 class PlotTableData : public ProgramFixture {
  protected:
@@ -110,7 +117,7 @@ TEST_F(PlotTableData, TwoColumnsPlotOnePointPerRowAsOneStep) {
     ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("绘制表中数据"));
     EXPECT_EQ(dialog->GetHelpTopic(), 38);
-    sample = dialog->Sample()->text();
+    sample = TableSampleText(dialog->Sample());
     xItems = dialog->AxisButton(0)->Items();
     dialog->PolarButton()->click();
     yLetter = dialog->AxisButton(1)->text();

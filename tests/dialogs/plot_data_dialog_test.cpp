@@ -13,8 +13,10 @@
 #include <string>
 
 #include "dialogs/menu_button.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/services/modules.h"
+#include "engine/services/text_node_services.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
@@ -26,6 +28,13 @@ TextNode* Header(const std::u16string& text) {
   TextNode* node = nullptr;
   EXPECT_LE(ParseTextTemplate(&node, (u"<T'" + text + u"'>").c_str()), kTemplateTolerated);
   return node;
+}
+
+QString ShownText(const MfsButton* text) {
+  if (text == nullptr || text->Content() == nullptr) return {};
+  char16_t out[256];
+  const int32_t n = TextNodeSvc().WritePlainText(const_cast<TextNode*>(text->Content()), out, 256);
+  return QString::fromUtf16(out, std::max(n, 0));
 }
 
 class PlotDataDialogTest : public ::testing::Test {
@@ -61,7 +70,7 @@ TEST_F(PlotDataDialogTest, MenusGreyTextColumnsAndCheckTheChosenOne) {
   EXPECT_EQ(dialog.GetHelpTopic(), 38);
   EXPECT_EQ(dialog.AxisButton(0)->text(), QStringLiteral("x"));
   EXPECT_EQ(dialog.AxisButton(1)->text(), QStringLiteral("y"));
-  EXPECT_EQ(dialog.Sample()->text(), QStringLiteral("(a, c)"));
+  EXPECT_EQ(ShownText(dialog.Sample()), QStringLiteral("(a, c)"));
   using Item = std::tuple<QString, bool, bool>;
   EXPECT_EQ(Items(dialog.AxisButton(0)),
             (std::vector<Item>{{"a", true, true}, {"名称", false, false}, {"c", true, false}}));
@@ -79,7 +88,7 @@ TEST_F(PlotDataDialogTest, OnlyNumericColumnsCanBeChosen) {
   // A chosen menu item arrives as the button's command.
   emit dialog.AxisButton(0)->commandSent(3);  // the third item: column 3
   EXPECT_EQ(record.xColumn, 3);
-  EXPECT_EQ(dialog.Sample()->text(), QStringLiteral("(c, c)"));
+  EXPECT_EQ(ShownText(dialog.Sample()), QStringLiteral("(c, c)"));
   for (int32_t column : {2, 0, -1, 4, 1000}) {
     dialog.ChooseColumn(1, column);
     EXPECT_EQ(record.yColumn, 3) << column;

@@ -497,7 +497,8 @@ TEST_F(TableCellsTest, CellValueReadsTheNumberAtTheStart) {
     double value;
   };
   for (const Case& c : {Case{u"12.5 cm", 1, 12.5}, Case{u"cm 12", 0, 0}, Case{u"-2", 1, -2},
-                        Case{u"\u20132.5 cm", 1, -2.5}, Case{u"2^3", 1, 8}, Case{std::u16string(600, u'1'), 0, 0}}) {
+                        Case{u"\u20132.5 cm", 1, -2.5}, Case{u"2^3", 1, 8},
+                        Case{std::u16string(600, u'1'), 0, 0}}) {
     TableSetCell(t, 2, 1, texts.Make(c.text));
     double value = 0;
     EXPECT_EQ(TableCellValue(&value, t, 2, 1), c.ok) << c.text.size();
