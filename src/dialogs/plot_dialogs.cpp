@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -137,6 +138,8 @@ TextNode* BoundNode(const Sketch* sketch, double x) {
 MfsButton* TextButton(uint16_t id, QWidget* parent) {
   auto* text = new MfsButton(false, parent);
   SetControlId(text, id);
+  // Static text: on the dialog's own ground.
+  text->SetBackground(parent->palette().color(QPalette::Window));
   return text;
 }
 

@@ -53,22 +53,24 @@ GObj* HeaderObject(const Sketch& sketch, GObj* parent) {
 // or copied. Null when the label has no number yet.
 TextNode* ValueNumberText(GObj* parent) {
   if (!IsValueObject(parent) || IsFunctionObject(parent)) return nullptr;
+  // The number's run and its choice of layouts, without the frame an
+  // editable parameter's number has in its own label.
   TextNode* number = ValueObject::LabelPart(parent, kLabelPartNumber);
-  TextNode* holder = number != nullptr ? TextNodeSvc().ParentTextNode(number) : nullptr;
-  if (holder == nullptr) return nullptr;
+  if (number == nullptr) return nullptr;
+  TextNode* parts[3] = {
+      number, ValueObject::LabelPart(parent, kLabelPartNumber + kNumberChoiceSlot), nullptr};
+  TextNode* unit = ValueObject::LabelPart(parent, kLabelPartUnit);
+  if (unit != nullptr && TextNodeSvc().TextNodeShown(unit)) parts[2] = unit;
   TextNode* cell = TextNodeSvc().CreateTextNode(kTableCellGroupNode, nullptr, 0);
   if (cell == nullptr) return nullptr;
-  TextNode* copy = TextNodeSvc().CloneTextNode(holder);
-  if (copy == nullptr) {
-    TextNodeSvc().FreeTextNode(cell);
-    return nullptr;
-  }
-  TextNodeSvc().AppendTextNode(cell, copy);
-  TextNode* unit = ValueObject::LabelPart(parent, kLabelPartUnit);
-  if (unit != nullptr && TextNodeSvc().TextNodeShown(unit)) {
-    if (TextNode* unitCopy = TextNodeSvc().CloneTextNode(unit)) {
-      TextNodeSvc().AppendTextNode(cell, unitCopy);
+  for (TextNode* part : parts) {
+    if (part == nullptr) continue;
+    TextNode* copy = TextNodeSvc().CloneTextNode(part);
+    if (copy == nullptr) {
+      TextNodeSvc().FreeTextNode(cell);
+      return nullptr;
     }
+    TextNodeSvc().AppendTextNode(cell, copy);
   }
   return cell;
 }
