@@ -59,6 +59,8 @@ bool Degrees(const Sketch* sketch) {
 }
 
 // Entries of the dialog texts list the plot dialogs show.
+constexpr int32_t kTextCancel = 47;
+constexpr int32_t kTextDone = 48;
 constexpr int32_t kTextHeadingRectangular = 49;
 constexpr int32_t kTextHeadingPolar = 50;
 constexpr int32_t kTextVariable = 51;
@@ -331,7 +333,10 @@ void PlotPointDialog::UpdateControls() {
   plot_->setEnabled(ready);
   plot_->setDefault(ready);
   close_->setDefault(!ready);
-  close_->setText(plotted_ ? QStringLiteral("完成") : QStringLiteral("取消"));
+  const std::u16string closing = DialogString(plotted_ ? kTextDone : kTextCancel);
+  close_->setText(!closing.empty() ? QString::fromStdU16String(closing)
+                  : plotted_       ? QStringLiteral("完成")
+                                   : QStringLiteral("取消"));
   fit_.Fit(this);
 }
 
