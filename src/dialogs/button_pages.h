@@ -36,7 +36,8 @@ class ButtonPage : public ObjectPropertyPage {
   QComboBox* SpeedBox() const { return speed_; }
   QLineEdit* AddressField() const { return address_; }
   // Link: the page and button menu buttons, and where their menus run
-  // (tests replace it; the chosen action's data, or -1).
+  // (tests replace it; the chosen action's data, or -1). While a menu is
+  // open the page it names, or the page of its buttons, shows.
   QPushButton* PageChoice() const { return pageChoice_; }
   QPushButton* ButtonChoice() const { return buttonChoice_; }
   std::function<int32_t(QMenu* menu, QPoint at)> runMenu;
@@ -53,7 +54,7 @@ class ButtonPage : public ObjectPropertyPage {
   void ShowLinkChoices();
   void ChooseTargetPage();
   void ChooseTargetButton();
-  int32_t RunMenu(QMenu* menu, QWidget* under);
+  int32_t RunMenu(QMenu* menu, QWidget* under, int32_t choiceRow);
 
   int32_t page_;
   ActionButtonPage* data_;
