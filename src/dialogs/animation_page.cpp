@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
@@ -38,6 +38,9 @@ constexpr uint16_t kStepField = 1313;
 constexpr uint16_t kPeriodField = 1315;
 constexpr uint16_t kLowField = 1317;
 constexpr uint16_t kHighField = 1319;
+// The commands of the speed and direction menus.
+constexpr int32_t kFirstSpeedCommand = 1000;
+constexpr int32_t kFirstDirectionCommand = 1010;
 
 // The words of the menus: StringList::DialogText.
 constexpr int32_t kFirstSpeedWord = 5;        // 慢速, 中速, 快速, 其它…
@@ -118,8 +121,9 @@ AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* p
 
   auto* directionRow = new QHBoxLayout;
   QLabel* directionCaption = AddCaption(this, QStringLiteral("方向(&D)："), 1329);
-  direction_ = new QComboBox(this);
+  direction_ = new MenuButton(this);
   SetControlId(direction_, kDirectionMenu);
+  direction_->SetFirstItemId(kFirstDirectionCommand);
   captions_.push_back(direction_);
   directionCaption->setBuddy(direction_);
   directionRow->addWidget(directionCaption);
@@ -133,9 +137,12 @@ AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* p
   speedGroup_ = speedGroup;
   auto* speedRow = new QHBoxLayout(speedGroup);
   QLabel* speedCaption = AddCaption(speedGroup, QStringLiteral("速度为(&S)："), 1321);
-  speed_ = new QComboBox(speedGroup);
+  speed_ = new MenuButton(speedGroup);
   SetControlId(speed_, kSpeedMenu);
-  for (int32_t i = 0; i < 4; ++i) speed_->addItem(Word(kFirstSpeedWord + i));
+  speed_->SetFirstItemId(kFirstSpeedCommand);
+  QStringList speeds;
+  for (int32_t i = 0; i < 4; ++i) speeds << Word(kFirstSpeedWord + i);
+  speed_->SetItems(speeds);
   speedCaption->setBuddy(speed_);
   customSpeed_ = Field(speedGroup, kCustomSpeedField);
   speedRow->addWidget(speedCaption);
@@ -208,11 +215,19 @@ AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* p
 
   connect(targets_, &QListWidget::currentRowChanged, this, [this](int row) { ChooseTarget(row); });
   const auto changed = [this] { Changed(); };
-  connect(direction_, &QComboBox::activated, this, changed);
-  connect(speed_, &QComboBox::activated, this, [this](int index) {
+  connect(direction_, &MenuButton::commandSent, this, [this](int32_t id) {
+    const auto item = static_cast<size_t>(id - kFirstDirectionCommand);
+    if (item >= directionCodes_.size()) return;
+    directionChoice_ = directionCodes_[item];
+    Changed();
+  });
+  connect(speed_, &MenuButton::commandSent, this, [this](int32_t id) {
+    const int32_t index = id - kFirstSpeedCommand;
+    if (index < 0 || index > 3) return;
+    speedChoice_ = index;
     Changed();
     // "其它…" asks for the speed itself.
-    if (index == 3 && customSpeed_->isVisible()) {
+    if (index == 3 && customSpeed_->isVisibleTo(this)) {
       customSpeed_->setFocus();
       customSpeed_->selectAll();
     }
@@ -225,12 +240,8 @@ AnimationPage::AnimationPage(Sketch& sketch, AnimationPageData* data, QWidget* p
 void AnimationPage::Save() {
   if (!loaded_) return;
   const uint32_t m = state_.fieldMask;
-  if ((m & kFieldDirection) != 0 && direction_->currentIndex() >= 0) {
-    state_.direction = direction_->currentData().toInt();
-  }
-  if ((m & kFieldSpeed) != 0 && speed_->currentIndex() >= 0) {
-    state_.presetIndex = speed_->currentIndex();
-  }
+  if ((m & kFieldDirection) != 0) state_.direction = directionChoice_;
+  if ((m & kFieldSpeed) != 0) state_.presetIndex = speedChoice_;
   if ((m & kFieldCustomSpeed) != 0) state_.customSpeed = Read(customSpeed_, state_.customSpeed);
   if ((m & kFieldOnce) != 0) state_.once = once_->isChecked();
   if ((m & kFieldDiscrete) != 0) state_.discrete = change_->checkedId() == 1;
@@ -261,13 +272,24 @@ void AnimationPage::Show() {
   const int32_t first = (flags & kModePathDirection) != 0   ? kFirstPathDirection
                         : (flags & kModeTurnDirection) != 0 ? kFirstTurnDirection
                                                             : kFirstValueDirection;
-  direction_->clear();
+  QStringList words;
+  directionCodes_.clear();
   for (int32_t i = 0; i < 4; ++i) {
     const QString word = Word(first + i);
-    if (!word.isEmpty()) direction_->addItem(word, i);
+    if (word.isEmpty()) continue;
+    words << word;
+    directionCodes_.push_back(i);
   }
-  direction_->setCurrentIndex(direction_->findData(std::clamp(state_.direction, 0, 3)));
-  speed_->setCurrentIndex(std::clamp(state_.presetIndex, 0, 3));
+  direction_->SetItems(words);
+  directionChoice_ = std::clamp(state_.direction, 0, 3);
+  const auto chosen = std::find(directionCodes_.begin(), directionCodes_.end(), directionChoice_);
+  const qsizetype directionRow =
+      chosen != directionCodes_.end() ? chosen - directionCodes_.begin() : qsizetype{-1};
+  direction_->SetItemStates({}, directionRow);
+  direction_->setText(directionRow >= 0 ? words[directionRow] : QStringLiteral("方向"));
+  speedChoice_ = std::clamp(state_.presetIndex, 0, 3);
+  speed_->SetItemStates({}, speedChoice_);
+  speed_->setText(speed_->Items().value(speedChoice_));
   customSpeed_->setText(Number(state_.customSpeed));
   state_.customSpeedEdited = false;
   once_->setChecked(state_.once);

@@ -12,12 +12,13 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 
 namespace vel {
+
+class MenuButton;
 
 class AnimationPage : public QWidget {
   Q_OBJECT
@@ -35,8 +36,9 @@ class AnimationPage : public QWidget {
   void Save();
 
   QListWidget* Targets() const { return targets_; }
-  QComboBox* Direction() const { return direction_; }
-  QComboBox* Speed() const { return speed_; }
+  // The direction and speed menu buttons: their items and captions.
+  MenuButton* Direction() const { return direction_; }
+  MenuButton* Speed() const { return speed_; }
   QLineEdit* CustomSpeed() const { return customSpeed_; }
   QCheckBox* Once() const { return once_; }
   QLineEdit* Step() const { return step_; }
@@ -71,8 +73,11 @@ class AnimationPage : public QWidget {
   bool loaded_ = false;
   bool showing_ = false;
   QListWidget* targets_ = nullptr;
-  QComboBox* direction_ = nullptr;
-  QComboBox* speed_ = nullptr;
+  MenuButton* direction_ = nullptr;
+  std::vector<int32_t> directionCodes_;  // the direction of each item
+  int32_t directionChoice_ = 0;
+  MenuButton* speed_ = nullptr;
+  int32_t speedChoice_ = 1;
   QLineEdit* customSpeed_ = nullptr;
   QCheckBox* once_ = nullptr;
   QButtonGroup* change_ = nullptr;  // continuous / discrete

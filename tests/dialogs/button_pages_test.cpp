@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <memory>
 
 #include "construction_fixture.h"
 #include "dialogs/animation_page.h"
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/object_properties_sheet.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/genus.h"
@@ -239,15 +241,50 @@ TEST_F(ButtonPagesTest, TheAnimationPageShowsTheCaptionsOfTheTargetsSettings) {
   EXPECT_FALSE(shown(1314));
 
   // Random values: no step, a value every so often.
-  QComboBox* direction = animation->Direction();
-  ASSERT_EQ(direction->count(), 4);
-  EXPECT_EQ(direction->itemText(0), QStringLiteral("增加"));
-  const int random = direction->findData(3);
-  ASSERT_GE(random, 0);
-  direction->setCurrentIndex(random);
-  emit direction->activated(random);
+  MenuButton* direction = animation->Direction();
+  ASSERT_EQ(direction->Items().size(), 4);
+  EXPECT_EQ(direction->Items().front(), QStringLiteral("增加"));
+  EXPECT_EQ(direction->text(), QStringLiteral("增加"));
+  direction->runMenu = [](QMenu* menu, QPoint) { return menu->actions().back()->data().toInt(); };
+  direction->OpenButton();
+  EXPECT_EQ(direction->text(), QStringLiteral("随机"));
   for (int32_t id : {1326, 1325, 1309}) EXPECT_TRUE(shown(id)) << id;
   for (int32_t id : {1312, 1314, 1327}) EXPECT_FALSE(shown(id)) << id;
+  open.Close(false);
+}
+
+// "其它…" asks for the speed itself: the focus goes to the speed field
+// with its whole text selected.
+TEST_F(ButtonPagesTest, TheOtherSpeedPutsTheFocusInTheSpeedField) {
+  for (int32_t i = 0; i < 4; ++i) {
+    const char16_t* words[] = {u"慢速", u"中速", u"快速", u"其它…"};
+    services.command.strings.push_back({{StringList::DialogText, 5 + i}, words[i]});
+  }
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
+  // At the medium speed, as a new button is.
+  AnimationPageData defaults;
+  ASSERT_TRUE(LoadAnimationPage(*sketch, b, &defaults));
+  InitMotionParams(&defaults.records[0]);
+  ASSERT_TRUE(StoreAnimationPage(*sketch, b, defaults));
+  OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+  auto* page = qobject_cast<AnimationPropertyPage*>(open.page);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Animation()->Speed()->text(), QStringLiteral("中速"));
+  open.sheet->show();
+  open.sheet->Tabs()->setCurrentWidget(open.page);
+  open.sheet->activateWindow();
+  AnimationPage* animation = page->Animation();
+  EXPECT_FALSE(animation->CustomSpeed()->isVisibleTo(animation));
+  animation->Speed()->runMenu = [](QMenu* menu, QPoint) {
+    return menu->actions().back()->data().toInt();
+  };
+  animation->Speed()->OpenButton();
+  EXPECT_EQ(animation->Speed()->text(), QStringLiteral("其它…"));
+  QLineEdit* custom = animation->CustomSpeed();
+  EXPECT_TRUE(custom->isVisibleTo(animation));
+  EXPECT_EQ(open.sheet->focusWidget(), custom);
+  EXPECT_EQ(custom->selectedText(), custom->text());
+  EXPECT_FALSE(custom->text().isEmpty());
   open.Close(false);
 }
 
