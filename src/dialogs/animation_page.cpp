@@ -322,6 +322,10 @@ void AnimationPage::Show() {
   showing_ = false;
 }
 
+bool AnimationPage::ValueTarget() const {
+  return loaded_ && (MotionModeFlags(state_) & kModeValue) != 0;
+}
+
 AnimationPage::~AnimationPage() {
   Emphasize(false);
 }

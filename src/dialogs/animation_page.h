@@ -32,6 +32,8 @@ class AnimationPage : public QWidget {
 
   // False when the button has no targets to animate.
   bool Loaded() const { return loaded_; }
+  // Whether the current target is a value (a range, not a path or speed).
+  bool ValueTarget() const;
   // The controls into the page state and the state into the records.
   void Save();
 

@@ -468,6 +468,10 @@ bool AnimationPropertyPage::ExchangeFields(bool read) {
   return true;
 }
 
+int32_t AnimationPropertyPage::GetSizingControlId() const {
+  return animation_->ValueTarget() ? 1324 : 1320;
+}
+
 PropertyPage* MakeButtonPage(PropertiesRun& run, int32_t kind, DialogField* block) {
   return new ButtonPage(run, kind, block);
 }

@@ -81,6 +81,9 @@ class AnimationPropertyPage : public ObjectPropertyPage {
   AnimationPropertyPage(PropertiesRun& run, int32_t kind, DialogField* block);
   AnimationPage* Animation() const { return animation_; }
   bool ExchangeFields(bool read) override;
+  // The sheet grows for the value settings of a value target, else for
+  // the speed group.
+  int32_t GetSizingControlId() const override;
 
  private:
   AnimationPage* animation_ = nullptr;

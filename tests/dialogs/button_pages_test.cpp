@@ -221,6 +221,7 @@ TEST_F(ButtonPagesTest, TheAnimationPageShowsTheCaptionsOfTheTargetsSettings) {
     EXPECT_NE(w, nullptr) << id;
     return w != nullptr && w->isVisibleTo(animation);
   };
+  EXPECT_EQ(page->GetSizingControlId(), 1320);
   // A free point: its speed and its note only.
   EXPECT_TRUE(shown(1320));
   EXPECT_TRUE(shown(1321));
@@ -228,6 +229,7 @@ TEST_F(ButtonPagesTest, TheAnimationPageShowsTheCaptionsOfTheTargetsSettings) {
   for (int32_t id : {1329, 1330, 1133, 1324, 1312, 1316, 1309, 1332}) EXPECT_FALSE(shown(id)) << id;
 
   animation->Targets()->setCurrentRow(1);
+  EXPECT_EQ(page->GetSizingControlId(), 1324);
   for (int32_t id : {1329, 1330, 1133, 1324, 1312, 1314, 1325, 1316, 1318}) {
     EXPECT_TRUE(shown(id)) << id;
   }
