@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/object_emphasis.h"
 #include "properties/button_page_rows.h"
 #include "text/labels.h"
 
@@ -365,9 +367,15 @@ void ButtonPage::ShowLinkChoices() {
   buttonChoice_->setText(buttonName);
 }
 
-int32_t ButtonPage::RunMenu(QMenu* menu, QWidget* under) {
-  if (runMenu) return runMenu(menu, under->mapToGlobal(QPoint(0, under->height())));
-  QAction* chosen = menu->exec(under->mapToGlobal(QPoint(0, under->height())));
+int32_t ButtonPage::RunMenu(QMenu* menu, QWidget* under, int32_t choiceRow) {
+  // The current choice opens under the pointer.
+  menu->ensurePolished();
+  const QList<QAction*> actions = menu->actions();
+  const int itemHeight = actions.isEmpty() ? 0 : menu->actionGeometry(actions.front()).height();
+  const QPoint at(QCursor::pos().x() - 10,
+                  under->mapToGlobal(QPoint(0, 0)).y() - (itemHeight - 2) * std::max(0, choiceRow));
+  if (runMenu) return runMenu(menu, at);
+  QAction* chosen = menu->exec(at);
   return chosen != nullptr && chosen->data().isValid() ? chosen->data().toInt() : -1;
 }
 
@@ -375,6 +383,7 @@ void ButtonPage::ChooseTargetPage() {
   Sketch& sketch = Run().RunSketch();
   ButtonEnvironment& env = ButtonEnv();
   QMenu menu(this);
+  int32_t choiceRow = 0;
   if (data_->targetPage < 1) {
     QAction* lost = menu.addAction(QStringLiteral("（丢失）"));
     lost->setData(kNoChoice);
@@ -384,9 +393,18 @@ void ButtonPage::ChooseTargetPage() {
   for (int32_t i = 0; i < pages; ++i) {
     // The button's own page is no target.
     if (env.PageSketchAt(sketch, i) == &sketch) continue;
+    if (i + 1 == data_->targetPage) choiceRow = static_cast<int32_t>(menu.actions().size());
     menu.addAction(PageName(sketch, i))->setData(i + 1);
   }
-  const int32_t chosen = RunMenu(&menu, pageChoice_);
+  // The page under the pointer shows while the menu is open; the page
+  // shown before comes back afterwards.
+  const int32_t shownBefore = env.ShownPageIndex(sketch);
+  connect(&menu, &QMenu::hovered, this, [&sketch, &env, pages](QAction* item) {
+    const int32_t page = item->data().toInt();
+    if (page >= 1 && page <= pages) env.ShowPageAt(sketch, page - 1);
+  });
+  const int32_t chosen = RunMenu(&menu, pageChoice_, choiceRow);
+  if (shownBefore >= 0) env.ShowPageAt(sketch, shownBefore);
   if (chosen < 1 || chosen > pages || chosen == data_->targetPage) return;
   data_->targetPage = chosen;
   data_->targetButton = 0;
@@ -395,8 +413,9 @@ void ButtonPage::ChooseTargetPage() {
 
 void ButtonPage::ChooseTargetButton() {
   Sketch& sketch = Run().RunSketch();
+  ButtonEnvironment& env = ButtonEnv();
   Sketch* target =
-      data_->targetPage >= 1 ? ButtonEnv().PageSketchAt(sketch, data_->targetPage - 1) : nullptr;
+      data_->targetPage >= 1 ? env.PageSketchAt(sketch, data_->targetPage - 1) : nullptr;
   if (target == nullptr) return;
   QMenu menu(this);
   menu.addAction(QStringLiteral("（无）"))->setData(kNoChoice);
@@ -404,7 +423,31 @@ void ButtonPage::ChooseTargetButton() {
   for (size_t i = 0; i < buttons.size(); ++i) {
     menu.addAction(ButtonName(*target, buttons[i]))->setData(static_cast<int32_t>(i) + 1);
   }
-  const int32_t chosen = RunMenu(&menu, buttonChoice_);
+  // The target page shows while the menu is open, its button under the
+  // pointer lit up; the page shown before comes back afterwards.
+  const int32_t shownBefore = env.ShownPageIndex(sketch);
+  env.ShowPageAt(sketch, data_->targetPage - 1);
+  GObj* lit = nullptr;
+  const auto light = [&lit, &env, target](GObj* button) {
+    if (button == lit) return;
+    if (button != nullptr) {
+      EmphasizeObject(target, button);
+    } else if (EmphasizedObject() == lit) {
+      EmphasizeObject(nullptr, nullptr);
+    }
+    lit = button;
+    env.RequestViewUpdate(*target);
+  };
+  connect(&menu, &QMenu::hovered, this, [&buttons, &light](QAction* item) {
+    const int32_t at = item->data().toInt();
+    GObj* button = at >= 1 && static_cast<size_t>(at) <= buttons.size()
+                       ? buttons[static_cast<size_t>(at) - 1]
+                       : nullptr;
+    light(button != nullptr && button->hidden == 0 ? button : nullptr);
+  });
+  const int32_t chosen = RunMenu(&menu, buttonChoice_, std::max(0, data_->targetButton));
+  light(nullptr);
+  if (shownBefore >= 0) env.ShowPageAt(sketch, shownBefore);
   if (chosen < 0) return;
   data_->targetButton = chosen == kNoChoice ? 0 : chosen;
   ShowLinkChoices();
@@ -423,6 +466,10 @@ bool AnimationPropertyPage::ExchangeFields(bool read) {
   // The page shows the records as they stand; reading saves the controls.
   if (read) animation_->Save();
   return true;
+}
+
+int32_t AnimationPropertyPage::GetSizingControlId() const {
+  return animation_->ValueTarget() ? 1324 : 1320;
 }
 
 PropertyPage* MakeButtonPage(PropertiesRun& run, int32_t kind, DialogField* block) {

@@ -36,7 +36,8 @@ class ButtonPage : public ObjectPropertyPage {
   QComboBox* SpeedBox() const { return speed_; }
   QLineEdit* AddressField() const { return address_; }
   // Link: the page and button menu buttons, and where their menus run
-  // (tests replace it; the chosen action's data, or -1).
+  // (tests replace it; the chosen action's data, or -1). While a menu is
+  // open the page it names, or the page of its buttons, shows.
   QPushButton* PageChoice() const { return pageChoice_; }
   QPushButton* ButtonChoice() const { return buttonChoice_; }
   std::function<int32_t(QMenu* menu, QPoint at)> runMenu;
@@ -53,7 +54,7 @@ class ButtonPage : public ObjectPropertyPage {
   void ShowLinkChoices();
   void ChooseTargetPage();
   void ChooseTargetButton();
-  int32_t RunMenu(QMenu* menu, QWidget* under);
+  int32_t RunMenu(QMenu* menu, QWidget* under, int32_t choiceRow);
 
   int32_t page_;
   ActionButtonPage* data_;
@@ -80,6 +81,9 @@ class AnimationPropertyPage : public ObjectPropertyPage {
   AnimationPropertyPage(PropertiesRun& run, int32_t kind, DialogField* block);
   AnimationPage* Animation() const { return animation_; }
   bool ExchangeFields(bool read) override;
+  // The sheet grows for the value settings of a value target, else for
+  // the speed group.
+  int32_t GetSizingControlId() const override;
 
  private:
   AnimationPage* animation_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <utility>
 
 #include "dialogs/control_id.h"
 #include "dialogs/smart_edit.h"
@@ -24,6 +25,17 @@ constexpr int32_t kRandomId = 1295;
 constexpr int32_t kNewSeedId = 1297;
 constexpr int32_t kUnitCaptionId = 1308;
 constexpr int32_t kParameterGroupId = 1723;
+// The unit caption's strings for a continuous (1414) and a discrete
+// (1415) change; they read alike today but are kept apart.
+constexpr std::pair<int32_t, const char16_t*> kUnitCaptionStrings[] = {{1414, u"单位 每"},
+                                                                       {1415, u"单位 每"}};
+
+QString UnitCaptionString(int32_t id) {
+  for (const auto& [key, text] : kUnitCaptionStrings) {
+    if (key == id) return QString::fromUtf16(text);
+  }
+  return QString();
+}
 
 QRadioButton* Radio(QWidget* owner, QButtonGroup* group, const char16_t* caption, int32_t id) {
   auto* button = new QRadioButton(QString::fromUtf16(caption), owner);
@@ -115,8 +127,11 @@ class ParameterPage : public ObjectPropertyPage {
     for (const auto& [caption, id] : {std::pair{u"连续的", 1266}, {u"离散的", 1267}}) {
       QRadioButton* button = Radio(animation, change, caption, id);
       changeRow->addWidget(button);
-      connect(button, &QRadioButton::clicked, this, [this] { ShowUnitCaption(); });
+      const int32_t string = id == 1266 ? 1414 : 1415;
+      connect(button, &QRadioButton::clicked, this,
+              [this, string] { unitCaption_->setText(UnitCaptionString(string)); });
     }
+    discrete_ = change->buttons().back();
     animationLayout->addLayout(changeRow);
     auto* stepRow = new QHBoxLayout;
     stepRow->addWidget(new QLabel(QStringLiteral("以"), animation));
@@ -154,11 +169,14 @@ class ParameterPage : public ObjectPropertyPage {
     SetControlId(edit, static_cast<uint16_t>(id));
     return edit;
   }
-  // Both captions read the same; each choice names its own.
-  void ShowUnitCaption() { unitCaption_->setText(QStringLiteral("单位 每")); }
+  // Each choice names its own caption.
+  void ShowUnitCaption() {
+    unitCaption_->setText(UnitCaptionString(discrete_->isChecked() ? 1415 : 1414));
+  }
 
   DialogField* block_;
   QLabel* unitCaption_ = nullptr;
+  QAbstractButton* discrete_ = nullptr;
 };
 
 }  // namespace

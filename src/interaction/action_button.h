@@ -105,6 +105,11 @@ struct ButtonCreateOptions {
 };
 ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options);
+// What new hide/show buttons do besides toggling: select after showing
+// (kHideShowSelect) and fade (kHideShowAnimate); the last choice a
+// button's page made.
+uint16_t DefaultHideShowFlags();
+void SetDefaultHideShowFlags(uint16_t flags);
 // The Properties sheet's page of a button kind (the Object page for kinds
 // without their own).
 int32_t ButtonPropertiesPage(int32_t type);

@@ -20,6 +20,8 @@
 namespace vel {
 namespace {
 
+uint16_t g_hideShowDefaults = 0;
+
 // The caption list's entry of the default web address.
 constexpr int32_t kDefaultWebAddressEntry = 10;
 constexpr int32_t kAnimateNamedEntry = 3;
@@ -56,6 +58,14 @@ void NameAnimateButton(Sketch& sketch, ActionButton* b, const std::vector<GObj*>
 
 }  // namespace
 
+uint16_t DefaultHideShowFlags() {
+  return g_hideShowDefaults;
+}
+
+void SetDefaultHideShowFlags(uint16_t flags) {
+  g_hideShowDefaults = static_cast<uint16_t>(flags & (kHideShowSelect | kHideShowAnimate));
+}
+
 ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector<GObj*>& targets,
                                  const ButtonCreateOptions& options) {
   ButtonCreation record;
@@ -71,7 +81,7 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   switch (type) {
     case kButtonHide:
     case kButtonShow:
-      record.flags = kHideShowToggle;
+      record.flags = static_cast<uint16_t>(kHideShowToggle | g_hideShowDefaults);
       break;
     case kButtonMove:
       record.flags = 1;

@@ -62,6 +62,10 @@ class ButtonEnvironment {
   virtual int32_t PageCount(Sketch& /*sketch*/) { return 1; }
   virtual Sketch* PageSketchAt(Sketch& /*sketch*/, int32_t /*index*/) { return nullptr; }
   virtual uint16_t PageIdAt(Sketch& /*sketch*/, int32_t /*index*/) { return 0; }
+  // The page the sketch's document shows (-1 none), and showing another
+  // (current) one for a while, as a link's page menu previews its pages.
+  virtual int32_t ShownPageIndex(Sketch& /*sketch*/) { return -1; }
+  virtual void ShowPageAt(Sketch& /*sketch*/, int32_t /*index*/) {}
   // 0, or 402 when the button was not found there; 400 when the page is gone.
   virtual Status FollowPageLink(Sketch& /*sketch*/, int32_t /*index*/, int32_t /*buttonId*/) {
     return 400;

@@ -189,6 +189,8 @@ void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage&
   switch (b->type) {
     case kButtonHide:
     case kButtonShow: {
+      const int32_t choices = kHideShowSelect | kHideShowAnimate;
+      const int32_t before = b->flags & choices;
       b->flags = 0;
       if (page.showChoice == kShowAlways && b->type != kButtonShow) {
         SetHideShowButtonMode(sketch, kButtonShow, b);
@@ -199,6 +201,9 @@ void StoreActionButtonPage(Sketch& sketch, GObj* button, const ActionButtonPage&
       if (page.selectAfterShow) b->flags |= kHideShowSelect;
       if (page.fade) b->flags |= kHideShowAnimate;
       if (page.showChoice == kToggle) SyncHideShowButtonMode(sketch, b);
+      // A changed choice is what the next new hide/show button starts with.
+      if ((b->flags & choices) != before)
+        SetDefaultHideShowFlags(static_cast<uint16_t>(b->flags & choices));
       break;
     }
     case kButtonMove:

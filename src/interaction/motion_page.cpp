@@ -156,6 +156,40 @@ double FromRecordUnits(const MotionPageState& page, double value) {
                  false);
 }
 
+uint32_t MotionModeFlags(const MotionPageState& page) {
+  const uint32_t m = page.fieldMask;
+  uint32_t flags = 0;
+  if ((m & kFieldSpeed) != 0) flags |= kModeSpeed;
+  if ((m & kFieldDirection) != 0) {
+    flags |= (m & kFieldRange) != 0         ? kModeValueDirection
+             : (m & kFieldCircleWords) != 0 ? kModeTurnDirection
+                                            : kModePathDirection;
+  }
+  if ((m & kFieldOnce) != 0) flags |= kModeOnce;
+  if ((m & kFieldRange) != 0) {
+    flags |= kModeValue;
+    if ((m & kFieldStep) != 0) {
+      flags |= page.discrete ? kModeDiscreteStep : kModeContinuousStep;
+    } else {
+      flags |= (m & kFieldPeriod) != 0 ? kModeRandomPeriod : kModeRandomOnce;
+    }
+  }
+  switch (KindOf(Target(page, page.current))) {
+    case TargetKind::kFreePoint:
+      flags |= kModeFreePoint;
+      break;
+    case TargetKind::kUnitPoint:
+      flags |= kModeUnitPoint;
+      break;
+    case TargetKind::kPathPoint:
+      flags |= kModePointOnParent;
+      break;
+    default:
+      break;
+  }
+  return flags;
+}
+
 uint32_t ComputeMotionFieldMask(const MotionPageState& page) {
   GObj* target = Target(page, page.current);
   const bool custom = page.presetIndex == 3;

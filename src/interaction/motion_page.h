@@ -64,6 +64,24 @@ struct MotionPageState {
   std::array<int32_t, 9> controlStates{};
 };
 
+// The current target's mode flags (bits 16 to 31): which of the page's
+// captions, notes and menus apply. The page shows a caption when the
+// flags have any of its bits.
+inline constexpr uint32_t kModeSpeed = 1u << 16;           // speed presets
+inline constexpr uint32_t kModePathDirection = 1u << 17;   // forward, backward
+inline constexpr uint32_t kModeOnce = 1u << 18;            // play once
+inline constexpr uint32_t kModeContinuousStep = 1u << 22;  // by a step, continuously
+inline constexpr uint32_t kModeDiscreteStep = 1u << 23;    // by a step, in steps
+inline constexpr uint32_t kModeRandomPeriod = 1u << 24;    // random values every period
+inline constexpr uint32_t kModeFreePoint = 1u << 25;
+inline constexpr uint32_t kModeTurnDirection = 1u << 26;   // counter-clockwise, clockwise
+inline constexpr uint32_t kModeValueDirection = 1u << 27;  // increase, decrease
+inline constexpr uint32_t kModeValue = 1u << 28;           // a value within a range
+inline constexpr uint32_t kModeRandomOnce = 1u << 29;      // one random value
+inline constexpr uint32_t kModeUnitPoint = 1u << 30;
+inline constexpr uint32_t kModePointOnParent = 1u << 31;
+uint32_t MotionModeFlags(const MotionPageState& page);
+
 double ToRecordUnits(const MotionPageState& page, double value);
 double FromRecordUnits(const MotionPageState& page, double value);
 uint32_t ComputeMotionFieldMask(const MotionPageState& page);

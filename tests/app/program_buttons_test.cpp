@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/documents/document_class.h"
@@ -25,6 +26,7 @@
 #include "document/page.h"
 #include "engine/objects/row_parent_genus.h"
 #include "engine/paint/paint.h"
+#include "engine/services/dialog_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -33,6 +35,7 @@
 #include "interaction/action_button.h"
 #include "interaction/action_button_pages.h"
 #include "interaction/motion_params.h"
+#include "interaction/object_emphasis.h"
 #include "program_fixture.h"
 #include "render/colors.h"
 #include "render/device_context.h"
@@ -292,19 +295,32 @@ TEST_F(ProgramButtons, APageLinkAimsAtTheSecondPagesButtonAndGoesThere) {
     EXPECT_FALSE(Control(page, 1212)->isVisibleTo(page));
     page->Choice(1203)->click();
     EXPECT_FALSE(page->AddressField()->isEnabled());
-    // Each menu lists what it offers; the user takes the last item.
+    // Each menu lists what it offers; the user points at the last item,
+    // which the document previews, and takes it.
+    int32_t pagePreviewed = -1;
+    int32_t buttonPagePreviewed = -1;
+    GObj* litButton = nullptr;
     page->runMenu = [&](QMenu* menu, QPoint) -> int32_t {
-      QStringList& items =
-          menu->actions().size() > 0 && menu->actions().front()->text() == QStringLiteral("（无）")
-              ? buttonItems
-              : pageItems;
+      const bool buttonMenu =
+          menu->actions().size() > 0 && menu->actions().front()->text() == QStringLiteral("（无）");
+      QStringList& items = buttonMenu ? buttonItems : pageItems;
       for (QAction* a : menu->actions()) items << a->text();
+      menu->actions().back()->hover();
+      const int32_t shown = SketchDocument::CurrentPageIndex(document->Engine());
+      (buttonMenu ? buttonPagePreviewed : pagePreviewed) = shown;
+      if (buttonMenu) litButton = EmphasizedObject();
       return menu->actions().back()->data().toInt();
     };
     page->PageChoice()->click();
+    EXPECT_EQ(pagePreviewed, 1);
+    EXPECT_EQ(SketchDocument::CurrentPageIndex(document->Engine()), 0) << "the first page is back";
     EXPECT_EQ(page->PageChoice()->text(), QStringLiteral("2页"));
     EXPECT_EQ(page->ButtonChoice()->text(), QStringLiteral("（无）"));
     page->ButtonChoice()->click();
+    EXPECT_EQ(buttonPagePreviewed, 1);
+    EXPECT_EQ(litButton, there);
+    EXPECT_EQ(EmphasizedObject(), nullptr);
+    EXPECT_EQ(SketchDocument::CurrentPageIndex(document->Engine()), 0);
     EXPECT_NE(page->ButtonChoice()->text(), QStringLiteral("（无）"));
     EXPECT_TRUE(ClickControl(w, kControlIdOk));
   });
@@ -326,6 +342,55 @@ TEST_F(ProgramButtons, APageLinkAimsAtTheSecondPagesButtonAndGoesThere) {
   // As the pointer sends it: the release reaches whatever shows then.
   PressRelease(FaceOf(link));
   EXPECT_EQ(SketchDocument::CurrentPageIndex(document->Engine()), 1);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Each row of Edit > action buttons opens the new button's sheet on the
+// page of its kind.
+TEST_F(ProgramButtons, EachButtonRowOpensItsOwnPage) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  Sketch* sketch = ActiveSketch();
+  const std::vector<GObj*> vertices = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Free));
+  ASSERT_GE(vertices.size(), 2u);
+  const struct {
+    const char* row;
+    int selected;  // vertices selected first; -1: the last new button
+    int32_t page;
+    QString title;
+  } rows[] = {
+      {"隐藏/显示", 1, kPropertiesHideShowPage, QStringLiteral("隐藏/显示")},
+      {"动画", 1, kPropertiesAnimationPage, QStringLiteral("动画")},
+      {"移动", 2, kPropertiesMovePage, QStringLiteral("移动")},
+      {"滚动", 1, kPropertiesScrollPage, QStringLiteral("滚动")},
+      {"系列", -1, kPropertiesSeriesPage, QStringLiteral("系列按钮")},
+      {"链接", 0, kPropertiesLinkPage, QStringLiteral("链接")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    if (row.selected >= 0) {
+      Click(kEmptyPaper);
+      for (int i = 0; i < row.selected; ++i) {
+        Click(ClientOf(vertices[static_cast<size_t>(i)]),
+              i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+      }
+    }
+    int32_t opened = -1;
+    QString title;
+    OnModal([&opened, &title](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      PropertyPage* page = sheet->ActivePage();
+      ASSERT_NE(page, nullptr);
+      opened = page->PageId();
+      title = sheet->Tabs()->tabText(sheet->Tabs()->indexOf(page));
+      EXPECT_TRUE(ClickControl(w, kControlIdOk));
+    });
+    ASSERT_TRUE(Menu({"编辑", "操作类按钮", row.row}));
+    ClearModalSteps();
+    EXPECT_EQ(opened, row.page);
+    EXPECT_EQ(title, row.title);
+  }
+  EXPECT_EQ(Buttons().size(), 6u);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

@@ -10,21 +10,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTabWidget>
 #include <memory>
 
 #include "construction_fixture.h"
 #include "dialogs/animation_page.h"
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/object_properties_sheet.h"
 #include "engine/base/constraint_row.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
+#include "engine/base/string_list.h"
+#include "engine/memory/sketch_heap.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/action_button.h"
 #include "interaction/action_button_environment.h"
+#include "interaction/object_emphasis.h"
 #include "properties/install_page_rows.h"
+#include "values/calculation.h"
+#include "values/install.h"
 
 namespace vel::testing {
 namespace {
@@ -54,8 +63,12 @@ class ButtonPagesTest : public ConstructionFixture {
  protected:
   void SetUp() override {
     ConstructionFixture::SetUp();
+    DropTestValueReader();
     InstallActionButtonClass();
+    InstallValues(ProgramModules());
     InstallPropertyPageRows(ProgramModules());
+    // New hide/show buttons start from the program's defaults.
+    SetDefaultHideShowFlags(0);
     InstallObjectPropertiesSheet(ProgramModules());
   }
   void TearDown() override {
@@ -176,6 +189,173 @@ TEST_F(ButtonPagesTest, EachButtonHasItsOwnPageOnly) {
   EXPECT_EQ(point.page, nullptr);
   EXPECT_EQ(point.run.StartKind(), 0);
   point.Close(false);
+}
+
+}  // namespace
+}  // namespace vel::testing
+
+namespace vel::testing {
+namespace {
+
+// The captions of a value target follow its settings: a continuous or a
+// stepped change by a step, or random values now and then.
+TEST_F(ButtonPagesTest, TheAnimationPageShowsTheCaptionsOfTheTargetsSettings) {
+  GObj* free = Pt(1, 1);
+  ObjectBasics basics;
+  basics.row = ToIndex(ConstraintRow::Free);
+  basics.genus = ToIndex(Genus::Parameter);
+  GObj* parameter = GObj::Alloc(*sketch, ToIndex(ObjectClass::Calculation), basics);
+  // A value's direction words.
+  for (int32_t i = 0; i < 4; ++i) {
+    const char16_t* words[] = {u"增加", u"减少", u"双向", u"随机"};
+    services.command.strings.push_back({{StringList::DialogText, 21 + i}, words[i]});
+  }
+  ASSERT_NE(parameter, nullptr);
+  ActionButton* b = Make(kButtonAnimate, {free, parameter});
+  OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+  auto* page = qobject_cast<AnimationPropertyPage*>(open.page);
+  ASSERT_NE(page, nullptr);
+  AnimationPage* animation = page->Animation();
+  const auto shown = [animation](int32_t id) {
+    QWidget* w = animation->Caption(id);
+    EXPECT_NE(w, nullptr) << id;
+    return w != nullptr && w->isVisibleTo(animation);
+  };
+  EXPECT_EQ(page->GetSizingControlId(), 1320);
+  // A free point: its speed and its note only.
+  EXPECT_TRUE(shown(1320));
+  EXPECT_TRUE(shown(1321));
+  EXPECT_TRUE(shown(1328));
+  for (int32_t id : {1329, 1330, 1133, 1324, 1312, 1316, 1309, 1332}) EXPECT_FALSE(shown(id)) << id;
+
+  animation->Targets()->setCurrentRow(1);
+  EXPECT_EQ(page->GetSizingControlId(), 1324);
+  for (int32_t id : {1329, 1330, 1133, 1324, 1312, 1314, 1325, 1316, 1318}) {
+    EXPECT_TRUE(shown(id)) << id;
+  }
+  for (int32_t id : {1320, 1321, 1327, 1326, 1309, 1328}) EXPECT_FALSE(shown(id)) << id;
+  EXPECT_EQ(animation->Note(), nullptr);
+
+  // In steps: the other "单位 每".
+  auto* discrete = qobject_cast<QAbstractButton*>(FindControl(animation, 1311));
+  Click(discrete);
+  EXPECT_TRUE(shown(1327));
+  EXPECT_FALSE(shown(1314));
+
+  // Random values: no step, a value every so often.
+  MenuButton* direction = animation->Direction();
+  ASSERT_EQ(direction->Items().size(), 4);
+  EXPECT_EQ(direction->Items().front(), QStringLiteral("增加"));
+  EXPECT_EQ(direction->text(), QStringLiteral("增加"));
+  direction->runMenu = [](QMenu* menu, QPoint) { return menu->actions().back()->data().toInt(); };
+  direction->OpenButton();
+  EXPECT_EQ(direction->text(), QStringLiteral("随机"));
+  for (int32_t id : {1326, 1325, 1309}) EXPECT_TRUE(shown(id)) << id;
+  for (int32_t id : {1312, 1314, 1327}) EXPECT_FALSE(shown(id)) << id;
+  open.Close(false);
+}
+
+// "其它…" asks for the speed itself: the focus goes to the speed field
+// with its whole text selected.
+TEST_F(ButtonPagesTest, TheOtherSpeedPutsTheFocusInTheSpeedField) {
+  for (int32_t i = 0; i < 4; ++i) {
+    const char16_t* words[] = {u"慢速", u"中速", u"快速", u"其它…"};
+    services.command.strings.push_back({{StringList::DialogText, 5 + i}, words[i]});
+  }
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1)});
+  // At the medium speed, as a new button is.
+  AnimationPageData defaults;
+  ASSERT_TRUE(LoadAnimationPage(*sketch, b, &defaults));
+  InitMotionParams(&defaults.records[0]);
+  ASSERT_TRUE(StoreAnimationPage(*sketch, b, defaults));
+  OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+  auto* page = qobject_cast<AnimationPropertyPage*>(open.page);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Animation()->Speed()->text(), QStringLiteral("中速"));
+  open.sheet->show();
+  open.sheet->Tabs()->setCurrentWidget(open.page);
+  open.sheet->activateWindow();
+  AnimationPage* animation = page->Animation();
+  EXPECT_FALSE(animation->CustomSpeed()->isVisibleTo(animation));
+  animation->Speed()->runMenu = [](QMenu* menu, QPoint) {
+    return menu->actions().back()->data().toInt();
+  };
+  animation->Speed()->OpenButton();
+  EXPECT_EQ(animation->Speed()->text(), QStringLiteral("其它…"));
+  QLineEdit* custom = animation->CustomSpeed();
+  EXPECT_TRUE(custom->isVisibleTo(animation));
+  EXPECT_EQ(open.sheet->focusWidget(), custom);
+  EXPECT_EQ(custom->selectedText(), custom->text());
+  EXPECT_FALSE(custom->text().isEmpty());
+  open.Close(false);
+}
+
+// The target being edited is lit up in the sketch while the page shows;
+// closing the sheet puts the light out.
+TEST_F(ButtonPagesTest, TheAnimationPageLightsUpItsCurrentTarget) {
+  GObj* first = Pt(1, 1);
+  GObj* second = Pt(5, 5);
+  ActionButton* b = Make(kButtonAnimate, {first, second});
+  {
+    OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+    auto* page = qobject_cast<AnimationPropertyPage*>(open.page);
+    ASSERT_NE(page, nullptr);
+    open.sheet->show();
+    open.sheet->Tabs()->setCurrentWidget(open.page);
+    EXPECT_EQ(EmphasizedObject(), first);
+    page->Animation()->Targets()->setCurrentRow(1);
+    EXPECT_EQ(EmphasizedObject(), second);
+    open.Close(true);
+  }
+  EXPECT_EQ(EmphasizedObject(), nullptr);
+}
+
+// OK puts the page's copy in place even when nothing changed; Cancel
+// leaves the button's own block.
+TEST_F(ButtonPagesTest, OkReplacesTheMotionBlockWithAnEqualCopyAndCancelKeepsIt) {
+  ActionButton* b = Make(kButtonAnimate, {Pt(1, 1), Pt(2, 2)});
+  // Records as a new button gets them in the program.
+  AnimationPageData defaults;
+  ASSERT_TRUE(LoadAnimationPage(*sketch, b, &defaults));
+  for (MotionParams& record : defaults.records) InitMotionParams(&record);
+  ASSERT_TRUE(StoreAnimationPage(*sketch, b, defaults));
+  const auto words = [this](HeapHandle h) {
+    uint32_t n = 0;
+    const uint32_t* data = sketch->heap.GetBlockData(h, &n);
+    return data != nullptr ? std::vector<uint32_t>(data, data + n) : std::vector<uint32_t>{};
+  };
+  const HeapHandle before = b->params;
+  const std::vector<uint32_t> content = words(before);
+  ASSERT_EQ(content.size(), 16u);
+  {
+    OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+    open.Close(false);
+  }
+  EXPECT_EQ(b->params, before);
+  OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+  open.Close(true);
+  EXPECT_NE(b->params, before);
+  EXPECT_EQ(words(b->params), content);
+}
+
+// Select-after-showing and fading chosen on one button's page are where
+// the next new hide/show button starts.
+TEST_F(ButtonPagesTest, AHideShowChoiceBecomesTheDefaultOfNewButtons) {
+  ActionButton* b = Make(kButtonShow, {Pt(1, 1)});
+  {
+    OpenSheet open(*sketch, b, ButtonPropertiesPage(b->type));
+    Click(open.Button()->Choice(1159));
+    open.Close(true);
+  }
+  ActionButton* next = Make(kButtonHide, {Pt(2, 2)});
+  EXPECT_EQ(next->flags, kHideShowToggle | kHideShowAnimate);
+  // Cancel teaches nothing.
+  {
+    OpenSheet open(*sketch, next, ButtonPropertiesPage(next->type));
+    Click(open.Button()->Choice(1159));
+    open.Close(false);
+  }
+  EXPECT_EQ(DefaultHideShowFlags(), kHideShowAnimate);
 }
 
 }  // namespace

@@ -851,6 +851,26 @@ TEST_F(ActionButtonTest, SequentialSeriesRunsActionsInOrderWaitingForEach) {
   EXPECT_EQ(PollActionButtons(sketch), 0);
 }
 
+// Turning a running series from one-after-another to all-at-once (or
+// back) on its page stops it first; a change of anything else does not.
+TEST_F(ActionButtonTest, ChangingHowARunningSeriesRunsStopsItFirst) {
+  ActionButton* m1 = Make(kButtonMove, {Pt(1, 1), Pt(2, 2)});
+  ActionButton* m2 = Make(kButtonMove, {Pt(3, 3), Pt(4, 4)});
+  ActionButton* s = Series({m1, m2}, kSeriesSequential, 0);
+  ASSERT_EQ(PerformButtonAction(*sketch, s, nullptr), kStatusOk);
+  ASSERT_TRUE(IsButtonRunning(s));
+  ActionButtonPage page;
+  LoadActionButtonPage(*sketch, s, &page);
+  ASSERT_TRUE(page.sequential);
+  page.eraseTraces = true;
+  StoreActionButtonPage(*sketch, s, page);
+  EXPECT_TRUE(IsButtonRunning(s)) << "the order stayed";
+  page.sequential = false;
+  StoreActionButtonPage(*sketch, s, page);
+  EXPECT_FALSE(IsButtonRunning(s));
+  EXPECT_EQ(s->flags & kSeriesSequential, 0);
+}
+
 // A series runs in the sketch that holds it, beside the fixture's: its
 // actions, its timed list and its end are that sketch's.
 TEST_F(ActionButtonTest, ASeriesRunsInItsOwnSketchBesideTheCurrentOne) {

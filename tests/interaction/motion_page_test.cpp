@@ -203,5 +203,46 @@ TEST_F(MotionPageTest, SentencesOfTheTargetList) {
   EXPECT_TRUE(DescribeMotionTarget(2, values).empty());
 }
 
+// The mode flags say which captions and notes the page shows, and which
+// direction words its menu offers, for each kind of target and setting.
+TEST_F(MotionPageTest, ModeFlagsFollowTheTargetAndItsSettings) {
+  GObj* free = Pt(10, 10);
+  GObj* segment = Build(ConstraintRow::Segment, {Pt(0, 0), Pt(10, 0)});
+  GObj* onSegment = Build(ConstraintRow::PointOnPath, {segment}, Params({0.5}));
+  GObj* circle = Build(ConstraintRow::CircleCenterPoint, {Pt(0, 0), Pt(10, 0)});
+  GObj* onCircle = Build(ConstraintRow::PointOnPath, {circle}, Params({1, 0}));
+  GObj* midpoint = Build(ConstraintRow::Midpoint, {segment});
+  GObj* parameter = CreateParameterWithValue(*sketch, 1.0);
+  ASSERT_NE(parameter, nullptr);
+  constexpr uint32_t kValue = kModeValueDirection | kModeOnce | kModeValue;
+  const struct {
+    const char* what;
+    GObj* target;
+    int32_t direction;
+    bool discrete, once;
+    uint32_t flags;
+  } cases[] = {
+      {"free point", free, 0, false, false, kModeSpeed | kModeFreePoint},
+      {"on a segment", onSegment, 0, false, false,
+       kModeSpeed | kModePathDirection | kModeOnce | kModePointOnParent},
+      {"on a circle", onCircle, 0, false, false,
+       kModeSpeed | kModeTurnDirection | kModeOnce | kModePointOnParent},
+      {"moved by its parents", midpoint, 0, false, false, 0},
+      {"value, continuous", parameter, 0, false, false, kValue | kModeContinuousStep},
+      {"value, in steps", parameter, 1, true, false, kValue | kModeDiscreteStep},
+      {"value, random", parameter, kDirectionRandom, false, false, kValue | kModeRandomPeriod},
+      {"value, random once", parameter, kDirectionRandom, false, true, kValue | kModeRandomOnce},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MotionPageState page = PageOn(c.target);
+    records[0].SetDirection(c.direction);
+    if (c.discrete) records[0].flags |= kParamsDiscrete;
+    if (c.once) records[0].flags |= kParamsOnce;
+    ASSERT_EQ(ExchangeMotionTargetParams(&page), 1);
+    EXPECT_EQ(MotionModeFlags(page), c.flags);
+  }
+}
+
 }  // namespace
 }  // namespace vel::testing

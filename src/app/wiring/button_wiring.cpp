@@ -135,6 +135,14 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     if (document == nullptr || index < 0 || index >= SketchDocument::PageCount(document)) return 0;
     return document->pages[static_cast<size_t>(index)]->id;
   }
+  int32_t ShownPageIndex(Sketch& sketch) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
+    return document != nullptr ? SketchDocument::CurrentPageIndex(document) : -1;
+  }
+  void ShowPageAt(Sketch& sketch, int32_t index) override {
+    SketchDocument* document = sketch.page != nullptr ? sketch.page->document : nullptr;
+    if (document != nullptr && index >= 0) SketchDocument::ShowPage(document, index);
+  }
   Status FollowPageLink(Sketch& sketch, int32_t index, int32_t buttonId) override {
     return vel::FollowPageLink(sketch.page != nullptr ? sketch.page->document : nullptr, index,
                                buttonId);
