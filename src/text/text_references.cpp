@@ -177,30 +177,10 @@ TextNode* FindDeepestAtPoint(TextNode* root, int32_t x, int32_t y) {
 
 TextReferenceLink* FindReferenceAtPoint(TextNode* text, int32_t x, int32_t y,
                                         TextReferenceLink* list) {
-  // The innermost link on the way down to the point: a linked name may
-  // hold styled runs of its own.
-  if (FindDeepestAtPoint(text, x, y) == nullptr) return nullptr;
-  TextReferenceLink* found = nullptr;
-  TextNode* n = text;
-  while (n != nullptr) {
-    if (n->type == kTextChoice) {
-      TextReferenceLink* l = FindById(list, n->value);
-      if (l != nullptr && l->choice == n) found = l;
-    }
-    TextNode* hit = nullptr;
-    for (TextNode* c = n->firstChild; c != nullptr; c = c->next) {
-      if (c->layoutState == kLayoutMeasured && x - c->x >= 0 && x - c->x < c->width &&
-          y - c->y >= -c->ascent && y - c->y < c->descent) {
-        hit = c;
-        break;
-      }
-    }
-    if (hit == nullptr) break;
-    x -= hit->x;
-    y -= hit->y;
-    n = hit;
-  }
-  return found;
+  TextNode* n = FindDeepestAtPoint(text, x, y);
+  if (n == nullptr || n->type != kTextChoice) return nullptr;
+  TextReferenceLink* l = FindById(list, n->value);
+  return l != nullptr && l->choice == n ? l : nullptr;
 }
 
 GObj* ReferenceLinkObject(const Sketch* sketch, const TextReferenceLink* link) {
