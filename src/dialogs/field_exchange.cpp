@@ -146,7 +146,9 @@ void SetWindowText(QWidget* control, const QString& text) {
 void ReadStringBuffer(QWidget* control, DialogField* field) {
   if (qobject_cast<QLabel*>(control) != nullptr) return;
   if (field->value.text == nullptr || field->upper <= 0) return;
-  const QString text = WindowText(control).left(field->upper - 1);
+  QString text = WindowText(control).left(field->upper - 1);
+  // A pair cut in two would leave half a character in the buffer.
+  if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
   std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), field->value.text);
   field->value.text[text.size()] = u'\0';
 }

@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/menu_button.h"
+#include "dialogs/mfs_button.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
@@ -18,17 +20,19 @@
 #include "interaction/object_emphasis.h"
 #include "properties/label_page_row.h"
 #include "properties/object_page_row.h"
+#include "text/text_references.h"
 
 namespace vel {
 namespace {
 
-// The description of the object; a plain text for now, empty when no
-// sentence tells how the object is made.
-QLabel* MakeDescriptionField(QWidget* parent) {
-  auto* field = new QLabel(parent);
-  field->setWordWrap(true);
-  field->setTextFormat(Qt::PlainText);
+// The description of the object as formatted text whose object names are
+// links; empty when no sentence tells how the object is made.
+MfsButton* MakeDescriptionField(QWidget* parent) {
+  auto* field = new MfsButton(true, parent);
+  field->setFocusPolicy(Qt::NoFocus);
+  field->SetAlignment(0);
   field->setMinimumHeight(field->fontMetrics().height() * 3);
+  field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   return field;
 }
 
@@ -78,7 +82,7 @@ class ObjectPage : public ObjectPropertyPage {
  private:
   // The description and the two buttons from the block.
   void Refresh() {
-    description_->setText(QString::fromStdU16String(ObjectPageDescription(block_)));
+    RefreshDescription();
     const struct {
       MenuButton* button;
       int32_t field;
@@ -103,6 +107,29 @@ class ObjectPage : public ObjectPropertyPage {
       row.button->setMinimumWidth(widest + MenuButton::kArrowWidth + 40);
       row.button->update();
     }
+  }
+
+  void RefreshDescription() {
+    auto* obj = static_cast<GObj*>(const_cast<void*>(block_[kObjectFieldSelf].value.p));
+    TextReferenceLink* links = nullptr;
+    TextNode* text = ObjectPageDescriptionText(Run().RunSketch(), obj, &links);
+    description_->SetLinkedContent([this](TextReferenceLink* link) { FollowLink(link); }, text,
+                                   links);
+  }
+
+  // A click on a name in the description: the sheet goes on to that
+  // object. Later, since moving rebuilds the links the click came from.
+  void FollowLink(TextReferenceLink* link) {
+    const ObjRef ref = link != nullptr ? link->object : kNoObject;
+    QTimer::singleShot(0, this, [this, ref] {
+      GObj* obj = Run().RunSketch().At(ref);
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(Sheet());
+      if (obj == nullptr || !GObj::IsLinked(obj) || obj == block_[kObjectFieldSelf].value.p ||
+          sheet == nullptr) {
+        return;
+      }
+      sheet->MoveToObject(obj);
+    });
   }
 
   // The menu runs with the hovered object lit up in the sketch (not in a
@@ -138,7 +165,7 @@ class ObjectPage : public ObjectPropertyPage {
   }
 
   DialogField* block_;
-  QLabel* description_ = nullptr;
+  MfsButton* description_ = nullptr;
   MenuButton* parents_ = nullptr;
   MenuButton* children_ = nullptr;
 };

@@ -14,11 +14,15 @@
 #include "constructions/locus.h"
 #include "constructions/transformed_picture.h"
 #include "dialogs/control_id.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/smart_edit.h"
+#include "engine/base/genus.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
 #include "properties/plot_page_row.h"
+#include "text/text_builders.h"
 
 namespace vel {
 namespace {
@@ -26,6 +30,9 @@ namespace {
 // The four level names (StringList::DialogText, items 103 to 106).
 constexpr int32_t kFirstLevelItem = 103;
 constexpr const char16_t* kLevelNames[kToleranceLevels] = {u"无", u"一些", u"多数", u"全部"};
+// The templates of the domain's variable (StringList::DialogText).
+constexpr int32_t kFunctionPlotVariable = 34;
+constexpr int32_t kVariable = 35;
 // What the sample count's field takes.
 constexpr char16_t kSampleCharacters[] = u"01234567890+-*";
 
@@ -53,6 +60,15 @@ QString DomainCaption(const Sketch& sketch, const GObj* obj) {
                                              : ValueWord(6, u"英寸");
   }
   return unit.isEmpty() ? QStringLiteral("范围") : QStringLiteral("范围（在%1 ）").arg(unit);
+}
+
+// "≤ x ≤" between the two ends, the plot's own variable in the middle
+// (a function plot names it through its function).
+TextNode* DomainVariableText(Sketch& sketch, GObj* obj) {
+  const bool functionPlot = GenusIsA(obj->genus, Genus::FunctionPlot) != 0;
+  const std::u16string pattern =
+      BuilderString(StringList::DialogText, functionPlot ? kFunctionPlotVariable : kVariable);
+  return pattern.empty() ? nullptr : ParseObjectTemplate(sketch, obj, pattern.c_str(), false, 0);
 }
 
 bool Shown(const DialogField& field) {
@@ -85,7 +101,11 @@ class PlotPage : public ObjectPropertyPage {
     auto* high = high_;
     SetControlId(high, kPlotPageDomainMaxId);
     domainRow->addWidget(low, 1);
-    domainRow->addWidget(new QLabel(QStringLiteral("≤ x ≤"), domain_));
+    auto* variable = new MfsButton(false, domain_);
+    SetControlId(variable, kPlotPageDomainVariableId);
+    variable->SetBackground(domain_->palette().color(QPalette::Window));
+    variable->SetContent(DomainVariableText(run.RunSketch(), run.Object()));
+    domainRow->addWidget(variable);
     domainRow->addWidget(high, 1);
     layout->addWidget(domain_);
     domain_->setVisible(Shown(block[kPlotFieldDomainMin]));

@@ -16,6 +16,8 @@ inline constexpr uint16_t kPlotPageArrowsId = 1159;
 inline constexpr uint16_t kPlotPageDistortionId = 1437;
 inline constexpr uint16_t kPlotPageShowAsId = 1144;
 inline constexpr uint16_t kPlotPageDomainGroupId = 1284;
+// The variable between the two ends, as formatted text.
+inline constexpr uint16_t kPlotPageDomainVariableId = 1285;
 
 PropertyPage* MakePlotPage(PropertiesRun& run, int32_t kind, DialogField* block);
 

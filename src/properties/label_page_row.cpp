@@ -1,15 +1,20 @@
 #include "properties/label_page_row.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 
+#include "constructions/point.h"
 #include "engine/base/class_labels.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/base/refresh_class.h"
 #include "engine/services/command_services.h"
+#include "engine/services/label_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch/class_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
@@ -17,6 +22,7 @@
 #include "properties/properties_run.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
+#include "text/text_style_ops.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -29,6 +35,10 @@ constexpr int32_t kCaptionSketch = 95;
 constexpr int32_t kCaptionToolSketch = 96;
 constexpr int32_t kCaptionGiven = 97;
 constexpr int32_t kCaptionSystemGiven = 98;
+// Text categories: labels first, axes last; classes without text have 8.
+constexpr int32_t kLabelTextCategory = 0;
+constexpr int32_t kAxisTextCategory = 5;
+constexpr int32_t kNoTextStyleCategory = 8;
 
 void InitLabelPageFields(DialogField* block) {
   block[kLabelFieldText].kind = kFieldStringBuffer;
@@ -43,6 +53,49 @@ void InitLabelPageFields(DialogField* block) {
 void FreeText(DialogField* block) {
   delete[] block[kLabelFieldText].value.text;
   block[kLabelFieldText].value.text = nullptr;
+  delete static_cast<const TextStyle*>(block[kLabelFieldStyle].value.p);
+  block[kLabelFieldStyle].value.p = nullptr;
+}
+
+// The style the label is to have: the object's own once it has a name of
+// the user's (or is a value, whose text is its label); else the sketch's
+// style for texts of its kind, which a newly named label takes.
+TextStyle LabelStyleFor(const Sketch& sketch, const GObj* obj) {
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const int32_t category = cls != nullptr ? cls->textCategory : kNoTextStyleCategory;
+  if (obj->label.level >= kLabelDisplay || GenusIsA(obj->genus, Genus::Value) != 0 ||
+      category < kLabelTextCategory || category > kAxisTextCategory) {
+    return obj->textStyle;
+  }
+  TextStyle style;
+  GetTextStyle(&sketch, &style, category);
+  return style;
+}
+
+void LoadStyle(PropertiesRun& run, GObj* obj, DialogField* block) {
+  DialogField& field = block[kLabelFieldStyle];
+  field.value.p = new (std::nothrow) TextStyle(LabelStyleFor(run.RunSketch(), obj));
+  const ObjectClass cls = ClassOf(obj);
+  const bool texty = cls == ObjectClass::Measurement || cls == ObjectClass::ActionButton ||
+                     cls == ObjectClass::Calculation;
+  const bool offered = !run.InToolSketch() && field.value.p != nullptr &&
+                       ((block[kLabelFieldShown].flags & kFieldShown) != 0 || texty);
+  field.flags = offered ? kShownEnabled : 0;
+}
+
+// Gives the object the page's style when that changes it. A style loaded
+// from the sketch's defaults is given only with a name typed on the page:
+// OK on an untouched page keeps what the format bar set on the label.
+void StoreStyle(Sketch& sketch, GObj* obj, const DialogField& field, bool named,
+                const std::function<void()>& step) {
+  const auto* style = static_cast<const TextStyle*>(field.value.p);
+  if (style == nullptr || (field.flags & kFieldShown) == 0) return;
+  if (field.lower == 0 && !named) return;
+  TextStyle merged = obj->textStyle;
+  MergeTextStyle(*style, &merged);
+  if (merged == obj->textStyle) return;
+  step();
+  LabelSvc().ApplyTextStyle(sketch, obj, *style);
 }
 
 void Load(PropertiesRun& run, GObj* obj, DialogField* block) {
@@ -74,6 +127,10 @@ void Load(PropertiesRun& run, GObj* obj, DialogField* block) {
     caption = kCaptionToolSketch;
   }
   block[kLabelFieldCaption].value.i = caption;
+  // Whether the style is the object's own (lower word: 1) or the defaults'.
+  block[kLabelFieldStyle].lower =
+      obj->label.level >= kLabelDisplay || GenusIsA(obj->genus, Genus::Value) != 0 ? 1 : 0;
+  LoadStyle(run, obj, block);
 }
 
 void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
@@ -87,7 +144,8 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
   const bool record = !run.InToolSketch() && obj != run.UndoExempt();
   const UndoStepCapture capture(record ? &sketch : nullptr);
   bool pushed = false;
-  auto step = [&] {
+  bool named = false;
+  const std::function<void()> step = [&] {
     if (record && !pushed) pushed = PushLooksStep(sketch, u"标签");
   };
   if (IsBlankLabel(text)) {
@@ -95,6 +153,7 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     if (obj->label.level >= kLabelDisplay) show = false;
   } else if (text != LabelTextOf(obj) || obj->label.level < kLabelDisplay) {
     step();
+    named = true;
     SetLabelByUser(&sketch, obj, text, !run.InToolSketch());
     if (!run.InToolSketch() && !IsToolGiven(sketch, obj)) {
       const DialogField* value = run.Block(ToIndex(PropertyPageKind::Value));
@@ -118,6 +177,7 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     obj->label.word = word;
   }
   if (!run.InToolSketch()) {
+    StoreStyle(sketch, obj, block[kLabelFieldStyle], named, step);
     ViewSvc().RequestViewUpdate(&sketch, 0);
     CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The Label page's row: the label text (a user label; an automatic one
 // loads as empty), whether it shows, and whether custom tools use it.
-// Storing records the changes as one step of the object's looks.
+// Storing records the changes as one step of the object's looks; a
+// label named on the page takes the style of its kind of text.
 #include "properties/page_rows.h"
 
 namespace vel {

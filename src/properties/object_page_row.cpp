@@ -1,6 +1,7 @@
 #include "properties/object_page_row.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/constraint_row.h"
 #include "engine/base/object_class.h"
@@ -31,6 +32,13 @@ void FreeCopies(DialogField* block) {
   block[kObjectFieldDescription].value.p = nullptr;
 }
 
+// Which sentence describes the object: how it is made, or for a tool
+// given that the tool needs it first.
+std::pair<StringList, int32_t> DescriptionSentence(const Sketch& sketch, GObj* obj) {
+  if (IsToolGiven(sketch, obj)) return {StringList::ScriptStep, kGivenSentence};
+  return {StringList::RelationSentence, GetDescriptionTemplateId(sketch, obj, false)};
+}
+
 void LoadCopies(PropertiesRun& run, GObj* obj, DialogField* block) {
   Sketch& sketch = run.RunSketch();
   FreeCopies(block);
@@ -42,11 +50,11 @@ void LoadCopies(PropertiesRun& run, GObj* obj, DialogField* block) {
     block[field].value.p = new ObjectList(list);
     block[field].flags = list.empty() ? kFieldShown : kShownEnabled;
   }
-  std::u16string text = IsToolGiven(sketch, obj)
-                            ? BuildTemplateText(sketch, StringList::ScriptStep, kGivenSentence, obj)
-                            : BuildTemplateText(sketch, StringList::RelationSentence,
-                                                GetDescriptionTemplateId(sketch, obj, false), obj);
-  block[kObjectFieldDescription].value.p = new std::u16string(std::move(text));
+  const auto [list, entry] = DescriptionSentence(sketch, obj);
+  block[kObjectFieldDescription].value.p =
+      new std::u16string(BuildTemplateText(sketch, list, entry, obj));
+  // Shown, and enabled so that its links answer.
+  block[kObjectFieldDescription].flags = kShownEnabled;
 }
 
 void InitObjectPageFields(DialogField* block) {
@@ -153,6 +161,12 @@ const std::u16string& ObjectPageDescription(const DialogField* block) {
       block != nullptr ? static_cast<const std::u16string*>(block[kObjectFieldDescription].value.p)
                        : nullptr;
   return text != nullptr ? *text : kEmpty;
+}
+
+TextNode* ObjectPageDescriptionText(Sketch& sketch, GObj* obj, TextReferenceLink** links) {
+  if (obj == nullptr) return nullptr;
+  const auto [list, entry] = DescriptionSentence(sketch, obj);
+  return BuildLinkedSentenceText(sketch, list, entry, obj, links, true, false);
 }
 
 PropertyPageRow ObjectPageRow() {

@@ -22,6 +22,8 @@ inline constexpr int32_t kObjectFieldSelectable = 6;
 inline constexpr int32_t kObjectFieldDescription = 7;
 
 struct Sketch;
+struct TextNode;
+struct TextReferenceLink;
 
 // The objects of a parent or child list, each once, by handle: a repeated
 // object is left out. With `neighbours` (the parents of a polygon, which
@@ -34,6 +36,11 @@ std::vector<ObjRef> CopyObjectListUnique(const Sketch& sketch, HeapHandle list, 
 // Empty when nothing is loaded.
 const std::vector<ObjRef>& ObjectPageList(const DialogField* block, int32_t field);
 const std::u16string& ObjectPageDescription(const DialogField* block);
+
+// The description as formatted text, each object it names a link (pushed
+// on *links, the caller's to free); null when no sentence describes the
+// object.
+TextNode* ObjectPageDescriptionText(Sketch& sketch, GObj* obj, TextReferenceLink** links);
 
 PropertyPageRow ObjectPageRow();
 

@@ -168,6 +168,10 @@ std::u16string BuildTemplateText(Sketch& sketch, StringList list, int32_t entry,
 // it names; null on failure (the links it made are gone again).
 TextNode* BuildObjectInfoText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool describe,
                               bool hiddenMark);
+// A sentence of any list (caret fields as above) with the same links;
+// null when the entry is empty or on failure.
+TextNode* BuildLinkedSentenceText(Sketch& sketch, StringList list, int32_t entry, GObj* obj,
+                                  TextReferenceLink** links, bool describe, bool hiddenMark);
 // The tip about the object's dependents, after the information sentence
 // when `withInfo`.
 TextNode* BuildObjectTipText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool withInfo);

@@ -699,8 +699,15 @@ TextNode* SentenceRow(InfoBuild& b, GObj* obj, const std::u16string& text) {
 TextNode* BuildObjectInfoText(Sketch& sketch, GObj* obj, TextReferenceLink** links, bool describe,
                               bool hiddenMark) {
   if (obj == nullptr) return nullptr;
-  const std::u16string text =
-      BuilderString(StringList::RelationSentence, GetDescriptionTemplateId(sketch, obj, false));
+  return BuildLinkedSentenceText(sketch, StringList::RelationSentence,
+                                 GetDescriptionTemplateId(sketch, obj, false), obj, links, describe,
+                                 hiddenMark);
+}
+
+TextNode* BuildLinkedSentenceText(Sketch& sketch, StringList list, int32_t entry, GObj* obj,
+                                  TextReferenceLink** links, bool describe, bool hiddenMark) {
+  if (obj == nullptr) return nullptr;
+  const std::u16string text = BuilderString(list, entry);
   if (text.empty()) return nullptr;
   InfoBuild b{&sketch, obj, describe, hiddenMark, links};
   TextReferenceLink* mark = links != nullptr ? *links : nullptr;

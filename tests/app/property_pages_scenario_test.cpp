@@ -8,11 +8,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "constructions/locus.h"
@@ -20,6 +24,7 @@
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
 #include "dialogs/menu_button.h"
+#include "dialogs/mfs_button.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/object_properties_sheet.h"
 #include "dialogs/plot_dialogs.h"
@@ -29,11 +34,15 @@
 #include "engine/base/object_class.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "properties/property_page_kind.h"
+#include "text/text_references.h"
 #include "values/calculation.h"
 #include "values/expression_test_support.h"
+#include "values/sampled_function.h"
 #include "values/value_object.h"
 
 namespace vel {
@@ -62,6 +71,8 @@ class PropertyPagesScenario : public ProgramFixture {
     Click(QPoint(5, 5));
     if (ClassOf(obj) == ObjectClass::Point) {
       Click(ClientOf(obj));
+    } else if (ClassOf(obj) == ObjectClass::Straight) {
+      Click(MiddleOf(obj));
     } else if (ClassOf(obj) == ObjectClass::Locus) {
       const PlotSample* on = AsLocus(obj)->PointSample(AsLocus(obj)->sampleCount / 3);
       Click(ClientOf(on->x, on->y));
@@ -169,6 +180,59 @@ TEST_F(PropertyPagesScenario, TheChildrenMenuListsTheSegmentsAndMovesTheSheet) {
   EXPECT_GE(items.filter(QStringLiteral("线段")).size(), 2) << items.join(u'|').toStdString();
   EXPECT_TRUE(titleAfter.startsWith(QStringLiteral("线段"))) << titleAfter.toStdString();
   EXPECT_EQ(activeAfter, ToIndex(PropertyPageKind::Object));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The Object page tells how the object is made, each object it names a
+// link; a click on one goes on to that object.
+TEST_F(PropertyPagesScenario, ALinkInTheDescriptionMovesTheSheetToThatObject) {
+  OpenSample("labelled_triangle.vel");
+  GObj* segment = nullptr;
+  for (GObj* s : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment))) {
+    if (ClassOf(s) == ObjectClass::Straight) segment = s;
+  }
+  ASSERT_NE(segment, nullptr);
+  QString titleAfter;
+  int linksSeen = 0;
+  ObjRef target = kNoObject;
+  PropertiesOf(segment, [&](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Object));
+    auto* description = qobject_cast<MfsButton*>(Control(sheet, kObjectPageDescriptionId));
+    ASSERT_NE(description, nullptr);
+    ASSERT_NE(description->Content(), nullptr) << "a segment is described";
+    ASSERT_NE(description->Links(), nullptr);
+    // The user moves along the sentence until the pointer is over a name
+    // other than the segment's (the hand cursor shows), and clicks it.
+    QPoint over(-1, -1);
+    for (int y = 0; y < description->height(); y += 3) {
+      for (int x = 0; x < description->width(); x += 3) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), description->mapToGlobal(QPointF(x, y)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(description, &move);
+        const TextReferenceLink* link = description->HoverLink();
+        if (link == nullptr) continue;
+        ++linksSeen;
+        EXPECT_EQ(description->cursor().shape(), Qt::PointingHandCursor);
+        if (over.x() < 0 && link->object != segment->self) {
+          over = QPoint(x, y);
+          target = link->object;
+        }
+      }
+    }
+    ASSERT_GE(over.x(), 0) << "no link to a parent";
+    QTest::mouseClick(description, Qt::LeftButton, Qt::NoModifier, over);
+    QTest::qWait(20);
+    titleAfter = sheet->windowTitle();
+    EXPECT_EQ(sheet->ActivePage()->PageId(), ToIndex(PropertyPageKind::Object));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdCancel));
+  });
+  EXPECT_GT(linksSeen, 0);
+  // The sheet went on to the named endpoint.
+  GObj* endpoint = ActiveSketch()->At(target);
+  ASSERT_NE(endpoint, nullptr);
+  EXPECT_EQ(ClassOf(endpoint), ObjectClass::Point);
+  EXPECT_TRUE(titleAfter.startsWith(QStringLiteral("点"))) << titleAfter.toStdString();
+  EXPECT_TRUE(titleAfter.contains(LabelOf(endpoint))) << titleAfter.toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
@@ -352,6 +416,13 @@ class PlotDomainScenario : public PropertyPagesScenario {
       auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
       ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
       ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
+      // Between the two ends: "≤ x ≤" in formatted text.
+      QWidget* found = Control(sheet, kPlotPageDomainVariableId);
+      auto* variable = qobject_cast<MfsButton*>(found);
+      ASSERT_NE(variable, nullptr)
+          << (found != nullptr ? found->metaObject()->className() : "none");
+      EXPECT_NE(variable->Content(), nullptr);
+      EXPECT_TRUE(variable->isVisible());
       TypeInto(Control(sheet, kPlotPageDomainMinId), low);
       TypeInto(Control(sheet, kPlotPageDomainMaxId), high);
       EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
@@ -381,6 +452,111 @@ TEST_F(PlotDomainScenario, ReversedEndsAreSwappedEqualEndsIgnoredAndAChangeIsOne
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMin, 0.0);
   EXPECT_DOUBLE_EQ(AsLocus(curve)->domainMax, 360.0);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A function read off a drawing: the smoothing bar applies as it moves
+// and Cancel takes it back; OK keeps it.
+class DrawingFunctionScenario : public PlotDomainScenario {
+ protected:
+  static constexpr int32_t kDrawingFunctionRecord = 146;
+  // A zigzag of marker ink becomes a picture, and the picture a function.
+  GObj* DrawingFunction() {
+    if (!Command(kDefineGridRecord) || !ChooseTool(kToolMarker)) return nullptr;
+    QWidget* viewport = ActiveView()->viewport();
+    const QPoint from(60, 60);
+    QTest::mouseMove(viewport, from);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 12; ++i) {
+      QTest::mouseMove(viewport, from + QPoint(i * 10, (i % 2) * 30));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(120, 0));
+    Settle();
+    if (!ChooseTool(kToolTranslateArrow)) return nullptr;
+    GObj* picture = nullptr;
+    for (GObj* o : Objects(ActiveSketch())) {
+      if (ClassOf(o) == ObjectClass::Picture) picture = o;
+    }
+    if (picture == nullptr) return nullptr;
+    Click(Away());
+    Click(from + QPoint(10, 30));
+    if (!IsSelected(picture) || !Command(kDrawingFunctionRecord)) return nullptr;
+    return OnlyOfRow(ConstraintRow::HeightFunction);
+  }
+  // The function's values across its samples.
+  static std::vector<double> Values(GObj* f) {
+    const SampledFunction& samples = AsCalculation(f)->sampled;
+    std::vector<double> out;
+    for (int32_t i = 0; i < samples.count; i += 4) {
+      double y = 0.0;
+      const double x =
+          samples.firstX + (samples.lastX - samples.firstX) * i / std::max(samples.count - 1, 1);
+      if (SampledFunction::Evaluate(&samples, x, &y)) out.push_back(y);
+    }
+    return out;
+  }
+  static int32_t Level(GObj* f, Sketch* sketch) {
+    int32_t level = -1;
+    SampledFunction::GetSmoothing(*sketch, f, &level);
+    return level;
+  }
+  // The sheet on the function from the Edit menu, on its Function page.
+  void OnFunctionPage(GObj* f, const std::function<void(ObjectPropertiesSheet*, QSlider*)>& step) {
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Function));
+      auto* bar = qobject_cast<QSlider*>(Control(sheet, kFunctionPageSmoothingId));
+      ASSERT_NE(bar, nullptr);
+      step(sheet, bar);
+    });
+    // The new function stands selected; later the user clicks its name.
+    if (!IsSelected(f)) {
+      Click(QPoint(ActiveView()
+                       ->ToClient(ScreenPoint{static_cast<int16_t>(f->screenRect.left + 4),
+                                              f->screenRect.top})
+                       .x(),
+                   MiddleOf(f).y()));
+    }
+    ASSERT_TRUE(IsSelected(f));
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+    ClearModalSteps();
+  }
+};
+
+TEST_F(DrawingFunctionScenario, TheSmoothingBarAppliesAsItMovesAndCancelTakesItBack) {
+  OpenSample("triangle.vel");
+  GObj* f = DrawingFunction();
+  ASSERT_NE(f, nullptr);
+  Sketch* sketch = ActiveSketch();
+  const int32_t before = Level(f, sketch);
+  const std::vector<double> valuesBefore = Values(f);
+  ASSERT_FALSE(valuesBefore.empty());
+  const int32_t target = before == 7 ? 0 : 7;
+  int32_t levelWhileOpen = -1;
+  std::vector<double> valuesWhileOpen;
+  OnFunctionPage(f, [&](ObjectPropertiesSheet* sheet, QSlider* bar) {
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_EQ(bar->maximum(), 7);
+    // The user drags the bar to the far end, a step at a time.
+    bar->setFocus();
+    QTest::keyClick(bar, target == 7 ? Qt::Key_End : Qt::Key_Home);
+    levelWhileOpen = Level(f, sketch);
+    valuesWhileOpen = Values(f);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdCancel));
+  });
+  EXPECT_EQ(levelWhileOpen, target);
+  EXPECT_NE(valuesWhileOpen, valuesBefore) << "the plot did not follow the bar";
+  EXPECT_EQ(Level(f, sketch), before);
+  EXPECT_EQ(Values(f), valuesBefore);
+  // OK keeps the level.
+  OnFunctionPage(f, [&](ObjectPropertiesSheet* sheet, QSlider* bar) {
+    bar->setFocus();
+    QTest::keyClick(bar, target == 7 ? Qt::Key_End : Qt::Key_Home);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  EXPECT_EQ(Level(f, sketch), target);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

@@ -144,6 +144,12 @@ TEST(FieldExchange, StringBufferIsCutToItsCapacityAndLabelsAreNeverRead) {
   edit->setText("abcdefgh");
   EXPECT_TRUE(ExchangeDialogField({edit}, &field, false, true));
   EXPECT_EQ(std::u16string(buffer), u"abcde");  // five characters and the terminator
+  // A pair that does not fit whole is left out, not halved.
+  edit->setText(QString::fromStdU16String(u"abcd\U0001D4D0"));
+  EXPECT_TRUE(ExchangeDialogField({edit}, &field, false, true));
+  EXPECT_EQ(std::u16string(buffer), u"abcd");
+  edit->setText("abcdefgh");
+  EXPECT_TRUE(ExchangeDialogField({edit}, &field, false, true));
   ExchangeDialogField({label}, &field, true, true);
   EXPECT_EQ(label->text(), "abcde");
   label->setText("changed");

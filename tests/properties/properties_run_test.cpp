@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "construction_fixture.h"
 #include "constructions/locus.h"
+#include "constructions/point.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/object_class.h"
+#include "engine/services/label_services.h"
 #include "engine/services/modules.h"
 #include "engine/services/template_field_services.h"
 #include "engine/sketch/hide.h"
@@ -21,8 +24,10 @@
 #include "interaction/action_button_environment.h"
 #include "properties/function_page_row.h"
 #include "properties/install_page_rows.h"
+#include "properties/label_page_row.h"
 #include "properties/object_page_row.h"
 #include "text/labels.h"
+#include "text/text_style_ops.h"
 #include "values/calculation.h"
 #include "values/install.h"
 #include "values/sampled_function.h"
@@ -380,6 +385,86 @@ TEST_F(ObjectPageTest, SmoothingAppliesWhileTheSheetIsOpenAndCancelPutsItBack) {
   EXPECT_NE(AsCalculation(f)->notationFlag, flag);
   EXPECT_EQ(sketch->undoPushCount, steps + 1);
   EXPECT_EQ(RowOf(*f), ConstraintRow::HeightFunction);
+}
+
+// The text library's part: the style merges into the object's.
+class MergingLabels : public LabelServices {
+ public:
+  void ApplyTextStyle(Sketch&, GObj* obj, const TextStyle& style) override {
+    MergeTextStyle(style, &obj->textStyle);
+  }
+};
+
+// The Label page's style: what OK gives the label's text.
+class LabelStyleTest : public ObjectPageTest {
+ protected:
+  void TearDown() override {
+    ProgramModules().Service<LabelServices>().Install(previous_);
+    ObjectPageTest::TearDown();
+  }
+  void SetUp() override {
+    ObjectPageTest::SetUp();
+    auto& slot = ProgramModules().Service<LabelServices>();
+    previous_ = slot.Installed() ? &slot.Get() : nullptr;
+    slot.Install(nullptr);
+    slot.Install(&labels_);
+    TextStyle labels;
+    labels.size = 12;
+    labels.weight = 1;
+    SetDefaultTextStyle(sketch, 0, labels, nullptr);  // the labels' kind
+  }
+  // Opens the run on the Label page, lets `edit` change the block, then OK.
+  void LabelOk(GObj* obj, const std::function<void(DialogField*)>& edit) {
+    PropertiesRun run(ProgramModules(), *sketch);
+    ASSERT_TRUE(run.Begin(obj, ToIndex(PropertyPageKind::Label)));
+    DialogField* page = run.Block(ToIndex(PropertyPageKind::Label));
+    ASSERT_NE(page, nullptr);
+    edit(page);
+    run.Sync(true);
+    run.FreeBlocks();
+  }
+  MergingLabels labels_;
+  LabelServices* previous_ = nullptr;
+  static void Type(DialogField* page, const std::u16string& text) {
+    std::copy(text.begin(), text.end(), page[kLabelFieldText].value.text);
+    page[kLabelFieldText].value.text[text.size()] = 0;
+  }
+};
+
+TEST_F(LabelStyleTest, ANameTypedOnThePageTakesTheLabelsStyleInTheSameStep) {
+  GObj* p = Pt(1, 1);
+  p->textStyle.size = 30;  // set on the label with the format bar
+  ASSERT_LT(p->label.level, kLabelDisplay);
+  const uint32_t steps = Steps();
+  // OK on an untouched page keeps the label's look and records nothing.
+  LabelOk(p, [](DialogField*) {});
+  EXPECT_EQ(p->textStyle.size, 30);
+  EXPECT_EQ(Steps(), steps);
+  // Naming it gives it the sketch's style for labels, in the naming step.
+  LabelOk(p, [](DialogField* page) { Type(page, u"P"); });
+  EXPECT_EQ(LabelTextOf(p), u"P");
+  EXPECT_EQ(p->textStyle.size, 12);
+  EXPECT_EQ(Steps(), steps + 1);
+  // Now the name is the user's: renaming keeps the style it has.
+  p->textStyle.size = 40;
+  LabelOk(p, [](DialogField* page) { Type(page, u"Q"); });
+  EXPECT_EQ(LabelTextOf(p), u"Q");
+  EXPECT_EQ(p->textStyle.size, 40);
+}
+
+TEST_F(LabelStyleTest, InAToolsSketchTheStyleIsNotOfferedNorGiven) {
+  GObj* p = Pt(1, 1);
+  p->textStyle.size = 30;
+  sketch->tool.steps.resize(1);
+  ASSERT_TRUE(IsToolSketch(*sketch));
+  LabelOk(p, [](DialogField* page) {
+    EXPECT_EQ(page[kLabelFieldStyle].flags & kFieldShown, 0);
+    EXPECT_EQ(page[kLabelFieldCaption].value.i, 96);
+    Type(page, u"P");
+  });
+  EXPECT_EQ(LabelTextOf(p), u"P");
+  EXPECT_EQ(p->textStyle.size, 30);
+  sketch->tool.steps.clear();
 }
 
 }  // namespace
