@@ -37,6 +37,8 @@ constexpr uint16_t kIdFunctions = 5;
 constexpr uint16_t kIdUnits = 6;
 constexpr uint16_t kIdNotation = 7;
 constexpr uint16_t kIdPreview = 1352;
+// The expression display: the shell measures the cursor in it.
+constexpr uint16_t kIdDisplay = 1155;
 constexpr uint16_t kIdHint = 1363;
 constexpr int kFlashMs = 100;
 
@@ -76,6 +78,7 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   SetHelpTopic(helpTopic);
   auto* layout = new QVBoxLayout(this);
   editor_ = new CalcEditorWidget(this);
+  SetControlId(editor_, kIdDisplay);
   layout->addWidget(editor_, 1);
   preview_ = new MfsButton(false, this);
   SetControlId(preview_, kIdPreview);

@@ -1,10 +1,12 @@
 #include "dialogs/mfs_button.h"
 
 #include <QFocusEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <algorithm>
 
 #include "engine/services/text_node_services.h"
@@ -17,6 +19,7 @@
 #include "text/text_builders.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
+#include "text/text_node_types.h"
 #include "text/text_references.h"
 #include "values/value_object.h"
 
@@ -33,17 +36,42 @@ constexpr int kFocusMarkInset = 3;
 // from the value itself.
 constexpr int32_t kLastTreeGenus = 76;
 
-int32_t ContentWidth(const TextNode* node) {
-  return std::max(node->width + node->overhang, 0);
-}
+// Wide enough for any line: the paragraph then keeps every line whole.
+constexpr int32_t kUnwrappedWidth = 0x3FFF;
+
 int32_t ContentHeight(const TextNode* node) {
   return std::max(node->ascent + node->descent, 0);
+}
+
+// A wrapping paragraph is as wide as its wrap width; what shows is its
+// widest line.
+int32_t ContentWidth(TextNode* node) {
+  if (TextNode* paragraph = FindParagraph(node)) {
+    const TextParagraphNode* p = AsParagraph(paragraph);
+    if (p != nullptr && p->wrapWidth > 0) {
+      int32_t widest = 0;
+      for (const TextNode* line = paragraph->firstChild; line != nullptr; line = line->next) {
+        widest = std::max(widest, line->width + line->overhang);
+      }
+      return widest;
+    }
+  }
+  return std::max(node->width + node->overhang, 0);
 }
 
 }  // namespace
 
 MfsButton::MfsButton(bool framed, QWidget* parent) : QAbstractButton(parent), framed_(framed) {
   setFocusPolicy(framed ? Qt::StrongFocus : Qt::NoFocus);
+  ApplySizePolicy();
+}
+
+void MfsButton::ApplySizePolicy() {
+  // A button's own policy fixes its height; wrapped lines need the layout
+  // to give them the height of the width they get.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(wrap_);
+  setSizePolicy(policy);
 }
 
 MfsButton::~MfsButton() {
@@ -59,8 +87,57 @@ void MfsButton::FreeLinks() {
 void MfsButton::SetContent(TextNode* tree) {
   FreeTextNode(content_);
   content_ = tree;
+  ownParagraph_ = false;
+  if (content_ != nullptr && wrap_ && FindParagraph(content_) == nullptr) {
+    // The lines wrap inside a paragraph of the control's; its lines are
+    // placed by the control's alignment. Without memory it stays one line.
+    TextNode* wrapped = content_;
+    if (SetParagraphWrap(&wrapped, 1, 0) != 0) {
+      content_ = wrapped;
+      ownParagraph_ = true;
+      SetParagraphAlignment(FindParagraph(content_), alignment_);
+    }
+  }
   updateGeometry();
   update();
+  ScheduleWindowGrowth();
+}
+
+void MfsButton::SetWrap(bool wrap) {
+  if (wrap == wrap_) return;
+  wrap_ = wrap;
+  ApplySizePolicy();
+  updateGeometry();
+  update();
+  ScheduleWindowGrowth();
+}
+
+bool MfsButton::Wrapping() const {
+  return content_ != nullptr && (wrap_ || ownParagraph_) && FindParagraph(content_) != nullptr;
+}
+
+QSize MfsButton::LayOutContent(TextDrawState* state, int boxWidth) const {
+  spanning_ = false;
+  if (Wrapping()) {
+    spanning_ = wrap_ && boxWidth > 0 && boxWidth < kUnwrappedWidth;
+    TextNode* text = content_;
+    SetParagraphWrap(&text, 1, spanning_ ? boxWidth : kUnwrappedWidth);
+    // Unwrapped, the lines start at the paragraph's left; the control
+    // places the whole.
+    if (ownParagraph_) SetParagraphAlignment(FindParagraph(content_), spanning_ ? alignment_ : 0);
+  }
+  MarkTextSubtreeDirty(content_);
+  LayoutText(state, content_);
+  if (links_ != nullptr) {
+    // Re-flowing may have rebuilt the lines the references sit in.
+    const int32_t hoverId = hover_ != nullptr ? hover_->id : 0;
+    CollectReferenceLinks(content_, &links_);
+    hover_ = nullptr;
+    for (TextReferenceLink* l = links_; l != nullptr && hoverId != 0; l = l->next) {
+      if (l->id == hoverId) hover_ = l;
+    }
+  }
+  return QSize(ContentWidth(content_), ContentHeight(content_));
 }
 
 void MfsButton::SetLinkedContent(LinkHandler handler, TextNode* tree, TextReferenceLink* links) {
@@ -108,20 +185,79 @@ TextDrawState MfsButton::BaseState() const {
 QSize MfsButton::ContentSize() const {
   if (content_ == nullptr) return QSize(2 * kMargin, 2 * kMargin);
   TextDrawState state = BaseState();
-  MarkTextSubtreeDirty(content_);
-  LayoutText(&state, content_);
-  return QSize(ContentWidth(content_) + 2 * kMargin, ContentHeight(content_) + 2 * kMargin);
+  return LayOutContent(&state, width() - 2 * kMargin) + QSize(2 * kMargin, 2 * kMargin);
 }
 
-QPoint MfsButton::ContentOrigin(const QRect& box) const {
-  const int32_t w = ContentWidth(content_);
+QSize MfsButton::NaturalSize() const {
+  if (content_ == nullptr) return QSize(2 * kMargin, 2 * kMargin);
+  TextDrawState state = BaseState();
+  return LayOutContent(&state, kUnwrappedWidth) + QSize(2 * kMargin, 2 * kMargin);
+}
+
+QSize MfsButton::sizeHint() const {
+  const QSize natural = NaturalSize();
+  if (!wrap_ || natural.width() <= kPreferredWrapWidth) return natural;
+  return QSize(kPreferredWrapWidth, heightForWidth(kPreferredWrapWidth));
+}
+
+QSize MfsButton::minimumSizeHint() const {
+  // A wrapping content narrows with its window and asks for height instead.
+  if (!wrap_) return NaturalSize();
+  const QSize preferred = sizeHint();
+  return QSize(std::min(preferred.width(), kPreferredWrapWidth / 2), NaturalSize().height());
+}
+
+bool MfsButton::hasHeightForWidth() const {
+  return wrap_ && content_ != nullptr;
+}
+
+int MfsButton::heightForWidth(int width) const {
+  if (content_ == nullptr) return 2 * kMargin;
+  TextDrawState state = BaseState();
+  return LayOutContent(&state, width - 2 * kMargin).height() + 2 * kMargin;
+}
+
+void MfsButton::ScheduleWindowGrowth() {
+  if (!wrap_ || growthPending_) return;
+  growthPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    growthPending_ = false;
+    GrowWindow();
+  });
+}
+
+void MfsButton::GrowWindow() {
+  QWidget* win = window();
+  if (win == this || win->layout() == nullptr || !hasHeightForWidth()) return;
+  // Lines that no longer fit the control's height make the window taller,
+  // keeping its width; it never shrinks here.
+  const int need = heightForWidth(width()) - height();
+  if (need <= 0) return;
+  updateGeometry();
+  win->layout()->activate();
+  const int total =
+      std::max(win->layout()->totalHeightForWidth(win->width()), win->height() + need);
+  win->resize(win->width(), total);
+}
+
+void MfsButton::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  ScheduleWindowGrowth();
+}
+
+QPoint MfsButton::ContentOrigin(const QRect& box, const QSize& extent) const {
+  const int32_t w = extent.width();
   int x = box.left();
-  if (alignment_ == 1 && w <= box.width()) {
+  if (spanning_) {
+    // The paragraph spans the box and aligns its own lines; only a line
+    // too long to break makes it wider.
+    if (alignment_ == kAlignRight) x = std::min(box.left(), box.right() + 1 - content_->width);
+  } else if (alignment_ == 1 && w <= box.width()) {
     x = box.left() + (box.width() - w) / 2;
   } else if (alignment_ == kAlignRight) {
     x = box.right() + 1 - w;
   }
-  const int y = rect().top() + (rect().height() - ContentHeight(content_)) / 2 + content_->ascent;
+  const int y = rect().top() + (rect().height() - extent.height()) / 2 + content_->ascent;
   return QPoint(x, y);
 }
 
@@ -129,14 +265,13 @@ void MfsButton::paintEvent(QPaintEvent* /*event*/) {
   const QRect item = rect();
   const QRect box = item.adjusted(kMargin, kMargin, -kMargin, -kMargin);
   TextDrawState fit = BaseState();
+  QSize extent;
   if (content_ != nullptr) {
     // Smaller size steps until it fits, never more than the few allowed; the
     // last one tried stays even when it still does not fit.
     for (;;) {
-      MarkTextSubtreeDirty(content_);
-      LayoutText(&fit, content_);
-      const bool fits =
-          ContentWidth(content_) <= box.width() && ContentHeight(content_) <= box.height();
+      extent = LayOutContent(&fit, box.width());
+      const bool fits = extent.width() <= box.width() && extent.height() <= box.height();
       if (fits || fit.style.sizeSteps >= kMaxSizeSteps) break;
       fit.style.sizeSteps = static_cast<int16_t>(fit.style.sizeSteps + 1);
     }
@@ -155,8 +290,8 @@ void MfsButton::paintEvent(QPaintEvent* /*event*/) {
       style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
       if (hasFocus()) {
         painter.fillRect(item.adjusted(1, 1, -1, -1), background_);
-        if (content_ != nullptr && ContentWidth(content_) > 0) {
-          const int w = ContentWidth(content_) + 2 * kFocusMarkSpread;
+        if (content_ != nullptr && extent.width() > 0) {
+          const int w = extent.width() + 2 * kFocusMarkSpread;
           const QRect mark((item.width() - w) / 2, item.top() + kFocusMarkInset, w,
                            item.height() - 2 * kFocusMarkInset);
           painter.fillRect(mark, palette().color(QPalette::Highlight));
@@ -172,7 +307,7 @@ void MfsButton::paintEvent(QPaintEvent* /*event*/) {
   InitDrawContext(&context, &dc);
   TextDrawState state = fit;
   state.context = &context;
-  const QPoint origin = ContentOrigin(box);
+  const QPoint origin = ContentOrigin(box, extent);
   state.x = static_cast<int16_t>(origin.x());
   state.baseline = static_cast<int16_t>(origin.y());
   const ShortRect clip{0, 0, static_cast<int16_t>(std::min(item.width(), 0x7FFF)),
@@ -185,9 +320,9 @@ void MfsButton::paintEvent(QPaintEvent* /*event*/) {
 TextReferenceLink* MfsButton::LinkAt(const QPoint& point) {
   if (content_ == nullptr || links_ == nullptr || !handler_) return nullptr;
   TextDrawState state = BaseState();
-  MarkTextSubtreeDirty(content_);
-  LayoutText(&state, content_);
-  const QPoint origin = ContentOrigin(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin));
+  const QRect box = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+  const QSize extent = LayOutContent(&state, box.width());
+  const QPoint origin = ContentOrigin(box, extent);
   return FindReferenceAtPoint(content_, point.x() - origin.x(), point.y() - origin.y(), links_);
 }
 

@@ -28,6 +28,8 @@ class MfsButton : public QAbstractButton, public FormattedTextControl {
  public:
   static constexpr int kMargin = 4;        // content inset on each side
   static constexpr int kMaxSizeSteps = 3;  // at most this much smaller
+  // The widest a wrapped content asks to be before the window narrows it.
+  static constexpr int kPreferredWrapWidth = 400;
   using LinkHandler = std::function<void(TextReferenceLink*)>;
 
   explicit MfsButton(bool framed, QWidget* parent = nullptr);
@@ -44,8 +46,14 @@ class MfsButton : public QAbstractButton, public FormattedTextControl {
   const TextReferenceLink* Links() const { return links_; }
   const TextReferenceLink* HoverLink() const { return hover_; }
 
-  // The laid-out content's size + 8 in each direction; (8, 8) without one.
+  // The laid-out content's size + 8 in each direction (wrapped to the
+  // control's width - 8 while wrapping); (8, 8) without one.
   virtual QSize ContentSize() const;
+  // On (the start): the content is laid out as a paragraph as wide as the
+  // control less the margins, and the control grows its window when the
+  // lines need more height than it has.
+  void SetWrap(bool wrap);
+  bool Wrap() const { return wrap_; }
   // 0 left, 1 centred (the start), 2 right.
   void SetAlignment(int32_t alignment);
   int32_t Alignment() const { return alignment_; }
@@ -57,8 +65,10 @@ class MfsButton : public QAbstractButton, public FormattedTextControl {
   // The size step the last painting ended at (kept for the next one).
   int32_t SizeSteps() const { return sizeSteps_; }
 
-  QSize sizeHint() const override { return ContentSize(); }
-  QSize minimumSizeHint() const override { return ContentSize(); }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -67,19 +77,37 @@ class MfsButton : public QAbstractButton, public FormattedTextControl {
   void mouseMoveEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TextDrawState BaseState() const;
+  // Lays the content out for a box of that width (the paragraph wraps
+  // there while wrapping) and answers its extent.
+  QSize LayOutContent(TextDrawState* state, int boxWidth) const;
+  bool Wrapping() const;
+  void ApplySizePolicy();
+  // The content's size laid out on one line per paragraph line.
+  QSize NaturalSize() const;
+  // Makes the window tall enough for the wrapped lines (later, once the
+  // layouts have settled).
+  void ScheduleWindowGrowth();
+  void GrowWindow();
   // Where the content's baseline starts in a rectangle of the control.
-  QPoint ContentOrigin(const QRect& box) const;
+  QPoint ContentOrigin(const QRect& box, const QSize& extent) const;
   TextReferenceLink* LinkAt(const QPoint& point);
   void SetHover(TextReferenceLink* link);
   void FreeLinks();
 
   TextNode* content_ = nullptr;
-  TextReferenceLink* links_ = nullptr;
+  // The content's paragraph is the control's own (made to wrap it).
+  bool ownParagraph_ = false;
+  bool wrap_ = true;
+  bool growthPending_ = false;
+  // The last layout wrapped the paragraph at the box's width.
+  mutable bool spanning_ = false;
+  mutable TextReferenceLink* links_ = nullptr;
   LinkHandler handler_;
-  TextReferenceLink* hover_ = nullptr;
+  mutable TextReferenceLink* hover_ = nullptr;
   QColor background_ = Qt::white;
   bool framed_;
   int32_t alignment_ = 1;

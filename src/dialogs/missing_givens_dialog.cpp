@@ -18,6 +18,7 @@ MissingGivensDialog::MissingGivensDialog(const TextNode* message, QWidget* paren
   auto* layout = new QVBoxLayout(this);
   field_ = new MfsButton(false, this);
   field_->SetAlignment(0);
+  field_->SetFixedFont(1, 13);
   field_->SetContent(message != nullptr ? CloneTextNode(message) : nullptr);
   SetControlId(field_, kMissingGivensTextId);
   layout->addWidget(field_, 1);

@@ -563,7 +563,11 @@ void SketchView::mouseMoveEvent(QMouseEvent* event) {
 
 void SketchView::keyPressEvent(QKeyEvent* event) {
   if (sketch_ == nullptr) return;
-  if (!event->isAutoRepeat()) NoteArrowKey(event->key(), true);
+  // A refused arrow (Ctrl+Up) is not held for a running nudge either.
+  if (!event->isAutoRepeat() &&
+      SketchKeyCodeOf(event->key(), event->modifiers()) != kRefusedSketchKey) {
+    NoteArrowKey(event->key(), true);
+  }
   if (const auto& input = TheViewTextInput();
       input.key && input.editing && input.editing(sketch_)) {
     bool taken = false;

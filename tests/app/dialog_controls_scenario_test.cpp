@@ -12,6 +12,8 @@
 #include "app/frame/main_frame.h"
 #include "app/shell/shell_utilities.h"
 #include "constructions/point.h"
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
 #include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
@@ -24,6 +26,9 @@
 
 namespace vel::program_testing {
 namespace {
+
+// The Measure menu's Calculate command.
+constexpr int32_t kCalculateRecord = 45;
 
 class DialogControls : public ProgramFixture {};
 
@@ -128,16 +133,22 @@ TEST_F(DialogControls, TheCursorPointIsInTheCalculatorsDisplayOrTheSketch) {
   const ScreenPoint expected = view->ToSketch(client);
   EXPECT_EQ(at, QPoint(expected.x, expected.y));
 
-  QDialog calculator;
-  QWidget* display = new QWidget(&calculator);
-  SetControlId(display, kCalculatorDisplayId);
-  display->setGeometry(10, 20, 100, 40);
-  calculator.show();
-  calculator.activateWindow();
-  QApplication::setActiveWindow(&calculator);
-  QCursor::setPos(display->mapToGlobal(QPoint(7, 9)));
-  ASSERT_TRUE(GetCursorClientPoint(&at));
-  EXPECT_EQ(at, QPoint(7, 9));
+  // The calculator of the Measure menu: its expression display.
+  bool measured = false;
+  QPoint inDisplay;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<CalculatorDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    ASSERT_EQ(FindControl(dialog, kCalculatorDisplayId), dialog->Editor());
+    QApplication::setActiveWindow(dialog);
+    QCursor::setPos(dialog->Editor()->mapToGlobal(QPoint(7, 9)));
+    measured = GetCursorClientPoint(&inDisplay);
+    dialog->reject();
+  });
+  ASSERT_TRUE(Command(kCalculateRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(measured);
+  EXPECT_EQ(inDisplay, QPoint(7, 9));
 }
 
 // A board whose contacts go nowhere: the pen's contact alone is watched.

@@ -1,6 +1,7 @@
 // The keyboard on the sketch view in the program: a held arrow nudges the
-// selected vertex of the sample and the release ends the nudge; Tab from a
-// selected vertex selects another point.
+// selected vertex of the sample and the release ends the nudge, while
+// Ctrl+Up reaches it as nothing; Tab from a selected vertex selects another
+// point.
 #include <QTest>
 #include <algorithm>
 
@@ -61,6 +62,28 @@ TEST_F(KeyboardViewScenario, AHeldArrowNudgesTheSelectedVertexUntilReleased) {
   EXPECT_EQ(AsPoint(vertex)->x, stopped);
   EXPECT_DOUBLE_EQ(AsPoint(vertex)->y, y);
   EXPECT_TRUE(ActiveDocument()->IsModified());
+}
+
+// Ctrl+Up is no key of the sketch: the selected vertex stays and nothing
+// is recorded; the plain arrow still nudges it.
+TEST_F(KeyboardViewScenario, CtrlUpReachesTheSketchAsNothing) {
+  GObj* vertex = vertices[0];
+  SelectOnly(vertex);
+  const double y = AsPoint(vertex)->y;
+  QWidget* viewport = ActiveView()->viewport();
+  viewport->setFocus();
+  QTest::keyPress(viewport, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_FALSE(NudgeRunning());
+  Settle(100);
+  QTest::keyRelease(viewport, Qt::Key_Up, Qt::ControlModifier);
+  Settle(50);
+  EXPECT_EQ(AsPoint(vertex)->y, y);
+  EXPECT_FALSE(ActiveDocument()->IsModified());
+  EXPECT_EQ(KeyboardSelected(), std::vector<GObj*>{vertex});
+  QTest::keyPress(viewport, Qt::Key_Up);
+  QTest::keyRelease(viewport, Qt::Key_Up);
+  for (int i = 0; i < 40 && NudgeRunning(); ++i) Settle(50);
+  EXPECT_NE(AsPoint(vertex)->y, y);
 }
 
 TEST_F(KeyboardViewScenario, TabFromASelectedVertexSelectsAnotherPoint) {

@@ -19,6 +19,7 @@
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/label_multiple_dialog.h"
+#include "dialogs/mfs_button.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
@@ -302,6 +303,49 @@ TEST_F(LabelsAndPopups, TheLabelItemLabelsTheSelectedVerticesInTurn) {
     EXPECT_EQ(vertex->label.level, kLabelUser);
   }
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The dialog's example is formatted text that wraps: made as small as it
+// goes, the dialog grows taller again so that the example keeps its size
+// and shows whole.
+TEST_F(LabelsAndPopups, TheLabelExampleWrapsAndTheDialogGrowsForIt) {
+  const std::vector<GObj*> vertices = PopupVertices();
+  ASSERT_EQ(vertices.size(), 3u);
+  Click(QPoint(5, 5));
+  Click(ClientOf(vertices[0]));
+  Click(ClientOf(vertices[1]), Qt::ShiftModifier);
+  Click(ClientOf(vertices[2]), Qt::ShiftModifier);
+  int wideHeight = 0;
+  int narrowHeight = 0;
+  int exampleLines = 0;
+  int steps = -1;
+  bool whole = false;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<LabelMultipleDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    MfsButton* example = dialog->Example();
+    TypeInto(dialog->LabelField(), QStringLiteral("Point with a long name 1"));
+    Settle();
+    ASSERT_NE(example->Content(), nullptr);
+    const int oneLine = example->heightForWidth(4000);
+    // As small as the window system lets it be made: the example's lines
+    // then need more height than the least the layout asks for.
+    wideHeight = dialog->minimumHeight();
+    dialog->resize(dialog->minimumWidth(), dialog->minimumHeight());
+    for (int i = 0; i < 5; ++i) Settle();
+    narrowHeight = dialog->height();
+    exampleLines = example->heightForWidth(example->width()) / std::max(oneLine - 8, 1);
+    whole = example->height() >= example->heightForWidth(example->width());
+    example->grab();
+    steps = example->SizeSteps();
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+  });
+  ASSERT_TRUE(Menu({"显示", "点的标签"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_GE(exampleLines, 2);
+  EXPECT_GT(narrowHeight, wideHeight);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(steps, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,120 @@ TEST_F(MfsControls, ALinkClickCallsTheHandlerWithItsReference) {
   CreateReferenceLink(&more, &again, false, 2, 9);
   button.SetLinkedContent(nullptr, again, more);
   EXPECT_FALSE(button.isEnabled());
+}
+
+// A row of plain words followed by one linked word, so that a narrow
+// button wraps the link onto a later line.
+TextNode* WordsThenLink(TextReferenceLink** links, ObjRef object) {
+  TextNode* row = CreateTextNode(kTextRow, nullptr, 0);
+  const std::u16string words = u"WWWW WWWW WWWW WWWW ";
+  NewTextRun(row, words.data(), static_cast<int32_t>(words.size()));
+  TextNode* linked = NewTextRun(row, u"MMMM", 4);
+  EXPECT_NE(CreateReferenceLink(links, &linked, false, 2, object), nullptr);
+  return row;
+}
+
+// Rows of a picture that hold ink of any colour (links are blue).
+std::pair<int, int> InkRows(const QImage& picture) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixelColor(x, y).lightness() < 200) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Wrapping (the start): a narrow control lays the words out on more lines
+// and asks for that height; without wrapping it keeps one line and shrinks.
+TEST_F(MfsControls, WrappedContentFollowsTheWidthAndAsksForHeight) {
+  MfsButton button(false);
+  button.SetFixedFont(1, 13);
+  EXPECT_TRUE(button.Wrap());
+  button.SetContent(TextOf(u"WWWW WWWW WWWW WWWW WWWW WWWW"));
+  const QSize natural = button.sizeHint();
+  const int oneLine = button.heightForWidth(natural.width() + 20);
+  EXPECT_TRUE(button.hasHeightForWidth());
+  EXPECT_EQ(oneLine, natural.height());
+  const int narrow = natural.width() / 3;
+  const int tall = button.heightForWidth(narrow);
+  EXPECT_GE(tall, 2 * oneLine - 8);
+  // Laid out at that width and height: no size step needed, nothing cut.
+  button.resize(narrow, tall);
+  EXPECT_LE(button.ContentSize().width(), narrow);
+  const QImage wrapped = button.grab().toImage();
+  EXPECT_EQ(button.SizeSteps(), 0);
+  const auto [top, bottom] = InkRows(wrapped);
+  EXPECT_GT(bottom - top, oneLine);
+  const auto [left, right] = InkColumns(wrapped);
+  EXPECT_LT(right, narrow - 2);
+  // Wider again: the lines join back.
+  EXPECT_EQ(button.heightForWidth(natural.width() + 20), oneLine);
+
+  MfsButton single(false);
+  single.SetWrap(false);
+  single.SetFixedFont(1, 13);
+  single.SetContent(TextOf(u"WWWW WWWW WWWW WWWW WWWW WWWW"));
+  EXPECT_FALSE(single.hasHeightForWidth());
+  single.resize(narrow, tall);
+  single.grab();
+  EXPECT_GT(single.SizeSteps(), 0);
+}
+
+// A link that wrapping moved to a later line is still found and followed.
+TEST_F(MfsControls, ALinkOnAWrappedLineIsFollowed) {
+  MfsButton button(false);
+  button.SetFixedFont(1, 13);
+  TextReferenceLink* links = nullptr;
+  TextNode* text = WordsThenLink(&links, 5);
+  std::vector<ObjRef> clicked;
+  button.SetLinkedContent([&](TextReferenceLink* link) { clicked.push_back(link->object); }, text,
+                          links);
+  button.SetAlignment(0);
+  const int narrow = button.sizeHint().width() / 2;
+  button.resize(narrow, button.heightForWidth(narrow));
+  button.show();
+  const QImage picture = button.grab().toImage();
+  const auto [top, bottom] = InkRows(picture);
+  ASSERT_GT(bottom - top, 20);
+  // The last line holds the link; its first letters sit at the left.
+  QTest::mouseMove(&button, QPoint(12, bottom - 4));
+  EXPECT_NE(button.HoverLink(), nullptr);
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(12, bottom - 4));
+  EXPECT_EQ(clicked, std::vector<ObjRef>{5});
+  // The first line is plain words.
+  QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(12, top + 4));
+  EXPECT_EQ(clicked.size(), 1u);
+}
+
+// A dialog that hosts a wrapping button grows taller when narrowed, so
+// that the lines keep their size.
+TEST_F(MfsControls, TheHostingWindowGrowsForTheWrappedLines) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* button = new MfsButton(false, &window);
+  button->SetFixedFont(1, 13);
+  button->SetAlignment(0);
+  std::u16string words;
+  for (int i = 0; i < 16; ++i) words += u"WWWW ";
+  button->SetContent(TextOf(words));
+  layout->addWidget(button, 1);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  window.adjustSize();
+  window.show();
+  QApplication::processEvents();
+  const int before = window.height();
+  window.resize(window.width() / 3, before);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_GT(window.height(), before);
+  EXPECT_GE(button->height(), button->heightForWidth(button->width()));
+  button->grab();
+  EXPECT_EQ(button->SizeSteps(), 0);
 }
 
 // The real copy of the text library behind the services' clone.

@@ -158,9 +158,13 @@ TEST_F(ViewInput, RefusedKeysReachTheSketchAsNothing) {
 
 // The arrow keys held are what a running nudge reads: presses set them,
 // releases (not the auto-repeat ones) clear them, losing the focus forgets
-// them all.
+// them all; a refused one (Ctrl+Up) never counts.
 TEST_F(ViewInput, HeldArrowKeysFollowPressesAndReleases) {
   ClearHeldArrowKeys();
+  // A refused arrow is not held.
+  QTest::keyPress(view.get(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(HeldArrowKeys(), 0u);
+  QTest::keyRelease(view.get(), Qt::Key_Up, Qt::ControlModifier);
   QTest::keyPress(view.get(), Qt::Key_Right);
   QTest::keyPress(view.get(), Qt::Key_Down);
   EXPECT_EQ(HeldArrowKeys(), kArrowRight | kArrowDown);

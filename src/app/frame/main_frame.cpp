@@ -46,6 +46,7 @@
 #include "app/shell/idle_work.h"
 #include "app/shell/live_sketch.h"
 #include "app/shell/menu_qt.h"
+#include "app/shell/shell_utilities.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"
@@ -980,11 +981,11 @@ void MainFrame::OnActivateApp(bool active) {
   if (pointer == PointerStateId::TrackerHover) {
     PointerSvc().EndTrackingSession();
   } else if (pointer != PointerStateId::Idle) {
-    // A drag whose button is still down ends where the pointer is, as if
-    // released; anything else is abandoned.
+    // A drag whose button (or whiteboard pen) is still down ends where the
+    // pointer is, as if released; anything else is abandoned.
     ChildFrame* child = qobject_cast<ChildFrame*>(CurrentChild());
     SketchView* view = child != nullptr ? child->View() : nullptr;
-    if (view != nullptr && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+    if (view != nullptr && IsPrimaryButtonDown()) {
       const QPointF at = view->viewport()->mapFromGlobal(QCursor::pos());
       QMouseEvent release(QEvent::MouseButtonRelease, at, QCursor::pos(), Qt::LeftButton,
                           Qt::NoButton, QGuiApplication::keyboardModifiers());
