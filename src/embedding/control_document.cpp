@@ -1,6 +1,5 @@
 #include "embedding/control_document.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -47,7 +46,8 @@ bool ReplaceControlFile(const std::string& path, const std::vector<uint8_t>& byt
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
@@ -121,7 +121,8 @@ std::string LocalPathOf(std::string_view velFile) {
   for (size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 &&
         HexDigitValue(rest[i + 2]) >= 0) {
-      const char decoded = static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
+      const char decoded =
+          static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
       if (decoded == '\0') return {};
       path += decoded;
       i += 2;
@@ -197,7 +198,8 @@ bool RestoreDocumentBackColour(const std::string& path, const std::vector<std::s
   for (size_t k = 0; k < offsets.size() && k < saved.size(); ++k) {
     const std::vector<uint8_t> colour = HexToBytes(saved[k]);
     if (colour.size() != 3) continue;
-    std::copy(colour.begin(), colour.end(), bytes->begin() + static_cast<std::ptrdiff_t>(offsets[k]));
+    std::copy(colour.begin(), colour.end(),
+              bytes->begin() + static_cast<std::ptrdiff_t>(offsets[k]));
   }
   return ReplaceControlFile(path, *bytes);
 }

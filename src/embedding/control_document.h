@@ -57,7 +57,7 @@ std::vector<uint8_t> HexToBytes(std::string_view text);
 // needs patched: record length 6, tag 10020, colour slot 7, then red,
 // green and blue.
 inline constexpr uint8_t kBackColourRecord[10] = {0x06, 0x00, 0x00, 0x00, 0x24,
-                                                   0x27, 0x00, 0x00, 0x07, 0x00};
+                                                  0x27, 0x00, 0x00, 0x07, 0x00};
 // Writes `rgb` after every background-colour record of the file and
 // returns the replaced colours in file order (six hexadecimal digits
 // each); nullopt when the file cannot be read or rewritten. Only for the

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
@@ -80,7 +81,9 @@ bool HostProgram::Exists() {
 }
 
 void HostProgram::SetProgramPath(const QString& path) {
-  g_programPath = path;
+  // The program starts in the private folder: a relative path would not
+  // name it there.
+  g_programPath = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
 }
 
 QString HostProgram::ProgramPath() {

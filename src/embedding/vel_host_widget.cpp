@@ -73,9 +73,12 @@ VelHostWidget::~VelHostWidget() {
 }
 
 QVariantMap VelHostWidget::DefaultProperties() {
-  return {{kVelFileProperty, QString()},        {kShowMenuProperty, false},
-          {kShowToolProperty, false},           {kShowWinProperty, true},
-          {kEmbFileProperty, false},            {kWmodeProperty, 1},
+  return {{kVelFileProperty, QString()},
+          {kShowMenuProperty, false},
+          {kShowToolProperty, false},
+          {kShowWinProperty, true},
+          {kEmbFileProperty, false},
+          {kWmodeProperty, 1},
           {kEmbeddedBytesProperty, NoStoredDocument()}};
 }
 
@@ -106,9 +109,9 @@ void VelHostWidget::readProperties(const QVariantMap& stored) {
 
 QVariantMap VelHostWidget::writeProperties() {
   if (dirty_) SyncEmbeddedData(1);
-  return {{kVelFileProperty, velFile_}, {kShowMenuProperty, showMenu_},
-          {kShowToolProperty, showTool_}, {kShowWinProperty, showWin_},
-          {kEmbFileProperty, embFile_}, {kWmodeProperty, wmode_},
+  return {{kVelFileProperty, velFile_},    {kShowMenuProperty, showMenu_},
+          {kShowToolProperty, showTool_},  {kShowWinProperty, showWin_},
+          {kEmbFileProperty, embFile_},    {kWmodeProperty, wmode_},
           {kEmbeddedBytesProperty, bytes_}};
 }
 
@@ -271,8 +274,8 @@ bool VelHostWidget::InitFromFile(const QString& path) {
 bool VelHostWidget::StartDownload(const QString& address) {
   CancelDownload();
   Status error = kStatusOk;
-  download_ = StartUrlDownload(address.toStdU16String().c_str(), true, kHostConnectTimeoutMs,
-                               &error);
+  download_ =
+      StartUrlDownload(address.toStdU16String().c_str(), true, kHostConnectTimeoutMs, &error);
   if (download_ == nullptr) {
     Message(QMessageBox::Critical, QStringLiteral("提示"),
             QStringLiteral("下载数据失败！\n\n说明：") + QString::number(error));
@@ -299,7 +302,8 @@ void VelHostWidget::PollDownload() {
             QStringLiteral("在异步下载期间发生了一个错误....\n\n说明：") + description);
     return;
   }
-  const QByteArray bytes(static_cast<const char*>(result.data), static_cast<qsizetype>(result.length));
+  const QByteArray bytes(static_cast<const char*>(result.data),
+                         static_cast<qsizetype>(result.length));
   FreeMemory(result.data);
   if (bytes.isEmpty()) {
     Message(QMessageBox::Warning, QStringLiteral("错误："),

@@ -4,7 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalSocket>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <string>
+#include <vector>
 
 #include "app/contract/app_contract_target.h"
 #include "app/documents/child_frame.h"
@@ -12,16 +21,6 @@
 #include "app/documents/document_manager.h"
 #include "document/engine_document.h"
 #include "program_fixture.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QLocalSocket>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <string>
-#include <vector>
 
 namespace vel {
 namespace {
@@ -220,7 +219,6 @@ TEST(WindowContractServer, ReplacesAStaleSocketOfThisUser) {
   EXPECT_TRUE(second.Listen(path));
 }
 
-
 // What a watching host hears of the program's document windows and page
 // tabs, as the user opens, pages and closes.
 class ProgramWindowNotices : public program_testing::ProgramFixture {};
@@ -246,10 +244,9 @@ TEST_F(ProgramWindowNotices, HostsHearOfDocumentWindowsAndPageTabs) {
   Settle();
   QTabBar* tabs = Documents()->FrameOf(document)->PageTabs();
   ASSERT_EQ(tabs->count(), 2);
-  const std::string expected = "notice tabs 2 " +
-                               std::to_string(tabs->tabRect(0).x() + tabs->tabRect(0).width()) +
-                               " " +
-                               std::to_string(tabs->tabRect(1).x() + tabs->tabRect(1).width());
+  const std::string expected =
+      "notice tabs 2 " + std::to_string(tabs->tabRect(0).x() + tabs->tabRect(0).width()) + " " +
+      std::to_string(tabs->tabRect(1).x() + tabs->tabRect(1).width());
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], expected);
   const std::optional<ContractNotice> parsed = ParseContractNotice(notices[0]);

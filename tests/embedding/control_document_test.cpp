@@ -98,7 +98,8 @@ class BackColourPatch : public ::testing::Test {
   }
   void Write(const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<uint8_t> Read() {
     std::ifstream in(path, std::ios::binary);

@@ -215,10 +215,9 @@ TEST_F(HostWidgetTest, TheProgramStartsOnceDropsItsUntitledDocumentAndOpensTheWi
   VelHostWidget* widget = NewWidget(With({{"VelFile", path}}));
   ShowAndSettle(widget);
   EXPECT_EQ(program.launches, 1);
-  EXPECT_EQ(program.Since(0),
-            (std::vector<std::string>{"command 36870", "bar status 0", "open " + path.toStdString(),
-                                      "bar menu 0", "show",
-                                      "command 36923"}));  // the toolbox showed
+  EXPECT_EQ(program.Since(0), (std::vector<std::string>{
+                                  "command 36870", "bar status 0", "open " + path.toStdString(),
+                                  "bar menu 0", "show", "command 36923"}));  // the toolbox showed
   EXPECT_EQ(program.state.documents, 1);
   EXPECT_FALSE(program.state.menu);
   EXPECT_FALSE(program.state.toolbox);
@@ -284,8 +283,7 @@ TEST_F(HostWidgetTest, StoredBytesFromTheMinimumAreShownFromAFreshPrivateCopy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QByteArray stored = DocumentBytes(c.size, 's');
-    VelHostWidget* widget =
-        NewWidget(With({{"VelFile", own}, {"EmbFile", true}, {"N", stored}}));
+    VelHostWidget* widget = NewWidget(With({{"VelFile", own}, {"EmbFile", true}, {"N", stored}}));
     const size_t before = program.log.size();
     ShowAndSettle(widget);
     const std::string expected =
@@ -337,7 +335,8 @@ TEST_F(HostWidgetTest, ASaveInTheProgramReachesTheHostAtItsNextWrite) {
   const QVariantMap written = widget->writeProperties();
   EXPECT_EQ(written.value(QStringLiteral("N")).toByteArray(), saved);
   EXPECT_FALSE(widget->embeddedDirty());
-  EXPECT_EQ(written.value(QStringLiteral("VelFile")).toString(), QStringLiteral("/nowhere/lesson.vel"));
+  EXPECT_EQ(written.value(QStringLiteral("VelFile")).toString(),
+            QStringLiteral("/nowhere/lesson.vel"));
 
   // Other notices and a save while the bytes are not kept change nothing.
   notice.command = kContractFileSaveAsCommand;
@@ -352,8 +351,8 @@ TEST_F(HostWidgetTest, ASaveInTheProgramReachesTheHostAtItsNextWrite) {
 
 TEST_F(HostWidgetTest, ASavedFileThatCannotBeReadLeavesTheHostItsBytes) {
   const QByteArray stored = DocumentBytes(2000, 'a');
-  VelHostWidget* widget = NewWidget(With({{"EmbFile", true}, {"N", stored},
-                                          {"VelFile", QStringLiteral("/nowhere/a.vel")}}));
+  VelHostWidget* widget = NewWidget(
+      With({{"EmbFile", true}, {"N", stored}, {"VelFile", QStringLiteral("/nowhere/a.vel")}}));
   ShowAndSettle(widget);
   QFile::remove(widget->temporaryCopyPath());
   ContractNotice notice;
@@ -387,8 +386,8 @@ TEST_F(HostWidgetTest, AProgramThatDoesNotStartLeavesTheWidgetEmpty) {
 
 TEST_F(HostWidgetTest, TheLastWidgetGoneClosesTheProgramAndRemovesItsFiles) {
   const QByteArray stored = DocumentBytes(2000, 'a');
-  VelHostWidget* one = NewWidget(With({{"EmbFile", true}, {"N", stored},
-                                       {"VelFile", QStringLiteral("/nowhere/a.vel")}}));
+  VelHostWidget* one = NewWidget(
+      With({{"EmbFile", true}, {"N", stored}, {"VelFile", QStringLiteral("/nowhere/a.vel")}}));
   NewWidget();
   ShowAndSettle(one);
   const QString copy = one->temporaryCopyPath();
@@ -421,8 +420,8 @@ TEST_F(HostWidgetTest, DownloadFailuresAreSaidInTheControlsWords) {
     bool opens;
   } cases[] = {
       {"Empty", 200, "", QStringLiteral("错误：|连接错误或远程服务器不响应！"), false},
-      {"NotFound", 404, "gone", QStringLiteral("提示|在异步下载期间发生了一个错误....\n\n说明：404"),
-       false},
+      {"NotFound", 404, "gone",
+       QStringLiteral("提示|在异步下载期间发生了一个错误....\n\n说明：404"), false},
       {"Document", 200, std::string(3000, 'w'), QString(), true},
   };
   for (const auto& c : cases) {

@@ -124,10 +124,10 @@ TEST(ContractProtocol, FrameAndTabNoticesRoundTrip) {
 }
 
 TEST(ContractProtocol, MalformedNoticesAreRefused) {
-  for (const char* line : {"notice", "notice frame", "notice frame 2", "notice frame 1 1",
-                           "notice tabs", "notice tabs 2 10", "notice tabs 1 10 20",
-                           "notice tabs 2 10  20", "notice tabs -1", "notice tabs 1001",
-                           "notice command x", "notice other 1", "state", "ok"}) {
+  for (const char* line :
+       {"notice", "notice frame", "notice frame 2", "notice frame 1 1", "notice tabs",
+        "notice tabs 2 10", "notice tabs 1 10 20", "notice tabs 2 10  20", "notice tabs -1",
+        "notice tabs 1001", "notice command x", "notice other 1", "state", "ok"}) {
     EXPECT_FALSE(ParseContractNotice(line)) << line;
   }
 }

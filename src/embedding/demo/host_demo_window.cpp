@@ -165,6 +165,14 @@ QString HostDemoWindow::RunLine(const QString& line) {
     ShowTab(index);
     return QStringLiteral("ok");
   }
+  if (verb == QLatin1String("hide") && widget != nullptr) {
+    widget->hide();
+    return QStringLiteral("ok");
+  }
+  if (verb == QLatin1String("show") && widget != nullptr) {
+    widget->show();
+    return QStringLiteral("ok");
+  }
   if (verb == QLatin1String("remove") && widget != nullptr) {
     RemoveTab(index);
     return QStringLiteral("ok");
@@ -182,8 +190,10 @@ QString HostDemoWindow::RunLine(const QString& line) {
     QString answer = QStringLiteral("saved");
     for (int i = 0; i < tabs_->count(); ++i) {
       const QByteArray bytes = Widget(i)->embeddedBytes();
-      answer += QStringLiteral(" %1:%2").arg(bytes.size()).arg(QString::fromLatin1(
-          QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
+      answer += QStringLiteral(" %1:%2")
+                    .arg(bytes.size())
+                    .arg(QString::fromLatin1(
+                        QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
     }
     return answer;
   }

@@ -2,14 +2,16 @@
 // Each document (a path or a web address) gets a tab with a widget that
 // shows it in the program; with a host file that exists, its widgets are
 // read from it instead, and "Save host" writes them back. Lines on
-// standard input drive it from scripts (tab N, remove N, showwin N 0|1,
+// standard input drive it from scripts (tab N, hide N, show N, remove N,
+// showwin N 0|1,
 // embed N 0|1, save, dirty N, copy N, program, quit); each gets one line
 // on standard output.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cstdio>
-#include <unistd.h>
 
 #include "embedding/demo/host_demo_window.h"
 #include "embedding/vel_host_widget.h"

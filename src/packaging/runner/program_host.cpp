@@ -1,6 +1,5 @@
 #include "packaging/runner/program_host.h"
 
-
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -8,12 +7,11 @@
 
 #include "packaging/format/contract_protocol.h"
 #include "packaging/hosting/contract_client.h"
-#include "packaging/runner/runner_form.h"
 #include "packaging/hosting/program_start.h"
 #include "packaging/hosting/x11_windows.h"
+#include "packaging/runner/runner_form.h"
 
 namespace vel {
-
 
 ProgramHost::ProgramHost(RunnerForm* form, const RunnerStartup* startup, std::string executablePath)
     : form_(form), startup_(startup), executablePath_(std::move(executablePath)) {}

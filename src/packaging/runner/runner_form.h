@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "packaging/hosting/contract_client.h"
+#include "packaging/hosting/x11_windows.h"
 #include "packaging/runner/runner.h"
 #include "packaging/runner/runner_layout.h"
-#include "packaging/hosting/x11_windows.h"
 
 class QPushButton;
 class QSocketNotifier;
