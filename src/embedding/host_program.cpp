@@ -98,7 +98,7 @@ void HostProgram::SetLauncher(ProgramLauncher launcher) {
 HostProgram::HostProgram() = default;
 
 HostProgram::~HostProgram() {
-  Shutdown();
+  Shutdown(true);
   if (g_hostProgram == this) g_hostProgram = nullptr;
 }
 
@@ -124,7 +124,9 @@ void HostProgram::Detach(VelHostWidget* widget) {
 
 bool HostProgram::EnsureStarted() {
   if (link_ != nullptr && link_->Alive()) return true;
-  if (link_ != nullptr) Shutdown();  // the program went away: start afresh
+  // The program went away: start afresh. The widgets' copies in the
+  // folder stay.
+  if (link_ != nullptr) Shutdown(false);
   if (Folder().isEmpty()) return false;
   ProgramLaunchRequest request;
   request.program = ProgramPath().toStdString();
@@ -300,7 +302,7 @@ void HostProgram::OnNotice(const ContractNotice& notice) {
   }
 }
 
-void HostProgram::Shutdown() {
+void HostProgram::Shutdown(bool removeFolder) {
   if (link_ != nullptr) {
     const int64_t pid = link_->Pid();
     const uint32_t window = link_->Window();
@@ -318,7 +320,7 @@ void HostProgram::Shutdown() {
   delete container_.data();
   container_ = nullptr;
   foreign_ = nullptr;
-  if (!folder_.isEmpty()) {
+  if (removeFolder && !folder_.isEmpty()) {
     QDir(folder_).removeRecursively();
     folder_.clear();
   }

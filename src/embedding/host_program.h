@@ -119,7 +119,8 @@ class HostProgram : public QObject {
   HostProgram();
   ~HostProgram() override;
   void OnNotice(const ContractNotice& notice);
-  void Shutdown();
+  // Closes the program; with `removeFolder` the private folder goes too.
+  void Shutdown(bool removeFolder);
   void PlaceContainer();
   bool Ok(const ContractRequest& request);
   std::optional<ContractState> ProgramState();

@@ -262,7 +262,8 @@ TEST_F(ProgramWindowNotices, HostsHearOfDocumentWindowsAndPageTabs) {
   Settle();
   EXPECT_TRUE(notices.empty()) << notices.front();
 
-  Documents()->CloseDocument(document);
+  document->SetModifiedFlag(false);  // closes without a question
+  ASSERT_TRUE(Documents()->CloseDocument(document));
   Settle();
   EXPECT_EQ(notices, (std::vector<std::string>{"notice frame 0", "notice tabs 0"}));
 }

@@ -32,6 +32,8 @@ struct FakeProgram {
   std::function<void(const ContractNotice&)> notify;
   int launches = 0;
   bool refuseStart = false;
+  // Links of an older generation belong to a program that went away.
+  int generation = 0;
   std::string folder;
 
   std::string Answer(const ContractRequest& request) {
@@ -68,14 +70,15 @@ struct FakeProgram {
 
 class FakeLink : public ProgramLink {
  public:
-  explicit FakeLink(FakeProgram* program) : program_(program) {}
-  bool Alive() override { return true; }
+  explicit FakeLink(FakeProgram* program) : program_(program), generation_(program->generation) {}
+  bool Alive() override { return generation_ == program_->generation; }
   std::string Send(const ContractRequest& request) override { return program_->Answer(request); }
   uint32_t Window() const override { return 0; }
   int64_t Pid() const override { return 0; }
 
  private:
   FakeProgram* program_;
+  int generation_;
 };
 
 class HostWidgetTest : public ::testing::Test {
@@ -382,6 +385,25 @@ TEST_F(HostWidgetTest, AProgramThatDoesNotStartLeavesTheWidgetEmpty) {
   EXPECT_FALSE(shown[0][0].toBool());
   EXPECT_EQ(HostProgram::Instance()->LastStartOutcome(), ProgramStartOutcome::kTimedOut);
   EXPECT_EQ(HostProgram::Instance()->Current(), nullptr);
+}
+
+TEST_F(HostWidgetTest, AProgramThatWentAwayIsStartedAgainForTheNextShow) {
+  const QByteArray stored = DocumentBytes(2000, 'a');
+  VelHostWidget* widget = NewWidget(
+      With({{"EmbFile", true}, {"N", stored}, {"VelFile", QStringLiteral("/nowhere/a.vel")}}));
+  ShowAndSettle(widget);
+  widget->hide();
+  // The program ends; a new one opens an untitled document as it starts.
+  ++program.generation;
+  program.state.documents = 1;
+  const size_t before = program.log.size();
+  ShowAndSettle(widget);
+  EXPECT_EQ(program.launches, 2);
+  // The widget's copy survived the restart and is what the program opens.
+  const std::vector<std::string> sent = program.Since(before);
+  const std::string open = "open " + widget->temporaryCopyPath().toStdString();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), open), sent.end());
+  EXPECT_EQ(ReadFile(widget->temporaryCopyPath()), stored);
 }
 
 TEST_F(HostWidgetTest, TheLastWidgetGoneClosesTheProgramAndRemovesItsFiles) {

@@ -170,6 +170,8 @@ class WindowNoticeWatch : public QObject {
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
+      case QEvent::ShowToParent:  // also while the main window is hidden
+      case QEvent::HideToParent:
       case QEvent::Paint:
       case QEvent::LayoutRequest:
         changed_();
@@ -242,7 +244,11 @@ void AppContractTarget::SendWindowNotices() {
   for (; knownFrames_ > frames; --knownFrames_) SendNotice(FormatContractFrameNotice(false));
   for (QMdiSubWindow* window : windows) {
     if (auto* child = qobject_cast<ChildFrame*>(window); child && child->PageTabs()) {
+      // Tabs added or removed ask the strip's parent for a new layout.
       child->PageTabs()->installEventFilter(windowWatch_.get());
+      if (QWidget* strip = child->PageTabs()->parentWidget()) {
+        strip->installEventFilter(windowWatch_.get());
+      }
     }
   }
   // The tabs a host could click: those of the active document, while its
