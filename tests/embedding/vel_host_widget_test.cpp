@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -425,6 +427,29 @@ TEST_F(HostWidgetTest, TheLastWidgetGoneClosesTheProgramAndRemovesItsFiles) {
   EXPECT_EQ(program.log.back(), "close");
   EXPECT_FALSE(QFileInfo::exists(folder));
   EXPECT_FALSE(HostProgram::Exists());
+}
+
+TEST_F(HostWidgetTest, ChoosingADocumentStartsAtTheCurrentOneWithItsKindFirst) {
+  const QString current = WriteFile(QStringLiteral("old.vl4"), QByteArray("x"));
+  VelHostWidget* widget = NewWidget(With({{"VelFile", current}}));
+  QString title;
+  QStringList filters;
+  QString folder;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      folder = dialog->directory().absolutePath();
+      dialog->reject();
+    }
+  });
+  // Nothing chosen: the property page is cancelled.
+  EXPECT_EQ(widget->chooseDocument(), QString());
+  EXPECT_EQ(title, QStringLiteral("打开维创绘图文件"));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("维创绘图文件(*.vel *.vl4)")});
+  EXPECT_EQ(folder, QDir(work.path()).absolutePath());
 }
 
 TEST_F(HostWidgetTest, DownloadFailuresAreSaidInTheControlsWords) {
