@@ -244,9 +244,8 @@ void HostProgram::PlaceContainer() {
   QWidget* host = current_;
   if (place_ == -1 && current_->parentWidget() != nullptr) host = current_->parentWidget();
   if (container_->parentWidget() != host) {
-    const bool visible = container_->isVisibleTo(container_->parentWidget());
-    container_->setParent(host);
-    container_->setVisible(visible || shown_);
+    container_->setParent(host);  // which hides it
+    container_->setVisible(shown_ && documentOpen_);
   }
   if (place_ == 0) {
     container_->setGeometry(0, 0, 0, 0);

@@ -181,6 +181,10 @@ QString HostDemoWindow::RunLine(const QString& line) {
     widget->setShowWin(words[2] == QLatin1String("1"));
     return QStringLiteral("ok");
   }
+  if (verb == QLatin1String("fullscreen") && widget != nullptr && words.size() > 2) {
+    widget->setFullScreen(words[2] == QLatin1String("1"));
+    return QStringLiteral("ok");
+  }
   if (verb == QLatin1String("embed") && widget != nullptr && words.size() > 2) {
     widget->setEmbFile(words[2] == QLatin1String("1"));
     return QStringLiteral("ok");
