@@ -733,7 +733,12 @@ TEST_F(MainFrameTest, AContractCloseIsRefusedWhileALongOperationRuns) {
 TEST_F(MainFrameTest, TheContractTurnsPagesScrollsAndReportsSaves) {
   AppContractTarget target(frame.get());
   std::vector<uint32_t> notices;
-  target.SetNoticeSink([&notices](uint32_t command) { notices.push_back(command); });
+  // The file commands among the notices (windows and tabs have their own).
+  target.SetNoticeSink([&notices](const std::string& line) {
+    const std::optional<ContractNotice> notice = ParseContractNotice(line);
+    if (notice && notice->kind == ContractNotice::Kind::kCommand)
+      notices.push_back(notice->command);
+  });
   EXPECT_FALSE(target.TurnPage(1));  // no document yet
   ASSERT_TRUE(target.OpenDocument(WriteDocument(QStringLiteral("pages.vel"), 3)));
   target.ShowMainWindow();

@@ -9,10 +9,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <string>
 #include <vector>
+
+#include "app/contract/app_contract_target.h"
+#include "app/documents/child_frame.h"
+#include "app/documents/document_class.h"
+#include "app/documents/document_manager.h"
+#include "document/engine_document.h"
+#include "program_fixture.h"
 
 namespace vel {
 namespace {
@@ -209,6 +217,70 @@ TEST(WindowContractServer, ReplacesAStaleSocketOfThisUser) {
   }
   WindowContractServer second(&target);
   EXPECT_TRUE(second.Listen(path));
+}
+
+// What a watching host hears of the program's document windows and page
+// tabs, as the user opens, pages and closes.
+class ProgramWindowNotices : public program_testing::ProgramFixture {};
+
+TEST_F(ProgramWindowNotices, HostsHearOfDocumentWindowsAndPageTabs) {
+  AppContractTarget target(Frame());
+  std::vector<std::string> notices;
+  target.SetNoticeSink([&notices](const std::string& notice) { notices.push_back(notice); });
+  Settle();
+  EXPECT_TRUE(notices.empty()) << notices.front();
+
+  VelAppDoc* document = NewSketch();
+  ASSERT_NE(document, nullptr);
+  Settle();
+  // A single page shows no tabs: nothing for a host to click.
+  EXPECT_EQ(notices, std::vector<std::string>{"notice frame 1"});
+
+  notices.clear();
+  PageRecord* added = nullptr;
+  ASSERT_EQ(SketchDocument::AddPage(document->Engine(), document->Handle(), true, &added),
+            kStatusOk);
+  document->RefreshPageTabs();
+  Settle();
+  QTabBar* tabs = Documents()->FrameOf(document)->PageTabs();
+  ASSERT_EQ(tabs->count(), 2);
+  const std::string expected =
+      "notice tabs 2 " + std::to_string(tabs->tabRect(0).x() + tabs->tabRect(0).width()) + " " +
+      std::to_string(tabs->tabRect(1).x() + tabs->tabRect(1).width());
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], expected);
+  const std::optional<ContractNotice> parsed = ParseContractNotice(notices[0]);
+  ASSERT_TRUE(parsed);
+  EXPECT_GT(parsed->rightEdges[1], parsed->rightEdges[0]);
+  EXPECT_GT(parsed->rightEdges[0], 0);
+
+  // Repaints and page switches that leave the tabs where they are say
+  // nothing.
+  notices.clear();
+  tabs->setCurrentIndex(1);
+  tabs->update();
+  Settle();
+  EXPECT_TRUE(notices.empty()) << notices.front();
+
+  document->SetModifiedFlag(false);  // closes without a question
+  ASSERT_TRUE(Documents()->CloseDocument(document));
+  Settle();
+  EXPECT_EQ(notices, (std::vector<std::string>{"notice frame 0", "notice tabs 0"}));
+}
+
+TEST_F(ProgramWindowNotices, WatchersOfTheSocketGetTheNoticeLines) {
+  AppContractTarget target(Frame());
+  QTemporaryDir folder;
+  WindowContractServer server(&target);
+  target.SetNoticeSink([&server](const std::string& notice) { server.NotifyLine(notice); });
+  ASSERT_TRUE(server.Listen(folder.filePath(QStringLiteral("contract"))));
+  QLocalSocket watcher;
+  watcher.connectToServer(server.Path());
+  ASSERT_TRUE(watcher.waitForConnected(2000));
+  EXPECT_EQ(Exchange(&watcher, "watch\n"), "ok");
+  ASSERT_NE(NewSketch(), nullptr);
+  Settle();
+  EXPECT_EQ(Exchange(&watcher, ""), "notice frame 1");
 }
 
 }  // namespace

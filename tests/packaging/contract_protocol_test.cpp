@@ -103,6 +103,35 @@ TEST(ContractProtocol, NoticesNameTheFileCommand) {
   EXPECT_EQ(FormatContractNotice(kContractFileSaveAsCommand), "notice command 57604");
 }
 
+TEST(ContractProtocol, FrameAndTabNoticesRoundTrip) {
+  EXPECT_EQ(FormatContractFrameNotice(true), "notice frame 1");
+  EXPECT_EQ(FormatContractFrameNotice(false), "notice frame 0");
+  EXPECT_EQ(FormatContractTabsNotice({54, 120, 181}), "notice tabs 3 54 120 181");
+  EXPECT_EQ(FormatContractTabsNotice({}), "notice tabs 0");
+  for (const std::string& line :
+       {FormatContractNotice(57603), FormatContractFrameNotice(true),
+        FormatContractFrameNotice(false), FormatContractTabsNotice({54, 120, 181}),
+        FormatContractTabsNotice({})}) {
+    const std::optional<ContractNotice> notice = ParseContractNotice(line);
+    ASSERT_TRUE(notice) << line;
+    const std::string again = notice->kind == ContractNotice::Kind::kCommand
+                                  ? FormatContractNotice(notice->command)
+                              : notice->kind == ContractNotice::Kind::kFrame
+                                  ? FormatContractFrameNotice(notice->opened)
+                                  : FormatContractTabsNotice(notice->rightEdges);
+    EXPECT_EQ(again, line);
+  }
+}
+
+TEST(ContractProtocol, MalformedNoticesAreRefused) {
+  for (const char* line :
+       {"notice", "notice frame", "notice frame 2", "notice frame 1 1", "notice tabs",
+        "notice tabs 2 10", "notice tabs 1 10 20", "notice tabs 2 10  20", "notice tabs -1",
+        "notice tabs 1001", "notice command x", "notice other 1", "state", "ok"}) {
+    EXPECT_FALSE(ParseContractNotice(line)) << line;
+  }
+}
+
 TEST(ContractProtocol, StateRoundTripsAndNeedsEveryField) {
   const ContractState state{false, true, false, true, 3};
   const std::string line = FormatContractState(state);

@@ -1,6 +1,7 @@
 // What the end-to-end tests of the runner do on the display as a user
 // would: ask a window to close the way a window manager's close button does
-// (WM_DELETE_WINDOW), press Ctrl+Alt with a function key and click through
+// (WM_DELETE_WINDOW), press Ctrl+Alt with a function key or Ctrl with a
+// letter, and click through
 // the XTEST extension, which reaches grabs as real input does, and move a
 // window as a window manager would. XTEST is loaded at run time so that
 // only its runtime library is needed. Besides, it sends one request over a
@@ -53,6 +54,21 @@ int PressCtrlAltFunctionKey(Display* display, int number) {
   }
   for (KeyCode key : keys) fake(display, key, True, 0);
   for (int i = 2; i >= 0; --i) fake(display, keys[i], False, 0);
+  XSync(display, False);
+  return 0;
+}
+
+// Ctrl with a letter key, as the user types a shortcut.
+int PressCtrlLetter(Display* display, const char* letter) {
+  using FakeKey = int (*)(Display*, unsigned int, Bool, unsigned long);
+  void* library = Xtest();
+  auto fake = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+  if (fake == nullptr || std::strlen(letter) != 1) return 1;
+  const KeyCode keys[] = {XKeysymToKeycode(display, XK_Control_L),
+                          XKeysymToKeycode(display, XStringToKeysym(letter))};
+  if (keys[0] == 0 || keys[1] == 0) return 1;
+  for (KeyCode key : keys) fake(display, key, True, 0);
+  for (int i = 1; i >= 0; --i) fake(display, keys[i], False, 0);
   XSync(display, False);
   return 0;
 }
@@ -126,7 +142,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: x11_test_tool close WINDOW-ID | hotkey FUNCTION-KEY-NUMBER |\n"
                  "       click X Y | drag X Y TO-X TO-Y | move WINDOW-ID X Y |\n"
-                 "       contract SOCKET LINE\n");
+                 "       ctrl LETTER | contract SOCKET LINE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -146,6 +162,8 @@ int main(int argc, char** argv) {
     status = MoveWindow(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   } else if (argc != 3) {
     status = 2;
+  } else if (std::strcmp(argv[1], "ctrl") == 0) {
+    status = PressCtrlLetter(display, argv[2]);
   } else if (std::strcmp(argv[1], "close") == 0) {
     status = CloseWindow(display, argv[2]);
   } else if (std::strcmp(argv[1], "hotkey") == 0) {

@@ -156,6 +156,36 @@ void CloseWhenIdle(const QPointer<QWidget>& frame) {
   frame->close();
 }
 
+// Hears the events after which the document windows or the page tabs may
+// have changed.
+class WindowNoticeWatch : public QObject {
+ public:
+  explicit WindowNoticeWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ChildAdded:
+      case QEvent::ChildRemoved:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ShowToParent:  // also while the main window is hidden
+      case QEvent::HideToParent:
+      case QEvent::Paint:
+      case QEvent::LayoutRequest:
+        changed_();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> changed_;
+};
+
 }  // namespace
 
 QWindow* HostedDialogStacking::HostWindow() {
@@ -184,10 +214,63 @@ AppContractTarget::AppContractTarget(FrameAccess* frame)
     : frame_(frame), stacking_(std::make_unique<HostedDialogStacking>(frame->Window())) {
   g_target = this;
   barsWatch_ = frame_->WatchBars([this] { PublishState(); });
+  QMdiArea* area = frame_->MdiArea();
+  knownFrames_ = static_cast<size_t>(area->subWindowList().size());
+  auto* watch = new WindowNoticeWatch([this] { ScheduleWindowNotices(); });
+  windowWatch_.reset(watch);
+  area->viewport()->installEventFilter(watch);
+  QObject::connect(area, &QMdiArea::subWindowActivated, watch,
+                   [this](QMdiSubWindow*) { ScheduleWindowNotices(); });
+  ScheduleWindowNotices();
+}
+
+void AppContractTarget::ScheduleWindowNotices() {
+  if (windowNoticesPending_) return;
+  windowNoticesPending_ = true;
+  // A window being closed is still listed while its events run.
+  QMetaObject::invokeMethod(
+      windowWatch_.get(),
+      [this] {
+        windowNoticesPending_ = false;
+        SendWindowNotices();
+      },
+      Qt::QueuedConnection);
+}
+
+void AppContractTarget::SendWindowNotices() {
+  const QList<QMdiSubWindow*> windows = frame_->MdiArea()->subWindowList();
+  const size_t frames = static_cast<size_t>(windows.size());
+  for (; knownFrames_ < frames; ++knownFrames_) SendNotice(FormatContractFrameNotice(true));
+  for (; knownFrames_ > frames; --knownFrames_) SendNotice(FormatContractFrameNotice(false));
+  for (QMdiSubWindow* window : windows) {
+    if (auto* child = qobject_cast<ChildFrame*>(window); child && child->PageTabs()) {
+      // Tabs added or removed ask the strip's parent for a new layout.
+      child->PageTabs()->installEventFilter(windowWatch_.get());
+      if (QWidget* strip = child->PageTabs()->parentWidget()) {
+        strip->installEventFilter(windowWatch_.get());
+      }
+    }
+  }
+  // The tabs a host could click: those of the active document, while its
+  // tab strip is part of its window.
+  std::vector<int32_t> edges;
+  auto* child = qobject_cast<ChildFrame*>(frame_->MdiArea()->currentSubWindow());
+  QTabBar* tabs = child != nullptr ? child->PageTabs() : nullptr;
+  if (tabs != nullptr && tabs->isVisibleTo(child)) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QRect rect = tabs->tabRect(i);
+      edges.push_back(rect.x() + rect.width());
+    }
+  }
+  if (edges != knownTabEdges_) {
+    knownTabEdges_ = edges;
+    SendNotice(FormatContractTabsNotice(edges));
+  }
 }
 
 AppContractTarget::~AppContractTarget() {
   if (g_target == this) g_target = nullptr;
+  windowWatch_.reset();
   QObject::disconnect(barsWatch_);
   g_saveDisabled = false;
   if (saveRestricted_) frame_->Documents()->SetSaveQuestion(std::move(savedQuestion_));

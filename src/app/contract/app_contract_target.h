@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/contract/window_contract.h"
 #include "app/documents/document_class.h"
@@ -44,11 +46,13 @@ class AppContractTarget : public ContractTarget {
   bool SelectPage(int32_t index) override;
   bool TurnPage(int32_t step) override;
 
-  // Where file-command notices go (the contract server's watchers).
-  void SetNoticeSink(std::function<void(uint32_t command)> sink) { noticeSink_ = std::move(sink); }
-  void Notice(uint32_t command) const {
-    if (noticeSink_) noticeSink_(command);
+  // Where notices go (the contract server's watchers): the file commands,
+  // document windows opening and closing, and the active document's page
+  // tabs changing.
+  void SetNoticeSink(std::function<void(const std::string& notice)> sink) {
+    noticeSink_ = std::move(sink);
   }
+  void Notice(uint32_t command) const { SendNotice(FormatContractNotice(command)); }
 
   // Puts the window class and the socket path on the main window: from
   // then on hosts may take it in.
@@ -58,10 +62,22 @@ class AppContractTarget : public ContractTarget {
 
  private:
   ChildFrame* ActiveChild() const;
+  void SendNotice(const std::string& notice) const {
+    if (noticeSink_) noticeSink_(notice);
+  }
+  // Compares the document windows and the active page tabs with what the
+  // hosts last heard, once the change has settled.
+  void ScheduleWindowNotices();
+  void SendWindowNotices();
 
   FrameAccess* frame_;
   QMetaObject::Connection barsWatch_;
-  std::function<void(uint32_t)> noticeSink_;
+  std::function<void(const std::string&)> noticeSink_;
+  // Watches the document area and the page tabs for the notices.
+  std::unique_ptr<QObject> windowWatch_;
+  bool windowNoticesPending_ = false;
+  size_t knownFrames_ = 0;
+  std::vector<int32_t> knownTabEdges_;
   // The save question before a no-save restriction replaced it.
   bool saveRestricted_ = false;
   VelAppDoc::SaveQuestion savedQuestion_;

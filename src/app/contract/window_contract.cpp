@@ -97,7 +97,11 @@ void WindowContractServer::Refuse(QLocalSocket* socket) {
 }
 
 void WindowContractServer::Notify(uint32_t command) {
-  const std::string notice = FormatContractNotice(command) + "\n";
+  NotifyLine(FormatContractNotice(command));
+}
+
+void WindowContractServer::NotifyLine(const std::string& line) {
+  const std::string notice = line + "\n";
   // A failed write can drop a watcher from the list during the walk.
   const std::vector<QLocalSocket*> watchers = watchers_;
   for (QLocalSocket* socket : watchers) {

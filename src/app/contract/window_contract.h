@@ -60,6 +60,8 @@ class WindowContractServer : public QObject {
   std::string Handle(std::string_view line, QLocalSocket* socket = nullptr);
   // Sends a file-command notice to every watching host.
   void Notify(uint32_t command);
+  // Sends a notice line (without its newline) to every watching host.
+  void NotifyLine(const std::string& notice);
 
  private:
   void OnNewConnection();

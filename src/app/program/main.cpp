@@ -273,8 +273,8 @@ int main(int argc, char** argv) {
       [&] {
         contractTarget = std::make_unique<vel::AppContractTarget>(frame.get());
         contractServer = std::make_unique<vel::WindowContractServer>(contractTarget.get());
-        contractTarget->SetNoticeSink([&contractServer](uint32_t command) {
-          if (contractServer) contractServer->Notify(command);
+        contractTarget->SetNoticeSink([&contractServer](const std::string& notice) {
+          if (contractServer) contractServer->NotifyLine(notice);
         });
         const QString path = vel::ContractSocketPath();
         // Sockets of copies that were killed would only mislead hosts.

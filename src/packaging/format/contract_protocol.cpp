@@ -1,5 +1,6 @@
 #include "packaging/format/contract_protocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -104,6 +105,49 @@ std::string ContractSocketName(int64_t pid) {
 
 std::string FormatContractNotice(uint32_t command) {
   return "notice command " + std::to_string(command);
+}
+
+std::string FormatContractFrameNotice(bool opened) {
+  return opened ? "notice frame 1" : "notice frame 0";
+}
+
+std::string FormatContractTabsNotice(const std::vector<int32_t>& rightEdges) {
+  const size_t count = std::min(rightEdges.size(), kContractMaxNoticeTabs);
+  std::string line = "notice tabs " + std::to_string(count);
+  for (size_t i = 0; i < count; ++i) line += " " + std::to_string(rightEdges[i]);
+  return line;
+}
+
+std::optional<ContractNotice> ParseContractNotice(std::string_view line) {
+  if (line.size() > kContractMaxLine) return std::nullopt;
+  auto [word, rest] = SplitWord(line);
+  if (word != "notice") return std::nullopt;
+  auto [kind, arguments] = SplitWord(rest);
+  ContractNotice notice;
+  if (kind == "command") {
+    notice.kind = ContractNotice::Kind::kCommand;
+    if (!ParseNumber(arguments, &notice.command)) return std::nullopt;
+    return notice;
+  }
+  if (kind == "frame") {
+    notice.kind = ContractNotice::Kind::kFrame;
+    if (!ParseFlag(arguments, &notice.opened)) return std::nullopt;
+    return notice;
+  }
+  if (kind != "tabs") return std::nullopt;
+  notice.kind = ContractNotice::Kind::kTabs;
+  auto [countText, edges] = SplitWord(arguments);
+  size_t count = 0;
+  if (!ParseNumber(countText, &count) || count > kContractMaxNoticeTabs) return std::nullopt;
+  while (!edges.empty()) {
+    auto [edgeText, tail] = SplitWord(edges);
+    edges = tail;
+    int32_t edge = 0;
+    if (!ParseNumber(edgeText, &edge) || notice.rightEdges.size() == count) return std::nullopt;
+    notice.rightEdges.push_back(edge);
+  }
+  if (notice.rightEdges.size() != count) return std::nullopt;
+  return notice;
 }
 
 std::optional<ContractRequest> ParseContractRequest(std::string_view line) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -88,6 +89,29 @@ std::optional<ContractState> ParseContractState(std::string_view line);
 inline constexpr uint32_t kContractFileSaveCommand = 57603;
 inline constexpr uint32_t kContractFileSaveAsCommand = 57604;
 std::string FormatContractNotice(uint32_t command);
+// "notice frame 1" when a document window opens, "notice frame 0" when one
+// closes.
+std::string FormatContractFrameNotice(bool opened);
+// "notice tabs <count> <right edges...>" when the active document's page
+// tabs change: the right edge of each tab in pixels of the tab strip,
+// for hosts that lay their own hit areas over the tabs.
+std::string FormatContractTabsNotice(const std::vector<int32_t>& rightEdges);
+
+// A notice line as a watching host reads it.
+struct ContractNotice {
+  enum class Kind { kCommand, kFrame, kTabs };
+  Kind kind = Kind::kCommand;
+  uint32_t command = 0;             // kCommand
+  bool opened = false;              // kFrame
+  std::vector<int32_t> rightEdges;  // kTabs, one per tab
+
+  bool operator==(const ContractNotice&) const = default;
+};
+// Nullopt for anything else, a notice with a wrong count among it.
+std::optional<ContractNotice> ParseContractNotice(std::string_view line);
+// More tabs than this in one notice are refused: a line stays below
+// kContractMaxLine.
+inline constexpr size_t kContractMaxNoticeTabs = 1000;
 
 // Replies other than the state line.
 inline constexpr char kContractReplyOk[] = "ok";

@@ -1,34 +1,17 @@
 #include "packaging/runner/program_host.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QProcess>
-#include <QThread>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
 #include "packaging/format/contract_protocol.h"
-#include "packaging/runner/contract_client.h"
+#include "packaging/hosting/contract_client.h"
+#include "packaging/hosting/program_start.h"
+#include "packaging/hosting/x11_windows.h"
 #include "packaging/runner/runner_form.h"
-#include "packaging/runner/x11_windows.h"
 
 namespace vel {
-
-namespace {
-
-constexpr int kPollMs = 50;
-constexpr int kConnectTimeoutMs = 5000;
-
-bool ProcessAlive(qint64 pid) {
-  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-}  // namespace
 
 ProgramHost::ProgramHost(RunnerForm* form, const RunnerStartup* startup, std::string executablePath)
     : form_(form), startup_(startup), executablePath_(std::move(executablePath)) {}
@@ -43,34 +26,15 @@ bool ProgramHost::StartAndEmbedProgram(const std::string& programPath,
   form_->Prepare(*startup_, executablePath_);
   if (!X11Available()) return false;
 
-  QProcess process;
-  process.setProgram(QString::fromStdString(programPath));
-  process.setArguments({QString::fromStdString(documentPath)});
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(kContractStartHiddenVariable), QStringLiteral("1"));
-  process.setProcessEnvironment(environment);
-  qint64 pid = 0;
-  if (!process.startDetached(&pid) || pid <= 0) return false;
-
-  // Only the window of the process started here will do: a copy of the
-  // program the user already has open is never taken.
-  X11Window window = 0;
-  QElapsedTimer clock;
-  clock.start();
-  while (window == 0 && clock.elapsed() < kProgramStartTimeoutMs && ProcessAlive(pid)) {
-    window = FindProgramWindow(kContractWindowClass, pid, kContractSocketProperty);
-    if (window == 0) QThread::msleep(kPollMs);
-  }
-  auto client = std::make_unique<ContractClient>();
-  if (window == 0 || !client->Connect(X11StringProperty(window, kContractSocketProperty), pid,
-                                      kConnectTimeoutMs)) {
-    // A program we cannot drive would stay hidden for good.
-    if (ProcessAlive(pid)) kill(static_cast<pid_t>(pid), SIGTERM);
-    return false;
-  }
+  ProgramStartOptions options;
+  options.program = programPath;
+  options.arguments = {documentPath};
+  StartedProgram started;
+  if (StartHiddenProgram(options, &started) != ProgramStartOutcome::kStarted) return false;
+  std::unique_ptr<ContractClient>& client = started.client;
   if (noSave) client->Send(RestrictRequest(ContractRestriction::kNoSave));
   if (noContextMenu) client->Send(RestrictRequest(ContractRestriction::kNoContextMenu));
-  form_->Embed(window, std::move(client));
+  form_->Embed(started.window, std::move(client));
   return true;
 }
 

@@ -10,9 +10,6 @@ namespace vel {
 
 class RunnerForm;
 
-// How long the program may take to start.
-inline constexpr int kProgramStartTimeoutMs = 60000;
-
 class ProgramHost : public RunnerHost {
  public:
   // `startup` is the record the runner's start-up fills; it is read when

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "packaging/runner/contract_client.h"
+#include "packaging/hosting/contract_client.h"
+#include "packaging/hosting/x11_windows.h"
 #include "packaging/runner/runner.h"
 #include "packaging/runner/runner_layout.h"
-#include "packaging/runner/x11_windows.h"
 
 class QPushButton;
 class QSocketNotifier;

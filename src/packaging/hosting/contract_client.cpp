@@ -1,4 +1,4 @@
-#include "packaging/runner/contract_client.h"
+#include "packaging/hosting/contract_client.h"
 
 #include <unistd.h>
 
@@ -62,6 +62,26 @@ std::string ContractClient::Send(const ContractRequest& request, int timeoutMs) 
 
 std::optional<ContractState> ContractClient::State() {
   return ParseContractState(Send(SimpleRequest(ContractRequest::Kind::kState)));
+}
+
+bool ContractClient::Watch(std::function<void(const ContractNotice&)> onNotice) {
+  if (Send(SimpleRequest(ContractRequest::Kind::kWatch)) != kContractReplyOk) return false;
+  QLocalSocket* socket = socket_.get();
+  auto read = [socket, onNotice = std::move(onNotice)] {
+    while (socket->canReadLine()) {
+      QByteArray line = socket->readLine(static_cast<qint64>(kContractMaxLine) + 1);
+      if (line.endsWith('\n')) line.chop(1);
+      const std::optional<ContractNotice> notice =
+          ParseContractNotice(std::string_view(line.constData(), line.size()));
+      if (notice) onNotice(*notice);
+    }
+    // A line longer than any notice is not ours to wait for.
+    if (socket->bytesAvailable() > static_cast<qint64>(kContractMaxLine)) socket->abort();
+  };
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, read);
+  // Notices that came with the reply.
+  if (socket->canReadLine()) QMetaObject::invokeMethod(socket, read, Qt::QueuedConnection);
+  return true;
 }
 
 ContractRequest CommandRequest(uint32_t id) {

@@ -1,4 +1,4 @@
-#include "packaging/runner/x11_windows.h"
+#include "packaging/hosting/x11_windows.h"
 
 #include <QtGui/qguiapplication_platform.h>
 

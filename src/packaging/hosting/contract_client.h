@@ -1,8 +1,9 @@
 #pragma once
-// The runner's end of the window contract: a connection to the program's
+// A host's end of the window contract: a connection to the program's
 // socket that is accepted only when the process at the other end is the
-// one the runner started.
+// one the host started.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ class ContractClient {
   std::string Send(const ContractRequest& request, int timeoutMs = 5000);
   bool SendOk(const ContractRequest& request) { return Send(request) == kContractReplyOk; }
   std::optional<ContractState> State();
+
+  // Turns this connection into one that only listens: the program's
+  // notices reach `onNotice` from the event loop; lines that are no notice
+  // are passed over. False when the program refused.
+  bool Watch(std::function<void(const ContractNotice&)> onNotice);
 
  private:
   std::unique_ptr<QLocalSocket> socket_;

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The demo host with the real control edition on a private X server: the
+# program's window sits inside the host's, shows the widget's document
+# without menu and toolbox, is reused by a second widget, closes its
+# document and waits when the widget hides, hands a save in the program
+# back to the host's N, and goes, with the widgets' files, when the last
+# widget goes.
+# Usage: host_demo_x11_test.sh VELHOSTDEMO VEL5CR5 DOCUMENT X11-TEST-TOOL
+set -euo pipefail
+demo=$1 program=$2 document=$3 x11_tool=$4
+
+for tool in Xvfb xwininfo xprop xdpyinfo; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+holder_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/tmp"
+chmod 700 "$work/run"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export XDG_RUNTIME_DIR=$work/run TMPDIR=$work/tmp
+unset QT_QPA_PLATFORM
+
+exec 3>&1
+fail() {
+  echo "FAIL: $*" >&3
+  [ -f "$work/demo.err" ] && sed 's/^/demo: /' "$work/demo.err" >&3
+  exit 1
+}
+
+# A display number nobody uses.
+for n in $(seq 141 199); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 200); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || fail "no X server could be started"
+
+wait_for() {
+  for _ in $(seq 600); do
+    if eval "$1" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+}
+
+window_of_class() { # class
+  local tree
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    if tree=$(xwininfo -root -tree 2>/dev/null); then
+      awk -v c="\"$1\")" '$0 ~ c { print $1; exit }' <<<"$tree"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+parent_of() {
+  xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4; exit }'
+}
+toplevel_of() {
+  local window=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4; exit }')
+  while parent=$(parent_of "$window" 2>/dev/null) && [ -n "$parent" ] && [ "$parent" != "$root" ]; do
+    window=$parent
+  done
+  [ -n "$parent" ] && echo "$window"
+}
+pid_of() {
+  [ -n "$1" ] && xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '{ print $3 }'
+}
+contract() { # request
+  local socket
+  socket=$(xprop -id "$program_window" _VELORA_CONTRACT | sed -n 's/.*= "\(.*\)"/\1/p')
+  "$x11_tool" contract "$socket" "$1"
+}
+absolute() { # window X|Y
+  xwininfo -id "$1" | awk -v axis="$2" '$0 ~ "Absolute upper-left " axis ":" { print $4 }'
+}
+
+# The host's script lines go through a pipe held open for the whole run.
+mkfifo "$work/in"
+sleep 100000 >"$work/in" &
+holder_pid=$!
+ask() { # line -> the demo's answer
+  local answered
+  answered=$(wc -l <"$work/demo.out")
+  echo "$1" >"$work/in"
+  wait_for '[ "$(wc -l <"$work/demo.out")" -gt '"$answered"' ]'
+  sed -n "$((answered + 1))p" "$work/demo.out"
+}
+
+cp "$document" "$work/one.vel"
+cp "$document" "$work/two.vel"
+"$demo" --program "$program" --host-file "$work/host.dat" "$work/one.vel" "$work/two.vel" \
+  <"$work/in" >"$work/demo.out" 2>"$work/demo.err" &
+demo_pid=$!
+
+# 1. The program shows the first widget's document inside the host.
+wait_for 'kill -0 "$demo_pid" && [ -n "$(window_of_class Vel5MainWin)" ]'
+program_window=$(window_of_class Vel5MainWin)
+program_pid=$(pid_of "$program_window")
+wait_for '[ "$(pid_of "$(toplevel_of "$program_window")")" = "$demo_pid" ]'
+xwininfo -id "$program_window" | grep -q IsViewable || fail "the program's window does not show"
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+[ "$(ask program)" = "program pid=$program_pid folder=$(sed -n 's/.*folder=//p' <<<"$(ask program)")" ] ||
+  fail "the host drives another program than the one in its window"
+folder=$(ask program | sed -n 's/.*folder=//p')
+[ "$(stat -c %a "$folder")" = 700 ] || fail "the private folder is open to others"
+[ "$(readlink "/proc/$program_pid/cwd")" = "$folder" ] || fail "the program does not run in the private folder"
+
+# 2. The second widget reuses the program.
+[ "$(ask 'tab 1')" = ok ] || fail "tab"
+sleep 1
+[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ] ||
+  fail "second widget: $(contract state)"
+[ "$(window_of_class Vel5MainWin)" = "$program_window" ] || fail "a second program window"
+[ "$(pgrep -c -f "^$(realpath "$program")")" = 1 ] || fail "a second program was started"
+[ "$(pid_of "$(toplevel_of "$program_window")")" = "$demo_pid" ] || fail "the window left the host"
+
+# 3. Hiding the widget closes its document; the program waits.
+[ "$(ask 'hide 1')" = ok ] || fail "hide"
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=0" ]'
+kill -0 "$program_pid" || fail "the program ended when the widget hid"
+
+# 4. Saving in the program gives the host new N: the widget keeps its
+#    document's bytes, shows them from its private copy, and the user
+#    changes the document and presses Ctrl+S.
+[ "$(ask 'embed 1 1')" = ok ] || fail "embed"
+before=$(ask save)
+[ "$(ask 'show 1')" = ok ] || fail "show"
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+copy=$(ask 'copy 1' | sed 's/^copy //')
+[ -f "$copy" ] || fail "no private copy at $copy"
+x=$(absolute "$program_window" X)
+y=$(absolute "$program_window" Y)
+# The sample's vertex A, dragged a little; then saved.
+"$x11_tool" drag $((x + 300)) $((y + 420)) $((x + 340)) $((y + 454))
+sleep 0.3
+"$x11_tool" ctrl s
+wait_for '[ "$(ask "dirty 1")" = "dirty 1" ]'
+after=$(ask save)
+[ "$after" != "$before" ] || fail "the host's N did not change: $after"
+cmp -s "$document" "$work/two.vel" || fail "the user's own file was written"
+
+# 5. The widgets go: their files and then the program go with them.
+[ "$(ask 'remove 1')" = ok ] || fail "remove"
+[ ! -e "$copy" ] || fail "the removed widget's copy stayed"
+kill -0 "$program_pid" || fail "the program ended with a widget left"
+[ "$(ask 'remove 0')" = ok ] || fail "remove the last"
+wait_for '! kill -0 "$program_pid"'
+[ ! -e "$folder" ] || fail "the private folder stayed: $(ls -R "$folder")"
+kill -0 "$demo_pid" || fail "the host ended"
+echo "PASS"
