@@ -17,6 +17,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/mfs_button.h"
 #include "values/expression_parser.h"
+#include "values/expression_token.h"
 
 namespace vel {
 namespace {
@@ -129,6 +130,7 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   splitter_->addWidget(previewFrame);
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
+  splitter_->handle(1)->setCursor(Qt::SizeVerCursor);
   layout->addWidget(splitter_, 1);
   BuildKeypad(layout);
   QPushButton* cancel = nullptr;
@@ -194,8 +196,7 @@ void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
   auto* grid = new QGridLayout;
   keypad_ = grid;
   // A comma locale types its decimal point as a comma: the key shows it.
-  const QString point =
-      locale().decimalPoint() == QStringLiteral(",") ? QStringLiteral(",") : QStringLiteral(".");
+  const QString point = DecimalSeparator() == u',' ? QStringLiteral(",") : QStringLiteral(".");
   struct KeyCell {
     uint16_t id;
     QString text;
