@@ -41,6 +41,7 @@ namespace {
 
 constexpr int32_t kMenuFirst = 33;
 constexpr int32_t kGridMargin = 8;
+constexpr uint16_t kIdMapGrid = 1302;
 // The cursor kind whose picture is cursor 149 (a cell that can be chosen).
 constexpr int32_t kIterateCellCursorKind = 3;
 
@@ -229,6 +230,7 @@ class IterateDialog : public VelDialog {
     SetTitle(QStringLiteral("迭代"));
     auto* layout = new QVBoxLayout(this);
     grid_widget_ = new GridWidget(sketch, grid, this);
+    SetControlId(grid_widget_, kIdMapGrid);
     grid_widget_->changed = [this] { Refresh(); };
     layout->addWidget(grid_widget_);
     status_ = new QLabel(this);
