@@ -334,10 +334,13 @@ void CalcEditorWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (ctrl) {
+  if (ctrl && (event->modifiers() & Qt::AltModifier) == 0) {
     const int key = event->key();
+    // The commands' keys: a lower-case letter is the Shift form.
     auto is = [&](char16_t letter) {
-      return letter != 0 && QChar(letter).toUpper().unicode() == key;
+      if (letter == 0) return false;
+      const QChar c(letter);
+      return c.toUpper().unicode() == key && c.isLower() == shift;
     };
     if (is(selectAllKey_)) {
       PressKey(kCalcKeySelectAll, false);

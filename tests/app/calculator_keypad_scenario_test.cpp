@@ -18,6 +18,7 @@
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
 #include "dialogs/mfs_button.h"
+#include "dialogs/parameter_dialog.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/object_emphasis.h"
@@ -278,6 +279,42 @@ TEST_F(CalculatorKeypad, TheSplitterKeepsBothSidesAtLeast36PixelsHigh) {
   EXPECT_TRUE(textCursor);
   EXPECT_EQ(displayAfterUp, 36);
   EXPECT_EQ(previewAfterDown, 36);
+}
+
+// The New Parameter command's key (Shift+Ctrl+P) typed in the calculator
+// makes a parameter through its dialog and inserts it; Ctrl+P alone is not
+// that key.
+TEST_F(CalculatorKeypad, TheNewParameterKeyInsertsANewParameter) {
+  size_t afterPlainCtrl = 99;
+  size_t afterShiftCtrl = 0;
+  bool dialogShown = false;
+  OnModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<CalculatorDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    Settle(30);
+    // The parameter's dialog opens inside this step: answered here.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* parameter = qobject_cast<ParameterDialog*>(QApplication::activeModalWidget());
+      if (parameter == nullptr || !parameter->isVisible()) return;
+      dialogShown = true;
+      parameter->OkButton()->click();
+    });
+    answer.start(20);
+    QTest::keyClick(dialog->Editor(), Qt::Key_P, Qt::ControlModifier);
+    Settle(60);
+    afterPlainCtrl = dialog->Editor()->Editor().Tokens().size();
+    QTest::keyClick(dialog->Editor(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    Settle(60);
+    answer.stop();
+    afterShiftCtrl = dialog->Editor()->Editor().Tokens().size();
+    ASSERT_TRUE(ClickControl(dialog, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"数据", "计算"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(afterPlainCtrl, 0u);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(afterShiftCtrl, 1u);
 }
 
 }  // namespace
