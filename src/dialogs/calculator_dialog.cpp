@@ -15,7 +15,9 @@
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/mfs_button.h"
+#include "engine/services/modules.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 
@@ -45,6 +47,7 @@ constexpr uint16_t kIdNotation = 7;
 constexpr uint16_t kIdPreview = 1352;
 constexpr uint16_t kIdHint = 1363;
 constexpr int kFlashMs = 100;
+constexpr int kIdleMs = 500;
 // The display and the preview's frame each keep this much of the splitter.
 constexpr int kSplitMinimum = 36;
 constexpr int kGlyphSize = 14;
@@ -170,6 +173,14 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   editor_->setFocus();
   UpdateControls();
   RefreshPreview();
+  // The program's idle pass (status texts, command states) runs under the
+  // modal calculator too, once per caret blink.
+  auto* idle = new QTimer(this);
+  idle->setInterval(kIdleMs);
+  connect(idle, &QTimer::timeout, this, [] {
+    if (void (*work)() = ProgramModules().Hooks<MenuButtonIdleWork>().Get().run) work();
+  });
+  idle->start();
 }
 
 void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
