@@ -17,6 +17,7 @@
 #include "engine/services/command_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
+#include "interaction/object_emphasis.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "text/text_builders.h"
@@ -333,10 +334,13 @@ void CalcEditorWidget::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (ctrl) {
+  if (ctrl && (event->modifiers() & Qt::AltModifier) == 0) {
     const int key = event->key();
+    // The commands' keys: a lower-case letter is the Shift form.
     auto is = [&](char16_t letter) {
-      return letter != 0 && QChar(letter).toUpper().unicode() == key;
+      if (letter == 0) return false;
+      const QChar c(letter);
+      return c.toUpper().unicode() == key && c.isLower() == shift;
     };
     if (is(selectAllKey_)) {
       PressKey(kCalcKeySelectAll, false);
@@ -463,9 +467,24 @@ std::unique_ptr<QMenu> CalcEditorWidget::BuildMenu(int32_t kind) {
   return menu;
 }
 
-void CalcEditorWidget::PopupMenu(int32_t kind, const QPoint& globalPosition) {
+void CalcEditorWidget::PopupMenu(int32_t kind, const QPoint& globalPosition, const QString& title) {
   std::unique_ptr<QMenu> menu = BuildMenu(kind);
+  if (!title.isEmpty()) {
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().constFirst();
+    auto* heading = new QAction(QString(title).remove(QLatin1Char('&')), menu.get());
+    heading->setEnabled(false);
+    menu->insertAction(first, heading);
+    menu->insertSeparator(first);
+  }
+  // The object of the highlighted entry lights up; none once the menu is
+  // gone, whatever was chosen.
+  const QMetaObject::Connection emphasis =
+      connect(this, &CalcEditorWidget::menuObjectHovered, this,
+              [this](GObj* object) { EmphasizeObject(sketch_, object); });
   menu->exec(globalPosition);
+  disconnect(emphasis);
+  EmphasizeObject(sketch_, nullptr);
+  if (window() != nullptr) window()->update();
 }
 
 // ---- preview ----

@@ -45,7 +45,9 @@ class CalcEditorWidget : public QWidget {
   // A popup menu of the kind (values, functions, units, notation) as a
   // QMenu whose actions carry their codes; choosing one acts on it.
   std::unique_ptr<QMenu> BuildMenu(int32_t kind);
-  void PopupMenu(int32_t kind, const QPoint& globalPosition);
+  // Shown under a greyed title (the button's text); while it is open the
+  // highlighted entry's object is emphasised in the sketch.
+  void PopupMenu(int32_t kind, const QPoint& globalPosition, const QString& title = {});
   // The formatted text of an entry of a menu of the kind; null on failure.
   TextNode* MenuEntryText(const CalcMenuEntry& entry) const;
 

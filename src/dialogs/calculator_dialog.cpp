@@ -1,17 +1,25 @@
 #include "dialogs/calculator_dialog.h"
 
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
+#include "dialogs/menu_button.h"
 #include "dialogs/mfs_button.h"
+#include "engine/services/modules.h"
 #include "values/expression_parser.h"
+#include "values/expression_token.h"
 
 namespace vel {
 namespace {
@@ -41,6 +49,11 @@ constexpr uint16_t kIdPreview = 1352;
 constexpr uint16_t kIdDisplay = 1155;
 constexpr uint16_t kIdHint = 1363;
 constexpr int kFlashMs = 100;
+constexpr int kIdleMs = 500;
+// The display and the preview's frame each keep this much of the splitter.
+constexpr int kSplitMinimum = 36;
+constexpr int kGlyphSize = 14;
+constexpr char kSymbolProperty[] = "keySymbol";
 
 constexpr char16_t kEmptyHint[] =
     u"\n使用键盘和弹出菜单创建一个表达式或者通\n\n过点击绘台中已存在的值或函数来插入。";
@@ -62,6 +75,28 @@ uint16_t KeyOfToken(uint16_t token) {
   return 0;
 }
 
+// A key's 14 × 14 monochrome glyph: the symbol centred, or a left arrow
+// for Backspace.
+QIcon CalcKeyGlyph(const QString& symbol) {
+  QPixmap pixmap(kGlyphSize, kGlyphSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QPen(Qt::black, 1));
+  if (symbol == QStringLiteral("←")) {
+    painter.drawLine(2, 7, 12, 7);
+    painter.drawLine(2, 7, 6, 3);
+    painter.drawLine(2, 7, 6, 11);
+  } else {
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, kGlyphSize, kGlyphSize), Qt::AlignCenter, symbol);
+  }
+  painter.end();
+  return QIcon(pixmap);
+}
+
 }  // namespace
 
 CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32_t helpTopic,
@@ -77,17 +112,32 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   setWindowTitle(caption);
   SetHelpTopic(helpTopic);
   auto* layout = new QVBoxLayout(this);
-  editor_ = new CalcEditorWidget(this);
+  // The display over the preview's frame; dragging the boundary between
+  // them gives one the height of the other.
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setChildrenCollapsible(false);
+  editor_ = new CalcEditorWidget(splitter_);
   SetControlId(editor_, kIdDisplay);
-  layout->addWidget(editor_, 1);
-  preview_ = new MfsButton(false, this);
+  editor_->setCursor(Qt::IBeamCursor);
+  editor_->setMinimumHeight(kSplitMinimum);
+  auto* previewFrame = new QGroupBox(splitter_);
+  SetControlId(previewFrame, 1360);
+  previewFrame->setMinimumHeight(kSplitMinimum);
+  auto* previewLayout = new QVBoxLayout(previewFrame);
+  preview_ = new MfsButton(false, previewFrame);
   SetControlId(preview_, kIdPreview);
   preview_->setFocusPolicy(Qt::NoFocus);
-  hint_ = new QLabel(this);
+  hint_ = new QLabel(previewFrame);
   SetControlId(hint_, kIdHint);
   hint_->setAlignment(Qt::AlignCenter);
-  layout->addWidget(preview_);
-  layout->addWidget(hint_);
+  previewLayout->addWidget(preview_);
+  previewLayout->addWidget(hint_);
+  splitter_->addWidget(editor_);
+  splitter_->addWidget(previewFrame);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->handle(1)->setCursor(Qt::SizeVerCursor);
+  layout->addWidget(splitter_, 1);
   BuildKeypad(layout);
   QPushButton* cancel = nullptr;
   AddOkCancelRow(layout, &ok_, &cancel);
@@ -119,12 +169,21 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   }
   // Without a variable (a calculation) there is no variable key and no
   // notation to choose.
-  const bool hasVariable = !functionName.empty();
+  const bool hasVariable = !functionName.empty() && IsFunctionKind(model.Kind());
   if (QPushButton* variable = Key(kIdVariable)) variable->setVisible(hasVariable);
   if (QPushButton* notationButton = Key(kIdNotation)) notationButton->setVisible(hasVariable);
+  if (!hasVariable) ArrangeWithoutVariable();
   editor_->setFocus();
   UpdateControls();
   RefreshPreview();
+  // The program's idle pass (status texts, command states) runs under the
+  // modal calculator too, once per caret blink.
+  auto* idle = new QTimer(this);
+  idle->setInterval(kIdleMs);
+  connect(idle, &QTimer::timeout, this, [] {
+    if (void (*work)() = ProgramModules().Hooks<MenuButtonIdleWork>().Get().run) work();
+  });
+  idle->start();
 }
 
 void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
@@ -141,7 +200,7 @@ void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
     keys_.emplace_back(id, button);
     const int32_t kind = id - kIdValues;
     connect(button, &QPushButton::clicked, this, [this, button, kind] {
-      editor_->PopupMenu(kind, button->mapToGlobal(QPoint(0, 0)));
+      editor_->PopupMenu(kind, button->mapToGlobal(QPoint(0, 0)), button->text());
       UpdateControls();
       RefreshPreview();
       editor_->setFocus();
@@ -149,7 +208,9 @@ void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
   }
   layout->addLayout(menus);
   auto* grid = new QGridLayout;
-  const QString point = locale().decimalPoint();
+  keypad_ = grid;
+  // A comma locale types its decimal point as a comma: the key shows it.
+  const QString point = DecimalSeparator() == u',' ? QStringLiteral(",") : QStringLiteral(".");
   struct KeyCell {
     uint16_t id;
     QString text;
@@ -179,7 +240,8 @@ void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
       {kIdBackspace, QStringLiteral("←"), 3, 4},
   };
   for (const KeyCell& cell : cells) {
-    auto* key = new QPushButton(cell.text, this);
+    auto* key = new QPushButton(this);
+    SetKeyGlyph(key, cell.text);
     key->setAutoDefault(false);
     key->setFocusPolicy(Qt::NoFocus);
     SetControlId(key, cell.id);
@@ -189,6 +251,35 @@ void CalculatorDialog::BuildKeypad(QBoxLayout* layout) {
     connect(key, &QPushButton::clicked, this, [this, id] { PressKeypad(id); });
   }
   layout->addLayout(grid);
+}
+
+void CalculatorDialog::SetKeyGlyph(QPushButton* key, const QString& symbol) {
+  key->setProperty(kSymbolProperty, symbol);
+  key->setIcon(CalcKeyGlyph(symbol));
+  key->setIconSize(QSize(kGlyphSize, kGlyphSize));
+  key->setAccessibleName(symbol);
+}
+
+QString CalculatorDialog::KeySymbol(const QPushButton* key) {
+  return key != nullptr ? key->property(kSymbolProperty).toString() : QString();
+}
+
+void CalculatorDialog::RefreshVariableGlyph() {
+  const int32_t kind = editor_->Editor().Kind();
+  QPushButton* variable = Key(kIdVariable);
+  if (variable == nullptr || kind == glyphKind_ || !IsFunctionKind(kind)) return;
+  glyphKind_ = kind;
+  SetKeyGlyph(variable, QString::fromUtf16(kVariableNames[kind]));
+}
+
+void CalculatorDialog::ArrangeWithoutVariable() {
+  QPushButton* zero = Key(kIdFirstDigit);
+  QPushButton* point = Key(kIdPoint);
+  if (keypad_ == nullptr || zero == nullptr || point == nullptr) return;
+  keypad_->removeWidget(zero);
+  keypad_->removeWidget(point);
+  keypad_->addWidget(zero, 3, 0, 1, 2);
+  keypad_->addWidget(point, 3, 2);
 }
 
 QPushButton* CalculatorDialog::Key(uint16_t id) const {
@@ -311,6 +402,8 @@ void CalculatorDialog::UpdateControls() {
   }
   enable(kIdUnits, model.KeyState(kKeyUnitMarks));
   enable(kIdBackspace, model.KeyState(kKeyAfterFirstToken));
+  // A notation choice may have changed the variable.
+  RefreshVariableGlyph();
   // OK once the expression is complete; it is then what Enter presses.
   const bool complete = model.Active() && model.Count() > 0 && model.Complete();
   ok_->setEnabled(complete);

@@ -15,8 +15,10 @@
 #include "values/expression_token.h"
 
 class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QPushButton;
+class QSplitter;
 
 namespace vel {
 
@@ -57,6 +59,11 @@ class CalculatorDialog : public VelDialog {
   QPushButton* Key(uint16_t id) const;
   MfsButton* Preview() const { return preview_; }
   QLabel* Hint() const { return hint_; }
+  // The boundary between the display and the preview's frame.
+  QSplitter* Splitter() const { return splitter_; }
+  // The symbol a key's glyph shows (the variable's letter, "," for a
+  // comma point).
+  static QString KeySymbol(const QPushButton* key);
   // What a click on the object in the sketch does; false when refused.
   bool Pick(GObj* object);
 
@@ -76,6 +83,11 @@ class CalculatorDialog : public VelDialog {
   // program runs on meanwhile.
   void Flash(quint16 token);
   void RefreshPreview();
+  // A calculation has no variable: the point takes the variable key's
+  // place and the 0 key widens to the point's old edge.
+  void ArrangeWithoutVariable();
+  void SetKeyGlyph(QPushButton* key, const QString& symbol);
+  void RefreshVariableGlyph();
 
   ExpressionSource* source_;
   HeapHandle* parents_;
@@ -85,6 +97,9 @@ class CalculatorDialog : public VelDialog {
   QPushButton* ok_ = nullptr;
   MfsButton* preview_ = nullptr;
   QLabel* hint_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QGridLayout* keypad_ = nullptr;
+  int32_t glyphKind_ = -1;
   std::vector<std::pair<uint16_t, QPushButton*>> keys_;
   QPushButton* flashing_ = nullptr;
   bool finished_ = false;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "dialogs/mfs_button.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/string_list.h"
+#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
@@ -237,6 +239,18 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
                                         : nullptr);
   SetPickingEnabled(true);
   placeClear_ = !PositionSlot().valid;
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(this);
+}
+
+TransformDialog::~TransformDialog() {
+  ProgramModules().Subscribers<ObjectGoneSubscriber>().Remove(this);
+}
+
+void TransformDialog::OnObjectGone(Sketch& sketch, GObj* /*obj*/) {
+  if (&sketch != DialogSketch()) return;
+  // The marks are let go after the object has left: look again once the
+  // deletion is over.
+  QTimer::singleShot(0, this, [this] { ApplyChoices(); });
 }
 
 template <typename W>

@@ -10,6 +10,7 @@
 
 #include "dialogs/vel_dialog.h"
 #include "engine/base/transform_dialog_record.h"
+#include "engine/services/notices.h"
 
 class QLabel;
 class QLineEdit;
@@ -35,13 +36,14 @@ struct TransformDialogHooks {
   void (*pickChanged)() = nullptr;
 };
 
-class TransformDialog : public VelDialog {
+class TransformDialog : public VelDialog, private ObjectGoneSubscriber {
   Q_OBJECT
 
  public:
   // kind 0 translate, 1 rotate, 2 dilate.
   TransformDialog(Sketch& sketch, TransformDialogRecord* state, int32_t kind,
                   const TransformDialogHooks& hooks, QWidget* parent = nullptr);
+  ~TransformDialog() override;
 
   // The dialog's copy of the state's field records.
   DialogField* Fields() { return fields_.data(); }
@@ -76,6 +78,9 @@ class TransformDialog : public VelDialog {
   bool RefreshMarkedText(uint16_t id, int32_t fieldKind);
   // First opening: moves the dialog off the objects the preview is about.
   void KeepClearOfPreview();
+  // A marked object may leave the sketch while the dialog is open: its
+  // text and radio go at once.
+  void OnObjectGone(Sketch& sketch, GObj* obj) override;
 
   TransformDialogRecord* state_;
   int32_t kind_;

@@ -3,10 +3,14 @@
 // vector of two new points are iterated to depth 3 through the menu (the
 // image picked in the sketch while the dialog is open), the images are
 // drawn, Increase and Decrease Iterations deepen and thin them, and undo
-// takes the iteration away.
+// takes the iteration away. The dialog's 迭代 waits for a chosen image,
+// its cells are framed with the current one in light red, and the window
+// grows with the grid.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -247,6 +251,96 @@ TEST_F(IterateMenu, PlusKeysAddIterationsUntilTheMaximum) {
   ASSERT_NE(iterated, nullptr);
   ASSERT_TRUE(IsIteratedImage(iterated));
   EXPECT_EQ(AsIterationRule(ParentOf(iterated, 1))->depth, 5);
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+constexpr uint16_t kIterateGrid = 1302;
+
+// The pixels of the current cell's light red in the grid's picture.
+std::vector<QPoint> CurrentCellPixels(QWidget* grid) {
+  const QImage image = grid->grab().toImage();
+  std::vector<QPoint> found;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (QColor(image.pixel(x, y)) == QColor(255, 208, 208)) found.emplace_back(x, y);
+    }
+  }
+  return found;
+}
+
+// Before an image is chosen, 迭代 is greyed and Enter leaves the dialog
+// open; the current cell is framed in light red and the pointer over it is
+// the cell cursor. Once the image is picked, Enter iterates; added maps
+// make the window grow so that the whole grid shows.
+TEST_F(IterateMenu, IterateWaitsForTheImageAndTheWindowGrowsWithTheMaps) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_EQ(vertices.size(), 3u);
+  Click(QPoint(5, 5));
+  Click(ClientOf(vertices[1]));
+  Click(ClientOf(vertices[2]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"变换", "标记向量"}));
+  SelectOnly(vertices[0]);
+  OnModal([](QWidget* window) { ASSERT_TRUE(ClickControl(window, kControlIdOk)); });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  const std::vector<GObj*> images =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::TranslateByVector));
+  ASSERT_EQ(images.size(), 1u);
+  SelectOnly(vertices[0]);
+  bool okGreyed = false, stayedOnEnter = false, cellCursor = false, plainElsewhere = false;
+  bool okAfterPick = false, grew = false, gridShows = false;
+  size_t currentPixels = 0;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    auto* ok = qobject_cast<QAbstractButton*>(Control(window, kControlIdOk));
+    QWidget* grid = Control(window, kIterateGrid);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(grid, nullptr);
+    okGreyed = !ok->isEnabled();
+    QTest::keyClick(window, Qt::Key_Return);
+    Settle(30);
+    stayedOnEnter = window->isVisible();
+    const std::vector<QPoint> pink = CurrentCellPixels(grid);
+    currentPixels = pink.size();
+    auto hover = [grid](QPoint at) {
+      QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(grid, &move);
+    };
+    if (!pink.empty()) {
+      hover(pink[pink.size() / 2]);
+      cellCursor = grid->cursor().shape() == Qt::CrossCursor;
+    }
+    hover(QPoint(1, 1));
+    plainElsewhere = grid->cursor().shape() != Qt::CrossCursor;
+    Click(ClientOf(images[0]));
+    Settle(30);
+    okAfterPick = ok->isEnabled();
+    const int heightBefore = window->height();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    Settle(30);
+    grew = window->height() > heightBefore;
+    gridShows = grid->height() >= grid->minimumHeight() && grid->width() >= grid->minimumWidth() &&
+                window->rect().contains(QRect(grid->mapTo(window, QPoint(0, 0)), grid->size()));
+    QTest::keyClick(window, Qt::Key_Escape);
+  });
+  ASSERT_TRUE(Menu({"变换", "迭代"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(okGreyed);
+  EXPECT_TRUE(stayedOnEnter);
+  EXPECT_GT(currentPixels, 20u);
+  EXPECT_TRUE(cellCursor);
+  EXPECT_TRUE(plainElsewhere);
+  EXPECT_TRUE(okAfterPick);
+  EXPECT_TRUE(grew);
+  EXPECT_TRUE(gridShows);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Data ▸ 新建参数 in the program as main wires it: the dialog's title, the
 // unit choice with its unit text in the sketch's units, the precision taken
 // from the typed value, a long name cut to its room, and Enter refused
-// while the value cannot be read.
+// while the value cannot be read; a value that is not finite gets the
+// field's message.
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "dialogs/control_id.h"
 #include "dialogs/parameter_dialog.h"
@@ -138,6 +141,52 @@ TEST_F(NewParameterDialog, EnterIsRefusedWhileOkIsGreyed) {
   EXPECT_TRUE(okGreyed);
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(Parameters().empty());
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+// A value that is not a finite number (a division by zero, or past the
+// largest number) gets the field's message when the field is left, and
+// no parameter is made from it.
+TEST_F(NewParameterDialog, AValueThatIsNotFiniteGetsTheFieldsMessage) {
+  const char* const typed[] = {"1/0", "9^999"};
+  for (const char* text : typed) {
+    SCOPED_TRACE(text);
+    bool okGreyed = false;
+    QStringList shown;
+    OnModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<ParameterDialog*>(w);
+      ASSERT_NE(dialog, nullptr);
+      // The message opens inside this step: answered here.
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          shown.push_back(box->text());
+          box->accept();
+        }
+      });
+      answer.start(20);
+      Settle(30);
+      dialog->ValueEdit()->setFocus();
+      TypeInto(dialog->ValueEdit(), QString::fromUtf8(text));
+      okGreyed = !dialog->OkButton()->isEnabled();
+      QTest::keyClick(dialog->ValueEdit(), Qt::Key_Tab);
+      Settle(100);
+      answer.stop();
+      dialog->reject();
+    });
+    ASSERT_TRUE(Menu({"数据", "新建参数"}));
+    EXPECT_TRUE(okGreyed);
+    EXPECT_TRUE(shown.contains(QStringLiteral("请输入一个合法的表达式。")))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(Parameters().empty());
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/frame/main_frame.h"
+#include "commands/edit/clipboard_selection.h"
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
@@ -28,6 +29,7 @@
 #include "engine/geometry/angles.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 
@@ -549,6 +551,39 @@ TEST_F(TransformDialogs, TheFramesMenusAndShortcutsWaitWhileTranslateIsOpen) {
   EXPECT_EQ(objectsDuring, 0);
   EXPECT_EQ(ObjectCount(), before + 1);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+// The marked centre is deleted while Rotate is open: its name goes from
+// the dialog at once, not at the next edit of a field.
+TEST_F(TransformDialogs, ADeletedCentreLeavesTheDialogAtOnce) {
+  SelectOnly(vertices[0]);
+  ASSERT_TRUE(Menu({"变换", "标记中心"}));
+  SelectOnly(vertices[1]);
+  bool namedBefore = false;
+  bool namedAfter = true;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    namedBefore = HasText(window, kCentreText);
+    Sketch& sketch = *ActiveSketch();
+    ClearSelection(sketch);
+    SelectObject(sketch, vertices[0]);
+    ASSERT_TRUE(DeleteSelectedObjects(sketch));
+    Settle(30);
+    namedAfter = HasText(window, kCentreText);
+    ASSERT_TRUE(ClickControl(window, kControlIdCancel));
+  });
+  ASSERT_TRUE(Menu({"变换", "旋转"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(namedBefore);
+  EXPECT_FALSE(namedAfter);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,101 +25,188 @@
 #include "dialogs/control_id.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/base/string_list.h"
+#include "engine/base/text_style.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/sketch.h"
+#include "render/device_context.h"
+#include "render/render_context.h"
+#include "text/text_builders.h"
+#include "text/text_layout.h"
+#include "text/text_node.h"
+#include "text/text_template.h"
+#include "view/cursor_shapes.h"
 
 namespace vel {
 namespace {
 
 constexpr int32_t kMenuFirst = 33;
 constexpr int32_t kGridMargin = 8;
+constexpr uint16_t kIdMapGrid = 1302;
+// The cursor kind whose picture is cursor 149 (a cell that can be chosen).
+constexpr int32_t kIterateCellCursorKind = 3;
 
 QString FromU16(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The visible text of a template: the payloads of its text leaves.
-QString TemplateText(const std::u16string& templ) {
-  if (templ == u"<!AE>") return QStringLiteral("↓");
-  QString out;
-  const QString t = FromU16(templ);
-  for (qsizetype at = t.indexOf(QStringLiteral("<T'")); at >= 0;
-       at = t.indexOf(QStringLiteral("<T'"), at)) {
-    const qsizetype end = t.indexOf(QStringLiteral("'>"), at + 3);
-    if (end < 0) break;
-    out += t.mid(at + 3, end - at - 3);
-    at = end + 2;
-  }
-  return out;
+// The style a cell's text is laid out in: the grid's face, its normal or
+// smaller size, black.
+TextStyle IterateCellStyle(bool smaller) {
+  TextStyle style;
+  style.font = 1;
+  style.size = smaller ? 10 : 13;
+  style.red = 1;  // channels stored plus one
+  style.green = 1;
+  style.blue = 1;
+  return style;
 }
 
-QString CellString(const Sketch* sketch, const GridCellContent& cell) {
-  if (cell.object == kNoObject) return TemplateText(cell.text);
-  const GObj* obj = sketch != nullptr ? sketch->At(cell.object) : nullptr;
-  if (obj != nullptr && obj->label.text != nullptr && obj->label.textLength > 0) {
-    return QString::fromUtf16(obj->label.text, obj->label.textLength);
+// A cell's formatted text: its template, or the object's name (the
+// caller frees it); null when there is nothing to show.
+TextNode* IterateCellText(Sketch* sketch, const GridCellContent& cell) {
+  if (cell.object != kNoObject) {
+    GObj* obj = sketch != nullptr ? sketch->At(cell.object) : nullptr;
+    return obj != nullptr ? BuildObjectName(*sketch, obj, nullptr, -1, false) : nullptr;
   }
-  return QStringLiteral("#%1").arg(cell.object);
+  if (cell.text.empty()) return nullptr;
+  TextNode* node = nullptr;
+  if (ParseTextTemplate(&node, cell.text.c_str()) >= kTemplateNoMemory) {
+    FreeTextNode(node);
+    return nullptr;
+  }
+  return node;
 }
 
-class FontMeasurer : public GridMeasurer {
+// Lays the text out in the style; false for no text.
+bool LayOutCellText(TextNode* node, bool smaller) {
+  if (node == nullptr) return false;
+  TextDrawState state;
+  state.style = IterateCellStyle(smaller);
+  MarkTextSubtreeDirty(node);
+  LayoutText(&state, node);
+  return true;
+}
+
+class FormattedCellMeasurer : public GridMeasurer {
  public:
-  FontMeasurer(const Sketch* sketch, const QFont& font)
-      : sketch_(sketch), normal_(font), smaller_(font) {
-    smaller_.setPointSizeF(font.pointSizeF() * 0.8);
-  }
+  explicit FormattedCellMeasurer(Sketch* sketch) : sketch_(sketch) {}
   CellExtent Measure(const GridCellContent& cell, bool smaller) override {
-    const QFontMetrics metrics(smaller ? smaller_ : normal_);
-    const int32_t width = metrics.horizontalAdvance(CellString(sketch_, cell));
-    // Centred text: its alignment point is in the middle.
-    return CellExtent{width / 2, width - width / 2, metrics.height()};
+    TextNode* node = IterateCellText(sketch_, cell);
+    CellExtent extent;
+    if (LayOutCellText(node, smaller)) {
+      const int32_t width = std::max<int32_t>(node->width, 0);
+      // Centred text: its alignment point is in the middle.
+      extent = CellExtent{width / 2, width - width / 2,
+                          std::max<int32_t>(node->ascent, 0) + std::max<int32_t>(node->descent, 0)};
+    }
+    FreeTextNode(node);
+    return extent;
   }
-  const QFont& Font(bool smaller) const { return smaller ? smaller_ : normal_; }
 
  private:
-  const Sketch* sketch_;
-  QFont normal_;
-  QFont smaller_;
+  Sketch* sketch_;
 };
+
+// The cell's frame: a two-level sunken border (button text and highlight
+// outside, shadow and light inside) around the button face, or a light
+// red for the current cell; the rectangle left inside it.
+QRect PaintIterateCellFrame(QPainter& painter, const QPalette& palette, const QRect& rect,
+                            bool current) {
+  auto edge = [&painter](const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    painter.setPen(topLeft);
+    painter.drawLine(r.topLeft(), r.topRight());
+    painter.drawLine(r.topLeft(), r.bottomLeft());
+    painter.setPen(bottomRight);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.topRight(), r.bottomRight());
+  };
+  const QRect outer = rect.adjusted(0, 0, -1, -1);
+  edge(outer, palette.color(QPalette::ButtonText), palette.color(QPalette::Light));
+  const QRect inner = outer.adjusted(1, 1, -1, -1);
+  edge(inner, palette.color(QPalette::Dark), palette.color(QPalette::Midlight));
+  const QRect fill = inner.adjusted(1, 1, 0, 0);
+  painter.fillRect(fill, current ? QColor(255, 208, 208) : palette.color(QPalette::Button));
+  return fill;
+}
 
 class GridWidget : public QWidget {
  public:
-  GridWidget(const Sketch* sketch, IterateGrid* grid, QWidget* parent)
-      : QWidget(parent), sketch_(sketch), grid_(grid), measurer_(sketch, font()) {
+  GridWidget(Sketch* sketch, IterateGrid* grid, QWidget* parent)
+      : QWidget(parent), sketch_(sketch), grid_(grid), measurer_(sketch) {
+    // The pointer over a cell that can be chosen shows it.
+    setMouseTracking(true);
     Relayout();
   }
-  void Relayout() {
+  // The grid's size now; the widget never gets smaller than the grid.
+  QSize GridSize() {
     int32_t height = 0;
     int32_t width = 0;
     grid_->Measure(measurer_, {1, 13, 10}, &height, &width);
-    setFixedSize(width + 2 * kGridMargin, height + 2 * kGridMargin);
+    return QSize(width + 2 * kGridMargin, height + 2 * kGridMargin);
+  }
+  void Relayout() {
+    const QSize size = GridSize();
+    setMinimumSize(size);
+    updateGeometry();
     update();
   }
+  QSize sizeHint() const override { return minimumSize(); }
   std::function<void()> changed;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    // The cells' extents (a change of size comes with the next refresh).
-    int32_t height = 0;
-    int32_t width = 0;
-    grid_->Measure(measurer_, {1, 13, 10}, &height, &width);
-    QPainter painter(this);
+  void paintEvent(QPaintEvent* event) override {
+    GridSize();  // a change of size comes with the next refresh
+    DeviceContext dc(this);
+    QPainter* painter = dc.Painter();
+    const QPalette& pal = palette();
+    RenderContext context;
+    InitDrawContext(&context, &dc);
+    const QRect area = event->rect();
     for (int32_t row = 1; row <= grid_->rows; ++row) {
       for (int32_t column = 1; column <= grid_->PreImageCount() + 1; ++column) {
         int32_t left = 0, top = 0, w = 0, h = 0;
         grid_->CellRect(row, column, &left, &top, &w, &h);
         const QRect rect(left + kGridMargin, top + kGridMargin, w, h);
+        if (!rect.intersects(area)) continue;
         const GridCellContent content = grid_->CellContent(row, column);
+        painter->save();
+        painter->setClipRect(rect);
+        QRect inside = rect;
         if (content.imageCell) {
-          painter.setPen(content.current ? palette().highlight().color() : palette().mid().color());
-          painter.drawRect(rect.adjusted(0, 0, -1, -1));
+          inside = PaintIterateCellFrame(*painter, pal, rect, content.current);
+        } else {
+          painter->fillRect(rect, pal.color(QPalette::Button));
         }
+        painter->restore();
         const GridCell& cell = grid_->cells[static_cast<size_t>(column)][static_cast<size_t>(row)];
-        painter.setFont(measurer_.Font(cell.fit != 0));
-        painter.setPen(palette().text().color());
-        painter.drawText(rect.adjusted(0, content.imageCell ? 3 : 0, 0, 0), Qt::AlignCenter,
-                         CellString(sketch_, content));
+        TextNode* node = IterateCellText(sketch_, content);
+        if (LayOutCellText(node, cell.fit != 0)) {
+          const QRect clipped = inside.intersected(area);
+          const ShortRect clip{static_cast<int16_t>(clipped.left()),
+                               static_cast<int16_t>(clipped.top()),
+                               static_cast<int16_t>(clipped.right() + 1),
+                               static_cast<int16_t>(clipped.bottom() + 1)};
+          TextDrawState state;
+          state.context = &context;
+          state.style = IterateCellStyle(cell.fit != 0);
+          const int32_t ascent = std::max<int32_t>(node->ascent, 0);
+          const int32_t height = ascent + std::max<int32_t>(node->descent, 0);
+          state.x = static_cast<int16_t>(inside.center().x() - node->width / 2);
+          state.baseline = static_cast<int16_t>(inside.center().y() - height / 2 + ascent);
+          DrawText(node, &state, &clip);
+        }
+        FreeTextNode(node);
       }
+    }
+    dc.Finish();
+    FreeDrawContextSurface(&context);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint at = event->position().toPoint() - QPoint(kGridMargin, kGridMargin);
+    if (grid_->HitTestCell(at.x(), at.y(), false, nullptr, nullptr)) {
+      setCursor(CursorForKind(kIterateCellCursorKind));
+    } else {
+      unsetCursor();
     }
   }
   void mousePressEvent(QMouseEvent* event) override {
@@ -130,9 +218,9 @@ class GridWidget : public QWidget {
   }
 
  private:
-  const Sketch* sketch_;
+  Sketch* sketch_;
   IterateGrid* grid_;
-  FontMeasurer measurer_;
+  FormattedCellMeasurer measurer_;
 };
 
 class IterateDialog : public VelDialog {
@@ -142,6 +230,7 @@ class IterateDialog : public VelDialog {
     SetTitle(QStringLiteral("迭代"));
     auto* layout = new QVBoxLayout(this);
     grid_widget_ = new GridWidget(sketch, grid, this);
+    SetControlId(grid_widget_, kIdMapGrid);
     grid_widget_->changed = [this] { Refresh(); };
     layout->addWidget(grid_widget_);
     status_ = new QLabel(this);
@@ -152,10 +241,10 @@ class IterateDialog : public VelDialog {
     structure_ = AddMenuButton(row, QStringLiteral("结构(&S)"), 0, 10);
     display_ = AddMenuButton(row, QStringLiteral("显示(&D)"), 10, 16);
     auto* buttons = new QDialogButtonBox(this);
-    SetControlId(buttons->addButton(QStringLiteral("迭代"), QDialogButtonBox::AcceptRole),
-                 kControlIdOk);
-    SetControlId(buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole),
-                 kControlIdCancel);
+    ok_ = buttons->addButton(QStringLiteral("迭代"), QDialogButtonBox::AcceptRole);
+    SetControlId(ok_, kControlIdOk);
+    cancel_ = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    SetControlId(cancel_, kControlIdCancel);
     QPushButton* help = buttons->addButton(QStringLiteral("帮助(&H)"), QDialogButtonBox::HelpRole);
     SetControlId(help, kControlIdHelp);
     connect(help, &QPushButton::clicked, this, &VelDialog::ShowHelp);
@@ -169,7 +258,14 @@ class IterateDialog : public VelDialog {
   void Refresh() {
     grid_->SyncControls();
     grid_widget_->Relayout();
+    GrowToFit();
     status_->setText(FromU16(grid_->status));
+    // Iterate once the maps make an iteration (its preview exists); it is
+    // then what Enter presses.
+    const bool complete = grid_->At(grid_->preview) != nullptr;
+    ok_->setEnabled(complete);
+    ok_->setDefault(complete);
+    cancel_->setDefault(false);
     for (const auto& [action, control] : actions_) {
       const IterateControlState& state = grid_->dialog.controls[static_cast<size_t>(control)];
       bool enabled = state.enabled;
@@ -183,6 +279,12 @@ class IterateDialog : public VelDialog {
       action->setEnabled(enabled);
       if (action->isCheckable()) action->setChecked(state.value);
     }
+  }
+
+  // Enter reaches here too: nothing to iterate yet leaves the dialog open.
+  void accept() override {
+    if (!ok_->isEnabled()) return;
+    VelDialog::accept();
   }
 
   QToolButton* StructureButton() const { return structure_; }
@@ -223,6 +325,16 @@ class IterateDialog : public VelDialog {
   }
 
  private:
+  // The window grows so that the whole grid shows; it never shrinks.
+  void GrowToFit() {
+    if (layout() == nullptr) return;
+    const QSize wanted = layout()->totalMinimumSize();
+    const QSize now = size();
+    if (wanted.width() > now.width() || wanted.height() > now.height()) {
+      resize(now.expandedTo(wanted));
+    }
+  }
+
   static int32_t CommandOfKey(const QKeyEvent& key) {
     const Qt::KeyboardModifiers mods =
         key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
@@ -306,6 +418,8 @@ class IterateDialog : public VelDialog {
   IterateGrid* grid_;
   GridWidget* grid_widget_ = nullptr;
   QLabel* status_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
   QToolButton* structure_ = nullptr;
   QToolButton* display_ = nullptr;
   std::vector<std::pair<QAction*, int32_t>> actions_;
