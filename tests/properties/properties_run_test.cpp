@@ -399,6 +399,8 @@ class MergingLabels : public LabelServices {
 class LabelStyleTest : public ObjectPageTest {
  protected:
   void TearDown() override {
+    // Back to the default first: a slot refuses a second implementation.
+    ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<LabelServices>().Install(previous_);
     ObjectPageTest::TearDown();
   }
