@@ -98,7 +98,16 @@ class FontSampleView : public QWidget {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     const TextStyle style = dialog_->SampleStyle();
-    painter.setFont(TextFontForStyle(style));
+    QFont font = TextFontForStyle(style);
+    const QString word = FontDialogListText(StringList::ShortText, kSampleTextEntry, u"示例");
+    // A Latin face lacks the word's glyphs: the dialog's own face draws
+    // the ones it has not, in the chosen size and styles.
+    QStringList families = font.families();
+    if (families.isEmpty()) families << font.family();
+    families << QApplication::font().families() << QApplication::font().family();
+    font.setFamilies(families);
+    font.setStyleStrategy(QFont::PreferDefault);
+    painter.setFont(font);
     const std::optional<uint32_t> colour = TextStyleColorOf(style);
     painter.setPen(colour ? QColor(static_cast<int>(*colour & 0xFF),
                                    static_cast<int>((*colour >> 8) & 0xFF),
@@ -106,8 +115,7 @@ class FontSampleView : public QWidget {
                           : QColor(0, 0, 0));
     painter.setClipRect(rect());
     painter.drawText(rect().adjusted(4, 0, -4, 0),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     FontDialogListText(StringList::ShortText, kSampleTextEntry, u"示例"));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, word);
   }
 
  private:
