@@ -346,8 +346,7 @@ TEST_F(PreferencesScenario, ItalicLabelsSwitchedOffRelabelEveryObject) {
     ASSERT_NE(italics, nullptr);
     EXPECT_TRUE(italics->isChecked());
     italics->click();
-    // The text style dialog is not there yet.
-    EXPECT_FALSE(Control(text, kPrefTextStyleButton)->isEnabled());
+    EXPECT_TRUE(Control(text, kPrefTextStyleButton)->isEnabled());
     ClickControl(sheet, 1);
   });
   EXPECT_FALSE(ActiveSketch()->defaults.italicLabels);

@@ -1,20 +1,37 @@
 #include "app/frame/format_bar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 #include "app/clipboard/picture_wiring.h"
 #include "app/frame/text_color_command.h"
+#include "app/shell/frame_access.h"
+#include "app/shell/shell_utilities.h"
+#include "app/startup/startup.h"
 #include "commands/command_host.h"
+#include "commands/command_rows.h"
+#include "engine/base/refresh_class.h"
 #include "engine/base/text_style.h"
+#include "engine/runtime/listener_list.h"
 #include "engine/sketch/gobj.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
+#include "view/sketch_view.h"
+#include "view/view_registry.h"
+#include "view/view_updates.h"
 
 namespace vel {
 
@@ -28,26 +45,208 @@ Sketch* BarSketch() {
 
 // Styled bold, italic and underline take 2 for "on".
 constexpr int16_t kAttributeOn = 2;
+// Where the face name starts in the font box's items, right of the mark.
+constexpr int kFaceTextLeft = 22;
+constexpr int kFontBoxWidth = 186;
+
+bool ShiftHeld() {
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+// A box that runs a step of its own before its list drops down.
+class BarComboBox : public QComboBox {
+ public:
+  explicit BarComboBox(QWidget* parent) : QComboBox(parent) {}
+  std::function<void()> beforeDrop;
+
+  void showPopup() override {
+    if (beforeDrop) beforeDrop();
+    QComboBox::showPopup();
+  }
+};
+
+// The font box's items: a mark before faces that scale smoothly, the
+// separator under the recent fonts as a grey line.
+class FontItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString name = opt.text;
+    opt.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    const int32_t entry = index.data(Qt::UserRole).toInt();
+    const QRect r = option.rect;
+    painter->save();
+    if (entry < 1) {
+      painter->setPen(QColor(128, 128, 128));
+      const int y = r.center().y();
+      painter->drawLine(r.left() + 2, y, r.right() - 2, y);
+      painter->restore();
+      return;
+    }
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const QPalette& pal = option.palette;
+    if (Scalable(entry)) {
+      // Two overlapping T's, as scalable faces are marked.
+      const QRect mark(r.left() + 3, r.top() + (r.height() - 11) / 2, 14, 11);
+      painter->setPen(QColor(0, 0, 160));
+      painter->drawLine(mark.left(), mark.top(), mark.left() + 7, mark.top());
+      painter->drawLine(mark.left() + 3, mark.top(), mark.left() + 3, mark.bottom() - 2);
+      painter->setPen(QColor(96, 96, 96));
+      painter->drawLine(mark.left() + 5, mark.top() + 3, mark.right(), mark.top() + 3);
+      painter->drawLine(mark.left() + 9, mark.top() + 3, mark.left() + 9, mark.bottom());
+    }
+    painter->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(r.adjusted(kFaceTextLeft, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
+    painter->restore();
+  }
+
+ private:
+  static bool Scalable(int32_t entry) {
+    const FontTableEntry* e = FontTableEntryAt(entry);
+    if (e == nullptr) return false;
+    const std::u16string& face = e->drawFace.empty() ? e->faceName : e->drawFace;
+    return QFontDatabase::isSmoothlyScalable(QString::fromStdU16String(face));
+  }
+};
+
+void TellSizeProblem(int32_t parsed) {
+  QWidget* parent =
+      FrameAccess::Instance() != nullptr ? FrameAccess::Instance()->Window() : nullptr;
+  const char16_t* text =
+      parsed == kFontSizeNotANumber ? kFontSizeNotANumberText : kFontSizeRangeText;
+  QMessageBox::information(parent, QString::fromUtf8(kApplicationTitle), QString::fromUtf16(text));
+}
 
 }  // namespace
 
-FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
-  font_ = new QComboBox(bar);
+int32_t ParseFontSize(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  auto blank = [&](qsizetype at) { return text[at] == u' ' || text[at] == u'\t'; };
+  while (i < n && blank(i)) ++i;
+  if (i == n) return kFontSizeEmpty;
+  bool negative = false;
+  if (text[i] == u'-' || text[i] == u'+') {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  // Whole points and tenths; a number beyond the largest size stops being
+  // read before it could overflow.
+  int64_t whole = 0;
+  int digits = 0;
+  bool tooLarge = false;
+  while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+    if (!tooLarge) whole = whole * 10 + (text[i].unicode() - u'0');
+    if (whole > kFormatBarMaxSize) tooLarge = true;
+    ++digits;
+    ++i;
+  }
+  int64_t fraction = 0;  // twentieths
+  if (i < n && text[i] == u'.') {
+    ++i;
+    int64_t tenths = 0;
+    int fractionDigits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+      if (fractionDigits < 6) {
+        tenths = tenths * 10 + (text[i].unicode() - u'0');
+        ++fractionDigits;
+      }
+      ++digits;
+      ++i;
+    }
+    int64_t divisor = 1;
+    for (int k = 0; k < fractionDigits; ++k) divisor *= 10;
+    fraction = tenths * 20 / divisor;
+  }
+  if (digits == 0) return kFontSizeNotANumber;
+  while (i < n && blank(i)) ++i;
+  if (i != n) return kFontSizeNotANumber;
+  if (negative && (whole > 0 || fraction > 0)) return 0;
+  if (tooLarge) return kFontSizeTooLarge;
+  return static_cast<int32_t>(whole * 20 + fraction);
+}
+
+QString FontSizeText(int32_t twentieths) {
+  const int32_t halfPoints = (twentieths + 5) / 10;
+  if (halfPoints % 2 == 0) return QString::number((twentieths + 5) / 20);
+  return QString::number(halfPoints / 2.0, 'f', 1);
+}
+
+bool FontSizeInRange(int32_t twentieths) {
+  return twentieths >= kFormatBarMinSize * 20 && twentieths <= kFormatBarMaxSize * 20;
+}
+
+std::optional<uint32_t> TextStyleColorOf(const TextStyle& style) {
+  auto channel = [](int16_t v) { return v >= 1 && v <= 256; };
+  if (style.red < 1) return std::nullopt;
+  if (!channel(style.red) || !channel(style.green) || !channel(style.blue)) return std::nullopt;
+  return static_cast<uint32_t>(style.red - 1) | (static_cast<uint32_t>(style.green - 1) << 8) |
+         (static_cast<uint32_t>(style.blue - 1) << 16);
+}
+
+QPixmap ColorSwatchPicture(std::optional<uint32_t> colour, int width, int height) {
+  QPixmap picture(width, height);
+  QPainter painter(&picture);
+  const QRect face(0, 0, width - 1, height - 1);
+  if (colour) {
+    picture.fill(QColor(static_cast<int>(*colour & 0xFF), static_cast<int>((*colour >> 8) & 0xFF),
+                        static_cast<int>((*colour >> 16) & 0xFF)));
+  } else {
+    picture.fill(Qt::white);
+    painter.setPen(QPen(QColor(200, 0, 0), 1));
+    painter.drawLine(face.bottomLeft(), face.topRight());
+  }
+  painter.setPen(QColor(0, 0, 0));
+  painter.drawRect(face);
+  return picture;
+}
+
+FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar), bar_(bar) {
+  auto* font = new BarComboBox(bar);
+  font_ = font;
   font_->setObjectName(QStringLiteral("FontBox"));
   font_->setEditable(true);
-  font_->setMinimumWidth(186);
+  font_->setMinimumWidth(kFontBoxWidth);
   font_->setInsertPolicy(QComboBox::NoInsert);
+  font_->lineEdit()->setMaxLength(kFaceNameUnits);
+  font_->setItemDelegate(new FontItemDelegate(font_));
+  // Typing would otherwise complete to a face the user did not choose.
+  font_->setCompleter(nullptr);
   bar->addWidget(font_);
-  size_ = new QComboBox(bar);
+  auto* size = new BarComboBox(bar);
+  size_ = size;
   size_->setObjectName(QStringLiteral("SizeBox"));
   size_->setEditable(true);
   size_->setInsertPolicy(QComboBox::NoInsert);
-  size_->lineEdit()->setMaxLength(4);
-  for (int points : kFormatBarSizes) size_->addItem(QString::number(points));
+  size_->setCompleter(nullptr);
+  size_->lineEdit()->setMaxLength(kFontSizeBoxDigits);
+  size_->setMinimumContentsLength(5);
+  RefillSizes();
+  size->beforeDrop = [this] {
+    // A bad entry is told and gives way to the last size; the list is
+    // refilled and shows the size again.
+    const int32_t parsed = ParseFontSize(size_->currentText());
+    int32_t shown = parsed;
+    if (parsed == kFontSizeNotANumber || (parsed >= 0 && !FontSizeInRange(parsed))) {
+      updating_ = true;
+      TellSizeProblem(parsed);
+      updating_ = false;
+      shown = lastSize_;
+    }
+    RefillSizes();
+    if (shown > 0) ShowSize(shown);
+  };
   bar->addWidget(size_);
   color_ = new QToolButton(bar);
   color_->setObjectName(QStringLiteral("ColorButton"));
-  color_->setText(QStringLiteral("A"));
+  color_->setToolTip(QStringLiteral("文本颜色"));
   bar->addWidget(color_);
   colorMenu_ = new QToolButton(bar);
   colorMenu_->setObjectName(QStringLiteral("ColorMenuButton"));
@@ -68,11 +267,30 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
   symbolPanel_->setToolTip(QStringLiteral("符号面板"));
   symbolPanel_->setStatusTip(QStringLiteral("显示或隐藏数学符号面板"));
   FillFonts();
+  fontListener_ = AddRecentFontsListener(this, &FormatBarControls::FontsChanged);
 
-  connect(font_, qOverload<int>(&QComboBox::activated), this, [this](int i) { ApplyFont(i); });
-  connect(size_, qOverload<int>(&QComboBox::activated), this, [this](int) { ApplySizeEntry(); });
+  for (QObject* watched :
+       {static_cast<QObject*>(font_), static_cast<QObject*>(size_),
+        static_cast<QObject*>(font_->lineEdit()), static_cast<QObject*>(size_->lineEdit()),
+        static_cast<QObject*>(font_->view()), static_cast<QObject*>(size_->view())}) {
+    watched->installEventFilter(this);
+  }
+  connect(font_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    if (!updating_) ApplyFontEntry(true);
+  });
+  connect(font_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    // Leaving the box applies what was typed.
+    if (!updating_ && font_->isEnabled() && font_->currentText() != lastFace_)
+      ApplyFontEntry(false);
+  });
+  connect(size_, qOverload<int>(&QComboBox::activated), this, [this](int) {
+    if (updating_) return;
+    ApplySizeEntry();
+    LeaveBoxes();
+  });
   connect(size_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (!updating_) ApplySizeEntry();
+    if (!updating_ && size_->isEnabled() && ParseFontSize(size_->currentText()) != lastSize_)
+      ApplySizeEntry();
   });
   connect(bold_, &QAction::triggered, this, [this] {
     Sketch* sketch = BarSketch();
@@ -90,10 +308,31 @@ FormatBarControls::FormatBarControls(QToolBar* bar) : QObject(bar) {
     Update();
   });
   connect(color_, &QToolButton::clicked, this, [this] { PickColor(); });
+  connect(bar, &QToolBar::visibilityChanged, this, [this](bool visible) {
+    if (!visible) {
+      BarHidden();
+    } else {
+      // The Display menu's item reads "隐藏" now.
+      MarkCommandClassDirty(RefreshClass::TextPalette);
+    }
+  });
   Update();
 }
 
+FormatBarControls::~FormatBarControls() {
+  if (fontListener_ != nullptr) ListenerList::Remove(fontListener_);
+}
+
+void FormatBarControls::FontsChanged(void* /*sender*/, void* object, int32_t event) {
+  // Event 0: the listener was taken off the list.
+  if (event == 0 || object == nullptr) return;
+  static_cast<FormatBarControls*>(object)->FillFonts();
+}
+
 void FormatBarControls::FillFonts() {
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  const QString text = font_->currentText();
   font_->clear();
   // Entry 0 is the default face, a copy of one of the others.
   for (int32_t i = 1; i < FontTableSize(); ++i) {
@@ -101,13 +340,50 @@ void FormatBarControls::FillFonts() {
     if (entry == nullptr) continue;
     font_->addItem(QString::fromStdU16String(entry->faceName), i);
   }
+  int row = 0;
+  for (int32_t n = 0; n < RecentFontCount(); ++n) {
+    const RecentFontRecord* recent = GetRecentFontEntry(n);
+    const FontTableEntry* entry =
+        recent != nullptr ? FontTableEntryAt(recent->entryIndex) : nullptr;
+    if (entry == nullptr || recent->entryIndex < 1) continue;
+    font_->insertItem(row++, QString::fromStdU16String(entry->faceName), recent->entryIndex);
+  }
+  if (row > 0) font_->insertItem(row, QString(), 0);
+  const int again = text.isEmpty() ? -1 : font_->findText(text, Qt::MatchExactly);
+  font_->setCurrentIndex(again);
+  if (again < 0) font_->setEditText(text);
+  updating_ = wasUpdating;
+}
+
+void FormatBarControls::RefillSizes() {
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  const QString text = size_->currentText();
+  size_->clear();
+  for (int points : kFormatBarSizes) size_->addItem(QString::number(points));
+  size_->setCurrentIndex(-1);
+  size_->setEditText(text);
+  updating_ = wasUpdating;
+}
+
+void FormatBarControls::ShowSize(int32_t twentieths) {
+  const bool wasUpdating = updating_;
+  updating_ = true;
+  const QString text = FontSizeText(twentieths);
+  const int at = size_->findText(text, Qt::MatchExactly);
+  size_->setCurrentIndex(at);
+  if (at < 0) size_->setEditText(text);
+  lastSize_ = twentieths;
+  updating_ = wasUpdating;
 }
 
 void FormatBarControls::Update() {
   Sketch* sketch = BarSketch();
+  const bool wasUpdating = updating_;
   updating_ = true;
   TextStyle style;
   const bool enabled = GetCurrentTextStyle(sketch, &style);
+  enabled_ = enabled;
   for (QWidget* w : {static_cast<QWidget*>(font_), static_cast<QWidget*>(size_),
                      static_cast<QWidget*>(color_), static_cast<QWidget*>(colorMenu_)}) {
     w->setEnabled(enabled);
@@ -116,18 +392,25 @@ void FormatBarControls::Update() {
   // The colour also goes into a selected drawing's pixels.
   if (!enabled && SelectedDrawing(sketch) != nullptr) color_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
+  color_->setIcon(ColorSwatchPicture(enabled ? TextStyleColorOf(style) : std::nullopt, 16, 12));
   if (!enabled) {
     font_->setCurrentIndex(-1);
     size_->setCurrentIndex(-1);
     size_->setEditText(QString());
     for (QAction* a : {bold_, italic_, underline_}) a->setChecked(false);
-    updating_ = false;
+    updating_ = wasUpdating;
     return;
   }
+  // A font number beyond the table (a damaged document) shows no face.
   const int32_t entry = style.font < 1 ? -1 : style.font == 1 ? DefaultFaceIndex() : style.font - 1;
-  font_->setCurrentIndex(entry >= 1 ? font_->findData(entry) : -1);
+  const FontTableEntry* face = entry >= 0 ? FontTableEntryAt(entry) : nullptr;
+  const int at = face != nullptr ? font_->findText(QString::fromStdU16String(face->faceName),
+                                                   Qt::MatchFixedString)
+                                 : -1;
+  font_->setCurrentIndex(at);
+  if (at >= 0) lastFace_ = font_->itemText(at);
   if (style.size > 0) {
-    size_->setEditText(QString::number(style.size));
+    ShowSize(std::min<int32_t>(style.size, kFormatBarMaxSize) * 20);
   } else {
     size_->setCurrentIndex(-1);
     size_->setEditText(QString());
@@ -135,34 +418,65 @@ void FormatBarControls::Update() {
   bold_->setChecked(style.weight == kAttributeOn);
   italic_->setChecked(style.slant == kAttributeOn);
   underline_->setChecked(style.underline == kAttributeOn);
-  updating_ = false;
+  updating_ = wasUpdating;
 }
 
-void FormatBarControls::ApplyFont(int index) {
-  Sketch* sketch = BarSketch();
-  const int32_t entry = font_->itemData(index).toInt();
+bool FormatBarControls::ApplyFontEntry(bool closeUp) {
+  const QString text = font_->currentText();
+  int at = text.isEmpty() ? -1 : font_->findText(text, Qt::MatchFixedString);
+  if (at < 0 && !text.isEmpty()) at = font_->findText(text, Qt::MatchStartsWith);
+  const int32_t entry = at >= 0 ? font_->itemData(at).toInt() : 0;
   if (entry < 1) {
-    Update();
-    return;
+    // Nothing (or the separator) matches: the last face again.
+    updating_ = true;
+    const int last = lastFace_.isEmpty() ? -1 : font_->findText(lastFace_, Qt::MatchExactly);
+    font_->setCurrentIndex(last);
+    if (last < 0) font_->setEditText(lastFace_);
+    updating_ = false;
+    if (closeUp) LeaveBoxes();
+    return false;
   }
+  ApplyFont(entry);
+  if (closeUp) LeaveBoxes();
+  return true;
+}
+
+void FormatBarControls::ApplyFont(int32_t entry) {
+  const FontTableEntry* face = FontTableEntryAt(entry);
+  if (face == nullptr) return;
+  lastFace_ = QString::fromStdU16String(face->faceName);
+  // The recent fonts refill the box: the name is taken first.
   MarkFontRecentlyUsed(entry);
   TextStyle change;
   change.font = static_cast<int16_t>(entry + 1);
-  ApplyTextStyle(sketch, change, false);
+  ApplyTextStyle(BarSketch(), change, ShiftHeld());
+  RequestViewUpdate(BarSketch(), true);
   Update();
 }
 
 bool FormatBarControls::ApplySizeEntry() {
-  Sketch* sketch = BarSketch();
-  bool ok = false;
-  const int points = size_->currentText().trimmed().toInt(&ok);
-  if (!ok || points < kFormatBarMinSize || points > kFormatBarMaxSize) {
-    Update();
+  if (updating_) return false;
+  const int32_t parsed = ParseFontSize(size_->currentText());
+  // An empty box changes nothing.
+  if (parsed == kFontSizeEmpty) return false;
+  if (parsed == kFontSizeNotANumber || !FontSizeInRange(parsed)) {
+    updating_ = true;
+    TellSizeProblem(parsed);
+    updating_ = false;
+    if (lastSize_ > 0) {
+      ShowSize(lastSize_);
+    } else {
+      updating_ = true;
+      size_->setEditText(QString());
+      updating_ = false;
+    }
     return false;
   }
   TextStyle change;
-  change.size = static_cast<int16_t>(points);
-  ApplyTextStyle(sketch, change, false);
+  change.size = static_cast<int16_t>(parsed / 20);
+  lastSize_ = parsed;
+  ApplyTextStyle(BarSketch(), change, ShiftHeld());
+  RequestViewUpdate(BarSketch(), true);
   Update();
   return true;
 }
@@ -179,9 +493,89 @@ void FormatBarControls::PickColor() {
   TextStyle style;
   if (!GetCurrentTextStyle(sketch, &style)) return;
   // Shift keeps the defaults of new texts as they are.
-  const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
-  ChooseTextColorCommand(sketch, shift ? 1 : 0);
+  ChooseTextColorCommand(sketch, ShiftHeld() ? 1 : 0);
   Update();
+  LeaveBoxes();
+}
+
+void FormatBarControls::LeaveBoxes() {
+  for (QComboBox* box : {font_, size_}) box->hidePopup();
+  if (SketchView* view = ActiveSketchView(BarSketch()); view != nullptr) {
+    view->setFocus(Qt::OtherFocusReason);
+  } else if (FrameAccess* frame = FrameAccess::Instance(); frame != nullptr && frame->Window()) {
+    frame->Window()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void FormatBarControls::BarHidden() {
+  // Hidden by the user or the program, not merely with the window: the
+  // Display menu's item follows, and the palette is off.
+  if (bar_ == nullptr || !bar_->isHidden()) return;
+  MarkCommandClassDirty(RefreshClass::TextPalette);
+  ShowTextPalette(false);
+}
+
+bool FormatBarControls::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  QComboBox* box = nullptr;
+  for (QComboBox* b : {font_, size_}) {
+    if (watched == b || watched == b->lineEdit() || watched == b->view()) box = b;
+  }
+  if (box == nullptr) return QObject::eventFilter(watched, event);
+  return BoxKey(box, static_cast<QKeyEvent*>(event)) || QObject::eventFilter(watched, event);
+}
+
+bool FormatBarControls::BoxKey(QComboBox* box, QKeyEvent* key) {
+  const bool open = box->view()->isVisible();
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  switch (key->key()) {
+    case Qt::Key_Escape:
+      if (box == size_ && lastSize_ > 0) ShowSize(lastSize_);
+      [[fallthrough]];
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (open && key->key() != Qt::Key_Escape && box->view()->currentIndex().isValid()) {
+        updating_ = true;
+        box->setCurrentIndex(box->view()->currentIndex().row());
+        updating_ = false;
+      }
+      box->hidePopup();
+      if (box == size_) {
+        ApplySizeEntry();
+      } else if (font_->currentText() != lastFace_ || open) {
+        ApplyFontEntry(false);
+      }
+      LeaveBoxes();
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (!open && !(mods & (Qt::AltModifier | Qt::ControlModifier))) {
+        box->showPopup();
+        return true;
+      }
+      return false;
+    default:
+      break;
+  }
+  const QString text = key->text();
+  const QChar c = text.isEmpty() ? QChar() : text.front();
+  if (open && (c.isLetterOrNumber())) {
+    // Typing while the list is open starts a new entry.
+    updating_ = true;
+    box->setCurrentIndex(-1);
+    box->hidePopup();
+    box->setEditText(QString());
+    updating_ = false;
+    box->lineEdit()->setFocus(Qt::OtherFocusReason);
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QApplication::sendEvent(box->lineEdit(), &again);
+    return true;
+  }
+  // The size box takes digits only.
+  if (box == size_ && !c.isNull() && c.isPrint() && !(c >= u'0' && c <= u'9')) return true;
+  return false;
 }
 
 }  // namespace vel

@@ -5,33 +5,81 @@
 // text being edited in place (or of the selected texts) and apply what
 // the user picks to it.
 #include <QObject>
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 class QAction;
 class QComboBox;
+class QEvent;
+class QKeyEvent;
+class QPixmap;
 class QToolBar;
 class QToolButton;
 
 namespace vel {
+
+struct ListenerNode;
+struct TextStyle;
 
 // Standard sizes of the size box, in points.
 inline constexpr int kFormatBarSizes[] = {9, 10, 12, 14, 16, 18, 24, 36, 48, 64, 72};
 // The sizes the size box takes, in points.
 inline constexpr int kFormatBarMinSize = 1;
 inline constexpr int kFormatBarMaxSize = 1638;
+// What ParseFontSize answers besides a size in twentieths of a point.
+inline constexpr int32_t kFontSizeEmpty = -1;
+inline constexpr int32_t kFontSizeNotANumber = -2;
+// Any number of points beyond the largest size: refused like it.
+inline constexpr int32_t kFontSizeTooLarge = (kFormatBarMaxSize + 1) * 20;
+// The size box holds at most this many characters.
+inline constexpr int kFontSizeBoxDigits = 4;
+
+inline constexpr char16_t kFontSizeNotANumberText[] = u"这不是一个有效的数字。";
+inline constexpr char16_t kFontSizeRangeText[] = u"此数字必须在1到1638之间。";
+
+// A size as typed or listed, in twentieths of a point: kFontSizeEmpty for
+// nothing but spaces, kFontSizeNotANumber when something else than one
+// decimal number (and spaces around it) is there, 0 for a negative
+// number. Numbers beyond 1638 points give kFontSizeTooLarge without being
+// multiplied.
+int32_t ParseFontSize(const QString& text);
+// The text of a size in twentieths: whole points, or one decimal when the
+// size falls on a half point ("10.5").
+QString FontSizeText(int32_t twentieths);
+// Whether a size in twentieths is one the boxes take (1 to 1638 points).
+bool FontSizeInRange(int32_t twentieths);
+// The colour of a style (0x00BBGGRR); none without one or when a channel
+// lies outside 0..255, as in a damaged document.
+std::optional<uint32_t> TextStyleColorOf(const TextStyle& style);
+// The swatch of the colour buttons: filled with the colour, or the
+// "no colour" picture (a white face crossed in red) without one.
+QPixmap ColorSwatchPicture(std::optional<uint32_t> colour, int width, int height);
 
 class FormatBarControls : public QObject {
  public:
   // Fills the bar with the controls (children of the bar).
   explicit FormatBarControls(QToolBar* bar);
+  ~FormatBarControls() override;
 
   // Shows the current text style, or disables the controls without one.
   void Update();
   // Applies the size typed or chosen in the size box; false (nothing
-  // applied) for an entry that is not a size from 1 to 1638 points.
+  // applied) for an entry that is not a size from 1 to 1638 points, which
+  // is told in a message box and gives the last size back.
   bool ApplySizeEntry();
+  // Applies the face typed or chosen in the font box: the item of that
+  // name, else the first starting with it; false (the last face back)
+  // when none does.
+  bool ApplyFontEntry(bool closeUp);
+  // Fills the font box: every face with its table index, the recently
+  // used ones on top above a separator (index 0).
+  void FillFonts();
+
+  // The size (twentieths) and face the boxes go back to after a bad entry.
+  int32_t LastSize() const { return lastSize_; }
+  QString LastFace() const { return lastFace_; }
 
   QComboBox* FontBox() const { return font_; }
   QComboBox* SizeBox() const { return size_; }
@@ -46,11 +94,20 @@ class FormatBarControls : public QObject {
   // connects to the action's trigger.
   QAction* SymbolPanel() const { return symbolPanel_; }
 
- private:
-  void FillFonts();
-  void ApplyFont(int index);
-  void PickColor();
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
+ private:
+  bool BoxKey(QComboBox* box, QKeyEvent* key);
+  void ShowSize(int32_t twentieths);
+  void RefillSizes();
+  void ApplyFont(int32_t entry);
+  void PickColor();
+  void LeaveBoxes();
+  void BarHidden();
+  static void FontsChanged(void* sender, void* object, int32_t event);
+
+  QToolBar* bar_ = nullptr;
   QComboBox* font_ = nullptr;
   QComboBox* size_ = nullptr;
   QAction* bold_ = nullptr;
@@ -59,7 +116,11 @@ class FormatBarControls : public QObject {
   QToolButton* color_ = nullptr;
   QToolButton* colorMenu_ = nullptr;
   QAction* symbolPanel_ = nullptr;
+  ListenerNode* fontListener_ = nullptr;
+  int32_t lastSize_ = 0;
+  QString lastFace_;
   bool updating_ = false;
+  bool enabled_ = false;
 };
 
 }  // namespace vel

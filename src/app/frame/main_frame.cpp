@@ -36,6 +36,7 @@
 #include "app/frame/color_popup.h"
 #include "app/frame/color_swatches.h"
 #include "app/frame/document_drop.h"
+#include "app/frame/font_dialog.h"
 #include "app/frame/help_menu.h"
 #include "app/frame/motion_bar.h"
 #include "app/frame/print_preview.h"
@@ -736,7 +737,9 @@ bool MainFrame::HandleTextCommand(uint32_t id) {
   }
   switch (id) {
     case kTextStyleDialogCommand:
-      return true;  // no text style dialog yet; the item is greyed
+      if (!RunTextStyleDialogCommand(sketch) && sketch == nullptr) Beep();
+      UpdateFormatBar();
+      return true;
     case kStopAllMotionsCommand:
       StopMotionsEverywhere();
       return true;

@@ -35,6 +35,8 @@ void UpdateItems(const QList<QAction*>& actions, const TextStyle* current) {
       continue;
     }
     const uint32_t id = action->data().toUInt();
+    // The dialog needs a text to style.
+    if (id == kTextStyleDialogCommand) action->setEnabled(current != nullptr);
     if (!IsTextStyleCommand(id)) continue;
     const TextItemState state = TextStyleItemState(id, current);
     action->setEnabled(state.enabled);

@@ -14,9 +14,11 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <type_traits>
 
+#include "app/frame/font_dialog.h"
 #include "dialogs/color_dialog.h"
 #include "dialogs/control_id.h"
 #include "engine/base/string_list.h"
@@ -162,6 +164,8 @@ class PreferencePage : public PropertyPage {
   }
 
   PreferenceSheetContext* context_;
+  QCheckBox* SketchBox() const { return sketchBox_; }
+  QCheckBox* NewBox() const { return newBox_; }
 
  private:
   void ReadScope() {
@@ -314,14 +318,37 @@ class TextPage : public PreferencePage {
     layout->addWidget(Make<QCheckBox>(this, 1262, QStringLiteral("新建参数显示编辑框")));
     auto* styleRow = new QHBoxLayout;
     styleRow->addWidget(Make<QCheckBox>(this, 1713, QStringLiteral("改变现有对象时自动更新")));
-    // The text style dialog this button opens is not part of the program
-    // yet: the button stays greyed until it is.
     auto* styles = Make<QPushButton>(this, kPrefTextStyleButton, QStringLiteral("改变对象属性..."));
-    styles->setEnabled(false);
     styleRow->addWidget(styles);
+    connect(styles, &QPushButton::clicked, this, [this] { EditLabelStyles(); });
     layout->addLayout(styleRow);
     layout->addStretch(1);
     AddScopeBoxes(layout);
+  }
+
+ private:
+  // The six label styles of new objects, edited on copies: OK keeps the
+  // edits, Cancel also gives the apply-to boxes back as they were.
+  void EditLabelStyles() {
+    DataExchange(true);
+    DialogField* field = F(kTextFieldStyles);
+    auto* styles =
+        field != nullptr ? static_cast<TextStyle*>(const_cast<void*>(field->value.p)) : nullptr;
+    if (styles == nullptr) return;
+    std::array<TextStyle, kTextStyleKindCount> copies;
+    std::copy(styles, styles + kTextStyleKindCount, copies.begin());
+    QCheckBox* sketchBox = SketchBox();
+    QCheckBox* newBox = NewBox();
+    const bool sketchWas = sketchBox != nullptr && sketchBox->isChecked();
+    const bool newWas = newBox != nullptr && newBox->isChecked();
+    TextStyleDialog dialog(&copies, sketchBox, newBox, this);
+    if (dialog.RunModal() == VelDialog::kResultOk) {
+      std::copy(copies.begin(), copies.end(), styles);
+    } else {
+      if (sketchBox != nullptr) sketchBox->setChecked(sketchWas);
+      if (newBox != nullptr) newBox->setChecked(newWas);
+    }
+    DataExchange(true);
   }
 };
 

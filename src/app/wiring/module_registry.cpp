@@ -18,6 +18,7 @@
 #include "app/documents/document_options.h"
 #include "app/documents/legacy_reader_wiring.h"
 #include "app/documents/view_setup_hook.h"
+#include "app/frame/font_dialog.h"
 #include "app/frame/main_frame.h"
 #include "app/frame/print_preview.h"
 #include "app/frame/sketch_context_menu.h"
@@ -466,6 +467,7 @@ void RegisterModules(Modules& modules) {
   InstallDocumentOptionsCommand(modules);
 
   // [round7: i65 format bar and font dialog]
+  InstallTextStyleDialogCommand(modules);
 
   // [round7: i63 dialog controls]
 

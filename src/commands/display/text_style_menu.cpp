@@ -129,8 +129,7 @@ void FillTextMenu(MenuModel& model, MenuHandle menu) {
     } else {
       item.id = entry.id;
       item.text = entry.text;
-      // The text style dialog is not there yet.
-      item.enabled = entry.id != kTextStyleDialogCommand;
+      item.enabled = true;
     }
     model.InsertItem(menu, -1, std::move(item));
   }

@@ -115,9 +115,6 @@ TEST(TextStyleMenuTest, TheMenuHoldsTheCommandsInOrderThenTheFonts) {
   for (int32_t i = 0; i < model.ItemCount(menu); ++i) {
     const MenuItem* item = model.Item(menu, i);
     if (item->kind == MenuItemKind::kCommand) ids.push_back(item->id);
-    if (item->id == kTextStyleDialogCommand) {
-      EXPECT_FALSE(item->enabled) << "no text style dialog yet";
-    }
   }
   ASSERT_GE(ids.size(), 14u);
   for (uint32_t k = 0; k < 14; ++k) EXPECT_EQ(ids[k], kTextPlainCommand + k);
