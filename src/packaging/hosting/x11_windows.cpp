@@ -223,38 +223,39 @@ HotKeyGrabs::~HotKeyGrabs() {
 }
 
 uint8_t HotKeyGrabs::GrabCtrlAltFunctionKey(int functionKey) {
+  if (functionKey < 1 || functionKey > 12 || connection_->xcb == nullptr) return 0;
+  return GrabCtrlAltKey(Root(connection_->xcb), static_cast<uint32_t>(XK_F1 + functionKey - 1));
+}
+
+uint8_t HotKeyGrabs::GrabCtrlAltKey(X11Window window, uint32_t keysym) {
   Display* display = XDisplay();
   xcb_connection_t* connection = connection_->xcb;
-  if (display == nullptr || connection == nullptr || functionKey < 1 || functionKey > 12) return 0;
-  const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(XK_F1 + functionKey - 1));
+  if (display == nullptr || connection == nullptr || window == 0) return 0;
+  const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
   if (code == 0) return 0;
   bool ok = true;
   for (uint16_t locks : kLockMasks) {
     xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, Root(connection), kCtrlAlt | locks, code,
+        connection, xcb_grab_key_checked(connection, 1, window, kCtrlAlt | locks, code,
                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     if (error != nullptr) ok = false;
     std::free(error);
   }
   if (!ok) {
     // Another client holds the key with some lock combination.
-    for (uint16_t locks : kLockMasks) {
-      xcb_ungrab_key(connection, code, Root(connection), kCtrlAlt | locks);
-    }
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
     xcb_flush(connection);
     return 0;
   }
-  grabbed_.push_back(code);
+  grabbed_.emplace_back(code, window);
   return code;
 }
 
 void HotKeyGrabs::UngrabAll() {
   xcb_connection_t* connection = connection_->xcb;
   if (connection == nullptr) return;
-  for (uint8_t code : grabbed_) {
-    for (uint16_t locks : kLockMasks) {
-      xcb_ungrab_key(connection, code, Root(connection), kCtrlAlt | locks);
-    }
+  for (const auto& [code, window] : grabbed_) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
   }
   grabbed_.clear();
   xcb_flush(connection);

@@ -4,6 +4,7 @@
 // to the root window, and the two global hot keys.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -47,6 +48,10 @@ class HotKeyGrabs {
 
   // The key code grabbed, 0 on failure.
   uint8_t GrabCtrlAltFunctionKey(int functionKey);
+  // Ctrl+Alt with the key of `keysym`, grabbed on `window` only: the presses
+  // arrive here while the keyboard is in that window or one inside it. The
+  // key code grabbed, 0 on failure (another client holds it).
+  uint8_t GrabCtrlAltKey(X11Window window, uint32_t keysym);
   void UngrabAll();
   // -1 without a connection.
   int FileDescriptor() const;
@@ -56,7 +61,8 @@ class HotKeyGrabs {
  private:
   struct Connection;
   Connection* connection_;
-  std::vector<uint8_t> grabbed_;
+  // Key code and the window it is grabbed on.
+  std::vector<std::pair<uint8_t, X11Window>> grabbed_;
 };
 
 // A marker that one runner holds while its hot keys are registered: the
