@@ -612,7 +612,9 @@ bool VelHostWidget::eventFilter(QObject* watched, QEvent* event) {
         ArmGrabs(true);
         break;
       case QEvent::WindowDeactivate:
-        ArmGrabs(false);
+        // The program taking the keyboard inside the host deactivates the
+        // host's window too: the keys stay grabbed for it.
+        QTimer::singleShot(0, this, [this] { ArmGrabs(KeysWanted()); });
         break;
       case QEvent::Move:
       case QEvent::Resize:
@@ -655,7 +657,17 @@ bool VelHostWidget::HostCoversScreen() const {
   return hostTop_->isFullScreen() || hostTop_->geometry() == screen->geometry();
 }
 
+bool VelHostWidget::KeysWanted() const {
+  if (hostTop_ == nullptr) return false;
+  return hostTop_->isActiveWindow() || X11FocusInside(static_cast<X11Window>(hostTop_->winId()));
+}
+
 void VelHostWidget::TickToolbar() {
+  // The display tells the host nothing when the keyboard goes from the
+  // program to another program: checked with the toolbar's steps.
+  if (grabs_ != nullptr && (hostTop_ == nullptr || !hostTop_->isActiveWindow())) {
+    ArmGrabs(KeysWanted());
+  }
   const bool covers = HoldsProgram() && HostCoversScreen();
   if (!covers) {
     if (toolbar_ != nullptr) toolbar_->Follow(false);

@@ -153,6 +153,8 @@ class VelHostWidget : public QWidget, private HostKeyTarget {
   void TrackHost();
   void UntrackHost();
   void ArmGrabs(bool on);
+  // The host's window or the program inside it has the keyboard.
+  bool KeysWanted() const;
   void OnGrabbedKeys();
   bool HostCoversScreen() const;
   void TickToolbar();

@@ -233,11 +233,14 @@ QString HostDemoWindow::RunLine(const QString& line) {
   }
   if (verb == QLatin1String("fullhost") && words.size() > 1) {
     // The host's window over the whole screen, as a presentation's is.
+    // Without a window manager the window is placed by hand both ways.
     if (words[1] == QLatin1String("1")) {
+      if (!isFullScreen()) normalGeometry_ = geometry();
       if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
       showFullScreen();
-    } else {
+    } else if (isFullScreen()) {
       showNormal();
+      if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
     }
     return QStringLiteral("ok");
   }

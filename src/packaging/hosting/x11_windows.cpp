@@ -202,6 +202,25 @@ void KeepOnRunnerExit(X11Window window) {
   xcb_flush(connection);
 }
 
+bool X11FocusInside(X11Window window) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0) return false;
+  Reply<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  if (!focus) return false;
+  xcb_window_t current = focus->focus;
+  const xcb_window_t root = Root(connection);
+  // Bounded: a window tree deeper than this is no toolkit's.
+  for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root; ++depth) {
+    if (current == window) return true;
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr));
+    if (!tree) return false;
+    current = tree->parent;
+  }
+  return false;
+}
+
 struct HotKeyGrabs::Connection {
   xcb_connection_t* xcb = nullptr;
 };

@@ -31,6 +31,8 @@ void PlaceX11Window(X11Window window, int32_t x, int32_t y, int32_t width, int32
 // and dialogs by it, and would otherwise take its place inside ours for
 // its place on the screen.
 void TellWindowItsPlace(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height);
+// Whether the window that has the keyboard is `window` or lies inside it.
+bool X11FocusInside(X11Window window);
 // Has the display give the window back to the root window, should the
 // runner end without doing so itself.
 void KeepOnRunnerExit(X11Window window);
