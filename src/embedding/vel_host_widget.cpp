@@ -565,7 +565,7 @@ void VelHostWidget::ArmGrabs(bool on) {
     grabbedKeys_.clear();
     return;
   }
-  if (grabs_ != nullptr || hostTop_ == nullptr || !X11Available()) return;
+  if (grabs_ != nullptr || hostTop_ == nullptr || !HoldsProgram() || !X11Available()) return;
   grabs_ = std::make_unique<HotKeyGrabs>();
   if (grabs_->FileDescriptor() < 0) {
     grabs_.reset();
@@ -663,12 +663,17 @@ bool VelHostWidget::KeysWanted() const {
 }
 
 void VelHostWidget::TickToolbar() {
+  // Another widget took the program: its keys and toolbar are that one's.
+  if (!HoldsProgram()) {
+    UntrackHost();
+    return;
+  }
   // The display tells the host nothing when the keyboard goes from the
   // program to another program: checked with the toolbar's steps.
   if (grabs_ != nullptr && (hostTop_ == nullptr || !hostTop_->isActiveWindow())) {
     ArmGrabs(KeysWanted());
   }
-  const bool covers = HoldsProgram() && HostCoversScreen();
+  const bool covers = HostCoversScreen();
   if (!covers) {
     if (toolbar_ != nullptr) toolbar_->Follow(false);
     return;
