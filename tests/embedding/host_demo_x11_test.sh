@@ -20,9 +20,11 @@ work=$(mktemp -d)
 xvfb_pid=
 demo_pid=
 holder_pid=
+desktop_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+  [ -n "$desktop_pid" ] && kill "$desktop_pid" 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -170,9 +172,14 @@ cmp -s "$document" "$work/two.vel" || fail "the user's own file was written"
 # 5. The control's keys: Ctrl+Alt+M flips the program's menu whether the
 #    host or the program has the keyboard, Ctrl+Alt+Page Down asks the host
 #    for its next slide, and nothing happens once another window has the
-#    keyboard. In full screen the floating toolbar waits at the top edge,
+#    keyboard. A key the desktop holds is reported. In full screen the floating toolbar waits at the top edge,
 #    comes down under the pointer, and its menu button works.
 host_window=$(toplevel_of "$program_window")
+"$x11_tool" focus root # the host lets its keys go
+sleep 0.5
+"$x11_tool" holdkey Left 20 >"$work/holder.out" &
+desktop_pid=$!
+wait_for 'grep -q held "$work/holder.out"'
 "$x11_tool" focus "$host_window"
 sleep 0.5
 "$x11_tool" ctrlalt m
@@ -181,7 +188,8 @@ wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 do
 sleep 0.5
 "$x11_tool" ctrlalt m
 wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
-grep -q keys "$work/demo.err" && fail "keys refused on a bare display"
+wait_for 'grep -q "keys refused 1" "$work/demo.err"'
+kill "$desktop_pid" 2>/dev/null || true
 "$x11_tool" ctrlalt Next
 wait_for 'grep -q "slide next" "$work/demo.err"'
 "$x11_tool" focus root

@@ -119,6 +119,25 @@ int PressCtrlAltKey(Display* display, const char* name) {
   return 0;
 }
 
+// Holds Ctrl+Alt with the key on the root window for a while, as a desktop
+// that binds it does.
+int HoldCtrlAltKey(Display* display, const char* name, int seconds) {
+  const KeySym symbol = XStringToKeysym(name);
+  const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(display, symbol) : 0;
+  if (code == 0) return 1;
+  for (unsigned int locks :
+       {0u, static_cast<unsigned int>(LockMask), static_cast<unsigned int>(Mod2Mask),
+        static_cast<unsigned int>(LockMask | Mod2Mask)}) {
+    XGrabKey(display, code, ControlMask | Mod1Mask | locks, DefaultRootWindow(display), True,
+             GrabModeAsync, GrabModeAsync);
+  }
+  XSync(display, False);
+  std::printf("held\n");
+  std::fflush(stdout);
+  sleep(static_cast<unsigned int>(seconds));
+  return 0;
+}
+
 // Gives the keyboard to a window ("root": to no program), as a window
 // manager does when the user brings another window to the front.
 int FocusWindow(Display* display, const char* id) {
@@ -182,7 +201,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: x11_test_tool close WINDOW-ID | hotkey FUNCTION-KEY-NUMBER |\n"
                  "       click X Y | point X Y | drag X Y TO-X TO-Y | move WINDOW-ID X Y |\n"
-                 "       ctrl LETTER | ctrlalt KEYSYM | focus WINDOW-ID|root |\n"
+                 "       ctrl LETTER | ctrlalt KEYSYM | holdkey KEYSYM SECONDS |\n"
+                 "       focus WINDOW-ID|root |\n"
                  "       contract SOCKET LINE\n");
     return 2;
   }
@@ -198,6 +218,8 @@ int main(int argc, char** argv) {
     status = Drag(display, x, y, x, y);
   } else if (std::strcmp(argv[1], "point") == 0 && argc == 4) {
     status = Point(display, std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (std::strcmp(argv[1], "holdkey") == 0 && argc == 4) {
+    status = HoldCtrlAltKey(display, argv[2], std::atoi(argv[3]));
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status = Drag(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                   std::atoi(argv[5]));

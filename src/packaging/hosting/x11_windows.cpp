@@ -221,6 +221,28 @@ bool X11FocusInside(X11Window window) {
   return false;
 }
 
+namespace {
+
+// Ctrl+Alt with the key on the window whatever the lock keys; none of it
+// when another client holds the key with some lock combination.
+bool GrabKeyEveryLock(xcb_connection_t* connection, xcb_window_t window, uint8_t code) {
+  bool ok = true;
+  for (uint16_t locks : kLockMasks) {
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 1, window, kCtrlAlt | locks, code,
+                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (error != nullptr) ok = false;
+    std::free(error);
+  }
+  if (!ok) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
+    xcb_flush(connection);
+  }
+  return ok;
+}
+
+}  // namespace
+
 struct HotKeyGrabs::Connection {
   xcb_connection_t* xcb = nullptr;
 };
@@ -252,20 +274,14 @@ uint8_t HotKeyGrabs::GrabCtrlAltKey(X11Window window, uint32_t keysym) {
   if (display == nullptr || connection == nullptr || window == 0) return 0;
   const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
   if (code == 0) return 0;
-  bool ok = true;
-  for (uint16_t locks : kLockMasks) {
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, window, kCtrlAlt | locks, code,
-                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (error != nullptr) ok = false;
-    std::free(error);
+  const xcb_window_t root = Root(connection);
+  // A grab nearer the root wins: a desktop that holds the key on the root
+  // window would take it from ours unseen. A moment's grab there tells.
+  if (window != root && !GrabKeyEveryLock(connection, root, code)) return 0;
+  if (window != root) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, root, kCtrlAlt | locks);
   }
-  if (!ok) {
-    // Another client holds the key with some lock combination.
-    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
-    xcb_flush(connection);
-    return 0;
-  }
+  if (!GrabKeyEveryLock(connection, window, code)) return 0;
   grabbed_.emplace_back(code, window);
   return code;
 }
