@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "embedding/host_keys.h"
+#include "packaging/hosting/x11_windows.h"
 
 namespace vel {
 
@@ -117,9 +118,10 @@ FloatingToolbar::FloatingToolbar()
       sprite_(MakeToolbarSprite()) {
   setWindowTitle(QStringLiteral("鼠标控制"));
   setAttribute(Qt::WA_ShowWithoutActivating);
-  // See-through corners only where a compositor blends them; opaque
-  // otherwise.
-  setAttribute(Qt::WA_TranslucentBackground);
+  // See-through corners only where a compositor blends them (it holds the
+  // screen's compositing selection); without one they would show black.
+  translucent_ = X11Available() && MarkerHeldByOther("_NET_WM_CM_S0");
+  if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
   setFixedSize(kToolbarWidth, kToolbarHeight);
   surface_ = ComposeToolbarSurface(sprite_, kToolbarWidth, kToolbarHeight);
 }
@@ -155,7 +157,9 @@ void FloatingToolbar::Follow(bool hostCoversScreen) {
   const QPoint target = QPoint(placement.rect.left, placement.rect.top) + area.topLeft();
   if (target != pos()) move(target);
   if (!isVisible()) show();
-  if (placement.show) raise();
+  // Stay-on-top needs a window manager; without one the full-screen host
+  // would cover even the strip. Raising a window already on top is free.
+  raise();
 }
 
 void FloatingToolbar::DrawCell(int button, bool pressed) {
@@ -171,7 +175,11 @@ void FloatingToolbar::DrawCell(int button, bool pressed) {
 
 void FloatingToolbar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  if (translucent_) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+  } else {
+    painter.fillRect(rect(), palette().window());
+  }
   painter.drawImage(0, 0, surface_);
 }
 

@@ -57,6 +57,7 @@ class FloatingToolbar : public QWidget {
   QImage surface_;
   int pressed_ = -1;
   bool placed_ = false;
+  bool translucent_ = false;
 };
 
 }  // namespace vel
