@@ -255,6 +255,12 @@ void HostProgram::PlaceContainer() {
     container_->setGeometry(host->rect());
   }
   container_->raise();
+  // The program places its menus and dialogs by where it thinks it is.
+  const uint32_t window = link_ != nullptr ? link_->Window() : 0;
+  if (window != 0 && container_->isVisible()) {
+    const QPoint origin = container_->mapToGlobal(QPoint(0, 0));
+    TellWindowItsPlace(window, origin.x(), origin.y(), container_->width(), container_->height());
+  }
 }
 
 bool HostProgram::Scroll(int32_t keyCode) {
@@ -274,6 +280,19 @@ bool HostProgram::ViewTab(int32_t keyCode) {
   request.kind = ContractRequest::Kind::kPage;
   request.page = *page;
   return Ok(request);
+}
+
+bool HostProgram::PageKey(int32_t step) {
+  if (!documentOpen_) return false;
+  ContractRequest request;
+  request.kind = ContractRequest::Kind::kPageKey;
+  request.step = step < 0 ? -1 : 1;
+  return Ok(request);
+}
+
+bool HostProgram::Command(uint32_t command) {
+  if (!documentOpen_) return false;
+  return Ok(CommandRequest(command));
 }
 
 void HostProgram::MinWin() {

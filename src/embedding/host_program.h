@@ -102,6 +102,9 @@ class HostProgram : public QObject {
   bool Scroll(int32_t keyCode);
   // Digit keys 1-9 select pages 0-8.
   bool ViewTab(int32_t keyCode);
+  // The program's own page keys (-1 previous, 1 next) and its commands.
+  bool PageKey(int32_t step);
+  bool Command(uint32_t command);
   // Closes the document and hides the program; it waits for the next
   // widget.
   void MinWin();

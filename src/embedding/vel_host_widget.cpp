@@ -1,21 +1,27 @@
 #include "embedding/vel_host_widget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
 
 #include "document/url_download.h"
 #include "embedding/control_document.h"
+#include "embedding/floating_toolbar.h"
 #include "embedding/host_program.h"
 #include "engine/memory/reserve_alloc.h"
+#include "packaging/hosting/x11_windows.h"
 
 namespace vel {
 
@@ -26,6 +32,79 @@ std::atomic<int> g_nextHostNumber{1};
 
 constexpr int kHostDownloadPollMs = 50;
 constexpr int32_t kHostConnectTimeoutMs = 30000;
+constexpr int kHostToolbarTickMs = 100;
+
+// A key press of the host as the control's key number; 0 for keys the
+// control does not know.
+int32_t HostKeyOfEvent(const QKeyEvent& event) {
+  const int key = event.key();
+  switch (key) {
+    case Qt::Key_Space:
+      return hostkey::kSpace;
+    case Qt::Key_PageUp:
+      return hostkey::kPageUp;
+    case Qt::Key_PageDown:
+      return hostkey::kPageDown;
+    case Qt::Key_Left:
+      return hostkey::kLeft;
+    case Qt::Key_Up:
+      return hostkey::kUp;
+    case Qt::Key_Right:
+      return hostkey::kRight;
+    case Qt::Key_Down:
+      return hostkey::kDown;
+    default:
+      break;
+  }
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+    const int32_t digit = key - Qt::Key_1;
+    return (event.modifiers() & Qt::KeypadModifier) ? hostkey::kKeypad1 + digit
+                                                    : hostkey::kDigit1 + digit;
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // the letters' own numbers
+  return 0;
+}
+
+// The X key symbol of a control key (as X11's keysymdef numbers them).
+uint32_t KeysymOfHostKey(int32_t key) {
+  switch (key) {
+    case hostkey::kSpace:
+      return 0x0020;
+    case hostkey::kPageUp:
+      return 0xff55;
+    case hostkey::kPageDown:
+      return 0xff56;
+    case hostkey::kLeft:
+      return 0xff51;
+    case hostkey::kUp:
+      return 0xff52;
+    case hostkey::kRight:
+      return 0xff53;
+    case hostkey::kDown:
+      return 0xff54;
+    default:
+      break;
+  }
+  if (key >= hostkey::kDigit1 && key <= hostkey::kDigit9) return static_cast<uint32_t>(key);
+  if (key >= hostkey::kKeypad1 && key <= hostkey::kKeypad9) {
+    return 0xffb1 + static_cast<uint32_t>(key - hostkey::kKeypad1);
+  }
+  if (key >= 'A' && key <= 'Z') return static_cast<uint32_t>(key - 'A' + 'a');
+  return 0;
+}
+
+// Answers whether a key would be used up, doing nothing.
+struct HostKeyProbe : HostKeyTarget {
+  void ToggleFullScreen() override {}
+  void ToggleShow() override {}
+  void ToggleMenu() override {}
+  void ToggleTool() override {}
+  void ScrollKey(int32_t) override {}
+  void PageDigit(int32_t) override {}
+  void PageKey(int32_t) override {}
+  void ProgramCommand(uint32_t) override {}
+  void SlideCommand(uint32_t) override {}
+};
 
 QByteArray NoStoredDocument() {
   return QByteArray(1, '\0');
@@ -54,16 +133,20 @@ VelHostWidget::VelHostWidget(QWidget* parent)
     : QWidget(parent),
       tempName_(QString::number(g_nextHostNumber++) + QStringLiteral(".vel")),
       bytes_(NoStoredDocument()),
-      downloadPoll_(new QTimer(this)) {
+      downloadPoll_(new QTimer(this)),
+      toolbarTimer_(new QTimer(this)) {
   HostProgram::Instance()->Attach(this);
   connect(HostProgram::Instance(), &HostProgram::ProgramSaved, this,
           &VelHostWidget::OnProgramSaved);
   downloadPoll_->setInterval(kHostDownloadPollMs);
   connect(downloadPoll_, &QTimer::timeout, this, &VelHostWidget::PollDownload);
+  toolbarTimer_->setInterval(kHostToolbarTickMs);
+  connect(toolbarTimer_, &QTimer::timeout, this, &VelHostWidget::TickToolbar);
   setAttribute(Qt::WA_NativeWindow);
 }
 
 VelHostWidget::~VelHostWidget() {
+  UntrackHost();
   CancelDownload();
   HostProgram* program = HostProgram::Instance();
   if (program->Current() == this) program->MinWin();
@@ -260,6 +343,7 @@ void VelHostWidget::ShowControl() {
 }
 
 void VelHostWidget::HideControl() {
+  UntrackHost();
   CancelDownload();
   HostProgram* program = HostProgram::Instance();
   if (program->Current() == this) program->MinWin();
@@ -267,6 +351,7 @@ void VelHostWidget::HideControl() {
 
 bool VelHostWidget::InitFromFile(const QString& path) {
   const bool ok = HostProgram::Instance()->Init(this, path, showMenu_, showTool_, showWin_);
+  if (ok) TrackHost();
   emit documentShown(ok);
   return ok;
 }
@@ -392,6 +477,239 @@ QString VelHostWidget::chooseDocument(QWidget* parent) {
   dialog.setNameFilters(filters);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().constFirst();
+}
+
+bool VelHostWidget::HoldsProgram() const {
+  const HostProgram* program = HostProgram::Instance();
+  return program->Current() == this && program->Link() != nullptr && program->Link()->Alive();
+}
+
+bool VelHostWidget::handleHostKey(int key, bool ctrl, bool alt) {
+  // Keys after the program ended, or while another widget holds it, do
+  // nothing and go on to the host.
+  if (!HoldsProgram()) return false;
+  return HandleHostKey(*this, key, ctrl, alt, HostProgram::Instance()->DocumentOpen());
+}
+
+void VelHostWidget::ToggleFullScreen() {
+  setFullScreen(!fullScreen());
+}
+
+void VelHostWidget::ToggleShow() {
+  setShowWin(!showWin_);
+}
+
+void VelHostWidget::ToggleMenu() {
+  setShowMenu(!showMenu_);
+}
+
+void VelHostWidget::ToggleTool() {
+  setShowTool(!showTool_);
+}
+
+void VelHostWidget::ScrollKey(int32_t key) {
+  scroll(key);
+}
+
+void VelHostWidget::PageDigit(int32_t key) {
+  viewTab(key);
+}
+
+void VelHostWidget::PageKey(int32_t step) {
+  HostProgram::Instance()->PageKey(step);
+}
+
+void VelHostWidget::ProgramCommand(uint32_t command) {
+  HostProgram::Instance()->Command(command);
+}
+
+void VelHostWidget::SlideCommand(uint32_t command) {
+  if (command == kNextSlideCommand) emit nextSlideRequested();
+  if (command == kPreviousSlideCommand) emit previousSlideRequested();
+}
+
+int VelHostWidget::pageAt(int x) const {
+  return PageAt(HostProgram::Instance()->TabRightEdges(), x).value_or(-1);
+}
+
+QList<int> VelHostWidget::tabRightEdges() const {
+  const std::vector<int32_t>& edges = HostProgram::Instance()->TabRightEdges();
+  return QList<int>(edges.begin(), edges.end());
+}
+
+void VelHostWidget::TrackHost() {
+  QWidget* top = window();
+  if (hostTop_ == top) return;
+  UntrackHost();
+  hostTop_ = top;
+  hostTop_->installEventFilter(this);
+  qApp->installEventFilter(this);
+  toolbarTimer_->start();
+  if (hostTop_->isActiveWindow()) ArmGrabs(true);
+}
+
+void VelHostWidget::UntrackHost() {
+  ArmGrabs(false);
+  toolbarTimer_->stop();
+  if (toolbar_ != nullptr) toolbar_->hide();
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+  if (hostTop_ != nullptr) hostTop_->removeEventFilter(this);
+  hostTop_ = nullptr;
+}
+
+void VelHostWidget::ArmGrabs(bool on) {
+  if (!on) {
+    delete grabNotifier_;
+    grabNotifier_ = nullptr;
+    grabs_.reset();  // which ungrabs
+    grabbedKeys_.clear();
+    return;
+  }
+  if (grabs_ != nullptr || hostTop_ == nullptr || !HoldsProgram() || !X11Available()) return;
+  grabs_ = std::make_unique<HotKeyGrabs>();
+  if (grabs_->FileDescriptor() < 0) {
+    grabs_.reset();
+    return;
+  }
+  // Only on the host's own window: elsewhere on the desktop the keys stay
+  // the desktop's.
+  const auto window = static_cast<X11Window>(hostTop_->winId());
+  QList<int> refused;
+  for (int32_t key : CtrlAltHostKeys()) {
+    const uint8_t code = grabs_->GrabCtrlAltKey(window, KeysymOfHostKey(key));
+    if (code != 0) {
+      grabbedKeys_.emplace_back(code, key);
+    } else {
+      refused.append(key);
+    }
+  }
+  grabNotifier_ = new QSocketNotifier(grabs_->FileDescriptor(), QSocketNotifier::Read, this);
+  connect(grabNotifier_, &QSocketNotifier::activated, this, &VelHostWidget::OnGrabbedKeys);
+  if (refused != refusedKeys_) {
+    refusedKeys_ = refused;
+    if (!refused.isEmpty()) emit hostKeysRefused(refused);
+  }
+}
+
+void VelHostWidget::OnGrabbedKeys() {
+  if (grabs_ == nullptr) return;
+  for (uint8_t code : grabs_->TakePresses()) {
+    for (const auto& [grabbed, key] : grabbedKeys_) {
+      if (grabbed == code) {
+        handleHostKey(key, true, true);
+        break;
+      }
+    }
+    // A key may have ended the grabs (the program went away).
+    if (grabs_ == nullptr) return;
+  }
+}
+
+bool VelHostWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == hostTop_) {
+    switch (event->type()) {
+      case QEvent::WindowActivate:
+        ArmGrabs(true);
+        break;
+      case QEvent::WindowDeactivate:
+        // The program taking the keyboard inside the host deactivates the
+        // host's window too: the keys stay grabbed for it.
+        QTimer::singleShot(0, this, [this] { ArmGrabs(KeysWanted()); });
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (HoldsProgram()) {
+          HostProgram* program = HostProgram::Instance();
+          program->Position(program->FullScreen() ? -1 : 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  auto* receiver = qobject_cast<QWidget*>(watched);
+  if (receiver == nullptr || hostTop_ == nullptr || receiver->window() != hostTop_) return false;
+  // Once a press, where it is delivered first, not again as it goes up to
+  // the parents.
+  QWidget* focus = QApplication::focusWidget();
+  if (receiver != (focus != nullptr ? focus : hostTop_.data())) return false;
+  auto* keyEvent = static_cast<QKeyEvent*>(event);
+  const int32_t key = HostKeyOfEvent(*keyEvent);
+  if (key == 0 || !HoldsProgram()) return false;
+  const bool ctrl = keyEvent->modifiers() & Qt::ControlModifier;
+  const bool alt = keyEvent->modifiers() & Qt::AltModifier;
+  if (type == QEvent::ShortcutOverride) {
+    // The host's own shortcuts (its Save) must not take a key we use up.
+    HostKeyProbe probe;
+    if (!HandleHostKey(probe, key, ctrl, alt, true)) return false;
+    event->accept();
+    return true;
+  }
+  return handleHostKey(key, ctrl, alt);
+}
+
+bool VelHostWidget::HostCoversScreen() const {
+  if (hostTop_ == nullptr || !hostTop_->isVisible()) return false;
+  const QScreen* screen = hostTop_->screen();
+  if (screen == nullptr) return false;
+  return hostTop_->isFullScreen() || hostTop_->geometry() == screen->geometry();
+}
+
+bool VelHostWidget::KeysWanted() const {
+  if (hostTop_ == nullptr) return false;
+  return hostTop_->isActiveWindow() || X11FocusInside(static_cast<X11Window>(hostTop_->winId()));
+}
+
+void VelHostWidget::TickToolbar() {
+  // Another widget took the program: its keys and toolbar are that one's.
+  if (!HoldsProgram()) {
+    UntrackHost();
+    return;
+  }
+  // The display tells the host nothing when the keyboard goes from the
+  // program to another program: checked with the toolbar's steps.
+  if (grabs_ != nullptr && (hostTop_ == nullptr || !hostTop_->isActiveWindow())) {
+    ArmGrabs(KeysWanted());
+  }
+  const bool covers = HostCoversScreen();
+  if (!covers) {
+    if (toolbar_ != nullptr) toolbar_->Follow(false);
+    return;
+  }
+  if (toolbar_ == nullptr) {
+    toolbar_ = std::make_unique<FloatingToolbar>();
+    connect(toolbar_.get(), &FloatingToolbar::clicked, this, &VelHostWidget::OnToolbarClicked);
+  }
+  toolbar_->Follow(true);
+}
+
+void VelHostWidget::OnToolbarClicked(ToolbarButton button) {
+  if (!HoldsProgram()) return;
+  const bool documentOpen = HostProgram::Instance()->DocumentOpen();
+  switch (button) {
+    case ToolbarButton::kMenu:
+      ToggleMenu();
+      break;
+    case ToolbarButton::kTool:
+      ToggleTool();
+      break;
+    case ToolbarButton::kFullScreen:
+      ToggleFullScreen();
+      // What the program covered over the host is the host's again.
+      if (!fullScreen() && hostTop_ != nullptr) hostTop_->update();
+      break;
+    case ToolbarButton::kShow:
+      ToggleShow();
+      break;
+    case ToolbarButton::kNextSlide:
+      if (documentOpen) emit nextSlideRequested();
+      break;
+    case ToolbarButton::kPreviousSlide:
+      if (documentOpen) emit previousSlideRequested();
+      break;
+  }
 }
 
 }  // namespace vel

@@ -8,16 +8,27 @@
 // or the bytes stored in N; when the user saves in the program, N gets the
 // saved bytes at the host's next write.
 #include <QByteArray>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "embedding/host_keys.h"
+
+class QSocketNotifier;
 class QTimer;
 
 namespace vel {
 
 struct UrlDownload;
+class FloatingToolbar;
+class HotKeyGrabs;
+enum class ToolbarButton;
 
 // Property names and their defaults.
 inline constexpr char kVelFileProperty[] = "VelFile";
@@ -28,7 +39,7 @@ inline constexpr char kEmbFileProperty[] = "EmbFile";
 inline constexpr char kWmodeProperty[] = "Wmode";
 inline constexpr char kEmbeddedBytesProperty[] = "N";
 
-class VelHostWidget : public QWidget {
+class VelHostWidget : public QWidget, private HostKeyTarget {
   Q_OBJECT
 
  public:
@@ -81,6 +92,21 @@ class VelHostWidget : public QWidget {
   void setFullScreen(bool on);
   bool fullScreen() const;
 
+  // The control's keys (numbered as HostKeyTarget's): what a key press in
+  // the host does while this widget holds the program; true when the key
+  // is used up. The widget calls it itself for the host's key events and
+  // for the Ctrl+Alt keys it grabs while the program has the keyboard.
+  bool handleHostKey(int key, bool ctrl, bool alt);
+  // The Ctrl+Alt keys the display refused to grab on the host's window
+  // (the desktop binds them); the floating toolbar still offers them.
+  QList<int> refusedHostKeys() const { return refusedKeys_; }
+  // The page tab at x in the program's tab strip, for hosts that draw
+  // their own; -1 on an edge, outside, or with a single page.
+  int pageAt(int x) const;
+  QList<int> tabRightEdges() const;
+  // The floating toolbar, made when the host first covers the screen.
+  FloatingToolbar* floatingToolbar() const { return toolbar_.get(); }
+
   // The property page's file choice: a document file from the open-file
   // dialog, the filter of the current document's kind first; "" when
   // nothing was chosen (the page is then cancelled).
@@ -97,13 +123,43 @@ class VelHostWidget : public QWidget {
   void propertyChanged(const QString& name);
   // The program has this widget's document (or failed to: false).
   void documentShown(bool ok);
+  // Ctrl+Alt+Page Down / Page Up or the toolbar, while a document is open:
+  // the host turns its slide.
+  void nextSlideRequested();
+  void previousSlideRequested();
+  // Some of the Ctrl+Alt keys could not be grabbed (refusedHostKeys).
+  void hostKeysRefused(const QList<int>& keys);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // HostKeyTarget.
+  void ToggleFullScreen() override;
+  void ToggleShow() override;
+  void ToggleMenu() override;
+  void ToggleTool() override;
+  void ScrollKey(int32_t key) override;
+  void PageDigit(int32_t key) override;
+  void PageKey(int32_t step) override;
+  void ProgramCommand(uint32_t command) override;
+  void SlideCommand(uint32_t command) override;
+
+  bool HoldsProgram() const;
+  // Follows the host's window from the time the program shows in it.
+  void TrackHost();
+  void UntrackHost();
+  void ArmGrabs(bool on);
+  // The host's window or the program inside it has the keyboard.
+  bool KeysWanted() const;
+  void OnGrabbedKeys();
+  bool HostCoversScreen() const;
+  void TickToolbar();
+  void OnToolbarClicked(ToolbarButton button);
+
   void ShowControl();
   void HideControl();
   void WriteEmbeddedCopy();
@@ -130,6 +186,14 @@ class VelHostWidget : public QWidget {
   bool showPending_ = false;
   UrlDownload* download_ = nullptr;
   QTimer* downloadPoll_;
+  QPointer<QWidget> hostTop_;
+  std::unique_ptr<HotKeyGrabs> grabs_;
+  QSocketNotifier* grabNotifier_ = nullptr;
+  // Key code grabbed and the key it stands for.
+  std::vector<std::pair<uint8_t, int32_t>> grabbedKeys_;
+  QList<int> refusedKeys_;
+  std::unique_ptr<FloatingToolbar> toolbar_;
+  QTimer* toolbarTimer_;
 };
 
 }  // namespace vel

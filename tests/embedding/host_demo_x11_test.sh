@@ -20,9 +20,11 @@ work=$(mktemp -d)
 xvfb_pid=
 demo_pid=
 holder_pid=
+desktop_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
   [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null || true
+  [ -n "$desktop_pid" ] && kill "$desktop_pid" 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -167,7 +169,49 @@ after=$(ask save)
 [ "$after" != "$before" ] || fail "the host's N did not change: $after"
 cmp -s "$document" "$work/two.vel" || fail "the user's own file was written"
 
-# 5. The widgets go: their files and then the program go with them.
+# 5. The control's keys: Ctrl+Alt+M flips the program's menu whether the
+#    host or the program has the keyboard, Ctrl+Alt+Page Down asks the host
+#    for its next slide, and nothing happens once another window has the
+#    keyboard. A key the desktop holds is reported. In full screen the floating toolbar waits at the top edge,
+#    comes down under the pointer, and its menu button works.
+host_window=$(toplevel_of "$program_window")
+"$x11_tool" focus root # the host lets its keys go
+sleep 0.5
+"$x11_tool" holdkey Left 20 >"$work/holder.out" &
+desktop_pid=$!
+wait_for 'grep -q held "$work/holder.out"'
+"$x11_tool" focus "$host_window"
+sleep 0.5
+"$x11_tool" ctrlalt m
+wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1" ]'
+"$x11_tool" focus "$program_window"
+sleep 0.5
+"$x11_tool" ctrlalt m
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for 'grep -q "keys refused 1" "$work/demo.err"'
+kill "$desktop_pid" 2>/dev/null || true
+"$x11_tool" ctrlalt Next
+wait_for 'grep -q "slide next" "$work/demo.err"'
+"$x11_tool" focus root
+sleep 0.5
+"$x11_tool" ctrlalt m
+"$x11_tool" ctrlalt Prior
+sleep 1
+[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ] ||
+  fail "the keys acted with another window in front"
+grep -q "slide previous" "$work/demo.err" && fail "a slide turned with another window in front"
+[ "$(ask 'toolbar 1')" = "toolbar hidden" ] || fail "a toolbar while the host is not full screen"
+[ "$(ask 'fullhost 1')" = ok ] || fail "fullhost"
+"$x11_tool" point 600 600 # the pointer away from the top edge
+wait_for '[ "$(ask "toolbar 1")" = "toolbar 970 -65" ]'
+"$x11_tool" point 1200 1 # the pointer touches the strip
+wait_for '[ "$(ask "toolbar 1")" = "toolbar 970 -1" ]'
+"$x11_tool" click 1010 28 # the menu button
+wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1" ]'
+[ "$(ask 'fullhost 0')" = ok ] || fail "fullhost 0"
+wait_for '[ "$(ask "toolbar 1")" = "toolbar hidden" ]'
+
+# 6. The widgets go: their files and then the program go with them.
 [ "$(ask 'remove 1')" = ok ] || fail "remove"
 [ ! -e "$copy" ] || fail "the removed widget's copy stayed"
 kill -0 "$program_pid" || fail "the program ended with a widget left"

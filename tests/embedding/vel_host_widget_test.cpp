@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "document/local_http_server.h"
+#include "embedding/floating_toolbar.h"
 #include "embedding/host_program.h"
 
 namespace vel {
@@ -249,6 +253,158 @@ TEST_F(HostWidgetTest, KeysScrollAndSelectPagesAsTheTableSays) {
   EXPECT_EQ(program.Since(before),
             (std::vector<std::string>{"scroll h 1", "scroll h -1", "scroll v 1", "scroll v -1",
                                       "page 0", "page 8"}));
+}
+
+// The focused widget of the host: records the keys that reach it.
+class KeyRecorder : public QWidget {
+ public:
+  KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
+  QList<int> keys;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = event->key();
+    if (key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Shift) keys << key;
+  }
+};
+
+TEST_F(HostWidgetTest, TheControlsKeysInTheHostDriveTheProgramAndTheHostsSlides) {
+  QWidget host;
+  auto* recorder = new KeyRecorder;
+  VelHostWidget* widget = NewWidget();
+  widget->setParent(&host);
+  recorder->setParent(&host);
+  widget->setGeometry(0, 0, 300, 200);
+  recorder->setGeometry(0, 210, 100, 30);
+  // The host's own Save must not take Ctrl+S from the sketch.
+  int hostSaves = 0;
+  auto* hostSave = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &host);
+  QObject::connect(hostSave, &QShortcut::activated, [&hostSaves] { ++hostSaves; });
+  host.resize(400, 300);
+  host.show();
+  QTest::qWait(20);
+  host.activateWindow();
+  recorder->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  ASSERT_EQ(QApplication::focusWidget(), recorder);
+  QSignalSpy next(widget, &VelHostWidget::nextSlideRequested);
+  QSignalSpy previous(widget, &VelHostWidget::previousSlideRequested);
+  const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> sent;
+    bool passedOn;
+  };
+  const std::vector<Case> cases = {
+      {Qt::Key_M, ctrlAlt, {"bar menu 1"}, false},
+      {Qt::Key_T, ctrlAlt, {"command 36923"}, false},
+      {Qt::Key_Right, ctrlAlt, {"scroll h -1"}, false},
+      {Qt::Key_5, ctrlAlt | Qt::KeypadModifier, {"page 4"}, false},
+      {Qt::Key_2, ctrlAlt, {"page 1"}, false},
+      {Qt::Key_PageDown, ctrlAlt, {}, false},
+      {Qt::Key_PageUp, ctrlAlt, {}, false},
+      {Qt::Key_PageDown, Qt::NoModifier, {"pagekey next"}, true},
+      {Qt::Key_PageUp, Qt::NoModifier, {"pagekey prev"}, true},
+      {Qt::Key_S, Qt::ControlModifier, {"command 36868"}, false},
+      {Qt::Key_A, ctrlAlt, {}, true},
+      {Qt::Key_X, Qt::NoModifier, {}, true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = program.log.size();
+    recorder->keys.clear();
+    QTest::keyClick(recorder, c.key, c.modifiers);
+    EXPECT_EQ(program.Since(before), c.sent) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(recorder->keys.contains(c.key), c.passedOn)
+        << QKeySequence(c.key).toString().toStdString();
+  }
+  EXPECT_EQ(next.count(), 1);
+  EXPECT_EQ(previous.count(), 1);
+  EXPECT_EQ(hostSaves, 0);
+  EXPECT_TRUE(widget->showMenu());
+
+  // Once the widget hid, the keys are the host's again.
+  widget->hide();
+  QTest::qWait(10);
+  const size_t before = program.log.size();
+  recorder->keys.clear();
+  QTest::keyClick(recorder, Qt::Key_M, ctrlAlt);
+  QTest::keyClick(recorder, Qt::Key_PageDown, ctrlAlt);
+  QTest::keyClick(recorder, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(program.Since(before), std::vector<std::string>{});
+  EXPECT_EQ(recorder->keys, (QList<int>{Qt::Key_M, Qt::Key_PageDown}));
+  EXPECT_EQ(next.count(), 1);
+  EXPECT_EQ(hostSaves, 1);
+  widget->setParent(nullptr);
+}
+
+TEST_F(HostWidgetTest, TheFloatingToolbarShowsWhileTheHostCoversTheScreenAndActs) {
+  QWidget host;
+  VelHostWidget* widget = NewWidget();
+  widget->setParent(&host);
+  widget->setGeometry(0, 0, 300, 200);
+  host.resize(400, 300);
+  host.show();
+  QTest::qWait(250);
+  EXPECT_TRUE(widget->floatingToolbar() == nullptr || !widget->floatingToolbar()->isVisible());
+
+  host.setGeometry(host.screen()->geometry());
+  QTRY_VERIFY(widget->floatingToolbar() != nullptr && widget->floatingToolbar()->isVisible());
+  FloatingToolbar* toolbar = widget->floatingToolbar();
+  QSignalSpy next(widget, &VelHostWidget::nextSlideRequested);
+  QSignalSpy previous(widget, &VelHostWidget::previousSlideRequested);
+  const size_t before = program.log.size();
+  emit toolbar->clicked(ToolbarButton::kMenu);
+  emit toolbar->clicked(ToolbarButton::kNextSlide);
+  emit toolbar->clicked(ToolbarButton::kPreviousSlide);
+  emit toolbar->clicked(ToolbarButton::kFullScreen);
+  EXPECT_EQ(program.Since(before), std::vector<std::string>{"bar menu 1"});
+  EXPECT_EQ(next.count(), 1);
+  EXPECT_EQ(previous.count(), 1);
+  EXPECT_TRUE(widget->fullScreen());
+  emit toolbar->clicked(ToolbarButton::kFullScreen);
+  EXPECT_FALSE(widget->fullScreen());
+
+  host.resize(400, 300);
+  QTRY_VERIFY(!toolbar->isVisible());
+  // Hidden widget: no document, and the toolbar stays away.
+  widget->hide();
+  host.setGeometry(host.screen()->geometry());
+  QTest::qWait(250);
+  EXPECT_FALSE(toolbar->isVisible());
+  emit toolbar->clicked(ToolbarButton::kNextSlide);
+  EXPECT_EQ(next.count(), 1);
+  widget->setParent(nullptr);
+}
+
+TEST_F(HostWidgetTest, KeysAfterTheProgramWentAwayDoNothing) {
+  VelHostWidget* widget = NewWidget();
+  ShowAndSettle(widget);
+  QSignalSpy next(widget, &VelHostWidget::nextSlideRequested);
+  ++program.generation;  // the program ended
+  const size_t before = program.log.size();
+  EXPECT_FALSE(widget->handleHostKey(34, true, true));
+  EXPECT_FALSE(widget->handleHostKey(77, true, true));
+  EXPECT_EQ(next.count(), 0);
+  EXPECT_EQ(program.log.size(), before);
+}
+
+TEST_F(HostWidgetTest, PageTabsFromTheProgramsNoticeGiveThePageUnderAPoint) {
+  VelHostWidget* widget = NewWidget();
+  ShowAndSettle(widget);
+  EXPECT_EQ(widget->pageAt(10), -1);  // nothing reported yet
+  program.notify(*ParseContractNotice("notice tabs 3 60 130 200"));
+  EXPECT_EQ(widget->tabRightEdges(), (QList<int>{60, 130, 200}));
+  EXPECT_EQ(widget->pageAt(61), 1);
+  EXPECT_EQ(widget->pageAt(130), -1);
+  // Notices that do not hold together are no notices at all.
+  for (const char* line :
+       {"notice tabs 2 60 130 200", "notice tabs 3 60 x 200", "notice tabs 4 60 130 200"}) {
+    EXPECT_FALSE(ParseContractNotice(line).has_value()) << line;
+  }
+  program.notify(*ParseContractNotice("notice tabs 1 90"));
+  EXPECT_EQ(widget->pageAt(40), -1);  // one page: nothing to select
 }
 
 TEST_F(HostWidgetTest, ASecondWidgetReusesTheProgramAfterTheFirstHides) {

@@ -101,6 +101,65 @@ int Drag(Display* display, int x, int y, int toX, int toY) {
   return 0;
 }
 
+// Ctrl+Alt with the key of a key symbol's name (m, Next, KP_5).
+int PressCtrlAltKey(Display* display, const char* name) {
+  using FakeKey = int (*)(Display*, unsigned int, Bool, unsigned long);
+  void* library = Xtest();
+  auto fake = library ? reinterpret_cast<FakeKey>(dlsym(library, "XTestFakeKeyEvent")) : nullptr;
+  const KeySym symbol = XStringToKeysym(name);
+  if (fake == nullptr || symbol == NoSymbol) return 1;
+  const KeyCode keys[] = {XKeysymToKeycode(display, XK_Control_L),
+                          XKeysymToKeycode(display, XK_Alt_L), XKeysymToKeycode(display, symbol)};
+  for (KeyCode key : keys) {
+    if (key == 0) return 1;
+  }
+  for (KeyCode key : keys) fake(display, key, True, 0);
+  for (int i = 2; i >= 0; --i) fake(display, keys[i], False, 0);
+  XSync(display, False);
+  return 0;
+}
+
+// Holds Ctrl+Alt with the key on the root window for a while, as a desktop
+// that binds it does.
+int HoldCtrlAltKey(Display* display, const char* name, int seconds) {
+  const KeySym symbol = XStringToKeysym(name);
+  const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(display, symbol) : 0;
+  if (code == 0) return 1;
+  for (unsigned int locks :
+       {0u, static_cast<unsigned int>(LockMask), static_cast<unsigned int>(Mod2Mask),
+        static_cast<unsigned int>(LockMask | Mod2Mask)}) {
+    XGrabKey(display, code, ControlMask | Mod1Mask | locks, DefaultRootWindow(display), True,
+             GrabModeAsync, GrabModeAsync);
+  }
+  XSync(display, False);
+  std::printf("held\n");
+  std::fflush(stdout);
+  sleep(static_cast<unsigned int>(seconds));
+  return 0;
+}
+
+// Gives the keyboard to a window ("root": to no program), as a window
+// manager does when the user brings another window to the front.
+int FocusWindow(Display* display, const char* id) {
+  const Window window =
+      std::strcmp(id, "root") == 0 ? DefaultRootWindow(display) : std::strtoul(id, nullptr, 0);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  XSync(display, False);
+  return 0;
+}
+
+// Moves the pointer only.
+int Point(Display* display, int x, int y) {
+  using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+  void* library = Xtest();
+  auto motion =
+      library ? reinterpret_cast<FakeMotion>(dlsym(library, "XTestFakeMotionEvent")) : nullptr;
+  if (motion == nullptr) return 1;
+  motion(display, -1, x, y, 0);
+  XSync(display, False);
+  return 0;
+}
+
 int MoveWindow(Display* display, const char* id, int x, int y) {
   XMoveWindow(display, std::strtoul(id, nullptr, 0), x, y);
   XSync(display, False);
@@ -141,8 +200,10 @@ int main(int argc, char** argv) {
   if (argc < 3 || argc > 6) {
     std::fprintf(stderr,
                  "usage: x11_test_tool close WINDOW-ID | hotkey FUNCTION-KEY-NUMBER |\n"
-                 "       click X Y | drag X Y TO-X TO-Y | move WINDOW-ID X Y |\n"
-                 "       ctrl LETTER | contract SOCKET LINE\n");
+                 "       click X Y | point X Y | drag X Y TO-X TO-Y | move WINDOW-ID X Y |\n"
+                 "       ctrl LETTER | ctrlalt KEYSYM | holdkey KEYSYM SECONDS |\n"
+                 "       focus WINDOW-ID|root |\n"
+                 "       contract SOCKET LINE\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -155,6 +216,10 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[2]);
     const int y = std::atoi(argv[3]);
     status = Drag(display, x, y, x, y);
+  } else if (std::strcmp(argv[1], "point") == 0 && argc == 4) {
+    status = Point(display, std::atoi(argv[2]), std::atoi(argv[3]));
+  } else if (std::strcmp(argv[1], "holdkey") == 0 && argc == 4) {
+    status = HoldCtrlAltKey(display, argv[2], std::atoi(argv[3]));
   } else if (std::strcmp(argv[1], "drag") == 0 && argc == 6) {
     status = Drag(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                   std::atoi(argv[5]));
@@ -164,6 +229,10 @@ int main(int argc, char** argv) {
     status = 2;
   } else if (std::strcmp(argv[1], "ctrl") == 0) {
     status = PressCtrlLetter(display, argv[2]);
+  } else if (std::strcmp(argv[1], "ctrlalt") == 0) {
+    status = PressCtrlAltKey(display, argv[2]);
+  } else if (std::strcmp(argv[1], "focus") == 0) {
+    status = FocusWindow(display, argv[2]);
   } else if (std::strcmp(argv[1], "close") == 0) {
     status = CloseWindow(display, argv[2]);
   } else if (std::strcmp(argv[1], "hotkey") == 0) {

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstdio>
 
+#include "embedding/floating_toolbar.h"
 #include "embedding/host_program.h"
 #include "embedding/vel_host_widget.h"
 #include "packaging/hosting/contract_client.h"
@@ -101,6 +104,20 @@ VelHostWidget* HostDemoWindow::AddWidget(const QVariantMap& properties) {
   connect(widget, &VelHostWidget::propertyChanged, this, [this](const QString&) {
     MarkModified();
     RefreshSwitches();
+  });
+  // A real host turns its slides here; the demo has none and says so on
+  // standard error, where scripts look for it.
+  connect(widget, &VelHostWidget::nextSlideRequested, this, [] {
+    std::fprintf(stderr, "slide next\n");
+    std::fflush(stderr);
+  });
+  connect(widget, &VelHostWidget::previousSlideRequested, this, [] {
+    std::fprintf(stderr, "slide previous\n");
+    std::fflush(stderr);
+  });
+  connect(widget, &VelHostWidget::hostKeysRefused, this, [](const QList<int>& keys) {
+    std::fprintf(stderr, "keys refused %d\n", static_cast<int>(keys.size()));
+    std::fflush(stderr);
   });
   tabs_->addTab(widget, QStringLiteral("Page %1").arg(tabs_->count() + 1));
   return widget;
@@ -213,6 +230,27 @@ QString HostDemoWindow::RunLine(const QString& line) {
   }
   if (verb == QLatin1String("copy") && widget != nullptr) {
     return QStringLiteral("copy ") + widget->temporaryCopyPath();
+  }
+  if (verb == QLatin1String("fullhost") && words.size() > 1) {
+    // The host's window over the whole screen, as a presentation's is.
+    // Without a window manager the window is placed by hand both ways.
+    if (words[1] == QLatin1String("1")) {
+      if (!isFullScreen()) normalGeometry_ = geometry();
+      if (QScreen* screen = this->screen()) setGeometry(screen->geometry());
+      showFullScreen();
+    } else if (isFullScreen()) {
+      showNormal();
+      if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+    }
+    return QStringLiteral("ok");
+  }
+  if (verb == QLatin1String("toolbar") && widget != nullptr) {
+    const FloatingToolbar* bar = widget->floatingToolbar();
+    if (bar == nullptr || !bar->isVisible()) return QStringLiteral("toolbar hidden");
+    return QStringLiteral("toolbar %1 %2").arg(bar->x()).arg(bar->y());
+  }
+  if (verb == QLatin1String("pageat") && widget != nullptr && words.size() > 2) {
+    return QStringLiteral("page %1").arg(widget->pageAt(words[2].toInt()));
   }
   if (verb == QLatin1String("quit")) {
     close();

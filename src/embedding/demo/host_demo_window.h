@@ -3,6 +3,7 @@
 // switches, and the host's own document, a file holding each widget's
 // properties.
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -47,6 +48,8 @@ class HostDemoWindow : public QMainWindow {
   QCheckBox* embed_;
   QLabel* status_;
   bool modified_ = false;
+  // Where the window was before it covered the screen.
+  QRect normalGeometry_;
 };
 
 }  // namespace vel

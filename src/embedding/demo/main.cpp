@@ -3,7 +3,7 @@
 // shows it in the program; with a host file that exists, its widgets are
 // read from it instead, and "Save host" writes them back. Lines on
 // standard input drive it from scripts (tab N, hide N, show N, remove N,
-// showwin N 0|1, fullscreen N 0|1,
+// showwin N 0|1, fullscreen N 0|1, fullhost 0|1, toolbar N, pageat N X,
 // embed N 0|1, save, dirty N, copy N, program, quit); each gets one line
 // on standard output.
 #include <unistd.h>

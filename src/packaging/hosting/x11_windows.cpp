@@ -202,6 +202,47 @@ void KeepOnRunnerExit(X11Window window) {
   xcb_flush(connection);
 }
 
+bool X11FocusInside(X11Window window) {
+  xcb_connection_t* connection = Connection();
+  if (connection == nullptr || window == 0) return false;
+  Reply<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  if (!focus) return false;
+  xcb_window_t current = focus->focus;
+  const xcb_window_t root = Root(connection);
+  // Bounded: a window tree deeper than this is no toolkit's.
+  for (int depth = 0; depth < 64 && current != XCB_WINDOW_NONE && current != root; ++depth) {
+    if (current == window) return true;
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr));
+    if (!tree) return false;
+    current = tree->parent;
+  }
+  return false;
+}
+
+namespace {
+
+// Ctrl+Alt with the key on the window whatever the lock keys; none of it
+// when another client holds the key with some lock combination.
+bool GrabKeyEveryLock(xcb_connection_t* connection, xcb_window_t window, uint8_t code) {
+  bool ok = true;
+  for (uint16_t locks : kLockMasks) {
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_grab_key_checked(connection, 1, window, kCtrlAlt | locks, code,
+                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    if (error != nullptr) ok = false;
+    std::free(error);
+  }
+  if (!ok) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
+    xcb_flush(connection);
+  }
+  return ok;
+}
+
+}  // namespace
+
 struct HotKeyGrabs::Connection {
   xcb_connection_t* xcb = nullptr;
 };
@@ -223,38 +264,33 @@ HotKeyGrabs::~HotKeyGrabs() {
 }
 
 uint8_t HotKeyGrabs::GrabCtrlAltFunctionKey(int functionKey) {
+  if (functionKey < 1 || functionKey > 12 || connection_->xcb == nullptr) return 0;
+  return GrabCtrlAltKey(Root(connection_->xcb), static_cast<uint32_t>(XK_F1 + functionKey - 1));
+}
+
+uint8_t HotKeyGrabs::GrabCtrlAltKey(X11Window window, uint32_t keysym) {
   Display* display = XDisplay();
   xcb_connection_t* connection = connection_->xcb;
-  if (display == nullptr || connection == nullptr || functionKey < 1 || functionKey > 12) return 0;
-  const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(XK_F1 + functionKey - 1));
+  if (display == nullptr || connection == nullptr || window == 0) return 0;
+  const KeyCode code = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
   if (code == 0) return 0;
-  bool ok = true;
-  for (uint16_t locks : kLockMasks) {
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_grab_key_checked(connection, 1, Root(connection), kCtrlAlt | locks, code,
-                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    if (error != nullptr) ok = false;
-    std::free(error);
+  const xcb_window_t root = Root(connection);
+  // A grab nearer the root wins: a desktop that holds the key on the root
+  // window would take it from ours unseen. A moment's grab there tells.
+  if (window != root && !GrabKeyEveryLock(connection, root, code)) return 0;
+  if (window != root) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, root, kCtrlAlt | locks);
   }
-  if (!ok) {
-    // Another client holds the key with some lock combination.
-    for (uint16_t locks : kLockMasks) {
-      xcb_ungrab_key(connection, code, Root(connection), kCtrlAlt | locks);
-    }
-    xcb_flush(connection);
-    return 0;
-  }
-  grabbed_.push_back(code);
+  if (!GrabKeyEveryLock(connection, window, code)) return 0;
+  grabbed_.emplace_back(code, window);
   return code;
 }
 
 void HotKeyGrabs::UngrabAll() {
   xcb_connection_t* connection = connection_->xcb;
   if (connection == nullptr) return;
-  for (uint8_t code : grabbed_) {
-    for (uint16_t locks : kLockMasks) {
-      xcb_ungrab_key(connection, code, Root(connection), kCtrlAlt | locks);
-    }
+  for (const auto& [code, window] : grabbed_) {
+    for (uint16_t locks : kLockMasks) xcb_ungrab_key(connection, code, window, kCtrlAlt | locks);
   }
   grabbed_.clear();
   xcb_flush(connection);

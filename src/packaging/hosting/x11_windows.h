@@ -4,6 +4,7 @@
 // to the root window, and the two global hot keys.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -30,6 +31,8 @@ void PlaceX11Window(X11Window window, int32_t x, int32_t y, int32_t width, int32
 // and dialogs by it, and would otherwise take its place inside ours for
 // its place on the screen.
 void TellWindowItsPlace(X11Window window, int32_t x, int32_t y, int32_t width, int32_t height);
+// Whether the window that has the keyboard is `window` or lies inside it.
+bool X11FocusInside(X11Window window);
 // Has the display give the window back to the root window, should the
 // runner end without doing so itself.
 void KeepOnRunnerExit(X11Window window);
@@ -47,6 +50,10 @@ class HotKeyGrabs {
 
   // The key code grabbed, 0 on failure.
   uint8_t GrabCtrlAltFunctionKey(int functionKey);
+  // Ctrl+Alt with the key of `keysym`, grabbed on `window` only: the presses
+  // arrive here while the keyboard is in that window or one inside it. The
+  // key code grabbed, 0 on failure (another client holds it).
+  uint8_t GrabCtrlAltKey(X11Window window, uint32_t keysym);
   void UngrabAll();
   // -1 without a connection.
   int FileDescriptor() const;
@@ -56,7 +63,8 @@ class HotKeyGrabs {
  private:
   struct Connection;
   Connection* connection_;
-  std::vector<uint8_t> grabbed_;
+  // Key code and the window it is grabbed on.
+  std::vector<std::pair<uint8_t, X11Window>> grabbed_;
 };
 
 // A marker that one runner holds while its hot keys are registered: the
