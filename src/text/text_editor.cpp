@@ -250,6 +250,9 @@ void TextEditor::Relayout() {
   LayoutText(&state_, text_);
   CountCaretsDeep(text_);
   right_ = left_ + text_->width;
+  // The box keeps its top while the text grows: an empty text has no
+  // ascent, so the first line typed would otherwise sit above the box.
+  state_.baseline = static_cast<int16_t>(top_ + text_->ascent);
 }
 
 // --- callbacks ---

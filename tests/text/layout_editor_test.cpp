@@ -112,6 +112,19 @@ TEST_F(TextEditorTest, CreationPlacesTheBaselineAndShowsTheCaretAtZero) {
   EXPECT_EQ(e.BoxRight(), 10 + e.Text()->width);
 }
 
+// The box's top stays where the editor was placed while the text grows
+// from nothing, taller letters and a second line included.
+TEST_F(TextEditorTest, TheTextKeepsTheBoxTopAsItGrows) {
+  TextEditor& e = Edit(u"<H>");
+  ASSERT_EQ(e.Text()->ascent, 0);
+  Type(u"Hello");
+  ASSERT_GT(e.Text()->ascent, 0);
+  EXPECT_EQ(e.DrawState().baseline - e.Text()->ascent, 10);
+  Type(u"\rWorld");
+  EXPECT_EQ(e.DrawState().baseline - e.Text()->ascent, 10);
+  EXPECT_EQ(e.BoxTop(), 10);
+}
+
 TEST_F(TextEditorTest, ChangeCallbackSkipsCaretToCaretMoves) {
   TextEditor& e = Edit(u"<T'abcd'>");
   changes = 0;
