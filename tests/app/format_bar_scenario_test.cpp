@@ -99,21 +99,6 @@ class FormatBarScenario : public ProgramFixture {
  protected:
   // The recent fonts are the process's: later tests start without them.
   ~FormatBarScenario() override { ClearRecentFonts(); }
-  GObj* MakeSelectedCaption() {
-    if (ActiveDocument() == nullptr && NewSketch() == nullptr) return nullptr;
-    if (!ChooseTool(kToolText)) return nullptr;
-    Click(ActiveView()->ToClient(ScreenPoint{200, 150}));
-    Type(QStringLiteral("abc"));
-    Key(Qt::Key_Escape);
-    GObj* caption = nullptr;
-    for (GObj* o : Objects(ActiveSketch())) {
-      if (ClassOf(o) == ObjectClass::Caption) caption = o;
-    }
-    if (caption == nullptr || !ChooseTool(kToolTranslateArrow)) return nullptr;
-    Click(QPoint(5, 5));
-    Click(MiddleOf(caption));
-    return ActiveSketch()->selectionHead == caption->self ? caption : nullptr;
-  }
   FormatBarControls* Bar() {
     Frame()->FormatBar()->show();
     Settle();

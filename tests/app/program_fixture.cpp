@@ -76,6 +76,7 @@
 #include "interaction/marker_tool.h"
 #include "interaction/motion_module.h"
 #include "interaction/pointer_state.h"
+#include "interaction/pointer_tools.h"
 #include "values/calculation.h"
 #include "values/worker_pool.h"
 #include "view/sketch_view.h"
@@ -538,6 +539,22 @@ QString ProgramFixture::SamplePath(const QString& file) {
 void ProgramFixture::SelectOnly(GObj* obj) {
   Click(QPoint(5, 5));
   Click(ClientOf(obj));
+}
+
+GObj* ProgramFixture::MakeSelectedCaption() {
+  if (ActiveDocument() == nullptr && NewSketch() == nullptr) return nullptr;
+  if (!ChooseTool(kToolText)) return nullptr;
+  Click(ActiveView()->ToClient(ScreenPoint{200, 150}));
+  Type(QStringLiteral("abc"));
+  Key(Qt::Key_Escape);
+  GObj* caption = nullptr;
+  for (GObj* o : Objects(ActiveSketch())) {
+    if (ClassOf(o) == ObjectClass::Caption) caption = o;
+  }
+  if (caption == nullptr || !ChooseTool(kToolTranslateArrow)) return nullptr;
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  return ActiveSketch()->selectionHead == caption->self ? caption : nullptr;
 }
 
 QPoint ProgramFixture::ClientOf(double x, double y) const {

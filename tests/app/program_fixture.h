@@ -126,6 +126,9 @@ class ProgramFixture : public ::testing::Test {
   void PressRelease(QPoint at);
   // A click on empty paper, then on the object: it alone is selected.
   void SelectOnly(GObj* obj);
+  // A caption "abc" typed with the text tool (in a new sketch when none is
+  // open), then selected alone with the arrow; null when any step fails.
+  GObj* MakeSelectedCaption();
   // The client point of a sketch point of the active view.
   QPoint ClientOf(double x, double y) const;
   QPoint ClientOf(GObj* point) const;

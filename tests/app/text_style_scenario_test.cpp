@@ -48,22 +48,6 @@ constexpr double kStylePi = 3.14159265358979323846;
 
 class TextStyleScenario : public ProgramFixture {
  protected:
-  // A caption typed with the text tool, then selected alone by the arrow.
-  GObj* MakeSelectedCaption() {
-    if (ActiveDocument() == nullptr && NewSketch() == nullptr) return nullptr;
-    if (!ChooseTool(kToolText)) return nullptr;
-    Click(ActiveView()->ToClient(ScreenPoint{200, 150}));
-    Type(QStringLiteral("abc"));
-    Key(Qt::Key_Escape);
-    GObj* caption = nullptr;
-    for (GObj* o : Objects(ActiveSketch())) {
-      if (ClassOf(o) == ObjectClass::Caption) caption = o;
-    }
-    if (caption == nullptr || !ChooseTool(kToolTranslateArrow)) return nullptr;
-    Click(QPoint(5, 5));
-    Click(MiddleOf(caption));
-    return ActiveSketch()->selectionHead == caption->self ? caption : nullptr;
-  }
   TextStyle Current() {
     TextStyle style;
     EXPECT_TRUE(GetCurrentTextStyle(ActiveSketch(), &style));

@@ -9,12 +9,9 @@
 set -euo pipefail
 demo=$1 program=$2 document=$3 x11_tool=$4
 
-for tool in Xvfb xwininfo xprop xdpyinfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+# shellcheck source=../support/x11_script_lib.sh
+source "$(dirname "$0")/../support/x11_script_lib.sh"
+require_x11_tools
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -46,55 +43,8 @@ fail() {
 }
 
 # A display number nobody uses.
-for n in $(seq 141 199); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 200); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || fail "no X server could be started"
+start_private_xvfb 141 199 "$work/xvfb.log"
 
-wait_for() {
-  for _ in $(seq 600); do
-    if eval "$1" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
-
-window_of_class() { # class
-  local tree
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    if tree=$(xwininfo -root -tree 2>/dev/null); then
-      awk -v c="\"$1\")" '$0 ~ c { print $1; exit }' <<<"$tree"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-parent_of() {
-  xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4; exit }'
-}
-toplevel_of() {
-  local window=$1 parent root
-  root=$(xwininfo -root | awk '/Window id:/ { print $4; exit }')
-  while parent=$(parent_of "$window" 2>/dev/null) && [ -n "$parent" ] && [ "$parent" != "$root" ]; do
-    window=$parent
-  done
-  [ -n "$parent" ] && echo "$window"
-}
-pid_of() {
-  [ -n "$1" ] && xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '{ print $3 }'
-}
 contract() { # request
   local socket
   socket=$(xprop -id "$program_window" _VELORA_CONTRACT | sed -n 's/.*= "\(.*\)"/\1/p')

@@ -11,12 +11,9 @@
 set -euo pipefail
 packager=$1 runner=$2 program=$3 document=$4 x11_tool=$5
 
-for tool in Xvfb xwininfo xprop xdpyinfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+# shellcheck source=../support/x11_script_lib.sh
+source "$(dirname "$0")/../support/x11_script_lib.sh"
+require_x11_tools
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -50,25 +47,7 @@ cp -r /usr/share/X11/xkb "$work/xkb"
 sed -i 's/srvr_ctrl(fkey2vt)/srvr_ctrl(no_srvr_keys)/' "$work/xkb/symbols/pc"
 
 # A display number nobody uses.
-for n in $(seq 87 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  # -noreset: the server must not restart when its last client leaves,
-  # which between the checks below can be a moment before the runner comes.
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -xkbdir "$work/xkb" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 200); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  # Our own server answers, not one that took the number first.
-  kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || fail "no X server could be started"
+start_private_xvfb 87 140 "$work/xvfb.log" -xkbdir "$work/xkb"
 
 # The program image: the control edition, without debug data, padded to the
 # length that packager and runner agree on.
@@ -81,51 +60,6 @@ truncate -s "$length" "$work/program.img"
 pack() { # flags output
   "$packager" --no-packer --stub "$runner" --program "$work/program.img" --flags "$1" \
     "$document" "$2" >/dev/null || fail "packing with flags $1"
-}
-
-# Polls a command until it succeeds, for up to 60 seconds.
-wait_for() {
-  for _ in $(seq 600); do
-    if eval "$1" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
-
-window_of_class() { # class
-  # A window that goes while the tree is read fails the whole query: read
-  # it again.
-  local tree
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    if tree=$(xwininfo -root -tree 2>/dev/null); then
-      awk -v c="\"$1\")" '$0 ~ c { print $1; exit }' <<<"$tree"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-parent_of() { # window
-  xwininfo -children -id "$1" | awk '/Parent window id:/ { print $4; exit }'
-}
-
-toplevel_of() { # window
-  local window=$1 parent
-  local root
-  root=$(root_window)
-  while parent=$(parent_of "$window" 2>/dev/null) && [ -n "$parent" ] && [ "$parent" != "$root" ]; do
-    window=$parent
-  done
-  [ -n "$parent" ] && echo "$window"
-}
-
-pid_of() { # window
-  [ -n "$1" ] && xprop -id "$1" _NET_WM_PID 2>/dev/null | awk '{ print $3 }'
-}
-
-root_window() {
-  xwininfo -root | awk '/Window id:/ { print $4; exit }'
 }
 
 bars() { # window
