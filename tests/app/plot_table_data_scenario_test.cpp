@@ -76,19 +76,26 @@ class PlotTableData : public ProgramFixture {
     }
     return nullptr;
   }
+  // The sample open, two new parameters of the values selected and
+  // tabulated from the menu: the new table, or null. *first is the first
+  // parameter.
+  GObj* TabulateTwoParameters(const QString& a, const QString& b, GObj** first) {
+    if (Open(SamplePath()) == nullptr) return nullptr;
+    GObj* p = NewParameter(a);
+    GObj* q = NewParameter(b);
+    if (p == nullptr || q == nullptr) return nullptr;
+    Click(QPoint(5, 5));
+    ClickName(p);
+    ClickName(q, Qt::ShiftModifier);
+    if (!Command(kPlotTabulateRecord)) return nullptr;
+    if (first != nullptr) *first = p;
+    return FindTable();
+  }
 };
 
 TEST_F(PlotTableData, TwoColumnsPlotOnePointPerRowAsOneStep) {
-  ASSERT_NE(Open(SamplePath()), nullptr);
-  GObj* p = NewParameter(QStringLiteral("3"));
-  GObj* q = NewParameter(QStringLiteral("4"));
-  ASSERT_NE(p, nullptr);
-  ASSERT_NE(q, nullptr);
-  Click(QPoint(5, 5));
-  ClickName(p);
-  ClickName(q, Qt::ShiftModifier);
-  ASSERT_TRUE(Command(kPlotTabulateRecord));
-  GObj* obj = FindTable();
+  GObj* p = nullptr;
+  GObj* obj = TabulateTwoParameters(QStringLiteral("3"), QStringLiteral("4"), &p);
   ASSERT_NE(obj, nullptr);
   Table* table = AsTable(obj);
   ASSERT_EQ(table->columns, 3);
@@ -145,16 +152,7 @@ TEST_F(PlotTableData, TwoColumnsPlotOnePointPerRowAsOneStep) {
 }
 
 TEST_F(PlotTableData, CellsOfATabulatedValueHoldItsNumberNotItsLabel) {
-  ASSERT_NE(Open(SamplePath()), nullptr);
-  GObj* p = NewParameter(QStringLiteral("3"));
-  GObj* q = NewParameter(QStringLiteral("-2.5"));
-  ASSERT_NE(p, nullptr);
-  ASSERT_NE(q, nullptr);
-  Click(QPoint(5, 5));
-  ClickName(p);
-  ClickName(q, Qt::ShiftModifier);
-  ASSERT_TRUE(Command(kPlotTabulateRecord));
-  GObj* obj = FindTable();
+  GObj* obj = TabulateTwoParameters(QStringLiteral("3"), QStringLiteral("-2.5"), nullptr);
   ASSERT_NE(obj, nullptr);
   const Table* table = AsTable(obj);
   ASSERT_EQ(table->columns, 3);
