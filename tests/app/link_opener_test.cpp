@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +205,28 @@ TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
   EXPECT_FALSE(RunWebServiceDialog(0, kWebServiceExchangeKind, &key, nullptr));
   EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceLessonKind, nullptr, nullptr));
 }
+
+// Acts on every collection browser that shows while it lives, from within
+// the browser's own loop, as a user would; `act` closes the browser.
+class CollectionBrowserUser {
+ public:
+  explicit CollectionBrowserUser(std::function<void(CollectionBrowserDialog&)> act)
+      : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      CollectionBrowserDialog* dialog = OpenCollectionBrowser();
+      if (dialog == nullptr || !dialog->isVisible() || dialog->property("handled").toBool()) {
+        return;
+      }
+      dialog->setProperty("handled", true);
+      act_(*dialog);
+    });
+    timer_.start(10);
+  }
+
+ private:
+  std::function<void(CollectionBrowserDialog&)> act_;
+  QTimer timer_;
+};
 
 class LinkOpenerTest : public ::testing::Test {
  protected:
@@ -544,19 +568,20 @@ TEST_F(LinkOpenerTest, ACollectionOnDiskListsItsItemsAndOpensTheChosenOnes) {
             "[Document]\nPrimaryDescription=Two\nURL=/two.vel",  // no line ending
             false);
   std::vector<std::u16string> shown;
-  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog& dialog) {
-    const DocumentCollection& collection = dialog.Collection();
-    shown.push_back(collection.description);
-    for (const CollectionItem& item : collection.items) shown.push_back(item.primaryDescription);
-    for (int row = 0; row < 3; ++row) dialog.List()->item(row)->setSelected(true);
-    EXPECT_TRUE(dialog.OpenButton()->isEnabled());
-    dialog.OpenButton()->click();
-    return dialog.result();
-  });
-  EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://set.rdb"),
-                     LinkOrigin::kDocument),
-            kStatusOk);
-  SetCollectionBrowserRunnerForTesting(nullptr);
+  {
+    CollectionBrowserUser user([&](CollectionBrowserDialog& dialog) {
+      const DocumentCollection& collection = dialog.Collection();
+      shown.push_back(collection.description);
+      for (const CollectionItem& item : collection.items) shown.push_back(item.primaryDescription);
+      for (int row = 0; row < 3; ++row) dialog.List()->item(row)->setSelected(true);
+      EXPECT_TRUE(dialog.OpenButton()->isEnabled());
+      dialog.OpenButton()->click();
+      if (dialog.isVisible()) dialog.reject();  // the click was refused
+    });
+    EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://set.rdb"),
+                       LinkOrigin::kDocument),
+              kStatusOk);
+  }
   EXPECT_EQ(shown, (std::vector<std::u16string>{u"Lessons", u"One", u"nested.rdb", u"Two"}));
   // The nested collection is passed over in a selection of three.
   const std::vector<VelAppDoc*> open = manager->Documents();
@@ -571,9 +596,9 @@ TEST_F(LinkOpenerTest, CollectionsThatCannotBeReadOrAreLeftGiveTheirCodes) {
   WriteFile(ProgramFile(QStringLiteral("bad.rdb")), "[Document]\nFilename=x\n", false);
   WriteFile(ProgramFile(QStringLiteral("fine.rdb")), "[Document]\nURL=a.vel\n", false);
   int runs = 0;
-  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog&) {
+  CollectionBrowserUser user([&](CollectionBrowserDialog& dialog) {
     ++runs;
-    return static_cast<int>(QDialog::Rejected);
+    dialog.reject();
   });
   EXPECT_EQ(OpenLink(environment, QString(), QStringLiteral("sketchapp://empty.rdb"),
                      LinkOrigin::kDocument),
@@ -589,7 +614,6 @@ TEST_F(LinkOpenerTest, CollectionsThatCannotBeReadOrAreLeftGiveTheirCodes) {
       environment, QString(), QStringLiteral("rdb://127.0.0.1:1/set.rdb"), LinkOrigin::kDocument);
   EXPECT_TRUE(IsFailure(unreachable));
   EXPECT_NE(unreachable, kMessageSilentCancel);
-  SetCollectionBrowserRunnerForTesting(nullptr);
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(manager->Documents().empty());
   EXPECT_TRUE(desktop.opened.empty());
@@ -603,12 +627,11 @@ TEST_F(LinkOpenerTest, ADownloadedCollectionResolvesItsItemsAgainstItsAddress) {
   QString address = QString::fromStdString(server.Url("/lists/set.rdb"));
   address.replace(QStringLiteral("http://"), QStringLiteral("rdb://"));
   std::u16string resolved;
-  SetCollectionBrowserRunnerForTesting([&](CollectionBrowserDialog& dialog) {
+  CollectionBrowserUser user([&](CollectionBrowserDialog& dialog) {
     resolved = ResolveCollectionItemAddress(dialog.Collection(), 0);
-    return static_cast<int>(QDialog::Rejected);
+    dialog.reject();
   });
   EXPECT_EQ(OpenLink(environment, QString(), address, LinkOrigin::kDocument), kMessageSilentCancel);
-  SetCollectionBrowserRunnerForTesting(nullptr);
   EXPECT_EQ(QString::fromStdU16String(resolved),
             QString::fromStdString(server.Url("/lists/lesson.vel")));
 }

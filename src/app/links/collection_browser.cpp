@@ -30,11 +30,6 @@ constexpr int32_t kItemRole = Qt::UserRole + 1;
 // The one browser that is open (none: null).
 CollectionBrowserDialog* g_openBrowser = nullptr;
 
-CollectionBrowserRunner& BrowserRunner() {
-  static CollectionBrowserRunner runner;
-  return runner;
-}
-
 class CollectionItemDelegate : public QStyledItemDelegate {
  public:
   CollectionItemDelegate(const DocumentCollection* collection, QObject* parent)
@@ -242,10 +237,6 @@ CollectionBrowserDialog* OpenCollectionBrowser() {
   return g_openBrowser;
 }
 
-void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner) {
-  BrowserRunner() = std::move(runner);
-}
-
 Status ShowCollectionBrowser(DocumentCollection collection, const CollectionLinkOpener& opener) {
   if (g_openBrowser != nullptr) {
     g_openBrowser->ReplaceCollection(std::move(collection));
@@ -255,7 +246,7 @@ Status ShowCollectionBrowser(DocumentCollection collection, const CollectionLink
   {
     CollectionBrowserDialog dialog(std::move(collection), opener, QApplication::activeWindow());
     g_openBrowser = &dialog;
-    result = BrowserRunner() ? BrowserRunner()(dialog) : dialog.exec();
+    result = dialog.exec();
     g_openBrowser = nullptr;
   }
   return result == QDialog::Accepted ? kStatusOk : kMessageSilentCancel;

@@ -100,9 +100,4 @@ Status ShowCollectionBrowser(DocumentCollection collection, const CollectionLink
 // The open browser, or null.
 CollectionBrowserDialog* OpenCollectionBrowser();
 
-// Test seam: what runs the browser's loop (exec when empty); it answers
-// QDialog::Accepted or Rejected.
-using CollectionBrowserRunner = std::function<int(CollectionBrowserDialog&)>;
-void SetCollectionBrowserRunnerForTesting(CollectionBrowserRunner runner);
-
 }  // namespace vel
