@@ -255,6 +255,7 @@ void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
   int32_t enabled = 0;
   if (CommandStateHandler handler = GetCommandStateHandler(StateHandlerOf(rec))) {
     enabled = handler(sketch, rowIndex, rec.parameter, &state);
+    if (enabled != 0 && !CommandActionAvailable(state.action)) enabled = 0;
   } else {
     // No library has registered the handler yet: show the disabled text.
     state.text = rec.fallbackText;

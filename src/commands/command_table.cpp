@@ -206,6 +206,17 @@ CommandStateHandler GetCommandStateHandler(StateHandler handler) {
   return answer != nullptr ? answer : Own().handlers[index];
 }
 
+bool CommandActionAvailable(CommandAction action) {
+  bool available = true;
+  ProgramModules().Subscribers<CommandActionAvailability>().ForEach(
+      [&](const CommandActionAvailability& entry) {
+        if (entry.action == action && entry.available != nullptr && !entry.available()) {
+          available = false;
+        }
+      });
+  return available;
+}
+
 CommandActionFn GetCommandAction(CommandAction action) {
   if (ToIndex(action) >= kCommandActionCount) return nullptr;
   const auto index = static_cast<size_t>(ToIndex(action));

@@ -150,6 +150,16 @@ CommandStateHandler ReplaceCommandStateHandler(Modules& modules, StateHandler ha
 CommandActionFn ReplaceCommandAction(Modules& modules, CommandAction action,
                                      CommandActionFn function);
 
+// An action that can be unavailable whatever its rows' handlers say (a
+// service the program is not set up for): its rows show disabled. Modules
+// add theirs to Subscribers<CommandActionAvailability>().
+struct CommandActionAvailability {
+  CommandAction action = CommandAction::NoCommand;
+  bool (*available)() = nullptr;
+};
+// False when a subscriber says the action is unavailable.
+bool CommandActionAvailable(CommandAction action);
+
 // The answer of a slot in the program's modules; null for an
 // out-of-range number or a slot nobody answers.
 CommandStateHandler GetCommandStateHandler(StateHandler handler);

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "commands/command_state_handlers.h"
 #include "commands/command_table.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
@@ -95,14 +94,9 @@ std::u16string FillLinkTemplate(std::u16string_view templateText, std::u16string
   return out;
 }
 
-// The two rows use the static handler; they are greyed while the program
-// names no server.
-int32_t WebServiceAwareStaticState(Sketch* sketch, int32_t row, uint16_t parameter,
-                                   CommandState* out) {
-  const int32_t enabled = StaticCommandState(sketch, row, parameter, out);
-  if (out->action == CommandAction::OpenWebService && !WebServiceAvailable()) return 0;
-  return enabled;
-}
+// The two rows are greyed while the program names no server.
+CommandActionAvailability g_webServiceAvailability{CommandAction::OpenWebService,
+                                                   &WebServiceAvailable};
 
 }  // namespace
 
@@ -185,7 +179,7 @@ void OpenWebServiceCommand(Sketch* sketch, int32_t record) {
 
 void InstallWebServiceCommand(Modules& modules) {
   InstallCommandAction(modules, CommandAction::OpenWebService, &OpenWebServiceCommand);
-  InstallCommandStateHandler(modules, StateHandler::Static, &WebServiceAwareStaticState);
+  modules.Subscribers<CommandActionAvailability>().Add(&g_webServiceAvailability);
 }
 
 }  // namespace vel

@@ -116,7 +116,11 @@ class WebServiceCommandTest : public ::testing::Test {
   static int32_t RowEnabled(int32_t record) {
     const CommandRecord* rec = GetCommandRecord(record);
     CommandState state;
-    return GetCommandStateHandler(StateHandlerOf(*rec))(nullptr, -1, rec->parameter, &state);
+    // As a row is updated: the handler's answer, unless the action is
+    // unavailable.
+    const int32_t enabled =
+        GetCommandStateHandler(StateHandlerOf(*rec))(nullptr, -1, rec->parameter, &state);
+    return CommandActionAvailable(state.action) ? enabled : 0;
   }
 
   Recorded app;
