@@ -27,6 +27,7 @@ constexpr quint32 kHostFileMagic = 0x56484f53;  // "VHOS"
 
 QList<QVariantMap> ReadHostDocument(const QString& path) {
   QList<QVariantMap> widgets;
+  if (path.isEmpty()) return widgets;  // no host file given
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return widgets;
   QDataStream in(&file);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cstdio>
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
       vel::VelHostWidget::setProgramPath(arguments[++i]);
     } else if (arguments[i] == QLatin1String("--host-file") && i + 1 < arguments.size()) {
       hostFile = arguments[++i];
+    } else if (QFileInfo(arguments[i]).isRelative() && QFileInfo::exists(arguments[i])) {
+      // The widget opens only absolute paths: a file named from the shell
+      // is taken from the folder the demo was started in.
+      documents << QFileInfo(arguments[i]).absoluteFilePath();
     } else {
       documents << arguments[i];
     }
