@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/platform/file_url.h"
+
 namespace vel {
 
 namespace {
@@ -103,36 +105,7 @@ DocumentSource ClassifyDocumentSource(std::string_view velFile) {
 }
 
 std::string LocalPathOf(std::string_view velFile) {
-  if (!StartsWithNoCase(velFile, "file:")) {
-    return !velFile.empty() && velFile.front() == '/' ? std::string(velFile) : std::string();
-  }
-  std::string_view rest = velFile.substr(5);
-  // file:///path and file://localhost/path; other hosts are not local.
-  if (rest.substr(0, 2) == "//") {
-    rest.remove_prefix(2);
-    const size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return {};
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost") return {};
-    rest.remove_prefix(slash);
-  }
-  if (rest.empty() || rest.front() != '/') return {};
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 &&
-        HexDigitValue(rest[i + 2]) >= 0) {
-      const char decoded =
-          static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
-      if (decoded == '\0') return {};
-      path += decoded;
-      i += 2;
-    } else if (rest[i] == '?' || rest[i] == '#') {
-      break;
-    } else {
-      path += rest[i];
-    }
-  }
-  return path;
+  return FileUrlLocalPath(velFile);
 }
 
 std::optional<LineScroll> ScrollForKey(int32_t keyCode) {

@@ -17,6 +17,7 @@
 #include "engine/base/little_endian.h"
 #include "engine/platform/dib_bits.h"
 #include "engine/platform/dir_walker.h"
+#include "engine/platform/file_url.h"
 #include "engine/platform/metafile_size.h"
 #include "engine/platform/os_version.h"
 #include "engine/platform/path_normalize.h"
@@ -142,6 +143,29 @@ TEST(MetafileSizeTest, HeadersThatCannotBeReadMeasureNothing) {
 }
 
 // --- wildcards ---
+
+TEST(FileUrlTest, LocalPathsOfFileUrlsAndAbsolutePaths) {
+  struct Case {
+    const char* url;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"file:///tmp/two%20words.vel", "/tmp/two words.vel"},
+      {"FILE://LocalHost/tmp/a.vel", "/tmp/a.vel"},
+      {"file:/tmp/a.vel", "/tmp/a.vel"},
+      {"/tmp/a.vel", "/tmp/a.vel"},
+      {"file:///tmp/a.vel?x=1#page", "/tmp/a.vel"},
+      {"file:///tmp/100%", "/tmp/100%"},
+      {"file://server/share/a.vel", ""},
+      {"file:///tmp/a%00b.vel", ""},
+      {"file://localhost", ""},
+      {"file:tmp/a.vel", ""},
+      {"tmp/a.vel", ""},
+      {"http://example.org/a.vel", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileUrlLocalPath(c.url), c.path) << c.url;
+}
 
 TEST(WildcardTest, PatternListsMatchWithoutRegardToCase) {
   struct Case {

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/platform/file_url.h"
+
 namespace vel {
 
 namespace fs = std::filesystem;
@@ -22,43 +24,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     if (a != tail[i]) return false;
   }
   return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "file:///a%20b" or "file://localhost/a" to "/a b"; empty for other URLs.
-std::string FileUrlToPath(const std::string& url) {
-  std::string rest;
-  if (url.rfind("file://", 0) == 0) {
-    rest = url.substr(7);
-    if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-    if (rest.empty() || rest[0] != '/') return {};
-  } else if (!url.empty() && url[0] == '/') {
-    return url;
-  } else {
-    return {};
-  }
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size()) {
-      const int hi = HexValue(rest[i + 1]);
-      const int lo = HexValue(rest[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        path.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    path.push_back(rest[i]);
-  }
-  // A NUL inside would cut the path short at the system's door.
-  if (path.find('\0') != std::string::npos) return {};
-  return path;
 }
 
 bool ReadDesktopLink(const fs::path& file, std::string* target) {
@@ -86,7 +51,7 @@ bool ReadDesktopLink(const fs::path& file, std::string* target) {
     if (line.rfind("URL=", 0) == 0) url = line.substr(4);
   }
   if (!isLink) return false;
-  const std::string path = FileUrlToPath(url);
+  const std::string path = FileUrlLocalPath(url);
   if (path.empty() || path.size() > kMaxNormalPath) return false;
   *target = path;
   return true;
