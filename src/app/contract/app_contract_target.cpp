@@ -25,6 +25,7 @@
 #include "app/documents/document_manager.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/long_operation.h"
+#include "app/shell/program_name.h"
 #include "document/engine_document.h"
 #include "engine/strings/messages.h"
 #include "interaction/pointer_state.h"

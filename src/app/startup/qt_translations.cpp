@@ -24,4 +24,8 @@ bool InstallQtTranslations(QCoreApplication* app, const QLocale& locale) {
   return InstallQtTranslations(app, locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
+bool InstallProgramQtTranslations(QCoreApplication* app) {
+  return InstallQtTranslations(app, QLocale(QLocale::Chinese, QLocale::China));
+}
+
 }  // namespace vel
