@@ -10,7 +10,11 @@
 //                                        its axes and a point plotted at (2, 1);
 //   make_sample --locus <output path>    a point riding a circle, the midpoint
 //                                        of its segment to a third point and
-//                                        the locus that midpoint traces.
+//                                        the locus that midpoint traces;
+//   make_sample --tools <output path>    the example tool document: a
+//                                        perpendicular bisector, an incircle
+//                                        and a square on a segment, each a
+//                                        custom tool made from its sketch.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,18 +31,22 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "custom_tools/tool_build.h"
 #include "document/document_format.h"
 #include "document/document_services_impl.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "document/preference_file.h"
+#include "document/tool_list_hooks.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/engine_init.h"
 #include "engine/objects/gobj_create.h"
+#include "engine/objects/tool_list.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/path_class.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "text/label_placement.h"
 #include "text/labels.h"
@@ -220,6 +228,88 @@ bool BuildLocus(Sketch& sketch) {
   return locus != nullptr && locus->defined != 0;
 }
 
+// A custom tool named `name` made from the givens and results selected in
+// the sketch, as the New Tool command makes it, appended to the document's
+// tools.
+bool AddTool(SketchDocument& document, Sketch& sketch, const char16_t* name,
+             std::initializer_list<GObj*> selected) {
+  ClearSelection(sketch);
+  for (GObj* obj : selected) {
+    if (obj == nullptr || obj->defined == 0) return false;
+    SelectObject(sketch, obj);
+  }
+  ToolTable table;
+  if (ClassifySelectionForTool(sketch, &table) != 0) return false;
+  InferGivenGenera(sketch, &table);
+  Sketch* tool = nullptr;
+  if (BuildToolSketch(sketch, table, false, &tool) != 0 || tool == nullptr) return false;
+  if (SketchSetName(tool, name) != 0) {
+    DestroyToolSketch(tool);
+    return false;
+  }
+  if (document.tools == nullptr) document.tools = ToolList::New(kToolListGrowth, &document);
+  if (document.tools == nullptr || !ToolList::Append(document.tools, tool, 0)) {
+    DestroyToolSketch(tool);
+    return false;
+  }
+  ClearSelection(sketch);
+  return true;
+}
+
+// Each tool's construction stays on the page beside the others, so that a
+// reader sees what the tool makes.
+bool BuildExampleTools(SketchDocument& document, Sketch& sketch) {
+  // The perpendicular bisector of two points.
+  GObj* a = FreePoint(sketch, 80, 300);
+  GObj* b = FreePoint(sketch, 260, 260);
+  GObj* ab = Construct(sketch, ConstraintRow::Segment, {a, b});
+  GObj* middle = Construct(sketch, ConstraintRow::Midpoint, {ab});
+  GObj* bisector = Construct(sketch, ConstraintRow::Perpendicular, {middle, ab});
+  if (!AddTool(document, sketch, u"中垂线", {a, b, bisector})) return false;
+
+  // The incircle of three points: two angle bisectors meet at its centre,
+  // whose foot on a side lies on it.
+  GObj* p = FreePoint(sketch, 360, 420);
+  GObj* q = FreePoint(sketch, 620, 430);
+  GObj* r = FreePoint(sketch, 470, 170);
+  GObj* pq = Construct(sketch, ConstraintRow::Segment, {p, q});
+  GObj* qr = Construct(sketch, ConstraintRow::Segment, {q, r});
+  GObj* rp = Construct(sketch, ConstraintRow::Segment, {r, p});
+  GObj* atP = Construct(sketch, ConstraintRow::AngleBisector, {q, p, r});
+  GObj* atQ = Construct(sketch, ConstraintRow::AngleBisector, {p, q, r});
+  GObj* centre = Construct(sketch, ConstraintRow::IntersectStraights, {atP, atQ});
+  GObj* radial = Construct(sketch, ConstraintRow::Perpendicular, {centre, pq});
+  GObj* foot = Construct(sketch, ConstraintRow::IntersectStraights, {radial, pq});
+  GObj* incircle = Construct(sketch, ConstraintRow::CircleCenterPoint, {centre, foot});
+  if (qr == nullptr || rp == nullptr ||
+      !AddTool(document, sketch, u"内切圆", {p, q, r, incircle})) {
+    return false;
+  }
+
+  // The square on a segment: a side turned a right angle about one end,
+  // closed by a parallel and a perpendicular.
+  GObj* s = FreePoint(sketch, 720, 400);
+  GObj* t = FreePoint(sketch, 880, 380);
+  GObj* st = Construct(sketch, ConstraintRow::Segment, {s, t});
+  GObj* upAtS = Construct(sketch, ConstraintRow::Perpendicular, {s, st});
+  GObj* reach = Construct(sketch, ConstraintRow::CircleCenterPoint, {s, t});
+  GObj* u = Construct(sketch, ConstraintRow::IntersectLineCircle1, {upAtS, reach});
+  GObj* top = Construct(sketch, ConstraintRow::Parallel, {u, st});
+  GObj* upAtT = Construct(sketch, ConstraintRow::Perpendicular, {t, st});
+  GObj* v = Construct(sketch, ConstraintRow::IntersectStraights, {top, upAtT});
+  GObj* square = Construct(sketch, ConstraintRow::Polygon, {s, t, v, u});
+  if (square == nullptr) return false;
+  GObj* tv = Construct(sketch, ConstraintRow::Segment, {t, v});
+  GObj* vu = Construct(sketch, ConstraintRow::Segment, {v, u});
+  GObj* us = Construct(sketch, ConstraintRow::Segment, {u, s});
+  // The helper lines and the circle stay out of the picture.
+  for (GObj* helper : {upAtS, reach, top, upAtT}) {
+    if (helper == nullptr) return false;
+    helper->hidden = 1;
+  }
+  return AddTool(document, sketch, u"正方形", {s, t, st, tv, vu, us, square});
+}
+
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
@@ -238,6 +328,7 @@ int Run(const std::string& output, int mode) {
   const bool built = mode == 1   ? BuildLabelledTriangle(*sketch)
                      : mode == 2 ? BuildCoordinates(*sketch)
                      : mode == 3 ? BuildLocus(*sketch)
+                     : mode == 4 ? BuildExampleTools(*document, *sketch)
                                  : BuildTriangle(*sketch);
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
@@ -259,9 +350,12 @@ int main(int argc, char** argv) {
   const int mode = option == "--labelled"      ? 1
                    : option == "--coordinates" ? 2
                    : option == "--locus"       ? 3
+                   : option == "--tools"       ? 4
                                                : 0;
   if (argc != 2 && mode == 0) {
-    std::fputs("usage: make_sample [--labelled | --coordinates | --locus] <output path>\n", stderr);
+    std::fputs(
+        "usage: make_sample [--labelled | --coordinates | --locus | --tools] <output path>\n",
+        stderr);
     return 2;
   }
   // The engine reads and counts launches in a preference file: keep that
@@ -284,6 +378,8 @@ int main(int argc, char** argv) {
   InstallConstructions(ProgramModules());
   InstallValues(ProgramModules());
   InstallPreferenceServices();
+  // The document's tools are written through the tool list's hooks.
+  InstallToolListHooks(ProgramModules());
   // The letter sequences of the labels are in the string catalogue.
   InstallCommandsLibraryServices(ProgramModules());
   SetPreferenceFilePath((folder / "preferences.dat").u16string());

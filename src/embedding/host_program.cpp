@@ -144,8 +144,10 @@ bool HostProgram::EnsureStarted() {
   // document takes its place.
   Ok(CommandRequest(kContractCloseCommand));
   WaitForDocuments(0);
-  // The menu and toolbox show only when a widget asks.
+  // The menu and toolbox show only when a widget asks; the status bar and
+  // the scroll bars never (the page tabs stay, for the pages).
   Ok(BarRequest(ContractBar::kStatus, false));
+  Ok(BarRequest(ContractBar::kScrollBars, false));
   if (const uint32_t window = link_->Window(); window != 0) {
     foreign_ = QWindow::fromWinId(static_cast<WId>(window));
     container_ = QWidget::createWindowContainer(foreign_, nullptr);

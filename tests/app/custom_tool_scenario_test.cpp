@@ -33,6 +33,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/toolbars.h"
 #include "app/shell/tool_commands.h"
+#include "constructions/circle.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
 #include "custom_tools/script_state.h"
@@ -739,6 +740,44 @@ TEST_F(CustomToolScenario, TheExampleToolDocumentIsCopiedIntoTheChosenFolder) {
   EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("empty/Example Tools.vel"))));
   EXPECT_TRUE(ToolFolderDocuments().empty());
   EXPECT_EQ(QString::fromUtf8(AppPreferences().toolFolder.data()), work.filePath("empty"));
+}
+
+// The example tool document the build puts beside the program is copied
+// into a chosen folder; its tools are offered and make what they say: the
+// incircle applied with Alt to the sample's triangle touches its three
+// sides.
+TEST_F(CustomToolScenario, TheBuiltExampleToolsAreCopiedAndApply) {
+  SetSupportFolder(QStringLiteral(VELORA_BINARY_DIR "/src/app/支持文件"));
+  QDir(work.path()).mkpath(QStringLiteral("examples"));
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  PickFolderWhenAsked(work.filePath(QStringLiteral("examples")), true, nullptr);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("选择工具文件夹…")));
+  RunScan();
+  SetSupportFolder(QString());
+  ASSERT_TRUE(QFileInfo::exists(work.filePath(QStringLiteral("examples/Example Tools.vel"))));
+  ASSERT_EQ(ToolFolderDocuments().size(), 1u);
+  EXPECT_EQ(ToolFolderToolCount(), 3);
+  const QStringList texts = MenuTexts();
+  for (const char* name : {"中垂线", "内切圆", "正方形"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(name))) << texts.join(u'|').toStdString();
+  }
+
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_EQ(vertices.size(), 3u);
+  const size_t before = Linked(ToIndex(ConstraintRow::CircleCenterPoint)).size();
+  ASSERT_NO_FATAL_FAILURE(Select({vertices[0], vertices[1], vertices[2]}));
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("内切圆"), Qt::AltModifier));
+  const std::vector<GObj*> circles = Linked(ToIndex(ConstraintRow::CircleCenterPoint));
+  ASSERT_EQ(circles.size(), before + 1);
+  const Circle* incircle = AsCircle(circles.back());
+  ASSERT_GT(incircle->radius, 1.0);
+  for (int i = 0; i < 3; ++i) {
+    const Point* a = AsPoint(vertices[static_cast<size_t>(i)]);
+    const Point* b = AsPoint(vertices[static_cast<size_t>((i + 1) % 3)]);
+    const double cross =
+        (b->x - a->x) * (incircle->cy - a->y) - (b->y - a->y) * (incircle->cx - a->x);
+    EXPECT_NEAR(std::fabs(cross) / std::hypot(b->x - a->x, b->y - a->y), incircle->radius, 1e-6);
+  }
 }
 
 // "工具选项…" opens Document Options on the active document's tools: a

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "app/documents/document_class.h"
 #include "app/documents/document_manager.h"
 #include "app/documents/document_options.h"
+#include "app/documents/page_tab_strip.h"
 #include "app/frame/main_frame.h"
 #include "constructions/class_access.h"
 #include "constructions/locus.h"
@@ -86,6 +88,57 @@ TEST_F(FirstUse, PageTabsSwitchBackAndForthAndKeepTheirWidth) {
     ASSERT_NE(ActiveView(), nullptr);
     EXPECT_EQ(ActiveSketch(), PageAt(document->Engine(), page)->sketch);
   }
+}
+
+// The tabs fill the scroll-bar row and their text fits in it; the strip's
+// edge drags it wider, and a drag to the left collapses it to the edge
+// and clears the document's tabs-shown flag.
+TEST_F(FirstUse, PageTabsFitTheScrollBarRowAndTheirEdgeDrags) {
+  VelAppDoc* document = NewSketch();
+  ASSERT_NE(document, nullptr);
+  ASSERT_NO_FATAL_FAILURE(DuplicatePage());
+  ASSERT_NO_FATAL_FAILURE(DuplicatePage());
+  ChildFrame* frame = FrameOf(document);
+  QTabBar* tabs = frame->PageTabs();
+  PageTabStrip* strip = frame->TabStrip();
+  ASSERT_EQ(tabs->count(), 3);
+  ASSERT_TRUE(tabs->isVisible());
+  const QScrollBar* bar = frame->View()->horizontalScrollBar();
+  EXPECT_EQ(strip->height(), bar->height());
+  const QFontMetrics metrics(tabs->font());
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QRect tab = tabs->tabRect(i);
+    EXPECT_LE(tab.height(), tabs->height()) << "tab " << i << " is cut by the row";
+    EXPECT_LE(metrics.ascent() + metrics.descent(), tab.height()) << "text of tab " << i;
+    EXPECT_GE(tab.width(), metrics.horizontalAdvance(tabs->tabText(i)) + 8) << "tab " << i;
+    EXPECT_LT(tab.right(), tabs->width()) << "tab " << i << " is cut off";
+  }
+  EXPECT_LE(strip->geometry().right(), bar->geometry().left()) << "the strip covers the bar";
+
+  const int edge = strip->width() - PageTabStrip::kEdgeWidth / 2 - 1;
+  const int y = strip->height() / 2;
+  // Wider: the dragged width stays.
+  QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge + 60, y),
+                   strip->mapToGlobal(QPointF(edge + 60, y)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(strip, &move);
+  QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 60, y));
+  Settle();
+  EXPECT_EQ(strip->width(), edge + 62);
+  EXPECT_NE(document->Engine()->options & kDocumentOptionPageTabs, 0);
+  // Back to the left: collapsed to the edge alone, and the document says so.
+  const int wide = strip->width() - 3;
+  QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(wide, y));
+  QMouseEvent back(QEvent::MouseMove, QPointF(3, y), strip->mapToGlobal(QPointF(3, y)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(strip, &back);
+  QTest::mouseRelease(strip, Qt::LeftButton, Qt::NoModifier, QPoint(3, y));
+  Settle();
+  EXPECT_EQ(strip->width(), PageTabStrip::kCollapsedWidth);
+  EXPECT_TRUE(tabs->isHidden());
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(document->Engine()->options & kDocumentOptionPageTabs, 0);
 }
 
 // --- document windows ---

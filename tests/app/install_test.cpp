@@ -43,6 +43,9 @@ TEST(Install, ProgramsDesktopEntryDocumentTypeAndIconsGoToTheStandardPlaces) {
   }
   // The sound module the program opens on its first sound lies beside it.
   EXPECT_TRUE(QFileInfo(QDir(programs).filePath(QStringLiteral("libvelora_qt_audio.so"))).isFile());
+  // The example tool document the tool-folder command copies.
+  EXPECT_GT(QFileInfo(QDir(programs).filePath(QStringLiteral("支持文件/Example Tools.vel"))).size(),
+            0);
   const QFileInfo link(QDir(programs).filePath(QStringLiteral("Vel2Exe.exe")));
   EXPECT_TRUE(link.isSymLink());
   EXPECT_EQ(link.symLinkTarget(), QDir(programs).filePath(QStringLiteral("packager")));

@@ -2,11 +2,17 @@
 // chosen in the print dialog, the file is rendered back to a picture, and
 // the picture is read where the sketch's labels, measurement and corner
 // must be.
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app/frame/print_preview.h"
 #include "constructions/point.h"
@@ -34,6 +40,41 @@ QRectF RectOf(const ShortRect& r) {
 QRectF LabelBox(const GObj* obj) {
   return QRectF(obj->screenRect.left + obj->labelOriginX, obj->screenRect.top + obj->labelOriginY,
                 obj->labelWidth, obj->labelHeight);
+}
+
+// The middle of the red dot (a point's face) inside the area; null when
+// there is none.
+std::optional<QPointF> RedDotIn(const QImage& image, const QRectF& area) {
+  const QRect r = area.toAlignedRect().intersected(image.rect());
+  double x = 0;
+  double y = 0;
+  int n = 0;
+  for (int py = r.top(); py <= r.bottom(); ++py) {
+    for (int px = r.left(); px <= r.right(); ++px) {
+      const QRgb c = image.pixel(px, py);
+      if (qRed(c) > 180 && qGreen(c) < 110 && qBlue(c) < 110) {
+        x += px;
+        y += py;
+        ++n;
+      }
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return QPointF(x / n, y / n);
+}
+
+// The middle of the ink (the text) inside the area; null when none.
+std::optional<QPointF> InkMiddleIn(const QImage& image, const QRectF& area) {
+  const QRect r = area.toAlignedRect().intersected(image.rect());
+  QRect ink;
+  for (int py = r.top(); py <= r.bottom(); ++py) {
+    for (int px = r.left(); px <= r.right(); ++px) {
+      const QRgb c = image.pixel(px, py);
+      if (qGray(c) < kInk && !(qRed(c) > 180 && qGreen(c) < 110)) ink |= QRect(px, py, 1, 1);
+    }
+  }
+  if (ink.isEmpty()) return std::nullopt;
+  return QRectF(ink).center();
 }
 
 int InkIn(const QImage& image, const QRectF& area) {
@@ -138,6 +179,92 @@ TEST_F(ProgramPrinting, APrintedSketchHasItsLabelsAndMeasurementInPlaceOnOnePage
       inImage(QRectF(printable.topLeft(), QSizeF(60, 60) * scale)).intersected(page.rect());
   ASSERT_FALSE(corner.intersects(content));
   EXPECT_EQ(InkIn(page, corner), 0);
+}
+
+// The printed page is the previewed page: the preview at the page's
+// choices and the PDF the print dialog writes show the points, their
+// labels and the measurement at the same places of the sheet, and the side
+// AB prints as long as the measurement says at 100 %.
+TEST_F(ProgramPrinting, ThePrintedPageIsThePreviewedPage) {
+  const QString path = work.filePath(QStringLiteral("printed.pdf"));
+  const std::optional<PrintedFile> job = PrintToPdf(path);
+  ASSERT_TRUE(job.has_value());
+  QPdfDocument pdf;
+  ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+  ASSERT_EQ(pdf.pageCount(), 1);
+  const QSize size = (pdf.pagePointSize(0) * kRenderDpi / 72.0).toSize();
+  QImage printed(size, QImage::Format_RGB32);
+  printed.fill(Qt::white);
+  QPainter(&printed).drawImage(0, 0, pdf.render(0, size));
+
+  // The preview's sheet drawn at the same size.
+  QImage previewed(size, QImage::Format_RGB32);
+  previewed.fill(Qt::white);
+  OnModal([&previewed](QWidget* window) {
+    auto* dialog = qobject_cast<PrintPreview*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    auto* view = dialog->Pages()->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    QGraphicsItem* sheet = nullptr;
+    for (QGraphicsItem* item : view->scene()->items()) {
+      if (item->parentItem() == nullptr) sheet = item;
+    }
+    ASSERT_NE(sheet, nullptr);
+    // The sheet's item holds the paper at its origin, its shadow beyond.
+    const QPrinter* printer = dialog->PagePrinter();
+    const QSizeF paper = printer->pageLayout().fullRectPixels(printer->resolution()).size();
+    const QRectF source = sheet->mapRectToScene(QRectF(QPointF(0, 0), paper));
+    QPainter painter(&previewed);
+    view->scene()->render(&painter, QRectF(previewed.rect()), source);
+    painter.end();
+    dialog->reject();
+  });
+  ASSERT_TRUE(Menu({"文件", "打印预览"}));
+  ASSERT_EQ(PendingModalSteps(), 0u);
+
+  const double scale = static_cast<double>(job->resolution) / ScreenPixelsPerInch();
+  const double toImage = kRenderDpi / job->resolution;
+  const QRectF printable = job->layout.paintRectPixels(job->resolution);
+  const QRectF area = SketchArea();
+  auto at = [&](const QPointF& p) {
+    return (printable.center() + (p - area.center()) * scale) * toImage;
+  };
+  const double reach = 12 * scale * toImage;
+  auto around = [reach](const QPointF& p) {
+    return QRectF(p - QPointF(reach, reach), p + QPointF(reach, reach));
+  };
+  // Within a pixel or two of the rendering at 150 dpi.
+  constexpr double kSame = 2.5;
+  std::vector<QPointF> dots;
+  for (GObj* point : labelled) {
+    SCOPED_TRACE(LabelOf(point).toStdString());
+    const QPointF where = at(QPointF(AsPoint(point)->x, AsPoint(point)->y));
+    const std::optional<QPointF> onSheet = RedDotIn(printed, around(where));
+    const std::optional<QPointF> inPreview = RedDotIn(previewed, around(where));
+    ASSERT_TRUE(onSheet.has_value()) << "the point is not printed where it belongs";
+    ASSERT_TRUE(inPreview.has_value()) << "the point is not previewed where it belongs";
+    EXPECT_LT(QLineF(*onSheet, *inPreview).length(), kSame);
+    dots.push_back(*onSheet);
+    // The label's own box on the sheet, so that the point's dot and its
+    // neighbours stay out.
+    const QRectF box(at(LabelBox(point).topLeft()), at(LabelBox(point).bottomRight()));
+    const std::optional<QPointF> label = InkMiddleIn(printed, box);
+    const std::optional<QPointF> previewLabel = InkMiddleIn(previewed, box);
+    ASSERT_TRUE(label.has_value() && previewLabel.has_value()) << "a label is missing";
+    EXPECT_LT(QLineF(*label, *previewLabel).length(), 2 * kSame);
+  }
+  const QRectF text(at(RectOf(measurement->screenRect).topLeft()),
+                    at(RectOf(measurement->screenRect).bottomRight()));
+  const std::optional<QPointF> printedText = InkMiddleIn(printed, text);
+  const std::optional<QPointF> previewedText = InkMiddleIn(previewed, text);
+  ASSERT_TRUE(printedText.has_value() && previewedText.has_value()) << "no measurement";
+  EXPECT_LT(QLineF(*printedText, *previewedText).length(), 2 * kSame);
+
+  // AB on paper, in inches, is the length the sketch measures at 100 %.
+  const double screenLength = std::hypot(AsPoint(labelled[1])->x - AsPoint(labelled[0])->x,
+                                         AsPoint(labelled[1])->y - AsPoint(labelled[0])->y);
+  const double inches = QLineF(dots[0], dots[1]).length() / kRenderDpi;
+  EXPECT_NEAR(inches, screenLength / ScreenPixelsPerInch(), 0.03);
 }
 
 TEST_F(ProgramPrinting, ASketchWiderThanTheSheetIsPrintedOnOne) {

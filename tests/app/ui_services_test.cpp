@@ -122,7 +122,7 @@ TEST_F(UiServicesBox, NestedBoxRestoresTheOuterBusyState) {
   closer.Arm();
   services.ShowMessageBox(0x1, u"text", 0, nullptr);
   EXPECT_TRUE(ShellBusy());
-  EXPECT_EQ(closer.caption, QApplication::applicationName());
+  EXPECT_EQ(closer.caption, QStringLiteral("维创绘图"));
 }
 
 TEST_F(UiServicesBox, ErrorBoxReenablesTheMainWindow) {

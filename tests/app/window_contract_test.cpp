@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,8 +20,10 @@
 #include "app/documents/child_frame.h"
 #include "app/documents/document_class.h"
 #include "app/documents/document_manager.h"
+#include "app/documents/page_tab_strip.h"
 #include "document/engine_document.h"
 #include "program_fixture.h"
+#include "view/sketch_view.h"
 
 namespace vel {
 namespace {
@@ -83,7 +86,7 @@ TEST(WindowContractServer, RequestsReachTheTarget) {
       {"restrict nocontextmenu", "ok"},
       {"show", "ok"},
       {"close", "ok"},
-      {"state", "state menu=1 toolbox=0 status=1 pagebars=1 documents=0"},
+      {"state", "state menu=1 toolbox=0 status=1 pagebars=1 documents=0 scrollbars=1"},
       {"scroll v -1", "ok"},
       {"page 2", "ok"},
       {"page 3", "refused"},
@@ -127,7 +130,8 @@ TEST(WindowContractServer, AnswersOverItsSocketLineByLine) {
   socket.connectToServer(path);
   ASSERT_TRUE(socket.waitForConnected(2000));
   EXPECT_EQ(Exchange(&socket, "bar menu 0\n"), "ok");
-  EXPECT_EQ(Exchange(&socket, "state\n"), "state menu=0 toolbox=1 status=1 pagebars=1 documents=0");
+  EXPECT_EQ(Exchange(&socket, "state\n"),
+            "state menu=0 toolbox=1 status=1 pagebars=1 documents=0 scrollbars=1");
   // A line longer than any request is refused and ends the connection.
   EXPECT_EQ(Exchange(&socket, QByteArray(kContractMaxLine + 16, 'x')), "bad-request");
   EXPECT_TRUE(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(2000));
@@ -266,6 +270,46 @@ TEST_F(ProgramWindowNotices, HostsHearOfDocumentWindowsAndPageTabs) {
   ASSERT_TRUE(Documents()->CloseDocument(document));
   Settle();
   EXPECT_EQ(notices, (std::vector<std::string>{"notice frame 0", "notice tabs 0"}));
+}
+
+// A host that hides the scroll bars keeps the page tabs: they move to a row
+// of their own under the sketch, and come back to the bars' row when the
+// bars show again.
+TEST_F(ProgramWindowNotices, HidingTheScrollBarsKeepsThePageTabs) {
+  AppContractTarget target(Frame());
+  WindowContractServer server(&target);
+  VelAppDoc* document = NewSketch();
+  ASSERT_NE(document, nullptr);
+  PageRecord* added = nullptr;
+  ASSERT_EQ(SketchDocument::AddPage(document->Engine(), document->Handle(), true, &added),
+            kStatusOk);
+  document->RefreshPageTabs();
+  Settle();
+  ChildFrame* frame = Documents()->FrameOf(document);
+  ASSERT_TRUE(frame->PageTabs()->isVisible());
+
+  EXPECT_EQ(server.Handle("bar scrollbars 0"), "ok");
+  Settle();
+  EXPECT_FALSE(frame->View()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(frame->View()->verticalScrollBar()->isVisible());
+  EXPECT_TRUE(frame->PageTabs()->isVisible());
+  EXPECT_TRUE(frame->TabRow()->isVisible());
+  EXPECT_TRUE(frame->TabRow()->isAncestorOf(frame->TabStrip()));
+  // The row lies under the sketch, as wide as the window.
+  EXPECT_GE(frame->TabRow()->geometry().top(), frame->View()->geometry().bottom());
+  EXPECT_EQ(frame->TabRow()->width(), frame->View()->width());
+  // A tab there still turns the page.
+  frame->PageTabs()->setCurrentIndex(1);
+  EXPECT_EQ(SketchDocument::CurrentPageIndex(document->Engine()), 1);
+  EXPECT_EQ(server.Handle("state").find("scrollbars=0") != std::string::npos, true);
+
+  EXPECT_EQ(server.Handle("bar scrollbars 1"), "ok");
+  Settle();
+  EXPECT_TRUE(frame->View()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(frame->TabRow()->isVisible());
+  EXPECT_TRUE(frame->PageTabs()->isVisible());
+  EXPECT_FALSE(frame->TabRow()->isAncestorOf(frame->TabStrip()));
+  document->SetModifiedFlag(false);
 }
 
 TEST_F(ProgramWindowNotices, WatchersOfTheSocketGetTheNoticeLines) {

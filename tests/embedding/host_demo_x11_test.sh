@@ -78,7 +78,7 @@ program_window=$(window_of_class Vel5MainWin)
 program_pid=$(pid_of "$program_window")
 wait_for '[ "$(pid_of "$(toplevel_of "$program_window")")" = "$demo_pid" ]'
 xwininfo -id "$program_window" | grep -q IsViewable || fail "the program's window does not show"
-wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ]'
 [ "$(ask program)" = "program pid=$program_pid folder=$(sed -n 's/.*folder=//p' <<<"$(ask program)")" ] ||
   fail "the host drives another program than the one in its window"
 folder=$(ask program | sed -n 's/.*folder=//p')
@@ -88,7 +88,7 @@ folder=$(ask program | sed -n 's/.*folder=//p')
 # 2. The second widget reuses the program.
 [ "$(ask 'tab 1')" = ok ] || fail "tab"
 sleep 1
-[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ] ||
+[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ] ||
   fail "second widget: $(contract state)"
 [ "$(window_of_class Vel5MainWin)" = "$program_window" ] || fail "a second program window"
 [ "$(pgrep -c -f "^$(realpath "$program")")" = 1 ] || fail "a second program was started"
@@ -96,7 +96,7 @@ sleep 1
 
 # 3. Hiding the widget closes its document; the program waits.
 [ "$(ask 'hide 1')" = ok ] || fail "hide"
-wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=0" ]'
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=0 scrollbars=0" ]'
 kill -0 "$program_pid" || fail "the program ended when the widget hid"
 
 # 4. Saving in the program gives the host new N: the widget keeps its
@@ -105,7 +105,7 @@ kill -0 "$program_pid" || fail "the program ended when the widget hid"
 [ "$(ask 'embed 1 1')" = ok ] || fail "embed"
 before=$(ask save)
 [ "$(ask 'show 1')" = ok ] || fail "show"
-wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ]'
 copy=$(ask 'copy 1' | sed 's/^copy //')
 [ -f "$copy" ] || fail "no private copy at $copy"
 x=$(absolute "$program_window" X)
@@ -133,11 +133,11 @@ wait_for 'grep -q held "$work/holder.out"'
 "$x11_tool" focus "$host_window"
 sleep 0.5
 "$x11_tool" ctrlalt m
-wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ]'
 "$x11_tool" focus "$program_window"
 sleep 0.5
 "$x11_tool" ctrlalt m
-wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for '[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ]'
 wait_for 'grep -q "keys refused 1" "$work/demo.err"'
 kill "$desktop_pid" 2>/dev/null || true
 "$x11_tool" ctrlalt Next
@@ -147,7 +147,7 @@ sleep 0.5
 "$x11_tool" ctrlalt m
 "$x11_tool" ctrlalt Prior
 sleep 1
-[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1" ] ||
+[ "$(contract state)" = "state menu=0 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ] ||
   fail "the keys acted with another window in front"
 grep -q "slide previous" "$work/demo.err" && fail "a slide turned with another window in front"
 [ "$(ask 'toolbar 1')" = "toolbar hidden" ] || fail "a toolbar while the host is not full screen"
@@ -157,7 +157,7 @@ wait_for '[ "$(ask "toolbar 1")" = "toolbar 970 -65" ]'
 "$x11_tool" point 1200 1 # the pointer touches the strip
 wait_for '[ "$(ask "toolbar 1")" = "toolbar 970 -1" ]'
 "$x11_tool" click 1010 28 # the menu button
-wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1" ]'
+wait_for '[ "$(contract state)" = "state menu=1 toolbox=0 status=0 pagebars=1 documents=1 scrollbars=0" ]'
 [ "$(ask 'fullhost 0')" = ok ] || fail "fullhost 0"
 wait_for '[ "$(ask "toolbar 1")" = "toolbar hidden" ]'
 

@@ -57,6 +57,8 @@ struct FakeProgram {
       case Kind::kBar:
         if (request.bar == ContractBar::kMenu) state.menu = request.shown;
         if (request.bar == ContractBar::kStatus) state.status = request.shown;
+        if (request.bar == ContractBar::kPageBars) state.pageBars = request.shown;
+        if (request.bar == ContractBar::kScrollBars) state.scrollBars = request.shown;
         return "ok";
       case Kind::kState:
         return garbledState ? "state menu=yes" : FormatContractState(state);
@@ -224,10 +226,14 @@ TEST_F(HostWidgetTest, TheProgramStartsOnceDropsItsUntitledDocumentAndOpensTheWi
   VelHostWidget* widget = NewWidget(With({{"VelFile", path}}));
   ShowAndSettle(widget);
   EXPECT_EQ(program.launches, 1);
-  EXPECT_EQ(program.Since(0), (std::vector<std::string>{
-                                  "command 36870", "bar status 0", "open " + path.toStdString(),
-                                  "bar menu 0", "show", "command 36923"}));  // the toolbox showed
+  EXPECT_EQ(program.Since(0),
+            (std::vector<std::string>{"command 36870", "bar status 0", "bar scrollbars 0",
+                                      "open " + path.toStdString(), "bar menu 0", "show",
+                                      "command 36923"}));  // the toolbox showed
   EXPECT_EQ(program.state.documents, 1);
+  // The program's scroll bars are hidden; its page tabs stay.
+  EXPECT_FALSE(program.state.scrollBars);
+  EXPECT_TRUE(program.state.pageBars);
   EXPECT_FALSE(program.state.menu);
   EXPECT_FALSE(program.state.toolbox);
   // The private folder is the user's alone.

@@ -24,6 +24,8 @@ TEST(ContractProtocol, EveryRequestRoundTrips) {
   ContractRequest bar = Make(Kind::kBar);
   bar.bar = ContractBar::kPageBars;
   bar.shown = true;
+  ContractRequest scrollBars = Make(Kind::kBar);
+  scrollBars.bar = ContractBar::kScrollBars;
   ContractRequest restrict = Make(Kind::kRestrict);
   restrict.restriction = ContractRestriction::kNoContextMenu;
   ContractRequest scroll = Make(Kind::kScroll);
@@ -40,6 +42,7 @@ TEST(ContractProtocol, EveryRequestRoundTrips) {
       {command, "command 36923"},
       {open, "open /tmp/a folder/lesson one.vel"},
       {bar, "bar pagebars 1"},
+      {scrollBars, "bar scrollbars 0"},
       {restrict, "restrict nocontextmenu"},
       {Make(Kind::kShow), "show"},
       {Make(Kind::kClose), "close"},
@@ -133,15 +136,17 @@ TEST(ContractProtocol, MalformedNoticesAreRefused) {
 }
 
 TEST(ContractProtocol, StateRoundTripsAndNeedsEveryField) {
-  const ContractState state{false, true, false, true, 3};
+  const ContractState state{false, true, false, true, 3, false};
   const std::string line = FormatContractState(state);
-  EXPECT_EQ(line, "state menu=0 toolbox=1 status=0 pagebars=1 documents=3");
+  EXPECT_EQ(line, "state menu=0 toolbox=1 status=0 pagebars=1 documents=3 scrollbars=0");
   EXPECT_EQ(ParseContractState(line), state);
   EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1"));
   EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1 documents=x"));
+  EXPECT_FALSE(ParseContractState("state menu=0 toolbox=1 status=0 pagebars=1 documents=1"));
   EXPECT_FALSE(ParseContractState("ok"));
-  // Five keys, but one of them twice.
-  EXPECT_FALSE(ParseContractState("state menu=1 menu=1 status=0 pagebars=1 documents=2"));
+  // Six keys, but one of them twice.
+  EXPECT_FALSE(
+      ParseContractState("state menu=1 menu=1 status=0 pagebars=1 documents=2 scrollbars=1"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/documents/document_manager.h"
 #include "app/shell/frame_access.h"
 #include "app/shell/long_operation.h"
+#include "app/shell/program_name.h"
 #include "document/engine_document.h"
 #include "engine/strings/messages.h"
 #include "interaction/pointer_state.h"
@@ -141,7 +142,7 @@ void ShowReport(const VelAppDoc::Reporter& reporter, Status code, const QString&
   } else if (code != kStatusOk) {
     ShowEngineMessage(code, 1);
   } else if (!text.isEmpty()) {
-    QMessageBox::information(nullptr, QString(), text);
+    QMessageBox::information(nullptr, ProgramDisplayName(), text);
   }
 }
 
@@ -318,6 +319,8 @@ bool AppContractTarget::OpenDocument(const QString& path) {
 void AppContractTarget::SetBarShown(ContractBar bar, bool shown) {
   if (bar == ContractBar::kPageBars) {
     ChildFrame::SetPageBarsShown(shown);
+  } else if (bar == ContractBar::kScrollBars) {
+    ChildFrame::SetScrollBarsShown(shown);
   } else {
     frame_->SetBarShown(ToFrameBar(bar), shown);
   }
@@ -368,6 +371,7 @@ ContractState AppContractTarget::State() const {
   state.toolbox = frame_->BarShown(FrameBar::kToolbox);
   state.status = frame_->BarShown(FrameBar::kStatusBar);
   state.pageBars = ChildFrame::PageBarsShown();
+  state.scrollBars = ChildFrame::ScrollBarsShown();
   state.documents = static_cast<int32_t>(frame_->Documents()->Documents().size());
   return state;
 }

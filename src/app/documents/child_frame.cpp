@@ -3,31 +3,69 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFont>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/documents/document_class.h"
+#include "app/documents/page_tab_strip.h"
 #include "app/documents/view_setup_hook.h"
 #include "document/engine_document.h"
 #include "document/page.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
+#include "render/colors.h"
 #include "view/sketch_view.h"
+#include "view/view_host.h"
 
 namespace vel {
 namespace {
 
 bool g_pageBarsShown = true;
+bool g_scrollBarsShown = true;
+
+// The row that holds the page tabs while the scroll bars are hidden: what
+// the bars leave beside the tabs takes the sketch's background colour.
+class PageTabRowWidget : public QWidget {
+ public:
+  explicit PageTabRowWidget(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+  }
+  void Hold(QWidget* strip) {
+    static_cast<QHBoxLayout*>(layout())->insertWidget(0, strip);
+    setFixedHeight(strip->height());
+  }
+  void SetSketch(Sketch* sketch) {
+    sketch_ = sketch;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    const QColor colour = sketch_ != nullptr
+                              ? ToQColor(ViewHostSvc().SketchColors(sketch_).background)
+                              : palette().color(QPalette::Base);
+    painter.fillRect(event->rect(), colour);
+  }
+
+ private:
+  Sketch* sketch_ = nullptr;
+};
 
 // The strip leaves this much of the scroll bar usable.
 constexpr int kScrollBarReserve = 50;
-constexpr int kStripMargin = 8;
-constexpr int kMinimumTabFontPixels = 8;
+// A drag leaves at least this much of the row to the scroll bar.
+constexpr int kDragReserve = 20;
 
 // The window's own menu in the program's language. Its Close item keeps
 // no key of its own: Ctrl+W belongs to File > Close, and the frame's
@@ -72,13 +110,12 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   layout_->setSpacing(0);
   setWidget(client_);
 
-  tabs_ = new QTabBar(client_);
-  tabs_->setShape(QTabBar::RoundedSouth);
-  tabs_->setFocusPolicy(Qt::NoFocus);
-  tabs_->setDrawBase(false);
-  tabs_->setExpanding(false);
-  tabs_->setUsesScrollButtons(true);
-  tabs_->hide();
+  strip_ = new PageTabStrip([this] { return view_ != nullptr ? view_->width() - kDragReserve : 0; },
+                            [this](bool open) { OnStripDragged(open); }, client_);
+  strip_->hide();
+  tabs_ = strip_->Tabs();
+  tabRow_ = new PageTabRowWidget(client_);
+  tabRow_->hide();
   connect(tabs_, &QTabBar::currentChanged, this, &ChildFrame::OnTabSelected);
   connect(this, &QMdiSubWindow::aboutToActivate, this, &ChildFrame::OnActivated);
   LocalizeSystemMenu(this);
@@ -102,13 +139,38 @@ bool ChildFrame::PageBarsShown() {
   return g_pageBarsShown;
 }
 
+void ChildFrame::SetScrollBarsShown(bool shown) {
+  if (g_scrollBarsShown == shown) return;
+  g_scrollBarsShown = shown;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (auto* frame = qobject_cast<ChildFrame*>(widget)) frame->ApplyPageBars();
+  }
+}
+
+bool ChildFrame::ScrollBarsShown() {
+  return g_scrollBarsShown;
+}
+
 void ChildFrame::ApplyPageBars() {
   if (view_ == nullptr) return;
-  const Qt::ScrollBarPolicy policy =
-      g_pageBarsShown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  const bool bars = g_pageBarsShown && g_scrollBarsShown;
+  const Qt::ScrollBarPolicy policy = bars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
   view_->setHorizontalScrollBarPolicy(policy);
   view_->setVerticalScrollBarPolicy(policy);
+  // The tabs stay where the bars were: in the bars' row, or in a row of
+  // their own when only the bars are hidden.
+  const bool ownRow = g_pageBarsShown && !g_scrollBarsShown;
+  if (ownRow && strip_->parentWidget() != tabRow_) {
+    static_cast<PageTabRowWidget*>(tabRow_)->Hold(strip_);
+  } else if (!ownRow && strip_->parentWidget() == tabRow_) {
+    view_->addScrollBarWidget(strip_, Qt::AlignLeft);
+  }
+  static_cast<PageTabRowWidget*>(tabRow_)->SetSketch(view_->ViewSketch());
   ShowPageTabs(tabsShown_);
+}
+
+QTabBar* ChildFrame::PageTabs() const {
+  return tabs_;
 }
 
 ChildFrame::~ChildFrame() {
@@ -126,7 +188,7 @@ void ChildFrame::FollowCurrentPage() {
 
 void ChildFrame::ReplaceView(Sketch* sketch) {
   // The tabs live in the view's scroll-bar row: keep them across views.
-  tabs_->setParent(client_);
+  strip_->setParent(client_);
   SketchView* old = view_;
   view_ = nullptr;
   if (old != nullptr) {
@@ -136,20 +198,22 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
     old->hide();
     old->deleteLater();
   }
-  if (sketch == nullptr) return;
+  if (sketch == nullptr) {
+    tabRow_->hide();
+    return;
+  }
   view_ = new SketchView(sketch, client_);
   // A new view has its size only once the layout places it: the strip's
   // width, which follows the view's, is fitted again then.
   view_->installEventFilter(this);
   layout_->addWidget(view_);
+  // Below the view, where the scroll-bar row would be.
+  layout_->removeWidget(tabRow_);
+  layout_->addWidget(tabRow_);
   if (ViewSetupHook setUp = ProgramModules().Hooks<ViewSetupHooks>().Get().setUp) setUp(view_);
-  view_->addScrollBarWidget(tabs_, Qt::AlignLeft);
-  // Tab text a third smaller than the scroll bar is high, as the row allows.
-  const int barHeight = view_->horizontalScrollBar()->sizeHint().height();
-  QFont font = tabs_->font();
-  font.setPixelSize(std::max(kMinimumTabFontPixels, (2 * barHeight + 1) / 3));
-  tabs_->setFont(font);
-  tabs_->setFixedHeight(barHeight);
+  view_->addScrollBarWidget(strip_, Qt::AlignLeft);
+  // The tabs are as tall as the scroll-bar row and their text sized from it.
+  strip_->SetRowHeight(view_->horizontalScrollBar()->sizeHint().height());
   ShowPageTabs(tabsShown_);
   ApplyPageBars();
   if (isVisible()) {
@@ -176,15 +240,42 @@ void ChildFrame::RefreshPageTabs() {
 
 void ChildFrame::ShowPageTabs(bool show) {
   tabsShown_ = show;
-  tabs_->setVisible(show && view_ != nullptr && g_pageBarsShown);
-  FitTabStrip();
+  // One page has no strip: the scroll bar takes the whole row. More pages
+  // have at least the strip's edge, to drag it open.
+  const bool strip = view_ != nullptr && g_pageBarsShown && tabs_->count() > 1;
+  stripDragged_ = false;
+  if (show && strip) {
+    strip_->Open(std::max(0, view_->width() - kScrollBarReserve));
+  } else {
+    strip_->Collapse();
+  }
+  strip_->setVisible(strip);
+  tabRow_->setVisible(strip && !g_scrollBarsShown);
 }
 
 void ChildFrame::FitTabStrip() {
-  if (view_ == nullptr) return;
-  // As wide as the tabs and a margin; the scroll bar keeps the rest.
-  tabs_->setFixedWidth(std::min(tabs_->sizeHint().width() + kStripMargin,
-                                std::max(0, view_->width() - kScrollBarReserve)));
+  if (view_ == nullptr || !strip_->IsOpen()) return;
+  const int widest = std::max(PageTabStrip::kCollapsedWidth, view_->width() - kScrollBarReserve);
+  if (stripDragged_) {
+    // The width the user chose, while the scroll bar keeps its share.
+    if (strip_->StripWidth() > widest) strip_->SetStripWidth(widest);
+  } else {
+    // As wide as the tabs and a margin; the scroll bar keeps the rest.
+    strip_->Open(widest);
+  }
+}
+
+void ChildFrame::OnStripDragged(bool open) {
+  stripDragged_ = open;
+  tabsShown_ = open;
+  // The document keeps whether its tabs are open.
+  SketchDocument* engine = document_ != nullptr ? document_->Engine() : nullptr;
+  if (engine == nullptr) return;
+  if (open) {
+    engine->options |= kDocumentOptionPageTabs;
+  } else {
+    engine->options &= static_cast<uint16_t>(~kDocumentOptionPageTabs);
+  }
 }
 
 void ChildFrame::SelectTab(int32_t index) {

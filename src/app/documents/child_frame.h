@@ -12,6 +12,8 @@ class QVBoxLayout;
 
 namespace vel {
 
+class PageTabBar;
+class PageTabStrip;
 class SketchView;
 class VelAppDoc;
 struct Sketch;
@@ -32,7 +34,9 @@ class ChildFrame : public QMdiSubWindow {
 
   VelAppDoc* Document() const { return document_; }
   SketchView* View() const { return view_; }
-  QTabBar* PageTabs() const { return tabs_; }
+  QTabBar* PageTabs() const;
+  // The strip that holds the tabs and their drag edge.
+  PageTabStrip* TabStrip() const { return strip_; }
 
   // Shows the engine document's current page: a view on another page's
   // sketch is replaced, and the page's tab is selected.
@@ -54,6 +58,13 @@ class ChildFrame : public QMdiSubWindow {
   // that takes the program in may hide them all; pages then turn by key.
   static void SetPageBarsShown(bool shown);
   static bool PageBarsShown();
+  // Whether the scroll bars alone show. Without them the page tabs keep a
+  // row of their own under the sketch, the rest of it in the sketch's
+  // background colour, as a host that hides the bars wants.
+  static void SetScrollBarsShown(bool shown);
+  static bool ScrollBarsShown();
+  // The row of the page tabs while the scroll bars are hidden.
+  QWidget* TabRow() const { return tabRow_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -68,15 +79,20 @@ class ChildFrame : public QMdiSubWindow {
   void FitTabStrip();
   void SelectTab(int32_t index);
   void ApplyPageBars();
+  void OnStripDragged(bool open);
 
   VelAppDoc* document_;
   QWidget* client_;
   QVBoxLayout* layout_;
-  QTabBar* tabs_;
+  PageTabStrip* strip_;
+  QWidget* tabRow_;
+  PageTabBar* tabs_;
   SketchView* view_ = nullptr;
   int32_t windowNumber_ = 0;
   bool rebuildingTabs_ = false;
   bool tabsShown_ = false;
+  // The user set the strip's width by its edge: resizing keeps it.
+  bool stripDragged_ = false;
   CloseHandler closeHandler_;
 };
 

@@ -14,6 +14,7 @@
 #include "app/documents/child_frame.h"
 #include "app/documents/document_manager.h"
 #include "app/documents/web_page_save.h"
+#include "app/shell/program_name.h"
 #include "document/document_format.h"
 #include "document/document_names.h"
 #include "document/engine_document_hooks.h"
@@ -67,7 +68,7 @@ QString SaveFailureText(const QString& path, int systemError) {
 SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (offerCancel) buttons |= QMessageBox::Cancel;
-  const auto answer = QMessageBox::question(nullptr, QString(), prompt, buttons);
+  const auto answer = QMessageBox::question(nullptr, ProgramDisplayName(), prompt, buttons);
   if (answer == QMessageBox::Yes) return SaveAnswer::kYes;
   if (answer == QMessageBox::No) return SaveAnswer::kNo;
   return SaveAnswer::kCancel;
@@ -362,7 +363,7 @@ void VelAppDoc::Report(Status code, const QString& text) const {
   } else if (code != kStatusOk) {
     ShowEngineMessage(code, 1);
   } else if (!text.isEmpty()) {
-    QMessageBox::information(nullptr, QString(), text);
+    QMessageBox::information(nullptr, ProgramDisplayName(), text);
   }
 }
 

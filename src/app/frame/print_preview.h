@@ -56,6 +56,7 @@ class PrintPreview : public QDialog {
   QLineEdit* ScaleField() const { return scale_; }
   QCheckBox* LargeSwitch() const { return large_; }
   QScrollBar* PageBar() const { return pageBar_; }
+  QPrinter* PagePrinter() const { return printer_; }
   // Pages the sketch needs, pages shown side by side when zoomed out, the
   // zoom state (0 whole pages, 1 middle, 2 largest), the first page shown.
   int32_t PageCount() const { return pageCount_; }

@@ -17,6 +17,7 @@
 #include "app/documents/document_manager.h"
 #include "app/frame/main_frame.h"
 #include "app/program/program_start.h"
+#include "app/shell/program_name.h"
 #include "app/shell/splash_window.h"
 #include "app/startup/command_line.h"
 #include "app/startup/edition.h"
@@ -72,6 +73,9 @@ QString ToQString(const std::u16string& text) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velora"));
+  // Qt's own texts (standard buttons, file and print dialogs) speak the
+  // program's language from the first box on, whatever the desktop's.
+  vel::InstallProgramQtTranslations(&app);
   vel::InstallFirstPaintProbe(&app);
   // Every module of the run plugs into this one set; declared before all
   // that may use it, so that it goes last.
@@ -169,7 +173,7 @@ int main(int argc, char** argv) {
       handedOver = true;
       return false;
     }
-    return QMessageBox::question(nullptr, QString(),
+    return QMessageBox::question(nullptr, vel::ProgramDisplayName(),
                                  QStringLiteral("你真的要运行的绘台的第二个副本？"),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   });
@@ -196,8 +200,6 @@ int main(int argc, char** argv) {
   startup.Add("engine", &vel::StartProgramEngine, &vel::StopProgramEngine);
   startup.Add("locale", [&app] {
     vel::ApplyLocaleDecimalSeparator();
-    // Without a catalogue for the locale Qt's own texts stay English.
-    vel::InstallQtTranslations(&app, QLocale());
     return true;
   });
   startup.Add("tool folder switch", [&] {

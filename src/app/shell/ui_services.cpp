@@ -17,6 +17,7 @@
 #include "app/shell/idle_work.h"
 #include "app/shell/long_operation.h"
 #include "app/shell/open_documents.h"
+#include "app/shell/program_name.h"
 #include "app/shell/status_hint.h"
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
@@ -106,7 +107,7 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
                  const char16_t* caption) {
   ShellBusyScope busy(keepBusy != 0);
   QString title = FromUtf16(caption);
-  if (title.isEmpty()) title = QApplication::applicationName();
+  if (title.isEmpty()) title = ProgramDisplayName();
   if (ShellStartupComplete()) {
     ErrorDialog dialog(title, owner, FromUtf16(text), ErrorDialogFlags(flags), 0);
     const int32_t answer = dialog.Run();

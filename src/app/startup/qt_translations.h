@@ -14,5 +14,8 @@ namespace vel {
 bool InstallQtTranslations(QCoreApplication* app, const QLocale& locale, const QString& folder);
 // The same from the folder of Qt's installed translations.
 bool InstallQtTranslations(QCoreApplication* app, const QLocale& locale);
+// Qt's texts in the program's own language (simplified Chinese), which its
+// menus and messages speak on every desktop.
+bool InstallProgramQtTranslations(QCoreApplication* app);
 
 }  // namespace vel

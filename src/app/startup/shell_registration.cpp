@@ -67,7 +67,7 @@ QByteArray DesktopEntryContent(const QString& exePath) {
   QString text = QStringLiteral(
                      "[Desktop Entry]\n"
                      "Type=Application\n"
-                     "Name=Velora\n"
+                     "Name=维创绘图\n"
                      "Name[zh_CN]=维创绘图\n"
                      "Comment=Open Velora sketches\n"
                      "Comment[zh_CN]=维创绘图文档\n"

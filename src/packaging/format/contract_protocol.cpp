@@ -9,11 +9,12 @@ namespace vel {
 
 namespace {
 
-constexpr std::array<std::pair<ContractBar, std::string_view>, 4> kBarNames{{
+constexpr std::array<std::pair<ContractBar, std::string_view>, 5> kBarNames{{
     {ContractBar::kMenu, "menu"},
     {ContractBar::kToolbox, "toolbox"},
     {ContractBar::kStatus, "status"},
     {ContractBar::kPageBars, "pagebars"},
+    {ContractBar::kScrollBars, "scrollbars"},
 }};
 
 constexpr std::array<std::pair<ContractRestriction, std::string_view>, 2> kRestrictionNames{{
@@ -210,7 +211,7 @@ std::string FormatContractState(const ContractState& state) {
   auto flag = [](bool on) { return on ? "1" : "0"; };
   return std::string("state menu=") + flag(state.menu) + " toolbox=" + flag(state.toolbox) +
          " status=" + flag(state.status) + " pagebars=" + flag(state.pageBars) +
-         " documents=" + std::to_string(state.documents);
+         " documents=" + std::to_string(state.documents) + " scrollbars=" + flag(state.scrollBars);
 }
 
 std::optional<ContractState> ParseContractState(std::string_view line) {
@@ -229,19 +230,20 @@ std::optional<ContractState> ParseContractState(std::string_view line) {
     uint32_t bit = 0;
     if (key == "documents") {
       ok = ParseNumber(value, &state.documents);
-      bit = 1u << 4;
+      bit = 1u << 5;
     } else if (const std::optional<ContractBar> bar = BarFromName(key)) {
       bit = 1u << static_cast<int>(*bar);
-      bool* field = *bar == ContractBar::kMenu      ? &state.menu
-                    : *bar == ContractBar::kToolbox ? &state.toolbox
-                    : *bar == ContractBar::kStatus  ? &state.status
-                                                    : &state.pageBars;
+      bool* field = *bar == ContractBar::kMenu       ? &state.menu
+                    : *bar == ContractBar::kToolbox  ? &state.toolbox
+                    : *bar == ContractBar::kStatus   ? &state.status
+                    : *bar == ContractBar::kPageBars ? &state.pageBars
+                                                     : &state.scrollBars;
       ok = ParseFlag(value, field);
     }
     if (!ok || (seen & bit) != 0) return std::nullopt;
     seen |= bit;
   }
-  if (seen != 0x1f) return std::nullopt;
+  if (seen != 0x3f) return std::nullopt;
   return state;
 }
 

@@ -36,7 +36,9 @@ inline constexpr uint32_t kContractToolboxCommand = 36923;
 // A request line is at most this long; longer input is refused.
 inline constexpr size_t kContractMaxLine = 8192;
 
-enum class ContractBar { kMenu, kToolbox, kStatus, kPageBars };
+// kPageBars: the document windows' page tabs and scroll bars; kScrollBars:
+// their scroll bars alone, the tabs staying.
+enum class ContractBar { kMenu, kToolbox, kStatus, kPageBars, kScrollBars };
 enum class ContractRestriction { kNoSave, kNoContextMenu };
 
 struct ContractRequest {
@@ -72,6 +74,7 @@ struct ContractState {
   bool status = true;
   bool pageBars = true;
   int32_t documents = 0;
+  bool scrollBars = true;
 
   bool operator==(const ContractState&) const = default;
 };
