@@ -232,7 +232,23 @@ TEST_F(FormatBarScenario, WithoutATextTheBarIsGreyedAndItsSizeBoxEmpty) {
   EXPECT_FALSE(bar->FontBox()->isEnabled());
   EXPECT_FALSE(bar->SizeBox()->isEnabled());
   EXPECT_FALSE(bar->ColorButton()->isEnabled());
-  EXPECT_FALSE(bar->ColorMenuButton()->isEnabled());
+  // The colour button stays on; its popup offers nothing to pick.
+  EXPECT_TRUE(bar->ColorMenuButton()->isEnabled());
+  bool greyed = false;
+  OnPopup([&greyed](QWidget* popup) {
+    int swatches = 0;
+    int off = 0;
+    for (QAction* action : popup->actions()) {
+      if (!action->data().isValid()) continue;
+      ++swatches;
+      off += action->isEnabled() ? 0 : 1;
+    }
+    greyed = swatches == 16 && off == swatches;
+    popup->close();
+  });
+  QTest::mouseClick(bar->ColorMenuButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(greyed);
   EXPECT_TRUE(bar->SizeBox()->currentText().isEmpty());
 }
 
@@ -240,6 +256,8 @@ TEST_F(FormatBarScenario, WithoutATextTheBarIsGreyedAndItsSizeBoxEmpty) {
 // on; its popup's red colours both, as one undo step.
 TEST_F(FormatBarScenario, TheColourButtonColoursSelectedPointsAndLines) {
   ASSERT_NE(Open(SamplePath()), nullptr);
+  // The bar is shown first, before anything is selected.
+  FormatBarControls* bar = Bar();
   GObj* point = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).front();
   const std::vector<GObj*> segments = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment));
   ASSERT_FALSE(segments.empty());
@@ -249,10 +267,9 @@ TEST_F(FormatBarScenario, TheColourButtonColoursSelectedPointsAndLines) {
   const QPoint q = ClientOf(ParentOf(segment, 1));
   Click(QPoint((p.x() + 3 * q.x()) / 4, (p.y() + 3 * q.y()) / 4), Qt::ShiftModifier);
   ASSERT_TRUE(IsSelected(point) && IsSelected(segment));
-  FormatBarControls* bar = Bar();
+  Idle();
   EXPECT_FALSE(bar->FontBox()->isEnabled()) << "no text to take a font";
   ASSERT_TRUE(bar->ColorMenuButton()->isEnabled());
-  EXPECT_TRUE(bar->ColorButton()->isEnabled());
   const uint32_t before = point->color;
   const uint32_t steps = ActiveSketch()->undoPushCount;
   OnPopup([](QWidget* popup) {

@@ -395,8 +395,10 @@ void FormatBarControls::Update() {
   // drawing's pixels.
   if (!enabled && (SelectionTakesColor(sketch) || SelectedDrawing(sketch) != nullptr)) {
     color_->setEnabled(true);
-    colorMenu_->setEnabled(true);
   }
+  // The colour button is always on: its popup greys the colours when
+  // nothing edited or selected takes one.
+  colorMenu_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
   color_->setIcon(ColorSwatchPicture(enabled ? TextStyleColorOf(style) : std::nullopt, 16, 12));
   if (!enabled) {
