@@ -327,6 +327,11 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
       const int32_t wanted = record == kRecordLocus ? ToIndex(ConstraintRow::PointOnPath)
                                                     : ToIndex(ConstraintRow::Free);
       result = base != nullptr && base->row == wanted;
+      // The colour transformation it offers is made from a colour copy: a
+      // plain point offers nothing there.
+      if (p == 18 && record != kRecordLocus) {
+        result = result && RowOf(*selection[0]) == ConstraintRow::DynamicColor;
+      }
       break;
     }
     case 19:

@@ -200,13 +200,15 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   if (!CaptureClassData(source, t, &copy->init)) return 100;
   copy->labelLevel = t->label.level;
   const bool copyMode = mode == kToolModeCopy || mode == kToolModePaste;
+  // A tool being built keeps the names its objects have in the sketch, so
+  // that its script reads as the sketch does.
+  const bool named = mode == kToolModeBuild && t->label.level >= kLabelNamedLevel;
   if ((UsesLabel(t) && !forceFree) || (copyMode && t->label.level == kLabelUserLevel) ||
-      (forceFree && copyMode)) {
+      (forceFree && copyMode) || named) {
     copy->passLabel = true;
     copy->label = t->label;
-    if (t->label.text != nullptr && t->label.textLength != 0) {
-      copy->labelText.assign(t->label.text, t->label.textLength);
-    }
+    // A short label's text is not owned (its length word is 0).
+    copy->labelText = LabelTextOf(t);
   }
   copy->labelShown = t->label.shown != 0;
   copy->draggable = t->draggable;
@@ -521,9 +523,7 @@ int32_t CreateGivenObject(Sketch& target, ToolInstantiation* record, int32_t giv
   const int32_t genus = g->genus;
   int32_t valueKind = kExprCalculation;
   std::u16string labelText;
-  if (g->label.level >= kLabelNamedLevel && g->label.text != nullptr) {
-    labelText.assign(g->label.text, std::min<size_t>(g->label.textLength, 256));
-  }
+  if (g->label.level >= kLabelNamedLevel) labelText = LabelTextOf(g).substr(0, 256);
   if (classIndex == ToIndex(ObjectClass::Calculation)) valueKind = AsCalculation(g)->source.kind;
   const bool value = classIndex == ToIndex(ObjectClass::Measurement) ||
                      classIndex == ToIndex(ObjectClass::Calculation);

@@ -8,6 +8,7 @@
 #include "engine/base/status.h"
 #include "engine/objects/batch.h"
 #include "engine/objects/shared_slots.h"
+#include "engine/services/label_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/hide.h"
@@ -30,6 +31,10 @@ void TakeBack(Sketch& sketch, const WorkEntry& entry) {
   GObj* obj = sketch.At(entry.object);
   if (obj == nullptr) return;
   if ((entry.flags & kEntryExistingGiven) == 0) {
+    // Its picture goes with it at the next repaint, not some later one.
+    InvalidateObject(sketch, obj);
+    ShortRect label;
+    if (LabelSvc().GetLabelRect(&sketch, obj, &label)) AddDirtyRect(sketch, label);
     DestroyOwnObject(sketch, obj);
   } else if ((entry.flags & kEntryShownForTool) != 0) {
     GObj::SetHiddenState(sketch, obj, kHiddenByUser, false);

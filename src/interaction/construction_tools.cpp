@@ -98,13 +98,21 @@ void ConstructionClick(Sketch& sketch, ScreenPoint point, bool /*shift*/) {
   if (status != kStatusOk) AfterGivenFailure(sketch, status);
 }
 
-void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) {
+void ConstructionPress(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point,
+                       bool release) {
   if (!EnsureUsable(sketch, tool)) return;
   ThePointerMachine().SetPointerState(PointerStateId::Constructing);
-  // A press the hover did not track (too close to the last tracked point
-  // before the construction began) is tracked here.
   ConstructionToolState& s = ToolState();
-  if (s.lastTracked.x != point.x || s.lastTracked.y != point.y) {
+  // A new press counts even where the last click was: only the release of
+  // that click, and the repeated press of a double click, stay with the
+  // given the click placed.
+  const bool waiting = s.placement == kPlaceNone || s.placement == kPlaceNothingYet;
+  if (!release && waiting && (flags & kPointerRepress) == 0) {
+    s.lastClick = kNoTrackedPoint;
+    TrackConstructionTool(sketch, point, Shift(flags));
+  } else if (s.lastTracked.x != point.x || s.lastTracked.y != point.y) {
+    // A press the hover did not track (too close to the last tracked point
+    // before the construction began) is tracked here.
     TrackConstructionTool(sketch, point, Shift(flags));
   }
   ConstructionClick(sketch, point, Shift(flags));
@@ -152,7 +160,7 @@ bool FinishPolygon(Sketch& sketch, ScreenPoint point) {
 class ConstructionPointerTool : public PointerTool {
  public:
   void Press(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
-    ConstructionPress(sketch, tool, flags, point);
+    ConstructionPress(sketch, tool, flags, point, false);
   }
   void Drag(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point) override {
     if (!EnsureUsable(sketch, tool)) return;
@@ -175,7 +183,7 @@ class ConstructionPointerTool : public PointerTool {
       ResetToolState(true, true, true, false);
       return;
     }
-    ConstructionPress(*sketch, tool, flags, point);
+    ConstructionPress(*sketch, tool, flags, point, true);
   }
   void Hover(Sketch& sketch, int32_t tool, int32_t flags, ScreenPoint point,
              int32_t* cursor) override {

@@ -344,12 +344,15 @@ void PointerStateMachine::SecondaryPress(Sketch& sketch, int32_t flags, ScreenPo
   }
   StopActivities(kKeepMotions);
   GObj* selected = nullptr;
-  GObj* hit = HitTestSketch(&sketch, Screen(point), &selected, false, nullptr, nullptr);
-  if (hit != nullptr && !Extends(flags)) ClearSelection(sketch);
+  GObj* any = HitTestSketch(&sketch, Screen(point), &selected, false, nullptr, nullptr);
   uint8_t hitFlags = 0;
-  hit = HitTestSketch(&sketch, Screen(point), nullptr, false, &hitFlags, nullptr);
+  GObj* hit = HitTestSketch(&sketch, Screen(point), nullptr, false, &hitFlags, nullptr);
   if ((hitFlags & (kHitLabel | kHitTickLabel)) != 0) hit = nullptr;
-  if (hit != nullptr && !IsSelected(hit)) SelectObject(sketch, hit);
+  // A right press on a selected object keeps the selection, so that the
+  // menu acts on all of it; on another object that object alone is taken.
+  const bool onSelection = selected != nullptr || (hit != nullptr && IsSelected(hit));
+  if (any != nullptr && !onSelection && !Extends(flags)) ClearSelection(sketch);
+  if (hit != nullptr && !onSelection) SelectObject(sketch, hit);
   ViewSvc().RequestViewUpdate(&sketch, 0);
   if (SketchContextMenuEnabled()) {
     Handler<ContextMenuHandler>().Show(sketch, point, hit == nullptr, hit != nullptr);

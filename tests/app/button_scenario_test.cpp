@@ -11,6 +11,7 @@
 
 #include "dialogs/button_pages.h"
 #include "dialogs/control_id.h"
+#include "engine/base/short_rect.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/hide.h"
@@ -118,6 +119,32 @@ TEST_F(ButtonScenario, AHideShowButtonToggles) {
   Click(FaceOf(b));
   EXPECT_EQ(point->hidden, kShown);
   EXPECT_EQ(b->type, kButtonHide);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A parameter made after a move button, and a button after that, each take
+// a place where nothing is: no new object lands on an earlier one.
+TEST_F(ButtonScenario, NewButtonsAndParametersLandWhereNothingIs) {
+  GObj* from = PointAt(300, 260);
+  GObj* to = PointAt(450, 320);
+  ASSERT_TRUE(from != nullptr && to != nullptr);
+  ActionButton* move = MakeFromMenu("移动", {ClientOf(from), ClientOf(to)});
+  ASSERT_NE(move, nullptr);
+  GObj* parameter = MakeParameter(QStringLiteral("2"));
+  ASSERT_NE(parameter, nullptr);
+  Settle();
+  ActionButton* hide = MakeFromMenu("隐藏/显示", {ClientOf(from)});
+  ASSERT_NE(hide, nullptr);
+  ASSERT_NE(hide, move);
+  Settle();
+  const std::vector<const GObj*> placed = {move, parameter, hide};
+  for (size_t i = 0; i < placed.size(); ++i) {
+    ASSERT_FALSE(placed[i]->screenRect.IsEmpty()) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(ShortRect::Overlaps(placed[i]->screenRect, placed[j]->screenRect))
+          << i << " lands on " << j;
+    }
+  }
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

@@ -121,6 +121,45 @@ TEST_F(ContextMenuScenario, OnASegmentItsCommandsWithThePointerOnProperties) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
+// A right press on one of several selected points keeps them all: the
+// menu's command hides all three in one step. On an unselected point the
+// selection is that point alone.
+TEST_F(ContextMenuScenario, OnASelectedPointTheMenuActsOnTheWholeSelection) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  GObj* c = Vertex(QStringLiteral("C"));
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  Click(QPoint(5, 5));
+  Click(ClientOf(a));
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(IsSelected(a) && IsSelected(b) && !IsSelected(c));
+  bool selectedInMenu = false;
+  OnPopupMenu([&](QMenu* menu) {
+    selectedInMenu = IsSelected(a) && IsSelected(b);
+    menu->close();
+  });
+  RightClick(ClientOf(c));
+  EXPECT_TRUE(IsSelected(c) && !IsSelected(a) && !IsSelected(b));
+  EXPECT_FALSE(selectedInMenu);
+
+  Click(ClientOf(a), Qt::ShiftModifier);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  ASSERT_TRUE(IsSelected(a) && IsSelected(b) && IsSelected(c));
+  const uint32_t steps = ActiveSketch()->undoPushCount;
+  OnPopupMenu([&](QMenu* menu) {
+    selectedInMenu = IsSelected(a) && IsSelected(b) && IsSelected(c);
+    EXPECT_TRUE(ClickMenuItem(menu, QStringLiteral("隐藏点")))
+        << Items(menu).join(u'|').toStdString();
+  });
+  RightClick(ClientOf(b));
+  EXPECT_EQ(PendingPopupSteps(), 0u);
+  EXPECT_TRUE(selectedInMenu);
+  EXPECT_NE(a->hidden, kShown);
+  EXPECT_NE(b->hidden, kShown);
+  EXPECT_NE(c->hidden, kShown);
+  EXPECT_EQ(ActiveSketch()->undoPushCount, steps + 1);
+}
+
 // A tick mark offers the marker shapes that only this menu has, its own
 // checked and under the pointer.
 TEST_F(ContextMenuScenario, OnATickMarkTheMarkerStylesWithItsOwnChecked) {

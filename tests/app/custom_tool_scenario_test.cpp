@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 #include <vector>
@@ -659,6 +660,55 @@ TEST_F(CustomToolScenario, TheScriptViewStepsThroughARealTool) {
   for (GObj* obj : hiddenSteps) EXPECT_EQ(obj->hidden, 0);
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_FALSE(GObj::IsLinked(lines.back()));
+}
+
+// A tool made from a labelled triangle and its three midpoints names its
+// givens and its steps in the script view as the sketch names them.
+TEST_F(CustomToolScenario, TheScriptViewNamesObjectsAsTheSketchDoes) {
+  ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
+  const std::vector<GObj*> vertices = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  const std::vector<GObj*> midpoints =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
+  ASSERT_EQ(vertices.size(), 3u);
+  ASSERT_FALSE(midpoints.empty());
+  QStringList vertexNames;
+  for (GObj* v : vertices) vertexNames << LabelOf(v);
+  std::vector<GObj*> chosen = vertices;
+  chosen.insert(chosen.end(), midpoints.begin(), midpoints.end());
+  ASSERT_NO_FATAL_FAILURE(Select(chosen));
+  NameNextTool(QStringLiteral("中点"));
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("创建新工具…")));
+  Click(kCustomToolEmptyPaper);
+  ASSERT_TRUE(ChooseFromMenu(QStringLiteral("中点"), Qt::ShiftModifier));
+  ScriptView* script = AttachedScriptView();
+  ASSERT_NE(script, nullptr);
+  ToolList* tools = Tools();
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(tools->Count(), 1);
+  const int32_t givenCount = tools->ToolAt(0)->tool.GivenCount();
+  ASSERT_GE(givenCount, 2);
+  // The given rows name vertices, each its own.
+  QStringList givens;
+  for (int32_t row = 2; row <= 1 + givenCount; ++row) {
+    givens << CustomToolRowText(script, row).section(u' ', -1);
+  }
+  givens.removeDuplicates();
+  EXPECT_EQ(givens.size(), givenCount);
+  for (const QString& given : givens) {
+    EXPECT_TRUE(vertexNames.contains(given)) << given.toStdString();
+  }
+  // Each midpoint's step row names it by its label.
+  QStringList steps;
+  for (int32_t row = givenCount + 4; row <= script->RowCount(); ++row) {
+    steps << CustomToolRowText(script, row);
+  }
+  for (GObj* m : midpoints) {
+    ASSERT_FALSE(LabelOf(m).isEmpty());
+    const QRegularExpression named(QStringLiteral("^\\d+\\. (点 )?") + LabelOf(m) +
+                                   QStringLiteral("\\s"));
+    EXPECT_EQ(steps.filter(named).size(), 1)
+        << LabelOf(m).toStdString() << " in " << steps.join(u'|').toStdString();
+  }
 }
 
 // A chosen tool folder is scanned; its document's tool is offered in the

@@ -117,6 +117,17 @@ class CustomTransformScenario : public ProgramFixture {
   GObj* c = nullptr;
 };
 
+// One plain point is no colour copy: the item offers no colour
+// transformation, and stays greyed as the plain one it then reads.
+TEST_F(CustomTransformScenario, OnePlainPointOffersNoColourTransformation) {
+  SelectOnly(a);
+  EXPECT_FALSE(Menu({"变换", "创建自定义颜色变换"}));
+  QAction* item = FindMenuAction({"变换", "创建自定义变换"});
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(item->isEnabled());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_F(CustomTransformScenario, DefinedAppliedWithCtrl1SavedAndReopened) {
   GObj* aImage = RotateAAboutC();
   ASSERT_NE(aImage, nullptr);

@@ -288,6 +288,64 @@ TEST_F(FirstUse, TheSegmentToolJoinsTwoPointsByClicksOrByADrag) {
   }
 }
 
+// Segments clicked point to point: after AB ends on B, a later click on B
+// with no move between starts the next segment there, so that a click on
+// a new spot makes BC (not a segment from that spot).
+TEST_F(FirstUse, ASecondClickWithoutAMoveStartsTheNextSegment) {
+  ASSERT_NE(NewSketch(), nullptr);
+  Sketch* sketch = ActiveSketch();
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  const QPoint a(150, 200);
+  const QPoint b(350, 200);
+  const QPoint c(350, 380);
+  Click(a);
+  Click(b);
+  ASSERT_EQ(ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment)).size(), 1u);
+  // Well past the double-click time, the pointer still where it was.
+  QTest::lastMouseTimestamp += 2500;
+  PressRelease(b);
+  Click(c);
+  const std::vector<GObj*> segments = ObjectsOfRow(sketch, ToIndex(ConstraintRow::Segment));
+  ASSERT_EQ(segments.size(), 2u);
+  GObj* first = segments[0];
+  GObj* second = segments[1];
+  EXPECT_EQ(ParentAt(*sketch, second, 0), ParentAt(*sketch, first, 1)) << "BC starts at B";
+  EXPECT_NE(ParentAt(*sketch, second, 1), ParentAt(*sketch, first, 1));
+  // Three points in all: B was not made twice.
+  size_t points = 0;
+  for (GObj* o : Objects(sketch)) {
+    if (ClassOf(o) == ObjectClass::Point && !IsUnderConstruction(*sketch, o)) ++points;
+  }
+  EXPECT_EQ(points, 3u);
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+}
+
+// Escape cancels a segment in progress; the picture of it goes at once.
+TEST_F(FirstUse, EscapeTakesTheSegmentInProgressOffTheScreen) {
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  const QPoint a(150, 200);
+  const QPoint b(400, 200);
+  Click(a);
+  Hover(QPoint(300, 200));
+  Hover(b);
+  Settle(100);
+  const auto inked = [this, a, b] {
+    const QImage image = ViewImage();
+    int dark = 0;
+    for (int x = a.x() + 30; x < b.x() - 30; x += 5) {
+      for (int dy = -1; dy <= 1; ++dy) {
+        if (qGray(image.pixel(x, a.y() + dy)) < 160) ++dark;
+      }
+    }
+    return dark;
+  };
+  ASSERT_GT(inked(), 10) << "no segment drawn while it was made";
+  Key(Qt::Key_Escape);
+  Settle(100);
+  EXPECT_EQ(inked(), 0);
+}
+
 // --- locus ---
 
 TEST_F(FirstUse, AClosedLocusIsDrawnClosedWhereItsDriverWraps) {

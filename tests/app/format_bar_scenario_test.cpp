@@ -29,6 +29,7 @@
 #include "engine/base/text_style.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -231,8 +232,64 @@ TEST_F(FormatBarScenario, WithoutATextTheBarIsGreyedAndItsSizeBoxEmpty) {
   EXPECT_FALSE(bar->FontBox()->isEnabled());
   EXPECT_FALSE(bar->SizeBox()->isEnabled());
   EXPECT_FALSE(bar->ColorButton()->isEnabled());
-  EXPECT_FALSE(bar->ColorMenuButton()->isEnabled());
+  // The colour button stays on; its popup offers nothing to pick.
+  EXPECT_TRUE(bar->ColorMenuButton()->isEnabled());
+  bool greyed = false;
+  OnPopup([&greyed](QWidget* popup) {
+    int swatches = 0;
+    int off = 0;
+    for (QAction* action : popup->actions()) {
+      if (!action->data().isValid()) continue;
+      ++swatches;
+      off += action->isEnabled() ? 0 : 1;
+    }
+    greyed = swatches == 16 && off == swatches;
+    popup->close();
+  });
+  QTest::mouseClick(bar->ColorMenuButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(greyed);
   EXPECT_TRUE(bar->SizeBox()->currentText().isEmpty());
+}
+
+// With a point and a segment selected and no text, the colour button is
+// on; its popup's red colours both, as one undo step.
+TEST_F(FormatBarScenario, TheColourButtonColoursSelectedPointsAndLines) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  // The bar is shown first, before anything is selected.
+  FormatBarControls* bar = Bar();
+  GObj* point = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free)).front();
+  const std::vector<GObj*> segments = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment));
+  ASSERT_FALSE(segments.empty());
+  GObj* segment = segments.front();
+  SelectOnly(point);
+  const QPoint p = ClientOf(ParentOf(segment, 0));
+  const QPoint q = ClientOf(ParentOf(segment, 1));
+  Click(QPoint((p.x() + 3 * q.x()) / 4, (p.y() + 3 * q.y()) / 4), Qt::ShiftModifier);
+  ASSERT_TRUE(IsSelected(point) && IsSelected(segment));
+  Idle();
+  EXPECT_FALSE(bar->FontBox()->isEnabled()) << "no text to take a font";
+  ASSERT_TRUE(bar->ColorMenuButton()->isEnabled());
+  const uint32_t before = point->color;
+  const uint32_t steps = ActiveSketch()->undoPushCount;
+  OnPopup([](QWidget* popup) {
+    QWidget* red = nullptr;
+    for (QWidget* w : popup->findChildren<QWidget*>()) {
+      if (w->property("swatchIndex").toInt() == 1 && w->property("swatchIndex").isValid()) red = w;
+    }
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(red->isEnabled());
+    ClickInPopup(red);
+  });
+  QTest::mouseClick(bar->ColorMenuButton(), Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(PendingPopupSteps(), 0u);
+  EXPECT_EQ(point->color & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(segment->color & 0xFFFFFFu, 0x0000FFu);
+  EXPECT_EQ(ActiveSketch()->undoPushCount, steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(point->color, before);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(FormatBarScenario, TheDisplayMenuShowsAndHidesTheBar) {

@@ -117,6 +117,66 @@ TEST_P(AutoLabels, PointToolFollowsThePreference) {
 
 INSTANTIATE_TEST_SUITE_P(Preference, AutoLabels, ::testing::Values(0, 1));
 
+// Construct ▸ 中点 and Construct ▸ 交点 make points as the point tool does:
+// with the preference on they show their labels, next in the sequence.
+TEST_P(AutoLabels, ConstructedPointsFollowThePreference) {
+  SavedPreference(GetParam());
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(2);
+  ASSERT_EQ(points.size(), 2u);
+  ASSERT_TRUE(ChooseTool(kToolSegment));
+  Click(ClientOf(points[0]));
+  Click(ClientOf(points[1]));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  const std::vector<GObj*> segments = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Segment));
+  ASSERT_EQ(segments.size(), 1u);
+  Click(QPoint(20, 20));
+  Click(MiddleOf(segments[0]));
+  ASSERT_TRUE(Menu({"构造", "中点"}));
+  const std::vector<GObj*> mids = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Midpoint));
+  ASSERT_EQ(mids.size(), 1u);
+  const bool on = GetParam() != 0;
+  EXPECT_EQ(LabelShown(mids[0]), on);
+  if (on) {
+    EXPECT_EQ(LabelOf(mids[0]), QStringLiteral("C"));
+  }
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// Points made left to right and labelled together take A, B, C from left
+// to right; undoing that gives the letters back, so that labelling them
+// one at a time hands out A, B, C again.
+TEST_F(Labels, LabelsShownTogetherGoInOrderAndUndoGivesThemBack) {
+  ASSERT_NE(NewSketch(), nullptr);
+  const std::vector<GObj*> points = MakePoints(3);
+  ASSERT_EQ(points.size(), 3u);
+  Click(QPoint(20, 20));
+  Key(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(Menu({"显示", "显示标签"}));
+  EXPECT_EQ(LabelOf(points[0]) + LabelOf(points[1]) + LabelOf(points[2]), QStringLiteral("ABC"));
+  ASSERT_TRUE(Command(app_testing::kUndoRecord));
+  for (GObj* p : points) EXPECT_FALSE(LabelShown(p));
+  QString oneByOne;
+  for (GObj* p : points) {
+    SelectByClicks({p});
+    Key(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(LabelShown(p));
+    oneByOne += LabelOf(p);
+  }
+  EXPECT_EQ(oneByOne, QStringLiteral("ABC"));
+  // Redo is gone with the new steps; the next point still takes D.
+  Click(QPoint(20, 20));
+  ASSERT_TRUE(ChooseTool(kToolPoint));
+  Click(QPoint(300, 400));
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  const std::vector<GObj*> after = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_EQ(after.size(), 4u);
+  SelectByClicks({after.back()});
+  Key(Qt::Key_K, Qt::ControlModifier);
+  EXPECT_EQ(LabelOf(after.back()), QStringLiteral("D"));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_F(Labels, CtrlKShowsAndHidesTheSelectionsLabelsWithUndo) {
   ASSERT_NE(NewSketch(), nullptr);
   const std::vector<GObj*> points = MakePoints(3);

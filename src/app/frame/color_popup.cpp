@@ -13,8 +13,10 @@
 #include <QWidgetAction>
 #include <functional>
 
+#include "app/clipboard/picture_wiring.h"
 #include "app/frame/color_swatches.h"
 #include "app/shell/live_sketch.h"
+#include "commands/display/style_commands.h"
 #include "commands/menu_builder.h"
 #include "dialogs/color_dialog.h"
 #include "engine/base/text_style.h"
@@ -131,8 +133,12 @@ bool RunColorButtonCommand(Sketch* sketch, QWidget* anchor) {
   if (!hasColor) current = 0;  // the view's text colour
   // The popup and the dialog run event loops: the document may close.
   const LiveSketch live(sketch);
-  const int32_t picked = TrackColorPopup(anchor, hasColor, current, !known);
-  if (picked == kColorPopupCancelled || !known) return false;
+  // Without a text to take it, the colour goes to the selected objects as
+  // the colour menu gives it: points, lines and drawings alike.
+  const bool objects =
+      !known && (SelectionTakesColor(sketch) || SelectedDrawing(sketch) != nullptr);
+  const int32_t picked = TrackColorPopup(anchor, hasColor, current, !known && !objects);
+  if (picked == kColorPopupCancelled || (!known && !objects)) return false;
   uint32_t colour = current;
   if (picked == kColorPopupOther) {
     if (!ChooseColorWithHook(&colour, anchor != nullptr ? anchor->window() : nullptr)) return false;
@@ -141,13 +147,18 @@ bool RunColorButtonCommand(Sketch* sketch, QWidget* anchor) {
   }
   // ...or the texts go.
   sketch = live.Get();
+  const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
+  if (objects) {
+    if (sketch == nullptr) return false;
+    if (SelectedDrawing(sketch) != nullptr) return RecolorSelectedDrawing(sketch, colour);
+    return ApplyColorToSelection(sketch, colour, shift);
+  }
   TextStyle now;
   if (sketch == nullptr || !GetCurrentTextStyle(sketch, &now)) return false;
   TextStyle change;
   SetTextStyleColor(&change, static_cast<uint8_t>(colour & 0xFF),
                     static_cast<uint8_t>((colour >> 8) & 0xFF),
                     static_cast<uint8_t>((colour >> 16) & 0xFF));
-  const bool shift = QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier);
   ApplyTextStyle(sketch, change, shift);
   return true;
 }

@@ -19,10 +19,12 @@
 #include "app/clipboard/picture_wiring.h"
 #include "app/frame/text_color_command.h"
 #include "app/shell/frame_access.h"
+#include "app/shell/live_sketch.h"
 #include "app/shell/shell_utilities.h"
 #include "app/startup/startup.h"
 #include "commands/command_host.h"
 #include "commands/command_rows.h"
+#include "commands/display/style_commands.h"
 #include "engine/base/refresh_class.h"
 #include "engine/base/text_style.h"
 #include "engine/runtime/listener_list.h"
@@ -389,8 +391,14 @@ void FormatBarControls::Update() {
     w->setEnabled(enabled);
   }
   for (QAction* a : {bold_, italic_, underline_}) a->setEnabled(enabled);
-  // The colour also goes into a selected drawing's pixels.
-  if (!enabled && SelectedDrawing(sketch) != nullptr) color_->setEnabled(true);
+  // The colour also goes to the selected objects and into a selected
+  // drawing's pixels.
+  if (!enabled && (SelectionTakesColor(sketch) || SelectedDrawing(sketch) != nullptr)) {
+    color_->setEnabled(true);
+  }
+  // The colour button is always on: its popup greys the colours when
+  // nothing edited or selected takes one.
+  colorMenu_->setEnabled(true);
   if (font_->count() == 0 && FontTableSize() > 1) FillFonts();
   color_->setIcon(ColorSwatchPicture(enabled ? TextStyleColorOf(style) : std::nullopt, 16, 12));
   if (!enabled) {
@@ -491,7 +499,18 @@ void FormatBarControls::PickColor() {
     return;
   }
   TextStyle style;
-  if (!GetCurrentTextStyle(sketch, &style)) return;
+  if (!GetCurrentTextStyle(sketch, &style)) {
+    // Without a text the colour goes to the selected objects, as the
+    // colour menu gives it.
+    if (!SelectionTakesColor(sketch)) return;
+    // The dialog runs an event loop: the document may close meanwhile.
+    const LiveSketch live(sketch);
+    const std::optional<uint32_t> chosen = vel::PickColor(TextColorStart(sketch));
+    if (chosen && !ApplyColorToSelection(live.Get(), *chosen, ShiftHeld())) QApplication::beep();
+    Update();
+    LeaveBoxes();
+    return;
+  }
   // Shift keeps the defaults of new texts as they are.
   ChooseTextColorCommand(sketch, ShiftHeld() ? 1 : 0);
   Update();

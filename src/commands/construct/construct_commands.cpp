@@ -148,7 +148,6 @@ struct ParentListBatch {
   std::vector<int32_t> rows;
   std::vector<std::vector<ObjRef>> lists;
   std::vector<HeapHandle> params;  // taken by the creation, else freed
-  bool labelPoints = false;
 };
 
 GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
@@ -170,7 +169,9 @@ GObj* ParentListStep(int32_t i, void* data, uint32_t* flags) {
                                        params, true, false, &status);
   if (obj == nullptr) return nullptr;
   *flags = FlagsOf(status);
-  if (batch->labelPoints && *flags == kCreatedForList) {
+  // A new point shows its label when the sketch labels new points; it is
+  // computed first, since only a defined point shows one.
+  if (*flags == kCreatedForList && ClassOf(obj) == ObjectClass::Point) {
     GObj::Recompute(*batch->sketch, obj, nullptr, false);
     LabelSvc().AutoShowPointLabel(batch->sketch, obj);
   }
@@ -481,7 +482,6 @@ void IntersectCommand(Sketch* sketch, int32_t /*argument*/) {
   const bool plus = IntersectionRoot(row, second, first, 1, nullptr);
   const bool minus = IntersectionRoot(row, second, first, -1, nullptr);
   ParentListBatch batch;
-  batch.labelPoints = true;
   if (plus == minus) {
     batch.rows = {row, row + 1};
   } else {
@@ -497,7 +497,6 @@ void PointOnObjectCommand(Sketch* sketch, int32_t /*argument*/) {
   if (sketch == nullptr) return;
   const bool preferVisible = ViewSvc().UpdateSketchVisibleRect(*sketch) != 0;
   ParentListBatch batch;
-  batch.labelPoints = true;
   for (ObjRef ref : SelectionList(*sketch)) {
     GObj* path = sketch->At(ref);
     const PathClass* kind = PathClassOf(path);

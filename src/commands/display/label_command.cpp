@@ -97,7 +97,11 @@ void ToggleLabelsCommand(Sketch* sketch, int32_t argument) {
   const std::u16string name = PlainItemText(
       ListText(StringList::CommandText, show ? kShowLabelsItemEntry : kHideLabelsItemEntry));
   PushLooksStep(*sketch, name.c_str());
-  for (GObj* obj : changing) LabelSvc().ShowLabel(sketch, obj, show, nullptr, true);
+  // The selection list holds the latest first; labels are handed out in
+  // the order the objects were selected (list order after Select All).
+  for (auto it = changing.rbegin(); it != changing.rend(); ++it) {
+    LabelSvc().ShowLabel(sketch, *it, show, nullptr, true);
+  }
   ViewSvc().RequestViewUpdate(sketch, 0);
   for (RefreshClass c : kLabelCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }

@@ -185,6 +185,14 @@ void StepResolutionCommand(Sketch* sketch, int32_t argument) {
   ViewSvc().RequestViewUpdate(sketch, 0);
 }
 
+bool SelectionTakesColor(const Sketch* sketch) {
+  if (sketch == nullptr) return false;
+  for (GObj* obj : SelectedObjects(*sketch)) {
+    if ((StyleAttributesOfObject(*sketch, obj) & kStyleAttrColor) != 0) return true;
+  }
+  return false;
+}
+
 bool ApplyColorToSelection(Sketch* sketch, uint32_t color, bool keepDefaults) {
   if (sketch == nullptr) return false;
   color &= 0xFFFFFFu;

@@ -34,6 +34,9 @@ void StepResolutionCommand(Sketch* sketch, int32_t argument);
 // option is on, it becomes the default of each object's class. One undo
 // step; false when nothing selected takes a colour.
 bool ApplyColorToSelection(Sketch* sketch, uint32_t color, bool keepDefaults);
+// Whether some selected object takes a colour (what ApplyColorToSelection
+// would colour).
+bool SelectionTakesColor(const Sketch* sketch);
 
 // Fills actions 39, 69, 70, 71 and state handler 19.
 void InstallStyleCommands(Modules& modules);

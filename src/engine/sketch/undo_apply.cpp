@@ -349,6 +349,8 @@ int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
       return ApplyCallback(sketch, sub, undo);
     case kUndoLooks:
       return ApplyLookSwap(sketch, sub);
+    case kUndoLabelCounters:
+      return ApplyLabelCounters(sketch, sub, undo);
     case kUndoClassStates:
     case kUndoParamWords:
     case kUndoParamValues:

@@ -16,6 +16,8 @@
 namespace vel {
 namespace {
 
+using Counters = decltype(Sketch::labelCounters);
+
 // What of an object's look a step exchanges. The label box is carried
 // along so that a label comes back where it was drawn, but a new layout
 // alone is no change.
@@ -135,6 +137,7 @@ struct Capture {
   uint32_t pushCount = 0;
   std::vector<Kept> kept;
   std::u16string texts;
+  Counters counters{};
 
   void Clear() {
     sketch = nullptr;
@@ -183,35 +186,73 @@ void FreeText(SavedLook* saved) {
   saved->textLength = 0;
 }
 
-// Appends the looks to the record before its end mark; false when memory
-// runs out (the record stays as it was).
-bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
+bool SameCounters(const Counters& a, const Counters& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].position != b[i].position || a[i].cycle != b[i].cycle || a[i].number != b[i].number)
+      return false;
+  }
+  return true;
+}
+
+// The counters as bytes (three little-endian words per class) and back.
+constexpr size_t kCountersBytes = kLabelClassCount * 12;
+
+void PutCounters(const Counters& counters, uint8_t* at) {
+  for (const LabelCounter& c : counters) {
+    for (const int32_t word : {c.position, c.cycle, c.number}) {
+      const auto u = static_cast<uint32_t>(word);
+      for (int b = 0; b < 4; ++b) *at++ = static_cast<uint8_t>(u >> (8 * b));
+    }
+  }
+}
+
+Counters GetCounters(const uint8_t* at) {
+  Counters counters{};
+  for (LabelCounter& c : counters) {
+    for (int32_t* word : {&c.position, &c.cycle, &c.number}) {
+      uint32_t u = 0;
+      for (int b = 0; b < 4; ++b) u |= static_cast<uint32_t>(*at++) << (8 * b);
+      *word = static_cast<int32_t>(u);
+    }
+  }
+  return counters;
+}
+
+// Appends a sub-record to the record before its end mark; false when
+// memory runs out (the record stays as it was).
+bool AppendSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length) {
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
   while (NextUndoSubRecord(&at, end, &sub)) {
   }
-  if (at == nullptr || at > end) return false;
+  if (at == nullptr || at > end || length > 0xffffff) return false;
   const size_t used = static_cast<size_t>(at - record->bytes);
-  const size_t payload = looks->size() * sizeof(SavedLook);
-  if (payload > 0xffffff) return false;
-  const size_t capacity = used + 4 + payload + 4;
+  const size_t capacity = used + 4 + length + 4;
   auto* bytes = static_cast<uint8_t*>(AllocWithReserve(capacity, kAllocZero));
   if (bytes == nullptr) return false;
   std::memcpy(bytes, record->bytes, used);
   uint8_t* write = bytes + used;
-  const uint32_t header = UndoHeaderWord(kUndoLooks, static_cast<uint32_t>(payload));
+  const uint32_t header = UndoHeaderWord(kind, static_cast<uint32_t>(length));
   std::memcpy(write, &header, 4);
   write += 4;
-  for (const SavedLook& saved : *looks) {
-    std::memcpy(write, &saved, sizeof saved);
-    write += sizeof saved;
-  }
+  if (length > 0) std::memcpy(write, payload, length);
+  write += length;
   FreeMemory(record->bytes);
   record->bytes = bytes;
   record->capacity = static_cast<uint32_t>(capacity);
   UndoRecord::Close(record, write);
   return true;
+}
+
+// Appends the looks to the record before its end mark; false when memory
+// runs out (the record stays as it was).
+bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
+  std::vector<uint8_t> payload(looks->size() * sizeof(SavedLook));
+  for (size_t i = 0; i < looks->size(); ++i) {
+    std::memcpy(payload.data() + i * sizeof(SavedLook), &(*looks)[i], sizeof(SavedLook));
+  }
+  return AppendSubRecord(record, kUndoLooks, payload.data(), payload.size());
 }
 
 }  // namespace
@@ -222,6 +263,7 @@ UndoStepCapture::UndoStepCapture(Sketch* sketch) {
   if (sketch == nullptr) return;
   g_capture.sketch = sketch;
   g_capture.pushCount = sketch->undoPushCount;
+  g_capture.counters = sketch->labelCounters;
   for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
     Kept k;
     k.obj = obj;
@@ -246,6 +288,13 @@ UndoStepCapture::~UndoStepCapture() {
     std::vector<SavedLook> looks = ChangedLooks(*sketch);
     if (!looks.empty() && !AppendLooks(sketch->undoCurrent, &looks)) {
       for (SavedLook& saved : looks) FreeText(&saved);
+    }
+    if (!SameCounters(g_capture.counters, sketch->labelCounters)) {
+      uint8_t payload[2 * kCountersBytes];
+      PutCounters(g_capture.counters, payload);
+      PutCounters(sketch->labelCounters, payload + kCountersBytes);
+      // Without the room the labels simply stay handed out.
+      AppendSubRecord(sketch->undoCurrent, kUndoLabelCounters, payload, sizeof payload);
     }
   }
   g_capture.Clear();
@@ -290,6 +339,16 @@ int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub) {
     obj->labelWidth = -1;
     InvalidateLook(sketch, obj);
     std::memcpy(sub.payload + offset, &saved, sizeof saved);
+  }
+  return kStatusOk;
+}
+
+int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
+  if (sub.payload == nullptr || sub.length < 2 * kCountersBytes) return kStatusOk;
+  const Counters before = GetCounters(sub.payload);
+  const Counters after = GetCounters(sub.payload + kCountersBytes);
+  if (SameCounters(sketch.labelCounters, undo ? after : before)) {
+    sketch.labelCounters = undo ? before : after;
   }
   return kStatusOk;
 }

@@ -36,6 +36,10 @@ void ForgetUndoCaptureOf(const Sketch* sketch);
 
 // Applying and discarding kind-33 sub-records (undo_apply, undo_record).
 int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
+// Applying a kind-34 sub-record: the counters go back to where the step
+// found them (undo) or left them (redo), unless labels were handed out
+// since, which keeps every label handed out unique.
+int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo);
 void DiscardLooks(const UndoSubRecord& sub);
 
 }  // namespace vel

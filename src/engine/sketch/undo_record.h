@@ -48,6 +48,9 @@ enum UndoKind : uint8_t {
   // Looks of objects that a step changed beside its own (undo_capture.h):
   // appearance apart from the hidden state, label and text style.
   kUndoLooks = 33,
+  // The sketch's automatic label counters before and after a step that
+  // handed out labels, so that undo gives those labels back.
+  kUndoLabelCounters = 34,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
