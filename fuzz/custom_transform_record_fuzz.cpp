@@ -80,8 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> payload(data, data + size);
   Sketch& sketch = *setup.sketch;
   FreeAllCustomTransforms(sketch);
-  const Status status = ReadCustomTransform(sketch, payload.data(),
-                                            static_cast<uint32_t>(payload.size()), setup.table);
+  DefaultTransformNamer namer;
+  const Status status = ReadCustomTransform(
+      sketch, payload.data(), static_cast<uint32_t>(payload.size()), setup.table, &namer);
   if (size < kCustomTransformRecordFixed && status != kStatusShortRecord) __builtin_trap();
   for (int32_t i = 0; i < CustomTransformCount(sketch); ++i) {
     const CustomTransform* node = CustomTransformAt(sketch, i);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build (with the
-# benchmarks, built but not run) and its tests; one sanitized build with
-# clang (AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers'
-# coverage) that runs the portable libraries' tests and a short run of each
-# fuzz target; and the engine and values libraries (the worker pool's
+# benchmarks, built but not run; optimised as Release is) and its tests;
+# one sanitized build with clang (AddressSanitizer, UndefinedBehaviorSanitizer
+# and the fuzzers' coverage) that runs the portable libraries' tests and a
+# short run of each fuzz target; and the engine and values libraries (the worker pool's
 # threads) and the repaint's band replay under ThreadSanitizer. At the end,
 # each stage's wall and CPU time and the compiler cache's hits.
 set -euo pipefail
@@ -14,7 +14,11 @@ export QT_QPA_PLATFORM=offscreen
 source scripts/stages.sh
 jobs="$(nproc)"
 
-stage "build" scripts/build.sh -DVELORA_BUILD_BENCH=ON
+# At Release's optimisation level, with line tables and NDEBUG as always:
+# g++ finds some faults (-Wrestrict, -Warray-bounds) only at -O3, and a
+# Release build must not be the first to meet them.
+stage "build" scripts/build.sh -DVELORA_BUILD_BENCH=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g1 -DNDEBUG"
 stage "tests" ctest --test-dir build --output-on-failure --parallel "$jobs"
 
 # The fuzz targets and the sanitized tests share one build.

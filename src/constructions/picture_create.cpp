@@ -9,6 +9,7 @@
 #include "engine/objects/batch.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/objects/placement.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/file_code_maps.h"
 #include "engine/sketch/genus_table.h"
@@ -97,10 +98,15 @@ int32_t PictureGenusFromCode(int32_t code) {
   return ToIndex(Genus::Picture);
 }
 
+bool PictureAdmitted(const Sketch& sketch, const PictureEntry& image) {
+  const auto admit = ProgramModules().Hooks<PictureAdmission>().Get().admit;
+  return admit == nullptr || admit(sketch, int64_t{image.width} * image.height);
+}
+
 GObj* CreatePictureObject(Sketch* sketch, PictureEntry image, int32_t genus, int32_t mode,
                           PointD point) {
   if (sketch == nullptr || image.handle == nullptr || image.width <= 0 || image.height <= 0 ||
-      image.width > 32767 || image.height > 32767) {
+      image.width > 32767 || image.height > 32767 || !PictureAdmitted(*sketch, image)) {
     FreePictureEntry(&image);
     return nullptr;
   }

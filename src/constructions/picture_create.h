@@ -17,6 +17,15 @@ enum PicturePlacementMode : int32_t {
   kPictureOnSelectedPoints = 2,
 };
 
+// Whether an image of so many pixels may join the sketch's document, as a
+// new picture or another's new image; the answering module tells the user
+// why not. Unanswered: always.
+struct PictureAdmission {
+  bool (*admit)(const Sketch& sketch, int64_t pixels) = nullptr;
+};
+// The answer for an image about to be added.
+bool PictureAdmitted(const Sketch& sketch, const PictureEntry& image);
+
 // The genus of a picture from the genus file code its source reported:
 // drawings stay drawings, everything else is a picture.
 int32_t PictureGenusFromCode(int32_t code);

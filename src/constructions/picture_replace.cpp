@@ -128,7 +128,7 @@ bool ReplacePictureImage(Sketch* sketch, GObj* obj, PictureEntry image, int32_t 
     SelectObject(*sketch, obj);
     return CreatePictureObject(sketch, image, genus, kPictureOnSelectedPoints, PointD{}) != nullptr;
   }
-  if (!IsSourcePicture(obj) || image.handle == nullptr) {
+  if (!IsSourcePicture(obj) || image.handle == nullptr || !PictureAdmitted(*sketch, image)) {
     FreePictureEntry(&image);
     return false;
   }

@@ -110,7 +110,7 @@ Status WriteCustomTransforms(StreamHandle stream, const Sketch& sketch,
 }
 
 Status ReadCustomTransform(Sketch& sketch, const uint8_t* body, uint32_t length,
-                           const std::vector<GObj*>& objects) {
+                           const std::vector<GObj*>& objects, DefaultTransformNamer* namer) {
   if (length < kCustomTransformRecordFixed) return kStatusShortRecord;
   const uint32_t preNumber = le::Get32(body);
   const uint32_t imageNumber = le::Get32(body + 4);
@@ -122,7 +122,7 @@ Status ReadCustomTransform(Sketch& sketch, const uint8_t* body, uint32_t length,
   if (n > length - kCustomTransformRecordFixed) return kStatusOk;
   std::u16string name = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(body + 16), n));
   name = BoundedTransformName(std::move(name));
-  if (name.empty()) name = MakeDefaultTransformName(sketch, kTransformWord);
+  if (name.empty()) name = MakeDefaultTransformName(sketch, kTransformWord, namer);
   if (!DeriveTransformChain(sketch, nullptr, &image, &preImage, kTransformChainRead, nullptr)) {
     return kStatusOk;
   }

@@ -11,6 +11,7 @@
 #include "document/stream.h"
 #include "engine/base/handles.h"
 #include "engine/base/status.h"
+#include "engine/sketch/custom_transforms.h"
 
 namespace vel {
 
@@ -27,8 +28,10 @@ Status WriteCustomTransforms(StreamHandle stream, const Sketch& sketch,
 // to objects (entry 0 unused). kStatusShortRecord for fewer than 19 bytes;
 // a record that names no fitting pair, or whose name runs past the payload,
 // is dropped (kStatusOk), as is a pair that fails the reading check.
+// A record without a name gets the first free default one; `namer` keeps
+// that search linear over the records of one read.
 Status ReadCustomTransform(Sketch& sketch, const uint8_t* body, uint32_t length,
-                           const std::vector<GObj*>& objects);
+                           const std::vector<GObj*>& objects, DefaultTransformNamer* namer);
 
 // The payload for a pair and a UTF-8 name.
 std::vector<uint8_t> CustomTransformPayload(uint32_t preImage, uint32_t image,

@@ -142,6 +142,9 @@ struct LoadResult {
   bool openedAsCopy = false;
   std::u16string message;  // the text of the section behind the result, if any
   int systemError = 0;     // the errno behind a file that could not be read
+  // Pictures were left out for the document's bound on their pixels; the
+  // message says so and stands for the status's own.
+  bool picturesPastBound = false;
 };
 // header may be null; document may be null (its header words are not taken).
 Status ReadFileHeader(StreamHandle stream, SketchDocument* document, uint32_t* sectionCount,

@@ -178,6 +178,12 @@ LoadResult ReadSketchDocument(StreamHandle stream, SketchDocument* document, boo
   PictureWriteList::Clear();
   PictureDecodeBudget::Reset();
   LoadResult result = ReadSketchDocumentBody(stream, document, toolsOnly);
+  // Pictures left out for the bound: the copy says so, not that the file
+  // may be newer.
+  if (PictureDecodeBudget::Exceeded() && result.openedAsCopy && result.message.empty()) {
+    result.message = kPicturesPastBoundText;
+    result.picturesPastBound = true;
+  }
   PictureWriteList::Clear();
   PictureDecodeBudget::Reset();
   return result;

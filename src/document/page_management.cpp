@@ -198,7 +198,10 @@ std::u16string CopiedPageName(std::u16string_view sourceTitle, int32_t sourcePag
       break;
     }
   }
-  if (sourcePages > 1) base += u":" + PageNumberText(index);
+  if (sourcePages > 1) {
+    base += u':';
+    base += PageNumberText(index);
+  }
   if (base.size() > static_cast<size_t>(kPageTitleLimit)) return std::u16string();
   return base;
 }

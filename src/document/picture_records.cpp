@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "constructions/picture.h"
 #include "constructions/picture_image_services.h"
 #include "document/dib_chunk.h"
 #include "document/dib_record.h"
 #include "document/document_format.h"
+#include "document/engine_document.h"
 #include "document/tagged_record.h"
 #include "engine/base/little_endian.h"
 
@@ -17,6 +19,7 @@ namespace {
 std::vector<int32_t> g_list;
 int64_t g_pixelLimit = kDocumentPicturePixels;
 int64_t g_pixelsLeft = kDocumentPicturePixels;
+bool g_exceeded = false;
 
 constexpr uint32_t kTableSizeBytes = 8;
 constexpr uint32_t kEmfHeaderType = 1;
@@ -147,12 +150,42 @@ Status ReadPictureBody(StreamHandle stream, uint32_t* tag, uint32_t* length, con
 
 void PictureDecodeBudget::Reset() {
   g_pixelsLeft = g_pixelLimit;
+  g_exceeded = false;
 }
 
 bool PictureDecodeBudget::Take(int64_t pixels) {
-  if (pixels < 0 || pixels > g_pixelsLeft) return false;
+  if (pixels < 0 || pixels > g_pixelsLeft) {
+    g_exceeded = true;
+    return false;
+  }
   g_pixelsLeft -= pixels;
   return true;
+}
+
+bool PictureDecodeBudget::Exceeded() {
+  return g_exceeded;
+}
+
+int64_t PictureDecodeBudget::Limit() {
+  return g_pixelLimit;
+}
+
+int64_t DocumentPicturePixels(const SketchDocument& document) {
+  std::unordered_set<int32_t> seen;
+  int64_t pixels = 0;
+  for (const PageRecord* page : document.pages) {
+    const Sketch* sketch = page != nullptr ? page->sketch : nullptr;
+    if (sketch == nullptr) continue;
+    for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
+      if (!IsPicture(obj)) continue;
+      const int32_t id = AsPicture(obj)->imageId;
+      if (id == 0 || !seen.insert(id).second) continue;
+      if (const PictureEntry* entry = PictureStore::Get(id)) {
+        pixels += int64_t{entry->width} * entry->height;
+      }
+    }
+  }
+  return pixels;
 }
 
 void PictureDecodeBudget::SetLimitForTesting(int64_t pixels) {

@@ -14,6 +14,7 @@
 namespace vel {
 
 struct GObj;
+struct SketchDocument;
 
 inline constexpr uint32_t kTagPictureMetafile = 8000;
 inline constexpr uint32_t kTagPictureDib = 8002;
@@ -47,6 +48,11 @@ Status WritePictureImageRecord(StreamHandle stream, const PictureEntry& image, u
 // a packed DIB over the background for format versions 4 and older.
 Status WritePictureImage(GObj* picture, StreamHandle stream, int32_t formatVersion,
                          uint32_t background);
+// The pixels of the document's pictures' images together, each image once
+// however many pictures show it: what a save of it would ask a read to
+// decode.
+int64_t DocumentPicturePixels(const SketchDocument& document);
+
 // The image record that follows a picture's object records.
 Status ReadPictureImage(GObj* picture, StreamHandle stream, const uint32_t* transparentKey);
 
@@ -55,6 +61,13 @@ Status ReadPictureImage(GObj* picture, StreamHandle stream, const uint32_t* tran
 // are not decoded; their pictures stay without an image and the document
 // opens as a damaged copy (14) with everything else that was read.
 inline constexpr int64_t kDocumentPicturePixels = int64_t{1} << 27;
+// What a load whose pictures passed the bound says, in place of the
+// message for damaged or newer files.
+inline constexpr char16_t kPicturesPastBoundText[] =
+    u"本文档中的图片总共太大，有些图片没有打开。\n它将作为一个副本被打开。";
+// What adding a picture that would pass the bound says.
+inline constexpr char16_t kPictureTooLargeForDocumentText[] =
+    u"图片太大，无法加入本文档：一个文档中所有图片的像素总数是有限的。";
 
 class PictureDecodeBudget {
  public:
@@ -62,6 +75,10 @@ class PictureDecodeBudget {
   static void Reset();
   // Takes the pixels of one image; false, taking nothing, past the bound.
   static bool Take(int64_t pixels);
+  // Whether an image was refused since the last Reset.
+  static bool Exceeded();
+  // The bound itself: what Reset restores.
+  static int64_t Limit();
   // Test seam: the bound that Reset restores; 0 restores the default.
   static void SetLimitForTesting(int64_t pixels);
 };

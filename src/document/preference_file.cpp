@@ -90,7 +90,9 @@ Status ReadPreferenceStream(StreamHandle handle, Preferences* prefs) {
   if (PeekRecordTag(handle) != kPreferenceFileTag) return kStatusMalformed;
   bool anyRead = false;
   const Status status = ReadRecords(handle, prefs, &anyRead);
-  if (anyRead) Preferences::UpdateDerived(prefs);
+  // The file may come from anywhere: what the dialog would refuse is not
+  // taken from it either.
+  if (anyRead) HoldPreferencesToLimits(prefs);
   return status;
 }
 

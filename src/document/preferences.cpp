@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "document/document_environment.h"
 #include "engine/services/shell_services.h"
@@ -134,6 +135,84 @@ void ClampPreferences(Preferences* p) {
   p->pictureColor &= 0xFFFFFF;
   p->polygonOpacity = ClampUnit(p->polygonOpacity);
   p->legacyInteriorOpacity = ClampUnit(p->legacyInteriorOpacity);
+  p->toolFolder.back() = 0;
+  p->reservedText1.back() = 0;
+  p->reservedText2.back() = 0;
+  Preferences::UpdateDerived(p);
+}
+
+namespace {
+
+// The field itself when `keep` holds, its default otherwise.
+template <typename T>
+void KeepOr(T* field, T fallback, bool keep) {
+  if (!keep) *field = fallback;
+}
+
+bool Within(int32_t v, int32_t low, int32_t high) {
+  return v >= low && v <= high;
+}
+
+bool IsFlag(int32_t v) {
+  return v == 0 || v == 1;
+}
+
+}  // namespace
+
+void HoldPreferencesToLimits(Preferences* p) {
+  const Preferences fallback;
+  DocumentPreferences& d = p->doc;
+  const DocumentPreferences& dd = fallback.doc;
+  for (auto [field, value] : {std::pair{&d.autoLabelMeasured, dd.autoLabelMeasured},
+                              {&d.autoLabelPoints, dd.autoLabelPoints},
+                              {&d.showTextToolbar, dd.showTextToolbar},
+                              {&d.italicLabels, dd.italicLabels},
+                              {&d.functionsYEquals, dd.functionsYEquals},
+                              {&d.parameterEditBox, dd.parameterEditBox},
+                              {&d.textStyleBecomesDefault, dd.textStyleBecomesDefault},
+                              {&d.colorBecomesDefault, dd.colorBecomesDefault},
+                              {&d.randomInteriorColors, dd.randomInteriorColors},
+                              {&p->adaptiveFrameTiming, fallback.adaptiveFrameTiming},
+                              {&p->doubleClickDeselects, fallback.doubleClickDeselects},
+                              {&p->exportArrows, fallback.exportArrows},
+                              {&p->legacyCodePageOnSave, fallback.legacyCodePageOnSave},
+                              {&p->showNewPolygonBoundary, fallback.showNewPolygonBoundary},
+                              {&p->clipboardBitmapOnly, fallback.clipboardBitmapOnly}}) {
+    KeepOr(field, value, IsFlag(*field));
+  }
+  for (uint32_t& c : d.colors) c &= 0xFFFFFF;
+  KeepOr(&d.fadeTime, dd.fadeTime, Within(d.fadeTime, -kMaxFadeTime, kMaxFadeTime));
+  for (size_t i = 0; i < d.precision.size(); ++i) {
+    KeepOr(&d.precision[i], dd.precision[i], Within(d.precision[i], 0, 255));
+  }
+  KeepOr(&d.distanceUnit, dd.distanceUnit, Within(d.distanceUnit, 0, 2));
+  KeepOr(&d.angleUnit, dd.angleUnit, Within(d.angleUnit, 0, 2));
+  // A speed of thousands of pixels a frame is no speed a user set.
+  KeepOr(&p->motionSpeed, fallback.motionSpeed,
+         std::isfinite(p->motionSpeed) && p->motionSpeed > 0 && p->motionSpeed <= 1000);
+  KeepOr(&p->screenResolution, fallback.screenResolution, Within(p->screenResolution, 1, 10000));
+  KeepOr(&p->resolution, p->screenResolution, Within(p->resolution, 1, 10000));
+  // The sampling page's ranges; a count beyond them is the nearest limit.
+  p->maxLocusSamples = std::clamp(p->maxLocusSamples, kMinSampleCount, kMaxLocusSamplesLimit);
+  p->locusSamples = std::clamp(p->locusSamples, kMinSampleCount, p->maxLocusSamples);
+  p->plotSamples = std::clamp(p->plotSamples, kMinSampleCount, p->maxLocusSamples);
+  p->maxIterationSamples =
+      std::clamp(p->maxIterationSamples, kMinIterationSamples, kMaxIterationSamplesLimit);
+  KeepOr(&p->clipboardBitmapScale, fallback.clipboardBitmapScale,
+         Within(p->clipboardBitmapScale, 1, 8));
+  KeepOr(&p->selectability, fallback.selectability, Within(p->selectability, 1, 9));
+  KeepOr(&p->legacyCodePage, fallback.legacyCodePage, Within(p->legacyCodePage, 0, 134));
+  KeepOr(&p->infoObjectKind, fallback.infoObjectKind, Within(p->infoObjectKind, 0, 2));
+  KeepOr(&p->markerInk, fallback.markerInk, Within(p->markerInk, 0, 2));
+  KeepOr(&p->markerWidth, fallback.markerWidth, Within(p->markerWidth, 0, 1));
+  KeepOr(&p->graphicsAcceleration, fallback.graphicsAcceleration,
+         Within(p->graphicsAcceleration, 0, 2));
+  p->pictureColor &= 0xFFFFFF;
+  KeepOr(&p->polygonOpacity, fallback.polygonOpacity,
+         std::isfinite(p->polygonOpacity) && p->polygonOpacity >= 0 && p->polygonOpacity <= 1);
+  KeepOr(&p->legacyInteriorOpacity, fallback.legacyInteriorOpacity,
+         std::isfinite(p->legacyInteriorOpacity) && p->legacyInteriorOpacity >= 0 &&
+             p->legacyInteriorOpacity <= 1);
   p->toolFolder.back() = 0;
   p->reservedText1.back() = 0;
   p->reservedText2.back() = 0;

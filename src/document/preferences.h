@@ -15,6 +15,10 @@ inline constexpr int32_t kReservedTextSize = 256;
 inline constexpr int32_t kPrecisionCount = 3;
 inline constexpr int32_t kMaxFadeTime = 16;
 inline constexpr int32_t kMinSampleCount = 22;
+// The sampling page's upper limits.
+inline constexpr int32_t kMaxLocusSamplesLimit = 500000;
+inline constexpr int32_t kMaxIterationSamplesLimit = 400000;
+inline constexpr int32_t kMinIterationSamples = 5;
 
 // Colour slots with a role of their own.
 inline constexpr int32_t kBackgroundColorSlot = 7;
@@ -95,6 +99,11 @@ struct Preferences {
 
 // Brings every field into its range (for records edited by the user).
 void ClampPreferences(Preferences* prefs);
+// For a record read from a file: counts are held to the range their
+// preference page allows; a field that no page could have set (an unknown
+// choice, a speed that is not a number) takes its default, the others stay
+// as read.
+void HoldPreferencesToLimits(Preferences* prefs);
 
 // The application instance.
 Preferences& AppPreferences();

@@ -578,7 +578,8 @@ Status ReadSketchRecordRun(ReadRun* run, RunMode mode) {
         }
         break;
       case kTagCustomTransform:
-        s = ReadCustomTransform(*run->sketch, body, length, run->tables.objects);
+        s = ReadCustomTransform(*run->sketch, body, length, run->tables.objects,
+                                &run->tables.transformNamer);
         if (IsFailure(s)) return s;
         status = WorstStatus(status, s);
         break;

@@ -11,6 +11,7 @@
 #include "document/preferences.h"
 #include "engine/base/handles.h"
 #include "engine/base/text_style.h"
+#include "engine/sketch/custom_transforms.h"
 #include "engine/sketch/sketch.h"
 
 namespace vel {
@@ -77,13 +78,14 @@ struct FileStyle {
   int32_t fileFont = 0;
 };
 struct SketchRunTables {
-  std::vector<uint16_t> fonts;      // engine font attribute per file font number
-  std::vector<FileStyle> styles;    // file style table
-  std::vector<uint32_t> fileIndex;  // writing: object handle -> file index (0 dropped)
-  std::vector<int32_t> styleIndex;  // writing: object handle -> style index
-  std::vector<GObj*> objects;       // reading: file index -> object (null dropped)
-  bool objectsStarted = false;      // reading: font records after this pass over
-  uint32_t objectCount = 0;         // reading: from the start record
+  std::vector<uint16_t> fonts;           // engine font attribute per file font number
+  std::vector<FileStyle> styles;         // file style table
+  std::vector<uint32_t> fileIndex;       // writing: object handle -> file index (0 dropped)
+  std::vector<int32_t> styleIndex;       // writing: object handle -> style index
+  std::vector<GObj*> objects;            // reading: file index -> object (null dropped)
+  bool objectsStarted = false;           // reading: font records after this pass over
+  uint32_t objectCount = 0;              // reading: from the start record
+  DefaultTransformNamer transformNamer;  // reading: names for unnamed transformations
 };
 
 // Writing. info may be null (page id 0, corners from the sketch).

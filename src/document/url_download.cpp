@@ -5,12 +5,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "document/curl_library.h"
 #include "document/file_io.h"
 #include "engine/memory/reserve_alloc.h"
+#include "engine/strings/message_table.h"
 
 namespace vel {
 
@@ -255,6 +257,25 @@ UrlDownload* StartUrlDownload(const char16_t* address, bool canonicalise, int32_
   }
   *error = kStatusOk;
   return job;
+}
+
+std::u16string DownloadFailureText(Status error, int32_t httpStatus) {
+  std::u16string text;
+  const EngineMessageRow* row = FindEngineMessage(error);
+  const char16_t* message = row != nullptr ? EngineMessageString(row->textItem) : nullptr;
+  if (message != nullptr && message[0] != 0) {
+    text = message;
+  } else {
+    const std::string number = std::to_string(error);
+    text.assign(number.begin(), number.end());
+  }
+  if (httpStatus != 0) {
+    const std::string status = std::to_string(httpStatus);
+    text += u"（HTTP ";
+    text.append(status.begin(), status.end());
+    text += u"）";
+  }
+  return text;
 }
 
 int32_t SetWebRequestState(UrlDownload* job, int32_t state) {

@@ -55,6 +55,10 @@ bool PollUrlDownload(UrlDownload* job, DownloadResult* result);
 // Stops the worker (an open or read that is waiting returns), joins it and
 // frees the job with whatever it received.
 void CancelUrlDownload(UrlDownload* job);
+// What a failed download's result says to the user: the message the
+// engine's table holds for the code, with the server's HTTP status when it
+// sent one; the number alone for a code without a message.
+std::u16string DownloadFailureText(Status error, int32_t httpStatus);
 // Raises the state to the value when that is higher; the state afterwards.
 int32_t SetWebRequestState(UrlDownload* job, int32_t state);
 

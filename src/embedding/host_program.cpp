@@ -26,6 +26,9 @@ ProgramLauncher g_launcher;
 
 constexpr int kHostDocumentWaitMs = 5000;
 constexpr int kHostPollMs = 20;
+// How long the program has to end once its host lets it go; then it is
+// killed, whatever dialog it shows.
+constexpr int kHostEndGraceMs = 3000;
 
 class DisplayProgramLink : public ProgramLink {
  public:
@@ -52,6 +55,8 @@ ProgramLaunch LaunchProgramOnDisplay(const ProgramLaunchRequest& request) {
   ProgramStartOptions options;
   options.program = request.program;
   options.workingFolder = request.folder;
+  // The program removes the folder itself should the host die first.
+  options.environment.push_back(std::string(kContractHostFolderVariable) + "=" + request.folder);
   StartedProgram started;
   launch.outcome = StartHiddenProgram(options, &started);
   if (launch.outcome != ProgramStartOutcome::kStarted) return launch;
@@ -110,6 +115,12 @@ void HostProgram::Attach(VelHostWidget* widget) {
 
 void HostProgram::Detach(VelHostWidget* widget) {
   std::erase(widgets_, widget);
+  // The last widget: the program goes at once; closing its document first
+  // would only wait on a save question.
+  if (widgets_.empty()) {
+    delete this;
+    return;
+  }
   if (current_ == widget) {
     MinWin();
     current_ = nullptr;
@@ -119,7 +130,6 @@ void HostProgram::Detach(VelHostWidget* widget) {
     container_->hide();
     container_->setParent(nullptr);
   }
-  if (widgets_.empty()) delete this;
 }
 
 bool HostProgram::EnsureStarted() {
@@ -329,13 +339,14 @@ void HostProgram::Shutdown(bool removeFolder) {
     // The program must not lose its window with our container.
     if (window != 0 && X11WindowExists(window)) ReparentToRoot(window);
     Ok(SimpleRequest(ContractRequest::Kind::kClose));
+    // Without its host's connections the program ends without questions.
     link_.reset();
     QElapsedTimer clock;
     clock.start();
-    while (pid > 0 && ProcessAlive(pid) && clock.elapsed() < kHostDocumentWaitMs) {
+    while (pid > 0 && ProcessAlive(pid) && clock.elapsed() < kHostEndGraceMs) {
       QThread::msleep(kHostPollMs);
     }
-    EndProcess(pid);
+    KillProcess(pid);
   }
   delete container_.data();
   container_ = nullptr;

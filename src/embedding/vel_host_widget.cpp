@@ -363,7 +363,8 @@ bool VelHostWidget::StartDownload(const QString& address) {
       StartUrlDownload(address.toStdU16String().c_str(), true, kHostConnectTimeoutMs, &error);
   if (download_ == nullptr) {
     Message(QMessageBox::Critical, QStringLiteral("提示"),
-            QStringLiteral("下载数据失败！\n\n说明：") + QString::number(error));
+            QStringLiteral("下载数据失败！\n\n说明：") +
+                QString::fromStdU16String(DownloadFailureText(error, 0)));
     return false;
   }
   downloadPoll_->start();
@@ -381,10 +382,9 @@ void VelHostWidget::PollDownload() {
   downloadPoll_->stop();
   if (result.state != kDownloadFinished) {
     FreeMemory(result.data);
-    const QString description =
-        result.httpStatus != 0 ? QString::number(result.httpStatus) : QString::number(result.error);
     Message(QMessageBox::Critical, QStringLiteral("提示"),
-            QStringLiteral("在异步下载期间发生了一个错误....\n\n说明：") + description);
+            QStringLiteral("在异步下载期间发生了一个错误....\n\n说明：") +
+                QString::fromStdU16String(DownloadFailureText(result.error, result.httpStatus)));
     return;
   }
   const QByteArray bytes(static_cast<const char*>(result.data),

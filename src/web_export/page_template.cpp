@@ -105,7 +105,22 @@ std::string WebPageTitle(std::u16string_view sketchTitle, std::u16string_view fi
   utf8.resize(CharacterBoundary(utf8, kMaxTitleBytes));
   std::string title;
   for (char c : utf8) {
-    if (c != '"' && c != '&' && c != '<' && c != '>') title += c;
+    switch (c) {
+      case '"':
+        title += "&quot;";
+        break;
+      case '&':
+        title += "&amp;";
+        break;
+      case '<':
+        title += "&lt;";
+        break;
+      case '>':
+        title += "&gt;";
+        break;
+      default:
+        title += c;
+    }
   }
   return title;
 }

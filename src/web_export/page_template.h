@@ -33,7 +33,8 @@ struct WebPageSettings {
 
 // The page title: the sketch's title when it has one, else the file name
 // without its extension (a name that begins with "." gives none). UTF-8, at
-// most 320 bytes cut between characters, without '"', '&', '<' and '>'.
+// most 320 bytes cut between characters; then '"', '&', '<' and '>' are
+// written as character references, so that the page shows them as typed.
 std::string WebPageTitle(std::u16string_view sketchTitle, std::u16string_view fileName);
 
 // Everything before the construction text, ending with the line that opens

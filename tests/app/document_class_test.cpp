@@ -289,7 +289,7 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     Status code;         // reported code; 0 with a text of its own
     const char* reason;  // in the text
   };
-  const std::string full = std::strerror(ENOSPC);
+  const std::string full = "磁盘空间不足。";
   const Case cases[] = {
       {"read-only target folder", Fault::kReadOnlyFolder, kStatusAccessDenied, nullptr},
       {"read-only mount", Fault::kReadOnlyMount, kStatusAccessDenied, nullptr},
@@ -345,7 +345,7 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
       EXPECT_TRUE(reported[0].text.startsWith(QStringLiteral("保存文档失败。\n")))
           << reported[0].text.toStdString();
       EXPECT_TRUE(reported[0].text.contains(QDir::toNativeSeparators(target)));
-      EXPECT_TRUE(reported[0].text.endsWith(QString::fromLocal8Bit(c.reason)))
+      EXPECT_TRUE(reported[0].text.endsWith(QString::fromUtf8(c.reason)))
           << reported[0].text.toStdString();
     }
     EXPECT_EQ(FileBytes(target), before);
@@ -357,6 +357,22 @@ TEST_F(DocumentClassTest, AFailedSaveIsReportedAndKeepsTheOldFileAndName) {
     answer = SaveAnswer::kNo;
     ASSERT_TRUE(manager->CloseAllDocuments());
   }
+}
+
+TEST_F(DocumentClassTest, ASaveUnderANameTooLongForTheDiskSaysSo) {
+  const QString source = WriteTwoPages(QStringLiteral("source.vel"));
+  VelAppDoc* document = manager->OpenDocumentFile(source);
+  ASSERT_NE(document, nullptr);
+  reported.clear();
+  const QString target = PathOf(QString(300, u'长') + QStringLiteral(".vel"));
+  EXPECT_FALSE(document->SaveDocumentAs(target, true));
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].code, kStatusOk);
+  EXPECT_TRUE(reported[0].text.startsWith(QStringLiteral("保存文档失败。\n")))
+      << reported[0].text.toStdString();
+  EXPECT_TRUE(reported[0].text.endsWith(QStringLiteral("文件名太长。")))
+      << reported[0].text.toStdString();
+  EXPECT_EQ(document->PathName(), source);
 }
 
 TEST_F(DocumentClassTest, AFileThatFailsToOpenIsNamedByItsExtension) {
@@ -395,9 +411,10 @@ TEST_F(DocumentClassTest, AFileThatCannotBeReadIsNamedWithTheReason) {
     const char* file;
     const char* reason;
   };
+  // In the program's words, not the C library's English.
   std::vector<Case> cases = {{"missing.vel", "该文件未找到。"},
-                             {"folder.vel", std::strerror(EISDIR)}};
-  if (::geteuid() != 0) cases.push_back({"locked.vel", std::strerror(EACCES)});
+                             {"folder.vel", "这是一个文件夹，不是文件。"}};
+  if (::geteuid() != 0) cases.push_back({"locked.vel", "没有访问该文件的权限。"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const QString path = PathOf(QString::fromLatin1(c.file));
@@ -407,7 +424,7 @@ TEST_F(DocumentClassTest, AFileThatCannotBeReadIsNamedWithTheReason) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].code, kStatusOk);
     const QString expected = QStringLiteral("打开文档失败。\n") + QDir::toNativeSeparators(path) +
-                             u'\n' + QString::fromLocal8Bit(c.reason);
+                             u'\n' + QString::fromUtf8(c.reason);
     EXPECT_EQ(reported[0].text.toStdString(), expected.toStdString());
   }
 }

@@ -123,6 +123,15 @@ TEST(ErrorDialogLayout, ATextTallerThanTheWorkAreaScrolls) {
   EXPECT_LE(ErrorButton(g, kErrorOk).bottom(), 600);
 }
 
+// A text wider than the work area stops the box there too.
+TEST(ErrorDialogLayout, ATextWiderThanTheWorkAreaScrolls) {
+  const ErrorDialogGeometry g = LayOutErrorDialog(QSize(8388608, 5000), kErrorOk, 0, 600, 1000);
+  EXPECT_TRUE(g.scrolls);
+  EXPECT_EQ(g.client.width(), 1000);
+  EXPECT_EQ(g.client.height(), 600);
+  EXPECT_LE(ErrorButton(g, kErrorOk).right(), 1000);
+}
+
 TEST(ErrorDialogFlags, TheEnginesFlagsChooseTheButtons) {
   const struct {
     uint32_t message;
@@ -206,6 +215,21 @@ TEST(ErrorDialogRun, AnEndlessTextScrollsInsideTheWorkArea) {
   EXPECT_GT(dialog.TextLabel()->height(), dialog.TextArea()->height());
   EXPECT_GT(dialog.TextArea()->verticalScrollBar()->maximum(), 0);
   EXPECT_TRUE(dialog.Button(kErrorOk)->geometry().bottom() < dialog.height());
+}
+
+TEST(ErrorDialogRun, AHugeWordStaysInsideTheWorkAreaAndIsCut) {
+  // Four million characters without a break: the box took minutes and
+  // grew eight million pixels wide.
+  const QString text(4 << 20, u'W');
+  ErrorDialog dialog(QString(), nullptr, text, kErrorOk, 0);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(dialog.width(), work.width());
+  EXPECT_LE(dialog.height(), work.height());
+  EXPECT_TRUE(dialog.Geometry().scrolls);
+  const QString shown = dialog.TextLabel()->text();
+  EXPECT_LT(shown.size(), 2 * kErrorDialogMaxShownText);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_LE(dialog.TextLabel()->width(), dialog.TextArea()->width());
 }
 
 TEST(ErrorDialogRun, HelpOpensTheTopicAndTheBoxStays) {

@@ -23,6 +23,7 @@
 #include "commands/menu_builder.h"
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
+#include "document/picture_records.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -130,6 +131,43 @@ TEST_F(PictureScenario, DroppedImageIsPlacedSavedAndReopened) {
   const PictureImage* back = entry->handle;
   EXPECT_EQ(back->bitmap.pixel(1 + 5, 1 + 10), qRgba(0, 0, 255, 90));
   EXPECT_EQ(back->bitmap.pixel(1 + 5, 1 + 20), qRgba(200, 30, 40, 255));
+}
+
+TEST_F(PictureScenario, PicturesPastTheDocumentsBoundAreRefusedAndAReadPastItSaysWhy) {
+  // The bound on a document's decoded pixels, made small: three pictures
+  // of 1200 pixels do not fit in 3000.
+  PictureDecodeBudget::SetLimitForTesting(3000);
+  struct Restore {
+    ~Restore() { PictureDecodeBudget::SetLimitForTesting(0); }
+  } restore;
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ASSERT_TRUE(PictureDropImage(40, 30, qRgb(200, 0, 0), "one.png", QPoint(200, 200)));
+  ASSERT_TRUE(PictureDropImage(40, 30, qRgb(0, 200, 0), "two.png", QPoint(300, 200)));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  EXPECT_FALSE(PictureDropImage(40, 30, qRgb(0, 0, 200), "three.png", QPoint(400, 200)));
+  EXPECT_EQ(PictureObjects().size(), 2u);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QString::fromStdU16String(kPictureTooLargeForDocumentText)))
+      << messages[0].toStdString();
+  // What was let in reads back whole.
+  const QString saved = work.filePath(QStringLiteral("two pictures.vel"));
+  ASSERT_FALSE(SaveAs(saved).isEmpty());
+  ASSERT_TRUE(Command(kCloseRecord));
+  messages.clear();
+  VelAppDoc* reopened = Open(saved);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_FALSE(reopened->OpenedAsCopy());
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  ASSERT_TRUE(Command(kCloseRecord));
+  // With a smaller bound the same file opens as a copy that says why.
+  PictureDecodeBudget::SetLimitForTesting(2000);
+  messages.clear();
+  VelAppDoc* capped = Open(saved);
+  ASSERT_NE(capped, nullptr);
+  EXPECT_TRUE(capped->OpenedAsCopy());
+  ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+  EXPECT_TRUE(messages[0].contains(QString::fromStdU16String(kPicturesPastBoundText)))
+      << messages[0].toStdString();
 }
 
 // A second image dropped on the picture replaces its image (one picture,

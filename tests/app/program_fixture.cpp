@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include "app/frame/main_frame.h"
 #include "app/frame/toolbars.h"
 #include "app/program/program_start.h"
+#include "app/shell/error_dialog.h"
 #include "app/shell/idle_work.h"
 #include "app/shell/tool_commands.h"
 #include "app/startup/edition.h"
@@ -666,6 +668,17 @@ void ProgramFixture::PollModal() {
     if (button == nullptr) button = box->escapeButton();
     if (button != nullptr) {
       button->click();
+    } else {
+      box->reject();
+    }
+    return;
+  }
+  // The program's own message box counts as a message box.
+  if (auto* box = qobject_cast<ErrorDialog*>(modal)) {
+    messages.push_back(box->TextLabel()->text());
+    QPushButton* ok = box->Button(kErrorOk);
+    if (ok != nullptr && ok->isVisible()) {
+      ok->click();
     } else {
       box->reject();
     }

@@ -185,7 +185,8 @@ class ProgramFixture : public ::testing::Test {
   // A click on a widget of an open popup, as the pointer gives it.
   static void ClickInPopup(QWidget* widget);
 
-  // Texts of the message boxes that opened without a step.
+  // Texts of the message boxes (and the program's own) that opened without
+  // a step.
   QStringList messages;
   // Class names of other unexpected modal windows (rejected).
   QStringList unexpectedWindows;

@@ -46,6 +46,9 @@ class ProgramProcess : public ::testing::Test {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), Path("cache"));
     environment.remove(QStringLiteral("VELORA_START_HIDDEN"));
+    // The desktop names the running copy; offscreen, nothing connects to it.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-7"));
   }
   void TearDown() override {
     for (auto& process : processes) {
@@ -59,9 +62,11 @@ class ProgramProcess : public ::testing::Test {
   QString Path(const char* relative) const {
     return QDir(home.path()).filePath(QString::fromLatin1(relative));
   }
-  QProcess* Start() {
+  QProcess* Start(const QString& desktop = QStringLiteral("wayland-7")) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment);
+    QProcessEnvironment own = environment;
+    own.insert(QStringLiteral("WAYLAND_DISPLAY"), desktop);
+    process->setProcessEnvironment(own);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(VEL5_PATH), {});
     processes.push_back(std::move(process));
@@ -126,7 +131,8 @@ TEST_F(ProgramProcess, CopiesStartedTogetherLeaveOneAndATermSignalEndsItInOrder)
   // the killed copy is gone.
   const QString contract = ContractSocket(survivor->processId());
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(contract); }, kStartTimeoutMs));
-  EXPECT_TRUE(QFile::exists(QDir(Path("runtime")).filePath(QStringLiteral("Vel5MainWin"))));
+  EXPECT_TRUE(
+      QFile::exists(QDir(Path("runtime")).filePath(QStringLiteral("Vel5MainWin-wayland-7"))));
   EXPECT_FALSE(QFile::exists(stale));
   // Started from the build tree, it registered nothing with the desktop.
   EXPECT_FALSE(QFile::exists(
@@ -147,7 +153,8 @@ TEST_F(ProgramProcess, CopiesStartedTogetherLeaveOneAndATermSignalEndsItInOrder)
   EXPECT_EQ(survivor->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(survivor->exitCode(), 0);
   EXPECT_FALSE(QFile::exists(contract));
-  EXPECT_FALSE(QFile::exists(QDir(Path("runtime")).filePath(QStringLiteral("Vel5MainWin"))));
+  EXPECT_FALSE(
+      QFile::exists(QDir(Path("runtime")).filePath(QStringLiteral("Vel5MainWin-wayland-7"))));
   // The ordered shut-down saved the settings.
   bool settings = false;
   QDirIterator files(Path("config"), QDir::Files, QDirIterator::Subdirectories);
@@ -160,7 +167,7 @@ TEST_F(ProgramProcess, AStartWaitsForTheCopyThatIsStillStartingAndHandsOver) {
   // the lock, and nobody answers on the socket yet.
   const QString runtime = Path("runtime");
   SingleInstanceLock first;
-  ASSERT_EQ(first.TryAcquire(QDir(runtime).filePath(QStringLiteral("Vel5MainWin.lock"))),
+  ASSERT_EQ(first.TryAcquire(QDir(runtime).filePath(QStringLiteral("Vel5MainWin-wayland-7.lock"))),
             SingleInstanceLock::Outcome::kAcquired);
   int activations = 0;
   SingleInstanceServer server({.activate =
@@ -176,12 +183,43 @@ TEST_F(ProgramProcess, AStartWaitsForTheCopyThatIsStillStartingAndHandsOver) {
   QTest::qWait(1000);
   ASSERT_EQ(later->state(), QProcess::Running);
   EXPECT_FALSE(QFile::exists(ContractSocket(later->processId())));
-  ASSERT_TRUE(server.Listen(QDir(runtime).filePath(QStringLiteral("Vel5MainWin"))));
+  ASSERT_TRUE(server.Listen(QDir(runtime).filePath(QStringLiteral("Vel5MainWin-wayland-7"))));
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return later->state() == QProcess::NotRunning; }, kStartTimeoutMs));
   EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later->exitCode(), 0);
   EXPECT_EQ(activations, 1);
+}
+
+TEST_F(ProgramProcess, EachDesktopHasItsOwnRunningCopy) {
+  // Two logins of one user: a start on the second desktop runs a copy of
+  // its own instead of opening its window on the first.
+  QProcess* first = Start(QStringLiteral("wayland-7"));
+  ASSERT_TRUE(first->waitForStarted(kStartTimeoutMs));
+  const QString runtime = Path("runtime");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return QFile::exists(QDir(runtime).filePath(QStringLiteral("Vel5MainWin-wayland-7")));
+      },
+      kStartTimeoutMs));
+  QProcess* second = Start(QStringLiteral("wayland-8"));
+  ASSERT_TRUE(second->waitForStarted(kStartTimeoutMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return QFile::exists(QDir(runtime).filePath(QStringLiteral("Vel5MainWin-wayland-8")));
+      },
+      kStartTimeoutMs));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_EQ(second->state(), QProcess::Running);
+  // A later start on the second desktop hands over to that copy.
+  QProcess* later = Start(QStringLiteral("wayland-8"));
+  ASSERT_TRUE(later->waitForFinished(kStartTimeoutMs));
+  EXPECT_EQ(later->exitCode(), 0);
+  for (QProcess* p : {first, second}) {
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(p->exitCode(), 0);
+  }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +38,9 @@ class SingleInstance : public ::testing::Test {
     };
   }
 
+  // Requests run once the server's handler has returned.
+  static void Settle() { QCoreApplication::processEvents(); }
+
   QTemporaryDir dir;
   QString name;
   bool enabled = true;
@@ -53,11 +60,13 @@ TEST_F(SingleInstance, DocumentPathGoesToTheRunningCopy) {
   QString path = QStringLiteral("/home/u/文档/a b.vel");
   EXPECT_EQ(HandOverToRunningCopy(name, path, 5000), HandOverResult::kAccepted);
   EXPECT_EQ(activations, 1);
+  Settle();
   EXPECT_EQ(opened, std::vector<QString>{path});
 
   // A start without a document only brings the copy to the front.
   EXPECT_EQ(HandOverToRunningCopy(name, QString(), 5000), HandOverResult::kAccepted);
   EXPECT_EQ(activations, 2);
+  Settle();
   EXPECT_EQ(opened.size(), 1u);
 }
 
@@ -67,6 +76,7 @@ TEST_F(SingleInstance, CopyWithModalDialogAnswersBusyAndOpensNothing) {
   ASSERT_TRUE(server.Listen(name));
   EXPECT_EQ(HandOverToRunningCopy(name, QStringLiteral("/a.vel"), 5000), HandOverResult::kBusy);
   EXPECT_EQ(activations, 1);
+  Settle();
   EXPECT_TRUE(opened.empty());
 }
 
@@ -74,6 +84,7 @@ TEST_F(SingleInstance, CommandIdReachesTheRunningCopy) {
   SingleInstanceServer server(Recording());
   ASSERT_TRUE(server.Listen(name));
   EXPECT_EQ(SendCommandToRunningCopy(name, 0x9005, 5000), HandOverResult::kAccepted);
+  Settle();
   EXPECT_EQ(commands, std::vector<uint32_t>{0x9005});
 }
 
@@ -131,6 +142,7 @@ TEST_F(SingleInstance, TheStartThatGetsTheLockRunsAndTheOthersHandOver) {
   EXPECT_EQ(ClaimOrHandOver(&later, lockPath, name, QStringLiteral("/b.vel"), 5000),
             HandOverResult::kAccepted);
   EXPECT_FALSE(later.Held());
+  Settle();
   EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("/b.vel")});
 
   // A holder that never listens is taken for a busy copy once the wait is over.
@@ -151,11 +163,55 @@ TEST_F(SingleInstance, WithoutALockOnlyTheRunningCopysAnswerDecides) {
   EXPECT_EQ(ClaimOrHandOver(&lock, nowhere, name, QString(), 5000), HandOverResult::kAccepted);
 }
 
-TEST_F(SingleInstance, ServerNameIsPerUserAndNamedAfterTheMainWindowClass) {
+TEST_F(SingleInstance, AnOpenThatAsksTheUserRunsAfterTheConnectionIsDone) {
+  // The running copy's open shows a message and waits in its own event
+  // loop, in which the asking start reads its answer and goes (the two
+  // processes of the double-open test on X11 show the crash this was).
+  bool openRunning = true;
+  SingleInstanceServer server({.activate = [] { return true; },
+                               .openDocument =
+                                   [&](const QString& path) {
+                                     opened.push_back(path);
+                                     QEventLoop dialog;
+                                     QTimer::singleShot(200, &dialog, &QEventLoop::quit);
+                                     dialog.exec();
+                                     openRunning = false;
+                                   },
+                               .runCommand = {}});
+  ASSERT_TRUE(server.Listen(name));
+  EXPECT_EQ(HandOverToRunningCopy(name, QStringLiteral("/a.vel"), 5000), HandOverResult::kAccepted);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openRunning; }, 5000));
+  // The server goes on answering.
+  EXPECT_EQ(HandOverToRunningCopy(name, QStringLiteral("/b.vel"), 5000), HandOverResult::kAccepted);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
+  EXPECT_EQ(opened.back(), QStringLiteral("/b.vel"));
+}
+
+TEST_F(SingleInstance, ServerNameIsPerUserAndDesktopAndNamedAfterTheMainWindowClass) {
   QString serverName = SingleInstanceServerName();
-  EXPECT_TRUE(serverName.endsWith(QStringLiteral("/Vel5MainWin")));
+  EXPECT_TRUE(serverName.contains(QStringLiteral("/Vel5MainWin")));
   EXPECT_TRUE(serverName.startsWith(QLatin1Char('/')));
   EXPECT_EQ(SingleInstanceLockPath(), serverName + QStringLiteral(".lock"));
+  const struct {
+    const char* x11;
+    const char* wayland;
+    const char* name;
+  } cases[] = {
+      {":0", "", "Vel5MainWin-:0"},
+      // The screen number is no other desktop.
+      {":0.1", "", "Vel5MainWin-:0"},
+      {"host.example:12.0", "", "Vel5MainWin-host.example:12"},
+      {":58", "wayland-0", "Vel5MainWin-:58"},
+      {"", "wayland-0", "Vel5MainWin-wayland-0"},
+      // Nothing that leaves the folder.
+      {"../../x/:1", "", "Vel5MainWin-.._.._x_:1"},
+      {"", "", "Vel5MainWin"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SingleInstanceDisplayName(QString::fromUtf8(c.x11), QString::fromUtf8(c.wayland)),
+              QString::fromUtf8(c.name))
+        << c.x11 << " " << c.wayland;
+  }
 }
 
 }  // namespace

@@ -51,9 +51,10 @@ class CustomTransformRecordTest : public DocumentFixture {
 
   Status Read(const std::vector<uint8_t>& payload) {
     return ReadCustomTransform(*sketch, payload.data(), static_cast<uint32_t>(payload.size()),
-                               table);
+                               table, &namer);
   }
 
+  DefaultTransformNamer namer;
   GObj* centre = nullptr;
   GObj* pre = nullptr;
   GObj* image = nullptr;
@@ -134,6 +135,7 @@ TEST_F(CustomTransformRecordTest, BadRecordsAreDroppedAndGoodOnesRead) {
   };
   for (const Case& c : cases) {
     FreeAllCustomTransforms(*sketch);
+    namer = DefaultTransformNamer();
     EXPECT_EQ(Read(c.payload), c.status) << c.what;
     EXPECT_EQ(CustomTransformCount(*sketch), c.appended ? 1 : 0) << c.what;
     if (c.appended) {
@@ -159,6 +161,7 @@ TEST_F(CustomTransformRecordTest, NamesAreMadeReadable) {
   };
   for (const Case& c : cases) {
     FreeAllCustomTransforms(*sketch);
+    namer = DefaultTransformNamer();
     Define(pre, image, u"变换 1");
     ASSERT_EQ(Read(Payload(2, 3, c.bytes)), kStatusOk) << c.what;
     ASSERT_EQ(CustomTransformCount(*sketch), 2) << c.what;
@@ -196,9 +199,48 @@ TEST_F(CustomTransformRecordTest, ABadRecordLeavesTheRestOfTheDocument) {
   EXPECT_EQ(GetCustomTransformName(*page, 0), u"变换 1");
 }
 
+TEST_F(CustomTransformRecordTest, ThousandsOfUnnamedRecordsReadInLinearTime) {
+  // A hostile file: one record repeated thousands of times without a name,
+  // with a named one in between that takes a default name early on. Each
+  // search for a free name from 1 made the read cubic (minutes); the
+  // test's time limit holds it.
+  Define(pre, image, u"only");
+  const std::vector<uint8_t> bytes = SaveSketch();
+  const std::vector<Record> transforms = WithTag(Records(bytes), kTagCustomTransform);
+  ASSERT_EQ(transforms.size(), 1u);
+  constexpr int kCopies = 4000;
+  std::vector<uint8_t> many;
+  for (int i = 0; i < kCopies; ++i) {
+    const std::vector<uint8_t> payload = Payload(2, 3, i == 10 ? "变换 20" : "");
+    uint8_t head[8];
+    le::Put32(head, static_cast<uint32_t>(payload.size()));
+    le::Put32(head + 4, kTagCustomTransform);
+    many.insert(many.end(), head, head + 8);
+    many.insert(many.end(), payload.begin(), payload.end());
+    if (payload.size() % 2 != 0) many.push_back(0);
+  }
+  std::vector<uint8_t> edited(bytes.begin(),
+                              bytes.begin() + static_cast<ptrdiff_t>(transforms[0].offset));
+  edited.insert(edited.end(), many.begin(), many.end());
+  edited.insert(edited.end(), bytes.begin() + static_cast<ptrdiff_t>(transforms[0].End()),
+                bytes.end());
+  SketchDocumentPtr loaded = NewDocument();
+  ASSERT_EQ(Load(edited, loaded.get()).status, kStatusOk);
+  Sketch* page = PageSketch(loaded, 0);
+  ASSERT_EQ(CustomTransformCount(*page), kCopies);
+  // Names as a search from 1 at each record gives them: unique, the
+  // explicit one skipped.
+  EXPECT_EQ(GetCustomTransformName(*page, 0), u"变换 1");
+  EXPECT_EQ(GetCustomTransformName(*page, 10), u"变换 20");
+  EXPECT_EQ(GetCustomTransformName(*page, 19), u"变换 19");
+  EXPECT_EQ(GetCustomTransformName(*page, 20), u"变换 21");
+  EXPECT_EQ(GetCustomTransformName(*page, kCopies - 1), u"变换 4000");
+}
+
 TEST_F(CustomTransformRecordTest, DestroyingEitherPointRemovesTheTransformation) {
   for (bool imageGoes : {false, true}) {
     FreeAllCustomTransforms(*sketch);
+    namer = DefaultTransformNamer();
     GObj* from = Pt(10, 10);
     GObj* to = Pt(20, 20);
     Define(pre, image, u"stays");

@@ -367,6 +367,9 @@ void PictureRecordTest::LoadPastTheBound(bool metafiles) {
     const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
     EXPECT_EQ(result.status, kStatusSectionsSkipped);
     EXPECT_TRUE(result.openedAsCopy);
+    // The copy says why: its pictures, not a newer file.
+    EXPECT_TRUE(result.picturesPastBound);
+    EXPECT_EQ(result.message, kPicturesPastBoundText);
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_NE(pictures[0]->imageId, 0);
     EXPECT_NE(pictures[1]->imageId, 0);
@@ -385,6 +388,8 @@ void PictureRecordTest::LoadPastTheBound(bool metafiles) {
   const std::vector<Picture*> pictures = LoadedPictures(bytes, &result);
   EXPECT_FALSE(IsFailure(result.status));
   EXPECT_NE(result.status, kStatusSectionsSkipped);
+  EXPECT_FALSE(result.picturesPastBound);
+  EXPECT_TRUE(result.message.empty());
   ASSERT_EQ(pictures.size(), 4u);
   for (const Picture* p : pictures) EXPECT_NE(p->imageId, 0);
 }

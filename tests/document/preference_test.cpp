@@ -574,6 +574,49 @@ TEST_F(PreferenceFile, OddValuesInTheFileAreClampedOrIgnored) {
   }
 }
 
+TEST_F(PreferenceFile, ExtremeValuesAreHeldToTheirPagesRangesAndWrittenBackSo) {
+  // A file no dialog wrote: every count at its largest, choices no page
+  // offers, a speed of astronomical size.
+  const auto speed = [](double stored) {
+    Bytes b(8);
+    std::memcpy(b.data(), &stored, 8);
+    return b;
+  };
+  ASSERT_EQ(
+      ReadFile({Record(20001, {}), Record(20006, U32(0x7FFFFFFF)), Record(20007, U32(0x7FFFFFFF)),
+                Record(20008, U32(0x7FFFFFFF)), Record(20018, U32(0x7FFFFFFF)),
+                Record(20003, speed(1e300)), Record(20016, U16(300)), Record(20027, U16(0xFFFF)),
+                Record(20034, U16(0xFFFF)), Record(20004, U16(0xFFFF))}),
+      kStatusOk);
+  const auto check = [](const Preferences& p) {
+    EXPECT_EQ(p.maxLocusSamples, kMaxLocusSamplesLimit);
+    EXPECT_EQ(p.locusSamples, kMaxLocusSamplesLimit);
+    EXPECT_EQ(p.plotSamples, kMaxLocusSamplesLimit);
+    EXPECT_EQ(p.maxIterationSamples, kMaxIterationSamplesLimit);
+    EXPECT_EQ(p.motionSpeed, 1.188);
+    EXPECT_EQ(p.clipboardBitmapScale, 1);
+    EXPECT_EQ(p.graphicsAcceleration, 1);
+    EXPECT_EQ(p.markerInk, 2);
+    EXPECT_EQ(p.screenResolution, 96);
+    EXPECT_EQ(p.pixelsPerInch, 96.0);
+  };
+  check(prefs);
+  // Written back as held, not as it came.
+  ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
+  Preferences read;
+  Preferences::SetDefaults(&read, true);
+  ASSERT_EQ(ReadPreferenceFile(path().c_str(), &read), kStatusOk);
+  check(read);
+
+  // The smallest values come up to the pages' lower limits.
+  ASSERT_EQ(ReadFile({Record(20001, {}), Record(20006, U32(0)), Record(20008, U32(1)),
+                      Record(20018, U32(0))}),
+            kStatusOk);
+  EXPECT_EQ(prefs.maxLocusSamples, kMinSampleCount);
+  EXPECT_EQ(prefs.locusSamples, kMinSampleCount);
+  EXPECT_EQ(prefs.maxIterationSamples, kMinIterationSamples);
+}
+
 TEST_F(PreferenceFile, AMissingFileOrAForeignFirstRecordLeavesTheDefaults) {
   const Preferences defaults = prefs;
   EXPECT_EQ(ReadPreferenceFile(folder.WideFile("none.dat").c_str(), &prefs), kStatusFileNotFound);

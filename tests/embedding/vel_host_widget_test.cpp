@@ -629,8 +629,15 @@ TEST_F(HostWidgetTest, DownloadFailuresAreSaidInTheControlsWords) {
     bool opens;
   } cases[] = {
       {"Empty", 200, "", QStringLiteral("错误：|连接错误或远程服务器不响应！"), false},
+      // The cause in words, with the server's own status.
       {"NotFound", 404, "gone",
-       QStringLiteral("提示|在异步下载期间发生了一个错误....\n\n说明：404"), false},
+       QStringLiteral(
+           "提示|在异步下载期间发生了一个错误....\n\n说明：该网址上找不到它的服务器。（HTTP 404）"),
+       false},
+      {"ServerError", 500, "broken",
+       QStringLiteral(
+           "提示|在异步下载期间发生了一个错误....\n\n说明：该网址目前无法访问。（HTTP 500）"),
+       false},
       {"Document", 200, std::string(3000, 'w'), QString(), true},
   };
   for (const auto& c : cases) {

@@ -22,8 +22,10 @@ TEST(WebPageTitle, SketchTitleElseFileNameWithoutExtension) {
       {u"勾股定理", u"lesson.htm", "\xE5\x8B\xBE\xE8\x82\xA1\xE5\xAE\x9A\xE7\x90\x86"},
       {u"", u".hidden.htm", ""},
       {u"", u"", ""},
-      // Characters that would end the tag or start an entity are left out.
-      {u"<b>\"A&B\"</b>", u"x.htm", "bAB/b"},
+      // Characters that would end the tag or start an entity are escaped:
+      // the page shows the name as it was typed, and no markup from it.
+      {u"<b>\"A&B\"</b>", u"x.htm", "&lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;"},
+      {u"", u"a<script>.htm", "a&lt;script&gt;"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WebPageTitle(c.sketchTitle, c.fileName), c.title);

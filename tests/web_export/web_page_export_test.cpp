@@ -140,7 +140,8 @@ TEST_F(WebExportTest, PageParametersFollowTheSketchUnitsAndBackground) {
   EXPECT_NE(page.find("<PARAM NAME=BackRed VALUE=1>\r\n<PARAM NAME=BackGreen VALUE=2>\r\n"
                       "<PARAM NAME=BackBlue VALUE=3>\r\n"),
             std::string::npos);
-  const std::string title = "\xE5\x8B\xBE\xE8\x82\xA1  \xE5\xAE\x9A\xE7\x90\x86";
+  // The name as typed, its markup characters escaped.
+  const std::string title = "\xE5\x8B\xBE\xE8\x82\xA1 &amp; &lt;\xE5\xAE\x9A\xE7\x90\x86&gt;";
   EXPECT_NE(page.find("<TITLE>" + title + "</TITLE>"), std::string::npos);
   EXPECT_NE(page.find("<P ALIGN=CENTER>" + title + "</P>"), std::string::npos);
 }

@@ -122,9 +122,33 @@ HandOverResult SendRequest(const QString& serverName, const QByteArray& request,
 
 }  // namespace
 
+QString SingleInstanceDisplayName(const QString& x11Display, const QString& waylandDisplay) {
+  QString display = x11Display;
+  if (!display.isEmpty()) {
+    // ":0" and ":0.0" are one desktop: the screen number does not count.
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.lastIndexOf(QLatin1Char('.'));
+    if (colon >= 0 && dot > colon) display.truncate(dot);
+  } else {
+    display = waylandDisplay;
+  }
+  QString name = QLatin1String(kMainWindowClass);
+  if (display.isEmpty()) return name;
+  // Any character that could leave the folder or trouble a file name.
+  for (QChar& c : display) {
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char(':') &&
+        c != QLatin1Char('.') && c != QLatin1Char('-')) {
+      c = QLatin1Char('_');
+    }
+  }
+  return name + QLatin1Char('-') + display;
+}
+
 QString SingleInstanceServerName() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder + QLatin1Char('/') + QLatin1String(kMainWindowClass);
+  return folder + QLatin1Char('/') +
+         SingleInstanceDisplayName(qEnvironmentVariable("DISPLAY"),
+                                   qEnvironmentVariable("WAYLAND_DISPLAY"));
 }
 
 QString SingleInstanceLockPath() {
@@ -228,17 +252,21 @@ void SingleInstanceServer::Serve(QLocalSocket* socket) {
   bool enabled = handlers_.activate ? handlers_.activate() : true;
   socket->write(QByteArray(1, enabled ? kAccepted : kBusy));
   socket->flush();
+  socket->disconnectFromServer();
   // A copy with a modal dialog open only comes to the front; the request
   // is the asking start's to carry out if the user lets it run.
-  if (enabled) {
+  if (!enabled) return;
+  // Opening may ask the user (a document open elsewhere, a damaged file):
+  // that runs its own event loop, in which this connection ends and its
+  // socket goes. The request is carried out after the handler returns.
+  QTimer::singleShot(0, server_.get(), [this, kind, payload] {
     if (kind == kOpenRequest) {
       QString path = DecodePath(payload);
       if (!path.isEmpty() && handlers_.openDocument) handlers_.openDocument(path);
     } else if (handlers_.runCommand) {
       handlers_.runCommand(GetU32(payload, 0));
     }
-  }
-  socket->disconnectFromServer();
+  });
 }
 
 HandOverResult HandOverToRunningCopy(const QString& serverName, const QString& documentPath,

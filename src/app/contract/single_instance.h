@@ -1,5 +1,5 @@
 #pragma once
-// One running copy per user: the copy that holds the lock file listens on a
+// One running copy per user and desktop: the copy that holds the lock file listens on a
 // local socket named after the main window class; a later start hands its
 // document path (or a menu command id) to it instead of opening a second
 // main window.
@@ -15,7 +15,12 @@ namespace vel {
 
 inline constexpr char kMainWindowClass[] = "Vel5MainWin";
 
-// The socket in the user's runtime folder, which only that user can enter.
+// The window class with the desktop the program runs on (the X display
+// without its screen number, else the Wayland display): each login of a
+// user has its own running copy.
+QString SingleInstanceDisplayName(const QString& x11Display, const QString& waylandDisplay);
+// The socket in the user's runtime folder, which only that user can enter,
+// named for this process's desktop.
 QString SingleInstanceServerName();
 // The lock file beside it.
 QString SingleInstanceLockPath();

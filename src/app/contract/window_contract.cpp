@@ -56,10 +56,12 @@ void WindowContractServer::OnNewConnection() {
       socket->deleteLater();
       continue;
     }
+    ++connections_;
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
       std::erase(watchers_, socket);
       socket->deleteLater();
+      if (--connections_ == 0) emit AllConnectionsClosed();
     });
   }
 }

@@ -62,6 +62,13 @@ class WindowContractServer : public QObject {
   void Notify(uint32_t command);
   // Sends a notice line (without its newline) to every watching host.
   void NotifyLine(const std::string& notice);
+  // How many connections are open now.
+  int Connections() const { return connections_; }
+
+ signals:
+  // The last open connection closed: a host that drove the program has
+  // gone, however it ended.
+  void AllConnectionsClosed();
 
  private:
   void OnNewConnection();
@@ -71,6 +78,7 @@ class WindowContractServer : public QObject {
   ContractTarget* target_;
   QLocalServer* server_;
   std::vector<QLocalSocket*> watchers_;
+  int connections_ = 0;
 };
 
 }  // namespace vel

@@ -1,12 +1,14 @@
 #include "app/documents/document_class.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +23,9 @@
 #include "document/file_io.h"
 #include "document/forwarding_document_hooks.h"
 #include "document/page.h"
+#include "document/system_error_text.h"
 #include "engine/services/modules.h"
+#include "engine/services/shell_services.h"
 #include "engine/sketch/activities.h"
 #include "engine/strings/messages.h"
 
@@ -53,7 +57,7 @@ Status FailureByExtension(const QString& path, Status code) {
 QString OpenFailureText(const QString& path, Status code, int systemError) {
   const QString reason = code == kStatusFileNotFound
                              ? QString::fromStdU16String(kFileNotFoundText)
-                             : QString::fromLocal8Bit(std::strerror(systemError));
+                             : QString::fromStdU16String(SystemErrorText(systemError));
   return QString::fromStdU16String(kFailedToOpenText) + u'\n' + QDir::toNativeSeparators(path) +
          u'\n' + reason;
 }
@@ -62,7 +66,15 @@ QString OpenFailureText(const QString& path, Status code, int systemError) {
 // the framework's save prompt with the file and the system's reason.
 QString SaveFailureText(const QString& path, int systemError) {
   return QString::fromStdU16String(kFailedToSaveText) + u'\n' + QDir::toNativeSeparators(path) +
-         u'\n' + QString::fromLocal8Bit(std::strerror(systemError));
+         u'\n' + QString::fromStdU16String(SystemErrorText(systemError));
+}
+
+// A name longer than the file system takes: the save fails before a byte
+// is written, and the reason is the name.
+bool NameTooLong(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+  return name.size() > NAME_MAX || native.size() >= PATH_MAX;
 }
 
 SaveAnswer AskWithMessageBox(const QString& prompt, bool offerCancel) {
@@ -163,6 +175,8 @@ bool VelAppDoc::LoadDocument(const QString& path) {
     if (result.systemError != 0 && result.message.empty()) {
       // The file itself could not be read: say which and why.
       Report(kStatusOk, OpenFailureText(path, code, result.systemError));
+    } else if (result.picturesPastBound && !IsFailure(code)) {
+      // The reader's message says why this is a copy.
     } else {
       Report(code, QString());
     }
@@ -255,6 +269,8 @@ bool VelAppDoc::WriteDocument(const QString& path) {
   if (code == kStatusCancelled) return false;
   if (code == kStatusDiskFull) {
     Report(kStatusOk, SaveFailureText(path, ENOSPC));
+  } else if (IsFailure(code) && NameTooLong(path)) {
+    Report(kStatusOk, SaveFailureText(path, ENAMETOOLONG));
   } else if (code != kStatusOk) {
     Report(code, QString());
   }
@@ -363,7 +379,8 @@ void VelAppDoc::Report(Status code, const QString& text) const {
   } else if (code != kStatusOk) {
     ShowEngineMessage(code, 1);
   } else if (!text.isEmpty()) {
-    QMessageBox::information(nullptr, ProgramDisplayName(), text);
+    // The program's own box, over its window.
+    ShellSvc().ShowErrorBox(1, text.toStdU16String().c_str(), u"", 0, 0);
   }
 }
 

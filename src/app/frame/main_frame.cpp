@@ -22,6 +22,7 @@
 #include <QTimerEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -648,8 +649,11 @@ bool MainFrame::BarShown(FrameBar bar) const {
 void MainFrame::NoteBarChanges() {
   bool changed = false;
   bool toolboxChanged = false;
-  for (FrameBar bar : {FrameBar::kMenu, FrameBar::kToolbox, FrameBar::kStatusBar}) {
-    bool& known = barShown_[static_cast<int>(bar)];
+  // By index: g++ 12 at -O3 takes a walk over the enumerators for one past
+  // the array's end.
+  for (size_t i = 0; i < std::size(barShown_); ++i) {
+    const FrameBar bar = static_cast<FrameBar>(i);
+    bool& known = barShown_[i];
     const bool shown = BarShown(bar);
     if (shown == known) continue;
     known = shown;

@@ -64,10 +64,6 @@ inline constexpr int32_t kSystemFieldLanguage = 5;
 inline constexpr int32_t kSystemFieldLanguageOn = 6;
 inline constexpr int32_t kSystemFieldAcceleration = 7;
 
-// Upper limits of the sampling fields.
-inline constexpr int32_t kMaxLocusSamplesLimit = 500000;
-inline constexpr int32_t kMaxIterationSamplesLimit = 400000;
-
 // The acceleration list: "无" and "OpenGL" (no Direct3D here).
 inline constexpr int32_t kAccelerationEntryOpenGL = 1;
 // The entry a stored mode shows, and the mode an entry stores.

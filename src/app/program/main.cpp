@@ -7,11 +7,13 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "app/contract/app_contract_target.h"
+#include "app/contract/host_gone.h"
 #include "app/contract/single_instance.h"
 #include "app/contract/window_contract.h"
 #include "app/documents/document_manager.h"
@@ -35,6 +37,9 @@
 namespace {
 
 constexpr int kHandOverTimeoutMs = 5000;
+// How long a program started for a host waits for the host to connect
+// (the host waits at most a minute for the window, then connects at once).
+constexpr int kHostConnectGraceMs = 120000;
 
 vel::MainFrame* g_frame = nullptr;
 
@@ -92,8 +97,11 @@ int main(int argc, char** argv) {
   // the window is made but shown only when the host asks, and the program
   // neither hands over to nor answers another copy.
   const bool startHidden = qgetenv(vel::kContractStartHiddenVariable) == "1";
+  const QString hostFolder =
+      startHidden ? qEnvironmentVariable(vel::kContractHostFolderVariable) : QString();
   // Programs this one starts (links, the packager) are not hosted.
   qunsetenv(vel::kContractStartHiddenVariable);
+  qunsetenv(vel::kContractHostFolderVariable);
   // Only the copy that holds the single-instance lock listens for others.
   vel::SingleInstanceLock instanceLock;
   bool runningCopy = false;
@@ -283,6 +291,19 @@ int main(int argc, char** argv) {
         vel::RemoveStaleContractSockets(QFileInfo(path).absolutePath());
         // The program runs on without hosts when the socket cannot be made.
         if (contractServer->Listen(path)) contractTarget->Publish(path);
+        // Started for a host, the program goes with it, even from within a
+        // dialog: nobody is left to see the window or answer a question.
+        if (startHidden) {
+          QObject::connect(contractServer.get(), &vel::WindowContractServer::AllConnectionsClosed,
+                           [hostFolder] { vel::EndForGoneHost(hostFolder); });
+          // A host that died before it connected never will.
+          QTimer::singleShot(kHostConnectGraceMs, contractServer.get(),
+                             [&contractServer, hostFolder] {
+                               if (contractServer->Connections() == 0) {
+                                 vel::EndForGoneHost(hostFolder);
+                               }
+                             });
+        }
         return true;
       },
       [&] {

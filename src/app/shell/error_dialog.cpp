@@ -82,13 +82,19 @@ QRect ErrorDialogTextArea() {
 }
 
 ErrorDialogGeometry LayOutErrorDialog(QSize measured, int32_t flags, int32_t helpTopic,
-                                      int32_t maxClientHeight) {
+                                      int32_t maxClientHeight, int32_t maxClientWidth) {
   const QRect area = ErrorDialogTextArea();
   int dh = measured.height() - area.height();
   int dw = measured.width() - area.width();
   ErrorDialogGeometry out;
   if (dh > 0 || dw < 0) {
     while (dw < 0 && !ButtonsFit(PlacedButtons(dw, dh, flags, helpTopic))) ++dw;
+    // A word wider than the screen: the box stays on it, and the text
+    // scrolls in its place.
+    if (maxClientWidth > 0 && dw > 0 && kClientWidth + dw > maxClientWidth) {
+      dw = std::max(maxClientWidth - kClientWidth, 0);
+      out.scrolls = true;
+    }
     if (maxClientHeight > 0 && kClientHeight + dh > maxClientHeight) {
       dh = std::max(maxClientHeight - kClientHeight, -area.height() + 1);
       out.scrolls = true;
@@ -100,6 +106,27 @@ ErrorDialogGeometry LayOutErrorDialog(QSize measured, int32_t flags, int32_t hel
   out.client = QSize(kClientWidth + dw, kClientHeight + dh);
   out.text = area.adjusted(0, 0, dw, dh);
   out.buttons = PlacedButtons(dw, dh, flags, helpTopic);
+  return out;
+}
+
+QString ErrorDialogShownText(const QString& text, bool breakAnywhere) {
+  QString shown = text.size() > kErrorDialogMaxShownText
+                      ? text.left(kErrorDialogMaxShownText) + QChar(0x2026)
+                      : text;
+  if (!breakAnywhere) return shown;
+  constexpr int kRun = 16;
+  QString out;
+  out.reserve(shown.size() + shown.size() / kRun);
+  int run = 0;
+  for (QChar c : shown) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > kRun && !c.isLowSurrogate()) {
+      out.append(QChar(0x200B));
+      run = 1;
+    }
+    out.append(c);
+  }
   return out;
 }
 
@@ -125,7 +152,16 @@ ErrorDialog::ErrorDialog(const QString& caption, QWidget* owner, const QString& 
   area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area_->setWidgetResizable(false);
   SetControlId(area_, kErrorTextId);
-  label_ = new QLabel(text);
+  // The room the work area gives the box.
+  int32_t room = 0;
+  int32_t width = 0;
+  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    room = screen->availableGeometry().height() - kFrameAllowance;
+    width = screen->availableGeometry().width() - kFrameAllowance;
+  }
+  QString shown = ErrorDialogShownText(text, false);
+  label_ = new QLabel(shown);
   label_->setWordWrap(true);
   label_->setTextFormat(Qt::PlainText);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -144,13 +180,18 @@ ErrorDialog::ErrorDialog(const QString& caption, QWidget* owner, const QString& 
 
   // Measure the text word-wrapped into the text area's width.
   const QRect textArea = ErrorDialogTextArea();
-  const QRect measured =
-      QFontMetrics(label_->font())
-          .boundingRect(QRect(0, 0, textArea.width(), 1 << 20), Qt::TextWordWrap, text);
-  int32_t room = 0;
-  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) room = screen->availableGeometry().height() - kFrameAllowance;
-  geometry_ = LayOutErrorDialog(measured.size(), flags, helpTopic, room);
+  const QFontMetrics metrics(label_->font());
+  QRect measured =
+      metrics.boundingRect(QRect(0, 0, textArea.width(), 1 << 20), Qt::TextWordWrap, shown);
+  geometry_ = LayOutErrorDialog(measured.size(), flags, helpTopic, room, width);
+  if (width > 0 && measured.width() > geometry_.text.width()) {
+    // A word wider than the box may grow: it breaks where it must.
+    shown = ErrorDialogShownText(text, true);
+    measured =
+        metrics.boundingRect(QRect(0, 0, textArea.width(), 1 << 20), Qt::TextWordWrap, shown);
+    geometry_ = LayOutErrorDialog(measured.size(), flags, helpTopic, room, width);
+    label_->setText(shown);
+  }
 
   setFixedSize(geometry_.client);
   area_->setGeometry(geometry_.text);

@@ -41,9 +41,17 @@ struct ErrorDialogGeometry {
 
 // The box's layout for a text of the measured size (word-wrapped into the
 // text area's width), the buttons the flags show and a Help button when
-// the topic is not 0. maxClientHeight: the work area's room (0: none).
+// the topic is not 0. maxClientHeight and maxClientWidth: the work area's
+// room (0: none).
 ErrorDialogGeometry LayOutErrorDialog(QSize measured, int32_t flags, int32_t helpTopic,
-                                      int32_t maxClientHeight);
+                                      int32_t maxClientHeight, int32_t maxClientWidth = 0);
+// A text longer than this shows cut, ending in an ellipsis: no one reads
+// further in a message box, and laying it out would take minutes.
+inline constexpr int kErrorDialogMaxShownText = 64 * 1024;
+// The text as the box shows it: cut to the limit above; with `breakAnywhere`
+// a word too long for any line may break inside (a zero-width space every
+// few characters of it).
+QString ErrorDialogShownText(const QString& text, bool breakAnywhere);
 // The text area and client size before the text is measured.
 QRect ErrorDialogTextArea();
 

@@ -50,6 +50,7 @@
 #include "app/wiring/motion_wiring.h"
 #include "app/wiring/open_documents_wiring.h"
 #include "app/wiring/param_stepper_wiring.h"
+#include "app/wiring/picture_admission_wiring.h"
 #include "app/wiring/preferences_wiring.h"
 #include "app/wiring/properties_wiring.h"
 #include "app/wiring/table_double_click.h"
@@ -536,6 +537,7 @@ void RegisterWindowModules(MainFrame* frame) {
   Modules& modules = ProgramModules();
   // Idle work and the custom-tools menu ask which sketch is active.
   InstallOpenDocumentsHooks(modules);
+  InstallPictureAdmission(modules);
   // Status texts go to the frame once its status bar is ready.
   if (frame->StatusBarReady()) InstalledUiServices().SetMainWindow(frame);
   InstallQtLongOperationFeedback(modules, frame);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -362,9 +363,10 @@ int32_t DefaultSampleCount(int32_t shapeKind, int32_t genus) {
   }
   const ShapeSampleRow row =
       shapeKind > 0 && shapeKind < 11 ? g_shapeRows[shapeKind] : ShapeSampleRow{};
-  int32_t count = row.factor * prefs.locusSampleCount / 16;
+  // In 64 bits: a large sample count times the factor overflows 32.
+  int64_t count = static_cast<int64_t>(row.factor) * prefs.locusSampleCount / 16;
   if (row.genus >= 0 && GenusIsA(genus, row.genus)) count /= 4;
-  return count < 5 ? 5 : count;
+  return static_cast<int32_t>(std::clamp<int64_t>(count, 5, INT32_MAX));
 }
 
 void EvaluateFreeObject(Sketch& sketch, GObj* obj, GObj**) {

@@ -72,17 +72,46 @@ bool IsTransformNameFree(const Sketch& sketch, const std::u16string& name) {
   return true;
 }
 
-std::u16string MakeDefaultTransformName(const Sketch& sketch, const std::u16string& word) {
+namespace {
+
+std::u16string NameShape(const std::u16string& word) {
   char16_t pattern[256] = {};
   std::u16string shape = u"^B ^A";
   if (CommandSvc().LoadListString(StringList::ShortText, kNameTemplateEntry, pattern, 256) > 0) {
     shape = pattern;
   }
+  return Replace(shape, u"^B", word);
+}
+
+std::u16string NumberedName(const std::u16string& shape, int32_t n) {
+  const std::string digits = std::to_string(n);
+  return BoundedTransformName(Replace(shape, u"^A", std::u16string(digits.begin(), digits.end())));
+}
+
+}  // namespace
+
+std::u16string MakeDefaultTransformName(const Sketch& sketch, const std::u16string& word) {
+  const std::u16string shape = NameShape(word);
   for (int32_t n = 1;; ++n) {
-    const std::string digits = std::to_string(n);
-    std::u16string number(digits.begin(), digits.end());
-    std::u16string name = BoundedTransformName(Replace(Replace(shape, u"^B", word), u"^A", number));
+    std::u16string name = NumberedName(shape, n);
     if (IsTransformNameFree(sketch, name)) return name;
+  }
+}
+
+std::u16string MakeDefaultTransformName(const Sketch& sketch, const std::u16string& word,
+                                        DefaultTransformNamer* namer) {
+  // Only the transformations appended since the last call are new.
+  const CustomTransform* n =
+      namer->lastSeen != nullptr ? namer->lastSeen->next : sketch.customTransforms;
+  for (; n != nullptr; n = n->next) {
+    namer->taken.insert(n->name);
+    namer->lastSeen = n;
+  }
+  // Names are never freed meanwhile: a number found taken stays taken.
+  const std::u16string shape = NameShape(word);
+  for (;; ++namer->next) {
+    std::u16string name = NumberedName(shape, namer->next);
+    if (namer->taken.count(name) == 0) return name;
   }
 }
 

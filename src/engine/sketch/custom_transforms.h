@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "engine/runtime/listener_list.h"
 
@@ -37,6 +38,16 @@ bool IsTransformNameFree(const Sketch& sketch, const std::u16string& name);
 // "<word> n" (the short-text template 64) with the first n from 1 that
 // gives a free name.
 std::u16string MakeDefaultTransformName(const Sketch& sketch, const std::u16string& word);
+// For many names while transformations are only appended (a document's
+// read): remembers the names seen and the numbers found taken, so that the
+// names of a whole list cost time in proportion to the list.
+struct DefaultTransformNamer {
+  std::unordered_set<std::u16string> taken;
+  const CustomTransform* lastSeen = nullptr;
+  int32_t next = 1;
+};
+std::u16string MakeDefaultTransformName(const Sketch& sketch, const std::u16string& word,
+                                        DefaultTransformNamer* namer);
 // The name cut to kCustomTransformNameMax characters, never inside a
 // surrogate pair.
 std::u16string BoundedTransformName(std::u16string name);

@@ -27,6 +27,9 @@ std::string ContractSocketName(int64_t pid);
 // Set in the environment of a program the host will take in: its main
 // window is made but not shown until the host asks.
 inline constexpr char kContractStartHiddenVariable[] = "VELORA_START_HIDDEN";
+// With it, the host's private folder: the program removes it when it finds
+// its host gone.
+inline constexpr char kContractHostFolderVariable[] = "VELORA_HOST_FOLDER";
 
 // Menu commands the hosts send (built-in menu ids).
 inline constexpr uint32_t kContractSaveCommand = 36868;

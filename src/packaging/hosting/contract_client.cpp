@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QLocalSocket>
+#include <memory>
 
 #include "packaging/format/peer_credentials.h"
 
@@ -67,13 +68,20 @@ std::optional<ContractState> ContractClient::State() {
 bool ContractClient::Watch(std::function<void(const ContractNotice&)> onNotice) {
   if (Send(SimpleRequest(ContractRequest::Kind::kWatch)) != kContractReplyOk) return false;
   QLocalSocket* socket = socket_.get();
-  auto read = [socket, onNotice = std::move(onNotice)] {
+  auto handler = std::make_shared<std::function<void(const ContractNotice&)>>(std::move(onNotice));
+  auto read = [socket, handler] {
     while (socket->canReadLine()) {
       QByteArray line = socket->readLine(static_cast<qint64>(kContractMaxLine) + 1);
       if (line.endsWith('\n')) line.chop(1);
       const std::optional<ContractNotice> notice =
           ParseContractNotice(std::string_view(line.constData(), line.size()));
-      if (notice) onNotice(*notice);
+      // The host's answer to a notice may run a dialog's own event loop,
+      // in which this connection can close and go: it runs after the read,
+      // and not at all once the socket is gone.
+      if (notice) {
+        QMetaObject::invokeMethod(
+            socket, [handler, notice = *notice] { (*handler)(notice); }, Qt::QueuedConnection);
+      }
     }
     // A line longer than any notice is not ours to wait for.
     if (socket->bytesAvailable() > static_cast<qint64>(kContractMaxLine)) socket->abort();

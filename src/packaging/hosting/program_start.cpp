@@ -26,6 +26,10 @@ void EndProcess(int64_t pid) {
   if (ProcessAlive(pid)) kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
+void KillProcess(int64_t pid) {
+  if (ProcessAlive(pid)) kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
 ProgramStartOutcome StartHiddenProgram(const ProgramStartOptions& options, StartedProgram* out) {
   *out = StartedProgram();
   if (!X11Available()) return ProgramStartOutcome::kNoDisplay;

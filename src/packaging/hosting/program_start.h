@@ -51,5 +51,7 @@ ProgramStartOutcome StartHiddenProgram(const ProgramStartOptions& options, Start
 bool ProcessAlive(int64_t pid);
 // Asks the process to end (SIGTERM) when it is still there.
 void EndProcess(int64_t pid);
+// Ends the process outright (SIGKILL) when it is still there.
+void KillProcess(int64_t pid);
 
 }  // namespace vel

@@ -40,6 +40,14 @@ void CloseOnQuitSignals(vel::RunnerForm* form) {
     char bytes[16];
     while (read(g_signalSocket[1], bytes, sizeof bytes) > 0) {
     }
+    // A message (a damaged package's) runs its own loop: it is answered
+    // first, or the run would wait for a user who asked it to end.
+    QWidget* last = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (modal == last) break;
+      last = modal;
+      modal->close();
+    }
     form->close();
   });
   struct sigaction action {};
