@@ -69,7 +69,7 @@ first_pid=$!
 wait_for '[ -n "$(window_of_class Vel5MainWin)" ]'
 main_window=$(window_of_class Vel5MainWin)
 [ "$(pid_of "$main_window")" = "$first_pid" ] || fail "the main window is not the first start's"
-wait_for '[ "$(contract state | sed -n "s/.*documents=//p")" = 1 ]'
+wait_for '[ "$(contract state | sed -n "s/.*documents=\([0-9]*\).*/\1/p")" = 1 ]'
 before=$(xwininfo -root -children | awk '/^ +0x/ { print $1 }')
 
 # The second start hands the open document over and ends.
@@ -78,7 +78,7 @@ wait_for '[ -n "$(dialogs_of "$first_pid")" ]'
 message=$(dialogs_of "$first_pid")
 # The message is answered: the running copy goes on and opens the copy.
 "$x11_tool" close "$message"
-wait_for '[ "$(contract state | sed -n "s/.*documents=//p")" = 2 ]'
+wait_for '[ "$(contract state | sed -n "s/.*documents=\([0-9]*\).*/\1/p")" = 2 ]'
 kill -0 "$first_pid" || fail "the running copy ended when the message was answered"
 sleep 0.5
 kill -0 "$first_pid" || fail "the running copy ended after the message"
@@ -97,7 +97,7 @@ wait_for '[ -n "$(window_of_class Vel5MainWin)" ]'
   fail "the start on the second display has no window there"
 kill -0 "$other_pid" || fail "the start on the second display ended"
 export DISPLAY=$first_display
-[ "$(contract state | sed -n "s/.*documents=//p")" = 2 ] || fail "the first program got a document"
+[ "$(contract state | sed -n "s/.*documents=\([0-9]*\).*/\1/p")" = 2 ] || fail "the first program got a document"
 
 # Both end in order on a quit signal: nothing is modified.
 kill -TERM "$first_pid" "$other_pid"
