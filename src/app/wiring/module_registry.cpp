@@ -466,20 +466,9 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
-  // [round7: i65 format bar and font dialog]
+  // The Text Style command (action SetTextStyle): the font dialog over the
+  // style of the edited or selected texts.
   InstallTextStyleDialogCommand(modules);
-
-  // [round7: i63 dialog controls]
-
-  // [round7: i66 property pages]
-
-  // [round7: i67 link and animation pages]
-
-  // [round7: i68 plot dialogs]
-
-  // [round7: i69 calculator and transform dialogs]
-
-  // [round7: i73 host control]
 
   // One custom colour table for the colour menus, every colour dialog and
   // the preference file (read by InitEngine, after this).
