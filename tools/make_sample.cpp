@@ -283,7 +283,7 @@ int main(int argc, char** argv) {
 #endif
   InstallConstructions(ProgramModules());
   InstallValues(ProgramModules());
-  InstallPreferenceServices();
+  InstallPreferenceServices(ProgramModules());
   // The letter sequences of the labels are in the string catalogue.
   InstallCommandsLibraryServices(ProgramModules());
   SetPreferenceFilePath((folder / "preferences.dat").u16string());

@@ -356,7 +356,7 @@ void RegisterModules(Modules& modules) {
   // Sound buttons play on the audio output (a null output without one).
   InstallAudioOutput(modules);
   // Preferences and the preference file (the engine reads them as it starts).
-  InstallPreferenceServices();
+  InstallPreferenceServices(modules);
   // The string catalogue and command states; the state programs need the
   // command table the library services provide.
   InstallCommandsLibraryServices(modules);
@@ -401,7 +401,7 @@ void RegisterModules(Modules& modules) {
   // RemoveTableData), each through its dialog; a double click on a table adds an entry
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row Table).
-  InstallTableCellTemplates();
+  InstallTableCellTemplates(modules);
   modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
