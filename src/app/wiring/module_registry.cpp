@@ -180,7 +180,7 @@ int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* sta
 
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
 // The colour dialogs through the dialog factory.
-bool RunColorDialog(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic) {
+bool RunColorDialog(DialogKind dialogKind, ColorDialogState* state, int32_t helpTopic) {
   return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
 }
 
@@ -478,7 +478,7 @@ void RegisterModules(Modules& modules) {
   InstallTextPaletteCommand(modules);
 
   // Edit ▸ 参数选项 (action OpenPreferences, with Shift the advanced sheet):
-  // the sheets of dialog kinds 5 and 22 over the preference record.
+  // the Preferences and Advanced Preferences sheets over the preference record.
   InstallPreferencesCommand(modules);
 
   // Help buttons of dialogs and of the error box, and the splash's
