@@ -138,7 +138,7 @@ class Shell {
     vel::bench::InstallOnce<&vel::InstallClassDrawing>();
     InstallSketchViewServices(ProgramModules());
     InstallPointerStateMachine(ProgramModules());
-    InstallPreferenceServices();
+    InstallPreferenceServices(ProgramModules());
     SetPreferenceFilePath(g_home->filePath(QStringLiteral("vel5.prf")).toStdU16String());
     InstallCommandsLibraryServices(ProgramModules());
     ok_ = InitEngine() != 0;

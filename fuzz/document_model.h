@@ -79,7 +79,7 @@ inline bool InstallDocumentModel() {
     static ModelTextServices texts;
     vel::ProgramModules().Service<vel::TextNodeServices>().Install(&texts);
     vel::InstallCaptions(vel::ProgramModules());
-    vel::InstallActionButtonClass();
+    vel::InstallActionButtonClass(vel::ProgramModules());
     vel::ProgramModules().Hooks<vel::ButtonStringCodec>().Install(
         {&vel::EncodeFileString, &vel::DecodeFileString});
     InstallLegacyHooks();

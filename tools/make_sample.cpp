@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
 #endif
   InstallConstructions(ProgramModules());
   InstallValues(ProgramModules());
-  InstallPreferenceServices();
+  InstallPreferenceServices(ProgramModules());
   // The document's tools are written through the tool list's hooks.
   InstallToolListHooks(ProgramModules());
   // The letter sequences of the labels are in the string catalogue.

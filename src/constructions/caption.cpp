@@ -86,13 +86,13 @@ void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes) {
 
 }  // namespace caption
 
-void InstallCaptionClass() {
+void InstallCaptionClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Caption);
   cls->instanceSize = InstanceSizeOf<Caption>();
   cls->Init = &caption::Init;
   cls->Destroy = &caption::Destroy;
   cls->ResetLayout = &caption::ResetLayout;
-  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::caption, &caption::Layout);
+  modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::caption, &caption::Layout);
 }
 
 }  // namespace vel

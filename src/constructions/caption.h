@@ -8,6 +8,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kTextCategoryCaption = 1;
 
 namespace caption {
@@ -31,6 +33,6 @@ void ReplaceText(GObj* obj, TextNode* root, CaptionNodes* nodes);
 
 }  // namespace caption
 
-void InstallCaptionClass();
+void InstallCaptionClass(Modules& modules);
 
 }  // namespace vel

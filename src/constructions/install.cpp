@@ -58,7 +58,7 @@ void InstallConstructions(Modules& modules) {
   InstallGeneralIntersection();
   InstallPolygonClass(modules);
   InstallAngleMarkerClass(modules);
-  InstallTickMarkClass();
+  InstallTickMarkClass(modules);
   InstallCoordSystemClass(modules);
   InstallPointTraceKind();
   InstallPolygonTraceKind();
@@ -69,16 +69,16 @@ void InstallConstructions(Modules& modules) {
   InstallTextTraceKind();
   InstallLocusTraceKind();
   InstallTransformedPictureTraceKind();
-  InstallLocusClass();
-  InstallCaptionClass();
+  InstallLocusClass(modules);
+  InstallCaptionClass(modules);
   InstallPictureClass(modules);
   InstallPictureReplacement();
   InstallPictureHandles();
   InstallAnalyticTexts();
   // Images take the class of their pre-image: after the classes above.
-  InstallTransformations();
+  InstallTransformations(modules);
   InstallParametricColor();
-  InstallMarkSlots();
+  InstallMarkSlots(modules);
   // Plots' domains in the history (end-handle drags, changes of form).
   InstallPlotDomainUndo();
 }

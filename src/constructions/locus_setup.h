@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 // CreateLocus: the locus of `traced` while `driver` runs over `path` (a
 // point driver) or over its values (path null, a value driver). With
 // `mapping` the path is the object carried through the point mapping that
@@ -110,7 +112,7 @@ int32_t LocusColorSlot(const GObj* obj);
 
 // The class slots of ObjectClass::Locus, the layer resolver and the trace kind of a
 // locus of a locus.
-void InstallLocusClass();
+void InstallLocusClass(Modules& modules);
 void InstallLocusTraceKind();
 
 }  // namespace vel

@@ -437,7 +437,7 @@ int32_t LocusPaintLayer(const Sketch& sketch, const Locus* locus, const GObj* tr
   return layer;
 }
 
-void InstallLocusClass() {
+void InstallLocusClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Locus);
   cls->instanceSize = InstanceSizeOf<Locus>();
   cls->Draw = &Draw;
@@ -455,7 +455,7 @@ void InstallLocusClass() {
   cls->IsPathRoutine = &IsPath;
   cls->GetDefaultColorSlot = &GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetAnchorPoint;
-  ProgramModules().Hooks<LocusLayerResolver>().Install({&ResolveLayer});
+  modules.Hooks<LocusLayerResolver>().Install({&ResolveLayer});
 }
 
 }  // namespace vel

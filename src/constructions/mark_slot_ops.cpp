@@ -485,9 +485,9 @@ GObj* FindOrMarkMirror(Sketch& sketch) {
   return nullptr;
 }
 
-void InstallMarkSlots() {
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
-                                                  &OnMarkedObjectChanged);
+void InstallMarkSlots(Modules& modules) {
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::onMarkedObjectChanged,
+                                         &OnMarkedObjectChanged);
 }
 
 }  // namespace vel

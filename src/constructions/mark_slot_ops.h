@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 inline constexpr int32_t kMarkSlotTableCount = 25;
 inline constexpr int32_t kFirstBitMark = 25;
 inline constexpr int32_t kLastBitMark = 30;
@@ -102,6 +104,6 @@ GObj* FindOrMarkCenter(Sketch& sketch, int32_t kind);
 GObj* FindOrMarkMirror(Sketch& sketch);
 
 // Installs OnMarkedObjectChanged into the engine's construction hooks.
-void InstallMarkSlots();
+void InstallMarkSlots(Modules& modules);
 
 }  // namespace vel

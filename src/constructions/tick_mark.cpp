@@ -250,7 +250,7 @@ bool TickMark::SameClassData(const TickMarkSettings& stored, const GObj* obj) {
          (stored.style == 0 || (stored.pointsForward != 0) == (own.pointsForward != 0));
 }
 
-void InstallTickMarkClass() {
+void InstallTickMarkClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::TickMark);
   cls->instanceSize = InstanceSizeOf<TickMark>();
   cls->HitTest = &TickMark::HitTest;
@@ -264,7 +264,7 @@ void InstallTickMarkClass() {
   cls->GetDefaultColorSlot = &TickMark::GetDefaultColorSlot;
   cls->GetAnchorPoint = &GetRectAnchorPoint;
   MutableConstraint(ConstraintRow::TickMark)->Evaluate = &EvaluateTickMark;
-  ProgramModules().Hooks<ConstructionHooks>().Set(
+  modules.Hooks<ConstructionHooks>().Set(
       &ConstructionHooks::sameTickMark, +[](const Sketch&, const GObj* candidate, void* initData) {
         return SameMarkHook(candidate, initData);
       });

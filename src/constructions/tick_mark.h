@@ -11,6 +11,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 inline constexpr int32_t kTickMaxCount = 4;
 
@@ -108,6 +110,6 @@ bool PathPointAndDirection(const Sketch& sketch, GObj* path, double parameter, P
                            PointD* direction);
 
 void EvaluateTickMark(Sketch& sketch, GObj* obj, GObj** parents);
-void InstallTickMarkClass();
+void InstallTickMarkClass(Modules& modules);
 
 }  // namespace vel

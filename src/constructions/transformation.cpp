@@ -890,7 +890,7 @@ constexpr auto kRowTransfers =
 
 }  // namespace
 
-void InstallTransformations() {
+void InstallTransformations(Modules& modules) {
   for (int32_t row = 0; row < kConstraintCount; ++row) {
     ConstraintDesc* desc = MutableConstraint(row);
     if (desc == nullptr || desc->transformKind >= kTransformationCount) continue;
@@ -903,8 +903,8 @@ void InstallTransformations() {
       desc->TransferParams = kRowTransfers[desc->transformKind];
     }
   }
-  ProgramModules().Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTransformParams,
-                                                  &SameTransformationParams);
+  modules.Hooks<ConstructionHooks>().Set(&ConstructionHooks::sameTransformParams,
+                                         &SameTransformationParams);
 }
 
 }  // namespace vel

@@ -15,6 +15,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 enum TransformKind : uint32_t {
@@ -140,6 +142,6 @@ Status TransferTransformationParams(TransferContext* context, int32_t transformR
 
 // Fills the evaluators and parameter transfers of the transformation rows
 // and the identical-construction comparison.
-void InstallTransformations();
+void InstallTransformations(Modules& modules);
 
 }  // namespace vel

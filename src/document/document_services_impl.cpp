@@ -67,9 +67,9 @@ void PreferenceServices::Refresh() {
   enginePreferences_ = ToEnginePreferences(AppPreferences(), DocumentEnv().CustomColors());
 }
 
-PreferenceServices& InstallPreferenceServices() {
+PreferenceServices& InstallPreferenceServices(Modules& modules) {
   static PreferenceServices services;
-  ProgramModules().Service<DocumentServices>().Install(&services);
+  modules.Service<DocumentServices>().Install(&services);
   return services;
 }
 

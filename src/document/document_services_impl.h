@@ -5,6 +5,8 @@
 
 namespace vel {
 
+class Modules;
+
 class PreferenceServices : public DocumentServices {
  public:
   PreferenceServices();
@@ -28,6 +30,6 @@ class PreferenceServices : public DocumentServices {
 };
 
 // Installs the library's services in the engine (once per process).
-PreferenceServices& InstallPreferenceServices();
+PreferenceServices& InstallPreferenceServices(Modules& modules);
 
 }  // namespace vel

@@ -16,6 +16,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct Sketch;
 
 // Hide/show flags.
@@ -80,7 +82,7 @@ ActionButton* AsButton(GObj* obj);
 const ActionButton* AsButton(const GObj* obj);
 
 // Fills the class slots of ObjectClass::ActionButton and row ActionButton.
-void InstallActionButtonClass();
+void InstallActionButtonClass(Modules& modules);
 
 // The targets in parent order.
 std::vector<GObj*> ButtonTargets(const Sketch& sketch, const GObj* button);

@@ -414,7 +414,7 @@ void SetButtonPressed(Sketch& sketch, GObj* obj, bool on) {
   if (before != obj->displayFlags) InvalidateObject(sketch, obj);
 }
 
-void InstallActionButtonClass() {
+void InstallActionButtonClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::ActionButton);
   cls->instanceSize = InstanceSizeOf<ActionButton>();
   cls->Init = &InitButton;
@@ -429,7 +429,7 @@ void InstallActionButtonClass() {
   cls->TransferState = &TransferPositionState;
   cls->PrepareLegacyWrite = &PrepareLegacyWrite;
   MutableConstraint(ConstraintRow::ActionButton)->TransferParams = &TransferButtonParams;
-  ProgramModules().Hooks<RowParentGenusHooks>().Set(
+  modules.Hooks<RowParentGenusHooks>().Set(
       &RowParentGenusHooks::actionButton,
       +[](const Sketch& sketch, const GObj* obj, int32_t parent) {
         return ButtonTargetGenusAt(sketch, obj, parent);

@@ -59,12 +59,12 @@ int32_t ParseTableCellTemplate(const uint8_t* text, int32_t available, int32_t c
   return result;
 }
 
-void InstallTableCellTemplates() {
+void InstallTableCellTemplates(Modules& modules) {
   TableCellCodec codec;
   codec.write = &WriteTableCellTemplate;
   codec.parse = &ParseTableCellTemplate;
   codec.charWidth = 2;
-  ProgramModules().Hooks<TableCellCodec>().Install(codec);
+  modules.Hooks<TableCellCodec>().Install(codec);
 }
 
 }  // namespace vel

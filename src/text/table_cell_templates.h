@@ -5,6 +5,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TextNode;
 
 // The codec functions (charWidth 1: Windows-1252 bytes, 2: UTF-16 LE).
@@ -13,6 +15,6 @@ int32_t WriteTableCellTemplate(TextNode* cell, int32_t charWidth, uint8_t* out, 
 int32_t ParseTableCellTemplate(const uint8_t* text, int32_t available, int32_t charWidth,
                                TextNode** out, int32_t* consumed);
 // Makes them the tables' cell codec.
-void InstallTableCellTemplates();
+void InstallTableCellTemplates(Modules& modules);
 
 }  // namespace vel

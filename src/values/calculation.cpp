@@ -529,7 +529,7 @@ void EvaluateFreeCalculation(Sketch& sketch, GObj* obj) {
 
 }  // namespace
 
-void InstallCalculationClass() {
+void InstallCalculationClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Calculation);
   cls->instanceSize = InstanceSizeOf<Calculation>();
   cls->HitTest = &HitTestScreenRect;
@@ -554,7 +554,7 @@ void InstallCalculationClass() {
     }
   }
   InstallCoreEvaluators();
-  ProgramModules().Hooks<FreeCalculationEvaluator>().Install({&EvaluateFreeCalculation});
+  modules.Hooks<FreeCalculationEvaluator>().Install({&EvaluateFreeCalculation});
 }
 
 }  // namespace vel

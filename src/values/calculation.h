@@ -18,6 +18,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct TransferContext;
 
 // Animation and stepping settings, in internal units (radians, pixels).
@@ -246,6 +248,6 @@ struct SampledFunctionSourceHook {
 bool EvaluateSampledFunction(const GObj* obj, double x, double* value);
 
 // Class slots of ObjectClass::Calculation and the evaluators of its rows.
-void InstallCalculationClass();
+void InstallCalculationClass(Modules& modules);
 
 }  // namespace vel

@@ -108,25 +108,25 @@ bool ValueTextAccepts(Sketch& sketch, GObj* obj, int32_t kind) {
 }
 
 // Loci and plots: the evaluators of their rows and the path row they share.
-void InstallLociAndPlots() {
+void InstallLociAndPlots(Modules& modules) {
   for (int32_t row : {42, 108, 115})
     MutableConstraint(row)->Evaluate = &LocusEvaluation::EvaluateRow;
   for (int32_t row : {86, 121, 122}) MutableConstraint(row)->Evaluate = &FunctionPlot::Evaluate;
   MutableConstraint(ConstraintRow::TransformPicture)->Evaluate =
       &TransformedPictureEvaluation::Evaluate;
   MutableConstraint(ConstraintRow::TransformPoint)->Evaluate = &TransformPoint::Evaluate;
-  InstallLocusPathRow();
+  InstallLocusPathRow(modules);
 }
 
 }  // namespace
 
 void InstallValues(Modules& modules) {
   InstallMeasurementClass();
-  InstallCalculationClass();
+  InstallCalculationClass(modules);
   modules.Service<ExpressionObjects>().Install(&g_answers);
-  InstallLociAndPlots();
+  InstallLociAndPlots(modules);
   InstallIteration(modules);
-  InstallTableClass();
+  InstallTableClass(modules);
   InstallPictureAlphaScan(modules);
 
   modules.Hooks<ClassAccess>().Set(&ClassAccess::readValue, &ReadValue);

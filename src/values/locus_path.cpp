@@ -586,7 +586,7 @@ void FindSampledPathIntersections(IntersectionSamples* receiver, GObj* a, GObj* 
   }
 }
 
-void InstallLocusPathRow() {
+void InstallLocusPathRow(Modules& modules) {
   PathClass* row = MutablePathClass(kPathLocus);
   row->paramBlockWords = 2;
   row->PointAtParameter = &LocusPointAtParameter;
@@ -603,8 +603,7 @@ void InstallLocusPathRow() {
   row->NormalizedParameterOf = &LocusNormalizedParameterOf;
   row->PointAtNormalized = &LocusPointAtNormalized;
   row->GetSamplingInfo = &LocusPath::GetSamplingInfo;
-  ProgramModules().Hooks<SampledFunctionRoutines>().Install(
-      {&SamePlottedFunctionForm, &CrossingsOfPlots});
+  modules.Hooks<SampledFunctionRoutines>().Install({&SamePlottedFunctionForm, &CrossingsOfPlots});
 }
 
 }  // namespace vel

@@ -13,6 +13,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct Sketch;
 
 // One joined segment of a locus' samples: the numbers of its two samples,
@@ -52,6 +54,6 @@ bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b)
 
 // Fills row 6 of the path table and the sampled-curve routines of the
 // general intersection.
-void InstallLocusPathRow();
+void InstallLocusPathRow(Modules& modules);
 
 }  // namespace vel

@@ -191,7 +191,7 @@ Status TransferClassData(TransferContext* context) {
 
 }  // namespace table
 
-void InstallTableClass() {
+void InstallTableClass(Modules& modules) {
   GObjClass* cls = MutableClass(ObjectClass::Table);
   cls->instanceSize = InstanceSizeOf<Table>();
   cls->ResetLayout = &table::ResetLayout;
@@ -209,7 +209,7 @@ void InstallTableClass() {
   cls->GetDefaultColorSlot = [](const Sketch&, GObj*) -> int32_t { return 9; };
   MutableConstraint(ConstraintRow::Table)->Evaluate = &TableEvaluate;
   MutableConstraint(ConstraintRow::TableTrace)->Evaluate = &TableEvaluateTrace;
-  ProgramModules().Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::table, &table::ResetLayout);
+  modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::table, &table::ResetLayout);
 }
 
 }  // namespace vel

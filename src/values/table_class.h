@@ -6,6 +6,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct GObj;
 struct TransferContext;
 
@@ -23,6 +25,6 @@ void ResetLayout(Sketch& sketch, GObj* obj);
 Status TransferClassData(TransferContext* context);
 }  // namespace table
 
-void InstallTableClass();
+void InstallTableClass(Modules& modules);
 
 }  // namespace vel

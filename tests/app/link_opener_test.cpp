@@ -183,11 +183,14 @@ TEST(HelpQuery, TheProgramReportsItsVersionAndBuild) {
 }
 
 TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
-  for (int32_t kind = -1; kind <= 30; ++kind) {
-    EXPECT_FALSE(RunModalDialog(nullptr, nullptr, kind, nullptr, 0)) << kind;
+  // Numbers outside the catalogue too: a kind read from elsewhere that
+  // names no dialog is answered as Cancel.
+  for (int32_t number = -1; number <= 30; ++number) {
+    const auto kind = static_cast<DialogKind>(number);
+    EXPECT_FALSE(RunModalDialog(nullptr, nullptr, kind, nullptr, 0)) << number;
     const bool inTable =
-        kind == 0 || kind == 1 || kind == 5 || kind == 12 || kind == 13 || kind == 22;
-    EXPECT_EQ(IsModalDialogKind(kind), inTable) << kind;
+        number == 0 || number == 1 || number == 5 || number == 12 || number == 13 || number == 22;
+    EXPECT_EQ(IsModalDialogKind(kind), inTable) << number;
   }
   double value = 2.5;
   EXPECT_FALSE(RunCalculatorDialog(0, &value));
@@ -200,10 +203,10 @@ TEST(ModalDialogs, KindsWithoutADialogAnswerFalse) {
   EXPECT_FALSE(RunNameDialog(&name));
   EXPECT_EQ(name, u"工具");
   std::u16string key = u"交换密钥 abc";
-  EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceExchangeKind, &key, nullptr));
+  EXPECT_FALSE(RunWebServiceDialog(5, DialogKind::WebServiceExchange, &key, nullptr));
   EXPECT_EQ(key, u"交换密钥 abc");
-  EXPECT_FALSE(RunWebServiceDialog(0, kWebServiceExchangeKind, &key, nullptr));
-  EXPECT_FALSE(RunWebServiceDialog(5, kWebServiceLessonKind, nullptr, nullptr));
+  EXPECT_FALSE(RunWebServiceDialog(0, DialogKind::WebServiceExchange, &key, nullptr));
+  EXPECT_FALSE(RunWebServiceDialog(5, DialogKind::WebServiceLesson, nullptr, nullptr));
 }
 
 // Acts on every collection browser that shows while it lives, from within

@@ -64,7 +64,7 @@ class ButtonPagesTest : public ConstructionFixture {
   void SetUp() override {
     ConstructionFixture::SetUp();
     DropTestValueReader();
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     InstallValues(ProgramModules());
     InstallPropertyPageRows(ProgramModules());
     // New hide/show buttons start from the program's defaults.

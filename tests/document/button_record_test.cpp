@@ -19,7 +19,7 @@ class ButtonRecordTest : public DocumentFixture {
  protected:
   void SetUp() override {
     DocumentFixture::SetUp();
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   }
   ActionButton* Make(int32_t type, std::vector<GObj*> targets) {

@@ -738,7 +738,7 @@ class LegacyHookedReaderTest : public LegacyReaderTest {
  protected:
   void SetUp() override {
     LegacyReaderTest::SetUp();
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     LegacyReaderHooks hooks;
     hooks.readTable = [](const uint8_t* data, int32_t size, bool bigEndian, LegacyTableCells* out) {
       LegacyTable table;

@@ -85,7 +85,7 @@ class PageLinkHooks : public ForwardingDocumentHooks {
 };
 
 TEST_F(PageDuplicateTest, APageLinkOfTheCopyLeadsToTheSamePage) {
-  InstallActionButtonClass();
+  InstallActionButtonClass(ProgramModules());
   ProgramModules().Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   PageLinkHooks links(&DocumentHooks());
   ProgramModules().Hooks<DocumentHooksChain>().Replace<EngineDocumentHooks*>(

@@ -712,7 +712,7 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
   ASSERT_EQ(WritePreferenceFile(path().c_str(), prefs), kStatusOk);
   ShutdownEngine();
   SetPreferenceFilePath(path());
-  PreferenceServices& services = InstallPreferenceServices();
+  PreferenceServices& services = InstallPreferenceServices(ProgramModules());
   ASSERT_NE(InitEngine(), 0);
   EXPECT_EQ(AppPreferences().startCount, 42u);
   EXPECT_EQ(AppPreferences().selectability, 6);
@@ -733,7 +733,7 @@ TEST_F(PreferenceServicesTest, StartUpLoadsTheFileCountsTheStartAndShutDownSaves
 }
 
 TEST_F(PreferenceServicesTest, AppliedTextStylesBecomeDefaultsOnlyWhenThePreferenceSaysSo) {
-  PreferenceServices& services = InstallPreferenceServices();
+  PreferenceServices& services = InstallPreferenceServices(ProgramModules());
   services.SetPreferenceDefaults();
   TextStyle style;
   style.font = 2;

@@ -134,7 +134,7 @@ class ActionButtonTest : public InteractionFixture {
  protected:
   void SetUp() override {
     InteractionFixture::SetUp();
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     ProgramModules().Service<ButtonEnvironment>().Install(&env);
     captionScope.emplace(&captions);
     toggleScope.emplace(&toggles);

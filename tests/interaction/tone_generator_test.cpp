@@ -127,7 +127,7 @@ TEST_F(ToneGeneratorTest, CreationQueuesTwoConsecutiveBlocksAfterSilence) {
   EXPECT_DOUBLE_EQ(generator->t, 2 * kToneBlockDuration);
 }
 
-TEST_F(ToneGeneratorTest, SampleValuesClampAndRoundAsSpecified) {
+TEST_F(ToneGeneratorTest, SampleValuesClipHighAndLowAndRoundTowardZero) {
   // Values chosen in each block position: clipped high and low, undefined,
   // exact halves that show the truncation toward zero after adding 0.5.
   struct Case {

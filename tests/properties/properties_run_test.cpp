@@ -92,7 +92,7 @@ class PropertiesRunTest : public ConstructionFixture {
     // The values library answers the value reader itself.
     DropTestValueReader();
     InstallValues(ProgramModules());
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     g_calls.clear();
     g_answer = 2;
   }

@@ -119,7 +119,7 @@ class TableFixture : public fakes::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    InstallTableClass();
+    InstallTableClass(ProgramModules());
     ProgramModules().Service<IterationRowsSource>().Install(&iteration);
     FakeNowMs() = 1000000;
     SetClockSourceForTesting(2, 1000, [] { return FakeNowMs(); });

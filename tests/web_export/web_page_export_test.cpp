@@ -11,6 +11,7 @@
 #include "engine/base/object_class.h"
 #include "engine/objects/caption_record.h"
 #include "engine/services/document_services.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
@@ -35,7 +36,7 @@ class WebExportTest : public ValueFixture {
  protected:
   void SetUp() override {
     ValueFixture::SetUp();
-    InstallActionButtonClass();
+    InstallActionButtonClass(ProgramModules());
     // The view shows the sketch from (10, 5): positions are written from there.
     sketch->visibleRect = ShortRect{10, 5, 650, 485};
     sketch->defaults.colors[7] = RgbWord(255, 255, 255);

@@ -390,12 +390,12 @@ QString VelAppDoc::PromptName() const {
   return QString::fromStdU16String(kUntitledName);
 }
 
-void InstallDocumentClassHooks() {
+void InstallDocumentClassHooks(Modules& modules) {
   auto& hooks = InstalledHooks();
   if (hooks != nullptr) return;
-  hooks = std::make_unique<DocumentClassHooks>(&DocumentHooks());
-  ProgramModules().Hooks<DocumentHooksChain>().Replace(
-      &DocumentHooksChain::top, static_cast<EngineDocumentHooks*>(hooks.get()));
+  hooks = std::make_unique<DocumentClassHooks>(&DocumentHooksIn(modules));
+  modules.Hooks<DocumentHooksChain>().Replace(&DocumentHooksChain::top,
+                                              static_cast<EngineDocumentHooks*>(hooks.get()));
 }
 
 void UninstallDocumentClassHooks() {

@@ -14,6 +14,8 @@
 
 namespace vel {
 
+class Modules;
+
 struct FrameworkDocument;
 struct PageRecord;
 class ChildFrame;
@@ -139,7 +141,7 @@ class VelAppDoc {
 // Tells the application documents of the engine document's page switches;
 // other calls go to the hooks installed before. Installed once per program
 // (the manager does it); Uninstall puts the earlier hooks back.
-void InstallDocumentClassHooks();
+void InstallDocumentClassHooks(Modules& modules);
 void UninstallDocumentClassHooks();
 
 }  // namespace vel

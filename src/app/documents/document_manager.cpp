@@ -13,6 +13,7 @@
 #include "app/startup/startup.h"
 #include "commands/command_rows.h"
 #include "document/document_names.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/activities.h"
 #include "view/sketch_view.h"
 
@@ -107,7 +108,7 @@ bool QtFileDialogs::Run(QWidget* parent, FileDialogRequest* request, QStringList
 
 VelDocManager::VelDocManager(QMdiArea* area, FileDialogs* dialogs)
     : area_(area), dialogs_(dialogs) {
-  InstallDocumentClassHooks();
+  InstallDocumentClassHooks(ProgramModules());
 }
 
 VelDocManager::~VelDocManager() {

@@ -21,8 +21,8 @@ namespace {
 using DialogRunner = bool (*)(void* ownerData, DialogFieldCallback callback, void* context,
                               int32_t helpTopic);
 
-struct DialogKind {
-  int32_t kind;
+struct DialogKindRow {
+  DialogKind kind;
   DialogRunner run;  // null while the dialog is not part of the program
 };
 
@@ -59,17 +59,17 @@ bool RunAdvancedPreferenceSheet(void*, DialogFieldCallback, void* context, int32
 }
 
 // The one place where the dialogs of the kinds are plugged in.
-constexpr std::array<DialogKind, 6> kDialogKinds{{
-    {kDialogTranslate, nullptr},
-    {kDialogRotate, nullptr},
-    {kDialogPreferences, &RunOrdinaryPreferenceSheet},
-    {kDialogColorByOne, &RunColorByOne},
-    {kDialogColorByThree, &RunColorByThree},
-    {kDialogAdvancedPreferences, &RunAdvancedPreferenceSheet},
+constexpr std::array<DialogKindRow, 6> kDialogKinds{{
+    {DialogKind::Translate, nullptr},
+    {DialogKind::Rotate, nullptr},
+    {DialogKind::Preferences, &RunOrdinaryPreferenceSheet},
+    {DialogKind::ColorByOneValue, &RunColorByOne},
+    {DialogKind::ColorByThreeValues, &RunColorByThree},
+    {DialogKind::AdvancedPreferences, &RunAdvancedPreferenceSheet},
 }};
 
-const DialogKind* FindKind(int32_t kind) {
-  for (const DialogKind& entry : kDialogKinds) {
+const DialogKindRow* FindKind(DialogKind kind) {
+  for (const DialogKindRow& entry : kDialogKinds) {
     if (entry.kind == kind) return &entry;
   }
   return nullptr;
@@ -77,13 +77,13 @@ const DialogKind* FindKind(int32_t kind) {
 
 }  // namespace
 
-bool IsModalDialogKind(int32_t kind) {
+bool IsModalDialogKind(DialogKind kind) {
   return FindKind(kind) != nullptr;
 }
 
-bool RunModalDialog(void* ownerData, DialogFieldCallback callback, int32_t kind, void* context,
+bool RunModalDialog(void* ownerData, DialogFieldCallback callback, DialogKind kind, void* context,
                     int32_t helpTopic) {
-  const DialogKind* entry = FindKind(kind);
+  const DialogKindRow* entry = FindKind(kind);
   if (entry == nullptr || entry->run == nullptr) return false;
   // A dialog or property sheet running its own modal loop stays out of
   // reach until this one ends.
@@ -111,11 +111,11 @@ bool RunToolNameDialog(std::u16string* name) {
   return ok;
 }
 
-bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner,
+bool RunWebServiceDialog(size_t bufferSize, DialogKind kind, std::u16string* text, void* owner,
                          int32_t helpTopic) {
   if (text == nullptr || bufferSize == 0) return false;
-  const WebServiceForm form =
-      kind == kWebServiceExchangeKind ? WebServiceForm::kExchangeKey : WebServiceForm::kLessonLink;
+  const WebServiceForm form = kind == DialogKind::WebServiceExchange ? WebServiceForm::kExchangeKey
+                                                                     : WebServiceForm::kLessonLink;
   WebServiceDialog dialog(form, bufferSize, *text, helpTopic, static_cast<QWidget*>(owner));
   void* token = DialogSvc().DisableActiveDialog();
   const bool ok = dialog.RunModal() == VelDialog::kResultOk;

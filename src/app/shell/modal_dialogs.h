@@ -6,20 +6,15 @@
 #include <cstdint>
 #include <string>
 
-namespace vel {
+#include "engine/base/dialog_kind.h"
 
-// Dialog kinds of RunModalDialog.
-inline constexpr int32_t kDialogTranslate = 0;
-inline constexpr int32_t kDialogRotate = 1;
-inline constexpr int32_t kDialogPreferences = 5;
-inline constexpr int32_t kDialogColorByOne = 12;
-inline constexpr int32_t kDialogColorByThree = 13;
-inline constexpr int32_t kDialogAdvancedPreferences = 22;
+namespace vel {
 
 inline constexpr int32_t kToolNameHelpTopic = 62;
 inline constexpr size_t kMaxToolName = 255;  // characters
 
-// The Preferences sheets of kinds 5 and 22 (the context is the sheet's),
+// The Preferences sheets (DialogKind::Preferences and
+// AdvancedPreferences; the context is the sheet's),
 // a seam that the preferences module answers; false as Cancel without it.
 struct PreferenceSheetRunnerHook {
   bool (*run)(void* context, bool advanced, int32_t helpTopic) = nullptr;
@@ -29,22 +24,20 @@ struct PreferenceSheetRunnerHook {
 using DialogFieldCallback = void (*)(void* ownerData, void* context);
 
 // Runs the dialog of the kind modally; true when it ended with OK.
-bool RunModalDialog(void* ownerData, DialogFieldCallback callback, int32_t kind, void* context,
+bool RunModalDialog(void* ownerData, DialogFieldCallback callback, DialogKind kind, void* context,
                     int32_t helpTopic);
 // Whether the kind names a dialog of the table (built or not).
-bool IsModalDialogKind(int32_t kind);
+bool IsModalDialogKind(DialogKind kind);
 
 bool RunCalculatorDialog(int32_t mode, double* value);
 // The name is copied back whatever the answer (at most kMaxToolName).
 bool RunToolNameDialog(std::u16string* name);
 // The entry of a web-service item: a text shorter than bufferSize UTF-16
 // units, shown from *text and copied back on OK (at most bufferSize units,
-// never half a surrogate pair). Kinds: the lesson link (17) and the
-// exchange space (18); owner is the parent widget or null; the Help button
-// opens the topic.
-inline constexpr int32_t kWebServiceLessonKind = 17;
-inline constexpr int32_t kWebServiceExchangeKind = 18;
-bool RunWebServiceDialog(size_t bufferSize, int32_t kind, std::u16string* text, void* owner,
+// never half a surrogate pair). Kinds: the lesson link and the exchange
+// space; owner is the parent widget or null; the Help button opens the
+// topic.
+bool RunWebServiceDialog(size_t bufferSize, DialogKind kind, std::u16string* text, void* owner,
                          int32_t helpTopic = 0);
 bool RunNameDialog(std::u16string* text);
 

@@ -443,7 +443,7 @@ bool ButtonFaceUnder(GObj* button, ScreenPoint point) {
 }  // namespace
 
 void InstallButtonWiring(Modules& modules) {
-  InstallActionButtonClass();
+  InstallActionButtonClass(modules);
   modules.Service<ButtonEnvironment>().Install(&g_environment);
   modules.Service<ActionButtonServices>().Install(&g_services);
   modules.Subscribers<FrameTickSubscriber>().Add(&g_notices);

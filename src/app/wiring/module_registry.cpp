@@ -181,7 +181,7 @@ int32_t RunTransformDialogWithPreview(Sketch& sketch, TransformDialogRecord* sta
 
 // The angle-mark gesture's preview arcs are drawn as angle markers draw theirs.
 // The colour dialogs through the dialog factory.
-bool RunColorDialog(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic) {
+bool RunColorDialog(DialogKind dialogKind, ColorDialogState* state, int32_t helpTopic) {
   return RunModalDialog(nullptr, nullptr, dialogKind, state, helpTopic);
 }
 
@@ -357,7 +357,7 @@ void RegisterModules(Modules& modules) {
   // Sound buttons play on the audio output (a null output without one).
   InstallAudioOutput(modules);
   // Preferences and the preference file (the engine reads them as it starts).
-  InstallPreferenceServices();
+  InstallPreferenceServices(modules);
   // The string catalogue and command states; the state programs need the
   // command table the library services provide.
   InstallCommandsLibraryServices(modules);
@@ -402,7 +402,7 @@ void RegisterModules(Modules& modules) {
   // RemoveTableData), each through its dialog; a double click on a table adds an entry
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row Table).
-  InstallTableCellTemplates();
+  InstallTableCellTemplates(modules);
   modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
@@ -467,20 +467,9 @@ void RegisterModules(Modules& modules) {
   // deleted, the document's tools edited, all taken back on Cancel.
   InstallDocumentOptionsCommand(modules);
 
-  // [round7: i65 format bar and font dialog]
+  // The Text Style command (action SetTextStyle): the font dialog over the
+  // style of the edited or selected texts.
   InstallTextStyleDialogCommand(modules);
-
-  // [round7: i63 dialog controls]
-
-  // [round7: i66 property pages]
-
-  // [round7: i67 link and animation pages]
-
-  // [round7: i68 plot dialogs]
-
-  // [round7: i69 calculator and transform dialogs]
-
-  // [round7: i73 host control]
 
   // One custom colour table for the colour menus, every colour dialog and
   // the preference file (read by InitEngine, after this).
@@ -490,7 +479,7 @@ void RegisterModules(Modules& modules) {
   InstallTextPaletteCommand(modules);
 
   // Edit ▸ 参数选项 (action OpenPreferences, with Shift the advanced sheet):
-  // the sheets of dialog kinds 5 and 22 over the preference record.
+  // the Preferences and Advanced Preferences sheets over the preference record.
   InstallPreferencesCommand(modules);
 
   // Help buttons of dialogs and of the error box, and the splash's

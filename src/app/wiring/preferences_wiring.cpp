@@ -132,9 +132,9 @@ void RunPreferences(Sketch* sketch, bool advanced) {
   const int32_t desktop = DocumentEnv().DesktopPixelsPerInch();
   context.screenResolution = desktop > 0 ? desktop : 96;
   PreparePreferencePages(&context, advanced);
-  const bool ok =
-      RunModalDialog(nullptr, nullptr, advanced ? kDialogAdvancedPreferences : kDialogPreferences,
-                     &context, kPreferencesHelpTopic);
+  const bool ok = RunModalDialog(
+      nullptr, nullptr, advanced ? DialogKind::AdvancedPreferences : DialogKind::Preferences,
+      &context, kPreferencesHelpTopic);
   SetRememberedPreferencePage(context.currentPage);
   for (int32_t page = kPreferencePageCount - 1; page >= 0; --page) {
     LoadStorePreferencePage(&context, page, ok ? kPageStore : kPageFree);

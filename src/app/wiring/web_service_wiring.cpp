@@ -32,8 +32,9 @@ std::u16string WebServiceServer() {
 // the user enter maxText characters.
 bool AskWebServiceText(int32_t record, size_t maxText, std::u16string* text) {
   FrameAccess* frame = FrameAccess::Instance();
-  return RunWebServiceDialog(maxText + 1, record, text,
-                             frame != nullptr ? frame->Window() : nullptr);
+  const DialogKind kind =
+      record == kExchangeRecord ? DialogKind::WebServiceExchange : DialogKind::WebServiceLesson;
+  return RunWebServiceDialog(maxText + 1, kind, text, frame != nullptr ? frame->Window() : nullptr);
 }
 
 // The link is the user's text in the program's template, but the user may

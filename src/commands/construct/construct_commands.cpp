@@ -16,6 +16,10 @@
 #include "constructions/coord_system.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/base/catalogue.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/genus.h"
+#include "engine/base/object_class.h"
 #include "engine/geometry/line_geometry.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/batch.h"
@@ -37,68 +41,172 @@
 
 namespace vel {
 
+namespace {
+
+// The bytes of the recipe table: a step, then its operands.
+constexpr uint8_t Step(RecipeStep step) {
+  return ToIndex(step);
+}
+constexpr uint8_t Class(ObjectClass c) {
+  return static_cast<uint8_t>(ToIndex(c));
+}
+constexpr uint8_t OfGenus(Genus genus) {
+  return static_cast<uint8_t>(ToIndex(genus));
+}
+constexpr uint8_t Row(ConstraintRow row) {
+  return static_cast<uint8_t>(ToIndex(row));
+}
+
+}  // namespace
+
+// Each recipe begins at the offset its comment gives; the commands name
+// recipes by these offsets.
 // clang-format off
 const std::array<uint8_t, kRecipeCodeSize + 2> kRecipeTable{{
-    1, 1, 3, 7, 5,        // 0: point first; a perpendicular per straight
-    1, 1, 2, 1, 5,        // 5: point first; a perpendicular per point
-    2, 2, 1,              // 10: a midpoint per segment
-    0, 3,                 // 13: circle by centre and point
-    1, 1, 3, 77, 4,       // 15: point first; a circle per segment or distance
-    1, 1, 2, 1, 4,        // 20: point first; a circle per centre
-    1, 1, 3, 7, 6,        // 25: point first; a parallel per straight
-    1, 1, 2, 1, 6,        // 30: point first; a parallel per point
-    0, 7,                 // 35: angle bisector
-    0, 8,                 // 37: polygon
-    0, 9,                 // 39: intersection of straights
-    2, 3, 10,             // 41: an interior per circle
-    2, 2, 43,             // 44: a length per segment
-    1, 1, 2, 2, 45,       // 47: point first; a distance per straight
-    1, 1, 2, 1, 45,       // 52: point first; a distance per point
-    3, 83, 46,            // 57: a perimeter per polygon or arc interior
-    3, 1, 47,             // 60: a circumference per object
-    0, 48,                // 63: angle
-    3, 1, 50,             // 65: an area per object
-    3, 1, 51,             // 68: an arc angle per object
-    1, 3, 0, 51,          // 71: circle first; arc angle of circle and points
-    3, 1, 52,             // 75: an arc length per object
-    1, 3, 0, 52,          // 78: circle first; arc length of circle and points
-    3, 1, 53,             // 82: a slope per object
-    3, 1, 54,             // 85: a radius per object
-    0, 55,                // 88: ratio
-    4, 1, 1, 2, 1, 73,    // 90: system; an abscissa per point
-    4, 1, 1, 2, 1, 74,    // 96: system; an ordinate per point
-    0, 44,                // 102: distance
-    4, 2, 1, 57,          // 104: system; coordinates per point
-    5, 0, 80,             // 108: fitted system; plot (x, y)
-    5, 0, 84,             // 111: fitted system; plot polar
-    4, 2, 1, 88,          // 114: system; polar coordinates per point
-    4, 3, 54, 86,         // 118: system; a plot per function
-    1, 3, 0, 91,          // 122: circle first; arc on circle
-    0, 92,                // 126: arc by centre and points
-    0, 93,                // 128: arc through three points
-    2, 12, 94,            // 130: a sector per arc
-    2, 12, 95,            // 133: an arc segment per arc
-    4, 0, 102,            // 136: system; coordinate distance
-    4, 3, 7, 103,         // 139: system; a coordinate slope per straight
-    2, 15, 19,            // 143: a terminal point per iterated image
-    0, 105,               // 146: table
-    1, 2, 0, 107,         // 148: straight first; first boundary crossing
-    1, 1, 2, 1, 109,      // 152: point first; a point value per point
-    6, 28, 9, 28, 110,    // 157: value first; a point per value, domain checked
-    6, 28, 9, 5, 110,     // 162: value first; a point per path, domain checked
-    7, 4, 8, 63,          // 167: drop points; shared endpoint; angle
-    7, 4, 8, 35,          // 171: drop points; shared endpoint; bisector
-    2, 18, 49,            // 175: a measure per angle marker
-    4, 1, 1, 2, 1, 75,    // 178: system; a polar distance per point
-    4, 1, 1, 2, 1, 76,    // 184: system; a polar angle per point
-    0, 0,
+    // 0: point first; a perpendicular per straight
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Straight), Row(ConstraintRow::Perpendicular),
+    // 5: point first; a perpendicular per point
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::Perpendicular),
+    // 10: a midpoint per segment
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Straight), Row(ConstraintRow::Midpoint),
+    // 13: circle by centre and point
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::CircleCenterPoint),
+    // 15: point first; a circle per segment or distance
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::SegmentOrDistance), Row(ConstraintRow::CircleCenterRadius),
+    // 20: point first; a circle per centre
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::CircleCenterRadius),
+    // 25: point first; a parallel per straight
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Straight), Row(ConstraintRow::Parallel),
+    // 30: point first; a parallel per point
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::Parallel),
+    // 35: angle bisector
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::AngleBisector),
+    // 37: polygon
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::Polygon),
+    // 39: intersection of straights
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::IntersectStraights),
+    // 41: an interior per circle
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Circle), Row(ConstraintRow::CircleInterior),
+    // 44: a length per segment
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Straight), Row(ConstraintRow::MeasureLength),
+    // 47: point first; a distance per straight
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Straight), Row(ConstraintRow::MeasurePointLineDistance),
+    // 52: point first; a distance per point
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasurePointLineDistance),
+    // 57: a perimeter per polygon or arc interior
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::PolygonOrArcInterior), Row(ConstraintRow::MeasurePerimeter),
+    // 60: a circumference per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureCircumference),
+    // 63: angle
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureAngle),
+    // 65: an area per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureArea),
+    // 68: an arc angle per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureArcAngle),
+    // 71: circle first; arc angle of circle and points
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Circle),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureArcAngle),
+    // 75: an arc length per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureArcLength),
+    // 78: circle first; arc length of circle and points
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Circle),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureArcLength),
+    // 82: a slope per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureSlope),
+    // 85: a radius per object
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Object), Row(ConstraintRow::MeasureRadius),
+    // 88: ratio
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureRatio),
+    // 90: system; an abscissa per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasureAbscissa),
+    // 96: system; an ordinate per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasureOrdinate),
+    // 102: distance
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureDistance),
+    // 104: system; coordinates per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::Coordinates),
+    // 108: fitted system; plot (x, y)
+    Step(RecipeStep::AppendFittedSystem),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::PlotXY),
+    // 111: fitted system; plot polar
+    Step(RecipeStep::AppendFittedSystem),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::PlotPolar),
+    // 114: system; polar coordinates per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::PolarCoordinates),
+    // 118: system; a plot per function
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Function), Row(ConstraintRow::FunctionPlot),
+    // 122: circle first; arc on circle
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Circle),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::ArcOnCircle),
+    // 126: arc by centre and points
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::ArcCenterPoints),
+    // 128: arc through three points
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::ArcThreePoints),
+    // 130: a sector per arc
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Arc), Row(ConstraintRow::Sector),
+    // 133: an arc segment per arc
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Arc), Row(ConstraintRow::ArcSegment),
+    // 136: system; coordinate distance
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::MeasureCoordinateDistance),
+    // 139: system; a coordinate slope per straight
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::MakePerGenus), OfGenus(Genus::Straight), Row(ConstraintRow::MeasureCoordinateSlope),
+    // 143: a terminal point per iterated image
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::IteratedImage), Row(ConstraintRow::IterationTerminalPoint),
+    // 146: table
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::Table),
+    // 148: straight first; first boundary crossing
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Straight),
+    Step(RecipeStep::MakeOne), Row(ConstraintRow::FirstBoundaryIntersection),
+    // 152: point first; a point value per point
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasurePointValue),
+    // 157: value first; a point per value, domain checked
+    Step(RecipeStep::GenusToFront), OfGenus(Genus::Value),
+    Step(RecipeStep::MakePerGenusInDomain), OfGenus(Genus::Value), Row(ConstraintRow::PointAtValue),
+    // 162: value first; a point per path, domain checked
+    Step(RecipeStep::GenusToFront), OfGenus(Genus::Value),
+    Step(RecipeStep::MakePerGenusInDomain), OfGenus(Genus::Path), Row(ConstraintRow::PointAtValue),
+    // 167: drop points; shared endpoint; angle
+    Step(RecipeStep::DropGenus), OfGenus(Genus::Point),
+    Step(RecipeStep::SharedEndpointPoints), 63,
+    // 171: drop points; shared endpoint; bisector
+    Step(RecipeStep::DropGenus), OfGenus(Genus::Point),
+    Step(RecipeStep::SharedEndpointPoints), 35,
+    // 175: a measure per angle marker
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::AngleMarker), Row(ConstraintRow::MeasureMarkedAngle),
+    // 178: system; a polar distance per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasurePolarDistance),
+    // 184: system; a polar angle per point
+    Step(RecipeStep::AppendSystem),
+    Step(RecipeStep::ClassToFront), Class(ObjectClass::Point),
+    Step(RecipeStep::MakePerClass), Class(ObjectClass::Point), Row(ConstraintRow::MeasurePolarAngle),
+    0, 0,  // the end of the table
 }};
 // clang-format on
 
 namespace {
 
 constexpr int32_t kOffsetBits = 0x3FFFFFFF;
-// A recipe ends after a handful of opcodes; a jump loop never does.
+// A recipe ends after a handful of steps; a jump loop never does.
 constexpr int32_t kMaxRecipeSteps = 1024;
 
 // Questions of the domain check: one value outside its path, every path
@@ -203,52 +311,56 @@ class RecipeRun {
     for (int32_t steps = 0; steps < kMaxRecipeSteps; ++steps) {
       int32_t code = 0;
       if (!Byte(at, &code)) return nullptr;
-      switch (code) {
-        case 0: {
+      // Codes past the last step are skipped.
+      if (code > ToIndex(kLastRecipeStep)) {
+        at += 1;
+        continue;
+      }
+      const auto step = static_cast<RecipeStep>(code);
+      switch (step) {
+        case RecipeStep::MakeOne: {
           int32_t row = 0;
           if (!Byte(at + 1, &row)) return nullptr;
           return CreateOne(row);
         }
-        case 1:
-        case 6: {
+        case RecipeStep::ClassToFront:
+        case RecipeStep::GenusToFront: {
           int32_t kind = 0;
           if (!Byte(at + 1, &kind)) return nullptr;
-          MoveFirstToFront([code, kind](const GObj* obj) {
-            return code == 1 ? obj->classIndex == kind : GenusIsA(obj->genus, kind) != 0;
+          MoveFirstToFront([step, kind](const GObj* obj) {
+            return step == RecipeStep::ClassToFront ? obj->classIndex == kind
+                                                    : GenusIsA(obj->genus, kind) != 0;
           });
           at += 2;
           break;
         }
-        case 2:
-        case 3:
-        case 9: {
+        case RecipeStep::MakePerClass:
+        case RecipeStep::MakePerGenus:
+        case RecipeStep::MakePerGenusInDomain: {
           int32_t kind = 0;
           int32_t row = 0;
           if (!Byte(at + 1, &kind) || !Byte(at + 2, &row)) return nullptr;
-          return CreatePerMatch(code, kind, row);
+          return CreatePerMatch(step, kind, row);
         }
-        case 4:
-        case 5:
-          if (!AppendCoordSystem(code == 5)) return nullptr;
+        case RecipeStep::AppendSystem:
+        case RecipeStep::AppendFittedSystem:
+          if (!AppendCoordSystem(step == RecipeStep::AppendFittedSystem)) return nullptr;
           at += 1;
           break;
-        case 7: {
+        case RecipeStep::DropGenus: {
           int32_t genus = 0;
           if (!Byte(at + 1, &genus)) return nullptr;
           DropGenus(genus);
           at += 2;
           break;
         }
-        case 8: {
+        case RecipeStep::SharedEndpointPoints: {
           int32_t next = 0;
           if (!Byte(at + 1, &next) || ConstructSharedEndpointPoints(sketch_) == 0) return nullptr;
           list_ = SelectionList(sketch_);
           at = next;
           break;
         }
-        default:
-          at += 1;
-          break;
       }
     }
     return nullptr;
@@ -316,16 +428,17 @@ class RecipeRun {
     return CreateParentListBatch(sketch_, &batch, GenusOfRow(row));
   }
 
-  // Opcodes 2, 3 and 9: the first match keeps its place; each further one
-  // stands in that place in a copy of the list.
-  GObj* CreatePerMatch(int32_t code, int32_t kind, int32_t row) {
+  // The steps that make one object per match: the first match keeps its
+  // place; each further one stands in that place in a copy of the list.
+  GObj* CreatePerMatch(RecipeStep step, int32_t kind, int32_t row) {
     DropAbsent();
     std::vector<ObjRef> matches;
     size_t place = 0;
     std::vector<ObjRef> rest;
     for (ObjRef ref : list_) {
       const GObj* obj = sketch_.At(ref);
-      const bool match = code == 2 ? obj->classIndex == kind : GenusIsA(obj->genus, kind) != 0;
+      const bool match = step == RecipeStep::MakePerClass ? obj->classIndex == kind
+                                                          : GenusIsA(obj->genus, kind) != 0;
       if (!match) {
         rest.push_back(ref);
         continue;
@@ -346,7 +459,8 @@ class RecipeRun {
       }
     }
     batch.rows.assign(batch.lists.size(), row);
-    if (code == 9 && !DomainAccepted(sketch_, batch.lists, matches.size() > 1 ? place : 0)) {
+    if (step == RecipeStep::MakePerGenusInDomain &&
+        !DomainAccepted(sketch_, batch.lists, matches.size() > 1 ? place : 0)) {
       return nullptr;
     }
     return CreateParentListBatch(sketch_, &batch, GenusOfRow(row));

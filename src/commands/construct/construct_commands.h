@@ -1,6 +1,6 @@
 #pragma once
 // The Construct and Measure menus' commands: most of them run a short
-// byte-coded recipe over the selection (reorder or filter the list, maybe
+// recipe of named steps over the selection (reorder or filter the list, maybe
 // append the default coordinate system, then create one object of a row,
 // or one per selected object of a kind, as one undo step). The others
 // connect points, intersect two objects, put points on paths and hide the
@@ -16,20 +16,25 @@ namespace vel {
 struct Sketch;
 class Modules;
 
+// The steps of a recipe; a step's operands follow its code byte.
+enum class RecipeStep : uint8_t {
+  MakeOne = 0,               // row: one object of the row on the whole list; end
+  ClassToFront = 1,          // class: move the first object of the class to the front
+  MakePerClass = 2,          // class row: one object of the row per listed object of the class; end
+  MakePerGenus = 3,          // genus row: the same per object whose genus descends from it; end
+  AppendSystem = 4,          // append the default coordinate system (found or made)
+  AppendFittedSystem = 5,    // the same, a new system fitted to the first two listed values
+  GenusToFront = 6,          // genus: move the first object of the genus to the front
+  DropGenus = 7,             // genus: drop every object of the genus from the list and selection
+  SharedEndpointPoints = 8,  // offset: the three points of two straights sharing an endpoint
+                             // become the list; continue at the offset
+  MakePerGenusInDomain = 9,  // genus row: as MakePerGenus, asking first when values lie
+                             // outside a path's domain
+};
+inline constexpr RecipeStep kLastRecipeStep = RecipeStep::MakePerGenusInDomain;
+
 // The recipes, back to back, addressed by byte offset; two zero bytes end
-// the table. Opcodes (operands follow the code byte):
-//   0 row          one object of the row on the whole list; end
-//   1 class        move the first object of the class to the front
-//   2 class row    one object of the row per listed object of the class; end
-//   3 genus row    the same per object whose genus descends from the genus; end
-//   4              append the default coordinate system (found or made)
-//   5              as 4, a new system fitted to the first two listed values
-//   6 genus        move the first object of the genus to the front
-//   7 genus        drop every object of the genus from the list and selection
-//   8 offset       the three points of two straights sharing an endpoint
-//                  become the list; continue at the offset
-//   9 genus row    as 3, asking first when values lie outside a path's domain
-// Any other code is skipped.
+// the table. Any code past the last step is skipped.
 inline constexpr int32_t kRecipeCodeSize = 190;
 extern const std::array<uint8_t, kRecipeCodeSize + 2> kRecipeTable;
 
@@ -39,8 +44,9 @@ inline constexpr int32_t kRecipeSectorInterior = 130;
 inline constexpr int32_t kRecipeArcSegmentInterior = 133;
 
 // The coordinate system a recipe asks for when it has to make one: its grid
-// form and whether each axis counts in multiples of pi. Opcode 4 takes the
-// caller's request; opcode 5 always the default (square, no pi axes).
+// form and whether each axis counts in multiples of pi. AppendSystem takes
+// the caller's request; AppendFittedSystem always the default (square, no
+// pi axes).
 struct CoordSystemRequest {
   int32_t form = 1;  // square grid
   int32_t trigX = 0;

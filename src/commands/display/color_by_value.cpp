@@ -132,8 +132,8 @@ void ColorByValueCommand(Sketch* sketch, int32_t /*argument*/) {
   edited.fields[kCdStart].value.d = g_rangeStart;
   edited.fields[kCdEnd].value.d = g_rangeEnd;
   const ColorDialogRunner run = ProgramModules().Hooks<ColorDialogRunnerHook>().Get().run;
-  if (run == nullptr || !run(three ? kColorByThreeDialog : kColorByOneDialog, &edited,
-                             three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
+  if (run == nullptr || !run(three ? DialogKind::ColorByThreeValues : DialogKind::ColorByOneValue,
+                             &edited, three ? kColorByThreeHelpTopic : kColorByOneHelpTopic)) {
     return;
   }
   const double start = edited.fields[kCdStart].value.d;

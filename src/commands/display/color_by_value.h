@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/base/dialog_kind.h"
 #include "engine/base/transform_dialog_record.h"
 
 namespace vel {
@@ -14,8 +15,6 @@ namespace vel {
 struct Sketch;
 class Modules;
 
-inline constexpr int32_t kColorByOneDialog = 12;
-inline constexpr int32_t kColorByThreeDialog = 13;
 inline constexpr int32_t kColorByOneHelpTopic = 46;
 inline constexpr int32_t kColorByThreeHelpTopic = 47;
 
@@ -32,9 +31,10 @@ struct ColorDialogState {
 };
 static_assert(sizeof(ColorDialogState) == 96);
 
-// The dialog of the kind (12 one value, 13 three values) on the state; true
-// for OK. Without a runner the command is cancelled.
-using ColorDialogRunner = bool (*)(int32_t dialogKind, ColorDialogState* state, int32_t helpTopic);
+// The dialog of the kind (ColorByOneValue or ColorByThreeValues) on the
+// state; true for OK. Without a runner the command is cancelled.
+using ColorDialogRunner = bool (*)(DialogKind dialogKind, ColorDialogState* state,
+                                   int32_t helpTopic);
 struct ColorDialogRunnerHook {
   ColorDialogRunner run = nullptr;
 };

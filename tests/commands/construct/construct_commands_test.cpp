@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "constructions/mark_slot_ops.h"
 #include "constructions/point.h"
 #include "constructions/straight.h"
+#include "engine/base/genus.h"
 #include "engine/base/object_class.h"
 #include "engine/base/string_list.h"
 #include "engine/objects/batch.h"
@@ -401,18 +403,43 @@ TEST_F(ConstructCommandsTest, OffsetsAndJumpsStayInsideTheCode) {
   EXPECT_EQ(midpoint->row, ToIndex(ConstraintRow::Midpoint));
 }
 
-// Opcode 1 with no object of its class in the list leaves the list as it
-// is; opcode 6 likewise.
+// The named steps, classes, genera and rows spell the bytes the commands'
+// recipe offsets were written against.
+TEST(RecipeTable, NamesSpellTheBytesTheOffsetsAddress) {
+  // clang-format off
+  const std::array<uint8_t, kRecipeCodeSize + 2> bytes{{
+      1, 1, 3, 7, 5, 1, 1, 2, 1, 5, 2, 2, 1, 0, 3, 1,
+      1, 3, 77, 4, 1, 1, 2, 1, 4, 1, 1, 3, 7, 6, 1, 1,
+      2, 1, 6, 0, 7, 0, 8, 0, 9, 2, 3, 10, 2, 2, 43, 1,
+      1, 2, 2, 45, 1, 1, 2, 1, 45, 3, 83, 46, 3, 1, 47, 0,
+      48, 3, 1, 50, 3, 1, 51, 1, 3, 0, 51, 3, 1, 52, 1, 3,
+      0, 52, 3, 1, 53, 3, 1, 54, 0, 55, 4, 1, 1, 2, 1, 73,
+      4, 1, 1, 2, 1, 74, 0, 44, 4, 2, 1, 57, 5, 0, 80, 5,
+      0, 84, 4, 2, 1, 88, 4, 3, 54, 86, 1, 3, 0, 91, 0, 92,
+      0, 93, 2, 12, 94, 2, 12, 95, 4, 0, 102, 4, 3, 7, 103, 2,
+      15, 19, 0, 105, 1, 2, 0, 107, 1, 1, 2, 1, 109, 6, 28, 9,
+      28, 110, 6, 28, 9, 5, 110, 7, 4, 8, 63, 7, 4, 8, 35, 2,
+      18, 49, 4, 1, 1, 2, 1, 75, 4, 1, 1, 2, 1, 76, 0, 0,
+  }};
+  // clang-format on
+  EXPECT_EQ(kRecipeTable, bytes);
+}
+
+// ClassToFront with no object of its class in the list leaves the list as
+// it is; GenusToFront likewise.
 TEST_F(ConstructCommandsTest, MovesSkipAnAbsentObject) {
   BuildScene(false);
-  const std::vector<uint8_t> code = {1, 3, 6, 54, 0, ToIndex(ConstraintRow::AngleBisector)};
+  const std::vector<uint8_t> code = {
+      ToIndex(RecipeStep::ClassToFront), ToIndex(ObjectClass::Circle),
+      ToIndex(RecipeStep::GenusToFront), ToIndex(Genus::Function),
+      ToIndex(RecipeStep::MakeOne),      ToIndex(ConstraintRow::AngleBisector)};
   Select(std::vector<Name>{kC, kA, kB});
   GObj* made = RunRecipeCode(*sketch, code, 0, nullptr);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(ParentsOf(made), Objects({kC, kA, kB}));
 }
 
-// Opcode 4 makes the default coordinate system when there is none, as a
+// AppendSystem makes the default coordinate system when there is none, as a
 // step of its own before the objects on it; the caller's request chooses
 // its form.
 TEST_F(ConstructCommandsTest, DefaultSystemIsMadeWhenMissing) {
@@ -447,7 +474,7 @@ TEST_F(ConstructCommandsTest, DefaultSystemIsMadeInTheSketchAskedWhateverIsCurre
   DestroySketch(other);
 }
 
-// Opcode 5 fits a new system to the two values, so that the point shows in
+// AppendFittedSystem fits a new system to the two values, so that the point shows in
 // the view; without finite values the system has the default unit.
 TEST_F(ConstructCommandsTest, FittedSystemForPlottedValues) {
   ShowingView view;

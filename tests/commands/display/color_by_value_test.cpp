@@ -17,7 +17,7 @@ namespace vel::testing {
 namespace {
 
 struct DialogCall {
-  int32_t kind;
+  DialogKind kind;
   int32_t helpTopic;
   ColorDialogState offered;
 };
@@ -33,7 +33,7 @@ struct ScriptedDialog {
 };
 ScriptedDialog* g_dialog = nullptr;
 
-bool AnswerDialog(int32_t kind, ColorDialogState* state, int32_t helpTopic) {
+bool AnswerDialog(DialogKind kind, ColorDialogState* state, int32_t helpTopic) {
   g_dialog->calls.push_back({kind, helpTopic, *state});
   if (!g_dialog->ok) return false;
   state->fields[kCdKind].value.i = g_dialog->kind;
@@ -85,7 +85,7 @@ TEST_F(ColorByValueTest, ColoursEachSelectedPointAndHidesIt) {
   Run();
 
   ASSERT_EQ(dialog.calls.size(), 1u);
-  EXPECT_EQ(dialog.calls[0].kind, kColorByOneDialog);
+  EXPECT_EQ(dialog.calls[0].kind, DialogKind::ColorByOneValue);
   EXPECT_EQ(dialog.calls[0].helpTopic, kColorByOneHelpTopic);
   // The first use offers bounce over [0, 1].
   EXPECT_EQ(dialog.calls[0].offered.fields[kCdCycle].value.i, kCycleBounce);
@@ -134,7 +134,7 @@ TEST_F(ColorByValueTest, ThreeValuesGiveRgbInSelectionOrder) {
   dialog.cycle = kCycleClamp;
   Run();
   ASSERT_EQ(dialog.calls.size(), 1u);
-  EXPECT_EQ(dialog.calls[0].kind, kColorByThreeDialog);
+  EXPECT_EQ(dialog.calls[0].kind, DialogKind::ColorByThreeValues);
   EXPECT_EQ(dialog.calls[0].helpTopic, kColorByThreeHelpTopic);
   const std::vector<GObj*> copies = Copies();
   ASSERT_EQ(copies.size(), 1u);
