@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/color_swatches.h"
 #include "app/frame/format_bar.h"
+#include "app/frame/frame_commands.h"
 #include "app/frame/main_frame.h"
+#include "commands/menu_builder.h"
 #include "engine/base/object_class.h"
 #include "engine/base/text_style.h"
 #include "engine/objects/caption_record.h"
@@ -188,6 +191,55 @@ TEST_F(CaptionKeepingScenario, ACaptionsStylesComeBackFromTheFile) {
   const QImage after = ViewImage();
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(after == before) << "the reopened caption looks different";
+}
+
+// 显示 ▸ 颜色's swatch colours a selected caption, runs and all, as one
+// step of the history.
+TEST_F(CaptionKeepingScenario, TheColourMenuColoursASelectedCaption) {
+  GObj* caption = MakeSelectedCaption();
+  ASSERT_NE(caption, nullptr);
+  const uint32_t steps = ActiveSketch()->undoPushCount;
+  constexpr int32_t kSwatch = 4;
+  const QColor colour = SwatchColor(kSwatch);
+  Idle();
+  ASSERT_TRUE(Frame()->OnCommand(kFirstColorSwatchId + kSwatch, CommandSource::kMenu));
+  EXPECT_EQ(Beeps(), 0);
+  const TextStyle& style = AsCaption(caption)->text.style;
+  EXPECT_EQ(style.red, colour.red() + 1);
+  EXPECT_EQ(style.green, colour.green() + 1);
+  EXPECT_EQ(style.blue, colour.blue() + 1);
+  EXPECT_EQ(caption->textStyle.red, colour.red() + 1);
+  EXPECT_EQ(ActiveSketch()->undoPushCount, steps + 1);
+}
+
+// Everything selected in a caption being typed (Ctrl+A) shows the text on
+// the selection's tint, as any selection does.
+TEST_F(CaptionKeepingScenario, SelectingAllOfATypedCaptionKeepsItReadable) {
+  ASSERT_NE(NewSketch(), nullptr);
+  TypeNewCaption();
+  Type(QStringLiteral("WWW"));
+  Idle();
+  const ShortRect box = InPlaceTextEdit::Box();
+  ASSERT_FALSE(box.IsEmpty());
+  const QRect area(ActiveView()->ToClient(ScreenPoint{box.left, box.top}),
+                   ActiveView()->ToClient(ScreenPoint{box.right, box.bottom}));
+  auto inked = [&] {
+    const QImage image = ViewImage();
+    int dark = 0;
+    for (int y = area.top(); y < area.bottom(); ++y) {
+      for (int x = area.left(); x < area.right(); ++x) {
+        if (!image.rect().contains(x, y)) continue;
+        const QRgb p = image.pixel(x, y);
+        if (qRed(p) < 96 && qGreen(p) < 96 && qBlue(p) < 96) ++dark;
+      }
+    }
+    return dark;
+  };
+  const int typed = inked();
+  ASSERT_GT(typed, 20);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Idle();
+  EXPECT_GT(inked(), typed / 2) << "the selection hides the text";
 }
 
 // Printing lays texts out at the printer's scale for the page alone: on
