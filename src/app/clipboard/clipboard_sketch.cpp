@@ -14,10 +14,7 @@ Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* sketchBytes, Sho
   if (sketch == nullptr || sketch->selectionHead <= 0) return kStatusMissingBlock;
   Sketch* tool = nullptr;
   ShortRect extent;
-  // What was selected, and of its dependents only those not defined now
-  // (they cannot stand without it): a measurement or caption built on the
-  // selection is not taken along unasked.
-  const int32_t built = BuildSelectionScript(*sketch, false, &tool, &extent);
+  const int32_t built = BuildSelectionScript(*sketch, true, &tool, &extent);
   if (built != 0 || tool == nullptr) {
     if (tool != nullptr) DestroySketch(tool);
     return built >= kStatusFailure ? built : kStatusOutOfMemory;
