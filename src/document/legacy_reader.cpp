@@ -747,6 +747,7 @@ Status FinishLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index
   const GObjClass* cls = GetClass(obj->classIndex);
   if (cls->GetStyleAttributes != nullptr || classIndex == ToIndex(ObjectClass::Caption)) {
     obj->textStyle = RecordTextStyle(r, *context);
+    if (HasCaptionLayout(obj)) AsCaption(obj)->text.style = obj->textStyle;
   }
   if (classIndex == ToIndex(ObjectClass::Point) &&
       (row == ToIndex(ConstraintRow::Free) || row == ToIndex(ConstraintRow::PointOnPath))) {

@@ -17,6 +17,7 @@
 #include "engine/base/little_endian.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/memory/sketch_heap.h"
+#include "engine/objects/caption_record.h"
 #include "engine/objects/gobj_create.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
@@ -162,7 +163,11 @@ bool ShowsTextStyle(const GObj* obj) {
 }  // namespace
 
 TextStyle* TextStyleSlot(GObj* obj) {
-  return IsValueObject(obj) ? &AsValueObject(obj)->labelStyle : &obj->textStyle;
+  if (IsValueObject(obj)) return &AsValueObject(obj)->labelStyle;
+  // A text draws with its text record's style; the object's own copy may
+  // lag behind it (a colour given to the selected text).
+  if (HasCaptionLayout(obj)) return &AsCaption(obj)->text.style;
+  return &obj->textStyle;
 }
 
 namespace {
@@ -745,7 +750,11 @@ Status ReadObjectRecords(Sketch& sketch, StreamHandle stream, const FormatContex
                          ? static_cast<int16_t>(tables->fonts[static_cast<size_t>(number)])
                          : 1;
       }
-      if (ShowsTextStyle(obj)) *TextStyleSlot(obj) = style;
+      if (ShowsTextStyle(obj)) {
+        *TextStyleSlot(obj) = style;
+        // Texts keep the style twice: what draws and what the format bar shows.
+        if (HasCaptionLayout(obj)) obj->textStyle = style;
+      }
       // An axis's tick labels take the style one size step smaller.
       if (IsAxis(obj)) axis::SetLabelStyle(obj, obj);
       continue;

@@ -55,7 +55,8 @@ inline constexpr char kBuildStamp[] = "Vel5_w_1074K/Apr 19 2013";
 // Object header length by format byte: 12 (1), 16 (4), 28 (5).
 uint32_t ObjectHeaderSize(int32_t formatByte);
 // The style an object's text is drawn in, which its text style record
-// holds: a value object's label style, else the object's own.
+// holds: a value object's label style, a text's record style, else the
+// object's own.
 TextStyle* TextStyleSlot(GObj* obj);
 
 // Sketch-level values that live outside the Sketch record: the page id and

@@ -86,6 +86,8 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     InvalidateObject(sketch, obj);
     GObj::Recompute(sketch, obj, nullptr, true);
     InvalidateObject(sketch, obj);
+    // Captions and calculations that show the value show its new form.
+    GObj::RecomputeDependents(sketch, obj);
   }
 }
 

@@ -322,6 +322,7 @@ void InstallCaptions(Modules& modules) {
   WatchCaptionSketches(modules);
   modules.Service<TextRecordServices>().Install(nullptr);
   modules.Service<TextRecordServices>().Install(&g_records);
+  modules.Hooks<NameTextHooks>().Install({&ShowsNames, &RefreshNames});
 }
 
 }  // namespace vel

@@ -19,6 +19,7 @@
 #include "engine/sketch/sketch.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
+#include "text/labels.h"
 #include "text/text_node_types.h"
 #include "text/text_template.h"
 #include "values/value_object.h"
@@ -341,7 +342,9 @@ bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode) {
   if (HasCaptionLayout(obj) && AsCaption(obj)->refreshing != 0) return false;
   if (GenusIsA(obj->genus, Genus::AnalyticText) == 1 && GenusIsA(obj->genus, Genus::Function) != 1)
     return mode == 1;
-  if (GenusIsA(obj->genus, Genus::Value) == 1) return mode == 0 || obj->label.level == 0;
+  // A value named by the user keeps that name whatever its parents are
+  // called; any other is named from them.
+  if (GenusIsA(obj->genus, Genus::Value) == 1) return mode == 0 || obj->label.level < kLabelUser;
   if (GenusIsA(obj->genus, Genus::Caption) == 1 || IsText(obj)) {
     if (CaptionReferenceCount(sketch, obj) == 0) return false;
     return !(mode == 0 && RowOf(*obj) == ConstraintRow::Free);
@@ -350,6 +353,15 @@ bool ShowsNames(const Sketch& sketch, GObj* obj, int32_t mode) {
 }
 
 void RefreshNames(Sketch& sketch, GObj* obj) {
+  if (obj != nullptr && IsValueObject(obj) && obj->givenIndex == -1) {
+    // A measurement's or calculation's text is made again with the names
+    // its parents have now.
+    InvalidateObject(sketch, obj);
+    ValueObject::ClearLabelParts(obj);
+    GObj::Recompute(sketch, obj, nullptr, true);
+    InvalidateObject(sketch, obj);
+    return;
+  }
   if (!HasCaptionLayout(obj) || obj->givenIndex != -1 || AsCaption(obj)->refreshing != 0) return;
   const int32_t count = CaptionReferenceCount(sketch, obj);
   // Forget the stamps: every reference text is built again.

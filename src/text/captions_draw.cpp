@@ -1,6 +1,7 @@
 #include "text/captions_draw.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/objects/caption_record.h"
 #include "engine/services/modules.h"
@@ -16,6 +17,7 @@
 #include "text/captions.h"
 #include "text/text_layout.h"
 #include "text/text_node.h"
+#include "text/text_node_types.h"
 #include "text/text_object_style.h"
 #include "values/calculation.h"
 #include "values/value_object.h"
@@ -79,6 +81,14 @@ bool ParameterValueBoxOfLabel(const GObj* obj, ShortRect* out) {
   return true;
 }
 
+// The wrap widths of the tree's paragraphs, in tree order.
+void CollectWrapWidths(TextNode* node, std::vector<TextParagraphNode*>* out) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type == kTextParagraph) out->push_back(AsParagraph(node));
+    CollectWrapWidths(node->firstChild, out);
+  }
+}
+
 // Until the box drawing takes text objects over, they draw as plain text.
 void PlainDraw(DrawContext* dc, GObj* obj) {
   RenderContext* context = AsRenderContext(dc);
@@ -106,10 +116,22 @@ void DrawScaled(DrawContext* dc, GObj* obj, OutputRecord*) {
   obj->screenRect = ShortRect::FromEdges(mapX(saved.left), mapY(saved.top), mapX(saved.right),
                                          mapY(saved.bottom));
   if (c != nullptr) c->selectedBlock = 0;
+  // Paragraphs wrap where they do on screen: their widths grow with the
+  // scale for this drawing only (a line too long for an unscaled width
+  // would widen the paragraph for good).
+  std::vector<TextParagraphNode*> paragraphs;
+  CollectWrapWidths(tree, &paragraphs);
+  std::vector<int32_t> widths;
+  widths.reserve(paragraphs.size());
+  for (TextParagraphNode* p : paragraphs) {
+    widths.push_back(p->wrapWidth);
+    if (p->wrapWidth > 0) p->wrapWidth = std::max(1, ClampRound16(p->wrapWidth * output.scale));
+  }
   MarkTextSubtreeDirty(tree);
   cls->Draw(dc, obj);
   obj->screenRect = saved;
   if (c != nullptr) c->selectedBlock = block;
+  for (size_t i = 0; i < paragraphs.size(); ++i) paragraphs[i]->wrapWidth = widths[i];
   MarkTextSubtreeDirty(tree);
 }
 

@@ -22,6 +22,7 @@
 #include "engine/services/notices.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/view_services.h"
+#include "engine/sketch/activities.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/recompute.h"
@@ -338,9 +339,24 @@ class SketchWatch : public SketchNoticeSubscriber {
     std::unique_ptr<TextEditor> editor = std::move(e.editor);
     if (TextNode* text = editor->Close(kEditCloseCancelled)) FreeTextNode(text);
     e = InPlaceState{};
+    SetActivity(kActivityTextEdit, false);
   }
 };
 SketchWatch g_sketchWatch;
+
+// Whatever stops the edit (another tool, Save, Close, printing, another
+// page or document) keeps what was typed: the text goes to its object.
+class EditStopper : public ActivityStopper {
+ public:
+  void StopActivity(Sketch*, int32_t) override {
+    if (InPlace().editor != nullptr) {
+      EndInPlaceTextEdit(true);
+    } else {
+      SetActivity(kActivityTextEdit, false);
+    }
+  }
+};
+EditStopper g_editStopper;
 
 void StartCaptionEdit(Sketch& sketch, GObj* caption, int32_t) {
   BeginInPlaceTextEdit(sketch, caption, true, kEditCaption, 0);
@@ -415,6 +431,7 @@ int32_t BeginInPlaceTextEdit(Sketch& sketch, GObj* obj, bool newCaption, int32_t
   e.box = ShortRect{};
   e.savedHidden = obj->hidden;
   SetActiveTextEditor(&sketch, e.editor.get());
+  SetActivity(kActivityTextEdit, true);
   DocumentSvc().MarkSketchModified(&sketch);
   if (mode == kEditCaption) {
     MarkTextsAfter(sketch, obj);
@@ -455,6 +472,7 @@ void EndInPlaceTextEdit(bool commit) {
   RemovePaintOverlay(&e.overlay);
   StopTimer(&e.timer);
   SetActiveTextEditor(&sketch, nullptr);
+  SetActivity(kActivityTextEdit, false);
   InvalidateBox(sketch, e.box);
   std::unique_ptr<TextEditor> editor = std::move(e.editor);
   TextNode* text = editor->Close(commit ? kEditCloseAccepted : kEditCloseCancelled);
@@ -671,11 +689,13 @@ void InstallInPlaceEditing(Modules& modules) {
   modules.Service<EditorServices>().Install(&g_services);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_sketchWatch);
   modules.Hooks<CaptionEditStarterHook>().Install({&StartCaptionEdit});
+  RegisterActivityStopper(modules, kActivityTextEdit, &g_editStopper);
 }
 
 void UninstallInPlaceEditing() {
   if (InPlace().editor != nullptr) EndInPlaceTextEdit(false);
   if (&EditorSvc() == &g_services) ProgramModules().Service<EditorServices>().Install(nullptr);
+  UnregisterActivityStopper(ProgramModules(), kActivityTextEdit, &g_editStopper);
 }
 
 }  // namespace vel

@@ -14,6 +14,7 @@
 #include "engine/services/command_services.h"
 #include "engine/services/document_services.h"
 #include "engine/services/label_services.h"
+#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
@@ -642,8 +643,24 @@ void FreeLabel(GObj* obj) {
 void PropagateNameChange(Sketch* sketch, GObj* obj) {
   // The dependents are the object's sketch's.
   if (obj == nullptr || sketch == nullptr) return;
+  const NameTextHooks& names = ProgramModules().Hooks<NameTextHooks>().Get();
+  const bool texts = names.showsNames != nullptr && names.refreshNames != nullptr;
+  // Texts to rebuild, by object index: the outermost call owns the marks,
+  // nested ones (derived labels renamed in turn) add to them.
+  static std::vector<bool>* marks = nullptr;
   const bool outer = !g_inPropagation;
+  std::vector<bool> own;
+  if (outer) {
+    own.assign(sketch->objects.size(), false);
+    marks = &own;
+  }
+  auto mark = [&](GObj* text, int32_t mode) {
+    const auto at = static_cast<size_t>(text->self);
+    if (texts && marks != nullptr && at < marks->size() && names.showsNames(*sketch, text, mode))
+      (*marks)[at] = true;
+  };
   g_inPropagation = true;
+  if (outer) mark(obj, 0);
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
   uint32_t count = 0;
@@ -657,9 +674,36 @@ void PropagateNameChange(Sketch* sketch, GObj* obj) {
       dependent->label.level = 0;
       GenerateLabel(sketch, dependent, level, nullptr, true, false);
     }
+    mark(dependent, 1);
   }
   obj->label.level = saved;
-  if (outer) g_inPropagation = false;
+  if (!outer) return;
+  // In list order, so that a text is rebuilt after the texts it shows; a
+  // rebuilt text passes the change on to the texts that show it.
+  for (bool again = texts; again;) {
+    again = false;
+    for (size_t at = 0; at < own.size(); ++at) {
+      if (!own[at]) continue;
+      own[at] = false;
+      GObj* text = sketch->At(static_cast<ObjRef>(at));
+      if (text == nullptr) continue;
+      names.refreshNames(*sketch, text);
+      uint32_t n = 0;
+      const uint32_t* users = sketch->heap.GetBlockData(text->dependents, &n);
+      const std::vector<ObjRef> next(users, users + (users != nullptr ? n : 0));
+      for (ObjRef ref : next) {
+        GObj* user = sketch->At(ref);
+        if (user == nullptr) continue;
+        const auto u = static_cast<size_t>(user->self);
+        if (u < own.size() && !own[u] && names.showsNames(*sketch, user, 2)) {
+          own[u] = true;
+          if (u < at) again = true;
+        }
+      }
+    }
+  }
+  marks = nullptr;
+  g_inPropagation = false;
 }
 
 bool HasDerivedLabel(const Sketch* sketch, const GObj* obj) {

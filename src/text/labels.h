@@ -77,6 +77,14 @@ bool IsBlankLabel(const std::u16string& text);
 void InitLabel(Sketch* sketch, GObj* obj);
 // Frees the text and the cached node and hides the label.
 void FreeLabel(GObj* obj);
+// Texts that show other objects' names (captions with references, values
+// named from their parents) answer whether a name change reaches them
+// (mode 0 their own, 1 a parent's, 2 a text they show) and rebuild; the
+// caption library installs them in `modules.Hooks<NameTextHooks>()`.
+struct NameTextHooks {
+  bool (*showsNames)(const Sketch& sketch, GObj* obj, int32_t mode) = nullptr;
+  void (*refreshNames)(Sketch& sketch, GObj* obj) = nullptr;
+};
 // Regenerates the derived labels of the object's dependents.
 void PropagateNameChange(Sketch* sketch, GObj* obj);
 bool HasDerivedLabel(const Sketch* sketch, const GObj* obj);

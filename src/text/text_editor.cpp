@@ -447,8 +447,9 @@ void TextEditor::Redraw(RenderContext* context) {
   if (text_ == nullptr || context == nullptr) return;
   TextDrawState s = state_;
   s.context = context;
-  DrawText(text_, &s, nullptr);
+  // The selection's tint goes under the text, which stays readable on it.
   if (!IsCaret()) DrawTextSelection(&s, text_, start_, end_, !leafHighlight_);
+  DrawText(text_, &s, nullptr);
   // The repaint covered the inverted line: invert it again on the fresh
   // pixels when the caret is showing.
   if (caretVisible_) DrawCaretLine();

@@ -509,11 +509,17 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   Sketch* sketch = nullptr;
   ASSERT_NE(NewDocument(&view, &sketch), nullptr);
   ASSERT_TRUE(ChooseTool(kToolText));
-  UndoRecord* before = sketch->undoCurrent;
   Click(InPlaceAt(100, 100));
   Type(QStringLiteral("at "));
+  // Choosing a tool ends the edit with the text kept; Enter on the
+  // selected caption edits it again, the point tool still current.
   ASSERT_TRUE(ChooseTool(kToolPoint));
+  ASSERT_FALSE(InPlaceTextEdit::IsOpen());
+  ASSERT_EQ(Captions(sketch).size(), 1u);
+  UndoRecord* before = sketch->undoCurrent;
+  Key(Qt::Key_Return);
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
+  Key(Qt::Key_End, Qt::ControlModifier);
   Drag(InPlaceAt(300, 250), InPlaceAt(340, 280));
   ASSERT_TRUE(InPlaceTextEdit::IsOpen());
   Key(Qt::Key_Escape);
@@ -528,12 +534,13 @@ TEST_F(InPlaceScenario, ThePointToolsPressOnPaperPutsANewPointIntoTheCaption) {
   EXPECT_EQ(ClassOf(point), ObjectClass::Point);
   EXPECT_EQ(point->screenRect.left, 340);
   EXPECT_EQ(point->screenRect.top, 280);
-  // Two steps: the point, then the caption.
+  // Two steps: the point, then the caption's edit.
   ASSERT_NE(sketch->undoCurrent, before);
   ASSERT_NE(sketch->undoCurrent->prev, nullptr);
   EXPECT_EQ(sketch->undoCurrent->prev->prev, before);
   ASSERT_TRUE(Command(kInPlaceUndoRecord));
-  EXPECT_TRUE(Captions(sketch).empty());
+  ASSERT_EQ(Captions(sketch).size(), 1u);
+  EXPECT_EQ(InPlaceReferenceCount(Captions(sketch)[0]), 0);
   ASSERT_TRUE(Command(kInPlaceUndoRecord));
   for (GObj* o : Objects(sketch)) EXPECT_NE(o, point);
 }

@@ -95,9 +95,11 @@ TEST_F(UndoTimedTest, UndoAllStepsAtMostOncePer50Milliseconds) {
   EXPECT_EQ(DoneSteps(), 0);
   EXPECT_EQ(g_waits, (std::vector<TimeValue>{1050, 1100, 1150}));
   EXPECT_EQ(shell.interruptKinds, (std::vector<int32_t>{4, 4, 4}));
-  // A construction ends; the motions and their pause go on.
+  // A construction ends; the motions and their pause go on, and so does a
+  // text edit, whose own undo would have taken the command.
   EXPECT_TRUE(services.Called("StopActivity(1)"));
-  EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused);
+  EXPECT_FALSE(services.Called("StopActivity(8)"));
+  EXPECT_EQ(ActivityMask(), kActivityMotions | kActivityPaused | kActivityTextEdit);
 
   EXPECT_EQ(TimedUndoRedo(sketch, kUndoArgumentAll | kUndoArgumentRedo), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 0);

@@ -5,6 +5,8 @@
 // program as a user would (tools, clicks, menus, dialogs) and stores it with
 // File ▸ 另存为, its picture and its objects (README.md).
 #include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +14,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/frame/format_bar.h"
 #include "app/frame/main_frame.h"
 #include "constructions/point.h"
 #include "dialogs/calc_editor_widget.h"
@@ -156,9 +160,12 @@ class FeatureDocument : public ProgramFixture, public ::testing::WithParamInterf
   using ProgramFixture::ClickControl;
   using ProgramFixture::ClientOf;
   using ProgramFixture::Control;
+  using ProgramFixture::Frame;
+  using ProgramFixture::Idle;
   using ProgramFixture::Key;
   using ProgramFixture::Menu;
   using ProgramFixture::OnModal;
+  using ProgramFixture::Settle;
   using ProgramFixture::Type;
   using ProgramFixture::TypeInto;
 
@@ -485,6 +492,40 @@ void Caption(FeatureDocument* t) {
   ASSERT_TRUE(t->Tool(kToolTranslateArrow));
 }
 
+// A caption formatted as a teacher formats one: its last word underlined
+// and larger as a run of its own, then the whole text bold, italic and red
+// from the format bar.
+void StyledCaption(FeatureDocument* t) {
+  ASSERT_TRUE(t->Tool(kToolText));
+  t->Click(t->At(40, 100));
+  t->Type(QStringLiteral("Area = 12 cm"));
+  t->Key(Qt::Key_Left, Qt::ShiftModifier);
+  t->Key(Qt::Key_Left, Qt::ShiftModifier);
+  FormatBarControls* bar = t->Frame()->FormatControls();
+  ASSERT_NE(bar, nullptr);
+  t->Idle();
+  bar->Underline()->trigger();
+  const int larger = bar->SizeBox()->findText(QStringLiteral("24"));
+  ASSERT_GE(larger, 0);
+  bar->SizeBox()->setCurrentIndex(larger);
+  // As the box's list sends a pick.
+  emit bar->SizeBox()->activated(larger);
+  t->Settle();
+  t->Key(Qt::Key_Escape);
+  t->Idle();
+  bar->Bold()->trigger();
+  bar->Italic()->trigger();
+  t->OnModal([](QWidget* window) {
+    auto* dialog = qobject_cast<QColorDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setCurrentColor(QColor(0xc0, 0x10, 0x20));
+    dialog->accept();
+  });
+  bar->ColorButton()->click();
+  t->Settle();
+  ASSERT_TRUE(t->Tool(kToolTranslateArrow));
+}
+
 // A Hide/Show button for a point, made from Edit ▸ 操作类按钮.
 void HideShowButton(FeatureDocument* t) {
   ASSERT_TRUE(t->Tool(kToolPoint));
@@ -502,6 +543,7 @@ const DocumentCase kDocuments[] = {
     {"FunctionPlot", "graph/function_plot.vel", FunctionPlot},
     {"Locus", "locus/midpoint_locus.vel", MidpointLocus},
     {"Caption", "caption/caption.vel", Caption},
+    {"StyledCaption", "caption/styled_caption.vel", StyledCaption},
     {"ActionButton", "button/hide_show_button.vel", HideShowButton},
     // Written by the previous version: opened as a copy, saved anew.
     {"OlderVersion", "older/points_segment_circle_text.vl4", nullptr,

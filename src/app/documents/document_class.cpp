@@ -235,9 +235,10 @@ bool VelAppDoc::LoadDocumentStream(StreamHandle stream, const QString& title) {
 bool VelAppDoc::WriteDocument(const QString& path) {
   Status code = kStatusFailure;
   if (engine_ != nullptr && !path.isEmpty()) {
-    // A construction in progress has its preview point in the sketch: it
-    // ends before the sketch is written, whichever way the save came.
-    StopActivities(kAllActivities & ~kActivityConstruction);
+    // A construction in progress has its preview point in the sketch, and
+    // a caption being typed has its text in the editor: both end before the
+    // sketch is written, whichever way the save came.
+    StopActivities(kAllActivities & ~(kActivityConstruction | kActivityTextEdit));
     const std::u16string wide = path.toStdU16String();
     switch (saveFormat_) {
       case kSaveFormatCurrent:
@@ -313,6 +314,8 @@ bool VelAppDoc::SaveUnderOwnName() {
 }
 
 bool VelAppDoc::SaveModified() {
+  // The text being typed is part of what the question is about.
+  if (ActivityRunning(kActivityTextEdit)) StopActivity(kActivityTextEdit);
   if (!IsModified()) return true;
   const QString prompt = QString::fromStdU16String(kAskToSavePrompt).arg(PromptName());
   const bool offerCancel = manager_ == nullptr || !manager_->NoCancel();

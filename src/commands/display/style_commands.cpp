@@ -198,7 +198,11 @@ bool ApplyColorToSelection(Sketch* sketch, uint32_t color, bool keepDefaults) {
   color &= 0xFFFFFFu;
   std::vector<GObj*> coloured;
   for (GObj* obj : SelectedObjects(*sketch)) {
-    if ((StyleAttributesOfObject(*sketch, obj) & kStyleAttrColor) != 0) coloured.push_back(obj);
+    // A caption has no colour attribute of its own: its text, runs and
+    // all, takes the colour.
+    if ((StyleAttributesOfObject(*sketch, obj) & kStyleAttrColor) != 0 ||
+        ClassOf(obj) == ObjectClass::Caption)
+      coloured.push_back(obj);
   }
   if (coloured.empty()) return false;
   const UndoStepCapture capture(sketch);

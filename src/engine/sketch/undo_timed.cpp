@@ -34,7 +34,8 @@ void SetUndoDeadlineWaitForTesting(UndoDeadlineWait wait) {
 int32_t TimedUndoRedo(Sketch* sketch, int32_t argument) {
   const bool redo = (argument & kUndoArgumentRedo) != 0;
   const bool all = (argument & kUndoArgumentAll) != 0;
-  StopActivities(kKeepMotions);
+  // An open text edit stays: its own one-level undo takes the command.
+  StopActivities(kKeepMotions | kActivityTextEdit);
   if (sketch == nullptr) return kStatusMissingBlock;
   if (sketch->editor != nullptr) {
     // The editor's own one-level undo takes the command.

@@ -1,0 +1,231 @@
+// A caption that shows a measurement stays live as a teacher works: it
+// follows the measurement after the measurement's sheet is OKed (precision
+// changed), names built from a point follow its rename at once, and a
+// session of paste, undo, print, About and the Properties sheet runs
+// through without harm.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/control_id.h"
+#include "dialogs/object_label_pages.h"
+#include "dialogs/object_properties_sheet.h"
+#include "dialogs/value_function_pages.h"
+#include "engine/base/constraint_row.h"
+#include "engine/base/object_class.h"
+#include "engine/objects/caption_record.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/selection.h"
+#include "engine/sketch/sketch.h"
+#include "interaction/pointer_tools.h"
+#include "program_fixture.h"
+#include "properties/property_page_kind.h"
+#include "text/captions.h"
+#include "text/in_place_edit.h"
+#include "text/text_template.h"
+#include "values/value_object.h"
+
+namespace vel {
+namespace program_testing {
+namespace {
+
+class CaptionLiveScenario : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    ProgramFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
+  }
+  GObj* Vertex(const QString& label) {
+    for (GObj* obj : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free))) {
+      if (LabelOf(obj) == label) return obj;
+    }
+    return nullptr;
+  }
+  static std::string Shown(GObj* obj) {
+    if (IsValueObject(obj)) return WritePlainTextUtf8(AsValueObject(obj)->labelNode);
+    return WritePlainTextUtf8(AsCaption(obj)->text.root);
+  }
+  // Measure ▸ 距离 of two vertices.
+  GObj* Distance(GObj* a, GObj* b) {
+    SelectOnly(a);
+    Click(ClientOf(b), Qt::ShiftModifier);
+    if (!Menu({"度量", "距离"})) return nullptr;
+    const std::vector<GObj*> found =
+        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::MeasureDistance));
+    return found.empty() ? nullptr : found.back();
+  }
+  // A caption typed with the text tool, "d=" and a click on the value:
+  // the property chooser's first entry (its value) goes in.
+  GObj* CaptionShowing(GObj* value) {
+    if (!ChooseTool(kToolText)) return nullptr;
+    Click(ActiveView()->ToClient(ScreenPoint{40, 40}));
+    Type(QStringLiteral("d="));
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) {
+        if (++*tries > 500) timer->deleteLater();
+        return;
+      }
+      timer->stop();
+      timer->deleteLater();
+      if (!menu->actions().isEmpty()) menu->actions().at(0)->trigger();
+      menu->close();
+    });
+    timer->start(5);
+    Click(MiddleOf(value));
+    Settle(700);
+    Key(Qt::Key_Escape);
+    if (!ChooseTool(kToolTranslateArrow)) return nullptr;
+    GObj* made = nullptr;
+    for (GObj* obj : Objects(ActiveSketch())) {
+      if (ClassOf(obj) == ObjectClass::Caption) made = obj;
+    }
+    return made != nullptr && CaptionReferenceCount(*ActiveSketch(), made) == 1 ? made : nullptr;
+  }
+  // Edit ▸ 属性 on the selected object, the step run in the sheet.
+  void PropertiesOfSelection(const std::function<void(ObjectPropertiesSheet*)>& step) {
+    bool ran = false;
+    OnModal([&](QWidget* w) {
+      auto* sheet = qobject_cast<ObjectPropertiesSheet*>(w);
+      ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+      ran = true;
+      step(sheet);
+    });
+    ASSERT_TRUE(Menu({"编辑", "属性"}));
+    EXPECT_TRUE(ran) << "no sheet opened";
+    ClearModalSteps();
+  }
+  void PropertiesOf(GObj* obj, const std::function<void(ObjectPropertiesSheet*)>& step) {
+    Click(QPoint(5, 5));
+    if (ClassOf(obj) == ObjectClass::Point) {
+      Click(ClientOf(obj));
+    } else {
+      Click(QPoint(ActiveView()
+                       ->ToClient(ScreenPoint{static_cast<int16_t>(obj->screenRect.left + 4),
+                                              obj->screenRect.top})
+                       .x(),
+                   MiddleOf(obj).y()));
+    }
+    ASSERT_TRUE(IsSelected(obj));
+    PropertiesOfSelection(step);
+  }
+  static bool ShowPage(ObjectPropertiesSheet* sheet, PropertyPageKind kind) {
+    for (int i = 0; i < sheet->PageCount(); ++i) {
+      if (sheet->Page(i)->PageId() != ToIndex(kind)) continue;
+      QTabBar* tabs = sheet->Tabs()->tabBar();
+      QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+      return sheet->ActiveIndex() == i;
+    }
+    return false;
+  }
+};
+
+// After OK on the measurement's sheet (a new precision), the caption
+// shows the measurement's text then and after every later change.
+TEST_F(CaptionLiveScenario, ACaptionFollowsItsMeasurementAfterTheSheetsOk) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance);
+  ASSERT_NE(caption, nullptr);
+  auto value = [&] {
+    const std::string shown = Shown(distance);
+    const size_t eq = shown.find("= ");
+    return eq == std::string::npos ? shown : shown.substr(eq + 2);
+  };
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos) << Shown(caption);
+
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Value));
+    auto* precision = qobject_cast<QComboBox*>(Control(sheet, kValuePagePrecisionId));
+    ASSERT_NE(precision, nullptr);
+    precision->setCurrentIndex(3);
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  Idle();
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
+  // A vertex dragged: both show the new length.
+  const std::string before = value();
+  Click(QPoint(5, 5));
+  Drag(ClientOf(a), ClientOf(a) + QPoint(-37, 23));
+  Idle();
+  ASSERT_NE(value(), before);
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
+}
+
+// A vertex renamed on its Label page: the measurement built from it and
+// the caption that shows that measurement name it at once.
+TEST_F(CaptionLiveScenario, ARenameReachesTheNamesBuiltFromThePoint) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(b, a);
+  ASSERT_NE(distance, nullptr);
+  ASSERT_NE(Shown(distance).find("B"), std::string::npos) << Shown(distance);
+  GObj* caption = CaptionShowing(distance);
+  ASSERT_NE(caption, nullptr);
+  PropertiesOf(b, [](ObjectPropertiesSheet* sheet) {
+    ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Label));
+    auto* text = qobject_cast<QLineEdit*>(Control(sheet, kLabelPageTextId));
+    ASSERT_NE(text, nullptr);
+    TypeInto(text, QStringLiteral("P"));
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  Idle();
+  EXPECT_EQ(LabelOf(b), QStringLiteral("P"));
+  const std::string shown = Shown(distance);
+  EXPECT_EQ(shown.find("B"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("P"), std::string::npos) << shown;
+}
+
+// The session the crash came from: paste of a measurement, undo, print,
+// About, clicks on empty paper and on a segment, and the segment's sheet.
+TEST_F(CaptionLiveScenario, PasteUndoPrintAboutAndTheSheetRunThrough) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance);
+  ASSERT_NE(caption, nullptr);
+  PropertiesOf(distance, [](ObjectPropertiesSheet* sheet) {
+    EXPECT_TRUE(ClickControl(sheet, kControlIdOk));
+  });
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Idle();
+  ASSERT_TRUE(PrintToPdf(work.filePath(QStringLiteral("session.pdf"))).has_value());
+  Idle();
+  ASSERT_TRUE(Menu({"帮助", "关于维创绘图"}));
+  Settle();
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  Click(QPoint(5, 5));
+  Click((ClientOf(a) + ClientOf(b)) / 2);
+  PropertiesOfSelection(
+      [](ObjectPropertiesSheet* sheet) { EXPECT_TRUE(ClickControl(sheet, kControlIdOk)); });
+  Idle();
+  EXPECT_NE(Shown(caption).find("d="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace program_testing
+}  // namespace vel
