@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/dialog_field.h"
+#include "engine/base/handles.h"
 #include "properties/page_rows.h"
 
 namespace vel {
@@ -57,6 +59,14 @@ class PropertiesRun {
   DialogField* Block(int32_t kind) const { return blocks_[Index(kind)].get(); }
   int32_t StartKind() const { return startKind_; }
 
+  // A plain field of an object that a page is about to store without an
+  // undo step of its own: OK's step puts back what it held now when it
+  // changed. Not kept in a tool's sketch or for the undo-exempt object.
+  void KeepField(GObj* obj, void* field, size_t size);
+  // Pushes one step that gives the kept fields that changed their old
+  // bytes back (and the new ones again on redo); false when none changed.
+  bool RecordKeptFields();
+
   // The object the sheet is asked to move to (a click in the sketch).
   void SetSwitchTarget(GObj* obj) { switchTo_ = obj; }
   GObj* SwitchTarget() const { return switchTo_; }
@@ -89,6 +99,13 @@ class PropertiesRun {
   bool cancelled_ = false;
   int32_t startKind_ = 0;
   std::u16string lastLabelText_;
+  struct KeptField {
+    ObjRef ref = 0;
+    uint32_t serial = 0;
+    uint32_t offset = 0;
+    std::vector<uint8_t> before;
+  };
+  std::vector<KeptField> kept_;
   std::array<std::unique_ptr<DialogField[]>, kPropertyPageKinds> blocks_;
 };
 
