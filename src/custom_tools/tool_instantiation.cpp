@@ -200,8 +200,10 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   if (!CaptureClassData(source, t, &copy->init)) return 100;
   copy->labelLevel = t->label.level;
   const bool copyMode = mode == kToolModeCopy || mode == kToolModePaste;
+  // A button's caption is its face: a copy shows the same words.
+  const bool caption = copyMode && ClassOf(t) == ObjectClass::ActionButton;
   if ((UsesLabel(t) && !forceFree) || (copyMode && t->label.level == kLabelUserLevel) ||
-      (forceFree && copyMode)) {
+      (forceFree && copyMode) || caption) {
     copy->passLabel = true;
     copy->label = t->label;
     if (t->label.text != nullptr && t->label.textLength != 0) {

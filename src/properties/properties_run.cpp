@@ -168,6 +168,14 @@ int32_t SwapKeptFields(Sketch& sketch, uint8_t* data, int32_t size, bool) {
   return 0;
 }
 
+// Label counters that naming moved on, exchanged with the sketch's.
+int32_t SwapLabelCounters(Sketch& sketch, uint8_t* data, int32_t size, bool) {
+  if (size != static_cast<int32_t>(sizeof sketch.labelCounters)) return 0;
+  auto* live = reinterpret_cast<uint8_t*>(sketch.labelCounters.data());
+  for (int32_t i = 0; i < size; ++i) std::swap(live[i], data[i]);
+  return 0;
+}
+
 // Runs the rows that preview live; this order is the one the pages name.
 constexpr K kLiveOrder[] = {K::Iteration, K::Animation, K::Marker, K::Function, K::Opacity};
 
@@ -432,18 +440,21 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
     putBack();
   } else if (recorded) {
     run.RecordKeptFields();
-    if (sketch.undoPushCount == pushes) {
+    if (sketch.undoPushCount == pushes && RestoreCapturedLooks(sketch, kLabelDisplay) == 0) {
       // Only names shown in the sheet: the sketch stays as it was.
-      if (RestoreCapturedLooks(sketch, kLabelDisplay) == 0) {
-        sketch.labelCounters = counters;
-      } else {
-        PushLooksStep(sketch, kUndoStepNames[kChangeStepName]);
-      }
+      sketch.labelCounters = counters;
     } else {
-      JoinUndoStepsSince(sketch, mark, kUndoStepNames[kChangeStepName]);
+      if (std::memcmp(sketch.labelCounters.data(), counters.data(), sizeof counters) != 0) {
+        RecordDataUndo(sketch, kChangeStepName, &SwapLabelCounters, counters.data(),
+                       static_cast<int32_t>(sizeof counters));
+      }
+      // The looks join a step of their own, the last: undo takes them back
+      // first and redo gives them last, over what the other steps swap.
+      PushLooksStep(sketch, kUndoStepNames[kChangeStepName]);
     }
   }
   capture.reset();
+  if (recorded && ok) JoinUndoStepsSince(sketch, mark, kUndoStepNames[kChangeStepName]);
   if (ok) {
     DocumentSvc().MarkSketchModified(&sketch);
     CommandSvc().MarkCommandClassDirty(RefreshClass::Document);

@@ -19,8 +19,6 @@
 #include "app/clipboard/data_import.h"
 #include "app/clipboard/edit_commands.h"
 #include "app/clipboard/sketch_pictures.h"
-#include "app/documents/document_class.h"
-#include "app/documents/document_manager.h"
 #include "app/frame/frame_commands.h"
 #include "command_records.h"
 #include "constructions/picture.h"
@@ -214,37 +212,36 @@ TEST_F(ClipboardScenario, CopyAndClearWorkOnTheSketchTheyAreGiven) {
 }
 
 // An action button copies with what it acts on, whether the button or the
-// point it hides is selected, and pastes as a button with its caption.
-TEST_F(ClipboardScenario, AnActionButtonCopiesAndPastesWithItsCaption) {
+// point it hides is selected (its dependent button comes along), and pastes
+// as a button with its caption.
+class ButtonClipboardScenario : public ClipboardScenario,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ButtonClipboardScenario, AnActionButtonCopiesAndPastesWithItsCaption) {
   const QString path =
       QStringLiteral(VELORA_FEATURES_DIR) + QStringLiteral("/button/hide_show_button.vel");
-  for (const bool pickButton : {true, false}) {
-    SCOPED_TRACE(pickButton ? "the button selected" : "its point selected");
-    QGuiApplication::clipboard()->clear();
-    ASSERT_NE(Open(path), nullptr);
-    Sketch* source = ActiveSketch();
-    const std::vector<GObj*> buttons = ObjectsOfRow(source, ToIndex(ConstraintRow::ActionButton));
-    ASSERT_EQ(buttons.size(), 1u);
-    GObj* picked = pickButton ? buttons[0] : ParentOf(buttons[0], 0);
-    ASSERT_NE(picked, nullptr);
-    ClearSelection(*source);
-    SelectObject(*source, picked);
-    ASSERT_TRUE(Menu({"编辑", "复制"}));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    ASSERT_TRUE(HasSketchData(ClipBoard()));
+  ASSERT_NE(Open(path), nullptr);
+  Sketch* source = ActiveSketch();
+  const std::vector<GObj*> buttons = ObjectsOfRow(source, ToIndex(ConstraintRow::ActionButton));
+  ASSERT_EQ(buttons.size(), 1u);
+  GObj* picked = GetParam() ? buttons[0] : ParentOf(buttons[0], 0);
+  ASSERT_NE(picked, nullptr);
+  ClearSelection(*source);
+  SelectObject(*source, picked);
+  ASSERT_TRUE(Menu({"编辑", "复制"}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  ASSERT_TRUE(HasSketchData(ClipBoard()));
 
-    ASSERT_NE(NewSketch(), nullptr);
-    ASSERT_TRUE(Menu({"编辑", "粘贴"}));
-    const std::vector<GObj*> pasted =
-        ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::ActionButton));
-    ASSERT_EQ(pasted.size(), 1u);
-    EXPECT_EQ(LabelOf(pasted[0]), LabelOf(buttons[0]));
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
-    messages.clear();
-    for (VelAppDoc* document : Documents()->Documents()) document->SetModifiedFlag(false);
-    while (ActiveDocument() != nullptr) ASSERT_TRUE(Menu({"文件", "关闭"}));
-  }
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(Menu({"编辑", "粘贴"}));
+  const std::vector<GObj*> pasted =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::ActionButton));
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(LabelOf(pasted[0]), LabelOf(buttons[0]));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(ButtonOrItsPoint, ButtonClipboardScenario, ::testing::Bool());
 
 TEST_F(ClipboardScenario, CutDeletesAndClearDeletesWithUndo) {
   ASSERT_NE(Open(SamplePath()), nullptr);
