@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "constructions/locus.h"
@@ -321,12 +320,63 @@ bool PropertiesRun::RecordKeptFields() {
                         static_cast<int32_t>(data.size())) != 0;
 }
 
+void PropertiesRun::StartRecording(bool newObject) {
+  recording_ = !toolSketch_ && !newObject;
+  if (!recording_) return;
+  capture_ = std::make_unique<UndoStepCapture>(&sketch_);
+  const auto* counters = reinterpret_cast<const uint8_t*>(sketch_.labelCounters.data());
+  counters_.assign(counters, counters + sizeof sketch_.labelCounters);
+  mark_ = sketch_.undoCurrent;
+  pushes_ = sketch_.undoPushCount;
+  kept_.clear();
+}
+
+void PropertiesRun::FinishRecording(bool ok) {
+  if (!recording_) return;
+  recording_ = false;
+  auto* counters = reinterpret_cast<uint8_t*>(sketch_.labelCounters.data());
+  const bool countersMoved = std::memcmp(counters, counters_.data(), counters_.size()) != 0;
+  if (!ok) {
+    // Steps a live preview pushed go too.
+    if (sketch_.undoPushCount != pushes_) {
+      while (sketch_.undoCurrent != mark_ && sketch_.undoCurrent != nullptr &&
+             StepUndoRedo(sketch_, true) == 0) {
+      }
+      DropRedoSteps(&sketch_, nullptr);
+    }
+    RestoreCapturedLooks(sketch_, 0);
+    std::memcpy(counters, counters_.data(), counters_.size());
+    kept_.clear();
+    capture_.reset();
+    return;
+  }
+  RecordKeptFields();
+  if (sketch_.undoPushCount == pushes_ && RestoreCapturedLooks(sketch_, kLabelDisplay) == 0) {
+    // Only names shown in the sheet: the sketch stays as it was.
+    std::memcpy(counters, counters_.data(), counters_.size());
+  } else {
+    if (countersMoved) {
+      RecordDataUndo(sketch_, kChangeStepName, &SwapLabelCounters, counters_.data(),
+                     static_cast<int32_t>(counters_.size()));
+    }
+    // The looks join a step of their own, the last: undo takes them back
+    // first and redo gives them last, over what the other steps swap.
+    if (CapturedLooksChanged(sketch_)) PushLooksStep(sketch_, kUndoStepNames[kChangeStepName]);
+  }
+  capture_.reset();
+  JoinUndoStepsSince(sketch_, mark_, kUndoStepNames[kChangeStepName]);
+}
+
 bool PropertiesRun::Reopen(bool shift, int32_t lastShown) {
   GObj* to = switchTo_;
   if (to == nullptr) return false;
   ClearSelection(sketch_);
   cancelled_ = false;
   Sync(true);
+  // What was stored is the user's step; the sheet goes on recording anew.
+  const bool recording = recording_;
+  FinishRecording(true);
+  if (recording) StartRecording(false);
   const int32_t start = shift && Applies(lastShown, to) ? lastShown : 0;
   return Begin(to, start);
 }
@@ -397,20 +447,10 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
     ~Closing() { g_open = nullptr; }
   } closing;
   // Everything the sheet changes, opening it included, is one step on OK
-  // and is put back on Cancel: the looks and names of every object, and the
-  // label counters that naming moves on.
-  const bool recorded = !run.InToolSketch() && !newObject;
-  std::optional<UndoStepCapture> capture;
-  if (recorded) capture.emplace(&sketch);
-  const auto counters = sketch.labelCounters;
-  UndoRecord* const mark = sketch.undoCurrent;
-  const uint32_t pushes = sketch.undoPushCount;
-  auto putBack = [&]() {
-    RestoreCapturedLooks(sketch, 0);
-    sketch.labelCounters = counters;
-  };
+  // and is put back on Cancel.
+  run.StartRecording(newObject);
   if (!run.Begin(obj, startKind)) {
-    if (recorded) putBack();
+    run.FinishRecording(false);
     return false;
   }
   run.SetCancelled(true);
@@ -429,32 +469,7 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
   g_lastShown = lastShown;
   run.Sync(ok);
   run.FreeBlocks();
-  if (recorded && !ok) {
-    // Steps a live preview pushed go too.
-    if (sketch.undoPushCount != pushes) {
-      while (sketch.undoCurrent != mark && sketch.undoCurrent != nullptr &&
-             StepUndoRedo(sketch, true) == 0) {
-      }
-      DropRedoSteps(&sketch, nullptr);
-    }
-    putBack();
-  } else if (recorded) {
-    run.RecordKeptFields();
-    if (sketch.undoPushCount == pushes && RestoreCapturedLooks(sketch, kLabelDisplay) == 0) {
-      // Only names shown in the sheet: the sketch stays as it was.
-      sketch.labelCounters = counters;
-    } else {
-      if (std::memcmp(sketch.labelCounters.data(), counters.data(), sizeof counters) != 0) {
-        RecordDataUndo(sketch, kChangeStepName, &SwapLabelCounters, counters.data(),
-                       static_cast<int32_t>(sizeof counters));
-      }
-      // The looks join a step of their own, the last: undo takes them back
-      // first and redo gives them last, over what the other steps swap.
-      PushLooksStep(sketch, kUndoStepNames[kChangeStepName]);
-    }
-  }
-  capture.reset();
-  if (recorded && ok) JoinUndoStepsSince(sketch, mark, kUndoStepNames[kChangeStepName]);
+  run.FinishRecording(ok);
   if (ok) {
     DocumentSvc().MarkSketchModified(&sketch);
     CommandSvc().MarkCommandClassDirty(RefreshClass::Document);

@@ -17,8 +17,10 @@
 namespace vel {
 
 class Modules;
+class UndoStepCapture;
 struct GObj;
 struct Sketch;
+struct UndoRecord;
 
 // Whether a page of `kind` is meant for the object, by the class table and
 // the rules for tool givens, calculations, buttons, loci, opacity,
@@ -67,6 +69,14 @@ class PropertiesRun {
   // bytes back (and the new ones again on redo); false when none changed.
   bool RecordKeptFields();
 
+  // What the sheet changes from now on is kept: every object's looks and
+  // names, the label counters and the steps the pages push (not in a
+  // tool's sketch, nor for a new object).
+  void StartRecording(bool newObject);
+  // OK: all of it becomes one step. Cancel: it is put back, steps a live
+  // preview pushed undone.
+  void FinishRecording(bool ok);
+
   // The object the sheet is asked to move to (a click in the sketch).
   void SetSwitchTarget(GObj* obj) { switchTo_ = obj; }
   GObj* SwitchTarget() const { return switchTo_; }
@@ -106,6 +116,11 @@ class PropertiesRun {
     std::vector<uint8_t> before;
   };
   std::vector<KeptField> kept_;
+  bool recording_ = false;
+  std::unique_ptr<UndoStepCapture> capture_;
+  std::vector<uint8_t> counters_;
+  UndoRecord* mark_ = nullptr;
+  uint32_t pushes_ = 0;
   std::array<std::unique_ptr<DialogField[]>, kPropertyPageKinds> blocks_;
 };
 

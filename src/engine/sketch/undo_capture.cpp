@@ -300,6 +300,13 @@ int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow) {
   return left;
 }
 
+bool CapturedLooksChanged(const Sketch& sketch) {
+  if (g_capture.depth == 0 || &sketch != g_capture.sketch) return false;
+  std::vector<SavedLook> looks = ChangedLooks(sketch);
+  for (SavedLook& saved : looks) FreeText(&saved);
+  return !looks.empty();
+}
+
 void ForgetUndoCaptureOf(const Sketch* sketch) {
   if (sketch != nullptr && g_capture.sketch == sketch) g_capture.Clear();
 }

@@ -38,6 +38,9 @@ bool PushLooksStep(Sketch& sketch, const char16_t* name);
 // Returns how many changed looks it left as they are.
 int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow);
 
+// Whether looks of the capture open on the sketch changed since it opened.
+bool CapturedLooksChanged(const Sketch& sketch);
+
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 
