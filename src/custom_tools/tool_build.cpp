@@ -5,6 +5,7 @@
 
 #include "custom_tools/custom_tool.h"
 #include "custom_tools/tool_instantiation.h"
+#include "engine/base/status.h"
 #include "engine/geometry/extent.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/objects/parent_templates.h"
@@ -401,7 +402,8 @@ int32_t BuildToolSketch(Sketch& source, const ToolTable& table, bool keepStates,
   giveBack();
   if (result != kToolOk) {
     DestroySketch(tool);
-    return result == kToolAmbiguousStep ? result : kToolNoMemory;
+    // The failing step's own cause where it names one.
+    return result >= kStatusFailure ? result : kToolNoMemory;
   }
   SortGivensFirst(tool);
   *out = tool;

@@ -203,8 +203,10 @@ int32_t ReadTemplate(Sketch& source, GObj* t, bool forceFree, int32_t mode, Temp
   // A tool being built keeps the names its objects have in the sketch, so
   // that its script reads as the sketch does.
   const bool named = mode == kToolModeBuild && t->label.level >= kLabelNamedLevel;
+  // A button's caption is its face: a copy shows the same words.
+  const bool caption = copyMode && ClassOf(t) == ObjectClass::ActionButton;
   if ((UsesLabel(t) && !forceFree) || (copyMode && t->label.level == kLabelUserLevel) ||
-      (forceFree && copyMode) || named) {
+      (forceFree && copyMode) || named || caption) {
     copy->passLabel = true;
     copy->label = t->label;
     // A short label's text is not owned (its length word is 0).

@@ -237,12 +237,40 @@ void ResetButtonLayout(Sketch&, GObj* obj) {
   LayoutButtonFace(b, captioned ? obj->labelWidth : 0, captioned ? obj->labelHeight : 0);
 }
 
+// The button as a creation record, for a copy of it (a copied selection,
+// a custom tool's step): read back from its file form, so that the copy
+// owns its own text.
+int32_t CopyToCreation(TransferContext* context, const ActionButton* b) {
+  TransferEndpoint& dst = context->destination;
+  std::vector<uint8_t> record;
+  const Status written = WriteButtonRecord(b, FileTextEncoding(), false, &record);
+  if (IsFailure(written)) return written;
+  if (context->op == kTransferSize) {
+    dst.size = static_cast<int32_t>(sizeof(ButtonCreation));
+    return written;
+  }
+  if (context->op != kTransferCopy) return kStatusNoSwap;
+  if (dst.position == nullptr || dst.size < static_cast<int32_t>(sizeof(ButtonCreation))) {
+    return kStatusMalformed;
+  }
+  ButtonCreation parsed;
+  const Status read = ReadButtonRecord(record.data(), static_cast<int32_t>(record.size()),
+                                       FileTextEncoding(), &parsed);
+  if (IsFailure(read)) {
+    delete[] parsed.text;
+    return read;
+  }
+  new (dst.position) ButtonCreation(parsed);
+  return read;
+}
+
 int32_t TransferClassData(TransferContext* context) {
   TransferEndpoint& src = context->source;
   TransferEndpoint& dst = context->destination;
   if (src.kind == kEndpointObject) {
     const ActionButton* b = AsButton(EndpointObject(*context, src));
     if (b == nullptr) return kStatusMissingBlock;
+    if (dst.kind == kEndpointCreation) return CopyToCreation(context, b);
     if (dst.kind != kEndpointFile && dst.kind != kEndpointMemory) return kStatusNotInVersion;
     std::vector<uint8_t> record;
     const Status status = WriteButtonRecord(b, FileTextEncoding(), dst.formatFlag != 0, &record);

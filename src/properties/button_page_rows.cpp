@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/sketch/gobj.h"
+#include "interaction/action_button.h"
 #include "properties/properties_run.h"
 
 namespace vel {
@@ -17,7 +18,13 @@ void TransferButtonPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dialog
       block[0].value.p = record;
       return;
     case PageTransfer::Store:
-      if (record != nullptr) StoreActionButtonPage(run.RunSketch(), obj, *record);
+      if (ActionButton* b = AsButton(obj); b != nullptr && record != nullptr) {
+        run.KeepField(obj, &b->type, sizeof b->type);
+        run.KeepField(obj, &b->flags, sizeof b->flags);
+        run.KeepField(obj, &b->word2, sizeof b->word2);
+        run.KeepField(obj, &b->extra, sizeof b->extra);
+        StoreActionButtonPage(run.RunSketch(), obj, *record);
+      }
       break;
     case PageTransfer::Release:
       break;

@@ -149,6 +149,9 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
   Sketch& sketch = run.RunSketch();
   Locus* l = AsLocus(obj);
   bool changed = false;
+  run.KeepField(obj, &l->showAsPoints, sizeof l->showAsPoints);
+  run.KeepField(obj, &l->endpointMarks, sizeof l->endpointMarks);
+  run.KeepField(obj, &l->sampleCount, sizeof l->sampleCount);
   if (IsRangedPlot(sketch, obj)) {
     const int32_t discrete = block[kPlotFieldDiscrete].value.i != 0 ? 1 : 0;
     if (discrete != (l->showAsPoints != 0 ? 1 : 0)) {

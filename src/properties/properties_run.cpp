@@ -1,8 +1,12 @@
 #include "properties/properties_run.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "constructions/locus.h"
+#include "constructions/locus_setup.h"
 #include "engine/base/constraint_row.h"
 #include "engine/base/genus.h"
 #include "engine/base/object_class.h"
@@ -19,6 +23,11 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_apply.h"
+#include "engine/sketch/undo_callback.h"
+#include "engine/sketch/undo_capture.h"
+#include "engine/sketch/undo_menu.h"
+#include "engine/sketch/undo_record.h"
 #include "interaction/action_button.h"
 #include "text/labels.h"
 #include "values/calculation.h"
@@ -111,6 +120,59 @@ std::u16string LabelPageText(const DialogField* label) {
   }
   std::u16string text(label[0].value.text);
   return IsBlankLabel(text) ? std::u16string() : text;
+}
+
+// The "改变" item of the undo step names.
+constexpr int32_t kChangeStepName = 28;
+
+// Kept fields as a step holds them: per field its object (handle and
+// serial), its offset in the object's record, its size and its bytes.
+constexpr size_t kKeptHeader = 16;
+
+int32_t SwapKeptFields(Sketch& sketch, uint8_t* data, int32_t size, bool) {
+  std::vector<GObj*> touched;
+  for (size_t at = 0; at + kKeptHeader <= static_cast<size_t>(size);) {
+    uint32_t words[4] = {};
+    std::memcpy(words, data + at, sizeof words);
+    const size_t bytes = words[3];
+    uint8_t* saved = data + at + kKeptHeader;
+    at += kKeptHeader + ((bytes + 3) & ~size_t{3});
+    if (at > static_cast<size_t>(size)) break;
+    GObj* obj = sketch.At(static_cast<ObjRef>(words[0]));
+    const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
+    if (cls == nullptr || obj->serial != words[1] || words[2] + bytes > cls->instanceSize) continue;
+    auto* live = reinterpret_cast<uint8_t*>(obj) + words[2];
+    if (IsLocus(obj) && live == reinterpret_cast<uint8_t*>(&AsLocus(obj)->sampleCount) &&
+        bytes == sizeof(int32_t)) {
+      // The sample buffer goes with its count.
+      int32_t count = 0;
+      std::memcpy(&count, saved, sizeof count);
+      const int32_t now = AsLocus(obj)->sampleCount;
+      if (LocusSetSampleCount(sketch, obj, count)) std::memcpy(saved, &now, sizeof now);
+    } else {
+      for (size_t i = 0; i < bytes; ++i) std::swap(live[i], saved[i]);
+    }
+    if (std::find(touched.begin(), touched.end(), obj) == touched.end()) touched.push_back(obj);
+  }
+  for (GObj* obj : touched) {
+    InvalidateObject(sketch, obj);
+    // Numbers and entry boxes are parts of a value's label.
+    if (IsValueObject(obj)) ValueObject::ClearLabelParts(obj);
+    obj->labelWidth = -1;
+    GObj::Recompute(sketch, obj, nullptr, true);
+    GObj::RecomputeDependents(sketch, obj);
+    InvalidateObject(sketch, obj);
+  }
+  ViewSvc().RequestViewUpdate(&sketch, 0);
+  return 0;
+}
+
+// Label counters that naming moved on, exchanged with the sketch's.
+int32_t SwapLabelCounters(Sketch& sketch, uint8_t* data, int32_t size, bool) {
+  if (size != static_cast<int32_t>(sizeof sketch.labelCounters)) return 0;
+  auto* live = reinterpret_cast<uint8_t*>(sketch.labelCounters.data());
+  for (int32_t i = 0; i < size; ++i) std::swap(live[i], data[i]);
+  return 0;
 }
 
 // Runs the rows that preview live; this order is the one the pages name.
@@ -221,12 +283,100 @@ void PropertiesRun::FreeBlocks() {
   for (auto& block : blocks_) block.reset();
 }
 
+void PropertiesRun::KeepField(GObj* obj, void* field, size_t size) {
+  if (obj == nullptr || toolSketch_ || obj == undoExempt_ || size == 0) return;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const auto* base = reinterpret_cast<const uint8_t*>(obj);
+  const auto* at = static_cast<const uint8_t*>(field);
+  if (cls == nullptr || at < base || at + size > base + cls->instanceSize) return;
+  const auto offset = static_cast<uint32_t>(at - base);
+  for (const KeptField& k : kept_) {
+    if (k.ref == obj->self && k.serial == obj->serial && k.offset == offset &&
+        k.before.size() == size) {
+      return;  // kept already: the first bytes are the old ones
+    }
+  }
+  kept_.push_back(KeptField{obj->self, obj->serial, offset, std::vector<uint8_t>(at, at + size)});
+}
+
+bool PropertiesRun::RecordKeptFields() {
+  std::vector<uint8_t> data;
+  for (const KeptField& k : kept_) {
+    GObj* obj = sketch_.At(k.ref);
+    if (obj == nullptr || obj->serial != k.serial) continue;
+    const uint8_t* live = reinterpret_cast<const uint8_t*>(obj) + k.offset;
+    if (std::memcmp(live, k.before.data(), k.before.size()) == 0) continue;
+    const uint32_t words[4] = {static_cast<uint32_t>(k.ref), k.serial, k.offset,
+                               static_cast<uint32_t>(k.before.size())};
+    const size_t at = data.size();
+    data.resize(at + kKeptHeader + ((k.before.size() + 3) & ~size_t{3}));
+    std::memcpy(data.data() + at, words, sizeof words);
+    // The step holds the other side: undo swaps the old bytes in.
+    std::memcpy(data.data() + at + kKeptHeader, k.before.data(), k.before.size());
+  }
+  kept_.clear();
+  if (data.empty()) return false;
+  return RecordDataUndo(sketch_, kChangeStepName, &SwapKeptFields, data.data(),
+                        static_cast<int32_t>(data.size())) != 0;
+}
+
+void PropertiesRun::StartRecording(bool newObject) {
+  recording_ = !toolSketch_ && !newObject;
+  if (!recording_) return;
+  capture_ = std::make_unique<UndoStepCapture>(&sketch_);
+  const auto* counters = reinterpret_cast<const uint8_t*>(sketch_.labelCounters.data());
+  counters_.assign(counters, counters + sizeof sketch_.labelCounters);
+  mark_ = sketch_.undoCurrent;
+  pushes_ = sketch_.undoPushCount;
+  kept_.clear();
+}
+
+void PropertiesRun::FinishRecording(bool ok) {
+  if (!recording_) return;
+  recording_ = false;
+  auto* counters = reinterpret_cast<uint8_t*>(sketch_.labelCounters.data());
+  const bool countersMoved = std::memcmp(counters, counters_.data(), counters_.size()) != 0;
+  if (!ok) {
+    // Steps a live preview pushed go too.
+    if (sketch_.undoPushCount != pushes_) {
+      while (sketch_.undoCurrent != mark_ && sketch_.undoCurrent != nullptr &&
+             StepUndoRedo(sketch_, true) == 0) {
+      }
+      DropRedoSteps(&sketch_, nullptr);
+    }
+    RestoreCapturedLooks(sketch_, 0);
+    std::memcpy(counters, counters_.data(), counters_.size());
+    kept_.clear();
+    capture_.reset();
+    return;
+  }
+  RecordKeptFields();
+  if (sketch_.undoPushCount == pushes_ && RestoreCapturedLooks(sketch_, kLabelDisplay) == 0) {
+    // Only names shown in the sheet: the sketch stays as it was.
+    std::memcpy(counters, counters_.data(), counters_.size());
+  } else {
+    if (countersMoved) {
+      RecordDataUndo(sketch_, kChangeStepName, &SwapLabelCounters, counters_.data(),
+                     static_cast<int32_t>(counters_.size()));
+    }
+    // The looks join a step of their own, the last: undo takes them back
+    // first and redo gives them last, over what the other steps swap.
+    if (CapturedLooksChanged(sketch_)) PushLooksStep(sketch_, kUndoStepNames[kChangeStepName]);
+  }
+  capture_.reset();
+  JoinUndoStepsSince(sketch_, mark_, kUndoStepNames[kChangeStepName]);
+}
+
 bool PropertiesRun::Reopen(bool shift, int32_t lastShown) {
   GObj* to = switchTo_;
   if (to == nullptr) return false;
   ClearSelection(sketch_);
   cancelled_ = false;
   Sync(true);
+  // What was stored is the user's step; the sheet goes on recording anew.
+  const bool recording = recording_;
+  FinishRecording(true);
+  if (recording) StartRecording(false);
   const int32_t start = shift && Applies(lastShown, to) ? lastShown : 0;
   return Begin(to, start);
 }
@@ -296,7 +446,13 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
   struct Closing {
     ~Closing() { g_open = nullptr; }
   } closing;
-  if (!run.Begin(obj, startKind)) return false;
+  // Everything the sheet changes, opening it included, is one step on OK
+  // and is put back on Cancel.
+  run.StartRecording(newObject);
+  if (!run.Begin(obj, startKind)) {
+    run.FinishRecording(false);
+    return false;
+  }
   run.SetCancelled(true);
   void* disabled = DialogSvc().DisableActiveDialog();
   const auto runner = modules.Hooks<PropertiesSheetRunner>().Get().run;
@@ -313,6 +469,7 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
   g_lastShown = lastShown;
   run.Sync(ok);
   run.FreeBlocks();
+  run.FinishRecording(ok);
   if (ok) {
     DocumentSvc().MarkSketchModified(&sketch);
     CommandSvc().MarkCommandClassDirty(RefreshClass::Document);

@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/dialog_field.h"
+#include "engine/base/handles.h"
 #include "properties/page_rows.h"
 
 namespace vel {
 
 class Modules;
+class UndoStepCapture;
 struct GObj;
 struct Sketch;
+struct UndoRecord;
 
 // Whether a page of `kind` is meant for the object, by the class table and
 // the rules for tool givens, calculations, buttons, loci, opacity,
@@ -57,6 +61,22 @@ class PropertiesRun {
   DialogField* Block(int32_t kind) const { return blocks_[Index(kind)].get(); }
   int32_t StartKind() const { return startKind_; }
 
+  // A plain field of an object that a page is about to store without an
+  // undo step of its own: OK's step puts back what it held now when it
+  // changed. Not kept in a tool's sketch or for the undo-exempt object.
+  void KeepField(GObj* obj, void* field, size_t size);
+  // Pushes one step that gives the kept fields that changed their old
+  // bytes back (and the new ones again on redo); false when none changed.
+  bool RecordKeptFields();
+
+  // What the sheet changes from now on is kept: every object's looks and
+  // names, the label counters and the steps the pages push (not in a
+  // tool's sketch, nor for a new object).
+  void StartRecording(bool newObject);
+  // OK: all of it becomes one step. Cancel: it is put back, steps a live
+  // preview pushed undone.
+  void FinishRecording(bool ok);
+
   // The object the sheet is asked to move to (a click in the sketch).
   void SetSwitchTarget(GObj* obj) { switchTo_ = obj; }
   GObj* SwitchTarget() const { return switchTo_; }
@@ -89,6 +109,18 @@ class PropertiesRun {
   bool cancelled_ = false;
   int32_t startKind_ = 0;
   std::u16string lastLabelText_;
+  struct KeptField {
+    ObjRef ref = 0;
+    uint32_t serial = 0;
+    uint32_t offset = 0;
+    std::vector<uint8_t> before;
+  };
+  std::vector<KeptField> kept_;
+  bool recording_ = false;
+  std::unique_ptr<UndoStepCapture> capture_;
+  std::vector<uint8_t> counters_;
+  UndoRecord* mark_ = nullptr;
+  uint32_t pushes_ = 0;
   std::array<std::unique_ptr<DialogField[]>, kPropertyPageKinds> blocks_;
 };
 

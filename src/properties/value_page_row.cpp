@@ -53,8 +53,11 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
   ValueObject* v = AsValueObject(obj);
   bool changed = false;
   bool relabel = false;
+  run.KeepField(obj, &v->precision, sizeof v->precision);
+  run.KeepField(obj, &v->displayMode, sizeof v->displayMode);
   if (IsParameterObject(obj)) {
     Calculation* c = AsCalculation(obj);
+    run.KeepField(obj, &c->editableInPlace, sizeof c->editableInPlace);
     const int32_t editBox = block[kValueFieldEditBox].value.i != 0 ? 1 : 0;
     if (editBox != c->editableInPlace) {
       c->editableInPlace = editBox;

@@ -29,6 +29,7 @@
 #include "engine/services/document_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
+#include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drop_tracking.h"
 #include "interaction/pointer_state.h"
@@ -209,6 +210,38 @@ TEST_F(ClipboardScenario, CopyAndClearWorkOnTheSketchTheyAreGiven) {
   EXPECT_EQ(Objects(front).size(), count);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
+
+// An action button copies with what it acts on, whether the button or the
+// point it hides is selected (its dependent button comes along), and pastes
+// as a button with its caption.
+class ButtonClipboardScenario : public ClipboardScenario,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ButtonClipboardScenario, AnActionButtonCopiesAndPastesWithItsCaption) {
+  const QString path =
+      QStringLiteral(VELORA_FEATURES_DIR) + QStringLiteral("/button/hide_show_button.vel");
+  ASSERT_NE(Open(path), nullptr);
+  Sketch* source = ActiveSketch();
+  const std::vector<GObj*> buttons = ObjectsOfRow(source, ToIndex(ConstraintRow::ActionButton));
+  ASSERT_EQ(buttons.size(), 1u);
+  GObj* picked = GetParam() ? buttons[0] : ParentOf(buttons[0], 0);
+  ASSERT_NE(picked, nullptr);
+  ClearSelection(*source);
+  SelectObject(*source, picked);
+  ASSERT_TRUE(Menu({"编辑", "复制"}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  ASSERT_TRUE(HasSketchData(ClipBoard()));
+
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_TRUE(Menu({"编辑", "粘贴"}));
+  const std::vector<GObj*> pasted =
+      ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::ActionButton));
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(LabelOf(pasted[0]), LabelOf(buttons[0]));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ButtonOrItsPoint, ButtonClipboardScenario, ::testing::Bool());
 
 TEST_F(ClipboardScenario, CutDeletesAndClearDeletesWithUndo) {
   ASSERT_NE(Open(SamplePath()), nullptr);

@@ -16,6 +16,7 @@
 #include "engine/base/constraint_row.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 #include "program_fixture.h"
 #include "properties/properties_run.h"
 
@@ -36,7 +37,12 @@ class PropertiesSheetScenario : public ProgramFixture {
     }
     return nullptr;
   }
-  uint32_t Steps() const { return ActiveSketch()->undoPushCount; }
+  // The steps the Undo item can take back.
+  uint32_t Steps() const {
+    uint32_t n = 0;
+    for (const UndoRecord* r = ActiveSketch()->undoCurrent; r != nullptr; r = r->prev) ++n;
+    return n;
+  }
   // Opens the sheet on `obj` from the Edit menu and runs `step` in it.
   void PropertiesOf(GObj* obj, const std::function<void(ObjectPropertiesSheet*)>& step) {
     SelectOnly(obj);

@@ -36,6 +36,7 @@
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_record.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
 #include "properties/property_page_kind.h"
@@ -64,7 +65,12 @@ class PropertyPagesScenario : public ProgramFixture {
     const std::vector<GObj*> found = ObjectsOfRow(ActiveSketch(), ToIndex(row));
     return found.size() == 1 ? found.front() : nullptr;
   }
-  uint32_t Steps() const { return ActiveSketch()->undoPushCount; }
+  // The steps the Undo item can take back.
+  uint32_t Steps() const {
+    uint32_t n = 0;
+    for (const UndoRecord* r = ActiveSketch()->undoCurrent; r != nullptr; r = r->prev) ++n;
+    return n;
+  }
   // Opens the sheet on `obj` from the Edit menu and runs `step` in it.
   void PropertiesOf(GObj* obj, const std::function<void(ObjectPropertiesSheet*)>& step) {
     // A click on empty paper, then on the object where it is drawn.
@@ -274,6 +280,7 @@ TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
   GObj* locus = OnlyOfRow(ConstraintRow::Locus);
   ASSERT_NE(locus, nullptr);
   const uint32_t steps = Steps();
+  const int32_t count = AsLocus(locus)->sampleCount;
   PropertiesOf(locus, [](ObjectPropertiesSheet* sheet) {
     ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
     auto* samples = qobject_cast<QLineEdit*>(Control(sheet, kPlotPageSamplesId));
@@ -297,8 +304,10 @@ TEST_F(PropertyPagesScenario, FiftySamplesGiveTheLocusFiftyPoints) {
   });
   EXPECT_EQ(AsLocus(locus)->sampleCount, 50);
   EXPECT_NE(locus->defined, 0);
-  // The count is a setting of the plot, not a step of the user's history.
-  EXPECT_EQ(Steps(), steps);
+  // One step that Undo takes back.
+  EXPECT_EQ(Steps(), steps + 1);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(AsLocus(locus)->sampleCount, count);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 

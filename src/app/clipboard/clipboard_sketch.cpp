@@ -15,9 +15,10 @@ Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* sketchBytes, Sho
   Sketch* tool = nullptr;
   ShortRect extent;
   const int32_t built = BuildSelectionScript(*sketch, true, &tool, &extent);
-  if (built != 0 || tool == nullptr) {
+  if (IsFailure(built) || tool == nullptr) {
     if (tool != nullptr) DestroySketch(tool);
-    return built >= kStatusFailure ? built : kStatusOutOfMemory;
+    // A failure is reported as what it is; only a missing copy is memory.
+    return IsFailure(built) ? built : kStatusOutOfMemory;
   }
   const Status status = WriteClipboardSketch(tool, sketchBytes);
   DestroySketch(tool);

@@ -313,6 +313,49 @@ bool PushLooksStep(Sketch& sketch, const char16_t* name) {
   return true;
 }
 
+int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow) {
+  if (g_capture.depth == 0 || &sketch != g_capture.sketch) return 0;
+  std::vector<SavedLook> looks = ChangedLooks(sketch);
+  int32_t left = 0;
+  std::vector<uint8_t> payload;
+  for (SavedLook& saved : looks) {
+    GObj* obj = sketch.At(saved.ref);
+    bool restore = obj != nullptr;
+    if (restore && namingBelow > 0) {
+      LookFields named = ReadLook(obj);
+      named.labelNumber = saved.fields.labelNumber;
+      named.labelLevel = saved.fields.labelLevel;
+      restore = SameLook(named, saved.fields) && saved.fields.labelLevel < namingBelow &&
+                obj->label.level < namingBelow;
+    }
+    if (!restore) {
+      ++left;
+      FreeText(&saved);
+      continue;
+    }
+    const size_t at = payload.size();
+    payload.resize(at + sizeof saved);
+    std::memcpy(payload.data() + at, &saved, sizeof saved);
+  }
+  if (!payload.empty()) {
+    UndoSubRecord sub;
+    sub.kind = kUndoLooks;
+    sub.length = static_cast<uint32_t>(payload.size());
+    sub.payload = payload.data();
+    ApplyLookSwap(sketch, sub);
+    // What the swap handed back is the changed texts: they go.
+    DiscardLooks(sub);
+  }
+  return left;
+}
+
+bool CapturedLooksChanged(const Sketch& sketch) {
+  if (g_capture.depth == 0 || &sketch != g_capture.sketch) return false;
+  std::vector<SavedLook> looks = ChangedLooks(sketch);
+  for (SavedLook& saved : looks) FreeText(&saved);
+  return !looks.empty();
+}
+
 void ForgetUndoCaptureOf(const Sketch* sketch) {
   if (sketch != nullptr && g_capture.sketch == sketch) g_capture.Clear();
 }

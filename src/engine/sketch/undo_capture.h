@@ -31,6 +31,16 @@ class UndoStepCapture {
 // memory runs out.
 bool PushLooksStep(Sketch& sketch, const char16_t* name);
 
+// Puts back, without a step, the looks of the capture open on the sketch
+// that changed since it opened. namingBelow > 0: only automatic names an
+// object was given (before and after at a label level below it, nothing
+// else of the look changed), which showing the object's name alone makes.
+// Returns how many changed looks it left as they are.
+int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow);
+
+// Whether looks of the capture open on the sketch changed since it opened.
+bool CapturedLooksChanged(const Sketch& sketch);
+
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 

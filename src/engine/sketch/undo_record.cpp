@@ -1,7 +1,10 @@
 #include "engine/sketch/undo_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/base/little_endian.h"
 #include "engine/base/refresh_class.h"
@@ -67,7 +70,88 @@ void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
   UndoRecord::Free(record);
 }
 
+// Steps joined into one: the oldest and the newest, still linked among
+// themselves.
+struct JoinedSteps {
+  UndoRecord* first = nullptr;
+  UndoRecord* last = nullptr;
+};
+
+int32_t RunJoinedSteps(Sketch& sketch, void* userData, int32_t message, void*) {
+  auto* joined = static_cast<JoinedSteps*>(userData);
+  switch (message) {
+    case kUndoMessageUndo:
+      for (UndoRecord* r = joined->last; r != nullptr; r = r == joined->first ? nullptr : r->prev) {
+        const int32_t result = ApplyUndoRecord(sketch, r, true);
+        if (result != 0) return result;
+      }
+      return 0;
+    case kUndoMessageRedo:
+      for (UndoRecord* r = joined->first; r != nullptr; r = r == joined->last ? nullptr : r->next) {
+        const int32_t result = ApplyUndoRecord(sketch, r, false);
+        if (result != 0) return result;
+      }
+      return 0;
+    case kUndoMessageDiscardRedo:
+    case kUndoMessageDiscardUndo: {
+      std::vector<UndoRecord*> records;
+      for (UndoRecord* r = joined->first; r != nullptr; r = r == joined->last ? nullptr : r->next) {
+        records.push_back(r);
+      }
+      const bool redoSide = message == kUndoMessageDiscardRedo;
+      // As the history lets go of them: the redo side from the newest.
+      if (redoSide) std::reverse(records.begin(), records.end());
+      for (UndoRecord* r : records) Discard(sketch, r, redoSide);
+      delete joined;
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
+
+bool JoinUndoStepsSince(Sketch& sketch, UndoRecord* mark, const char16_t* name) {
+  UndoRecord* last = sketch.undoCurrent;
+  if (last == nullptr || last == mark || sketch.undoRedo != nullptr) return false;
+  UndoRecord* first = last;
+  while (first->prev != nullptr && first->prev != mark) first = first->prev;
+  if (first == last || first->prev != mark) return false;
+  auto* joined = new (std::nothrow) JoinedSteps{first, last};
+  if (joined == nullptr) return false;
+  UndoDescriptor descriptor;
+  descriptor.genusSelector = kGenusSelectorNone;
+  descriptor.nameText = name;
+  uint8_t* write = nullptr;
+  UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0,
+                                          4 + static_cast<int32_t>(kUndoCallbackPayload), &write);
+  if (record == nullptr) {
+    delete joined;
+    return false;
+  }
+  const UndoCallback function = &RunJoinedSteps;
+  void* userData = joined;
+  const uint32_t header = UndoHeaderWord(kUndoCallback, kUndoCallbackPayload);
+  std::memcpy(write, &header, 4);
+  std::memcpy(write + 4, &function, sizeof(UndoCallback));
+  std::memcpy(write + 4 + sizeof(UndoCallback), &userData, sizeof(void*));
+  UndoRecord::Close(record, write + 4 + kUndoCallbackPayload);
+  for (UndoRecord* r = first; r != nullptr; r = r == last ? nullptr : r->next) {
+    if (sketch.undoSavedMark == r) sketch.undoSavedMark = UnreachableSavedMark();
+  }
+  // The joined steps leave the list; the new one stands in their place.
+  first->prev = nullptr;
+  last->next = nullptr;
+  record->prev = mark;
+  record->next = nullptr;
+  if (mark != nullptr) mark->next = record;
+  sketch.undoCurrent = record;
+  sketch.undoRedo = nullptr;
+  sketch.undoLastPushed = record;
+  ++sketch.undoPushCount;
+  return true;
+}
 
 void SetUndoStepper(UndoStepper stepper) {
   g_stepper = stepper != nullptr ? stepper : &StepUndoRedoOf;

@@ -103,6 +103,11 @@ void DropRedoSteps(Sketch* sketch, uint32_t* bytesFreed);
 // The saved-state mark of a sketch whose saved step was dropped: it matches
 // no record, so the sketch stays modified until the next save.
 UndoRecord* UnreachableSavedMark();
+// Makes the steps pushed after `mark` (the step that was current before;
+// null: from the oldest) one step named by the text: undo takes them back
+// newest first, redo does them again in order. Nothing happens when fewer
+// than two steps follow the mark or memory runs out; false then.
+bool JoinUndoStepsSince(Sketch& sketch, UndoRecord* mark, const char16_t* name);
 // Frees every step of the sketch (the sketch is going away).
 uint32_t FreeHistory(Sketch& sketch);
 
