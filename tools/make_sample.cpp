@@ -10,7 +10,17 @@
 //                                        its axes and a point plotted at (2, 1);
 //   make_sample --locus <output path>    a point riding a circle, the midpoint
 //                                        of its segment to a third point and
-//                                        the locus that midpoint traces.
+//                                        the locus that midpoint traces;
+//   make_sample --drag-grid <output path>
+//                                        10 000 objects for timing drags: rows
+//                                        of groups of ten (two points, a
+//                                        segment, its midpoint, a line, a
+//                                        perpendicular, their intersection, a
+//                                        circle and both line-circle
+//                                        intersections), in chains of eleven
+//                                        groups each hanging on the previous
+//                                        one's midpoint. The first point is at
+//                                        (50, 50).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +230,36 @@ bool BuildLocus(Sketch& sketch) {
   return locus != nullptr && locus->defined != 0;
 }
 
+bool BuildDragGrid(Sketch& sketch) {
+  constexpr int64_t kObjects = 10000;
+  constexpr int64_t kGroupsPerChain = 11;
+  GObj* anchor = nullptr;
+  int64_t objects = 0;
+  for (int64_t i = 0; objects < kObjects; ++i) {
+    if (i % kGroupsPerChain == 0) anchor = nullptr;
+    // Rows run left and right by turns, so that neighbours in a chain are
+    // neighbours on the page.
+    const int64_t row = (i / 40) % 25;
+    const int64_t column = row % 2 == 0 ? i % 40 : 39 - i % 40;
+    const double x = static_cast<double>(column) * 40 + 50;
+    const double y = static_cast<double>(row) * 40 + 50;
+    GObj* a = anchor != nullptr ? anchor : FreePoint(sketch, x, y);
+    GObj* b = FreePoint(sketch, x + 25, y + 10);
+    GObj* seg = Construct(sketch, ConstraintRow::Segment, {a, b});
+    GObj* mid = Construct(sketch, ConstraintRow::Midpoint, {seg});
+    GObj* line = Construct(sketch, ConstraintRow::Line, {a, b});
+    GObj* perp = Construct(sketch, ConstraintRow::Perpendicular, {mid, line});
+    GObj* foot = Construct(sketch, ConstraintRow::IntersectStraights, {perp, line});
+    GObj* circle = Construct(sketch, ConstraintRow::CircleCenterPoint, {mid, b});
+    GObj* first = Construct(sketch, ConstraintRow::IntersectLineCircle1, {perp, circle});
+    GObj* second = Construct(sketch, ConstraintRow::IntersectLineCircle2, {perp, circle});
+    if (a == nullptr || foot == nullptr || first == nullptr || second == nullptr) return false;
+    objects += anchor == a ? 9 : 10;
+    anchor = mid;
+  }
+  return true;
+}
+
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
@@ -235,9 +275,16 @@ int Run(const std::string& output, int mode) {
   sketch->canvas = ShortRect{0, 0, 1000, 720};
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
   ResetLabelCounters(&sketch->labelCounters);
+  if (mode == 4) {
+    document->pageWidth = 1700;
+    document->pageHeight = 1100;
+    sketch->canvas = ShortRect{0, 0, 1700, 1100};
+    sketch->visibleRect = sketch->canvas;
+  }
   const bool built = mode == 1   ? BuildLabelledTriangle(*sketch)
                      : mode == 2 ? BuildCoordinates(*sketch)
                      : mode == 3 ? BuildLocus(*sketch)
+                     : mode == 4 ? BuildDragGrid(*sketch)
                                  : BuildTriangle(*sketch);
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
@@ -259,9 +306,12 @@ int main(int argc, char** argv) {
   const int mode = option == "--labelled"      ? 1
                    : option == "--coordinates" ? 2
                    : option == "--locus"       ? 3
+                   : option == "--drag-grid"   ? 4
                                                : 0;
   if (argc != 2 && mode == 0) {
-    std::fputs("usage: make_sample [--labelled | --coordinates | --locus] <output path>\n", stderr);
+    std::fputs(
+        "usage: make_sample [--labelled | --coordinates | --locus | --drag-grid] <output path>\n",
+        stderr);
     return 2;
   }
   // The engine reads and counts launches in a preference file: keep that
