@@ -177,7 +177,10 @@ class DragScene {
     request.chain = carried_.front();
     request.press =
         vel::ScreenPoint{static_cast<int16_t>(press_.x), static_cast<int16_t>(press_.y)};
-    return vel::BeginDragMotion(*sketch_, request) == vel::kStatusOk;
+    if (vel::BeginDragMotion(*sketch_, request) != vel::kStatusOk) return false;
+    // As after the pointer move that began it.
+    view_->PrepareDragBands();
+    return true;
   }
   // One frame: the pointer moved on, the drag steps and the view repaints.
   void Frame() {
@@ -295,7 +298,8 @@ BENCHMARK(BM_DragFrame)
 // the CPU time of every thread; worst_ms and worst_cpu_ms are the slowest
 // frame of the opening ones, later_ms and later_cpu_ms the mean of its
 // last ten frames (the bands in use by then); split_from is the first
-// frame painted through the bands.
+// frame painted through the bands; begin_ms is the start of the drag
+// (when the pointer first moves with the button down), before frame 1.
 constexpr int kOpeningFrames = 40;
 
 void BM_DragFirstFrames(benchmark::State& state) {
@@ -304,12 +308,16 @@ void BM_DragFirstFrames(benchmark::State& state) {
   double worstWall = 0;
   double worstCpu = 0;
   double splitFrom = 0;
+  double beginMs = 0;
   for (auto _ : state) {
     DragScene scene(state.range(0));
+    QElapsedTimer begun;
+    begun.start();
     if (!scene.Begin()) {
       state.SkipWithError("the drag could not be planned");
       return;
     }
+    beginMs += ElapsedMs(begun);
     double total = 0;
     int32_t splitAt = 0;
     for (int frame = 0; frame < kOpeningFrames; ++frame) {
@@ -347,6 +355,8 @@ void BM_DragFirstFrames(benchmark::State& state) {
   state.counters["worst_ms"] = worstWall;
   state.counters["worst_cpu_ms"] = worstCpu;
   state.counters["split_from"] = splitFrom / runs;
+  // The drag's start: planning, and the still bands where they are made then.
+  state.counters["begin_ms"] = beginMs / runs;
 }
 BENCHMARK(BM_DragFirstFrames)
     ->Arg(100)

@@ -155,7 +155,7 @@ void SamplePlot(benchmark::State& state, const std::vector<uint16_t>& tokens, in
 // by samples; wall time, which is what the user waits for.
 void PlotSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"threads", "samples"})
-      ->ArgsProduct({{1, 2, 4, 8, 0}, {10000, 1000000}})
+      ->ArgsProduct({{1, 2, 4, 6, 8, 0}, {10000, 1000000}})
       ->UseRealTime()
       ->Unit(benchmark::kMicrosecond);
 }

@@ -77,6 +77,41 @@ void BM_PlanDrag(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanDrag)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+// Planning the drag of a selection: every free point of the sketch grabbed
+// at once, as after Select All. Each group hangs on the one before, so the
+// plan orders one long chain of dependents.
+void BM_PlanSelectionDrag(benchmark::State& state) {
+  GeneratedSketch sketch(state.range(0));
+  vel::Sketch& target = *sketch.bench.sketch;
+  GObj* chain = nullptr;
+  GObj* last = nullptr;
+  int64_t grabbed = 0;
+  for (size_t i = 0; i < target.objects.size(); ++i) {
+    GObj* obj = target.At(static_cast<vel::ObjRef>(i));
+    if (obj == nullptr || obj->row != vel::ToIndex(vel::ConstraintRow::Free)) continue;
+    obj->nextInChain = vel::kNoObject;
+    if (last != nullptr) {
+      last->nextInChain = obj->self;
+    } else {
+      chain = obj;
+    }
+    last = obj;
+    ++grabbed;
+  }
+  for (auto _ : state) {
+    vel::MovePlanEntry* plan = nullptr;
+    vel::MarkedObject* order = nullptr;
+    if (vel::PlanDrag(target, vel::kDragTranslate, chain, &plan, &order) == 0) {
+      state.SkipWithError("no plan");
+      return;
+    }
+    vel::FreeMemory(plan);
+    vel::FreeMemory(order);
+  }
+  state.counters["grabbed"] = static_cast<double>(grabbed);
+}
+BENCHMARK(BM_PlanSelectionDrag)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 // One frame of a drag: move the grabbed point, recompute what the plan
 // orders (every dependent), gather the dirty rectangle.
 void BM_DragFrame(benchmark::State& state) {

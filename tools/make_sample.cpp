@@ -15,6 +15,16 @@
 //                                        perpendicular bisector, an incircle
 //                                        and a square on a segment, each a
 //                                        custom tool made from its sketch.
+//   make_sample --drag-grid <output path>
+//                                        10 000 objects for timing drags: rows
+//                                        of groups of ten (two points, a
+//                                        segment, its midpoint, a line, a
+//                                        perpendicular, their intersection, a
+//                                        circle and both line-circle
+//                                        intersections), in chains of eleven
+//                                        groups each hanging on the previous
+//                                        one's midpoint. The first point is at
+//                                        (50, 50).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -310,6 +320,36 @@ bool BuildExampleTools(SketchDocument& document, Sketch& sketch) {
   return AddTool(document, sketch, u"正方形", {s, t, st, tv, vu, us, square});
 }
 
+bool BuildDragGrid(Sketch& sketch) {
+  constexpr int64_t kObjects = 10000;
+  constexpr int64_t kGroupsPerChain = 11;
+  GObj* anchor = nullptr;
+  int64_t objects = 0;
+  for (int64_t i = 0; objects < kObjects; ++i) {
+    if (i % kGroupsPerChain == 0) anchor = nullptr;
+    // Rows run left and right by turns, so that neighbours in a chain are
+    // neighbours on the page.
+    const int64_t row = (i / 40) % 25;
+    const int64_t column = row % 2 == 0 ? i % 40 : 39 - i % 40;
+    const double x = static_cast<double>(column) * 40 + 50;
+    const double y = static_cast<double>(row) * 40 + 50;
+    GObj* a = anchor != nullptr ? anchor : FreePoint(sketch, x, y);
+    GObj* b = FreePoint(sketch, x + 25, y + 10);
+    GObj* seg = Construct(sketch, ConstraintRow::Segment, {a, b});
+    GObj* mid = Construct(sketch, ConstraintRow::Midpoint, {seg});
+    GObj* line = Construct(sketch, ConstraintRow::Line, {a, b});
+    GObj* perp = Construct(sketch, ConstraintRow::Perpendicular, {mid, line});
+    GObj* foot = Construct(sketch, ConstraintRow::IntersectStraights, {perp, line});
+    GObj* circle = Construct(sketch, ConstraintRow::CircleCenterPoint, {mid, b});
+    GObj* first = Construct(sketch, ConstraintRow::IntersectLineCircle1, {perp, circle});
+    GObj* second = Construct(sketch, ConstraintRow::IntersectLineCircle2, {perp, circle});
+    if (a == nullptr || foot == nullptr || first == nullptr || second == nullptr) return false;
+    objects += anchor == a ? 9 : 10;
+    anchor = mid;
+  }
+  return true;
+}
+
 int Run(const std::string& output, int mode) {
   SketchDocument* created = nullptr;
   if (NewSketchDocument(nullptr, &created) != kStatusOk || created == nullptr) return 1;
@@ -325,10 +365,17 @@ int Run(const std::string& output, int mode) {
   sketch->canvas = ShortRect{0, 0, 1000, 720};
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
   ResetLabelCounters(&sketch->labelCounters);
+  if (mode == 5) {
+    document->pageWidth = 1700;
+    document->pageHeight = 1100;
+    sketch->canvas = ShortRect{0, 0, 1700, 1100};
+    sketch->visibleRect = sketch->canvas;
+  }
   const bool built = mode == 1   ? BuildLabelledTriangle(*sketch)
                      : mode == 2 ? BuildCoordinates(*sketch)
                      : mode == 3 ? BuildLocus(*sketch)
                      : mode == 4 ? BuildExampleTools(*document, *sketch)
+                     : mode == 5 ? BuildDragGrid(*sketch)
                                  : BuildTriangle(*sketch);
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
@@ -351,10 +398,12 @@ int main(int argc, char** argv) {
                    : option == "--coordinates" ? 2
                    : option == "--locus"       ? 3
                    : option == "--tools"       ? 4
+                   : option == "--drag-grid"   ? 5
                                                : 0;
   if (argc != 2 && mode == 0) {
     std::fputs(
-        "usage: make_sample [--labelled | --coordinates | --locus | --tools] <output path>\n",
+        "usage: make_sample [--labelled | --coordinates | --locus | --tools | --drag-grid] "
+        "<output path>\n",
         stderr);
     return 2;
   }

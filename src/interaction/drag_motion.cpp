@@ -487,4 +487,8 @@ const MovePlanEntry* ActiveDragPlan() {
   return g_drag.active ? g_drag.plan : nullptr;
 }
 
+const MarkedObject* ActiveDragOrder(const Sketch& sketch) {
+  return g_drag.active && g_drag.sketch == &sketch ? g_drag.order : nullptr;
+}
+
 }  // namespace vel

@@ -96,6 +96,9 @@ bool IsDragActive();
 // The plan of the running drag (null when none), for the code that keeps
 // other motions off its objects.
 const MovePlanEntry* ActiveDragPlan();
+// Every object the running drag of the sketch recomputes, parents first
+// (null when no drag of it runs): what a view paints live while it lasts.
+const MarkedObject* ActiveDragOrder(const Sketch& sketch);
 
 // PointerToAxisUnits: the conversion of a tick-label drag; only the
 // coordinate along the axis changes.

@@ -554,6 +554,27 @@ void PointerStateMachine::BeginObjectDrag(Sketch& sketch, int32_t flags) {
                 (flags & kPointerConstrain) != 0);
 }
 
+MarkedObject* PointerStateMachine::PlanPressedDrag(Sketch& sketch) {
+  if (state_ != PointerStateId::ObjectPressed || IsDragActive()) return nullptr;
+  GObj* pressed = sketch.At(pressed_);
+  if (pressed == nullptr) return nullptr;
+  // The chain BeginObjectDrag will drag, without its change of selection.
+  GObj* chain = nullptr;
+  if (sketch.At(axisUnit_) != nullptr || (!extend_ && sketch.At(selectedUnder_) == nullptr)) {
+    pressed->nextInChain = kNoObject;
+    chain = pressed;
+  } else {
+    chain = SelectionToUpdateChain(sketch);
+  }
+  MovePlanEntry* plan = nullptr;
+  MarkedObject* order = nullptr;
+  if (PlanDrag(sketch, DragModeForArrowVariant(settings_.arrowMode), chain, &plan, &order) == 0) {
+    return nullptr;
+  }
+  FreeMemory(plan);
+  return order;
+}
+
 int32_t PointerStateMachine::StepDrag(Sketch& sketch) {
   if (!IsDragActive()) return 0;
   AdvanceDrag(sketch);

@@ -26,6 +26,7 @@
 namespace vel {
 
 class Modules;
+struct MarkedObject;
 struct Sketch;
 
 // Pointer flags beyond those of pointer_input.h.
@@ -74,6 +75,11 @@ class PointerStateMachine : public PointerInput {
   void CancelPointerInteraction(Sketch* sketch);
   // One frame of a running drag in the sketch; nonzero while one runs.
   int32_t StepDrag(Sketch& sketch);
+  // Every object a drag from the object press now armed would recompute,
+  // parents first, planned ahead so that a view can make its still bands
+  // before the pointer moves; null when no object press is armed or the
+  // drag cannot be planned. The caller frees the list.
+  MarkedObject* PlanPressedDrag(Sketch& sketch);
 
   PointerStateId State() const { return state_; }
   // Enters a state a module's gesture runs in (a construction tool enters

@@ -19,10 +19,10 @@ struct Sketch;
 
 inline constexpr int32_t kPlotBlockSamples = 1024;
 inline constexpr int32_t kParametricBlockSamples = 512;
-// Samples a worker slot gets at least: waking a worker costs tens of
-// microseconds, as much as several thousand samples, so smaller plots run on
-// the calling thread alone.
-inline constexpr int32_t kPlotSamplesPerSlot = 16 * kPlotBlockSamples;
+// Samples a worker slot gets at least: one block. A sample costs some tens
+// of nanoseconds, so a block outweighs waking a worker (tens of
+// microseconds), and a plot of ten thousand samples spreads over ten slots.
+inline constexpr int32_t kPlotSamplesPerSlot = kPlotBlockSamples;
 // Screen coordinates a plotted sample may have: [-32768, 32767).
 inline constexpr double kPlotScreenLow = -32768.0;
 inline constexpr double kPlotScreenHigh = 32767.0;

@@ -21,6 +21,7 @@
 #include "engine/runtime/clock.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/engine_context.h"
+#include "engine/sketch/frame_timer.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/ink_packets.h"
@@ -185,6 +186,8 @@ bool SketchView::RedrawRegion() {
   ShortRect rect = pending_;
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
+  QElapsedTimer frameTimer;
+  if (FrameTimeReportOn()) frameTimer.start();
   const ShortRect device = SketchToClientRect(geometry_, rect);
   RefreshColours();
   pending_ = ShortRect::Empty();
@@ -196,6 +199,7 @@ bool SketchView::RedrawRegion() {
   bufferDc_->Finish();
   ++repaintCount_;
   lastRepaint_ = rect;
+  if (FrameTimeReportOn()) AddFramePaintTime(static_cast<double>(frameTimer.nsecsElapsed()) / 1e6);
   return true;
 }
 
@@ -315,6 +319,7 @@ void SketchView::paintEvent(QPaintEvent* event) {
   BlitBuffer(&painter, event->rect());
   painter.end();
   times_.windowNs += timer.nsecsElapsed();
+  AddFramePaintTime(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   insidePaint_ = false;
 }
 
@@ -355,6 +360,7 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
     PointerInputSvc().OnPointerDown(sketch_, flags, point);
   }
   ViewHostSvc().RunIdleWork();
+  PrepareDragBands();
   pressTime_ = TimeNow();
   pressPoint_ = point;
   if (ActiveSketchView(sketch_) != this) {
@@ -380,6 +386,7 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
     }
   }
   ViewHostSvc().RunIdleWork();
+  PrepareDragBands();
   // The pointer machine chose the cursor for what lies under the pointer
   // now; no window message asks for it, so it is applied on every move.
   UpdateCursor();

@@ -30,6 +30,7 @@
 
 namespace vel {
 
+struct MarkedObject;
 struct Sketch;
 
 // Pixels one scroll-bar line step moves.
@@ -121,6 +122,11 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // when at least this many objects stay still; negative: never.
   void SetSplitPaintThreshold(int32_t stillObjects) { splitThreshold_ = stillObjects; }
   bool SplitPaintActive() const { return bands_.Valid(); }
+  // Makes the still bands of a drag of the sketch, from every object it
+  // may move, at the press that arms it (or when it begins), so that its
+  // first frame paints through them as the later ones do. Called after
+  // pointer input.
+  void PrepareDragBands();
   const BandCache& Bands() const { return bands_; }
   // Repaints done through the bands.
   int32_t SplitRepaintCount() const { return splitRepaintCount_; }
@@ -229,6 +235,11 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   // current.
   void PaintPlain(const ShortRect& rect, const ShortRect& device);
   bool PaintThroughBands(const ShortRect& rect, const ShortRect& device);
+  // What the bands are painted for now.
+  BandCache::Key BandKey() const;
+  // Marks the split's live objects and paints the bands over the client
+  // area; false when no split pays.
+  bool BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive);
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
   void DropBands();
@@ -259,6 +270,11 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   OutputRecord printSettings_;
   bool insidePaint_ = false;
   bool flushing_ = false;
+  // Painting what a press changed before the drag's bands are made: no
+  // bands of its own.
+  bool preparingDragBands_ = false;
+  // The running drag's order list, once its bands have been tried.
+  const MarkedObject* bandsTriedFor_ = nullptr;
   bool silentScroll_ = false;
   ViewGeometry geometry_;
   ShortRect pending_;

@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include "constructions/style_metrics.h"
+#include "engine/memory/reserve_alloc.h"
 #include "engine/runtime/clock.h"
 #include "engine/sketch/dirty_rect.h"
+#include "engine/sketch/frame_timer.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/drag_motion.h"
+#include "interaction/pointer_state.h"
 #include "render/band_replay.h"
 #include "render/output_state.h"
 #include "render/qt_rect.h"
@@ -87,53 +90,17 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   // A drag moves the same objects from frame to frame: its first repaint
   // that changes any makes the bands, so that the frames after it do not
   // wait for them.
-  const bool paired = eligible && !changed.empty() && (recent || IsDragActive());
-  auto key = [this] {
-    BandCache::Key k;
-    k.sketch = sketch_;
-    k.width = buffer_.width();
-    k.height = buffer_.height();
-    k.origin = QPoint(geometry_.scrollX, geometry_.scrollY);
-    k.clipRect = context_.clipRect;
-    k.background = context_.background;
-    k.ink = context_.ink;
-    k.markColour = context_.markColour;
-    k.highlight = context_.highlight;
-    k.highlightOnBackground = context_.highlightOnBackground;
-    k.redrawMargin = RedrawMargin();
-    return k;
-  };
+  const bool paired =
+      eligible && !changed.empty() && !preparingDragBands_ && (recent || IsDragActive());
   bool use = false;
   if (bands_.Valid()) {
-    use = eligible && bands_.CacheKey() == key();
+    use = eligible && bands_.CacheKey() == BandKey();
     for (size_t i = 0; use && i < changed.size(); ++i) {
       use = bands_.Split().IsLive(sketch_->At(changed[i]));
     }
     if (!use) DropBands();
   }
-  if (!use && paired) {
-    PaintSplit& split = bands_.Split();
-    split.Clear();
-    for (ObjRef ref : changed) split.MarkLive(sketch_->At(ref));
-    if (recent) {
-      for (ObjRef ref : lastChanged_) split.MarkLive(sketch_->At(ref));
-    }
-    split.Plan(*sketch_);
-    if (split.LiveCount() > 0 && split.StillCount() >= splitThreshold_) {
-      // The bands cover the client area, clipped as a repaint of it would be.
-      const ShortRect visible = VisibleSketchRect();
-      SetLineClipFor(visible);
-      // Made as a threaded repaint is: this frame costs about what a
-      // plain repaint of the client area does.
-      BandCache::Playback playback;
-      if (ThreadedPaintWanted()) {
-        playback.recording = Recording();
-        playback.rows = paintBands_;
-        playback.pool = PaintPool();
-      }
-      use = bands_.Build(*sketch_, &context_, visible, ClientRect(), key(), playback);
-    }
-  }
+  if (!use && paired) use = BuildBands(changed, recent ? &lastChanged_ : nullptr);
   if (!changed.empty()) {
     lastChanged_ = std::move(changed);
     lastChangeMs_ = now;
@@ -154,8 +121,91 @@ bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& devic
   return true;
 }
 
+BandCache::Key SketchView::BandKey() const {
+  BandCache::Key k;
+  k.sketch = sketch_;
+  k.width = buffer_.width();
+  k.height = buffer_.height();
+  k.origin = QPoint(geometry_.scrollX, geometry_.scrollY);
+  k.clipRect = context_.clipRect;
+  k.background = context_.background;
+  k.ink = context_.ink;
+  k.markColour = context_.markColour;
+  k.highlight = context_.highlight;
+  k.highlightOnBackground = context_.highlightOnBackground;
+  k.redrawMargin = RedrawMargin();
+  return k;
+}
+
+bool SketchView::BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive) {
+  PaintSplit& split = bands_.Split();
+  split.Clear();
+  for (ObjRef ref : live) split.MarkLive(sketch_->At(ref));
+  if (alsoLive != nullptr) {
+    for (ObjRef ref : *alsoLive) split.MarkLive(sketch_->At(ref));
+  }
+  split.Plan(*sketch_);
+  if (split.LiveCount() == 0 || split.StillCount() < splitThreshold_) return false;
+  // The bands cover the client area, clipped as a repaint of it would be.
+  const ShortRect visible = VisibleSketchRect();
+  SetLineClipFor(visible);
+  // Made as a threaded repaint is: this costs about what a plain repaint
+  // of the client area does.
+  BandCache::Playback playback;
+  if (ThreadedPaintWanted()) {
+    playback.recording = Recording();
+    playback.rows = paintBands_;
+    playback.pool = PaintPool();
+  }
+  return bands_.Build(*sketch_, &context_, visible, ClientRect(), BandKey(), playback);
+}
+
+void SketchView::PrepareDragBands() {
+  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull() || bands_.Valid() ||
+      !SplitPaintWanted() || PaintInProgress()) {
+    return;
+  }
+  // A running drag's objects, or those of the drag a press on an object has
+  // armed: made at the press, the bands are ready before the pointer moves.
+  MarkedObject* planned = nullptr;
+  const MarkedObject* order = ActiveDragOrder(*sketch_);
+  if (order == nullptr) {
+    bandsTriedFor_ = nullptr;
+    if (IsDragActive()) return;
+    planned = ThePointerMachine().PlanPressedDrag(*sketch_);
+    order = planned;
+  } else if (order == bandsTriedFor_) {
+    return;  // once a drag: a drag of nearly everything has no bands to make
+  } else {
+    bandsTriedFor_ = order;
+  }
+  if (order == nullptr) return;
+  std::vector<ObjRef> live;
+  for (const MarkedObject* m = order; m->object != nullptr; ++m) live.push_back(m->object->self);
+  FreeMemory(planned);
+  if (live.empty()) return;
+  // What the press changed (a selection, say) is painted first, so that
+  // the record of the painted state holds the still objects as they are.
+  preparingDragBands_ = true;
+  FlushRedraw(false);
+  RedrawRegion();
+  preparingDragBands_ = false;
+  if (bands_.Valid() || !painted_.Captured() || !sketch_->pendingRedraw.IsEmpty() ||
+      CurrentOutputState().active != 0) {
+    return;
+  }
+  RefreshColours();
+  QElapsedTimer timer;
+  timer.start();
+  if (!BuildBands(live, nullptr)) bands_.Split().Clear();
+  ReportPressPaintTime(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+}
+
 void SketchView::SettleSplitPaint() {
   settleTimer_.stop();
+  // Bands made at a drag's press wait for its first frame however long
+  // the pointer rests.
+  if (splitPainted_.IsEmpty() && sketch_ != nullptr && ActiveDragOrder(*sketch_) != nullptr) return;
   DropBands();
   if (sketch_ == nullptr || splitPainted_.IsEmpty()) return;
   // What the bands painted is painted plainly once more: compositing may

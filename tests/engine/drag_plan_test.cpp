@@ -313,6 +313,31 @@ TEST_F(DragPlanTest, AParentCycleCannotBeOrderedAndFails) {
   EXPECT_FALSE(Plan(kDragTranslate, Chain({s})));
 }
 
+TEST_F(DragPlanTest, ASelectionOverALongChainIsOrderedParentsFirstEachObjectOnce) {
+  // Segments each hanging on the previous one's midpoint and on a free
+  // point of their own, all free points grabbed at once as after Select
+  // All: the order must put every midpoint after its segment however deep.
+  std::vector<GObj*> grabbed = {A, B};
+  GObj* mid = m;
+  constexpr int kDepth = 300;
+  for (int i = 0; i < kDepth; ++i) {
+    GObj* free = Named("F" + std::to_string(i), FreePoint(i, 100 + i));
+    grabbed.push_back(free);
+    GObj* segment = Named("S" + std::to_string(i), Make(ConstraintRow::Segment, {mid, free}));
+    mid = Named("M" + std::to_string(i), Make(ConstraintRow::Midpoint, {segment}));
+  }
+  GObj* head = nullptr;
+  for (auto it = grabbed.rbegin(); it != grabbed.rend(); ++it) {
+    (*it)->nextInChain = head != nullptr ? head->self : kNoObject;
+    head = *it;
+  }
+  ASSERT_TRUE(Plan(kDragTranslate, head));
+  // Plan() checked parents first and each object once; every new object
+  // is reached.
+  EXPECT_EQ(order.size(), 10u + 3u * kDepth);
+  EXPECT_EQ(plan.size(), grabbed.size());
+}
+
 TEST_F(DragPlanTest, RunningOutOfMemoryFailsCleanlyAtEveryStep) {
   ASSERT_TRUE(Plan(kDragTranslate, Chain({I, J})));
   const std::vector<PlanItem> full = plan;

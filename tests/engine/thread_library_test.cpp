@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,14 @@ class ThreadLibraryTest : public ::testing::Test {
   void TearDown() override { ReleaseThreadLibrary(); }
 };
 
+// The processors the calling thread may run on.
+int AllowedProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return -1;
+  return CPU_COUNT(&allowed);
+}
+
 void* Answer(void* argument) {
   return argument;
 }
@@ -81,7 +90,7 @@ TEST_F(ThreadLibraryTest, WithoutASharedLibraryTheLinkedInOneServes) {
   void* result = nullptr;
   EXPECT_EQ(ThreadApi::Join(thread, &result), 0);
   EXPECT_EQ(result, &token);
-  EXPECT_EQ(ThreadApi::NumProcessors(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  EXPECT_EQ(ThreadApi::NumProcessors(), AllowedProcessors());
   EXPECT_EQ(ReleaseThreadLibrary(), 1);
   EXPECT_EQ(CurrentThreadBinding(), ThreadBinding::kUnbound);
 }
@@ -107,7 +116,7 @@ TEST_F(ThreadLibraryTest, ALibraryLackingOneNameIsUnloadedAndTheLinkedInOneServe
   EXPECT_EQ(CurrentThreadBinding(), ThreadBinding::kLinkedIn);
   EXPECT_EQ(ThreadLibraryHandle(), nullptr);
   EXPECT_FALSE(IsLoaded(LibraryIn(kIncompleteDir)));
-  EXPECT_EQ(ThreadApi::NumProcessors(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  EXPECT_EQ(ThreadApi::NumProcessors(), AllowedProcessors());
 }
 
 TEST_F(ThreadLibraryTest, AFolderWithoutTheLibraryBindsNothing) {
@@ -188,6 +197,26 @@ TEST_F(ThreadLibraryTest, EveryOperationGoesThroughTheBoundEntryPoint) {
     c.call();
     EXPECT_EQ(StubCalls(c.entry), before + 1);
   }
+}
+
+TEST_F(ThreadLibraryTest, TheLinkedInCountIsOfTheProcessorsTheProcessMayUse) {
+  EXPECT_EQ(InitThreadLibrary(), 1);
+  ASSERT_EQ(CurrentThreadBinding(), ThreadBinding::kLinkedIn);
+  cpu_set_t before;
+  CPU_ZERO(&before);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  // Pinned to one processor (as taskset would), on one of those allowed.
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const int pinned = ThreadApi::NumProcessors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  EXPECT_EQ(pinned, 1);
+  EXPECT_EQ(ThreadApi::NumProcessors(), CPU_COUNT(&before));
 }
 
 TEST_F(ThreadLibraryTest, ReleaseUnloadsTheBoundLibrary) {

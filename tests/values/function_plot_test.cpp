@@ -4,6 +4,7 @@
 // many workers the pool has.
 #include "values/function_plot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "locus_test_support.h"
@@ -253,7 +254,7 @@ TEST_F(FunctionPlotTest, SamplesAndStatesAreTheSameForOneTwoAndManyWorkers) {
   };
   const Plot plots[] = {{tangent, -9, 9}, {rose, 0, 6.2831853071796}};
   // Enough samples for several slots of sampling and of the break scan.
-  constexpr int32_t kSamples = 5 * kPlotSamplesPerSlot;
+  constexpr int32_t kSamples = std::max(5 * kPlotSamplesPerSlot, 3 * kBreakSamplesPerSlot);
   static_assert(kSamples >= 3 * kBreakSamplesPerSlot);
   for (const Plot& p : plots) {
     std::vector<std::vector<uint8_t>> results;

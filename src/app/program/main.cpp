@@ -32,6 +32,7 @@
 #include "document/preferences.h"
 #include "engine/runtime/thread_library.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/frame_timer.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace {
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   // program's language from the first box on, whatever the desktop's.
   vel::InstallProgramQtTranslations(&app);
   vel::InstallFirstPaintProbe(&app);
+  vel::SetFrameTimeReport(qgetenv(vel::kFrameTimesVariable) == "1");
   // Every module of the run plugs into this one set; declared before all
   // that may use it, so that it goes last.
   vel::Modules modules;

@@ -4,6 +4,7 @@
 #include "engine/runtime/thread_library.h"
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -156,7 +157,16 @@ void ClearEntries() {
 }
 
 // The linked-in library's entry points that glibc does not have.
+// The processors this process may run on: a process pinned to some of the
+// machine's (taskset, a container's CPU set) gains nothing from more
+// threads than that.
 int LinkedNumProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count >= 1) return count;
+  }
   long count = sysconf(_SC_NPROCESSORS_ONLN);
   return count < 1 ? 1 : static_cast<int>(count);
 }

@@ -23,66 +23,137 @@ bool HasParent(const Sketch& sketch, const GObj* obj, const GObj* parent) {
 
 MarkedObject* DragPlanner::OrderPlannedObjects(int32_t* movingCount) {
   if (movingCount != nullptr) *movingCount = 0;
-  const size_t bytes = sizeof(MarkedObject) * (static_cast<size_t>(recordCount_) + 1);
-  auto* out = static_cast<MarkedObject*>(AllocWithReserve(bytes, kAllocZero));
-  if (out == nullptr) return nullptr;
-  for (int32_t i = 0; i <= recordCount_; ++i) new (&out[i]) MarkedObject{nullptr, 0};
-
-  // The processing order is walked as a ring: an object leaves it once none
-  // of its parents is still waiting in it. A full lap without progress means
-  // a parent cycle, which no order can satisfy.
-  int32_t remaining = 0;
+  // The order is the one a walk round the processing order as a ring gives,
+  // taking out each object once none of its parents is still waiting in it:
+  // an object leaves on the first lap by which every waiting parent has
+  // left, on an earlier lap or earlier on the same one. That lap comes from
+  // counts of unfinished parents, in time linear in the objects and their
+  // parent links, and the list is then sorted by lap and place. A parent
+  // cycle leaves some count above zero: no order can satisfy it.
+  int32_t count = 0;
   for (PlanRecord* rec = RecordAt(orderHead_); rec != nullptr; rec = RecordAt(rec->orderNext)) {
-    if (++remaining > recordCount_) break;
+    if (++count > recordCount_) return nullptr;  // the links loop
   }
-  int32_t written = 0;
+  const size_t n = static_cast<size_t>(count);
+  const size_t records = static_cast<size_t>(recordCount_) + 1;
+  // Place by record number; per place the record number, the count of
+  // waiting parents, the lap and the ready queue; the first child link per
+  // place (two more at the end, for the sort by lap) and then the child
+  // links themselves.
+  auto* scratch =
+      static_cast<int32_t*>(AllocWithReserve(sizeof(int32_t) * (records + 5 * n + 2), kAllocZero));
+  if (scratch == nullptr) return nullptr;
+  int32_t* placeOf = scratch;
+  int32_t* numberAt = placeOf + records;
+  int32_t* waiting = numberAt + n;
+  int32_t* lap = waiting + n;
+  int32_t* queue = lap + n;
+  int32_t* firstChild = queue + n;
+  int32_t* children = nullptr;
+  MarkedObject* out = nullptr;
+  auto fail = [&]() -> MarkedObject* {
+    FreeMemory(children);
+    FreeMemory(scratch);
+    FreeMemory(out);
+    return nullptr;
+  };
+  for (size_t i = 0; i < records; ++i) placeOf[i] = -1;
+  int32_t placed = 0;
+  for (int32_t number = orderHead_; placed < count; ++placed) {
+    PlanRecord* rec = RecordAt(number);
+    if (rec == nullptr || sketch_.At(rec->object) == nullptr) return fail();
+    numberAt[placed] = number;
+    placeOf[number] = placed;
+    number = rec->orderNext;
+  }
+  // The place of the parent that holds an object back (one still waiting
+  // in the order), -1 for a parent that does not, or -2 for one that
+  // waits outside the order and so never leaves.
+  auto waitingPlace = [&](const GObj* parent) -> int32_t {
+    const PlanRecord* prec = RecordOf(parent);
+    if (prec == nullptr || prec->flags == kPlanSelfMoving || prec->orderNext == -1 ||
+        (prec->state & kStateOutput) != 0) {
+      return -1;
+    }
+    const int32_t place = placeOf[parent->marks];
+    return place >= 0 ? place : -2;
+  };
+  // Count the links: firstChild[p + 1] holds p's child count for now.
+  size_t links = 0;
+  for (int32_t place = 0; place < count; ++place) {
+    const GObj* obj = sketch_.At(RecordAt(numberAt[place])->object);
+    const int32_t parents = ParentCount(sketch_, obj);
+    for (int32_t i = 0; i < parents; ++i) {
+      const int32_t from = waitingPlace(ParentAt(sketch_, obj, i));
+      if (from == -2) return fail();
+      if (from < 0) continue;
+      ++waiting[place];
+      ++firstChild[from + 1];
+      ++links;
+    }
+  }
+  for (int32_t place = 0; place < count; ++place) firstChild[place + 1] += firstChild[place];
+  children = static_cast<int32_t*>(
+      AllocWithReserve(sizeof(int32_t) * (links > 0 ? links : 1), kAllocZero));
+  if (children == nullptr) return fail();
+  // Fill each parent's links, using the queue as its next free slot.
+  for (int32_t place = 0; place < count; ++place) queue[place] = firstChild[place];
+  for (int32_t place = 0; place < count; ++place) {
+    const GObj* obj = sketch_.At(RecordAt(numberAt[place])->object);
+    const int32_t parents = ParentCount(sketch_, obj);
+    for (int32_t i = 0; i < parents; ++i) {
+      const int32_t from = waitingPlace(ParentAt(sketch_, obj, i));
+      if (from >= 0) children[queue[from]++] = place;
+    }
+  }
+  // Leave in an order of parents first, finding each object's lap.
+  int32_t head = 0;
+  int32_t tail = 0;
+  for (int32_t place = 0; place < count; ++place) {
+    if (waiting[place] == 0) queue[tail++] = place;
+  }
+  int32_t lastLap = 0;
+  while (head < tail) {
+    const int32_t from = queue[head++];
+    for (int32_t k = firstChild[from]; k < firstChild[from + 1]; ++k) {
+      const int32_t child = children[k];
+      // A parent later in the ring is passed before the child's own turn
+      // comes again only on the next lap.
+      const int32_t reach = lap[from] + (from > child ? 1 : 0);
+      if (reach > lap[child]) lap[child] = reach;
+      if (--waiting[child] == 0) queue[tail++] = child;
+    }
+    if (lap[from] > lastLap) lastLap = lap[from];
+  }
+  if (tail != count) return fail();
+
+  const size_t bytes = sizeof(MarkedObject) * (n + 1);
+  out = static_cast<MarkedObject*>(AllocWithReserve(bytes, kAllocZero));
+  if (out == nullptr) return fail();
+  for (size_t i = 0; i <= n; ++i) new (&out[i]) MarkedObject{nullptr, 0};
+  // Sort by lap, keeping ring order within a lap: the queue now holds the
+  // first output index of each lap.
+  int32_t* lapStart = queue;  // lastLap + 2 <= count + 1 entries, over the first child links
+  for (int32_t l = 0; l <= lastLap + 1; ++l) lapStart[l] = 0;
+  for (int32_t place = 0; place < count; ++place) ++lapStart[lap[place] + 1];
+  for (int32_t l = 0; l < lastLap; ++l) lapStart[l + 1] += lapStart[l];
   int32_t moving = 0;
-  int32_t current = orderHead_;
-  int32_t idle = 0;
-  while (remaining > 0) {
-    PlanRecord* rec = RecordAt(current);
-    if (rec == nullptr) {
-      FreeMemory(out);
-      return nullptr;
-    }
-    GObj* obj = sketch_.At(rec->object);
-    bool ready = obj != nullptr;
-    for (int32_t i = 0; ready && i < ParentCount(sketch_, obj); ++i) {
-      const PlanRecord* prec = RecordOf(ParentAt(sketch_, obj, i));
-      ready = prec == nullptr || prec->flags == kPlanSelfMoving || prec->orderNext == -1 ||
-              (prec->state & kStateOutput) != 0;
-    }
-    if (!ready) {
-      if (obj == nullptr || ++idle > remaining) {
-        FreeMemory(out);
-        return nullptr;
-      }
-      current = rec->orderNext != 0 ? rec->orderNext : orderHead_;
-      continue;
-    }
-    idle = 0;
-    out[written].object = obj;
-    out[written].flags = rec->flags;
-    ++written;
+  for (int32_t place = 0; place < count; ++place) {
+    PlanRecord* rec = RecordAt(numberAt[place]);
+    MarkedObject& item = out[lapStart[lap[place]]++];
+    item.object = sketch_.At(rec->object);
+    item.flags = rec->flags;
     if ((rec->flags & kPlanCountedFlags) != 0) ++moving;
     rec->state |= kStateOutput;
-    // Leave the ring; orderNext stays off -1, so the record counts as processed.
-    const int32_t after = rec->orderNext;
-    if (PlanRecord* prev = RecordAt(rec->orderPrev)) {
-      prev->orderNext = after;
-    } else {
-      orderHead_ = after;
-    }
-    if (PlanRecord* nextRec = RecordAt(after)) {
-      nextRec->orderPrev = rec->orderPrev;
-    } else {
-      orderTail_ = rec->orderPrev;
-    }
+    // Out of the order; orderNext stays off -1, so the record counts as
+    // processed.
     rec->orderNext = 0;
     rec->orderPrev = 0;
-    current = after != 0 ? after : orderHead_;
-    --remaining;
   }
+  orderHead_ = 0;
+  orderTail_ = 0;
+  FreeMemory(children);
+  FreeMemory(scratch);
   if (movingCount != nullptr) *movingCount = moving;
   return out;
 }

@@ -3,6 +3,8 @@
 #include "engine/sketch/frame_timer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "engine/runtime/timers.h"
 #include "engine/services/document_services.h"
@@ -18,6 +20,14 @@ namespace {
 int32_t g_adaptiveDelay = 0;
 bool g_lateFrame = false;
 uint32_t g_ticks = 0;
+bool g_reportFrameTimes = false;
+double g_frameStepMs = 0.0;
+double g_framePaintMs = 0.0;
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
 
 }  // namespace
 
@@ -36,6 +46,20 @@ void SetLateFrameFlag(bool late) {
 uint32_t FrameTickCount() {
   return g_ticks;
 }
+void SetFrameTimeReport(bool on) {
+  g_reportFrameTimes = on;
+}
+bool FrameTimeReportOn() {
+  return g_reportFrameTimes;
+}
+void AddFramePaintTime(double ms) {
+  if (g_reportFrameTimes) g_framePaintMs += ms;
+}
+void ReportPressPaintTime(double ms) {
+  if (!g_reportFrameTimes) return;
+  std::printf("press paint %.3f\n", ms);
+  std::fflush(stdout);
+}
 
 void AdaptFrameDelay(bool late) {
   if (late) {
@@ -47,6 +71,11 @@ void AdaptFrameDelay(bool late) {
 
 int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   auto* sketch = static_cast<Sketch*>(task->data);
+  if (g_reportFrameTimes && g_ticks > 0) {
+    std::printf("frame %u recompute %.3f paint %.3f\n", g_ticks, g_frameStepMs, g_framePaintMs);
+    std::fflush(stdout);
+  }
+  g_framePaintMs = 0.0;
   ++g_ticks;
 
   if (TimeReached(sketch->lateMark)) g_lateFrame = true;
@@ -64,7 +93,9 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
 
   // The modules' per-frame work (motions, buttons, popups, the caret, the
   // drop target) runs first, in registration order; then the traces fade.
+  const auto started = std::chrono::steady_clock::now();
   int32_t busy = RunFrameTickSubscribers(sketch);
+  if (g_reportFrameTimes) g_frameStepMs = MsSince(started);
 
   const int32_t fade = sketch->defaults.traceFade;
   if (fade > 0 && !sketch->pendingRedraw.IsEmpty()) {

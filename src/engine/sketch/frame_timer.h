@@ -24,4 +24,18 @@ void SetLateFrameFlag(bool late);
 void AdaptFrameDelay(bool late);
 uint32_t FrameTickCount();
 
+// With the report on, every frame tick writes one line on standard output
+// when the next one begins, "frame <tick> recompute <ms> paint <ms>": the
+// time of its per-frame work (a drag's or motion's step with its
+// recompute) and of the views' repaints until the next tick. For timing
+// frames in the running program from outside.
+inline constexpr char kFrameTimesVariable[] = "VEL5_FRAME_TIMES";
+void SetFrameTimeReport(bool on);
+bool FrameTimeReportOn();
+// A view's repaint, counted to the current frame while the report is on.
+void AddFramePaintTime(double ms);
+// Work a press does ahead of the frames (a view's still bands), reported
+// on a line of its own, "press paint <ms>".
+void ReportPressPaintTime(double ms);
+
 }  // namespace vel

@@ -53,20 +53,19 @@ bool RecomputePlan::Build(Sketch& sketch) {
   steps_.clear();
   parents_.clear();
   try {
-    // Counted first: the plan lives as long as the sketch's structure, and
-    // arrays doubled as they grow would hold up to twice what it needs.
-    // The table size bounds the walk against a list broken into a cycle.
+    // One walk: the list runs through headers spread over the whole object
+    // table, and a large sketch's do not stay in the cache for a second
+    // walk. The table size bounds the steps, and the walk against a list
+    // broken into a cycle; the parents are guessed at two an object (or as
+    // many as the last plan had) and grow as needed.
     size_t budget = sketch.objects.size();
-    size_t stepCount = 0;
-    size_t parentCount = 0;
+    Reserve(&steps_, budget);
+    Reserve(&parents_, parents_.capacity() > 0 ? parents_.capacity() : 2 * budget);
     for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
-      if (budget-- == 0) return false;
-      ++stepCount;
-      parentCount += sketch.heap.GetBlockInfo(at->parents).count;
-    }
-    Reserve(&steps_, stepCount);
-    Reserve(&parents_, parentCount);
-    for (GObj* at = sketch.At(sketch.firstObject); at != nullptr; at = sketch.At(at->next)) {
+      if (budget-- == 0) {
+        Clear();
+        return false;
+      }
       uint32_t count = 0;
       const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
@@ -79,6 +78,12 @@ bool RecomputePlan::Build(Sketch& sketch) {
       const ConstraintDesc* desc = GetConstraint(at->row);
       if (detail::NeedsDefinedParents(desc)) flags |= kStepNeedsDefined;
       steps_.push_back(Step{at, at->parents, at->row, first, static_cast<uint16_t>(count), flags});
+    }
+    // The plan lives as long as the sketch's structure: it keeps no more
+    // than half as much again as it holds.
+    if (steps_.capacity() > steps_.size() + steps_.size() / 2 + 16) steps_.shrink_to_fit();
+    if (parents_.capacity() > parents_.size() + parents_.size() / 2 + 16) {
+      parents_.shrink_to_fit();
     }
   } catch (const std::bad_alloc&) {
     Clear();
