@@ -17,6 +17,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/sketch.h"
+#include "values/table_entries.h"
 
 namespace vel {
 namespace {
@@ -319,7 +320,9 @@ int32_t EvalStatePredicate(Sketch* sketch, int32_t p, int32_t row, int32_t recor
       result = ValueDrivingFreeObjects(selection);
       break;
     case 16:
-      result = !selection.empty() && host.TableEntryCount(selection[0]) > 3;
+      // The entry count leaves out the two header rows; removal works from
+      // the fourth row on.
+      result = !selection.empty() && host.TableEntryCount(selection[0]) + 2 >= kTableRowsForRemoval;
       break;
     case 17:
     case 18: {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <cstddef>
 
 #include "dialogs/dialog_beep.h"
 #include "dialogs/formatted_menu_item.h"
@@ -443,8 +444,45 @@ TextNode* CalcEditorWidget::MenuEntryText(const CalcMenuEntry& entry) const {
 
 std::unique_ptr<QMenu> CalcEditorWidget::BuildMenu(int32_t kind) {
   auto menu = std::make_unique<QMenu>(this);
-  const std::vector<CalcMenuEntry> entries = editor_.BuildPopupMenu(kind);
-  for (const CalcMenuEntry& entry : entries) {
+  std::vector<CalcMenuEntry> entries = editor_.BuildPopupMenu(kind);
+  // The sketch's other values or functions follow the expression's own,
+  // before the separator under them.
+  std::vector<GObj*> others;
+  if ((kind == kCalcMenuValues || kind == kCalcMenuFunctions) && candidates_.list) {
+    others = candidates_.list(kind);
+  }
+  size_t extrasAt = entries.size();
+  size_t extrasEnd = extrasAt;
+  if (!others.empty()) {
+    size_t at = 0;
+    bool ownObjects = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].object != nullptr) {
+        at = i + 1;
+        ownObjects = true;
+      }
+    }
+    if (!ownObjects && kind == kCalcMenuValues && !entries.empty() &&
+        entries.front().show == CalcMenuEntry::kVariable) {
+      at = 1;
+    }
+    std::vector<CalcMenuEntry> extras;
+    for (GObj* object : others) {
+      CalcMenuEntry entry;
+      entry.show = CalcMenuEntry::kDescription;
+      entry.object = object;
+      extras.push_back(entry);
+    }
+    if (!ownObjects) {
+      extras.front().separatorBefore = at < entries.size() && entries[at].separatorBefore;
+      if (at < entries.size()) entries[at].separatorBefore = true;
+    }
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), extras.begin(), extras.end());
+    extrasAt = at;
+    extrasEnd = at + extras.size();
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const CalcMenuEntry& entry = entries[i];
     if (entry.separatorBefore) menu->addSeparator();
     TextNode* node = MenuEntryText(entry);
     const std::string text = node != nullptr ? WritePlainTextUtf8(node) : std::string();
@@ -458,6 +496,14 @@ std::unique_ptr<QMenu> CalcEditorWidget::BuildMenu(int32_t kind) {
     GObj* object = entry.object;
     const uint16_t code = entry.code;
     connect(action, &QAction::hovered, this, [this, object] { emit menuObjectHovered(object); });
+    if (i >= extrasAt && i < extrasEnd) {
+      connect(action, &QAction::triggered, this, [this, object] {
+        LayoutRow();
+        if (candidates_.choose) candidates_.choose(object);
+        AfterAction();
+      });
+      continue;
+    }
     connect(action, &QAction::triggered, this, [this, kind, code] {
       LayoutRow();
       editor_.OnMenuCommand(kind, code);

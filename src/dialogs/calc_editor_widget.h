@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/handles.h"
 #include "values/calc_editor.h"
@@ -17,6 +19,7 @@ class QTimer;
 
 namespace vel {
 
+struct GObj;
 struct Sketch;
 struct TextNode;
 struct TextStyle;
@@ -41,6 +44,15 @@ class CalcEditorWidget : public QWidget {
   // What the dialog's buttons do.
   void InsertToken(uint16_t token);
   void PressKey(int32_t code, bool shift);
+
+  // The sketch's other values (menu kind values) or functions (kind
+  // functions) that the menu offers after the expression's own, and what
+  // choosing one of them does (as a click on it in the sketch).
+  struct MenuCandidates {
+    std::function<std::vector<GObj*>(int32_t kind)> list;
+    std::function<void(GObj*)> choose;
+  };
+  void SetMenuCandidates(MenuCandidates candidates) { candidates_ = std::move(candidates); }
 
   // A popup menu of the kind (values, functions, units, notation) as a
   // QMenu whose actions carry their codes; choosing one acts on it.
@@ -94,6 +106,7 @@ class CalcEditorWidget : public QWidget {
   std::function<int64_t()> clock_;
   char16_t selectAllKey_ = u'A';
   char16_t newParameterKey_ = 0;
+  MenuCandidates candidates_;
 };
 
 // The dialog text style the box draws in; red for the rejected tail.

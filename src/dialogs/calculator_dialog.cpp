@@ -12,12 +12,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
+#include <vector>
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/mfs_button.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/genus_table.h"
+#include "engine/sketch/gobj.h"
+#include "engine/sketch/hide.h"
+#include "engine/sketch/sketch.h"
 #include "values/expression_parser.h"
 #include "values/expression_token.h"
 
@@ -160,6 +165,12 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
       editor_->Begin(sketch, source_ != nullptr ? *source_ : empty, functionName,
                      parents_ != nullptr ? *parents_ : 0, notation_ != nullptr ? *notation_ : 1);
   ok_->setEnabled(begun);
+  // The values and functions menus offer every value or function the sketch
+  // lets the edit refer to; choosing one is picking it.
+  CalcEditorWidget::MenuCandidates candidates;
+  candidates.list = [this](int32_t kind) { return MenuCandidates(kind); };
+  candidates.choose = [this](GObj* object) { Pick(object); };
+  editor_->SetMenuCandidates(std::move(candidates));
   if (hooks_.track) {
     // The sketch's timers run while the selection drag holds the pointer.
     model.trackCallback = [this, refresh = std::move(model.trackCallback)] {
@@ -379,6 +390,34 @@ int32_t CalculatorDialog::PickCursorKind(bool hasCandidate, GObj* candidate) {
   }
   const int32_t kind = hooks_.pickFeedback(candidate, true);
   return kind != 0 ? kind : VelDialog::PickCursorKind(hasCandidate, candidate);
+}
+
+std::vector<GObj*> CalculatorDialog::MenuCandidates(int32_t kind) {
+  std::vector<GObj*> out;
+  Sketch* sketch = DialogSketch();
+  if (sketch == nullptr || !hooks_.pickTest || !hooks_.pickAccept) return out;
+  const int32_t genus = ToIndex(kind == kCalcMenuValues ? Genus::Value : Genus::Function);
+  uint32_t n = 0;
+  const uint32_t* listed = sketch->heap.GetBlockData(editor_->Editor().Parents(), &n);
+  size_t guard = sketch->objects.size();
+  for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr && guard-- > 0;
+       obj = sketch->At(obj->next)) {
+    if (obj->hidden != kShown || obj->genus < 0 || obj->genus >= kFirstCompoundGenus ||
+        GenusIsA(obj->genus, genus) == 0 || !hooks_.pickTest(obj)) {
+      continue;
+    }
+    bool own = false;
+    for (uint32_t i = 0; i < n && listed != nullptr && !own; ++i) {
+      own = listed[i] == static_cast<uint32_t>(obj->self);
+    }
+    if (!own) out.push_back(obj);
+  }
+  return out;
+}
+
+DialogPositionSlot& CalculatorDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
 }
 
 void CalculatorDialog::UpdateControls() {

@@ -74,6 +74,7 @@ class CalculatorDialog : public VelDialog {
   DialogPickAction PickActionFor(GObj* object) override;
   int32_t PickCursorKind(bool hasCandidate, GObj* candidate) override;
   void UpdateControls() override;
+  DialogPositionSlot& PositionSlot() override;
 
  private:
   void Finish(bool ok);
@@ -88,6 +89,9 @@ class CalculatorDialog : public VelDialog {
   void ArrangeWithoutVariable();
   void SetKeyGlyph(QPushButton* key, const QString& symbol);
   void RefreshVariableGlyph();
+  // The values (kind values) or functions (kind functions) of the sketch
+  // the values or functions menu offers besides the expression's own.
+  std::vector<GObj*> MenuCandidates(int32_t kind);
 
   ExpressionSource* source_;
   HeapHandle* parents_;

@@ -9,6 +9,8 @@
 namespace vel {
 
 struct DialogPositionSlot {
+  // The client area's top-left corner, which a window frame added later
+  // does not move.
   QPoint topLeft;
   bool valid = false;
 };

@@ -39,8 +39,8 @@ constexpr int kRealTextLimit = 40;
 constexpr int kLabelFieldRoom = 256;
 
 void ShowFieldError(const QString& text) {
-  ShellSvc().ShowErrorBox(0, reinterpret_cast<const char16_t*>(text.utf16()), kFieldErrorCaption, 0,
-                          0);
+  ShellSvc().ShowErrorBox(kErrorBoxOkOnly, reinterpret_cast<const char16_t*>(text.utf16()),
+                          kFieldErrorCaption, 0, 0);
 }
 
 QString RealText(double x) {

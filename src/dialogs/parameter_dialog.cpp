@@ -173,4 +173,9 @@ int32_t RunParameterDialog(Sketch* sketch, ParameterDialogRecord* record) {
   return dialog.RunModal();
 }
 
+DialogPositionSlot& ParameterDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
 }  // namespace vel

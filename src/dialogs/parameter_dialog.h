@@ -36,6 +36,7 @@ class ParameterDialog : public VelDialog {
   bool ExchangeFields(bool read) override;
   void UpdateControls() override;
   void showEvent(QShowEvent* event) override;
+  DialogPositionSlot& PositionSlot() override;
 
  private:
   int32_t ChosenUnit() const;

@@ -170,7 +170,7 @@ bool SmartEdit::GetValue(double* value, bool report) {
   if (!report || notifying_ || quiet_ || ParentSuppressesCommit()) return false;
   g_fieldInError = this;
   g_errorShowing = true;
-  ShellSvc().ShowErrorBox(0, kFieldExpressionMessage, kFieldErrorCaption, 0, 0);
+  ShellSvc().ShowErrorBox(kErrorBoxOkOnly, kFieldExpressionMessage, kFieldErrorCaption, 0, 0);
   if (current.isEmpty()) {
     SetValue(stored_);
     selectAll();

@@ -118,4 +118,9 @@ bool TransformNameDialog::ExchangeFields(bool read) {
   return true;
 }
 
+DialogPositionSlot& NameDialog::PositionSlot() {
+  static DialogPositionSlot slot;
+  return slot;
+}
+
 }  // namespace vel

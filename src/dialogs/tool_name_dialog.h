@@ -41,6 +41,8 @@ class NameDialog : public VelDialog {
 
  protected:
   bool ExchangeFields(bool read) override;
+  // Its own: it must not open where another dialog was left.
+  DialogPositionSlot& PositionSlot() override;
 
  private:
   std::u16string* text_;

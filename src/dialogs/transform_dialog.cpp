@@ -1,5 +1,6 @@
 #include "dialogs/transform_dialog.h"
 
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -237,6 +238,11 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
   SetNonCommittingControls(kind_ == 0   ? kTranslateNonCommitting
                            : kind_ == 1 ? kRotateNonCommitting
                                         : nullptr);
+  // A choice is read at once: the dialog shows its fields and the sketch
+  // previews it.
+  for (QRadioButton* radio : findChildren<QRadioButton*>()) {
+    connect(radio, &QRadioButton::clicked, this, [this] { FieldChanged(); });
+  }
   SetPickingEnabled(true);
   placeClear_ = !PositionSlot().valid;
   ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(this);
@@ -333,6 +339,10 @@ void TransformDialog::BuildTranslate(QWidget* body) {
     auto* marked = Make(new QRadioButton(QString::fromUtf16(r.markedText), body), r.marked);
     grid->addWidget(fixed, row, 1);
     grid->addWidget(marked, row, 2, 1, 2);
+    // The three pairs share one parent: each pair is a group of its own.
+    auto* pair = new QButtonGroup(body);
+    pair->addButton(fixed);
+    pair->addButton(marked);
     BindRadioGroup(&fields_[static_cast<size_t>(r.sourceField)], {fixed, marked});
     ++row;
     grid->addWidget(AddAmount(r.edit, r.amountField), row, 1);

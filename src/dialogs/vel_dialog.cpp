@@ -303,7 +303,10 @@ void VelDialog::reject() {
 }
 
 void VelDialog::done(int result) {
-  QPoint corner = pos();
+  // The client area's corner: a window manager may put its frame round the
+  // window only once it is shown, and a frame corner restored before that
+  // would move the window up by the frame's height at each opening.
+  QPoint corner = geometry().topLeft();
   RememberPosition(true, &corner);
   Leave();
   QDialog::done(result);
@@ -330,15 +333,21 @@ void VelDialog::Initialise() {
   lastClientSize_ = {width(), height()};
   // The dialog never becomes smaller than it opened.
   setMinimumSize(size());
+  // The frame's margins, where the window system knows them yet.
+  const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
   QPoint corner;
   if (!RememberPosition(false, &corner)) {
     QWidget* main = MainWindow();
-    if (main != nullptr) corner = ComputeDefaultDialogPosition(main->frameGeometry(), frameSize());
+    if (main != nullptr) {
+      corner = ComputeDefaultDialogPosition(main->frameGeometry(), frameSize()) + frameOffset;
+    }
     RememberPosition(true, &corner);
   }
   QScreen* screen = this->screen();
   const QRect desktop = screen != nullptr ? screen->availableVirtualGeometry() : QRect();
-  move(KeepOnDesktop(corner, frameSize(), desktop));
+  // The whole window, frame included, stays in the work area.
+  corner = KeepOnDesktop(corner - frameOffset, frameSize(), desktop) + frameOffset;
+  setGeometry(QRect(corner, size()));
   ExchangeFields(false);
   UpdateControls();
 }
@@ -389,10 +398,26 @@ void VelDialog::OnActivate(bool active) {
     return;
   }
   if (!MouseHookInstalled()) return;
+  QWidget* other = QApplication::activeWindow();
+  // A window manager activates the window a click lands on: a click on the
+  // sketch makes the main window active before the press arrives. The
+  // dialog goes on taking the sketch's clicks for its pick and takes the
+  // keyboard back.
+  if (loop_ != nullptr && other != nullptr && other != this && !isAncestorOf(other) &&
+      other->parentWidget() != this && QApplication::activeModalWidget() == nullptr &&
+      QApplication::activePopupWidget() == nullptr) {
+    QPointer<VelDialog> guarded(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guarded] {
+          if (!guarded.isNull() && guarded->isVisible()) guarded->activateWindow();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   SetMouseHook(false);
   // A window of the dialog's own (a message box) took the activation: the
   // sketch is no longer taking clicks for the dialog.
-  QWidget* other = QApplication::activeWindow();
   if (other != nullptr && other->parentWidget() == this && vel::InteractiveChainHead() == this) {
     SetInteractiveInUse(false);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/services/command_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/hide.h"
@@ -146,6 +147,9 @@ bool TableAppendRow(Sketch& sketch, Table* table) {
     }
   }
   table->shownRows = wanted;
+  // Entries also come on their own (when values change); Remove Table Data
+  // must not wait for the selection to change before it is offered.
+  if (wanted == kTableRowsForRemoval) CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
   const int32_t follows = table->followsValues;
   table->followsValues = 1;
   GObj::RecomputeAndInvalidate(sketch, table);

@@ -19,8 +19,17 @@ bool TableFillHeaders(Sketch& sketch, Table* table);
 // Clears the headers and recomputes the table, which rebuilds them.
 void TableRefreshHeaders(Sketch& sketch, GObj* obj);
 
+// The fewest rows of a table with an entry to remove: the two header rows,
+// an entry and the live row (or the last entry) under it.
+inline constexpr int32_t kTableRowsForRemoval = 4;
+// Whether the table has an entry to remove (Remove Table Data is offered).
+inline bool TableHasRemovableEntry(const Table* table) {
+  return table != nullptr && table->shownRows >= kTableRowsForRemoval;
+}
+
 // One more row whose cells the recompute fills with the current values; the
-// row above is frozen. False (nothing changed) when memory is short.
+// row above is frozen. False (nothing changed) when memory is short. The
+// command states refresh when the table comes to have an entry to remove.
 bool TableAppendRow(Sketch& sketch, Table* table);
 // Asks for `count` automatic entries, one each `intervalMs` milliseconds,
 // each taken at the first evaluation after its time that finds a changed

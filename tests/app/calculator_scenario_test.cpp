@@ -5,12 +5,21 @@
 // Graph menu and taken back by Undo; the parameter stepped by pulling the
 // pointer out of its value box, one undo step for the hold; a hold or a
 // click on the value box edits the value in place.
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "constructions/coord_system.h"
 #include "dialogs/calc_editor_widget.h"
@@ -135,6 +144,136 @@ TEST_F(CalculatorMenus, ParameterAndCalculationFromTheMeasureMenu) {
   EXPECT_DOUBLE_EQ(CalcValueOf(parameter), 3.0);
   EXPECT_DOUBLE_EQ(CalcValueOf(calculation), 6.0);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A teacher's calculation on a triangle: two sides measured, nothing
+// selected, 数据 ▸ 计算; a click on the first measurement inserts it, the
+// values menu lists the second one (with the first) and choosing it
+// inserts it too; the sum follows a vertex as it is dragged.
+TEST_F(CalculatorMenus, MeasurementsGoIntoTheCalculationByClickAndFromTheValuesMenu) {
+  const std::vector<GObj*> points = ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Free));
+  ASSERT_GE(points.size(), 3u);
+  auto measure = [&](GObj* a, GObj* b) -> GObj* {
+    Click(CalcAway());
+    Click(ClientOf(a));
+    Click(ClientOf(b), Qt::ShiftModifier);
+    if (!Menu({"度量", "距离"})) return nullptr;
+    const std::vector<GObj*> all = Objects(ActiveSketch());
+    return !all.empty() && IsValueObject(all.back()) ? all.back() : nullptr;
+  };
+  GObj* first = measure(points[0], points[1]);
+  GObj* second = measure(points[1], points[2]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EnsureScreenGeometry(*ActiveSketch());
+  const QPoint onFirst = MiddleOf(first);
+  bool clicked = false;
+  bool keyboardBack = false;
+  std::vector<GObj*> listed;
+  bool chosen = false;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<CalculatorDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    CalcEditorWidget* editor = dialog->Editor();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+    // As a window manager does: the click on the sketch makes the main
+    // window active before the press arrives.
+    QApplication::setActiveWindow(Frame());
+    QTest::mouseClick(ActiveView()->viewport(), Qt::LeftButton, Qt::NoModifier, onFirst);
+    Settle();
+    clicked = editor->Editor().Tokens().size() == 1;
+    keyboardBack = dialog->isActiveWindow();
+    editor->InsertToken(kTokenAdd);
+    // The menu's entries and the objects they stand for.
+    std::unique_ptr<QMenu> menu = editor->BuildMenu(kCalcMenuValues);
+    GObj* hovered = nullptr;
+    QObject::connect(editor, &CalcEditorWidget::menuObjectHovered,
+                     [&hovered](GObj* object) { hovered = object; });
+    QAction* secondEntry = nullptr;
+    for (QAction* action : menu->actions()) {
+      hovered = nullptr;
+      emit action->hovered();
+      if (hovered != nullptr) listed.push_back(hovered);
+      if (hovered == second) secondEntry = action;
+    }
+    if (secondEntry != nullptr) {
+      secondEntry->trigger();
+      chosen = editor->Editor().Tokens().size() == 3;
+    }
+    if (dialog->OkButton()->isEnabled()) {
+      dialog->OkButton()->click();
+    } else {
+      dialog->reject();
+    }
+  });
+  Click(CalcAway());
+  ASSERT_TRUE(Command(kCalcCalculateRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(keyboardBack);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), first), listed.end());
+  EXPECT_NE(std::find(listed.begin(), listed.end(), second), listed.end());
+  EXPECT_TRUE(chosen);
+  GObj* sum = nullptr;
+  for (GObj* o : ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::Calculation))) sum = o;
+  ASSERT_NE(sum, nullptr);
+  EXPECT_NEAR(CalcValueOf(sum), CalcValueOf(first) + CalcValueOf(second), 1e-6);
+  // A vertex dragged: the sum follows its parts.
+  const double before = CalcValueOf(sum);
+  Click(CalcAway());
+  Drag(ClientOf(points[0]), ClientOf(points[0]) + QPoint(40, 25));
+  EXPECT_NE(CalcValueOf(sum), before);
+  EXPECT_NEAR(CalcValueOf(sum), CalcValueOf(first) + CalcValueOf(second), 1e-6);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// The calculator opens exactly where it was left, is moved back whole into
+// the work area when it was left half outside, and keeps its place to
+// itself: the new-tool dialog does not open where the calculator was left
+// over the menu bar.
+TEST_F(CalculatorMenus, TheCalculatorReopensWhereItWasLeftAndInsideTheWorkArea) {
+  const QRect area = Frame()->screen()->availableGeometry();
+  std::vector<QRect> opened;
+  auto openAndLeaveAt = [&](std::optional<QPoint> leaveAt) {
+    OnModal([&, leaveAt](QWidget* window) {
+      Settle(30);
+      opened.push_back(window->frameGeometry());
+      if (leaveAt) window->move(*leaveAt);
+      Settle(30);
+      ASSERT_TRUE(ClickControl(window, 2));
+    });
+    Click(CalcAway());
+    ASSERT_TRUE(Command(kCalcCalculateRecord));
+    EXPECT_EQ(PendingModalSteps(), 0u);
+  };
+  const QPoint leftAt = area.topLeft() + QPoint(40, 60);
+  openAndLeaveAt(leftAt);
+  openAndLeaveAt(std::nullopt);
+  openAndLeaveAt(std::nullopt);
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[1].topLeft(), leftAt);
+  EXPECT_EQ(opened[2].topLeft(), leftAt);
+  // Left hanging below the work area: back inside, whole.
+  openAndLeaveAt(QPoint(leftAt.x(), area.bottom() - 20));
+  openAndLeaveAt(std::nullopt);
+  ASSERT_EQ(opened.size(), 5u);
+  EXPECT_TRUE(area.contains(opened[4])) << opened[4].y() << " " << area.bottom();
+  // Left over the menu bar: the new-tool dialog opens at its own place.
+  const QPoint overMenus = Frame()->mapToGlobal(QPoint(30, 0));
+  openAndLeaveAt(overMenus);
+  QRect nameDialog;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    nameDialog = window->frameGeometry();
+    ASSERT_TRUE(ClickControl(window, 2));
+  });
+  Click(CalcAway());
+  Key(Qt::Key_A, Qt::ControlModifier);
+  ASSERT_TRUE(ChooseCustomTool(QStringLiteral("创建新工具…")));
+  ASSERT_FALSE(nameDialog.isNull());
+  EXPECT_NE(nameDialog.topLeft(), overMenus);
+  const QWidget* bar = Frame()->menuBar();
+  EXPECT_GT(nameDialog.top(), bar->mapToGlobal(QPoint(0, bar->height())).y());
 }
 
 TEST_F(CalculatorMenus, PlotNewFunctionFromTheGraphMenuAndUndoIt) {

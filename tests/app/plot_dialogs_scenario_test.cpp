@@ -2,6 +2,7 @@
 // typed coordinates between the two forms and closing on Enter while a
 // field is empty; Plot Point at Value refusing a typed value outside a
 // segment's range.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -9,16 +10,21 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "dialogs/calc_editor_widget.h"
+#include "dialogs/calculator_dialog.h"
 #include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/smart_edit.h"
+#include "dialogs/value_or_object_field.h"
 #include "engine/base/constraint_row.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "program_fixture.h"
 #include "text/text_template.h"
+#include "values/expression_token.h"
 
 namespace vel {
 namespace program_testing {
@@ -214,6 +220,78 @@ TEST_F(PlotDialogsScenario, ALongNameGrowsTheDialogUpTo800By600) {
   EXPECT_EQ(grown.width(), kPlotDialogMaxWidth);
   EXPECT_LE(grown.height(), kPlotDialogMaxHeight);
   EXPECT_GE(grown.height(), plain.height());
+}
+
+// Two new functions, nothing selected, 绘图 ▸ 绘制参数曲线: a click on each
+// function in the sketch fills the field that has the focus (the window
+// manager making the main window active at the click), 绘制 lights up and
+// plots the curve; Delete in a field empties it again.
+TEST_F(PlotDialogsScenario, TheParametricCurveFieldsTakeFunctionsClickedInTheSketch) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  auto newFunction = [&](uint16_t power) -> GObj* {
+    OnModal([power](QWidget* window) {
+      auto* dialog = qobject_cast<CalculatorDialog*>(window);
+      ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+      dialog->Editor()->InsertToken(kTokenVariable);
+      if (power != 0) {
+        dialog->Editor()->InsertToken(kTokenPower);
+        dialog->Editor()->InsertToken(power);
+      }
+      dialog->OkButton()->click();
+    });
+    Click(QPoint(5, 5));
+    if (!Menu({"数据", "新建函数"})) return nullptr;
+    const std::vector<GObj*> all = Objects(ActiveSketch());
+    return all.empty() ? nullptr : all.back();
+  };
+  GObj* f = newFunction(0);
+  GObj* g = newFunction(2);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(f, g);
+  Click(QPoint(5, 5));
+  ASSERT_EQ(ActiveSketch()->selectionHead, kNoObject);
+  EnsureScreenGeometry(*ActiveSketch());
+  const QPoint onF = MiddleOf(f);
+  const QPoint onG = MiddleOf(g);
+  ObjRef first = kNoObject, second = kNoObject;
+  bool plotOn = false, emptiedByDelete = false, plotOffAfterDelete = false;
+  OnModal([&](QWidget* window) {
+    auto* dialog = qobject_cast<PlotCurveDialog*>(window);
+    ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+    for (const QPoint& at : {onF, onG}) {
+      QApplication::setActiveWindow(Frame());
+      QTest::mouseClick(ActiveView()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      Settle();
+    }
+    first = dialog->Function(0)->Object();
+    second = dialog->Function(1)->Object();
+    plotOn = dialog->PlotButton()->isEnabled();
+    // Delete in the second field, as the keyboard gives it.
+    dialog->Function(1)->Focus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    emptiedByDelete = !dialog->Function(1)->HasObject();
+    plotOffAfterDelete = !dialog->PlotButton()->isEnabled();
+    QApplication::setActiveWindow(Frame());
+    QTest::mouseClick(ActiveView()->viewport(), Qt::LeftButton, Qt::NoModifier, onG);
+    Settle();
+    if (dialog->PlotButton()->isEnabled()) {
+      dialog->PlotButton()->click();
+    } else {
+      dialog->reject();
+    }
+  });
+  const size_t before = Objects(ActiveSketch()).size();
+  ASSERT_TRUE(Menu({"绘图", "绘制参数曲线"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(first, f->self);
+  EXPECT_EQ(second, g->self);
+  EXPECT_TRUE(plotOn);
+  EXPECT_TRUE(emptiedByDelete);
+  EXPECT_TRUE(plotOffAfterDelete);
+  EXPECT_EQ(ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::ParametricPlot)).size(), 1u);
+  EXPECT_GT(Objects(ActiveSketch()).size(), before);
 }
 
 }  // namespace

@@ -446,6 +446,29 @@ TEST_F(PreferencesScenario, TheColourMenusCustomColoursAreEditedOnTheSystemPage)
   EXPECT_EQ(CustomColorTable()[0], 0x38220Cu);  // red in the low byte
 }
 
+// The Edit menu opened with Shift held shows 高级参数选项; Shift released
+// before the click, the item opens the advanced sheet it shows.
+TEST_F(PreferencesScenario, TheItemOpensTheFormItShowedWhenShiftIsReleasedFirst) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  QString title;
+  OnModal([&](QWidget* w) {
+    title = w->windowTitle();
+    auto* sheet = qobject_cast<PreferenceSheet*>(w);
+    ASSERT_NE(sheet, nullptr) << w->metaObject()->className();
+    ASSERT_TRUE(ClickControl(sheet, 2));
+  });
+  HoldShift(true);
+  QAction* item = FindMenuAction({"编辑", "高级参数选项"});
+  ASSERT_NE(item, nullptr);
+  HoldShift(false);
+  ASSERT_TRUE(item->text().startsWith(QStringLiteral("高级参数选项")))
+      << item->text().toStdString();
+  item->trigger();
+  Settle();
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_EQ(title, QStringLiteral("高级参数选项"));
+}
+
 }  // namespace
 }  // namespace program_testing
 }  // namespace vel

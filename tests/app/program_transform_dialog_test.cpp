@@ -438,6 +438,82 @@ TEST_F(TransformOnCoordinates, TheFirstOpeningLeavesTheSelectionAndPreviewInSigh
   EXPECT_FALSE(frame.contains(previewAt));
 }
 
+// A radio of the dialog as a user clicks it: pressed and released on it.
+void ClickRadio(QWidget* window, uint16_t id) {
+  auto* radio = qobject_cast<QAbstractButton*>(FindControl(window, id));
+  ASSERT_NE(radio, nullptr) << id;
+  ASSERT_TRUE(radio->isEnabled()) << id;
+  QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
+  QTest::qWait(30);
+}
+bool Checked(QWidget* window, uint16_t id) {
+  auto* radio = qobject_cast<QAbstractButton*>(FindControl(window, id));
+  return radio != nullptr && radio->isChecked();
+}
+
+// With an angle marked, Translate's amounts each choose fixed or marked on
+// their own: the angle's two choices exclude each other and show the typed
+// angle or the marked one; 直角坐标 shows the horizontal and vertical
+// amounts, previews them and translates by them.
+TEST_F(TransformDialogs, TranslateChoicesAreExclusiveAndRectangularTranslatesByXAndY) {
+  SelectOnly(vertices[0]);
+  Click(ClientOf(vertices[1]), Qt::ShiftModifier);
+  Click(ClientOf(vertices[2]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"变换", "标记角度"}));
+  GObj* source = vertices[0];
+  SelectOnly(source);
+  const size_t before = ObjectCount();
+  struct Seen {
+    bool fixedChecked, markedChecked, editShown, markedTextShown;
+  };
+  Seen fixedAngle{}, markedAngle{};
+  bool rectShown = false, polarHidden = false, distanceFixedKept = false;
+  double previewDx = 0, previewDy = 0;
+  OnModal([&](QWidget* window) {
+    Settle(30);
+    ClickRadio(window, 1048);  // 固定角度
+    fixedAngle = {Checked(window, 1048), Checked(window, 1049), Shown(window, 1032),
+                  Shown(window, 1033)};
+    ClickRadio(window, 1049);  // 标记角度
+    markedAngle = {Checked(window, 1048), Checked(window, 1049), Shown(window, 1032),
+                   Shown(window, 1033)};
+    // The distance's own choice is untouched by the angle's.
+    distanceFixedKept = Checked(window, 1041);
+    ClickRadio(window, 1017);  // 直角坐标
+    rectShown = Shown(window, 1055) && Shown(window, 1019) && Shown(window, 1050) &&
+                Shown(window, 1030) && Shown(window, 1043) && Shown(window, 1044);
+    polarHidden = !Shown(window, 1056) && !Shown(window, 1048) && !Shown(window, 1049) &&
+                  !Shown(window, 1032) && !Shown(window, 1033);
+    TypeInto(Control(window, 1019), QStringLiteral("2"));
+    TypeInto(Control(window, 1030), QStringLiteral("3"));
+    Settle(60);
+    if (GObj* preview = NewestPoint()) {
+      previewDx = AsPoint(preview)->x - AsPoint(source)->x;
+      previewDy = AsPoint(preview)->y - AsPoint(source)->y;
+    }
+    ASSERT_TRUE(ClickControl(window, kControlIdOk));
+  });
+  ASSERT_TRUE(Menu({"变换", "平移"}));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(fixedAngle.fixedChecked && !fixedAngle.markedChecked);
+  EXPECT_TRUE(fixedAngle.editShown && !fixedAngle.markedTextShown);
+  EXPECT_TRUE(!markedAngle.fixedChecked && markedAngle.markedChecked);
+  EXPECT_TRUE(!markedAngle.editShown && markedAngle.markedTextShown);
+  EXPECT_TRUE(distanceFixedKept);
+  EXPECT_TRUE(rectShown);
+  EXPECT_TRUE(polarHidden);
+  const int32_t unit = ActiveSketch()->defaults.lengthUnit;
+  const double scale = unit == 0 ? 1.0 : PixelsPerLengthUnit(unit);
+  EXPECT_NEAR(std::abs(previewDx), 2 * scale, 0.5);
+  EXPECT_NEAR(std::abs(previewDy), 3 * scale, 0.5);
+  ASSERT_EQ(ObjectCount(), before + 1);
+  GObj* image = NewestPoint();
+  ASSERT_NE(image, nullptr);
+  EXPECT_NEAR(std::abs(AsPoint(image)->x - AsPoint(source)->x), 2 * scale, 0.5);
+  EXPECT_NEAR(std::abs(AsPoint(image)->y - AsPoint(source)->y), 3 * scale, 0.5);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
 TEST_F(TransformDialogs, EachOpeningIsAtTheSamePlace) {
   SelectOnly(vertices[0]);
   std::vector<QPoint> corners;

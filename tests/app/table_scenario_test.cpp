@@ -3,8 +3,10 @@
 // timer while the user steps the value with "+", the table copied as text
 // with Edit ▸ Copy, entries undone and redone, and the double click that
 // adds or removes an entry.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <vector>
 
+#include "app/shell/error_dialog.h"
+#include "app/startup/startup.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/table_entry_dialogs.h"
 #include "engine/sketch/gobj.h"
@@ -246,6 +250,87 @@ TEST_F(TableMenus, DoubleClickAddsAnEntryAndShiftDoubleClickRemovesOne) {
   shiftDoubleClick();
   EXPECT_EQ(table->shownRows, 3);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// 删除表中数据 is offered as soon as the table has an entry to remove (the
+// fourth row) and greys again when it has none.
+TEST_F(TableMenus, RemoveTableDataFollowsTheEntriesTheTableHolds) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* parameter = NewParameter(QStringLiteral("1"));
+  ASSERT_NE(parameter, nullptr);
+  GObj* obj = Tabulate(parameter);
+  ASSERT_NE(obj, nullptr);
+  Table* table = AsTable(obj);
+  const QStringList removeRow = {QStringLiteral("数据"), QStringLiteral("删除表中数据")};
+  const auto offered = [&] {
+    QAction* row = FindMenuAction(removeRow);
+    return row != nullptr && row->isEnabled();
+  };
+  SelectByBox(obj);
+  ASSERT_EQ(table->shownRows, 3);
+  EXPECT_FALSE(offered());
+  ASSERT_NO_FATAL_FAILURE(AddOneEntry(obj));
+  ASSERT_EQ(table->shownRows, 4);
+  EXPECT_TRUE(offered());
+
+  // The entry taken away again: nothing left to remove.
+  OnModal([](QWidget* w) {
+    auto* d = qobject_cast<TableRemoveDialog*>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->LastButton()->click();
+    d->OkButton()->click();
+  });
+  ASSERT_TRUE(Menu(removeRow));
+  ASSERT_EQ(table->shownRows, 3);
+  EXPECT_FALSE(offered());
+
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+}
+
+// A count out of range in 添加表中数据 is refused with the range message in
+// a box that offers OK alone; the dialog stays open.
+TEST_F(TableMenus, ACountOutOfRangeIsRefusedInAnOkOnlyBox) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  GObj* parameter = NewParameter(QStringLiteral("1"));
+  ASSERT_NE(parameter, nullptr);
+  GObj* obj = Tabulate(parameter);
+  ASSERT_NE(obj, nullptr);
+  SelectByBox(obj);
+  // The program's own error box, as it shows once start-up is over.
+  SetStartupComplete(true);
+  struct Restore {
+    ~Restore() { SetStartupComplete(false); }
+  } restore;
+  QString text;
+  bool okShown = false, cancelShown = true, stayed = false;
+  OnModal([&](QWidget* w) {
+    auto* d = qobject_cast<TableAddDialog*>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->WhenChangedButton()->click();
+    TypeInto(d->CountEdit(), QStringLiteral("30"));
+    // The box opens in OK's click: its step is the next one.
+    QMetaObject::invokeMethod(
+        d, [d] { d->OkButton()->click(); }, Qt::QueuedConnection);
+  });
+  OnModal([&](QWidget* box) {
+    auto* error = qobject_cast<ErrorDialog*>(box);
+    ASSERT_NE(error, nullptr) << box->metaObject()->className();
+    text = error->TextLabel()->text();
+    okShown = error->Button(kErrorOk) != nullptr && error->Button(kErrorOk)->isVisibleTo(box);
+    cancelShown =
+        error->Button(kErrorCancel) != nullptr && error->Button(kErrorCancel)->isVisibleTo(box);
+    error->Button(kErrorOk)->click();
+  });
+  OnModal([&](QWidget* w) {
+    stayed = qobject_cast<TableAddDialog*>(w) != nullptr && w->isVisible();
+    ASSERT_TRUE(ClickControl(w, 2));
+  });
+  ASSERT_TRUE(Command(kTableAddDataRecord));
+  EXPECT_EQ(PendingModalSteps(), 0u);
+  EXPECT_TRUE(text.contains(QStringLiteral("请输入一个在2与25之间的值。"))) << text.toStdString();
+  EXPECT_TRUE(okShown);
+  EXPECT_FALSE(cancelShown);
+  EXPECT_TRUE(stayed);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // cells and the text export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "fakes/failing_allocator.h"
 #include "table_test_support.h"
 #include "values/table_cells.h"
+#include "values/table_entries.h"
 #include "values/table_record.h"
 
 namespace vel::testing {
@@ -135,6 +137,25 @@ TEST_F(TableEntryTest, LiveRowFollowsValuesAndAnEntryFreezesIt) {
   Eval(t);
   EXPECT_EQ(Cell(t, 2, 1), u"2");  // frozen
   EXPECT_EQ(Cell(t, 3, 1), u"3");  // live
+}
+
+// Remove Table Data is offered from the fourth row on: the entry that makes
+// it, by hand or on its own as values change, refreshes the command states
+// at once; later entries leave them.
+TEST_F(TableEntryTest, TheEntryThatMakesARemovableRowRefreshesTheCommandStates) {
+  Table* t = NewTable({Value(u"1")});
+  Eval(t);
+  ASSERT_EQ(t->shownRows, 3);
+  const auto refreshes = [this] {
+    return std::count(services.log.begin(), services.log.end(), "MarkCommandClassDirty(1)");
+  };
+  services.log.clear();
+  ASSERT_TRUE(TableAppendRow(*sketch, t));
+  EXPECT_EQ(t->shownRows, kTableRowsForRemoval);
+  EXPECT_EQ(refreshes(), 1);
+  services.log.clear();
+  ASSERT_TRUE(TableAppendRow(*sketch, t));
+  EXPECT_EQ(refreshes(), 0);
 }
 
 TEST_F(TableEntryTest, AppendGrowsTheGridByTenRows) {

@@ -1,6 +1,9 @@
 #include "app/shell/frame_access.h"
 
 #include <QDockWidget>
+#include <QScreen>
+
+#include "dialogs/dialog_position.h"
 
 namespace vel {
 namespace {
@@ -37,6 +40,13 @@ void ShowFrameScriptView(bool show) {
   if (bar == nullptr) return;
   if (show) {
     bar->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // A floating view stays whole inside the work area.
+    if (QScreen* screen = bar->screen(); bar->isFloating() && screen != nullptr) {
+      const QRect area = screen->availableGeometry();
+      const QSize margins = bar->frameSize() - bar->size();
+      bar->resize(bar->size().boundedTo(area.size() - margins));
+      bar->move(KeepOnDesktop(bar->pos(), bar->size() + margins, area));
+    }
     bar->show();
   } else {
     bar->hide();

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <utility>
 
+#include "commands/command_rows.h"
+
 namespace vel {
 namespace {
 
@@ -33,7 +35,11 @@ QAction* MakeAction(QObject* parent, const MenuItem& item, const CommandSink& ru
     action->setProperty(kShiftTextProperty, ToQString(item.alternateText));
   }
   uint32_t id = item.id;
-  QObject::connect(action, &QAction::triggered, action, [run, id] {
+  QObject::connect(action, &QAction::triggered, action, [run, id, action] {
+    // The item runs the form it showed, whatever Shift does by the click.
+    const QVariant shiftText = action->property(kShiftTextProperty);
+    if (shiftText.isValid())
+      SetCommandAlternateMode(action->text() == shiftText.toString() ? 1 : 0);
     if (run) run(id);
   });
   return action;

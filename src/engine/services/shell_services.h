@@ -10,6 +10,9 @@ struct TextNode;
 struct DrawContext;
 struct LongOperation;
 
+// ShowErrorBox's mode for a box with OK alone.
+inline constexpr int32_t kErrorBoxOkOnly = 1;
+
 class ShellServices {
  public:
   virtual ~ShellServices() = default;
@@ -40,6 +43,7 @@ class ShellServices {
                               const char16_t* /*title*/) {
     return false;
   }
+  // The error box: OK alone with mode kErrorBoxOkOnly, else Cancel alone.
   virtual int32_t ShowErrorBox(int32_t /*mode*/, const char16_t* /*text*/,
                                const char16_t* /*caption*/, int32_t /*helpTopic*/,
                                int32_t /*keepBusy*/) {
