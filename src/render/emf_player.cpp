@@ -33,6 +33,7 @@ enum : uint32_t {
   kSetMapMode = 17,
   kSetBkMode = 18,
   kSetPolyFillMode = 19,
+  kSetStretchBltMode = 21,
   kSetTextAlign = 22,
   kSetTextColor = 24,
   kSetBkColor = 25,
@@ -124,6 +125,7 @@ struct DcState {
   QColor bkColor = Qt::white;
   bool bkOpaque = true;
   uint32_t textAlign = 0;
+  uint32_t stretchMode = 3;  // COLORONCOLOR: nearest pixels
   Qt::FillRule fillRule = Qt::OddEvenFill;
   uint32_t mapMode = 1;
   QPointF windowOrg{0, 0};
@@ -299,6 +301,8 @@ class Player {
       }
       case kSetTextAlign:
         return r.U32(8, &state_.textAlign);
+      case kSetStretchBltMode:
+        return r.U32(8, &state_.stretchMode);
       case kSetTextColor:
       case kSetBkColor: {
         uint32_t c = 0;
@@ -819,6 +823,9 @@ class Player {
     if (flipX || flipY) part = part.mirrored(flipX, flipY);
     const QRectF target = QRectF(d[0], d[1], d[2], d[3]).normalized();
     painter_->setTransform(LogicalToImage());
+    // Only halftone stretching blends pixels.
+    constexpr uint32_t kHalftone = 4;
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, state_.stretchMode == kHalftone);
     painter_->drawImage(target, part);
     return true;
   }
@@ -846,7 +853,6 @@ bool PlayEmf(const uint8_t* data, size_t size, QImage* image) {
   if (image == nullptr || image->isNull() || !ReadEmfHeader(data, size, &header)) return false;
   QPainter painter(image);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setClipRect(image->rect());
   Player player(&painter, header, QSizeF(image->width(), image->height()));
   if (!player.SetUpDevice()) return false;

@@ -144,6 +144,9 @@ TEST(EmfPlayer, FillsPathsAndPolyPolygonsAndStretchesBitmaps) {
   EXPECT_EQ(At(played.image, 27, 63), QColor(0, 255, 0));
   EXPECT_EQ(At(played.image, 13, 77), QColor(0, 0, 255));
   EXPECT_EQ(At(played.image, 27, 77), QColor(255, 255, 255));
+  // Stretched without blending (no halftone mode was asked for).
+  EXPECT_EQ(At(played.image, 19, 69), QColor(255, 0, 0));
+  EXPECT_EQ(At(played.image, 20, 70), QColor(255, 255, 255));
 }
 
 // Each of these gives no picture (the caller's placeholder) and no crash.
