@@ -1,6 +1,13 @@
 # Project-wide compile rules: strict warnings, no contraction of floating
 # point expressions (results must not depend on FMA availability).
 add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+# g++ 12 at -O3 reports overlapping copies inside std::string's own
+# concatenation of a literal and a temporary (GCC bug 105329), in any code
+# that writes "text " + std::to_string(n); its later releases do not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(VELORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
