@@ -138,13 +138,18 @@ void BM_PaintWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintWhole)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A fixed rectangle repainted as the view repaints it: lines are clipped
+// to three times the area around it. Its cost should not grow with the
+// sketch outside the rectangle.
 void BM_PaintDirtyRect(benchmark::State& state) {
   PaintedSketch s(state.range(0));
   const vel::ShortRect area{700, 400, 900, 550};
+  s.context.clipRect = vel::ShortRect::FromEdges(500, 250, 1100, 700);
   for (auto _ : state) s.Paint(area);
   s.dc.Finish();
+  state.counters["objects"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_PaintDirtyRect)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDirtyRect)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // --- stroking ---
 

@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "constructions/point.h"
 #include "engine/memory/reserve_alloc.h"
@@ -27,16 +30,53 @@ struct GeneratedSketch {
   }
 };
 
+// A plain loop over doubles, one dependent square root per element: what
+// the machine gives this thread right now. Timed beside each recompute, so
+// that a busy machine shows in the ratio rather than in the figure alone.
+double ReferenceLoop(std::vector<double>& values) {
+  double carry = 1.0;
+  for (double& v : values) {
+    carry = std::sqrt(v * v + carry);
+    v = carry * 0.5;
+  }
+  return carry;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
 void BM_RecomputeAll(benchmark::State& state) {
   GeneratedSketch sketch(state.range(0));
   vel::Sketch& target = *sketch.bench.sketch;
-  for (auto _ : state) vel::RecomputeAll(target);
+  std::vector<double> values(static_cast<size_t>(sketch.objects), 1.0);
+  double recompute = 0;
+  double reference = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    vel::RecomputeAll(target);
+    const auto recomputed = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(ReferenceLoop(values));
+    const auto referenced = std::chrono::steady_clock::now();
+    state.SetIterationTime(Seconds(recomputed - start));
+    recompute += Seconds(recomputed - start);
+    reference += Seconds(referenced - recomputed);
+  }
+  const double perObject =
+      static_cast<double>(sketch.objects) * static_cast<double>(state.iterations());
   // Seconds per object, shown in nanoseconds by the rate inversion.
-  state.counters["s/object"] = benchmark::Counter(
-      static_cast<double>(sketch.objects) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s/object"] =
+      benchmark::Counter(perObject, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The reference loop's time per element, and recompute's in its units.
+  state.counters["ref ns/elt"] = reference / perObject * 1e9;
+  state.counters["x ref"] = reference > 0 ? recompute / reference : 0.0;
 }
-BENCHMARK(BM_RecomputeAll)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecomputeAll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Heap bytes the sketch holds per object: once made, and once the first
 // full recompute has built its plan (what a document costs in memory).

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -211,17 +212,21 @@ BENCHMARK(BM_ColdStartToFirstPaint)->Unit(benchmark::kMillisecond);
 
 // The document of the document benchmark, written once into the run's
 // folder; the engine must be up. Empty on failure.
-QString LargeDocumentPath() {
-  static const QString path = [] {
-    const SketchDocumentPtr document = bench::MakeLargeDocument(kObjects);
+QString LargeDocumentPath(int32_t objects = kObjects) {
+  static std::map<int32_t, QString> paths;
+  auto found = paths.find(objects);
+  if (found != paths.end()) return found->second;
+  const QString path = [objects] {
+    const SketchDocumentPtr document = bench::MakeLargeDocument(objects);
     const std::vector<uint8_t> saved = bench::SaveToMemory(document.get());
     const QByteArray bytes(reinterpret_cast<const char*>(saved.data()),
                            static_cast<qsizetype>(saved.size()));
-    const QString file = g_home->filePath(QStringLiteral("large.vel"));
+    const QString file = g_home->filePath(QStringLiteral("large-%1.vel").arg(objects));
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) return QString();
     return file;
   }();
+  paths[objects] = path;
   return path;
 }
 
@@ -293,6 +298,38 @@ void BM_OpenLargeDocumentToFirstPaint(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(watch.paints), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenLargeDocumentToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// Closing a large open document, as quitting the program does: from the
+// close until its window and sketch are gone.
+void BM_CloseLargeDocument(benchmark::State& state) {
+  Shell shell;
+  if (!shell.Ok()) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const auto objects = static_cast<int32_t>(state.range(0));
+  const QString path = LargeDocumentPath(objects);
+  if (path.isEmpty()) {
+    state.SkipWithError("the document could not be written");
+    return;
+  }
+  shell.Window()->show();
+  QCoreApplication::processEvents();
+  for (auto _ : state) {
+    state.PauseTiming();
+    VelAppDoc* document = shell.Manager()->OpenDocumentFile(path);
+    if (document == nullptr) {
+      state.SkipWithError("the document did not open");
+      break;
+    }
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    shell.Manager()->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  state.SetItemsProcessed(state.iterations() * objects);
+}
+BENCHMARK(BM_CloseLargeDocument)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 #ifdef VEL5_PROGRAM
 // Asks the program's contract socket one question; empty when it cannot.

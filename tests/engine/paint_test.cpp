@@ -66,6 +66,35 @@ TEST_F(PaintTest, UndefinedHiddenAndOutsideObjectsAreSkipped) {
   EXPECT_EQ(Drawn(), (Log{"Draw(shown)", "Draw(nearEdge)", "Draw(byLabel)"}));
 }
 
+// A small repaint skips lines and circles whose boxes reach into it but
+// whose strokes pass it by; others are judged by their boxes alone, and a
+// traced line is drawn for its trace.
+TEST_F(PaintTest, LinesAndCirclesThatPassTheAreaByAreSkipped) {
+  static GObj* touching = nullptr;
+  touching = nullptr;
+  const auto hits = [](Sketch&, const ShortRect* rect, GObj* obj) -> int32_t {
+    // The area is asked about with room for a wide pen around it.
+    EXPECT_LE(rect->left, -30);
+    return obj == touching ? 1 : 0;
+  };
+  ClassTable()[ToIndex(ObjectClass::Straight)].HitTestRect = hits;
+  ClassTable()[ToIndex(ObjectClass::Circle)].HitTestRect = hits;
+  ClassTable()[ToIndex(ObjectClass::Polygon)].HitTestRect = hits;
+  const ShortRect big{-500, -500, 500, 500};
+  GObj* line = Make(ObjectClass::Straight, "line", big);
+  GObj* passing = Make(ObjectClass::Straight, "passing", big);
+  GObj* ring = Make(ObjectClass::Circle, "ring", big);
+  GObj* polygon = Make(ObjectClass::Polygon, "polygon", big);
+  GObj* traced = Make(ObjectClass::Straight, "traced", big);
+  traced->traced = 1;
+  GObj* labelled = Make(ObjectClass::Straight, "labelled", big);
+  Rec().labelRects[labelled] = ShortRect{50, 50, 60, 60};
+  touching = line;
+  Ring(11, {line, passing, ring, polygon, traced, labelled});
+  Paint(ShortRect{0, 0, 99, 99});
+  EXPECT_EQ(Drawn(), (Log{"Draw(line)", "Draw(polygon)", "Draw(traced)", "Draw(labelled)"}));
+}
+
 TEST_F(PaintTest, PaintAreaIsPublishedGrownByTheMarginAndRestored) {
   document.preferences.paintMargin = 3;
   Ring(11, {Make(ObjectClass::Point, "p", ShortRect{32700, 0, 32760, 10})});

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "engine/services/view_services.h"
+#include "engine/sketch/dirty_rect.h"
 #include "render/output_state.h"
 #include "view/view_updates.h"
 #include "view_scene.h"
@@ -65,6 +69,66 @@ TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
   view->InvalidateSketchRect(nullptr, true, false);
   EXPECT_TRUE(InkNear(view->OffscreenBuffer(), 30, 200, paper));
   EXPECT_FALSE(InkNear(view->OffscreenBuffer(), 30, 250, paper, 3));
+}
+
+// A repaint of a small rectangle skips the lines and circles that pass it
+// by; what it paints inside the rectangle is what a repaint of everything
+// paints there,
+// with lines and circles of every width passing just outside, through and
+// around it.
+TEST_F(ViewUpdate, ASmallRepaintPaintsWhatAWholeRepaintDoes) {
+  const ShortRect area = ShortRect::FromEdges(180, 120, 230, 160);
+  int k = 0;
+  for (int dy : {-9, -4, -1, 0, 3, 8}) {
+    // Lines at several slopes passing just above, through and below it.
+    GObj* p = FreePoint(20, 140 + dy + k % 3);
+    GObj* q = FreePoint(380, 140 + dy - 40 + 20 * (k % 5));
+    Make(ConstraintRow::Line, {p, q})->lineWidth = k % 4;
+    ++k;
+  }
+  GObj* centre = FreePoint(205, 140);
+  for (int r : {20, 31, 36, 40, 60}) {
+    // Circles inside, around and through the rectangle's corners.
+    GObj* rim = FreePoint(205 + r, 140);
+    Make(ConstraintRow::CircleCenterPoint, {centre, rim})->lineWidth = r % 4;
+  }
+  for (int c : {180, 200, 490, 520}) {
+    // Diagonals whose boxes cover the rectangle but which pass its corners.
+    Make(ConstraintRow::Line, {FreePoint(c - 170, 170), FreePoint(c - 40, 40)})->lineWidth = c % 4;
+  }
+  for (int r : {110, 140}) {
+    // Circles around it, far from its corners.
+    Make(ConstraintRow::CircleCenterPoint, {centre, FreePoint(205, 140 + r)})->lineWidth = 3;
+  }
+  GObj* far = FreePoint(330, 40);
+  Make(ConstraintRow::CircleCenterPoint, {far, FreePoint(350, 60)})->lineWidth = 3;
+  Make(ConstraintRow::Segment, {FreePoint(240, 165), FreePoint(380, 290)})->lineWidth = 3;
+  RecomputeAll(*sketch);
+  OpenView();
+  view->InvalidateSketchRect(nullptr, true, false);
+  const QImage whole = view->OffscreenBuffer().copy();
+
+  const int before = view->RepaintCount();
+  AddDirtyRect(*sketch, area);
+  RequestViewUpdate(sketch, true);
+  ASSERT_EQ(view->RepaintCount(), before + 1);
+  const ShortRect painted = view->LastRepaint();
+  ASSERT_LT(painted.right - painted.left, 120);
+  const QImage part = view->OffscreenBuffer();
+  // Qt rounds the coverage of a stroke's antialiased edge by a level or
+  // two differently under a smaller device clip; a stroke left out would
+  // differ by far more.
+  int worst = 0;
+  for (int y = painted.top; y < painted.bottom; ++y) {
+    for (int x = painted.left; x < painted.right; ++x) {
+      const QRgb p = whole.pixel(x, y);
+      const QRgb q = part.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_TRUE(InkNear(part, 205, 140, Background()));
 }
 
 // The update of a sketch flushes and paints that sketch's views.

@@ -40,6 +40,25 @@ ShortRect Inflated(ShortRect rect, int32_t margin) {
   return rect;
 }
 
+// How far beyond the painted area a line or circle still counts as
+// touching it: room for the widest pen, its antialiasing and an emphasis.
+constexpr int32_t kPassByMargin = 32;
+
+// Lines and circles cover little of their bounding boxes: a repaint of a
+// small rectangle skips those that pass it by, so that its cost does not
+// grow with the sketch outside it. Traced objects are left to the repaint
+// as before, since drawing them also lays down their traces.
+bool PassesBy(Sketch& sketch, GObj* obj, const GObjClass* cls, const ShortRect& label,
+              const ShortRect& area) {
+  const ObjectClass kind = ClassOf(obj);
+  if (kind != ObjectClass::Straight && kind != ObjectClass::Circle) return false;
+  if (cls->HitTestRect == nullptr || obj->traced) return false;
+  if (ShortRect::Overlaps(label, area)) return false;
+  ShortRect grown = area;
+  ShortRect::InsetSaturating(&grown, -kPassByMargin, -kPassByMargin);
+  return cls->HitTestRect(sketch, &grown, obj) == 0;
+}
+
 bool IsShown(const GObj* obj) {
   return obj->defined != 0 && obj->hidden == 0;
 }
@@ -194,7 +213,8 @@ bool PaintLayerOnScreen(const ScreenWalk& walk, int32_t layer, int64_t deadline)
       UnionRect(walk.extent, label);
       ShortRect painted = obj->screenRect;
       UnionRect(&painted, label);
-      if (ShortRect::Overlaps(painted, walk.area)) {
+      if (ShortRect::Overlaps(painted, walk.area) &&
+          !PassesBy(*walk.sketch, obj, cls, label, walk.area)) {
         if (!at.started) {
           at.started = true;
           if (!walk.gate->Splitting() && LayerBuffersPending(walk.dc, walk.sketch)) {

@@ -115,7 +115,12 @@ std::string FormatContractFrameNotice(bool opened) {
 std::string FormatContractTabsNotice(const std::vector<int32_t>& rightEdges) {
   const size_t count = std::min(rightEdges.size(), kContractMaxNoticeTabs);
   std::string line = "notice tabs " + std::to_string(count);
-  for (size_t i = 0; i < count; ++i) line += " " + std::to_string(rightEdges[i]);
+  for (size_t i = 0; i < count; ++i) {
+    // Appended in two steps: g++ 12 at -O3 misreads a literal prepended to a
+    // temporary as an overlapping copy.
+    line += ' ';
+    line += std::to_string(rightEdges[i]);
+  }
   return line;
 }
 
