@@ -553,6 +553,18 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
   // The counters are the object's sketch's.
   std::u16string text;
   int32_t produced = level;
+  // A button's automatic caption is made from its kind and targets, at the
+  // level its caption was given (one target or several), not from a kind
+  // name.
+  if (ClassOf(obj) == ObjectClass::ActionButton &&
+      (level == kLabelKindName || level == kLabelSequence)) {
+    text = ActionButtonSvc().ButtonDefaultCaption(sketch, obj);
+    if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
+    if (!text.empty()) {
+      obj->label.level = level;
+      return SetLabelText(sketch, obj, text, propagate);
+    }
+  }
   switch (level) {
     case kLabelPlaceholder:
       if (sketch != nullptr) text = NextAutoLabel(&sketch->labelCounters, kPlaceholderLabelClass);
@@ -575,11 +587,7 @@ int32_t GenerateLabel(Sketch* sketch, GObj* obj, int32_t level, const char16_t* 
       }
       break;
     case kLabelSequence:
-      if (ClassOf(obj) == ObjectClass::ActionButton) {
-        text = ActionButtonSvc().ButtonDefaultCaption(sketch, obj);
-        if (text.size() > kButtonCaptionRoom) text.resize(kButtonCaptionRoom);
-      }
-      if (text.empty()) text = NextSequenceLabel(sketch, obj);
+      text = NextSequenceLabel(sketch, obj);
       break;
     default:
       produced = std::min(level, kLabelGuard);

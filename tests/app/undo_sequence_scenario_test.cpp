@@ -1,14 +1,17 @@
 // Undo returns exactly: random sequences of the program's own edit
-// commands (constructions on existing objects, a measurement, Clear, Copy
-// and Paste, Undo and Redo) on a document with points, segments and
-// circles. Undoing everything gives the bytes the document was saved with
-// before (the label counters aside: they only ever count on), redoing
+// commands (constructions on existing objects, a measurement, interiors
+// with their random colours, Hide and Show All, a reflection, hide/show
+// buttons, Clear, Copy and Paste, Undo and Redo) on a document with points,
+// segments and circles. Undoing everything gives the bytes the document
+// was saved with before (the label counters aside: they only ever count
+// on), redoing
 // everything the bytes saved after the sequence, and no save leaves an
 // object out.
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -24,7 +27,9 @@
 #include "commands/command_table.h"
 #include "commands/edit/clipboard_selection.h"
 #include "constructions/straight.h"
+#include "dialogs/control_id.h"
 #include "engine/base/object_class.h"
+#include "engine/objects/shared_slots.h"
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/selection.h"
@@ -45,6 +50,12 @@ constexpr int32_t kUndoSeqClearRecord = 114;
 constexpr int32_t kUndoSeqArcOnCircleRecord = 115;
 constexpr int32_t kUndoSeqLineRecord = 69;
 constexpr int32_t kUndoSeqUndoRecord = 25;
+constexpr int32_t kUndoSeqInteriorRecord = 9;
+constexpr int32_t kUndoSeqReflectRecord = 13;
+constexpr int32_t kUndoSeqHideRecord = 22;
+constexpr int32_t kUndoSeqShowAllRecord = 23;
+constexpr int32_t kUndoSeqHideShowButtonRecord = 51;
+constexpr int32_t kUndoSeqMarkMirrorRecord = 75;
 
 constexpr uint32_t kUndoSeqLabelCountersTag = 1200;
 constexpr uint32_t kUndoSeqFirstClassCounterTag = 2399;
@@ -182,6 +193,12 @@ bool UndoSeqIsSegment(const GObj* obj) {
 bool UndoSeqIsLine(const GObj* obj) {
   return RowOf(*obj) == ConstraintRow::Line;
 }
+bool UndoSeqIsStraight(const GObj* obj) {
+  return UndoSeqIsSegment(obj) || UndoSeqIsLine(obj);
+}
+bool UndoSeqIsFigure(const GObj* obj) {
+  return UndoSeqIsPoint(obj) || UndoSeqIsCircle(obj) || UndoSeqIsStraight(obj);
+}
 bool UndoSeqIsAny(const GObj*) {
   return true;
 }
@@ -242,7 +259,7 @@ class UndoSequenceScenario : public ProgramFixture {
 
   // One random step of the sequence.
   void Step(std::mt19937* random, UndoSeqDriver* program) {
-    const int kind = static_cast<int>((*random)() % 10);
+    const int kind = static_cast<int>((*random)() % 16);
     auto pick = [&](bool (*keep)(const GObj*), size_t n) {
       return Choose(random, program->Linked(keep), n);
     };
@@ -295,8 +312,42 @@ class UndoSequenceScenario : public ProgramFixture {
         program->Menu(kPasteRecord);
         break;
       case 8:
+      case 14:
         program->Menu(kUndoSeqUndoRecord);
         break;
+      case 9:
+        program->Select(pick(&UndoSeqIsAny, 1 + (*random)() % 2));
+        program->Menu((*random)() % 3 == 0 ? kUndoSeqShowAllRecord : kUndoSeqHideRecord);
+        break;
+      case 10: {  // a reflection in a marked straight object
+        std::vector<GObj*> mirrors = pick(&UndoSeqIsStraight, 1);
+        if (mirrors.empty()) break;
+        program->Select(mirrors);
+        program->Menu(kUndoSeqMarkMirrorRecord);
+        // The mirror is not reflected in itself (the program says so).
+        std::vector<GObj*> figures = pick(&UndoSeqIsFigure, 3);
+        figures.erase(std::remove(figures.begin(), figures.end(), mirrors[0]), figures.end());
+        figures.resize(std::min<size_t>(figures.size(), 1 + (*random)() % 2));
+        if (figures.empty()) break;
+        program->Select(figures);
+        program->Menu(kUndoSeqReflectRecord);
+        break;
+      }
+      case 11:  // a circle's interior, or a triangle's on three points
+        if ((*random)() % 2 == 0) {
+          program->Select(pick(&UndoSeqIsCircle, 1));
+        } else {
+          program->Select(pick(&UndoSeqIsPoint, 3));
+        }
+        program->Menu(kUndoSeqInteriorRecord);
+        break;
+      case 12: {  // a hide/show button, its dialog confirmed as it opens
+        program->Select(pick(&UndoSeqIsFigure, 1));
+        OnModal([](QWidget* w) { EXPECT_TRUE(ClickControl(w, kControlIdOk)); });
+        program->Menu(kUndoSeqHideShowButtonRecord);
+        ClearModalSteps();
+        break;
+      }
       default:
         program->Menu(kRedoRecord);
         break;
@@ -307,10 +358,16 @@ class UndoSequenceScenario : public ProgramFixture {
 TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes) {
   const QString start = StartDocument();
   ASSERT_FALSE(start.isEmpty());
-  constexpr int kSequences = 200;
+  // A few seeds run on every build, among them those that once found a
+  // fault; VELORA_UNDO_SEQUENCES=N runs seeds 1 to N instead, for a longer probe.
+  std::vector<uint32_t> seeds = {1, 2, 3, 4, 5, 6, 7, 8, 23, 24, 49, 68, 122, 183};
+  if (const char* n = std::getenv("VELORA_UNDO_SEQUENCES"); n != nullptr && std::atoi(n) > 0) {
+    seeds.clear();
+    for (int seed = 1; seed <= std::atoi(n); ++seed) seeds.push_back(static_cast<uint32_t>(seed));
+  }
   constexpr int kSteps = 10;
   int failed = 0;
-  for (int seed = 1; seed <= kSequences; ++seed) {
+  for (const uint32_t seed : seeds) {
     SCOPED_TRACE("sequence " + std::to_string(seed));
     // Each sequence copies what it pastes.
     QGuiApplication::clipboard()->clear();
@@ -322,7 +379,7 @@ TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes)
     UndoSeqDriver program(Frame(), document, sketch, &work);
     const QByteArray before = program.Save(QStringLiteral("before.vel"));
 
-    std::mt19937 random(static_cast<uint32_t>(seed));
+    std::mt19937 random(seed);
     for (int step = 0; step < kSteps; ++step) ASSERT_NO_FATAL_FAILURE(Step(&random, &program));
     const size_t objects = program.ObjectCount();
     const QByteArray after = program.Save(QStringLiteral("after.vel"));
@@ -348,7 +405,51 @@ TEST_F(UndoSequenceScenario, UndoAllGivesTheStartingBytesAndRedoAllTheFinalOnes)
     UndoSeqClose();
     ASSERT_EQ(Documents()->Documents().size(), 0u);
   }
-  EXPECT_EQ(failed, 0) << "of " << kSequences << " sequences";
+  EXPECT_EQ(failed, 0) << "of " << seeds.size() << " sequences";
+}
+
+// The next interior colour a new interior drew is the document's (saved
+// with it): Undo puts back the one before the step, Redo the one it drew.
+TEST_F(UndoSequenceScenario, UndoAndRedoTakeTheNextInteriorColourAlong) {
+  const QString start = StartDocument();
+  ASSERT_FALSE(start.isEmpty());
+  VelAppDoc* document = Open(start);
+  ASSERT_NE(document, nullptr);
+  Sketch* sketch = ActiveSketch();
+  UndoSeqDriver program(Frame(), document, sketch, &work);
+  ASSERT_NE(sketch->defaults.randomInteriorColors, 0);
+  const QByteArray before = program.Save(QStringLiteral("before.vel"));
+  const std::vector<GObj*> circles = program.Linked(&UndoSeqIsCircle);
+  ASSERT_GE(circles.size(), 2u);
+  std::vector<uint32_t> colors{sketch->defaults.colors[3]};
+  for (uint32_t seed = 1; colors.size() < 3 && seed < 100; ++seed) {
+    // A seed whose draws give three different colours in turn.
+    SetInteriorColorSeed(seed);
+    colors.resize(1);
+    for (GObj* circle : {circles[0], circles[1]}) {
+      program.Select({circle});
+      program.Menu(kUndoSeqInteriorRecord);
+      if (sketch->defaults.colors[3] == colors.back()) break;
+      colors.push_back(sketch->defaults.colors[3]);
+    }
+    if (colors.size() < 3) {
+      while (program.CanUndo()) program.Menu(kUndoSeqUndoRecord);
+      ASSERT_EQ(sketch->defaults.colors[3], colors[0]);
+    }
+  }
+  ASSERT_EQ(colors.size(), 3u);
+  const QByteArray after = program.Save(QStringLiteral("after.vel"));
+  program.Menu(kUndoSeqUndoRecord);
+  EXPECT_EQ(sketch->defaults.colors[3], colors[1]);
+  program.Menu(kUndoSeqUndoRecord);
+  EXPECT_EQ(sketch->defaults.colors[3], colors[0]);
+  EXPECT_EQ(program.Save(QStringLiteral("undone.vel")), before);
+  program.Menu(kRedoRecord);
+  EXPECT_EQ(sketch->defaults.colors[3], colors[1]);
+  program.Menu(kRedoRecord);
+  EXPECT_EQ(sketch->defaults.colors[3], colors[2]);
+  EXPECT_EQ(program.Save(QStringLiteral("redone.vel")), after);
+  UndoSeqClose();
 }
 
 }  // namespace

@@ -351,6 +351,8 @@ int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
       return ApplyLookSwap(sketch, sub);
     case kUndoLabelCounters:
       return ApplyLabelCounters(sketch, sub, undo);
+    case kUndoInteriorColor:
+      return ApplyInteriorColor(sketch, sub, undo);
     case kUndoClassStates:
     case kUndoParamWords:
     case kUndoParamValues:

@@ -138,6 +138,7 @@ struct Capture {
   std::vector<Kept> kept;
   std::u16string texts;
   Counters counters{};
+  uint32_t interiorColor = 0;
 
   void Clear() {
     sketch = nullptr;
@@ -218,6 +219,19 @@ Counters GetCounters(const uint8_t* at) {
   return counters;
 }
 
+// The default colour slot that new interiors take their colour from.
+constexpr size_t kInteriorColorSlot = 3;
+
+void PutWord(uint32_t word, uint8_t* at) {
+  for (int b = 0; b < 4; ++b) *at++ = static_cast<uint8_t>(word >> (8 * b));
+}
+
+uint32_t GetWord(const uint8_t* at) {
+  uint32_t u = 0;
+  for (int b = 0; b < 4; ++b) u |= static_cast<uint32_t>(*at++) << (8 * b);
+  return u;
+}
+
 // Appends a sub-record to the record before its end mark; false when
 // memory runs out (the record stays as it was).
 bool AppendSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length) {
@@ -264,6 +278,7 @@ UndoStepCapture::UndoStepCapture(Sketch* sketch) {
   g_capture.sketch = sketch;
   g_capture.pushCount = sketch->undoPushCount;
   g_capture.counters = sketch->labelCounters;
+  g_capture.interiorColor = sketch->defaults.colors[kInteriorColorSlot];
   for (GObj* obj = sketch->At(sketch->firstObject); obj != nullptr; obj = sketch->At(obj->next)) {
     Kept k;
     k.obj = obj;
@@ -295,6 +310,14 @@ UndoStepCapture::~UndoStepCapture() {
       PutCounters(sketch->labelCounters, payload + kCountersBytes);
       // Without the room the labels simply stay handed out.
       AppendSubRecord(sketch->undoCurrent, kUndoLabelCounters, payload, sizeof payload);
+    }
+    const uint32_t color = sketch->defaults.colors[kInteriorColorSlot];
+    if (color != g_capture.interiorColor) {
+      uint8_t payload[8];
+      PutWord(g_capture.interiorColor, payload);
+      PutWord(color, payload + 4);
+      // Without the room the new colour simply stays.
+      AppendSubRecord(sketch->undoCurrent, kUndoInteriorColor, payload, sizeof payload);
     }
   }
   g_capture.Clear();
@@ -393,6 +416,15 @@ int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo) 
   if (SameCounters(sketch.labelCounters, undo ? after : before)) {
     sketch.labelCounters = undo ? before : after;
   }
+  return kStatusOk;
+}
+
+int32_t ApplyInteriorColor(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
+  if (sub.payload == nullptr || sub.length < 8) return kStatusOk;
+  const uint32_t before = GetWord(sub.payload);
+  const uint32_t after = GetWord(sub.payload + 4);
+  uint32_t& color = sketch.defaults.colors[kInteriorColorSlot];
+  if (color == (undo ? after : before)) color = undo ? before : after;
   return kStatusOk;
 }
 

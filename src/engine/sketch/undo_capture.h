@@ -50,6 +50,10 @@ int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
 // found them (undo) or left them (redo), unless labels were handed out
 // since, which keeps every label handed out unique.
 int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo);
+// Applying a kind-35 sub-record: the next interior colour goes back to
+// where the step found it (undo) or left it (redo), unless a later step
+// drew another since, as with the label counters.
+int32_t ApplyInteriorColor(Sketch& sketch, const UndoSubRecord& sub, bool undo);
 void DiscardLooks(const UndoSubRecord& sub);
 
 }  // namespace vel

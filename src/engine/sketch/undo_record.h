@@ -51,6 +51,9 @@ enum UndoKind : uint8_t {
   // The sketch's automatic label counters before and after a step that
   // handed out labels, so that undo gives those labels back.
   kUndoLabelCounters = 34,
+  // The sketch's next interior colour (default colour slot 3) before and
+  // after a step whose new interiors drew random colours.
+  kUndoInteriorColor = 35,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
