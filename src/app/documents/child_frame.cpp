@@ -127,12 +127,17 @@ ChildFrame::ChildFrame(VelAppDoc* document, QWidget* parent)
   }
 }
 
-void ChildFrame::SetPageBarsShown(bool shown) {
-  if (g_pageBarsShown == shown) return;
-  g_pageBarsShown = shown;
+// The bars are one setting for every document window.
+void ChildFrame::ApplyPageBarsToEveryFrame() {
   for (QWidget* widget : QApplication::allWidgets()) {
     if (auto* frame = qobject_cast<ChildFrame*>(widget)) frame->ApplyPageBars();
   }
+}
+
+void ChildFrame::SetPageBarsShown(bool shown) {
+  if (g_pageBarsShown == shown) return;
+  g_pageBarsShown = shown;
+  ApplyPageBarsToEveryFrame();
 }
 
 bool ChildFrame::PageBarsShown() {
@@ -142,9 +147,7 @@ bool ChildFrame::PageBarsShown() {
 void ChildFrame::SetScrollBarsShown(bool shown) {
   if (g_scrollBarsShown == shown) return;
   g_scrollBarsShown = shown;
-  for (QWidget* widget : QApplication::allWidgets()) {
-    if (auto* frame = qobject_cast<ChildFrame*>(widget)) frame->ApplyPageBars();
-  }
+  ApplyPageBarsToEveryFrame();
 }
 
 bool ChildFrame::ScrollBarsShown() {

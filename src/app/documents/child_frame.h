@@ -79,6 +79,7 @@ class ChildFrame : public QMdiSubWindow {
   void FitTabStrip();
   void SelectTab(int32_t index);
   void ApplyPageBars();
+  static void ApplyPageBarsToEveryFrame();
   void OnStripDragged(bool open);
 
   VelAppDoc* document_;
