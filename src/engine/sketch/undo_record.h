@@ -51,6 +51,8 @@ enum UndoKind : uint8_t {
   // The sketch's automatic label counters before and after a step that
   // handed out labels, so that undo gives those labels back.
   kUndoLabelCounters = 34,
+  // Captions' texts and whole-text styles as a style change found them.
+  kUndoCaptionStyle = 35,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
