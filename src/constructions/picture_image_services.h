@@ -36,6 +36,10 @@ struct PictureImageServices {
   bool (*encodedSize)(const uint8_t* data, size_t size, int32_t* width, int32_t* height) = nullptr;
   // An opaque picture of 0xAARRGGBB pixels, top row first.
   PictureImage* (*fromPixels)(int32_t width, int32_t height, const uint32_t* pixels) = nullptr;
+  // An enhanced metafile played into a picture of that size; null when its
+  // records do not play (the caller then shows the placeholder).
+  PictureImage* (*fromMetafile)(const uint8_t* data, size_t size, int32_t width,
+                                int32_t height) = nullptr;
   // A stand-in of that size for images this program cannot render.
   PictureImage* (*placeholder)(int32_t width, int32_t height) = nullptr;
   // Key-colour transparency (0x00BBGGRR), as the image layer defines it.

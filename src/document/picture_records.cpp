@@ -78,10 +78,11 @@ PictureImage* ImageFromDibChunk(const uint8_t* body, uint32_t length, Status* st
   return ImageFromDib(body + kDibChunkHeaderSize, bytes, status);
 }
 
-// A metafile cannot be played here: its frame gives the size of a
-// placeholder.
+// A metafile is played at its frame's size (or the stored size); one whose
+// records do not play shows a placeholder of that size (*played false).
 PictureImage* ImageFromMetafile(const uint8_t* body, uint32_t length, int32_t width, int32_t height,
-                                Status* status) {
+                                Status* status, bool* played) {
+  *played = false;
   if (length < static_cast<uint32_t>(kEmfMinimumHeader) || le::Get32(body) != kEmfHeaderType ||
       le::Get32(body + 40) != kEmfSignature) {
     *status = kStatusMissingBlock;
@@ -113,6 +114,12 @@ PictureImage* ImageFromMetafile(const uint8_t* body, uint32_t length, int32_t wi
     return nullptr;
   }
   const PictureImageServices& services = ImageServices();
+  if (services.fromMetafile != nullptr) {
+    if (PictureImage* image = services.fromMetafile(body, length, width, height)) {
+      *played = true;
+      return image;
+    }
+  }
   return services.placeholder != nullptr ? services.placeholder(width, height) : nullptr;
 }
 
@@ -228,6 +235,7 @@ Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t lengt
   Status status = kStatusLongRecord;
   PictureImage* image = nullptr;
   bool keyed = false;
+  bool played = false;
   switch (tag) {
     case kTagPicturePng:
       image = ImageFromEncoded(body, length, &status);
@@ -237,7 +245,7 @@ Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t lengt
       keyed = true;
       break;
     case kTagPictureMetafile:
-      image = ImageFromMetafile(body, length, entry->width, entry->height, &status);
+      image = ImageFromMetafile(body, length, entry->width, entry->height, &status, &played);
       keyed = true;
       break;
     default:
@@ -249,8 +257,9 @@ Status ReadPictureImagePayload(uint32_t tag, const uint8_t* body, uint32_t lengt
   // The entry always tells the image's own size, whatever size was stored.
   entry->width = services.width != nullptr ? services.width(image) : 0;
   entry->height = services.height != nullptr ? services.height(image) : 0;
-  // A metafile only stands in as a placeholder: a warning, not a failure.
-  return tag == kTagPictureMetafile ? kStatusLongRecord : kStatusOk;
+  // A metafile that did not play stands in as a placeholder: a warning, not
+  // a failure.
+  return tag == kTagPictureMetafile && !played ? kStatusLongRecord : kStatusOk;
 }
 
 Status WritePictureImageRecord(StreamHandle stream, const PictureEntry& image, uint32_t tag,

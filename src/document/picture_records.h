@@ -2,8 +2,8 @@
 // Picture images in documents. Each distinct image of the source pictures
 // is written once, as record 1300 of the extras section; a picture then
 // names its image by its index in that table (record 8004) or carries the
-// image itself (8003 PNG; older readers' 8002 DIB; 8000 metafile, which is
-// read for its size only and shown as a placeholder).
+// image itself (8003 PNG; older readers' 8002 DIB; 8000 metafile, played at
+// its frame's size, or a placeholder of that size when it does not play).
 #include <cstdint>
 #include <vector>
 

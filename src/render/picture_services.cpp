@@ -10,6 +10,7 @@
 #include "constructions/picture_store.h"
 #include "engine/objects/engine_init.h"
 #include "engine/services/modules.h"
+#include "render/emf_player.h"
 #include "render/icon_pictures.h"
 #include "render/picture_draw.h"
 #include "render/picture_image.h"
@@ -139,6 +140,7 @@ void InstallPictureImages(Modules& modules) {
   services.fromEncoded = &FromEncoded;
   services.encodedSize = &EncodedSize;
   services.fromPixels = &FromPixels;
+  services.fromMetafile = &PictureFromEmf;
   services.placeholder = &PicturePlaceholder;
   services.applyKey = &ApplyTransparentColor;
   services.storedBytes = &StoredBytes;

@@ -3,7 +3,8 @@
 // point, is painted by the view, and comes back with the same pixels and
 // place after Save As and reopening; a file named as an image that holds
 // none places nothing; a colour swatch recolours a drawing made with the
-// marker.
+// marker; a document whose picture carries an enhanced metafile shows the
+// metafile's drawing.
 #include <QAction>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -24,6 +25,8 @@
 #include "constructions/picture.h"
 #include "constructions/picture_store.h"
 #include "document/picture_records.h"
+#include "emf_writer.h"
+#include "engine/base/little_endian.h"
 #include "engine/sketch/sketch.h"
 #include "interaction/pointer_tools.h"
 #include "program_fixture.h"
@@ -168,6 +171,73 @@ TEST_F(PictureScenario, PicturesPastTheDocumentsBoundAreRefusedAndAReadPastItSay
   ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
   EXPECT_TRUE(messages[0].contains(QString::fromStdU16String(kPicturesPastBoundText)))
       << messages[0].toStdString();
+}
+
+// A document's picture that carries a metafile (record 8000, as other
+// writers store drawings) is played: the view shows the drawing, not a
+// placeholder, and the document opens without a warning.
+TEST_F(PictureScenario, AMetafilePictureIsDrawnInTheView) {
+  ASSERT_NE(Open(SamplePath()), nullptr);
+  ASSERT_TRUE(PictureDropImage(40, 30, qRgba(0, 0, 0, 255), "black.png", QPoint(300, 300)));
+  const QString saved = work.filePath(QStringLiteral("with metafile.vel"));
+  ASSERT_FALSE(SaveAs(saved).isEmpty());
+  ASSERT_TRUE(Command(kCloseRecord));
+
+  // The metafile's frame is 40 × 30 device pixels: red on the left half,
+  // a blue ellipse on the right.
+  test::EmfWriter emf(0, 0, 1016, 762);
+  emf.Record(39, {1, 0, 0x0000FF, 0})
+      .Record(37, {1})
+      .Record(37, {static_cast<int32_t>(0x80000008u)});
+  emf.Record(43, {0, 0, 20, 30});
+  emf.Record(39, {2, 0, 0xFF0000, 0}).Record(37, {2}).Record(42, {20, 0, 40, 30});
+  const std::vector<uint8_t> metafile = emf.Finish();
+
+  QFile file(saved);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  file.close();
+  // The picture names its image by index (8004): it carries the metafile
+  // instead.
+  QByteArray edited;
+  bool replaced = false;
+  qsizetype at = 4;
+  edited.append(bytes.left(4));
+  while (at + 8 <= bytes.size()) {
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
+    const uint32_t length = le::Get32(head);
+    const uint32_t tag = le::Get32(head + 4);
+    const qsizetype end = at + 8 + static_cast<qsizetype>((length + 1) & ~1u);
+    ASSERT_LE(end, bytes.size());
+    if (tag == kTagPictureReference && !replaced) {
+      uint8_t record[8];
+      le::Put32(record, static_cast<uint32_t>(metafile.size()));
+      le::Put32(record + 4, kTagPictureMetafile);
+      edited.append(reinterpret_cast<const char*>(record), 8);
+      edited.append(reinterpret_cast<const char*>(metafile.data()),
+                    static_cast<qsizetype>(metafile.size()));
+      replaced = true;
+    } else {
+      edited.append(bytes.mid(at, end - at));
+    }
+    at = end;
+  }
+  ASSERT_TRUE(replaced);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(edited);
+  file.close();
+
+  messages.clear();
+  ASSERT_NE(Open(saved), nullptr);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+  const std::vector<GObj*> pictures = PictureObjects();
+  ASSERT_EQ(pictures.size(), 1u);
+  const PointD corner = AsPicture(pictures[0])->corners[0];
+  const QImage shown = ViewImage();
+  const QPoint left = ClientOf(corner.x + 8, corner.y + 15);
+  const QPoint right = ClientOf(corner.x + 30, corner.y + 15);
+  EXPECT_EQ(QColor(shown.pixel(left)), QColor(255, 0, 0)) << left.x() << "," << left.y();
+  EXPECT_EQ(QColor(shown.pixel(right)), QColor(0, 0, 255)) << right.x() << "," << right.y();
 }
 
 // A second image dropped on the picture replaces its image (one picture,
