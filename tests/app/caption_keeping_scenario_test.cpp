@@ -22,6 +22,7 @@
 #include "app/frame/main_frame.h"
 #include "command_records.h"
 #include "commands/menu_builder.h"
+#include "document/preferences.h"
 #include "engine/base/object_class.h"
 #include "engine/base/text_style.h"
 #include "engine/objects/caption_record.h"
@@ -299,6 +300,13 @@ namespace {
 // the change again.
 TEST_F(CaptionKeepingScenario, EachStyleChangeOnASelectedCaptionIsOneStepUndoTakesBack) {
   const char* const changes[] = {"Ctrl+B", "Ctrl+I", "format bar underline", "colour menu"};
+  // The changes become the program's default text styles too: later
+  // scenarios start from the ones before.
+  const auto defaults = AppPreferences().doc.textStyles;
+  struct Restore {
+    decltype(AppPreferences().doc.textStyles) styles;
+    ~Restore() { AppPreferences().doc.textStyles = styles; }
+  } restore{defaults};
   GObj* caption = MakeSelectedCaption();
   ASSERT_NE(caption, nullptr);
   for (int i = 0; i < 4; ++i) {
