@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
+#include "commands/menu_builder.h"
 #include "dialogs/control_id.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/object_properties_sheet.h"
@@ -192,6 +195,65 @@ TEST_F(CaptionLiveScenario, ARenameReachesTheNamesBuiltFromThePoint) {
   const std::string shown = Shown(distance);
   EXPECT_EQ(shown.find("B"), std::string::npos) << shown;
   EXPECT_NE(shown.find("P"), std::string::npos) << shown;
+}
+
+// Copy takes what was selected: two vertices come without the measurement
+// and the caption built on them; a caption copied alone comes back with
+// its style.
+TEST_F(CaptionLiveScenario, CopyTakesTheSelectionAndPasteKeepsItsStyles) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance);
+  ASSERT_NE(caption, nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  const size_t before = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_FALSE(IsSelected(distance));
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(Objects(ActiveSketch()).size(), before + 2);
+
+  // The caption, bold and red, copied and pasted alone.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  ASSERT_TRUE(IsSelected(caption));
+  Key(Qt::Key_B, Qt::ControlModifier);
+  Idle();
+  ASSERT_TRUE(Frame()->OnCommand(kFirstColorSwatchId + 4, CommandSource::kMenu));
+  const TextStyle style = AsCaption(caption)->text.style;
+  EXPECT_EQ(style.weight, 2);
+  const size_t count = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  // The caption, and the value it shows standing in for its measurement.
+  const std::vector<GObj*> all = Objects(ActiveSketch());
+  ASSERT_GT(all.size(), count);
+  GObj* pasted = nullptr;
+  for (size_t i = count; i < all.size(); ++i) {
+    if (ClassOf(all[i]) == ObjectClass::Caption) pasted = all[i];
+  }
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(AsCaption(pasted)->text.style, style);
+  EXPECT_EQ(pasted->textStyle, caption->textStyle);
+
+  // A point and the caption without the measurement between them: the
+  // measurement comes along with the other point it needs, and the paste
+  // builds every step.
+  Click(QPoint(5, 5));
+  SelectOnly(a);
+  Click(MiddleOf(caption), Qt::ShiftModifier);
+  ASSERT_TRUE(IsSelected(caption) && IsSelected(a) && !IsSelected(distance));
+  const size_t third = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  EXPECT_TRUE(messages.empty()) << messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Objects(ActiveSketch()).size(), third + 4);
 }
 
 // The session the crash came from: paste of a measurement, undo, print,

@@ -44,7 +44,7 @@ bool IsOwnerKind(uint8_t kind) {
   return (kind >= kUndoMergePoints && kind <= kUndoSplit) ||
          (kind >= kUndoPlotDomain && kind <= kUndoGridForm) ||
          (kind >= kUndoPictureState && kind <= kUndoCaptionWidth) || kind == kUndoMergeData ||
-         kind == kUndoGroupRelink;
+         kind == kUndoGroupRelink || kind == kUndoCaptionStyle;
 }
 
 void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {

@@ -54,6 +54,8 @@ enum UndoKind : uint8_t {
   // The sketch's next interior colour (default colour slot 3) before and
   // after a step whose new interiors drew random colours.
   kUndoInteriorColor = 35,
+  // Captions' texts and whole-text styles as a style change found them.
+  kUndoCaptionStyle = 36,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
