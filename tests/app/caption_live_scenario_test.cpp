@@ -69,10 +69,10 @@ class CaptionLiveScenario : public ProgramFixture {
   }
   // A caption typed with the text tool, "d=" and a click on the value:
   // the property chooser's first entry (its value) goes in.
-  GObj* CaptionShowing(GObj* value) {
+  GObj* CaptionShowing(GObj* value, const QString& typed = QStringLiteral("d=")) {
     if (!ChooseTool(kToolText)) return nullptr;
     Click(ActiveView()->ToClient(ScreenPoint{40, 40}));
-    Type(QStringLiteral("d="));
+    Type(typed);
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries] {
@@ -254,6 +254,56 @@ TEST_F(CaptionLiveScenario, CopyTakesTheSelectionAndPasteKeepsItsStyles) {
   Idle();
   EXPECT_TRUE(messages.empty()) << messages.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(Objects(ActiveSketch()).size(), third + 4);
+}
+
+// A caption whose words wrap (its width handle pulled in) keeps showing
+// its measurement: the line that holds the value is laid out anew, and
+// the value it shows, a press on it and the next drag find it there.
+TEST_F(CaptionLiveScenario, AWrappedCaptionKeepsFollowingItsMeasurement) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance, QStringLiteral("one two three four d="));
+  ASSERT_NE(caption, nullptr);
+  auto value = [&] {
+    const std::string shown = Shown(distance);
+    const size_t eq = shown.find("= ");
+    return eq == std::string::npos ? shown : shown.substr(eq + 2);
+  };
+  // The width handle at the lower right corner, pulled to a third.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  ASSERT_TRUE(IsSelected(caption));
+  const ShortRect wide = caption->screenRect;
+  const QPoint handle = ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>(wide.right - 2), static_cast<int16_t>(wide.bottom - 2)});
+  Drag(handle, handle - QPoint((wide.right - wide.left) * 2 / 3, 0));
+  Idle();
+  ASSERT_GT(caption->screenRect.bottom - caption->screenRect.top, wide.bottom - wide.top)
+      << "the words wrap";
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos) << Shown(caption);
+
+  // A press on the caption, then a vertex dragged: the caption follows.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  Click(QPoint(5, 5));
+  const std::string before = value();
+  Drag(ClientOf(a), ClientOf(a) + QPoint(-37, 23));
+  Idle();
+  ASSERT_NE(value(), before);
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
+  // Printed and pressed again, then dragged back.
+  ASSERT_TRUE(PrintToPdf(work.filePath(QStringLiteral("wrapped.pdf"))).has_value());
+  Idle();
+  Click(MiddleOf(caption));
+  Click(QPoint(5, 5));
+  Drag(ClientOf(a), ClientOf(a) + QPoint(30, -20));
+  Idle();
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
 }
 
 // The session the crash came from: paste of a measurement, undo, print,
