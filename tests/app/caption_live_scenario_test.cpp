@@ -240,6 +240,10 @@ TEST_F(CaptionLiveScenario, CopyTakesTheSelectionAndPasteKeepsItsStyles) {
   ASSERT_NE(pasted, nullptr);
   EXPECT_EQ(AsCaption(pasted)->text.style, style);
   EXPECT_EQ(pasted->textStyle, caption->textStyle);
+  // The copy stands beside its original, where the eye finds it.
+  EXPECT_TRUE(pasted->screenRect.left != caption->screenRect.left ||
+              pasted->screenRect.top != caption->screenRect.top);
+  EXPECT_TRUE(IsSelected(pasted));
 
   // A point and the caption without the measurement between them: the
   // measurement comes along with the other point it needs, and the paste
