@@ -1,6 +1,7 @@
 // The view's repaints that do more than paint the damaged area in one go:
 // split repaints that keep the still objects in bands while others move,
 // and paints in pieces that let the window show a large sketch at once.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
 #include <algorithm>
@@ -65,6 +66,18 @@ void SketchView::RememberPaintedState() {
 
 void SketchView::DropBands() {
   bands_.Drop();
+}
+
+void SketchView::ReadyBandPictures() {
+  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull()) return;
+  if (!SplitPaintWanted()) {
+    bands_.ReleasePictures();
+    return;
+  }
+  // Not while the pointer is down or a paint in pieces runs: the next idle
+  // repaint asks again.
+  if (PaintInProgress() || QApplication::mouseButtons() != Qt::NoButton) return;
+  bands_.ReservePictures(buffer_.width(), buffer_.height(), kReadyBandPictures);
 }
 
 bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& device) {
