@@ -153,6 +153,12 @@ BandCache::Key SketchView::BandKey() const {
 bool SketchView::BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive) {
   PaintSplit& split = bands_.Split();
   split.Clear();
+  // Too few objects could stay still for bands to pay (a drag of nearly
+  // everything, every frame): not even planned.
+  if (static_cast<int64_t>(sketch_->objects.size()) - static_cast<int64_t>(live.size()) <
+      splitThreshold_) {
+    return false;
+  }
   for (ObjRef ref : live) split.MarkLive(sketch_->At(ref));
   if (alsoLive != nullptr) {
     for (ObjRef ref : *alsoLive) split.MarkLive(sketch_->At(ref));
