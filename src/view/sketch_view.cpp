@@ -202,9 +202,10 @@ bool SketchView::RedrawRegion() {
   bufferDc_->Finish();
   ++repaintCount_;
   lastRepaint_ = rect;
+  // Counted from the last repaint, so that a resize or a motion that keeps
+  // repainting is not held up by it.
   const int32_t kept = bands_.KeptPictureCount(buffer_.width(), buffer_.height());
-  if (!bandPictureTimer_.isActive() &&
-      (SplitPaintWanted() ? kept < kReadyBandPictures : kept > 0)) {
+  if (SplitPaintWanted() ? kept < kReadyBandPictures : kept > 0) {
     bandPictureTimer_.start(kBandPictureDelayMs);
   }
   if (FrameTimeReportOn()) AddFramePaintTime(static_cast<double>(frameTimer.nsecsElapsed()) / 1e6);
