@@ -100,6 +100,8 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   RefreshColours();
   settleTimer_.setSingleShot(true);
   connect(&settleTimer_, &QTimer::timeout, this, &SketchView::SettleSplitPaint);
+  bandPictureTimer_.setSingleShot(true);
+  connect(&bandPictureTimer_, &QTimer::timeout, this, &SketchView::ReadyBandPictures);
   pieceTimer_.setSingleShot(true);
   connect(&pieceTimer_, &QTimer::timeout, this, &SketchView::PaintPieces);
   RegisterSketchView(this);
@@ -109,6 +111,7 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
 SketchView::~SketchView() {
   DetachWhiteboardView(this);
   settleTimer_.stop();
+  bandPictureTimer_.stop();
   pieceTimer_.stop();
   UnregisterSketchView(this);
   context_.EndPaint();
@@ -199,6 +202,12 @@ bool SketchView::RedrawRegion() {
   bufferDc_->Finish();
   ++repaintCount_;
   lastRepaint_ = rect;
+  // Counted from the last repaint, so that a resize or a motion that keeps
+  // repainting is not held up by it.
+  const int32_t kept = bands_.KeptPictureCount(buffer_.width(), buffer_.height());
+  if (SplitPaintWanted() ? kept < kReadyBandPictures : kept > 0) {
+    bandPictureTimer_.start(kBandPictureDelayMs);
+  }
   if (FrameTimeReportOn()) AddFramePaintTime(static_cast<double>(frameTimer.nsecsElapsed()) / 1e6);
   return true;
 }

@@ -49,6 +49,11 @@ inline constexpr int32_t kSplitPaintPairMs = 1000;
 // After the last split repaint, the picture is repainted plainly once the
 // motion has rested this long.
 inline constexpr int32_t kSplitPaintSettleMs = 600;
+// Band pictures a view whose sketch is large enough for split repaints
+// keeps ready, their memory touched this long after its last repaint, so
+// that a press makes its still bands without waiting on fresh memory.
+inline constexpr int32_t kReadyBandPictures = 3;
+inline constexpr int32_t kBandPictureDelayMs = 300;
 // Repaints of sketches with at least this many objects over at least half
 // the client area paint in pieces of this many milliseconds, so that the
 // window shows at once and fills in.
@@ -243,6 +248,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
   void DropBands();
+  // Keeps band pictures ready at an idle moment (kReadyBandPictures).
+  void ReadyBandPictures();
   // Keeps the record of what was painted when the sketch is large enough
   // for split repaints.
   bool SplitPaintWanted() const;
@@ -299,6 +306,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   int32_t splitRepaintCount_ = 0;
   ShortRect splitPainted_;
   QTimer settleTimer_;
+  QTimer bandPictureTimer_;
 
   // Paints in pieces, while the buffer holds no whole picture yet.
   bool bufferBlank_ = true;

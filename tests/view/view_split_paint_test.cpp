@@ -403,5 +403,37 @@ TEST_F(SplitPaint, BandsMadeOnThreadsServeTheDragFromItsFirstFrame) {
   Settle();
 }
 
+// An idle view whose sketch is large enough for split repaints makes its
+// band pictures ready (their memory touched) a moment after it repaints;
+// the bands of the next drags paint into them and make no new ones.
+TEST_F(SplitPaint, IdleViewsKeepBandPicturesReadyForTheNextDrag) {
+  BuildScene();
+  Open();
+  const int32_t width = view->OffscreenBuffer().width();
+  const int32_t height = view->OffscreenBuffer().height();
+  EXPECT_EQ(view->Bands().KeptPictureCount(width, height), 0);
+  QTest::qWait(kBandPictureDelayMs + 200);
+  ASSERT_EQ(view->Bands().KeptPictureCount(width, height), kReadyBandPictures);
+  for (int drag = 0; drag < 2; ++drag) {
+    BeginDrag();
+    DragTo(210 + 20 * drag, 160);
+    ASSERT_TRUE(view->SplitPaintActive());
+    int32_t pictured = 0;
+    for (int32_t band = 0; band < view->Bands().BandCount(); ++band) {
+      pictured += view->Bands().BandEmpty(band) ? 0 : 1;
+    }
+    EXPECT_EQ(view->Bands().KeptPictureCount(width, height),
+              std::max(kReadyBandPictures, pictured));
+    TwinRepaintsLastArea();
+    ExpectTwinPicture("ready pictures");
+    Settle();
+  }
+  // A sketch too small for split repaints gives its pictures back.
+  view->SetSplitPaintThreshold(-1);
+  view->InvalidateSketchRect(nullptr, true, false);
+  QTest::qWait(kBandPictureDelayMs + 200);
+  EXPECT_EQ(view->Bands().KeptPictureCount(width, height), 0);
+}
+
 }  // namespace
 }  // namespace vel::testing
