@@ -33,30 +33,6 @@ void Reserve(std::vector<T>* v, size_t n) {
   v->reserve(n);
 }
 
-// The build follows the list, one object's header leading to the next, so
-// the fetches cannot run ahead of it along the list itself. The list mostly
-// runs in table order (as a document is read or a sketch built), so the
-// objects that far ahead in the table are fetched, and the parent blocks of
-// those half as far ahead, whose headers have arrived by then.
-void FetchAheadOf(const Sketch& sketch, const GObj* at) {
-  const auto self = static_cast<size_t>(at->self);
-  const size_t tableSize = sketch.objects.size();
-  if (self + kFetchAhead < tableSize) {
-    if (const GObj* next = sketch.objects[self + kFetchAhead]) {
-      const auto* bytes = reinterpret_cast<const char*>(next);
-      __builtin_prefetch(bytes);
-      __builtin_prefetch(bytes + 64);
-    }
-  }
-  if (self + kFetchAhead / 2 < tableSize) {
-    const GObj* next = sketch.objects[self + kFetchAhead / 2];
-    const uint8_t* arena = sketch.heap.Arena();
-    if (next != nullptr && arena != nullptr && next->parents != 0) {
-      __builtin_prefetch(arena + next->parents);
-    }
-  }
-}
-
 // The list walk a plan stands for, from `from` on: the fallback when no plan
 // can be made, and the way on once an evaluation has changed the structure.
 void WalkFrom(Sketch& sketch, GObj* from) {
@@ -90,7 +66,6 @@ bool RecomputePlan::Build(Sketch& sketch) {
         Clear();
         return false;
       }
-      FetchAheadOf(sketch, at);
       uint32_t count = 0;
       const uint32_t* items = sketch.heap.GetBlockData(at->parents, &count);
       const auto first = static_cast<uint32_t>(parents_.size());
