@@ -21,6 +21,7 @@
 #include "app/program/program_start.h"
 #include "app/shell/program_name.h"
 #include "app/shell/splash_window.h"
+#include "app/startup/after_first_paint.h"
 #include "app/startup/command_line.h"
 #include "app/startup/edition.h"
 #include "app/startup/first_paint_probe.h"
@@ -275,7 +276,11 @@ int main(int argc, char** argv) {
     } else {
       frame->show();
     }
-    if (!startHidden) vel::ShowSplash(frame.get(), vel::SplashMode::kStartup);
+    // The splash lays out its pages' texts: the document shows first.
+    if (!startHidden) {
+      vel::RunAfterFirstPaint(
+          frame.get(), [&frame] { vel::ShowSplash(frame.get(), vel::SplashMode::kStartup); });
+    }
     vel::SetStartupComplete(true);
     return true;
   });
