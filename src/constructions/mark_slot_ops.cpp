@@ -108,7 +108,7 @@ void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
 }
 
 void RefreshCoordSystemCommands(const Sketch& sketch) {
-  if (&sketch != DisplayedSketch()) return;
+  if (!IsDisplayedSketch(&sketch)) return;
   for (RefreshClass c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 

@@ -474,7 +474,7 @@ void EndDragMotion() {
   const bool wasActive = g_drag.active;
   const Sketch* dragged = g_drag.sketch;
   FreeDrag();
-  if (wasActive && dragged != nullptr && dragged == DisplayedSketch()) {
+  if (wasActive && IsDisplayedSketch(dragged)) {
     for (RefreshClass c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
   }
 }

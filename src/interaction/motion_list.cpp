@@ -67,7 +67,7 @@ SketchMotions* MotionsOf(Sketch& sketch, bool create = false) {
 
 // Only the displayed sketch's motions show in the menus and bars.
 bool Active(const Sketch& sketch) {
-  return &sketch == DisplayedSketch();
+  return IsDisplayedSketch(&sketch);
 }
 
 void MarkClassesDirty(const Sketch& sketch) {

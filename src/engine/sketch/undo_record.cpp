@@ -162,7 +162,7 @@ void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
   if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
     CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
-  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
+  if (IsDisplayedSketch(sketch)) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
 bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
