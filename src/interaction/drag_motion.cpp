@@ -401,7 +401,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   Status status = PlanDragStatus(sketch, g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
   if (status == kStatusOk) status = SavePlanStates(sketch);
   if (status == kStatusOk)
-    status = RecordStateSwapUndo(sketch, request.undo, MoverChain(sketch), kUndoMotionSwap);
+    status = RecordStateSwapUndo(sketch, request.undo, MoverChain(sketch), UndoKind::MotionSwap);
   if (status != kStatusOk) {
     FreeDrag();
     return status;

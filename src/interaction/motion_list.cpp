@@ -742,7 +742,7 @@ Status PushMotionUndoRecord(Sketch& sketch, uint16_t nameId, GObj* extraChain) {
   UndoDescriptor descriptor;
   descriptor.nameId = nameId;
   const int32_t code =
-      RecordStateSwapUndo(sketch, descriptor, fresh.front(), kUndoMotionSwap, valueDriven);
+      RecordStateSwapUndo(sketch, descriptor, fresh.front(), UndoKind::MotionSwap, valueDriven);
   s->drivenStale = true;
   return code == 0 ? kStatusOk : kStatusOutOfMemory;
 }
