@@ -86,7 +86,7 @@ TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoor
   GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* child = FreePoint();
   ASSERT_EQ(GObj::SetParents(*sketch, child, Block({a, system, hidden})), 1);
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Created, Handles({child})}});
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -102,7 +102,7 @@ TEST_F(UndoApplyTest, UndoOfADeletionLinksEachObjectBackInItsOwnPlace) {
   GObj* d = FreePoint();
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const auto before = States({b, c});
-  Push(UndoDescriptor{UndoKind::Deleted, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
        {{UndoKind::Deleted, Handles({c, b})}},
        /*perform=*/true);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
@@ -139,9 +139,9 @@ TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
   ASSERT_EQ(ListOrder(), all);
   const int32_t layer = GObj::GetLayer(*sketch, a);
   const std::vector<GObj*> drawn = Ring(layer);
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Created, Handles({m, n, k})}});
-  Push(UndoDescriptor{UndoKind::Deleted, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
        {{UndoKind::Deleted, Handles({e, z, f})}},
        /*perform=*/true);
   const std::vector<GObj*> deleted{a, b, c, m, n, k};
@@ -170,7 +170,7 @@ TEST_F(UndoApplyTest, AnObjectWhosePlaceIsGoneComesBackAtTheEndBeforeItsDependen
   GObj* x = Make(ConstraintRow::Midpoint, {a, b});
   GObj* r = FreePoint(4, 4);
   GObj* child = Make(ConstraintRow::Midpoint, {x, a});
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Created, Handles({x, child})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, q, r}));
@@ -187,12 +187,12 @@ TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {
   const auto shownA = States({a});
   const auto hiddenB = States({b});
   SelectObject(*sketch, a);
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, {{UndoKind::Hidden, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_FALSE(IsSelected(a));
-  Push(UndoDescriptor{UndoKind::Shown, kGenusSelectorNone}, {{UndoKind::Shown, Handles({b})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Shown), kGenusSelectorNone},
+       {{UndoKind::Shown, Handles({b})}}, true);
   EXPECT_EQ(b->hidden, kShown);
   EXPECT_EQ(sketch->hiddenCount, 1);
 
@@ -223,8 +223,8 @@ TEST_F(UndoApplyTest, PushingAfterTwoUndosDropsTheRedoableStepsAndTheirObjects) 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 2);
 
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, {{UndoKind::Hidden, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(RedoableSteps(), 0);
   EXPECT_EQ(DoneSteps(), 2);
   EXPECT_EQ(sketch->At(r2), nullptr);
@@ -237,8 +237,8 @@ TEST_F(UndoApplyTest, NothingToUndoOrRedoGives101) {
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
   EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
   GObj* a = FreePoint();
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, {{UndoKind::Hidden, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
@@ -254,7 +254,7 @@ TEST_F(UndoApplyTest, AFailingSubRecordStopsTheStepAndLeavesThePositionUnchanged
   GObj* b = FreePoint();
   ASSERT_TRUE(RegisterUndoKind(UndoKind::PlotDomain, UndoKindHandler{&FailingApply, nullptr}));
   g_failWith = 0;
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
        {{UndoKind::Hidden, Handles({a})},
         {UndoKind::PlotDomain, {}},
         {UndoKind::Hidden, Handles({b})}},
@@ -305,7 +305,7 @@ TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
   // Listed parent first: the dependent is taken out with it, not destroyed.
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   GObj* n = Make(ConstraintRow::Midpoint, {m, b});
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Created, Handles({m, n})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ASSERT_NE(sketch->At(n->self), nullptr);
@@ -319,7 +319,7 @@ TEST_F(UndoApplyTest, SelectionListsRestoreOnUndoAndReselectBothWays) {
   GObj* b = FreePoint();
   GObj* c = FreePoint();
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Selection, Handles({a, c})}});
   SelectObject(*sketch, b);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -327,7 +327,7 @@ TEST_F(UndoApplyTest, SelectionListsRestoreOnUndoAndReselectBothWays) {
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_TRUE(Selection().empty());
 
-  Push(UndoDescriptor{UndoKind::Created, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
        {{UndoKind::Reselect, Handles({a, b, c})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
@@ -356,7 +356,7 @@ TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
   };
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, c.subs);
+    Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone}, c.subs);
     UndoRecord* step = sketch->undoCurrent;
     EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
     EXPECT_EQ(sketch->undoCurrent, step);
@@ -365,8 +365,9 @@ TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
 
 TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
   GObj* a = FreePoint();
-  UndoRecord* record = BuildRecord(sketch, UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone},
-                                   {{UndoKind::Hidden, Handles({a})}});
+  UndoRecord* record =
+      BuildRecord(sketch, UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+                  {{UndoKind::Hidden, Handles({a})}});
   ASSERT_NE(record, nullptr);
   const uint32_t lying = UndoHeaderWord(UndoKind::Hidden, 0xfffff0);
   std::memcpy(record->bytes + 16, &lying, 4);
@@ -380,8 +381,8 @@ TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
 
 TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
   GObj* a = FreePoint();
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, {{UndoKind::Hidden, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   sketch->undoSavedMark = sketch->undoCurrent;
   services.log.clear();
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -390,8 +391,8 @@ TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
   services.log.clear();
-  Push(UndoDescriptor{UndoKind::Shown, kGenusSelectorNone}, {{UndoKind::Shown, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Shown), kGenusSelectorNone},
+       {{UndoKind::Shown, Handles({a})}}, true);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
 }
 
@@ -405,8 +406,8 @@ TEST_F(UndoApplyTest, PerformedPushesGoThroughTheInstalledStepper) {
   GObj* a = FreePoint();
   g_stepperCalls.clear();
   SetUndoStepper(&RecordingStepper);
-  Push(UndoDescriptor{UndoKind::Hidden, kGenusSelectorNone}, {{UndoKind::Hidden, Handles({a})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   SetUndoStepper(nullptr);
   EXPECT_EQ(g_stepperCalls, std::vector<bool>{false});
   EXPECT_EQ(a->hidden, kShown);
@@ -439,7 +440,7 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   GObj* user6 = FreePoint();
   auto2->label.level = 2;
   user6->label.level = 6;
-  Push(UndoDescriptor{UndoKind::Deleted, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
        {{UndoKind::Deleted, Handles({auto2, user6})}}, true);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_freedLabels, (std::vector<GObj*>{user6, auto2}));

@@ -90,7 +90,7 @@ class UndoSwapTest : public undotest::UndoFixture {
 TEST_F(UndoSwapTest, AStateSwapAppliedTwiceRestoresTheFirstState) {
   GObj* a = FreePoint(1, 2);
   GObj* b = FreePoint(3, 4);
-  Push(UndoDescriptor{UndoKind::MotionSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
        {{UndoKind::MotionSwap, Handles({a, b})},
         {UndoKind::ClassStates, States({{10, 20}, {30, 40}})}});
   using P = std::pair<double, double>;
@@ -111,7 +111,7 @@ TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
   GObj::Recompute(*sketch, m, nullptr, false);
   ASSERT_EQ(AsPoint(m)->x, 5);
   const uint32_t aCount = a->recomputeCount;
-  Push(UndoDescriptor{UndoKind::StateSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
        {{UndoKind::StateSwap, Handles({a})}, {UndoKind::ClassStates, States({{20, 6}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsPoint(m)->x, 15);
@@ -132,7 +132,7 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
   Bytes values = Handles({param});
   AppendDouble(&values, 2.25);
   AppendWord(&values, 0);
-  Push(UndoDescriptor{UndoKind::MotionSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
        {{UndoKind::MotionSwap, Handles({moving})},
         {UndoKind::ClassStates, States({{1, 1}})},
         {UndoKind::ParamWords, words},
@@ -152,7 +152,7 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   GObj* onPath = FreePoint();
   GObj* given = FreePoint();
   given->givenIndex = 3;
-  Push(UndoDescriptor{UndoKind::StateSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
        {{UndoKind::StateSwap, Handles({onPath, given})},
         {UndoKind::ClassStates, States({{1, 1}, {2, 2}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -166,7 +166,7 @@ TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
   GObj* caption = FreePoint();
   caption->classIndex = ToIndex(ObjectClass::Caption);  // no state-transfer slot installed
   GObj* p = FreePoint(1, 1);
-  Push(UndoDescriptor{UndoKind::StateSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
        {{UndoKind::StateSwap, Handles({caption, p})}, {UndoKind::ClassStates, States({{9, 9}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(p), (std::pair<double, double>(9, 9)));
@@ -175,7 +175,7 @@ TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
 TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
   GObj* a = FreePoint(1, 1);
   GObj* b = FreePoint(2, 2);
-  Push(UndoDescriptor{UndoKind::StateSwap, kGenusSelectorNone},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
        {{UndoKind::StateSwap, Handles({a, b})}, {UndoKind::ClassStates, States({{5, 5}})}});
   UndoRecord* step = sketch->undoCurrent;
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
@@ -192,8 +192,9 @@ TEST_F(UndoSwapTest, AStepIsRecordedFromItsOwnSketch) {
   GObj* theirs = FreePoint(*other, 5, 6);
   ASSERT_EQ(theirs->self, mine->self);
   using P = std::pair<double, double>;
-  ASSERT_EQ(RecordStateSwapUndo(*other, UndoDescriptor{UndoKind::MotionSwap, kGenusSelectorNone},
-                                theirs, UndoKind::MotionSwap),
+  ASSERT_EQ(RecordStateSwapUndo(
+                *other, UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
+                theirs, UndoKind::MotionSwap),
             kStatusOk);
   AsPoint(theirs)->x = 50;
   AsPoint(theirs)->y = 60;

@@ -130,7 +130,7 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   Select({a, b});
   EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
   GetCommandAction(CommandAction::Split)(sketch, kSplitFromDefinition);
-  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoKind::MergeInto);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::MergeInto));
 }
 
 }  // namespace
