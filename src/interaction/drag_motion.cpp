@@ -215,8 +215,7 @@ MotionState DragDisplacement() {
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
 void ConstrainAngle(Sketch& sketch, GObj* obj) {
-  if (obj->classIndex != ToIndex(ObjectClass::Point) || RowOf(*obj) != ConstraintRow::Free ||
-      obj->defined == 0)
+  if (ClassOf(obj) != ObjectClass::Point || RowOf(*obj) != ConstraintRow::Free || obj->defined == 0)
     return;
   GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
