@@ -475,9 +475,8 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         const GObj* parent = ParentAt(sketch, x, k);
         if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
       }
-      const bool givenKind = RowOf(*x) == ConstraintRow::Free ||
-                             x->classIndex == ToIndex(ObjectClass::Point) ||
-                             x->classIndex == ToIndex(ObjectClass::Picture);
+      const bool givenKind = RowOf(*x) == ConstraintRow::Free || ClassOf(x) == ObjectClass::Point ||
+                             ClassOf(x) == ObjectClass::Picture;
       if (!givenKind || parentBelow) {
         x->generation = kCopyStep;
         queue.push_back(x);

@@ -25,7 +25,7 @@ ShortRect Grown(const ShortRect& r, int32_t left, int32_t top, int32_t right, in
 }
 
 bool ShowsResizeSquare(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Caption) &&
+  return ClassOf(obj) == ObjectClass::Caption &&
          (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText) &&
          obj->draggable != 0 && IsSelected(obj);
 }

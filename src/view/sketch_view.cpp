@@ -356,7 +356,7 @@ void SketchView::changeEvent(QEvent* event) {
 }
 
 bool SketchView::IsDisplayedSketch() const {
-  return sketch_ != nullptr && DisplayedSketch() == sketch_;
+  return vel::IsDisplayedSketch(sketch_);
 }
 
 // --- input ---
@@ -665,7 +665,7 @@ bool SketchView::focusNextPrevChild(bool next) {
 }
 
 void SketchView::focusInEvent(QFocusEvent* event) {
-  if (sketch_ != nullptr && DisplayedSketch() != sketch_) ActivateSketch(sketch_);
+  if (sketch_ != nullptr && !vel::IsDisplayedSketch(sketch_)) ActivateSketch(sketch_);
   QAbstractScrollArea::focusInEvent(event);
 }
 

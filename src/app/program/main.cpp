@@ -34,6 +34,7 @@
 #include "engine/runtime/thread_library.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/frame_timer.h"
+#include "engine/sketch/workspace.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace {
@@ -89,6 +90,12 @@ int main(int argc, char** argv) {
   // that may use it, so that it goes last.
   vel::Modules modules;
   vel::ModulesScope modulesInForce(modules);
+  // What the run works on (the sketch on screen, the activities, the
+  // command rows, the pointer machine, the script view's state): made
+  // before the preferences fill the pointer's settings, and kept until
+  // the engine has stopped.
+  vel::Workspace workspace;
+  vel::WorkspaceScope workspaceInForce(workspace);
 
   std::unique_ptr<QSettings> settings;
   vel::CommandLine line;

@@ -408,7 +408,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
       hide->nextInChain = show->self;
       show->nextInChain = kNoObject;
       UndoDescriptor d;
-      d.nameId = kUndoCreated;
+      d.nameId = UndoNameOf(UndoKind::Created);
       RecordObjectChainUndo(*sketch, d, false, hide);
     }
     return;

@@ -36,7 +36,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Calculation) && RowOf(*obj) == ConstraintRow::Free;
+  return ClassOf(obj) == ObjectClass::Calculation && RowOf(*obj) == ConstraintRow::Free;
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == ToIndex(ObjectClass::Calculation) &&
+      if (ClassOf(parent) == ObjectClass::Calculation &&
           (RowOf(*parent) == ConstraintRow::Free || !planned)) {
         continue;
       }

@@ -69,7 +69,7 @@ WholeSketchRelease::~WholeSketchRelease() {
 
 void DestroySketch(Sketch* sketch) {
   if (sketch == nullptr) return;
-  const bool wasDisplayed = sketch == DisplayedSketch();
+  const bool wasDisplayed = IsDisplayedSketch(sketch);
   // The objects are going: nothing of them is read again.
   ForgetAwaitedScreenGeometry(sketch);
 
