@@ -295,8 +295,6 @@ void RegisterModules(Modules& modules) {
   // text tool's click and Merge Text To Point (action MergeTextToPoint). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
-  // Axes draw their tick labels with the text library.
-  modules.Hooks<TickLabelPainterHook>().Install({&DrawTextNodeAt});
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices(modules);
@@ -403,7 +401,6 @@ void RegisterModules(Modules& modules) {
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row Table).
   InstallTableCellTemplates(modules);
-  modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions Cut, Copy, Paste and
