@@ -84,7 +84,7 @@ class SketchPick : public ViewScene {
     ViewScene::SetUp();
     BuildTriangle();
     main = std::make_unique<QMainWindow>();
-    view = std::make_unique<SketchView>(sketch);
+    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     main->setCentralWidget(view.get());
     statusButton = new QPushButton("x");
     main->statusBar()->addWidget(statusButton);

@@ -101,14 +101,15 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     return true;
   }
   bool ScrollOrigin(Sketch& sketch, int32_t* x, int32_t* y) override {
-    const QPoint origin = ViewHostSvc().ScrollOrigin(&sketch);
+    const QPoint origin = ProgramModules().Service<ViewHost>().Get().ScrollOrigin(&sketch);
     *x = origin.x();
     *y = origin.y();
     return true;
   }
   void ApplySketchScroll(Sketch& sketch, int32_t x, int32_t y) override {
-    ViewHostSvc().SetScrollOrigin(&sketch, QPoint(x, y));
-    ViewHostSvc().ApplySketchScroll(&sketch);
+    ViewHost& host = ProgramModules().Service<ViewHost>().Get();
+    host.SetScrollOrigin(&sketch, QPoint(x, y));
+    host.ApplySketchScroll(&sketch);
   }
   void RequestViewUpdate(Sketch& sketch) override { vel::RequestViewUpdate(&sketch, false); }
   int32_t PageIndexOfId(Sketch& sketch, uint16_t id) override {
