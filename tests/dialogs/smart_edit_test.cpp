@@ -52,7 +52,6 @@ class SmartEditTest : public ::testing::Test {
     dialogShell.beep = &CountBeep;
     ProgramModules().Service<DialogShell>().Install(&dialogShell);
   }
-  void TearDown() override { ProgramModules().Service<DialogShell>().Install(nullptr); }
   fakes::FakeDialogShell dialogShell;
   static void CountBeep() { ++g_fieldBeeps; }
 
