@@ -145,7 +145,7 @@ class DragScene {
       anchor = mid;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -13,6 +12,7 @@
 #include "render/gdi_object.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -49,9 +49,7 @@ void TextBoxDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   ProvisionalFadeScope fade(obj);
   HdcModeGuard mode(context);
   try {
-    if (CaptionPainter paint = ProgramModules().Hooks<CaptionPainterHook>().Get().paint) {
-      paint(obj, context, ObjectAlphaFactor(obj), context->paintRect);
-    }
+    TheRenderPorts().Text().PaintCaption(obj, context, ObjectAlphaFactor(obj), context->paintRect);
     if ((obj->displayFlags & kDisplayEmphasized) == 0) return;
     DeviceContext* hdc = DeviceForm(context);
     if (hdc == nullptr) return;

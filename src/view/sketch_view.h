@@ -27,6 +27,7 @@
 #include "render/paint_recording.h"
 #include "render/render_context.h"
 #include "view/view_geometry.h"
+#include "view/view_ports.h"
 
 namespace vel {
 
@@ -74,12 +75,14 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   Q_OBJECT
 
  public:
-  explicit SketchView(Sketch* sketch, QWidget* parent = nullptr);
+  SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent = nullptr);
   ~SketchView() override;
   SketchView(const SketchView&) = delete;
   SketchView& operator=(const SketchView&) = delete;
 
   Sketch* ViewSketch() const { return sketch_; }
+  // What the view was handed of the modules above it.
+  const ViewPorts& Ports() const { return ports_; }
   // Scrolls to the stored origin, sizes the buffer, recomputes the sketch
   // and starts normal operation; size changes before it are ignored.
   void InitialUpdate();
@@ -265,6 +268,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   PaintRecording* Recording();
   QThreadPool* PaintPool();
 
+  ViewPorts ports_;
   Sketch* sketch_;
   RenderContext context_;
   std::optional<ColorScheme> surfaceColors_;

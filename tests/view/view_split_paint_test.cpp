@@ -73,7 +73,7 @@ class SplitPaint : public ViewScene {
   void Open() {
     OpenView();
     view->SetSplitPaintThreshold(0);
-    twin = std::make_unique<SketchView>(sketch);
+    twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     twin->SetSplitPaintThreshold(-1);
     twin->resize(view->size());
     twin->show();
@@ -315,7 +315,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
     Colour(Make(ConstraintRow::Segment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
   }
   RecomputeAll(*sketch);
-  view = std::make_unique<SketchView>(sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
   view->SetPiecewiseThreshold(100);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->show();
@@ -332,7 +332,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
   view->FinishPaintNow();
   EXPECT_FALSE(view->PaintInProgress());
   // The twin paints the client area in one go.
-  twin = std::make_unique<SketchView>(sketch);
+  twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
   twin->SetSplitPaintThreshold(-1);
   twin->resize(view->size());
   twin->show();

@@ -105,12 +105,22 @@ QString ToolFolderSummaryText(int tools, int documents) {
   return text;
 }
 
+namespace {
+
+// The tool folder's scan reads documents, reports on the status bar and
+// leaves the custom tool through the shell.
+class FolderShell final : public ToolFolderShell {
+ public:
+  ToolList* ReadTools(const std::u16string& path) override { return vel::ReadTools(path); }
+  void ReportSummary(int32_t tools, int32_t documents) override { PostSummary(tools, documents); }
+  void LeaveCustomTool() override { DeselectCustomTool(); }
+};
+
+}  // namespace
+
 void InstallToolFolderHooks(Modules& modules) {
-  ToolFolderHooks hooks;
-  hooks.readTools = &ReadTools;
-  hooks.reportSummary = &PostSummary;
-  hooks.leaveCustomTool = &DeselectCustomTool;
-  modules.Hooks<ToolFolderHooks>().Install(hooks);
+  static FolderShell shell;
+  modules.Service<ToolFolderShell>().Install(&shell);
 }
 
 void InstallToolFolderShell() {

@@ -60,9 +60,10 @@ class PageTabRowWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const QColor colour = sketch_ != nullptr
-                              ? ToQColor(ViewHostSvc().SketchColors(sketch_).background)
-                              : palette().color(QPalette::Base);
+    const QColor colour =
+        sketch_ != nullptr
+            ? ToQColor(ProgramModules().Service<ViewHost>().Get().SketchColors(sketch_).background)
+            : palette().color(QPalette::Base);
     painter.fillRect(event->rect(), colour);
   }
 
@@ -213,7 +214,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
     tabRow_->hide();
     return;
   }
-  view_ = new SketchView(sketch, client_);
+  view_ = new SketchView(ViewPorts(ProgramModules()), sketch, client_);
   // A new view has its size only once the layout places it: the strip's
   // width, which follows the view's, is fitted again then.
   view_->installEventFilter(this);

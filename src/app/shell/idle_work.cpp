@@ -10,6 +10,7 @@
 #include "app/shell/live_sketch.h"
 #include "app/shell/open_documents.h"
 #include "commands/command_rows.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/runtime/idle_queue.h"
@@ -171,8 +172,7 @@ bool PumpServiceTimers(bool fullWork) {
 bool OnIdle(int32_t /*idleCount*/) {
   if (IdleLoop().splashHotAreaClicked) {
     IdleLoop().splashHotAreaClicked = false;
-    const auto& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
-    if (open) open(kSplashHelpTopic);
+    TheDialogShell().OpenHelp(kSplashHelpTopic);
     return false;
   }
   Sketch* active = ActiveSketch();
