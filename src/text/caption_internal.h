@@ -36,7 +36,7 @@ void NoteCaptionBeforeStyle(Sketch& sketch, GObj* obj);
 void NoteTextDefaultsBeforeStyle(Sketch& sketch);
 // The hook a closing look capture calls.
 void JoinStyledCaptions(Sketch& sketch, UndoRecord* step);
-// Kind 20: the object's position and wrap width before a width drag.
+// UndoKind::CaptionWidth: the object's position and wrap width before a width drag.
 bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.
 void SetCaptionWrapWidth(Sketch& sketch, GObj* obj, int32_t width);

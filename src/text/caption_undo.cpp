@@ -1,17 +1,16 @@
-// The history steps of captions: an edit of the text (kind 14) and a drag
-// of the wrap width (kind 20). Both swap the caption's state with the
+// The history steps of captions: an edit of the text (UndoKind::CaptionEdit)
+// and a drag of the wrap width (UndoKind::CaptionWidth). Both swap the caption's state with the
 // step's on every undo and redo.
 //
-// Kind 14 (20 bytes): object, saved-text slot, parent block, reference
+// An edit (20 bytes): object, saved-text slot, parent block, reference
 // table, x shift. The saved tree stays in a slot table of this file: the
 // step holds its slot number, not its address.
-// Kind 20 (12 bytes): object, s16 x, s16 y, wrap width.
-// Kind 36: per caption a style change touched (34 bytes each): object,
-// serial, saved-text slot, then the whole-text style's eleven s16 fields;
-// an entry of object 0 is the sketch's default style of the text category
-// its serial word names, which a style change on a selection also sets.
-// A style change rewrites the runs in place, so the tree as it was is kept
-// while a look capture is open and joins the step the capture closes on.
+// A width drag (12 bytes): object, s16 x, s16 y, wrap width.
+// A style change (UndoKind::CaptionStyle): per caption a style change touched (34 bytes each):
+// object, serial, saved-text slot, then the whole-text style's eleven s16 fields; an entry of
+// object 0 is the sketch's default style of the text category its serial word names, which a style
+// change on a selection also sets. A style change rewrites the runs in place, so the tree as it was
+// is kept while a look capture is open and joins the step the capture closes on.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -176,7 +175,8 @@ int32_t ApplyWidth(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   return kStatusOk;
 }
 
-bool PushStep(Sketch& sketch, uint16_t name, uint8_t kind, const uint8_t* payload, uint32_t bytes) {
+bool PushStep(Sketch& sketch, uint16_t name, UndoKind kind, const uint8_t* payload,
+              uint32_t bytes) {
   UndoDescriptor descriptor;
   descriptor.nameId = name;
   descriptor.genusSelector = kGenusSelectorNone;
@@ -269,7 +269,7 @@ void JoinStyled(Sketch& sketch, UndoRecord* step) {
     PutStyle(p + 12, b.style);
   }
   if (!payload.empty() &&
-      !AppendUndoSubRecord(step, kUndoCaptionStyle, payload.data(), payload.size())) {
+      !AppendUndoSubRecord(step, UndoKind::CaptionStyle, payload.data(), payload.size())) {
     for (size_t at = 0; at < payload.size(); at += kStyleEntryBytes) {
       if (TextNode* text = TakeText(static_cast<int32_t>(le::Get32(payload.data() + at + 8))))
         FreeTextNode(text);
@@ -327,7 +327,7 @@ bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj) {
   le::Put16(p + 4, static_cast<uint16_t>(obj->screenRect.left));
   le::Put16(p + 6, static_cast<uint16_t>(obj->screenRect.top));
   le::Put32(p + 8, static_cast<uint32_t>(CurrentWrapWidth(obj)));
-  return PushStep(sketch, kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
+  return PushStep(sketch, kWidthStepName, UndoKind::CaptionWidth, p, kWidthBytes);
 }
 
 bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
@@ -362,7 +362,7 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
   }
   uint8_t p[kEditBytes];
   WriteEdit(p, step);
-  if (!PushStep(sketch, kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
+  if (!PushStep(sketch, kEditStepName, UndoKind::CaptionEdit, p, kEditBytes)) {
     TakeText(step.slot);
     heap.Free(&step.parents);
     heap.Free(&step.references);
@@ -418,9 +418,9 @@ void NoteCaptionBeforeStyle(Sketch& sketch, GObj* obj) {
 }
 
 void InstallCaptionUndo() {
-  RegisterUndoKind(kUndoCaptionEdit, UndoKindHandler{&ApplyEdit, &DiscardEdit});
-  RegisterUndoKind(kUndoCaptionWidth, UndoKindHandler{&ApplyWidth, nullptr});
-  RegisterUndoKind(kUndoCaptionStyle, UndoKindHandler{&ApplyStyle, &DiscardStyle});
+  RegisterUndoKind(UndoKind::CaptionEdit, UndoKindHandler{&ApplyEdit, &DiscardEdit});
+  RegisterUndoKind(UndoKind::CaptionWidth, UndoKindHandler{&ApplyWidth, nullptr});
+  RegisterUndoKind(UndoKind::CaptionStyle, UndoKindHandler{&ApplyStyle, &DiscardStyle});
 }
 
 }  // namespace vel

@@ -54,7 +54,7 @@ void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) 
 
 int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown) {
   UndoDescriptor descriptor;
-  descriptor.nameId = shown ? kUndoShown : kUndoHidden;
+  descriptor.nameId = UndoNameOf(shown ? UndoKind::Shown : UndoKind::Hidden);
   descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
   return RecordSingleObjectUndo(sketch, descriptor, obj, false);
 }

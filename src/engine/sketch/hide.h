@@ -11,7 +11,7 @@ inline constexpr int32_t kShown = 0;
 inline constexpr int32_t kHiddenByUser = 1;
 inline constexpr int32_t kHiddenUnderNewObject = 4;
 
-// One undo step: shown (kind 8) or hidden (kind 7).
+// One undo step: UndoKind::Shown or UndoKind::Hidden.
 int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown);
 
 // Nesting depth of iterated evaluation (set by the iteration code).

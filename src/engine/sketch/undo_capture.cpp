@@ -234,7 +234,7 @@ uint32_t GetWord(const uint8_t* at) {
 
 // Appends a sub-record to the record before its end mark; false when
 // memory runs out (the record stays as it was).
-bool AppendSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length) {
+bool AppendSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
@@ -266,7 +266,7 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
   for (size_t i = 0; i < looks->size(); ++i) {
     std::memcpy(payload.data() + i * sizeof(SavedLook), &(*looks)[i], sizeof(SavedLook));
   }
-  return AppendSubRecord(record, kUndoLooks, payload.data(), payload.size());
+  return AppendSubRecord(record, UndoKind::Looks, payload.data(), payload.size());
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutCounters(g_capture.counters, payload);
       PutCounters(sketch->labelCounters, payload + kCountersBytes);
       // Without the room the labels simply stay handed out.
-      AppendSubRecord(sketch->undoCurrent, kUndoLabelCounters, payload, sizeof payload);
+      AppendSubRecord(sketch->undoCurrent, UndoKind::LabelCounters, payload, sizeof payload);
     }
     const uint32_t color = sketch->defaults.colors[kInteriorColorSlot];
     if (color != g_capture.interiorColor) {
@@ -332,7 +332,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutWord(g_capture.interiorColor, payload);
       PutWord(color, payload + 4);
       // Without the room the new colour simply stays.
-      AppendSubRecord(sketch->undoCurrent, kUndoInteriorColor, payload, sizeof payload);
+      AppendSubRecord(sketch->undoCurrent, UndoKind::InteriorColor, payload, sizeof payload);
     }
   }
   g_capture.Clear();
@@ -377,7 +377,7 @@ int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow) {
   }
   if (!payload.empty()) {
     UndoSubRecord sub;
-    sub.kind = kUndoLooks;
+    sub.kind = UndoKind::Looks;
     sub.length = static_cast<uint32_t>(payload.size());
     sub.payload = payload.data();
     ApplyLookSwap(sketch, sub);
