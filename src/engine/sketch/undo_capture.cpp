@@ -271,7 +271,7 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
 
 }  // namespace
 
-bool AppendUndoSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length) {
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
   return record != nullptr && AppendSubRecord(record, kind, payload, length);
 }
 

@@ -47,7 +47,7 @@ bool UndoCaptureOpenOn(const Sketch& sketch);
 
 // Appends a sub-record to a step before its end mark; false when memory
 // runs out (the step stays as it was).
-bool AppendUndoSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length);
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length);
 
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
