@@ -485,7 +485,11 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         GObj* parent = ParentAt(sketch, x, k);
         if (parent == nullptr) continue;
         if (parent->generation == kBelowSelected) {
+          // An unselected step in between needs its own parents too (a
+          // measurement between a selected point and a caption needs the
+          // other point it measures from): it is walked in turn.
           parent->generation = kCopyStep;
+          queue.push_back(parent);
         } else if (parent->generation < kBelowSelected) {
           parent->generation = kCopyGiven;
         }

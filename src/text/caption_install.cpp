@@ -16,6 +16,7 @@
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/transfer_context.h"
+#include "engine/sketch/undo_hooks.h"
 #include "engine/strings/file_fonts.h"
 #include "text/caption_internal.h"
 #include "text/caption_records.h"
@@ -319,6 +320,7 @@ void InstallCaptions(Modules& modules) {
   MutableConstraint(ConstraintRow::HyperlinkText)->Evaluate = &EvaluateReferenceCaption;
   MutableConstraint(ConstraintRow::PeggedText)->Evaluate = &EvaluatePeggedText;
   InstallCaptionUndo();
+  modules.Hooks<UndoHooks>().Set(&UndoHooks::captureClosing, &JoinStyledCaptions);
   WatchCaptionSketches(modules);
   modules.Service<TextRecordServices>().Install(nullptr);
   modules.Service<TextRecordServices>().Install(&g_records);

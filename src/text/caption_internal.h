@@ -12,6 +12,7 @@ namespace vel {
 class Modules;
 struct Sketch;
 struct TextNode;
+struct UndoRecord;
 
 // The reference nodes of a text in text order (not inside alternatives).
 void CollectReferenceNodes(TextNode* node, std::vector<TextNode*>* out);
@@ -26,6 +27,15 @@ GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t inde
 TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
+// Keeps a caption's text and whole-text style as a style change finds them
+// while a look capture is open on the sketch: the step the capture closes
+// on takes them back on undo.
+void NoteCaptionBeforeStyle(Sketch& sketch, GObj* obj);
+// Keeps the sketch's default text styles likewise, before a style change
+// on a selection sets them.
+void NoteTextDefaultsBeforeStyle(Sketch& sketch);
+// The hook a closing look capture calls.
+void JoinStyledCaptions(Sketch& sketch, UndoRecord* step);
 // UndoKind::CaptionWidth: the object's position and wrap width before a width drag.
 bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.

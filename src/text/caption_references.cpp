@@ -122,11 +122,18 @@ bool SetCaptionReferenceStamp(const Sketch& sketch, GObj* obj, int32_t index, in
 TextNode* CaptionReferenceNode(const Sketch& sketch, const GObj* obj, int32_t index) {
   CaptionReference e;
   if (!GetCaptionReference(sketch, obj, index, &e)) return nullptr;
-  const CaptionNodes* nodes = AsCaption(obj)->nodes;
+  const Caption* c = AsCaption(obj);
+  const CaptionNodes* nodes = c->nodes;
   if (nodes == nullptr || e.node < 1 || static_cast<size_t>(e.node) > nodes->choices.size()) {
     return nullptr;
   }
-  return nodes->choices[static_cast<size_t>(e.node) - 1];
+  // The node is looked up in the text as it stands: wrapping a paragraph
+  // lays its lines out again from copies and frees the old ones, so a
+  // node kept from before may be gone. The references stand in text order.
+  std::vector<TextNode*> found;
+  CollectReferenceNodes(c->text.root, &found);
+  if (static_cast<size_t>(e.node) > found.size()) return nullptr;
+  return found[static_cast<size_t>(e.node) - 1];
 }
 
 GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t index) {

@@ -6,7 +6,13 @@
 // table, x shift. The saved tree stays in a slot table of this file: the
 // step holds its slot number, not its address.
 // A width drag (12 bytes): object, s16 x, s16 y, wrap width.
+// A style change (UndoKind::CaptionStyle): per caption a style change touched (34 bytes each):
+// object, serial, saved-text slot, then the whole-text style's eleven s16 fields; an entry of
+// object 0 is the sketch's default style of the text category its serial word names, which a style
+// change on a selection also sets. A style change rewrites the runs in place, so the tree as it was
+// is kept while a look capture is open and joins the step the capture closes on.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -18,6 +24,8 @@
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
+#include "engine/sketch/undo_hooks.h"
 #include "engine/sketch/undo_record.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -30,6 +38,7 @@ constexpr uint32_t kEditBytes = 20;
 constexpr uint32_t kWidthBytes = 12;
 constexpr uint16_t kEditStepName = 14;
 constexpr uint16_t kWidthStepName = 20;
+constexpr uint32_t kStyleEntryBytes = 34;
 
 // Saved trees of edit steps; a slot is 1-based, 0 none.
 std::vector<TextNode*> g_savedTexts;
@@ -182,6 +191,133 @@ bool PushStep(Sketch& sketch, uint16_t name, UndoKind kind, const uint8_t* paylo
   return true;
 }
 
+void PutStyle(uint8_t* p, const TextStyle& s) {
+  const int16_t fields[] = {s.font,  s.size, s.weight, s.slant, s.underline, s.decoration,
+                            s.width, s.red,  s.green,  s.blue,  s.sizeSteps};
+  for (int16_t f : fields) {
+    le::Put16(p, static_cast<uint16_t>(f));
+    p += 2;
+  }
+}
+
+TextStyle GetStyle(const uint8_t* p) {
+  TextStyle s;
+  int16_t* fields[] = {&s.font,  &s.size, &s.weight, &s.slant, &s.underline, &s.decoration,
+                       &s.width, &s.red,  &s.green,  &s.blue,  &s.sizeSteps};
+  for (int16_t* f : fields) {
+    *f = static_cast<int16_t>(le::Get16(p));
+    p += 2;
+  }
+  return s;
+}
+
+// Captions a style change reached while a capture is open, as they were.
+struct StyledBefore {
+  Sketch* sketch = nullptr;
+  ObjRef ref = kNoObject;
+  uint32_t serial = 0;
+  TextNode* text = nullptr;
+  TextStyle style;
+};
+std::vector<StyledBefore> g_styled;
+
+// The sketch's default text styles as the first style change under the
+// open capture found them.
+struct DefaultsBefore {
+  Sketch* sketch = nullptr;
+  std::array<TextStyle, kTextCategoryCount> styles{};
+};
+DefaultsBefore g_defaults;
+
+void ForgetStyled(Sketch* sketch) {
+  for (auto it = g_styled.begin(); it != g_styled.end();) {
+    if (sketch == nullptr || it->sketch == sketch) {
+      if (it->text != nullptr) FreeTextNode(it->text);
+      it = g_styled.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void JoinStyled(Sketch& sketch, UndoRecord* step) {
+  std::vector<uint8_t> payload;
+  if (g_defaults.sketch == &sketch && step != nullptr) {
+    for (size_t i = 0; i < g_defaults.styles.size(); ++i) {
+      if (g_defaults.styles[i] == sketch.defaults.textStyles[i]) continue;
+      const size_t at = payload.size();
+      payload.resize(at + kStyleEntryBytes);
+      uint8_t* p = payload.data() + at;
+      le::Put32(p + 4, static_cast<uint32_t>(i));
+      PutStyle(p + 12, g_defaults.styles[i]);
+    }
+  }
+  if (g_defaults.sketch == &sketch) g_defaults = DefaultsBefore{};
+  for (StyledBefore& b : g_styled) {
+    if (b.sketch != &sketch || step == nullptr) continue;
+    GObj* obj = sketch.At(b.ref);
+    if (!HasCaptionLayout(obj) || obj->serial != b.serial) continue;
+    const int32_t slot = StoreText(b.text);
+    if (slot == 0) continue;
+    b.text = nullptr;
+    const size_t at = payload.size();
+    payload.resize(at + kStyleEntryBytes);
+    uint8_t* p = payload.data() + at;
+    le::Put32(p, static_cast<uint32_t>(b.ref));
+    le::Put32(p + 4, b.serial);
+    le::Put32(p + 8, static_cast<uint32_t>(slot));
+    PutStyle(p + 12, b.style);
+  }
+  if (!payload.empty() &&
+      !AppendUndoSubRecord(step, UndoKind::CaptionStyle, payload.data(), payload.size())) {
+    for (size_t at = 0; at < payload.size(); at += kStyleEntryBytes) {
+      if (TextNode* text = TakeText(static_cast<int32_t>(le::Get32(payload.data() + at + 8))))
+        FreeTextNode(text);
+    }
+  }
+  ForgetStyled(&sketch);
+}
+
+int32_t ApplyStyle(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
+  for (uint32_t at = 0; at + kStyleEntryBytes <= sub.length; at += kStyleEntryBytes) {
+    uint8_t* p = sub.payload + at;
+    if (le::Get32(p) == 0) {
+      const uint32_t category = le::Get32(p + 4);
+      if (category >= sketch.defaults.textStyles.size()) continue;
+      const TextStyle style = GetStyle(p + 12);
+      PutStyle(p + 12, sketch.defaults.textStyles[category]);
+      sketch.defaults.textStyles[category] = style;
+      continue;
+    }
+    GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(p)));
+    const int32_t slot = static_cast<int32_t>(le::Get32(p + 8));
+    if (!HasCaptionLayout(obj) || obj->serial != le::Get32(p + 4) || !ValidSlot(slot)) continue;
+    Caption* c = AsCaption(obj);
+    InvalidateObject(sketch, obj);
+    TextNode* other = TakeText(slot);
+    TextNode* mine = c->text.root;
+    c->text.root = nullptr;
+    caption::ReplaceText(obj, other, nullptr);
+    le::Put32(p + 8, static_cast<uint32_t>(StoreText(mine)));
+    const TextStyle style = GetStyle(p + 12);
+    PutStyle(p + 12, c->text.style);
+    c->text.style = style;
+    c->nodes = new (std::nothrow) CaptionNodes;
+    if (c->nodes != nullptr) CollectReferenceNodes(c->text.root, &c->nodes->choices);
+    RefreshNames(sketch, obj);
+    caption::ResetLayout(sketch, obj);
+    InvalidateObject(sketch, obj);
+  }
+  return kStatusOk;
+}
+
+void DiscardStyle(Sketch& /*sketch*/, const UndoSubRecord& sub, bool /*redoSide*/) {
+  for (uint32_t at = 0; at + kStyleEntryBytes <= sub.length; at += kStyleEntryBytes) {
+    uint8_t* p = sub.payload + at;
+    if (TextNode* text = TakeText(static_cast<int32_t>(le::Get32(p + 8)))) FreeTextNode(text);
+    le::Put32(p + 8, 0);
+  }
+}
 }  // namespace
 
 bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj) {
@@ -248,9 +384,43 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
   return true;
 }
 
+void JoinStyledCaptions(Sketch& sketch, UndoRecord* step) {
+  JoinStyled(sketch, step);
+}
+
+void NoteTextDefaultsBeforeStyle(Sketch& sketch) {
+  if (!UndoCaptureOpenOn(sketch) || g_defaults.sketch == &sketch) return;
+  g_defaults.sketch = &sketch;
+  g_defaults.styles = sketch.defaults.textStyles;
+}
+
+void NoteCaptionBeforeStyle(Sketch& sketch, GObj* obj) {
+  if (!HasCaptionLayout(obj) || !UndoCaptureOpenOn(sketch)) return;
+  for (const StyledBefore& b : g_styled) {
+    if (b.sketch == &sketch && b.ref == obj->self && b.serial == obj->serial) return;
+  }
+  const Caption* c = AsCaption(obj);
+  StyledBefore b;
+  b.sketch = &sketch;
+  b.ref = obj->self;
+  b.serial = obj->serial;
+  b.style = c->text.style;
+  if (c->text.root != nullptr) {
+    b.text = CloneTextNode(c->text.root);
+    // Without the room the change stays, as a look alone.
+    if (b.text == nullptr) return;
+  }
+  try {
+    g_styled.push_back(b);
+  } catch (const std::bad_alloc&) {
+    if (b.text != nullptr) FreeTextNode(b.text);
+  }
+}
+
 void InstallCaptionUndo() {
   RegisterUndoKind(UndoKind::CaptionEdit, UndoKindHandler{&ApplyEdit, &DiscardEdit});
   RegisterUndoKind(UndoKind::CaptionWidth, UndoKindHandler{&ApplyWidth, nullptr});
+  RegisterUndoKind(UndoKind::CaptionStyle, UndoKindHandler{&ApplyStyle, &DiscardStyle});
 }
 
 }  // namespace vel

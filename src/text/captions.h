@@ -8,10 +8,11 @@
 // whose key holds the 1-based parent index in its low 16 bits and the kind
 // in its high 16 bits. The caption's reference table (a sketch heap block,
 // 4 words per entry) lists them as {u16 parent index, u16 kind, i32 kind
-// word, i32 node number, i32 stamp}: the node number is 1-based into the
-// caption's side table of choice nodes (CaptionNodes::choices), never a
-// pointer, and every reader checks entry counts against the block's length
-// and parent indexes against the parent count.
+// word, i32 node number, i32 stamp}: the node number is 1-based among the
+// text's reference nodes in text order (CaptionNodes::choices holds them
+// as the text was built; layout may copy them since, so readers find the
+// node in the text), never a pointer, and every reader checks entry counts
+// against the block's length and parent indexes against the parent count.
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"
@@ -37,7 +38,7 @@ struct CaptionReference {
   uint16_t parentIndex = 0;  // 1-based
   uint16_t kind = 0;
   int32_t kindWord = 0;
-  int32_t node = 0;  // 1-based into CaptionNodes::choices
+  int32_t node = 0;  // 1-based among the text's reference nodes
   int32_t stamp = 0;
 };
 static_assert(sizeof(CaptionReference) == 16);

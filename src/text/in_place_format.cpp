@@ -7,9 +7,11 @@
 #include "engine/services/document_services.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_capture.h"
 #include "render/device_context.h"
 #include "render/gdi_object.h"
 #include "render/render_context.h"
+#include "text/caption_internal.h"
 #include "text/font_table.h"
 #include "text/in_place_internal.h"
 #include "text/text_editor.h"
@@ -18,6 +20,9 @@
 
 namespace vel {
 namespace {
+
+// The history's name of a style change on selected objects.
+constexpr const char16_t* kTextStyleStepName = u"文本样式";
 
 bool TextStyleOf(GObj* obj, TextStyle* out) {
   if (HasCaptionLayout(obj)) {
@@ -102,8 +107,13 @@ void ApplyTextStyle(Sketch* sketch, const TextStyle& given, bool keepDefault, in
       if (InPlaceHooks().setDefaultStyle) InPlaceHooks().setDefaultStyle(merged);
     }
   } else if (sketch != nullptr) {
+    const UndoStepCapture capture(sketch);
+    NoteTextDefaultsBeforeStyle(*sketch);
+    const auto defaultsBefore = sketch->defaults.textStyles;
     int16_t size = 0;
     ApplyTextStyleToSelection(*sketch, style, &size, keepDefault ? 1 : 0, sizeStep);
+    if (CapturedLooksChanged(*sketch) || sketch->defaults.textStyles != defaultsBefore)
+      PushLooksStep(*sketch, kTextStyleStepName);
   }
   MarkChanged(sketch);
 }
@@ -116,8 +126,10 @@ void ApplyTextColor(Sketch* sketch, uint32_t rgb) {
   if (IsEditingCaptionText()) {
     InPlace().editor->ApplyStyleToSelection(style);
   } else if (sketch != nullptr) {
+    const UndoStepCapture capture(sketch);
     int16_t size = 0;
     ApplyTextStyleToSelection(*sketch, style, &size, 1);
+    if (CapturedLooksChanged(*sketch)) PushLooksStep(*sketch, kTextStyleStepName);
   }
   MarkChanged(sketch);
 }

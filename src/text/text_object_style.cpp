@@ -6,6 +6,7 @@
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/undo_hooks.h"
+#include "text/caption_internal.h"
 #include "text/font_table.h"
 #include "text/text_colors.h"
 #include "text/text_layout.h"
@@ -68,6 +69,7 @@ void SetObjectTextStyle(Sketch& sketch, int32_t sizeStep, GObj* obj, const TextS
   const bool textObject = category == kTextCategoryCaption || category == kTextCategoryValue;
   ObjectTextRecord record;
   const bool hasRecord = textObject && GetObjectTextRecord(obj, &record);
+  if (category == kTextCategoryCaption) NoteCaptionBeforeStyle(sketch, obj);
   InvalidateObject(sketch, obj);
   MergeTextStyle(style, &obj->textStyle);
   if (sizeStep != 0) {

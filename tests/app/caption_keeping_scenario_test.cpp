@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -14,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/document_class.h"
 #include "app/frame/color_swatches.h"
 #include "app/frame/format_bar.h"
 #include "app/frame/frame_commands.h"
 #include "app/frame/main_frame.h"
+#include "command_records.h"
 #include "commands/menu_builder.h"
+#include "document/preferences.h"
 #include "engine/base/object_class.h"
 #include "engine/base/text_style.h"
 #include "engine/objects/caption_record.h"
@@ -65,6 +69,23 @@ class CaptionKeepingScenario : public ProgramFixture {
   }
   // The document reopened from the file: the template of its one caption
   // ("" when there is none or more than one).
+  // The document's bytes as 另存为 writes them, nothing selected; the
+  // selection comes back afterwards.
+  QByteArray Bytes() {
+    QCoreApplication::processEvents();
+    ViewImage();
+    std::vector<GObj*> selected;
+    for (GObj* obj : Objects(ActiveSketch())) {
+      if (IsSelected(obj)) selected.push_back(obj);
+    }
+    ClearSelection(*ActiveSketch());
+    const QString path = work.filePath(QStringLiteral("state.vel"));
+    EXPECT_TRUE(ActiveDocument()->SaveDocumentAs(path, true));
+    for (GObj* obj : selected) SelectObject(*ActiveSketch(), obj);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }
   std::string ReopenedCaption(const QString& path) {
     if (Open(path) == nullptr) return "<not opened>";
     const std::vector<GObj*> texts = TextsOf(ActiveSketch());
@@ -270,3 +291,63 @@ TEST_F(CaptionKeepingScenario, PrintingLeavesTheTextsOnScreenAsTheyWere) {
 }  // namespace
 }  // namespace program_testing
 }  // namespace vel
+
+namespace vel::program_testing {
+namespace {
+
+// Each style change on a selected caption is one step: Undo gives back the
+// caption as it was drawn, runs and all (the saved bytes before it), Redo
+// the change again.
+TEST_F(CaptionKeepingScenario, EachStyleChangeOnASelectedCaptionIsOneStepUndoTakesBack) {
+  const char* const changes[] = {"Ctrl+B", "Ctrl+I", "format bar underline", "colour menu"};
+  // The changes become the program's default text styles too: later
+  // scenarios start from the ones before.
+  const auto defaults = AppPreferences().doc.textStyles;
+  struct Restore {
+    decltype(AppPreferences().doc.textStyles) styles;
+    ~Restore() { AppPreferences().doc.textStyles = styles; }
+  } restore{defaults};
+  GObj* caption = MakeSelectedCaption();
+  ASSERT_NE(caption, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(changes[i]);
+    Idle();
+    const QByteArray before = Bytes();
+    const std::string runsBefore = TemplateOf(caption);
+    const TextStyle drawnBefore = AsCaption(caption)->text.style;
+    const uint32_t steps = ActiveSketch()->undoPushCount;
+    switch (i) {
+      case 0:
+        Key(Qt::Key_B, Qt::ControlModifier);
+        break;
+      case 1:
+        Key(Qt::Key_I, Qt::ControlModifier);
+        break;
+      case 2:
+        Frame()->FormatControls()->Underline()->trigger();
+        break;
+      default:
+        ASSERT_TRUE(Frame()->OnCommand(kFirstColorSwatchId + 4, CommandSource::kMenu));
+    }
+    Settle();
+    EXPECT_EQ(ActiveSketch()->undoPushCount, steps + 1) << "one step";
+    const QByteArray after = Bytes();
+    const std::string runsAfter = TemplateOf(caption);
+    EXPECT_NE(after, before) << "the change shows in the file";
+    ASSERT_TRUE(Command(app_testing::kUndoRecord));
+    EXPECT_EQ(TemplateOf(caption), runsBefore);
+    EXPECT_EQ(AsCaption(caption)->text.style, drawnBefore);
+    EXPECT_TRUE(Bytes() == before) << "Undo gives the bytes from before";
+    ASSERT_TRUE(Command(kRedoRecord));
+    EXPECT_EQ(TemplateOf(caption), runsAfter);
+    EXPECT_TRUE(Bytes() == after) << "Redo gives the change again";
+    // The next change starts from the caption selected again.
+    ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+    Click(QPoint(5, 5));
+    Click(MiddleOf(caption));
+    ASSERT_TRUE(IsSelected(caption));
+  }
+}
+
+}  // namespace
+}  // namespace vel::program_testing

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/frame/frame_commands.h"
+#include "app/frame/main_frame.h"
+#include "commands/menu_builder.h"
 #include "dialogs/control_id.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/object_properties_sheet.h"
@@ -66,10 +69,10 @@ class CaptionLiveScenario : public ProgramFixture {
   }
   // A caption typed with the text tool, "d=" and a click on the value:
   // the property chooser's first entry (its value) goes in.
-  GObj* CaptionShowing(GObj* value) {
+  GObj* CaptionShowing(GObj* value, const QString& typed = QStringLiteral("d=")) {
     if (!ChooseTool(kToolText)) return nullptr;
     Click(ActiveView()->ToClient(ScreenPoint{40, 40}));
-    Type(QStringLiteral("d="));
+    Type(typed);
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, tries] {
@@ -192,6 +195,119 @@ TEST_F(CaptionLiveScenario, ARenameReachesTheNamesBuiltFromThePoint) {
   const std::string shown = Shown(distance);
   EXPECT_EQ(shown.find("B"), std::string::npos) << shown;
   EXPECT_NE(shown.find("P"), std::string::npos) << shown;
+}
+
+// Copy takes what was selected: two vertices come without the measurement
+// and the caption built on them; a caption copied alone comes back with
+// its style.
+TEST_F(CaptionLiveScenario, CopyTakesTheSelectionAndPasteKeepsItsStyles) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance);
+  ASSERT_NE(caption, nullptr);
+  SelectOnly(a);
+  Click(ClientOf(b), Qt::ShiftModifier);
+  const size_t before = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_FALSE(IsSelected(distance));
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(Objects(ActiveSketch()).size(), before + 2);
+
+  // The caption, bold and red, copied and pasted alone.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  ASSERT_TRUE(IsSelected(caption));
+  Key(Qt::Key_B, Qt::ControlModifier);
+  Idle();
+  ASSERT_TRUE(Frame()->OnCommand(kFirstColorSwatchId + 4, CommandSource::kMenu));
+  const TextStyle style = AsCaption(caption)->text.style;
+  EXPECT_EQ(style.weight, 2);
+  const size_t count = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  // The caption, and the value it shows standing in for its measurement.
+  const std::vector<GObj*> all = Objects(ActiveSketch());
+  ASSERT_GT(all.size(), count);
+  GObj* pasted = nullptr;
+  for (size_t i = count; i < all.size(); ++i) {
+    if (ClassOf(all[i]) == ObjectClass::Caption) pasted = all[i];
+  }
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(AsCaption(pasted)->text.style, style);
+  EXPECT_EQ(pasted->textStyle, caption->textStyle);
+  // The copy stands beside its original, where the eye finds it.
+  EXPECT_TRUE(pasted->screenRect.left != caption->screenRect.left ||
+              pasted->screenRect.top != caption->screenRect.top);
+  EXPECT_TRUE(IsSelected(pasted));
+
+  // A point and the caption without the measurement between them: the
+  // measurement comes along with the other point it needs, and the paste
+  // builds every step.
+  Click(QPoint(5, 5));
+  SelectOnly(a);
+  Click(MiddleOf(caption), Qt::ShiftModifier);
+  ASSERT_TRUE(IsSelected(caption) && IsSelected(a) && !IsSelected(distance));
+  const size_t third = Objects(ActiveSketch()).size();
+  Key(Qt::Key_C, Qt::ControlModifier);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  EXPECT_TRUE(messages.empty()) << messages.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Objects(ActiveSketch()).size(), third + 4);
+}
+
+// A caption whose words wrap (its width handle pulled in) keeps showing
+// its measurement: the line that holds the value is laid out anew, and
+// the value it shows, a press on it and the next drag find it there.
+TEST_F(CaptionLiveScenario, AWrappedCaptionKeepsFollowingItsMeasurement) {
+  GObj* a = Vertex(QStringLiteral("A"));
+  GObj* b = Vertex(QStringLiteral("B"));
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  GObj* distance = Distance(a, b);
+  ASSERT_NE(distance, nullptr);
+  GObj* caption = CaptionShowing(distance, QStringLiteral("one two three four d="));
+  ASSERT_NE(caption, nullptr);
+  auto value = [&] {
+    const std::string shown = Shown(distance);
+    const size_t eq = shown.find("= ");
+    return eq == std::string::npos ? shown : shown.substr(eq + 2);
+  };
+  // The width handle at the lower right corner, pulled to a third.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  ASSERT_TRUE(IsSelected(caption));
+  const ShortRect wide = caption->screenRect;
+  const QPoint handle = ActiveView()->ToClient(
+      ScreenPoint{static_cast<int16_t>(wide.right - 2), static_cast<int16_t>(wide.bottom - 2)});
+  Drag(handle, handle - QPoint((wide.right - wide.left) * 2 / 3, 0));
+  Idle();
+  ASSERT_GT(caption->screenRect.bottom - caption->screenRect.top, wide.bottom - wide.top)
+      << "the words wrap";
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos) << Shown(caption);
+
+  // A press on the caption, then a vertex dragged: the caption follows.
+  Click(QPoint(5, 5));
+  Click(MiddleOf(caption));
+  Click(QPoint(5, 5));
+  const std::string before = value();
+  Drag(ClientOf(a), ClientOf(a) + QPoint(-37, 23));
+  Idle();
+  ASSERT_NE(value(), before);
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
+  // Printed and pressed again, then dragged back.
+  ASSERT_TRUE(PrintToPdf(work.filePath(QStringLiteral("wrapped.pdf"))).has_value());
+  Idle();
+  Click(MiddleOf(caption));
+  Click(QPoint(5, 5));
+  Drag(ClientOf(a), ClientOf(a) + QPoint(30, -20));
+  Idle();
+  EXPECT_NE(Shown(caption).find(value()), std::string::npos)
+      << Shown(caption) << " / " << Shown(distance);
 }
 
 // The session the crash came from: paste of a measurement, undo, print,

@@ -211,9 +211,9 @@ TEST_F(ClipboardScenario, CopyAndClearWorkOnTheSketchTheyAreGiven) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
-// An action button copies with what it acts on, whether the button or the
-// point it hides is selected (its dependent button comes along), and pastes
-// as a button with its caption.
+// An action button copies with what it acts on and pastes as a button with
+// its caption; the point it hides copies too, alone (Copy takes what was
+// selected, not the objects built on it).
 class ButtonClipboardScenario : public ClipboardScenario,
                                 public ::testing::WithParamInterface<bool> {};
 
@@ -236,6 +236,12 @@ TEST_P(ButtonClipboardScenario, AnActionButtonCopiesAndPastesWithItsCaption) {
   ASSERT_TRUE(Menu({"编辑", "粘贴"}));
   const std::vector<GObj*> pasted =
       ObjectsOfRow(ActiveSketch(), ToIndex(ConstraintRow::ActionButton));
+  if (!GetParam()) {
+    EXPECT_TRUE(pasted.empty());
+    EXPECT_EQ(Objects(ActiveSketch()).size(), 1u);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    return;
+  }
   ASSERT_EQ(pasted.size(), 1u);
   EXPECT_EQ(LabelOf(pasted[0]), LabelOf(buttons[0]));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();

@@ -3,10 +3,13 @@
 // step, asks with a dialog or a message, or changes the sketch, the
 // documents or the frame. An enabled item that does nothing is a fault.
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolBar>
 #include <functional>
 #include <map>
@@ -80,6 +83,11 @@ class CommandRowsWalk : public ProgramFixture {
     const QFileInfo file(work.filePath(QStringLiteral("walk.vel")));
     out << file.size() << ' ' << file.lastModified().toMSecsSinceEpoch() << ';';
     for (QToolBar* bar : Frame()->findChildren<QToolBar*>()) out << bar->isVisible();
+    out << ';';
+    // Copy leaves the sketch as it was and fills the clipboard.
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+      out << data->formats().join(QLatin1Char(',')).toStdString();
+    }
     out << ';';
     Sketch* sketch = ActiveSketch();
     if (sketch == nullptr) return out.str();
@@ -160,6 +168,7 @@ TEST_F(CommandRowsWalk, EveryEnabledRowDoesSomethingOverEachSelection) {
       const CommandRow* state = GetCommandRowState(row);
       fresh = true;
       if (state == nullptr || state->record != record || state->enabled == 0) continue;
+      QGuiApplication::clipboard()->clear();
       const std::string before = Fingerprint();
       const qsizetype asked = messages.size() + unexpectedWindows.size();
       Frame()->OnCommand(id, CommandSource::kMenu);

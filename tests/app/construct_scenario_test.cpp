@@ -202,8 +202,9 @@ TEST_F(ConstructMenu, HideConnectAndPointOnObjectFromTheMenu) {
   EXPECT_EQ(ParentAt(*sketch, onSide, 0), ring[0]);
   EXPECT_NE(onSide->defined, 0);
 
-  // Hide the ring; undo shows it again.
-  SelectAt({AlongStraight(ring[0], 0.7), AlongStraight(ring[1], 0.3), AlongStraight(ring[2], 0.3)});
+  // Hide the ring; undo shows it again. The new point sits at a random
+  // place on the side, never its middle: the side is clicked there.
+  SelectAt({AlongStraight(ring[0], 0.5), AlongStraight(ring[1], 0.3), AlongStraight(ring[2], 0.3)});
   ASSERT_EQ(Selected(), ring);
   ASSERT_TRUE(Command(kConstructHideRecord));
   for (GObj* side : ring) EXPECT_EQ(side->hidden, kHiddenByUser);

@@ -14,7 +14,10 @@ Status SerializeSelection(Sketch* sketch, std::vector<uint8_t>* sketchBytes, Sho
   if (sketch == nullptr || sketch->selectionHead <= 0) return kStatusMissingBlock;
   Sketch* tool = nullptr;
   ShortRect extent;
-  const int32_t built = BuildSelectionScript(*sketch, true, &tool, &extent);
+  // What was selected, and of its dependents only those not defined now
+  // (they cannot stand without it): a measurement or caption built on the
+  // selection is not taken along unasked, and the selection stays as it was.
+  const int32_t built = BuildSelectionScript(*sketch, false, &tool, &extent);
   if (IsFailure(built) || tool == nullptr) {
     if (tool != nullptr) DestroySketch(tool);
     // A failure is reported as what it is; only a missing copy is memory.

@@ -35,7 +35,6 @@
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/dialog_services.h"
-#include "engine/sketch/undo_capture.h"
 #include "text/font_table.h"
 #include "text/in_place_edit.h"
 #include "text/text_colors.h"
@@ -467,12 +466,8 @@ bool RunTextStyleDialogCommand(Sketch* sketch) {
   }
   if (change == TextStyle{}) return false;
   const bool keepDefaults = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-  {
-    // One step of the history for the whole change.
-    const UndoStepCapture capture(sketch);
-    if (!IsEditingCaptionText()) PushLooksStep(*sketch, u"文本样式");
-    ApplyTextStyle(sketch, change, keepDefaults);
-  }
+  // One step of the history for the whole change (the style change pushes it).
+  ApplyTextStyle(sketch, change, keepDefaults);
   RequestViewUpdate(sketch, true);
   return true;
 }

@@ -271,6 +271,14 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
 
 }  // namespace
 
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
+  return record != nullptr && AppendSubRecord(record, kind, payload, length);
+}
+
+bool UndoCaptureOpenOn(const Sketch& sketch) {
+  return g_capture.depth > 0 && g_capture.sketch == &sketch;
+}
+
 UndoStepCapture::UndoStepCapture(Sketch* sketch) {
   if (g_capture.depth++ > 0) return;
   g_capture.Clear();
@@ -298,8 +306,15 @@ UndoStepCapture::~UndoStepCapture() {
   g_capture.depth = 0;
   Sketch* sketch = g_capture.sketch;
   // Only a step the action pushed, and that is still done, takes the looks.
-  if (sketch != nullptr && sketch->undoPushCount != g_capture.pushCount &&
-      sketch->undoCurrent != nullptr && sketch->undoCurrent == sketch->undoLastPushed) {
+  const bool pushed = sketch != nullptr && sketch->undoPushCount != g_capture.pushCount &&
+                      sketch->undoCurrent != nullptr &&
+                      sketch->undoCurrent == sketch->undoLastPushed;
+  if (sketch != nullptr) {
+    if (const auto closing = GetUndoHooks().captureClosing) {
+      closing(*sketch, pushed ? sketch->undoCurrent : nullptr);
+    }
+  }
+  if (pushed) {
     std::vector<SavedLook> looks = ChangedLooks(*sketch);
     if (!looks.empty() && !AppendLooks(sketch->undoCurrent, &looks)) {
       for (SavedLook& saved : looks) FreeText(&saved);

@@ -6,6 +6,7 @@
 // sketch's objects are kept as they were; when it closes, and the action
 // pushed a step onto that sketch, the looks it changed join that step as a
 // kind-33 sub-record, which undo and redo exchange with the live ones.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/sketch/undo_record.h"
@@ -40,6 +41,13 @@ int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow);
 
 // Whether looks of the capture open on the sketch changed since it opened.
 bool CapturedLooksChanged(const Sketch& sketch);
+
+// Whether a capture is open on the sketch.
+bool UndoCaptureOpenOn(const Sketch& sketch);
+
+// Appends a sub-record to a step before its end mark; false when memory
+// runs out (the step stays as it was).
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length);
 
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);

@@ -11,6 +11,7 @@ namespace vel {
 struct GObj;
 struct InPlaceEditor;
 struct Sketch;
+struct UndoRecord;
 
 struct UndoHooks {
   // Point::MoveTo at the point's own coordinates (a point on a path is
@@ -34,6 +35,10 @@ struct UndoHooks {
   // ready texts; without it the engine's own placeholder fill serves.
   int32_t (*fillTemplate)(char16_t* out, int32_t capacity, const char16_t* templateText,
                           const char16_t* const* fields, int32_t count) = nullptr;
+  // A look capture on the sketch closes: the step it joins (null when the
+  // action pushed none), for what an owner kept of its own objects while
+  // the capture was open (a caption's text and runs).
+  void (*captureClosing)(Sketch& sketch, UndoRecord* step) = nullptr;
 };
 
 // The record in force (several libraries fill its fields).

@@ -49,6 +49,8 @@ enum class UndoKind : uint8_t {
   // The sketch's next interior colour (default colour slot 3) before and
   // after a step whose new interiors drew random colours.
   InteriorColor = 35,
+  // Captions' texts and whole-text styles as a style change found them.
+  CaptionStyle = 36,
 };
 
 }  // namespace vel

@@ -45,7 +45,8 @@ bool IsOwnerKind(UndoKind kind) {
   return (kind >= UndoKind::MergePoints && kind <= UndoKind::Split) ||
          (kind >= UndoKind::PlotDomain && kind <= UndoKind::GridForm) ||
          (kind >= UndoKind::PictureState && kind <= UndoKind::CaptionWidth) ||
-         kind == UndoKind::MergeData || kind == UndoKind::GroupRelink;
+         kind == UndoKind::MergeData || kind == UndoKind::GroupRelink ||
+         kind == UndoKind::CaptionStyle;
 }
 
 void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
