@@ -57,7 +57,7 @@ inline constexpr int32_t kPieceMs = 40;
 // A paint in pieces begun anew this often is finished in one go.
 inline constexpr int32_t kMaxPieceRestarts = 3;
 // A piece played in bands runs the drawing code at least this long.
-inline constexpr double kMinPieceRecordMs = 2.0;
+inline constexpr double kMinPieceRecordMs = 0.25;
 // From this many objects on, a repaint is recorded and the recording is
 // played in horizontal bands on several threads at once.
 inline constexpr int32_t kThreadedPaintObjects = 2000;

@@ -418,13 +418,14 @@ bool SketchView::PaintPiece(const ShortRect& rect, const ShortRect& device) {
   const int64_t playNs = timer.nsecsElapsed();
   times_.replayNs += playNs;
   ++bandedRepaintCount_;
-  // The next piece records for the share of a piece that recording took
-  // in this one.
+  // The next piece records for as long as would have made this one last
+  // a piece's time, growing at most twofold a piece: drawings' costs
+  // change along the sketch.
+  const double recordMs = static_cast<double>(recordNs) / 1e6;
   const double totalMs = static_cast<double>(recordNs + playNs) / 1e6;
-  if (totalMs > 0.5) {
-    const double share = static_cast<double>(recordNs) / 1e6 / totalMs;
-    pieceRecordMs_ = std::clamp(0.5 * pieceRecordMs_ + 0.5 * share * kPieceMs, kMinPieceRecordMs,
-                                static_cast<double>(kPieceMs));
+  if (totalMs > 0) {
+    pieceRecordMs_ = std::clamp(recordMs * kPieceMs / totalMs, kMinPieceRecordMs,
+                                std::min(2 * pieceRecordMs_, static_cast<double>(kPieceMs)));
   }
   return complete;
 }
