@@ -16,8 +16,6 @@ namespace {
 // Beyond the stroke's half width: the antialiased edge pixel and the half
 // pixel between logical coordinates and pixel centres.
 constexpr double kCullSlack = 2.0;
-// How far beyond that reach a cut stroke still runs.
-constexpr double kStrokeCutMargin = 4.0;
 
 QRectF GrownBy(const ShortRect& r, double by) {
   return QRectF(r.left - by, r.top - by, r.right - r.left + 2 * by, r.bottom - r.top + 2 * by);
@@ -73,27 +71,6 @@ bool RenderContext::SegmentMayShow(QPointF a, QPointF b, double halfWidth) const
     return true;
   }
   return ClipSegmentToRect(b, a, grown, nullptr, nullptr);
-}
-
-bool RenderContext::ClipStrokeToPaint(QPointF* a, QPointF* b, double halfWidth) const {
-  if (!culling || surface != mainSurface.get()) return true;
-  if (!(halfWidth >= 0) || !std::isfinite(halfWidth) || !std::isfinite(a->x()) ||
-      !std::isfinite(a->y()) || !std::isfinite(b->x()) || !std::isfinite(b->y())) {
-    return true;
-  }
-  // Beyond the reach SegmentMayShow allows, a margin of a few pixels: the
-  // cut ends lie well outside what is painted, where caps and the
-  // antialiasing of the ends cannot show.
-  const double by = std::ceil(halfWidth + kCullSlack) + kStrokeCutMargin;
-  const ShortRect grown = ShortRect::FromEdges(
-      static_cast<int32_t>(cullRect.left - by), static_cast<int32_t>(cullRect.top - by),
-      static_cast<int32_t>(cullRect.right + by), static_cast<int32_t>(cullRect.bottom + by));
-  QPointF cutA;
-  QPointF cutB;
-  if (!ClipSegmentToRect(*b, *a, grown, &cutB, &cutA)) return false;
-  *a = cutA;
-  *b = cutB;
-  return true;
 }
 
 bool RenderContext::RingMayShow(QPointF centre, double radius, double halfWidth) const {

@@ -105,10 +105,6 @@ class RenderContext : public DrawContext {
   bool SegmentMayShow(QPointF a, QPointF b, double halfWidth) const;
   bool RingMayShow(QPointF centre, double radius, double halfWidth) const;
   bool DiscMayShow(QPointF centre, double radius) const;
-  // Cuts the segment a-b down to the part whose stroke, reaching halfWidth
-  // beyond it, can meet the area being painted, leaving its direction;
-  // false when none can. Unchanged when the paint is not culled.
-  bool ClipStrokeToPaint(QPointF* a, QPointF* b, double halfWidth) const;
   void EndPaint();
   void CompositeBeforeLayer(int32_t layer, bool tracesExist);
   // Composites the overlay slots from nextOverlay up to last, once each.

@@ -77,13 +77,6 @@ void DrawClippedLine(RenderContext* context, QPointF p, QPointF q, const QPen& p
   QPointF a;
   QPointF b;
   if (!ClipSegmentToRect(q, p, context->clipRect, &b, &a)) return;
-  // A solid stroke is cut down to the part that can reach the painted
-  // area, so that a long line crossing a small repaint costs what its part
-  // inside does. Dashes stay as they were: cutting would shift them.
-  if (pen.style() == Qt::SolidLine) {
-    const double halfWidth = std::max(pen.widthF(), 1.0) / 2;
-    if (!context->ClipStrokeToPaint(&a, &b, halfWidth)) return;
-  }
   g->DrawLine(pen, a, b);
 }
 

@@ -244,6 +244,11 @@ void BlendCovered(uint32_t* d, int n, const CoveredSources& covered,
     index += 4 * step;
     const __m128i source = _mm_set_epi32(static_cast<int32_t>(s3), static_cast<int32_t>(s2),
                                          static_cast<int32_t>(s1), static_cast<int32_t>(s0));
+    if ((s0 & s1 & s2 & s3) >> 24 == 255) {
+      // Four opaque pixels (the middle of a row of an opaque stroke).
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), source);
+      continue;
+    }
     const __m128i keep = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
     const __m128i keep16 = _mm_packs_epi32(keep, keep);        // k0 k1 k2 k3 k0 k1 k2 k3
     const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);  // k0 k0 k1 k1 k2 k2 k3 k3
