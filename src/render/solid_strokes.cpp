@@ -133,6 +133,7 @@ class RingCoverage {
     reach_ = halfWidth + 0.7072;
     span_ = static_cast<int>(std::ceil(2 * reach_ * kSteps)) + 2;
     table_.resize(static_cast<size_t>((kAngles + 1) * span_));
+    whole_.resize(static_cast<size_t>(kAngles + 1));
     for (int a = 0; a <= kAngles; ++a) {
       // The normal's components for the tangent a / kAngles.
       const double tangent = static_cast<double>(a) / kAngles;
@@ -143,6 +144,14 @@ class RingCoverage {
         const double c = std::clamp(edge(halfWidth - d) - edge(-halfWidth - d), 0.0, 1.0);
         table_[static_cast<size_t>(a * span_ + i)] = static_cast<uint8_t>(c * 255 + 0.5);
       }
+      // The indices of whole coverage, one range: the coverage rises to
+      // its plateau and falls again.
+      Whole& whole = whole_[static_cast<size_t>(a)];
+      for (int i = 0; i < span_; ++i) {
+        if (table_[static_cast<size_t>(a * span_ + i)] != 255) continue;
+        if (whole.first > whole.last) whole.first = i;
+        whole.last = i;
+      }
     }
   }
   double Reach() const { return reach_; }
@@ -151,18 +160,27 @@ class RingCoverage {
 
   // The coverages for one tangent, by index: a straight band's across it
   // are a ring's at that tangent.
+  // Indices first..last of whole coverage (none when first > last).
+  struct Whole {
+    int first = 1;
+    int last = 0;
+  };
   class Coverages {
    public:
-    Coverages(const uint8_t* row, int span) : row_(row), last_(span - 1) {}
+    Coverages(const uint8_t* row, int span, Whole whole)
+        : row_(row), last_(span - 1), whole_(whole) {}
     uint32_t At(double index) const { return row_[std::clamp(static_cast<int>(index), 0, last_)]; }
+    const Whole& WholeIndices() const { return whole_; }
 
    private:
     const uint8_t* row_;
     int last_;
+    Whole whole_;
   };
   Coverages Row(double tangent) const {
     const int a = static_cast<int>(tangent * kAngles + 0.5);
-    return Coverages(table_.data() + static_cast<size_t>(a * span_), span_);
+    return Coverages(table_.data() + static_cast<size_t>(a * span_), span_,
+                     whole_[static_cast<size_t>(a)]);
   }
   // The index of distance d.
   double Index(double d) const { return (d + reach_) * kSteps + 0.5; }
@@ -175,7 +193,33 @@ class RingCoverage {
   double reach_;
   int span_;
   std::vector<uint8_t> table_;
+  std::vector<Whole> whole_;
 };
+
+// Shorter runs of whole pixels are blended with the pixels around them,
+// four at a time.
+constexpr int kMinWholeRun = 6;
+
+// The pixels k = 0..n - 1 whose coverages, at index + k·step, are whole:
+// one run [*first, *end), since the coverage rises to its plateau and
+// falls again; settled by the lookup each pixel gets.
+void WholeRun(const RingCoverage::Coverages& band, double index, double step, int n, int* first,
+              int* end) {
+  *first = *end = 0;
+  const RingCoverage::Whole& whole = band.WholeIndices();
+  if (whole.first > whole.last || step == 0) return;
+  double k1 = (whole.first - index) / step;
+  double k2 = (whole.last + 1 - index) / step;
+  if (k1 > k2) std::swap(k1, k2);
+  if (!(k2 > -1) || !(k1 < n + 1)) return;
+  int a = std::max(0, static_cast<int>(std::floor(k1)));
+  int b = std::min(n, static_cast<int>(std::ceil(k2)) + 1);
+  const auto isWhole = [&](int k) { return band.At(index + k * step) == 255; };
+  while (a < b && !isWhole(a)) ++a;
+  while (b > a && !isWhole(b - 1)) --b;
+  *first = a;
+  *end = b;
+}
 
 // n pixels, each blended with the source at its own coverage: the
 // coverage table's entry at index, index + step, ...
@@ -200,6 +244,11 @@ void BlendCovered(uint32_t* d, int n, const CoveredSources& covered,
     index += 4 * step;
     const __m128i source = _mm_set_epi32(static_cast<int32_t>(s3), static_cast<int32_t>(s2),
                                          static_cast<int32_t>(s1), static_cast<int32_t>(s0));
+    if ((s0 & s1 & s2 & s3) >> 24 == 255) {
+      // Four opaque pixels (the middle of a row of an opaque stroke).
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), source);
+      continue;
+    }
     const __m128i keep = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
     const __m128i keep16 = _mm_packs_epi32(keep, keep);        // k0 k1 k2 k3 k0 k1 k2 k3
     const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);  // k0 k0 k1 k1 k2 k2 k3 k3
@@ -345,6 +394,11 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
   const double inverseNx = std::fabs(nx) < 1e-12 ? 0.0 : 1 / nx;
   const double indexStep = nx * RingCoverage::kSteps;
   const CoveredSources& covered = CoveredSources::For(src);
+  // Whether a row's middle, covered whole, is wide enough to be worth
+  // finding and filling as a run (shallow lines and wide pens).
+  const RingCoverage::Whole& whole = band.WholeIndices();
+  const bool wholeRuns = whole.first <= whole.last &&
+                         (whole.last - whole.first) >= kMinWholeRun * std::fabs(indexStep);
   for (int row = firstRow; row < endRow; ++row) {
     const double dy = row + 0.5 - a.y();
     // At the pixel centre x + 0.5 of column x: t = ux·(x + 0.5 − ax) + uy·dy.
@@ -367,8 +421,20 @@ bool StrokeLine(const PixelTarget& target, QPointF a, QPointF b, double halfWidt
       // every few pixels (never, along a row), so runs of equal coverage
       // are blended together.
       if (std::fabs(indexStep) >= 1) {
-        // Steep enough that the coverage changes at about every pixel.
-        BlendCovered(pixels + first, stop - first, covered, band, index, indexStep);
+        // Steep enough that the coverage changes at about every pixel,
+        // but for the middle of the row, covered whole: filled as a run.
+        const int n = stop - first;
+        int runFirst = 0;
+        int runEnd = 0;
+        if (wholeRuns) WholeRun(band, index, indexStep, n, &runFirst, &runEnd);
+        if (runEnd - runFirst < kMinWholeRun) {
+          BlendCovered(pixels + first, n, covered, band, index, indexStep);
+          continue;
+        }
+        BlendCovered(pixels + first, runFirst, covered, band, index, indexStep);
+        BlendRun(pixels + first + runFirst, runEnd - runFirst, src);
+        BlendCovered(pixels + first + runEnd, n - runEnd, covered, band, index + runEnd * indexStep,
+                     indexStep);
         continue;
       }
       int col = first;

@@ -62,6 +62,8 @@ inline constexpr int32_t kPiecewiseObjects = 20000;
 inline constexpr int32_t kPieceMs = 40;
 // A paint in pieces begun anew this often is finished in one go.
 inline constexpr int32_t kMaxPieceRestarts = 3;
+// A piece played in bands runs the drawing code at least this long.
+inline constexpr double kMinPieceRecordMs = 0.25;
 // From this many objects on, a repaint is recorded and the recording is
 // played in horizontal bands on several threads at once.
 inline constexpr int32_t kThreadedPaintObjects = 2000;
@@ -250,6 +252,9 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   bool BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive);
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
+  // One piece of a paint in pieces, recorded and played in bands when
+  // threaded repaints pay; true when it was the last.
+  bool PaintPiece(const ShortRect& rect, const ShortRect& device);
   void DropBands();
   // Keeps band pictures ready at an idle moment (kReadyBandPictures).
   void ReadyBandPictures();
@@ -318,6 +323,9 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   int32_t pieceRestarts_ = 0;
   int32_t piecewiseObjects_ = kPiecewiseObjects;
   QTimer pieceTimer_;
+  // How long a piece played in bands runs the drawing code, in
+  // milliseconds (its bands take the rest of the piece's time).
+  double pieceRecordMs_ = kMinPieceRecordMs;
 
   // Threaded repaints.
   int32_t paintBands_ = kPaintBands;

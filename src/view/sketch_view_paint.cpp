@@ -375,13 +375,9 @@ void SketchView::PaintPieces() {
     return;
   }
   const ShortRect device = SketchToClientRect(geometry_, rect);
-  TimeValue deadline = TimeNow();
-  TimeAddMilliseconds(&deadline, kPieceMs);
   RefreshColours();
   context_.fillBackground = false;
-  context_.BeginPaint(&rect, &device);
-  const bool complete = PaintNextPiece(*sketch_, &context_, &progress_, deadline);
-  context_.EndPaint();
+  const bool complete = PaintPiece(rect, device);
   context_.fillBackground = true;
   bufferDc_->Finish();
   if (complete) {
@@ -392,6 +388,65 @@ void SketchView::PaintPieces() {
     pieceTimer_.start(0);
   }
   if (viewport()->isVisible()) viewport()->update(ToQRect(device));
+}
+
+bool SketchView::PaintPiece(const ShortRect& rect, const ShortRect& device) {
+  const auto deadlineIn = [](double ms) {
+    const int64_t frequency = std::max<int64_t>(ClockFrequency(), 1);
+    return TimeNow() + std::max<int64_t>(static_cast<int64_t>(ms * 1e-3 * frequency), 1);
+  };
+  const auto piece = [&](double ms) {
+    context_.BeginPaint(&rect, &device);
+    const bool complete = PaintNextPiece(*sketch_, &context_, &progress_, deadlineIn(ms));
+    context_.EndPaint();
+    return complete;
+  };
+  QElapsedTimer timer;
+  timer.start();
+  if (!ThreadedPaintWanted()) {
+    const bool complete = piece(kPieceMs);
+    times_.straightNs += timer.nsecsElapsed();
+    return complete;
+  }
+  // Recorded, then played in bands on the paint threads through the
+  // program's own strokes: the drawing code runs for a part of the piece's
+  // time, measured from the pieces before so that recording and playing
+  // together take about a piece's time.
+  const PaintProgress before = progress_;
+  PaintRecording* recording = Recording();
+  recording->Clear();
+  bufferDc_->Redirect(recording);
+  bool complete = piece(pieceRecordMs_);
+  bufferDc_->Redirect(nullptr);
+  const int64_t recordNs = timer.nsecsElapsed();
+  times_.recordNs += recordNs;
+  timer.start();
+  if (!recording->Playable()) {
+    // Text cannot be drawn off this thread: the piece is painted straight
+    // from where it began, and so are the next repaints while the sketch
+    // keeps its objects.
+    unplayableAt_ = static_cast<int64_t>(sketch_->objects.size());
+    recording->Clear();
+    progress_ = before;
+    complete = piece(kPieceMs);
+    times_.straightNs += timer.nsecsElapsed();
+    return complete;
+  }
+  PlayInBands(*recording, &buffer_, paintBands_, PaintPool());
+  recording->Clear();
+  const int64_t playNs = timer.nsecsElapsed();
+  times_.replayNs += playNs;
+  ++bandedRepaintCount_;
+  // The next piece records for as long as would have made this one last
+  // a piece's time, growing at most twofold a piece: drawings' costs
+  // change along the sketch.
+  const double recordMs = static_cast<double>(recordNs) / 1e6;
+  const double totalMs = static_cast<double>(recordNs + playNs) / 1e6;
+  if (totalMs > 0) {
+    pieceRecordMs_ = std::clamp(recordMs * kPieceMs / totalMs, kMinPieceRecordMs,
+                                std::min(2 * pieceRecordMs_, static_cast<double>(kPieceMs)));
+  }
+  return complete;
 }
 
 void SketchView::FinishPaintNow() {

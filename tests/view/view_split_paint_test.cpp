@@ -381,6 +381,82 @@ TEST_F(SplitPaint, BandsPlayedOnThreadsPaintWhatOneThreadPaints) {
   EXPECT_GE(twin->BandedRepaintCount(), 7);
 }
 
+// A first paint in pieces of a large sketch records each piece and plays
+// it in bands on threads, through the band strokes: lines and circles of
+// thin, wide and dashed pens come out as a whole threaded repaint paints
+// them, pixel for pixel, and as painting straight does to within the
+// antialiasing of edge pixels.
+TEST_F(SplitPaint, PiecesOfAFirstPaintArePlayedInBandsAsAWholeRepaintIs) {
+  BuildScene();
+  for (int k = 0; k < 240; ++k) {
+    GObj* p = FreePoint(15 + (k * 37) % 370, 15 + (k * 53) % 270);
+    GObj* q = FreePoint(25 + (k * 41) % 360, 10 + (k * 29) % 280);
+    const ConstraintRow row = k % 3 == 0   ? ConstraintRow::Line
+                              : k % 3 == 1 ? ConstraintRow::CircleCenterPoint
+                                           : ConstraintRow::Segment;
+    GObj* shape = Colour(Make(row, {p, q}), k % 2 ? kRed : kBlue);
+    shape->lineWidth = k % 4;        // thin to thick
+    shape->lineStyle = (k / 4) % 3;  // solid, dashed, dotted
+  }
+  RecomputeAll(*sketch);
+  const auto open = [this](std::unique_ptr<SketchView>* v) {
+    *v = std::make_unique<SketchView>(sketch);
+    (*v)->SetSplitPaintThreshold(-1);
+    (*v)->resize(kViewWidth + 40, kViewHeight + 40);
+    (*v)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v->get()));
+    (*v)->resize((*v)->size() + (QSize(kViewWidth, kViewHeight) - (*v)->viewport()->size()));
+    QCoreApplication::processEvents();
+    (*v)->InitialUpdate();
+  };
+  open(&view);
+  view->SetPiecewiseThreshold(100);
+  view->SetThreadedPaintThreshold(0);
+  view->SetPaintBands(kPaintBands, 4);
+  view->InvalidateSketchRect(nullptr, true, false);
+  ASSERT_TRUE(view->PaintInProgress());
+  view->FinishPaintNow();
+  EXPECT_GE(view->BandedRepaintCount(), 1) << "the pieces were played in bands";
+  // The twin paints the client area in one threaded repaint.
+  open(&twin);
+  twin->SetPiecewiseThreshold(-1);
+  twin->SetThreadedPaintThreshold(0);
+  twin->SetPaintBands(kPaintBands, 1);
+  twin->Context()->clipRect = view->Context()->clipRect;
+  sketch->dirty = view->VisibleSketchRect();
+  twin->FlushRedraw(true);
+  ASSERT_GE(twin->BandedRepaintCount(), 1);
+  ExpectSamePicture("whole threaded repaint");
+  // Painted straight, as the view painted before: the strokes' edge
+  // pixels differ by antialiasing levels (more where edges of different
+  // colours cross), nothing more.
+  twin->SetThreadedPaintThreshold(1 << 30);
+  sketch->dirty = view->VisibleSketchRect();
+  twin->FlushRedraw(true);
+  sketch->dirty = ShortRect::Empty();
+  const QImage banded = view->OffscreenBuffer();
+  const QImage straight = twin->OffscreenBuffer();
+  int differing = 0;
+  int far = 0;
+  double bandedInk = 0;
+  double straightInk = 0;
+  for (int y = 0; y < banded.height(); ++y) {
+    for (int x = 0; x < banded.width(); ++x) {
+      const QRgb p = banded.pixel(x, y);
+      const QRgb q = straight.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+      differing += d != 0;
+      far += d > 64;
+      bandedInk += (3 * 255 - qRed(p) - qGreen(p) - qBlue(p)) / (3 * 255.0);
+      straightInk += (3 * 255 - qRed(q) - qGreen(q) - qBlue(q)) / (3 * 255.0);
+    }
+  }
+  EXPECT_LT(far, banded.width() * banded.height() * 3 / 100);
+  EXPECT_NEAR(bandedInk, straightInk, 0.03 * straightInk);
+  EXPECT_GT(differing, 0) << "the straight paint was compared";
+}
+
 // Large sketches make their bands as they repaint, recorded and played
 // on threads: the drag is split from its first frame on and shows what
 // plain threaded repaints show.
