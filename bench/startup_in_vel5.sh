@@ -8,7 +8,9 @@
 #
 #   bench/startup_in_vel5.sh [runs]
 #
-# Environment: BUILD_DIR (build), VEL5_STARTUP_DISPLAY (:95).
+# Environment: BUILD_DIR (build), VEL5_STARTUP_DISPLAY (:95), VEL5_COMPARE
+# (another vel5, e.g. one built before a change: it takes its turn too and
+# gets its own median and ratio).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-15}"
@@ -52,14 +54,19 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 vel5=("$build/src/app/vel5" "$sample")
 empty=("$build/bench/empty_window")
-# One start of each first, untimed: the file cache warm for both.
+compare=()
+[ -n "${VEL5_COMPARE:-}" ] && compare=("$VEL5_COMPARE" "$sample")
+# One start of each first, untimed: the file cache warm for all.
 start_once "${vel5[@]}" >/dev/null
 start_once "${empty[@]}" >/dev/null
+[ ${#compare[@]} -eq 0 ] || start_once "${compare[@]}" >/dev/null
 : >"$work/vel5.us"
 : >"$work/empty.us"
+: >"$work/compare.us"
 for _ in $(seq "$runs"); do
   start_once "${vel5[@]}" >>"$work/vel5.us"
   start_once "${empty[@]}" >>"$work/empty.us"
+  [ ${#compare[@]} -eq 0 ] || start_once "${compare[@]}" >>"$work/compare.us"
 done
 LIBS="$work/vel5.libs" start_once "${vel5[@]}" >/dev/null
 LIBS="$work/empty.libs" start_once "${empty[@]}" >/dev/null
@@ -69,6 +76,11 @@ e=$(median <"$work/empty.us")
 echo "vel5 to first paint:         median $((v / 1000)) ms ($runs starts)"
 echo "empty Qt window, same probe: median $((e / 1000)) ms"
 awk -v v="$v" -v e="$e" 'BEGIN {printf "ratio: %.2f\n", v / e}'
+if [ ${#compare[@]} -ne 0 ]; then
+  c=$(median <"$work/compare.us")
+  echo "$VEL5_COMPARE to first paint: median $((c / 1000)) ms"
+  awk -v c="$c" -v e="$e" 'BEGIN {printf "its ratio: %.2f\n", c / e}'
+fi
 echo "libraries mapped at first paint: vel5 $(wc -l <"$work/vel5.libs"), empty window $(wc -l <"$work/empty.libs")"
 if [ -n "${VEL5_STARTUP_LIST:-}" ]; then
   echo "vel5's beyond the empty window's:"

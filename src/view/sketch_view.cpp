@@ -143,9 +143,11 @@ void SketchView::InitialUpdate() {
   if (sketch_ == nullptr) return;
   SketchView* active = ActiveSketchView(sketch_);
   if (active == nullptr || active == this) SetActiveSketchView(this);
+  holdBuffer_ = !isVisible();
   ScrollSketch(false);
   UpdateScrollAndOrigin();
   EnsureOffscreenBuffer();
+  holdBuffer_ = false;
   RecomputeAll(*sketch_);
   initialUpdateDone_ = true;
   UpdateSketchVisibleRect();
@@ -186,6 +188,11 @@ void SketchView::FlushRedraw(bool repaint) {
 
 bool SketchView::RedrawRegion() {
   if (sketch_ == nullptr) return false;
+  if (bufferDc_ == nullptr && initialUpdateDone_) {
+    // A buffer held back at set-up is made now, blank: all of it is painted.
+    EnsureOffscreenBuffer();
+    if (bufferDc_ != nullptr) pending_ = VisibleSketchRect();
+  }
   ShortRect rect = pending_;
   if (rect.IsEmpty() || !ShortRect::Intersect(VisibleSketchRect(), &rect)) return false;
   if (bufferDc_ == nullptr) return false;  // painted straight at the next paint event
@@ -269,7 +276,7 @@ void SketchView::EnsureOffscreenBuffer() {
     bufferDc_.reset();
     buffer_ = QImage();
   }
-  if (bufferDc_ == nullptr && w > 0 && h > 0) {
+  if (bufferDc_ == nullptr && w > 0 && h > 0 && !holdBuffer_) {
     buffer_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
     if (buffer_.isNull()) return;  // painting then goes straight to the window
     buffer_.fill(ToQColor(context_.background));
@@ -320,8 +327,9 @@ void SketchView::paintEvent(QPaintEvent* event) {
   insidePaint_ = true;
   if (sketch_ != nullptr && !sketch_->dirty.IsEmpty()) RequestViewUpdate(sketch_, true);
   // An update that only invalidated leaves its area pending: paint it now
-  // so that the copy below never shows stale pixels.
-  if (!pending_.IsEmpty()) RedrawRegion();
+  // so that the copy below never shows stale pixels. A view without its
+  // buffer yet has everything to paint.
+  if (!pending_.IsEmpty() || (bufferDc_ == nullptr && initialUpdateDone_)) RedrawRegion();
   QElapsedTimer timer;
   timer.start();
   QPainter painter(viewport());

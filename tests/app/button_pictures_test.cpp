@@ -114,5 +114,21 @@ TEST(ButtonPictures, TheProgramIconShowsWhatAllItsSizesDrawnAtOnceShowed) {
   }
 }
 
+// Before the main window first paints, the icon leaves out its large
+// sizes; the sizes it keeps are the whole icon's, pixel for pixel.
+TEST(ButtonPictures, TheProgramIconUpToASizeIsTheWholeIconUpToThatSize) {
+  const QIcon whole = ProgramIcon();
+  const QIcon small = ProgramIconUpTo(64);
+  ASSERT_FALSE(small.isNull());
+  EXPECT_EQ(small.availableSizes(),
+            (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+  for (const QSize size : {QSize(10, 10), QSize(16, 16), QSize(20, 20), QSize(64, 64)}) {
+    EXPECT_EQ(small.pixmap(size).toImage(), whole.pixmap(size).toImage()) << size.width();
+  }
+  // Larger requests take the largest size kept, as the whole icon does.
+  EXPECT_EQ(small.actualSize(QSize(128, 128)), QSize(64, 64));
+  EXPECT_EQ(ProgramIconUpTo(1).availableSizes(), QList<QSize>{QSize(16, 16)});
+}
+
 }  // namespace
 }  // namespace vel

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -245,7 +247,26 @@ TEST_F(MainFrameTest, TheFrameIsTheClassHostsLookFor) {
   EXPECT_TRUE(frame->SymbolBar()->isHidden());
   EXPECT_TRUE(frame->ScriptView()->isHidden());
   EXPECT_TRUE(frame->ScriptView()->isFloating());
+  // Nothing hidden has a window of its own yet: making one holds up the
+  // first paint.
+  EXPECT_FALSE(frame->ScriptView()->testAttribute(Qt::WA_WState_Created));
   EXPECT_EQ(frame->createPopupMenu(), nullptr);
+}
+
+// The program's icon leaves out its large sizes until the window has first
+// painted (the platform would draw and send them all for the new window),
+// then comes whole.
+TEST_F(MainFrameTest, TheProgramIconComesWholeOnceTheWindowHasPainted) {
+  EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 5);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  QElapsedTimer clock;
+  clock.start();
+  while (QApplication::windowIcon().availableSizes().size() != 7 && clock.elapsed() < 5000) {
+    QTest::qWait(5);
+  }
+  EXPECT_EQ(QApplication::windowIcon().availableSizes().size(), 7);
+  EXPECT_EQ(frame->windowIcon().availableSizes().size(), 7);
 }
 
 TEST_F(MainFrameTest, RowIdsRunOnlyFromMenusAndAccelerators) {

@@ -32,6 +32,35 @@ TEST_F(ViewPaint, FirstPaintShowsTheObjects) {
   EXPECT_TRUE(view->PendingInvalid().IsEmpty());
 }
 
+// A view set up before it is shown (a document opened at start-up) makes
+// its buffer at its first repaint, at the size it shows at, and paints all
+// of it there; one never shown makes it when asked for a picture.
+TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
+  BuildTriangle();
+  view = std::make_unique<SketchView>(sketch);
+  view->resize(kViewWidth + 40, kViewHeight + 40);
+  view->InitialUpdate();
+  EXPECT_FALSE(view->HasOffscreenBuffer());
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  const QImage screen = Screen();
+  const QColor paper = Background();
+  ASSERT_TRUE(view->HasOffscreenBuffer());
+  EXPECT_EQ(view->OffscreenBuffer().size(), view->viewport()->size());
+  EXPECT_TRUE(InkNear(screen, 60, 60, paper));    // vertex A
+  EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
+  EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));
+
+  SketchView hidden(sketch);
+  hidden.resize(kViewWidth, kViewHeight);
+  hidden.InitialUpdate();
+  EXPECT_FALSE(hidden.HasOffscreenBuffer());
+  sketch->dirty = hidden.VisibleSketchRect();
+  hidden.FlushRedraw(true);
+  ASSERT_TRUE(hidden.HasOffscreenBuffer());
+  EXPECT_TRUE(InkNear(hidden.OffscreenBuffer(), 60, 60, paper));
+}
+
 TEST_F(ViewUpdate, MovingAFreePointRepaintsOnlyTheDirtyArea) {
   BuildTriangle();
   GObj* moved = FreePoint(330, 250);

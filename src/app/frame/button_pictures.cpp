@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QString>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -75,6 +76,7 @@ QPixmap Picture(Bar bar, int n, bool disabled, qreal devicePixelRatio) {
 // is first asked for: a window shows one or two of them, and the platform
 // may take them all only once the window is made.
 constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr int kLargestProgramIconSide = 256;
 const QString kProgramIconPath = QStringLiteral(":/velora-vel5.svg");
 
 // Answers as an icon holding the pictures of every size would: a request
@@ -82,6 +84,8 @@ const QString kProgramIconPath = QStringLiteral(":/velora-vel5.svg");
 // down to fit.
 class ProgramIconEngine final : public QIconEngine {
  public:
+  explicit ProgramIconEngine(int largestSide)
+      : largest_(std::max(largestSide, kProgramIconSizes[0])) {}
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     const QPaintDevice* device = painter->device();
     const qreal ratio = device != nullptr ? device->devicePixelRatio() : qApp->devicePixelRatio();
@@ -99,7 +103,9 @@ class ProgramIconEngine final : public QIconEngine {
   QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
     QList<QSize> sizes;
     if (mode != QIcon::Normal || state != QIcon::Off) return sizes;
-    for (const int side : kProgramIconSizes) sizes.push_back(QSize(side, side));
+    for (const int side : kProgramIconSizes) {
+      if (side <= largest_) sizes.push_back(QSize(side, side));
+    }
     return sizes;
   }
   bool isNull() override { return false; }
@@ -107,12 +113,15 @@ class ProgramIconEngine final : public QIconEngine {
   QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
 
  private:
-  static int StockSize(const QSize& size) {
+  int StockSize(const QSize& size) const {
     const qint64 asked = static_cast<qint64>(size.width()) * size.height();
+    int largest = kProgramIconSizes[0];
     for (const int side : kProgramIconSizes) {
+      if (side > largest_) break;
       if (static_cast<qint64>(side) * side >= asked) return side;
+      largest = side;
     }
-    return kProgramIconSizes[std::size(kProgramIconSizes) - 1];
+    return largest;
   }
   // An icon of the one picture of that size; it scales and greys it as an
   // icon of all the sizes would.
@@ -132,6 +141,7 @@ class ProgramIconEngine final : public QIconEngine {
     return icon;
   }
 
+  int largest_;
   std::map<int, QIcon> drawn_;
 };
 
@@ -154,8 +164,12 @@ bool HasSymbolPicture(int n) {
 }
 
 QIcon ProgramIcon() {
+  return ProgramIconUpTo(kLargestProgramIconSide);
+}
+
+QIcon ProgramIconUpTo(int largestSide) {
   if (!QSvgRenderer(kProgramIconPath).isValid()) return {};
-  return QIcon(new ProgramIconEngine);
+  return QIcon(new ProgramIconEngine(largestSide));
 }
 
 }  // namespace vel

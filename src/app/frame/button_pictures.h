@@ -27,5 +27,9 @@ bool HasSymbolPicture(int n);
 // The program's icon, for its windows' title bars and the document
 // windows' corner; null when the resource cannot be drawn.
 QIcon ProgramIcon();
+// The same icon in its sizes up to `largestSide` pixels (at least the
+// smallest): what title bars and document corners show, without the large
+// pictures that the platform would draw and send for a new window.
+QIcon ProgramIconUpTo(int largestSide);
 
 }  // namespace vel

@@ -51,6 +51,7 @@
 #include "app/shell/shell_utilities.h"
 #include "app/shell/splash_window.h"
 #include "app/shell/tool_commands.h"
+#include "app/startup/after_first_paint.h"
 #include "app/startup/edition.h"
 #include "app/startup/startup.h"
 #include "commands/command_host.h"
@@ -96,6 +97,8 @@ constexpr int kInitialHeight = 768;
 constexpr int kScreenSaverPollMs = 1000;
 constexpr int kSymbolBarWidth = 200;
 constexpr int kSymbolBarHeight = 40;
+// Title bars and document corners show the icon no larger than this.
+constexpr int kFirstProgramIconSide = 64;
 // The border of a floating bar, which the floating symbol panel keeps two
 // of from the format bar's left and bottom edges.
 constexpr int kPanelBorder = 1;
@@ -178,8 +181,11 @@ MainFrame::MainFrame(bool controlEdition, FileDialogs* dialogs) {
 
   // The program's icon for all its windows. A document window takes its
   // corner icon when it is made, before it has a parent, so the icon must
-  // be the application's rather than this window's.
-  QApplication::setWindowIcon(ProgramIcon());
+  // be the application's rather than this window's. Until the window has
+  // first painted it comes without its large sizes, which the platform
+  // would draw and send for the new window first; then it comes whole.
+  QApplication::setWindowIcon(ProgramIconUpTo(kFirstProgramIconSide));
+  RunAfterFirstPaint(this, [] { QApplication::setWindowIcon(ProgramIcon()); });
   CreateBars();
   CreateMenus(controlEdition);
   InstallBuiltInToolbox();
@@ -279,8 +285,9 @@ void MainFrame::CreateBars() {
   scriptView_->setObjectName(QStringLiteral("ScriptView"));
   scriptView_->setAllowedAreas(Qt::NoDockWidgetArea);
   addDockWidget(Qt::RightDockWidgetArea, scriptView_);
-  scriptView_->setFloating(true);
+  // Hidden first: floating a shown dock makes its window on the screen.
   scriptView_->hide();
+  scriptView_->setFloating(true);
   const QRect frame = frameGeometry();
   scriptView_->move(frame.right() - kScriptViewRightInset - scriptView_->width(),
                     frame.top() + kScriptViewTopInset);
