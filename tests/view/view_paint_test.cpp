@@ -37,7 +37,7 @@ TEST_F(ViewPaint, FirstPaintShowsTheObjects) {
 // of it there; one never shown makes it when asked for a picture.
 TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   BuildTriangle();
-  view = std::make_unique<SketchView>(sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->InitialUpdate();
   EXPECT_FALSE(view->HasOffscreenBuffer());
@@ -51,7 +51,7 @@ TEST_F(ViewPaint, AViewSetUpHiddenMakesItsBufferWhenFirstRepainted) {
   EXPECT_TRUE(InkNear(screen, 150, 220, paper));  // vertex C
   EXPECT_FALSE(InkNear(screen, 150, 120, paper, 10));
 
-  SketchView hidden(sketch);
+  SketchView hidden(ViewPorts(ProgramModules()), sketch);
   hidden.resize(kViewWidth, kViewHeight);
   hidden.InitialUpdate();
   EXPECT_FALSE(hidden.HasOffscreenBuffer());

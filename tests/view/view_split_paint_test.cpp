@@ -400,7 +400,7 @@ TEST_F(SplitPaint, PiecesOfAFirstPaintArePlayedInBandsAsAWholeRepaintIs) {
   }
   RecomputeAll(*sketch);
   const auto open = [this](std::unique_ptr<SketchView>* v) {
-    *v = std::make_unique<SketchView>(sketch);
+    *v = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     (*v)->SetSplitPaintThreshold(-1);
     (*v)->resize(kViewWidth + 40, kViewHeight + 40);
     (*v)->show();
