@@ -217,10 +217,9 @@ TEST_F(PropertiesUndoScenario, OkOnTheOwnPagesOfEveryObjectIsOneStepUndoTakesBac
   OkUndoRedo(false);
 }
 
-// Not yet: a label renamed on the Label page comes back from Redo placed
-// where the sheet left it unplaced, and an object a button hid comes back
-// from Undo hidden by the user.
-TEST_F(PropertiesUndoScenario, DISABLED_OkOnEveryPageOfEveryObjectIsOneStepUndoTakesBackWhole) {
+// With the Object and Label pages: hidden and shown (also what a button
+// hid), renamed, labels shown and hidden.
+TEST_F(PropertiesUndoScenario, OkOnEveryPageOfEveryObjectIsOneStepUndoTakesBackWhole) {
   OkUndoRedo(true);
 }
 

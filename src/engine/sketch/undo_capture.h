@@ -7,11 +7,13 @@
 // pushed a step onto that sketch, the looks it changed join that step as a
 // kind-33 sub-record, which undo and redo exchange with the live ones.
 #include <cstdint>
+#include <vector>
 
 #include "engine/sketch/undo_record.h"
 
 namespace vel {
 
+struct GObj;
 struct Sketch;
 
 // Opened around a command, a tool's construction or another user action
@@ -45,7 +47,11 @@ bool CapturedLooksChanged(const Sketch& sketch);
 void ForgetUndoCaptureOf(const Sketch* sketch);
 
 // Applying and discarding kind-33 sub-records (undo_apply, undo_record).
-int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
+// Objects whose label text changed go into *renamed when given (the
+// caller tells their values once the whole step is applied), else they
+// are told at once (UndoHooks::labelTextSwapped).
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub,
+                      std::vector<GObj*>* renamed = nullptr);
 // Applying a kind-34 sub-record: the counters go back to where the step
 // found them (undo) or left them (redo), unless labels were handed out
 // since, which keeps every label handed out unique.

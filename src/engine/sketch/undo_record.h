@@ -54,6 +54,10 @@ enum UndoKind : uint8_t {
   // The sketch's next interior colour (default colour slot 3) before and
   // after a step whose new interiors drew random colours.
   kUndoInteriorColor = 35,
+  // (object, state) pairs, 32-bit each: objects of the step's kind-7 and
+  // kind-8 lists that were hidden otherwise than by the user (a button, a
+  // new object built on them). Those lists hide them with that state.
+  kUndoHiddenStates = 37,
 };
 
 inline constexpr int16_t kGenusSelectorNone = -2;
@@ -93,6 +97,9 @@ inline constexpr uint32_t UndoHeaderWord(uint8_t kind, uint32_t length) {
 // chain is linked through the sketch's objects).
 void WriteChainRecord(const Sketch& sketch, GObj* chain, uint8_t kind, uint8_t** write,
                       int32_t count);
+// Appends a sub-record to a closed record, before its end mark; false when
+// memory runs out (the record stays as it was).
+bool AppendUndoSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length);
 // Pushes onto the sketch's history after its current step, dropping the
 // redoable steps first. Records pushed with perform are applied at once as
 // a redo step.
