@@ -145,7 +145,7 @@ class DragScene {
       anchor = mid;
     }
     vel::RecomputeAll(*sketch_);
-    view_ = std::make_unique<vel::SketchView>(sketch_);
+    view_ = std::make_unique<vel::SketchView>(vel::ViewPorts(vel::ProgramModules()), sketch_);
     view_->resize(kWidth + 40, kHeight + 40);
     view_->show();
     QCoreApplication::processEvents();
@@ -155,6 +155,13 @@ class DragScene {
     view_->InvalidateSketchRect(nullptr, true, false);
     view_->FinishPaintNow();
     QCoreApplication::processEvents();
+    // The window rests a moment before the user presses, as it does in
+    // use: the view makes its band pictures ready meanwhile.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < vel::kBandPictureDelayMs + 100) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
   }
   ~DragScene() {
     vel::EndDragMotion();
@@ -279,6 +286,9 @@ void BM_DragFrame(benchmark::State& state) {
   int32_t drawnTiles = 0;
   for (int32_t band = 1; band < bands.BandCount(); ++band) drawnTiles += bands.DrawnTileCount(band);
   state.counters["still_bands"] = bands.BandCount();
+  // Pictures the bands took, those made ready at idle included.
+  state.counters["band_pictures"] =
+      bands.KeptPictureCount(bands.CacheKey().width, bands.CacheKey().height);
   state.counters["drawn_tiles"] = drawnTiles;
 }
 // Wall time: the bands play on other threads while the caller records.

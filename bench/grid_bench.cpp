@@ -160,7 +160,6 @@ int main(int argc, char** argv) {
   // their faces from the font table.
   vel::InstallCommandsLibraryServices(vel::ProgramModules());
   vel::InstallTextLibrary(vel::ProgramModules());
-  vel::ProgramModules().Hooks<vel::TickLabelPainterHook>().Install({&vel::DrawTextNodeAt});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

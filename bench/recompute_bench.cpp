@@ -78,6 +78,38 @@ BENCHMARK(BM_RecomputeAll)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The first full recompute after a change of structure (as after an open):
+// the plan is built by one walk of the list, then run. Beside it, the same
+// recompute with the plan standing.
+void BM_RecomputeAfterStructureChange(benchmark::State& state) {
+  GeneratedSketch sketch(state.range(0));
+  vel::Sketch& target = *sketch.bench.sketch;
+  double rebuilt = 0;
+  double standing = 0;
+  for (auto _ : state) {
+    ++target.structureStamp;
+    const auto start = std::chrono::steady_clock::now();
+    vel::RecomputeAll(target);
+    const auto first = std::chrono::steady_clock::now();
+    vel::RecomputeAll(target);
+    const auto second = std::chrono::steady_clock::now();
+    state.SetIterationTime(Seconds(first - start));
+    rebuilt += Seconds(first - start);
+    standing += Seconds(second - first);
+  }
+  const double perObject =
+      static_cast<double>(sketch.objects) * static_cast<double>(state.iterations());
+  state.counters["s/object"] =
+      benchmark::Counter(perObject, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["planned ns/object"] = standing / perObject * 1e9;
+  state.counters["build ns/object"] = (rebuilt - standing) / perObject * 1e9;
+}
+BENCHMARK(BM_RecomputeAfterStructureChange)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // Heap bytes the sketch holds per object: once made, and once the first
 // full recompute has built its plan (what a document costs in memory).
 // Large blocks (the plan's arrays) are mapped apart from the heap.

@@ -25,6 +25,9 @@
 //                                        groups each hanging on the previous
 //                                        one's midpoint. The first point is at
 //                                        (50, 50).
+//   make_sample --large-grid <output path>
+//                                        the same groups, 200 000 objects (for
+//                                        timing open and quit).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -320,12 +323,11 @@ bool BuildExampleTools(SketchDocument& document, Sketch& sketch) {
   return AddTool(document, sketch, u"正方形", {s, t, st, tv, vu, us, square});
 }
 
-bool BuildDragGrid(Sketch& sketch) {
-  constexpr int64_t kObjects = 10000;
+bool BuildDragGrid(Sketch& sketch, int64_t objectCount = 10000) {
   constexpr int64_t kGroupsPerChain = 11;
   GObj* anchor = nullptr;
   int64_t objects = 0;
-  for (int64_t i = 0; objects < kObjects; ++i) {
+  for (int64_t i = 0; objects < objectCount; ++i) {
     if (i % kGroupsPerChain == 0) anchor = nullptr;
     // Rows run left and right by turns, so that neighbours in a chain are
     // neighbours on the page.
@@ -365,7 +367,7 @@ int Run(const std::string& output, int mode) {
   sketch->canvas = ShortRect{0, 0, 1000, 720};
   sketch->visibleRect = ShortRect{0, 0, 1000, 720};
   ResetLabelCounters(&sketch->labelCounters);
-  if (mode == 5) {
+  if (mode == 5 || mode == 6) {
     document->pageWidth = 1700;
     document->pageHeight = 1100;
     sketch->canvas = ShortRect{0, 0, 1700, 1100};
@@ -376,6 +378,7 @@ int Run(const std::string& output, int mode) {
                      : mode == 3 ? BuildLocus(*sketch)
                      : mode == 4 ? BuildExampleTools(*document, *sketch)
                      : mode == 5 ? BuildDragGrid(*sketch)
+                     : mode == 6 ? BuildDragGrid(*sketch, 200000)
                                  : BuildTriangle(*sketch);
   if (!built) {
     std::fputs("make_sample: the construction failed\n", stderr);
@@ -399,10 +402,12 @@ int main(int argc, char** argv) {
                    : option == "--locus"       ? 3
                    : option == "--tools"       ? 4
                    : option == "--drag-grid"   ? 5
+                   : option == "--large-grid"  ? 6
                                                : 0;
   if (argc != 2 && mode == 0) {
     std::fputs(
-        "usage: make_sample [--labelled | --coordinates | --locus | --tools | --drag-grid] "
+        "usage: make_sample [--labelled | --coordinates | --locus | --tools | --drag-grid | "
+        "--large-grid] "
         "<output path>\n",
         stderr);
     return 2;

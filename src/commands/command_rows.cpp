@@ -11,6 +11,7 @@
 #include "engine/sketch/command_state.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -22,9 +23,25 @@ struct RowTable {
   std::array<uint16_t, kRefreshClassCount> classHeads{};
 };
 
-RowTable g_table;
-std::array<int32_t, kCommandRecordCount> g_rowCache{};
-int32_t g_alternateMode = 0;
+// The rows of the program in the workspace in force, with the row cache per
+// command record and the alternate (Shift) mode the rows were computed in.
+struct CommandRowState {
+  CommandRowState() = default;
+  CommandRowState(const CommandRowState&) = delete;
+  CommandRowState& operator=(const CommandRowState&) = delete;
+  ~CommandRowState() { FreeMemory(table.rows); }
+
+  RowTable table;
+  std::array<int32_t, kCommandRecordCount> rowCache{};
+  int32_t alternateMode = 0;
+};
+
+CommandRowState& Rows() {
+  return CurrentWorkspace().Part<CommandRowState>();
+}
+RowTable& Table() {
+  return Rows().table;
+}
 
 // The classes whose rows read the selection summary.
 constexpr uint32_t kSummaryClasses = RefreshClassBit(RefreshClass::Selection) |
@@ -33,8 +50,8 @@ constexpr uint32_t kSummaryClasses = RefreshClassBit(RefreshClass::Selection) |
 constexpr uint16_t kTransformSectionKind = 15;
 
 CommandRow* RowAt(int32_t row) {
-  if (row < 0 || row >= g_table.capacity) return nullptr;
-  return &g_table.rows[row];
+  if (row < 0 || row >= Table().capacity) return nullptr;
+  return &Table().rows[row];
 }
 
 CommandRow* UsedRow(int32_t row) {
@@ -50,8 +67,8 @@ void InitFreeRow(CommandRow* row, uint16_t next) {
 
 int32_t CountFreeRows() {
   int32_t count = 0;
-  for (uint16_t link = g_table.freeHead; link != 0 && count <= g_table.capacity;
-       link = g_table.rows[link - 1].next)
+  for (uint16_t link = Table().freeHead; link != 0 && count <= Table().capacity;
+       link = Table().rows[link - 1].next)
     ++count;
   return count;
 }
@@ -118,50 +135,50 @@ bool LowestClass(uint32_t mask, RefreshClass* out) {
 
 bool ReserveCommandRows(int32_t count) {
   if (count <= 0) return true;
-  const int32_t free = g_table.rows != nullptr ? CountFreeRows() : 0;
+  const int32_t free = Table().rows != nullptr ? CountFreeRows() : 0;
   if (free >= count) return true;
   const int32_t missing = count - free;
-  const int32_t newCapacity = g_table.capacity + missing;
+  const int32_t newCapacity = Table().capacity + missing;
   if (newCapacity > kMaxCommandRows) return false;
   const size_t bytes = sizeof(CommandRow) * static_cast<size_t>(newCapacity);
-  if (g_table.rows == nullptr) {
+  if (Table().rows == nullptr) {
     auto* rows = static_cast<CommandRow*>(AllocWithReserve(bytes, 0));
     if (rows == nullptr) return false;
-    g_table.rows = rows;
-    g_table.capacity = 0;
-    g_table.freeHead = 0;
-    g_table.classHeads.fill(0);
+    Table().rows = rows;
+    Table().capacity = 0;
+    Table().freeHead = 0;
+    Table().classHeads.fill(0);
   } else {
-    void* block = g_table.rows;
+    void* block = Table().rows;
     if (ReallocWithReserve(true, bytes, &block) == 0) return false;
-    g_table.rows = static_cast<CommandRow*>(block);
+    Table().rows = static_cast<CommandRow*>(block);
   }
   // The new rows go in front of the free list, lowest index first.
-  const int32_t first = g_table.capacity;
+  const int32_t first = Table().capacity;
   for (int32_t i = newCapacity - 1; i >= first; --i) {
-    InitFreeRow(&g_table.rows[i], g_table.freeHead);
-    g_table.freeHead = static_cast<uint16_t>(i + 1);
+    InitFreeRow(&Table().rows[i], Table().freeHead);
+    Table().freeHead = static_cast<uint16_t>(i + 1);
   }
-  g_table.capacity = static_cast<uint16_t>(newCapacity);
+  Table().capacity = static_cast<uint16_t>(newCapacity);
   return true;
 }
 
 void FreeCommandRows() {
-  FreeMemory(g_table.rows);
-  g_table = RowTable{};
-  g_rowCache.fill(kRowCacheNone);
+  FreeMemory(Table().rows);
+  Table() = RowTable{};
+  Rows().rowCache.fill(kRowCacheNone);
 }
 
 int32_t CommandRowCapacity() {
-  return g_table.capacity;
+  return Table().capacity;
 }
 
 int32_t AddCommandRow(const CommandRowOwner& owner, int32_t record) {
   const CommandRecord* rec = GetCommandRecord(record);
-  if (rec == nullptr || g_table.freeHead == 0) return -1;
-  const int32_t index = g_table.freeHead - 1;
-  CommandRow& row = g_table.rows[index];
-  g_table.freeHead = row.next;
+  if (rec == nullptr || Table().freeHead == 0) return -1;
+  const int32_t index = Table().freeHead - 1;
+  CommandRow& row = Table().rows[index];
+  Table().freeHead = row.next;
   row.ownerKind = owner.kind;
   row.menu = owner.menu;
   row.position = owner.position;
@@ -171,10 +188,10 @@ int32_t AddCommandRow(const CommandRowOwner& owner, int32_t record) {
   row.kind = kRowKindUnset;
   row.text = 0;
   row.enabled = 0;
-  uint16_t& head = g_table.classHeads[rec->refreshClass];
+  uint16_t& head = Table().classHeads[rec->refreshClass];
   row.next = head;
   head = static_cast<uint16_t>(index + 1);
-  int32_t& cache = g_rowCache[static_cast<size_t>(record)];
+  int32_t& cache = Rows().rowCache[static_cast<size_t>(record)];
   if (cache == kRowCacheNone) cache = index + 2;
   MarkCommandClassDirty(RefreshClassOf(*rec));
   return index;
@@ -185,29 +202,29 @@ void RemoveCommandRow(int32_t rowIndex) {
   if (row == nullptr) return;
   const CommandRecord& rec = RecordOf(*row);
   // Unlink from the class chain.
-  uint16_t* link = &g_table.classHeads[rec.refreshClass];
-  while (*link != 0 && *link != rowIndex + 1) link = &g_table.rows[*link - 1].next;
+  uint16_t* link = &Table().classHeads[rec.refreshClass];
+  while (*link != 0 && *link != rowIndex + 1) link = &Table().rows[*link - 1].next;
   if (*link != 0) *link = row->next;
-  int32_t& cache = g_rowCache[static_cast<size_t>(row->record)];
+  int32_t& cache = Rows().rowCache[static_cast<size_t>(row->record)];
   if (cache == rowIndex + 2) cache = kRowCacheUnresolved;
-  InitFreeRow(row, g_table.freeHead);
-  g_table.freeHead = static_cast<uint16_t>(rowIndex + 1);
+  InitFreeRow(row, Table().freeHead);
+  Table().freeHead = static_cast<uint16_t>(rowIndex + 1);
 }
 
 int32_t FindCommandRow(int32_t record) {
   const CommandRecord* rec = GetCommandRecord(record);
-  if (rec == nullptr || g_table.rows == nullptr) return -1;
+  if (rec == nullptr || Table().rows == nullptr) return -1;
   int32_t guard = 0;
-  for (uint16_t link = g_table.classHeads[rec->refreshClass];
-       link != 0 && guard <= g_table.capacity; link = g_table.rows[link - 1].next, ++guard) {
-    if (g_table.rows[link - 1].record == record) return link - 1;
+  for (uint16_t link = Table().classHeads[rec->refreshClass];
+       link != 0 && guard <= Table().capacity; link = Table().rows[link - 1].next, ++guard) {
+    if (Table().rows[link - 1].record == record) return link - 1;
   }
   return -1;
 }
 
 int32_t GetCommandRow(int32_t record) {
   if (GetCommandRecord(record) == nullptr) return -1;
-  int32_t& cache = g_rowCache[static_cast<size_t>(record)];
+  int32_t& cache = Rows().rowCache[static_cast<size_t>(record)];
   if (cache == kRowCacheNone) return -1;
   if (cache == kRowCacheUnresolved) {
     const int32_t found = FindCommandRow(record);
@@ -228,13 +245,13 @@ const CommandRow* GetCommandRowState(int32_t row) {
 
 int32_t CommandRowCache(int32_t record) {
   if (GetCommandRecord(record) == nullptr) return kRowCacheNone;
-  return g_rowCache[static_cast<size_t>(record)];
+  return Rows().rowCache[static_cast<size_t>(record)];
 }
 
 int32_t CommandRowFromMenuId(int32_t id) {
   if (id < kFirstCommandRowId || id > kLastCommandRowId) return -1;
   const int32_t row = id - kFirstCommandRowId;
-  return row < g_table.capacity ? row : -1;
+  return row < Table().capacity ? row : -1;
 }
 
 int32_t MenuIdOfCommandRow(int32_t row) {
@@ -244,7 +261,7 @@ int32_t MenuIdOfCommandRow(int32_t row) {
 
 int32_t CommandClassChainHead(RefreshClass refreshClass) {
   if (ToIndex(refreshClass) >= kRefreshClassCount) return -1;
-  return g_table.classHeads[ToIndex(refreshClass)] - 1;
+  return Table().classHeads[ToIndex(refreshClass)] - 1;
 }
 
 void UpdateCommandRow(Sketch* sketch, int32_t rowIndex) {
@@ -302,17 +319,17 @@ int32_t RefreshDirtyCommandClasses() {
   RefreshClass c = RefreshClass::Static;
   if (!LowestClass(DirtyCommandClasses(), &c)) return 0;
   ClearCommandStateFlags(RefreshClassBit(c));
-  const uint16_t head = g_table.rows != nullptr ? g_table.classHeads[ToIndex(c)] : 0;
+  const uint16_t head = Table().rows != nullptr ? Table().classHeads[ToIndex(c)] : 0;
   if (head != 0) {
     Sketch* sketch = CommandHostSvc().ActiveDocumentSketch();
     RefreshCommandClassPrepare(sketch, c);
     int32_t guard = 0;
     uint16_t link = head;
-    while (link != 0 && guard++ <= g_table.capacity) {
-      const uint16_t next = g_table.rows[link - 1].next;
+    while (link != 0 && guard++ <= Table().capacity) {
+      const uint16_t next = Table().rows[link - 1].next;
       UpdateCommandRow(sketch, link - 1);
       // An update may rebuild the table; stop walking a chain that is gone.
-      if (g_table.rows == nullptr || link > g_table.capacity) break;
+      if (Table().rows == nullptr || link > Table().capacity) break;
       link = next;
     }
   }
@@ -335,8 +352,8 @@ void RefreshCommandClassPrepare(Sketch* sketch, RefreshClass refreshClass) {
 }
 
 void SetCommandAlternateMode(int32_t mode) {
-  if (mode == g_alternateMode) return;
-  g_alternateMode = mode;
+  if (mode == Rows().alternateMode) return;
+  Rows().alternateMode = mode;
   for (RefreshClass c :
        {RefreshClass::History, RefreshClass::SelectionDetail, RefreshClass::AlternateWording,
         RefreshClass::ShowHide, RefreshClass::Clipboard})
@@ -344,7 +361,7 @@ void SetCommandAlternateMode(int32_t mode) {
 }
 
 int32_t CommandAlternateMode() {
-  return g_alternateMode;
+  return Rows().alternateMode;
 }
 
 bool CanRunCommand(Sketch* sketch, int32_t record) {

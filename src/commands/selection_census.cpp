@@ -86,13 +86,12 @@ bool MarkedSystemPolar(const Sketch* sketch) {
 }  // namespace
 
 bool IsFreePointObject(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Point) &&
+  return ClassOf(obj) == ObjectClass::Point &&
          (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::PointOnPath);
 }
 
 bool IsFreeParameterObject(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Calculation) &&
-         RowOf(*obj) == ConstraintRow::Free &&
+  return ClassOf(obj) == ObjectClass::Calculation && RowOf(*obj) == ConstraintRow::Free &&
          (GenusIsA(obj->genus, ToIndex(Genus::Parameter)) ||
           GenusIsA(obj->genus, ToIndex(Genus::DistanceParameter)) ||
           GenusIsA(obj->genus, ToIndex(Genus::AngleParameter)));

@@ -129,7 +129,7 @@ void Evaluate(Sketch& sketch, GObj* obj, GObj** parents) {
   obj->defined = defined ? 1 : 0;
   if (cs->wasDefined != obj->defined) {
     cs->wasDefined = obj->defined;
-    if (DisplayedSketch() == &sketch && IsMarkedSystem(sketch, obj)) {
+    if (IsDisplayedSketch(&sketch) && IsMarkedSystem(sketch, obj)) {
       for (RefreshClass c : kGridCommandClasses) CommandSvc().MarkCommandClassDirty(c);
     }
   }

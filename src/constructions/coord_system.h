@@ -19,10 +19,6 @@ struct TransferContext;
 enum GridForm : int32_t { kGridPolar = 0, kGridSquare = 1, kGridRectangular = 2 };
 enum GridStyle : int32_t { kGridLines = 0, kGridDots = 1 };
 
-// Undo kinds of a grid change: 10 + form, or 13 when only trig flags change.
-inline constexpr int32_t kUndoGridPolar = 10;
-inline constexpr int32_t kUndoGridTrigOnly = 13;
-
 struct CoordSystem : GObj {
   PointD origin;
   double unitX = 0.0;  // pixels per unit
@@ -50,8 +46,8 @@ struct CoordSystemSettings {
   int32_t gridStyle = kGridLines;
 };
 
-// The undo payload of kinds 10 to 13; applying it swaps every stored value
-// with the live one, so applying it again undoes it.
+// The undo payload of the grid changes (UndoKind::PolarGrid to AxisChange); applying it swaps every
+// stored value with the live one, so applying it again undoes it.
 struct CoordSystemUndo {
   ObjRef system = kNoObject;
   int32_t gridForm = 0;

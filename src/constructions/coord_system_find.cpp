@@ -114,7 +114,7 @@ void ShowWithAxes(Sketch& sketch, GObj* system) {
     selected.push_back(at);
   }
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoShown;
+  descriptor.nameId = UndoNameOf(UndoKind::Shown);
   RecordObjectChainUndo(sketch, descriptor, true, head);
   ClearSelection(sketch);
   // The list is newest first: select the oldest first to keep the order.

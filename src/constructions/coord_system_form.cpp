@@ -145,14 +145,14 @@ CoordSystemUndo ReadUndo(const uint8_t* p) {
 }
 
 // Pushes the step and performs it at once; false when it cannot be made.
-bool RecordFormChange(Sketch& sketch, const CoordSystemUndo& undo, int32_t kind) {
+bool RecordFormChange(Sketch& sketch, const CoordSystemUndo& undo, UndoKind kind) {
   UndoDescriptor descriptor;
-  descriptor.nameId = static_cast<uint16_t>(kind);
+  descriptor.nameId = UndoNameOf(kind);
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
   UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, 4 + kUndoPayloadBytes, &write);
   if (record == nullptr) return false;
-  le::Put32(write, UndoHeaderWord(static_cast<uint8_t>(kind), kUndoPayloadBytes));
+  le::Put32(write, UndoHeaderWord(kind, kUndoPayloadBytes));
   WriteUndo(write + 4, undo);
   UndoRecord::Close(record, write + 4 + kUndoPayloadBytes);
   PushUndoRecord(sketch, record, true);
@@ -223,8 +223,9 @@ int32_t ApplyFormUndo(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
 }  // namespace
 
 void InstallCoordSystemUndo() {
-  for (int32_t kind = kUndoGridPolar; kind <= kUndoGridTrigOnly; ++kind) {
-    RegisterUndoKind(static_cast<uint8_t>(kind), UndoKindHandler{&ApplyFormUndo, nullptr});
+  for (UndoKind kind :
+       {UndoKind::PolarGrid, UndoKind::SquareGrid, UndoKind::RectGrid, UndoKind::AxisChange}) {
+    RegisterUndoKind(kind, UndoKindHandler{&ApplyFormUndo, nullptr});
   }
 }
 
@@ -258,7 +259,10 @@ int32_t SetGridForm(Sketch& sketch, GObj* obj, bool dryRun, int32_t trigY, int32
   }
   undo.trigX = trigX;
   undo.trigY = trigY;
-  const int32_t kind = form == cs->gridForm ? kUndoGridTrigOnly : kUndoGridPolar + form;
+  // The grid forms (polar, square, rectangular) name their steps in order.
+  const UndoKind kind = form == cs->gridForm
+                            ? UndoKind::AxisChange
+                            : static_cast<UndoKind>(ToIndex(UndoKind::PolarGrid) + form);
   return RecordFormChange(sketch, undo, kind) ? 1 : 0;
 }
 

@@ -7,7 +7,8 @@
 
 namespace vel {
 
-// Registers the apply routine of the grid-change undo kinds 10 to 13.
+// Registers the apply routine of the grid-change undo kinds
+// (UndoKind::PolarGrid to AxisChange).
 void InstallCoordSystemUndo();
 // The mark slots' chooser: another defined coordinate system than the one
 // leaving slot 24 (search only), remembering that the leaving one may take

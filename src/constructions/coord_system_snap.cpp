@@ -59,8 +59,7 @@ GObj* SnappingCoordSystem(const Sketch& sketch) {
 }
 
 void Point::SnapToGrid(Sketch& sketch, GObj* obj) {
-  if (obj == nullptr || obj->classIndex != ToIndex(ObjectClass::Point) ||
-      RowOf(*obj) != ConstraintRow::Free)
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Point || RowOf(*obj) != ConstraintRow::Free)
     return;
   if (obj->genus < kFirstCompoundGenus && GenusIsA(obj->genus, ToIndex(Genus::UnitPoint))) return;
   const GObj* system = SnappingCoordSystem(sketch);

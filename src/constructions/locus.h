@@ -61,7 +61,7 @@ struct PlotSample {
 };
 static_assert(sizeof(PlotSample) == 32);
 
-// The sample of a locus traced by a locus (trace kind 5).
+// The sample of a locus traced by a locus (kTraceKindLocus).
 struct LocusTraceSample {
   uint8_t* samples;  // private copy of the traced locus' buffer
   int32_t byteSize;

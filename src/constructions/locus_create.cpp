@@ -76,10 +76,8 @@ int32_t LocusRowFor(const GObj* path, bool mapping) {
   if (!mapping)
     return path != nullptr ? ToIndex(ConstraintRow::Locus) : ToIndex(ConstraintRow::ValueLocus);
   if (path == nullptr) return -1;
-  if (path->classIndex == ToIndex(ObjectClass::Picture))
-    return ToIndex(ConstraintRow::TransformPicture);
-  if (path->classIndex == ToIndex(ObjectClass::Point))
-    return ToIndex(ConstraintRow::TransformPoint);
+  if (ClassOf(path) == ObjectClass::Picture) return ToIndex(ConstraintRow::TransformPicture);
+  if (ClassOf(path) == ObjectClass::Point) return ToIndex(ConstraintRow::TransformPoint);
   return ToIndex(ConstraintRow::TransformLocus);
 }
 

@@ -108,7 +108,7 @@ void TellDialog(Sketch& sketch, int32_t slot, bool marked) {
 }
 
 void RefreshCoordSystemCommands(const Sketch& sketch) {
-  if (&sketch != DisplayedSketch()) return;
+  if (!IsDisplayedSketch(&sketch)) return;
   for (RefreshClass c : kCoordSystemCommandClasses) CommandSvc().MarkCommandClassDirty(c);
 }
 
@@ -151,8 +151,8 @@ GObj* CoordSystemOrigin(Sketch& sketch, GObj* system, bool allowHidden) {
   GObj* first =
       axis != nullptr && ParentCount(sketch, axis) > 0 ? ParentAt(sketch, axis, 0) : nullptr;
   if (first == nullptr) return nullptr;
-  if (first->classIndex == ToIndex(ObjectClass::Point)) return first;
-  if (first->classIndex != ToIndex(ObjectClass::Circle)) return nullptr;
+  if (ClassOf(first) == ObjectClass::Point) return first;
+  if (ClassOf(first) != ObjectClass::Circle) return nullptr;
   if (RowOf(*first) == ConstraintRow::CircleCenterPoint ||
       RowOf(*first) == ConstraintRow::CircleCenterRadius) {
     return ParentCount(sketch, first) > 0 ? ParentAt(sketch, first, 0) : nullptr;

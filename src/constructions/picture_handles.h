@@ -3,11 +3,12 @@
 // (free or uniform, by the arrow tool), or rotates it, about the opposite
 // corner (free pictures) or the centre (pictures centred on a point); the
 // free corner of a picture hanging from a point resizes it. One drag is one
-// undoable step (history kind 18).
+// undoable step (UndoKind::PictureState).
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"
 #include "engine/runtime/timers.h"
+#include "engine/sketch/undo_kind.h"
 
 namespace vel {
 
@@ -15,7 +16,7 @@ struct GObj;
 struct Sketch;
 struct Picture;
 
-inline constexpr uint8_t kUndoPictureStateKind = 18;
+inline constexpr UndoKind kUndoPictureStateKind = UndoKind::PictureState;
 inline constexpr int32_t kNoHandle = -1;
 // Key-state bits the drag reads (Shift sets both).
 inline constexpr int32_t kHandleKeySnap = 0x1;

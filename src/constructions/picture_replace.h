@@ -1,17 +1,18 @@
 #pragma once
-// Replacing a picture's image as one undoable step (history kind 19): the
+// Replacing a picture's image as one undoable step (UndoKind::PictureImage): the
 // picture and its transformed copies show the new image; undoing brings the
 // old image back with the display size the user had given the picture.
 #include <cstdint>
 
 #include "constructions/picture_store.h"
 #include "engine/sketch/engine_context.h"
+#include "engine/sketch/undo_kind.h"
 
 namespace vel {
 
 struct GObj;
 
-inline constexpr uint8_t kUndoPictureImageKind = 19;
+inline constexpr UndoKind kUndoPictureImageKind = UndoKind::PictureImage;
 
 // Takes the image. On a point, makes a new picture attached to it. False
 // when nothing changed: the image equals the one shown (the caller beeps),

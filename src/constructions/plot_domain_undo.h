@@ -1,5 +1,5 @@
 #pragma once
-// The history's record of a plot's domain (sub-record kind 9): the plot, a
+// The history's record of a plot's domain (UndoKind::PlotDomain): the plot, a
 // zero word and the domain minimum and maximum to restore, 24 bytes of
 // payload. Applying it swaps the stored domain with the plot's, so one
 // record serves undo and redo. The end-handle drag pushes one for its plot;
@@ -15,7 +15,7 @@
 
 namespace vel {
 
-inline constexpr uint8_t kPlotDomainUndoKind = kUndoPlotDomain;
+inline constexpr UndoKind kPlotDomainUndoKind = UndoKind::PlotDomain;
 // Payload bytes, and the bytes a record needs for one (header and payload).
 inline constexpr uint32_t kPlotDomainUndoPayload = 24;
 inline constexpr uint32_t kPlotDomainUndoBytes = 4 + kPlotDomainUndoPayload;
@@ -51,7 +51,7 @@ inline bool ReadPlotDomainUndo(const uint8_t* payload, uint32_t length, PlotDoma
 // kStatusMalformed for a domain that is not finite (nothing changes).
 int32_t SwapPlotDomain(Sketch& sketch, PlotDomainUndo* record);
 
-// Registers the routine that applies kind 9: the stored domain and the
+// Registers the routine that applies UndoKind::PlotDomain: the stored domain and the
 // plot's change places, and the plot and its dependents are recomputed.
 void InstallPlotDomainUndo();
 

@@ -267,7 +267,7 @@ void Polygon::PropagateVertexCountGenus(Sketch& sketch, GObj* obj, int32_t count
   std::vector<ObjRef> dependents(items, items + n);
   for (ObjRef ref : dependents) {
     GObj* d = sketch.At(ref);
-    if (d == nullptr || d->classIndex != ToIndex(ObjectClass::Polygon)) continue;
+    if (d == nullptr || ClassOf(d) != ObjectClass::Polygon) continue;
     const int32_t own = RowOf(*d) == ConstraintRow::Polygon
                             ? std::max(sketch.heap.CountDistinctCyclic(d->parents), 1)
                             : count;

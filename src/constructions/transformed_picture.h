@@ -19,7 +19,7 @@ struct OutputRecord;
 struct OutputTransform;
 struct TraceFamily;
 
-// One cell of the mapped lattice (the sample of trace kind 7). A cell whose
+// One cell of the mapped lattice (the sample of kTraceKindTransformedPicture). A cell whose
 // upper lattice row is even lists its corners upper-left, upper-right,
 // lower-right, lower-left; an odd one lower-left, lower-right, upper-right,
 // upper-left. Corners are rounded screen pixels within ±30000.

@@ -14,10 +14,6 @@ namespace vel {
 
 namespace {
 
-const NewToolShellHooks& NewToolShell() {
-  return ProgramModules().Hooks<NewToolShellHooks>().Get();
-}
-
 std::u16string NumberText(int32_t n) {
   std::u16string text;
   for (char c : std::to_string(n)) text.push_back(static_cast<char16_t>(c));
@@ -25,6 +21,14 @@ std::u16string NumberText(int32_t n) {
 }
 
 }  // namespace
+
+NewToolShell& TheNewToolShell() {
+  return ProgramModules().Service<NewToolShell>().Get();
+}
+
+bool NewToolShell::IncludeUndefined() {
+  return EngineMessageBox(false, kToolAskUndefined, 0);
+}
 
 void ShowToolInScriptView(ToolList* owner, Sketch* tool) {
   if (const ShowToolHook show = ProgramModules().Hooks<ScriptViewHooks>().Get().show)
@@ -63,11 +67,11 @@ int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
     return kToolNoMemory;
   }
   ShowToolInScriptView(nullptr, tool);
-  const NewToolShellHooks& shell = NewToolShell();
-  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
+  NewToolShell& shell = TheNewToolShell();
+  ToolList** slot = shell.ToolListSlot();
   ToolList* list = slot != nullptr ? *slot : nullptr;
   std::u16string name = DefaultToolName(list);
-  const bool named = shell.askName != nullptr ? shell.askName(list, &name) : true;
+  const bool named = shell.AskName(list, &name);
   if (!named) {
     ShowToolInScriptView(previousOwner, previousTool);
     DestroyToolSketch(tool);
@@ -95,8 +99,8 @@ int32_t CreateToolFromSelection(Sketch& sketch, Sketch** out) {
 }
 
 int32_t NewToolCommand(Sketch* sketch) {
-  const NewToolShellHooks& shell = NewToolShell();
-  ToolList** slot = shell.toolListSlot != nullptr ? shell.toolListSlot() : nullptr;
+  NewToolShell& shell = TheNewToolShell();
+  ToolList** slot = shell.ToolListSlot();
   if (slot == nullptr) return kToolCancelled;
   if (*slot == nullptr) {
     *slot = ToolList::New(kToolListGrowth, nullptr);
@@ -122,7 +126,7 @@ int32_t NewToolCommand(Sketch* sketch) {
     ShowEngineMessage(kToolNoMemory, 0);
     return kToolNoMemory;
   }
-  if (shell.markClassDirty != nullptr) shell.markClassDirty(RefreshClass::Document);
+  shell.MarkClassDirty(RefreshClass::Document);
   SetCurrentCustomToolEntry(list, list->Count() - 1);
   ShowToolInScriptView(list, tool);
   return kToolOk;
@@ -136,7 +140,7 @@ bool SelectCustomTool(ToolList* list, int32_t i) {
     return false;
   }
   SetCurrentCustomToolEntry(list, i);
-  if (const ToolboxTakeTool take = NewToolShell().takeTool; take != nullptr && !take(tool)) {
+  if (!TheNewToolShell().TakeTool(tool)) {
     ReleaseCurrentCustomTool();
     return false;
   }

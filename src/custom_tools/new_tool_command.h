@@ -14,9 +14,6 @@ namespace vel {
 
 struct Sketch;
 
-// Asks the name of a new tool (default "工具#n", asking before replacing a
-// tool of the same name); false when the user cancels.
-using ToolNameAsker = bool (*)(ToolList* list, std::u16string* name);
 // The default name: "工具#n" with the first n not used in the list.
 std::u16string DefaultToolName(const ToolList* list);
 
@@ -33,26 +30,29 @@ void ShowToolInScriptView(ToolList* owner, Sketch* tool);
 // The tool the script view shows, or none.
 void ToolShownInScriptView(ToolList** owner, Sketch** tool);
 
-// Asks the toolbox to apply the tool (tool 16); false when it cannot be
-// used.
-using ToolboxTakeTool = bool (*)(Sketch* tool);
-
-// The document whose list the command fills, and where its list lives
-// (the document library's record; null: no document).
-using DocumentToolListSlot = ToolList** (*)();
-
-// Marks a command class dirty (the menus' state).
-using CommandClassDirty = void (*)(RefreshClass refreshClass);
-
-// What the shell answers for the command. Null entries: the default name
-// is taken, the toolbox accepts, there is no document (the command
-// fails), nothing is marked.
-struct NewToolShellHooks {
-  ToolNameAsker askName = nullptr;
-  ToolboxTakeTool takeTool = nullptr;
-  DocumentToolListSlot toolListSlot = nullptr;
-  CommandClassDirty markClassDirty = nullptr;
+// What the shell answers for the command, a service of the program's
+// modules. The defaults: the default name is taken, the toolbox accepts,
+// there is no document (the command fails), nothing is marked, and the
+// engine's message box asks about objects that do not exist at present.
+class NewToolShell {
+ public:
+  virtual ~NewToolShell() = default;
+  // Asks the name of a new tool (default "工具#n", asking before replacing
+  // a tool of the same name); false when the user cancels.
+  virtual bool AskName(ToolList* /*list*/, std::u16string* /*name*/) { return true; }
+  // Asks the toolbox to apply the tool (tool 16); false when it cannot be
+  // used.
+  virtual bool TakeTool(Sketch* /*tool*/) { return true; }
+  // The document whose list the command fills, and where its list lives
+  // (the document library's record; null: no document).
+  virtual ToolList** ToolListSlot() { return nullptr; }
+  // Marks a command class dirty (the menus' state).
+  virtual void MarkClassDirty(RefreshClass /*refreshClass*/) {}
+  // Whether objects that do not exist at present go into the tool (engine
+  // message 201).
+  virtual bool IncludeUndefined();
 };
+NewToolShell& TheNewToolShell();
 
 // The command on the sketch (current; null: none): 0 or the failure's code
 // (shown, except 105).

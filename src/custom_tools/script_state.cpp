@@ -8,6 +8,7 @@
 #include "engine/base/string_list.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/workspace.h"
 #include "values/string_template.h"
 
 namespace vel {
@@ -21,8 +22,7 @@ std::u16string ListText(StringList list, int32_t entry) {
 }  // namespace
 
 ScriptState& TheScriptState() {
-  static ScriptState state;
-  return state;
+  return CurrentWorkspace().Part<ScriptState>();
 }
 
 bool ScriptState::Shows(const void* identity) const {

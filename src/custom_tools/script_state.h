@@ -155,7 +155,7 @@ class ScriptState {
   std::function<void()> ender_;
 };
 
-// The program's one script state.
+// The script state of the workspace in force (engine/sketch/workspace.h).
 ScriptState& TheScriptState();
 
 }  // namespace vel

@@ -9,13 +9,12 @@ namespace vel {
 namespace {
 
 bool ReadsIterationData(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::IteratedImage) ||
-         RowOf(*obj) == ConstraintRow::TableTrace;
+  return ClassOf(obj) == ObjectClass::IteratedImage || RowOf(*obj) == ConstraintRow::TableTrace;
 }
 
 // The parent whose data the images and tables of an iteration read.
 GObj* DataCarrier(const Sketch& sketch, const GObj* obj) {
-  if (obj->classIndex == ToIndex(ObjectClass::IteratedImage)) return ParentAt(sketch, obj, 1);
+  if (ClassOf(obj) == ObjectClass::IteratedImage) return ParentAt(sketch, obj, 1);
   if (RowOf(*obj) == ConstraintRow::TableTrace) return ParentAt(sketch, obj, 0);
   return nullptr;
 }

@@ -48,8 +48,8 @@ std::u16string OwnLabel(const GObj* obj) {
   return std::u16string(obj->label.text, obj->label.textLength);
 }
 
-// Undo: the new objects (kind 1), those shown again (8) and those reused
-// (26), as one step named by the tool.
+// Undo: the new objects (Created), those shown again (Shown) and those
+// reused (Reselect), as one step named by the tool.
 void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& steps,
                                const std::u16string& text) {
   GObj* chains[3] = {nullptr, nullptr, nullptr};
@@ -85,16 +85,19 @@ void RecordToolApplicationUndo(Sketch& sketch, const std::vector<AppliedStep>& s
   }
   if (chains[0] == nullptr && chains[1] == nullptr) return;
   UndoDescriptor descriptor;
-  descriptor.nameId = chains[0] != nullptr ? kUndoCreated : kUndoShown;
+  descriptor.nameId = UndoNameOf(chains[0] != nullptr ? UndoKind::Created : UndoKind::Shown);
   descriptor.genusSelector = kGenusSelectorNone;
   descriptor.nameText = text.c_str();
   uint8_t* write = nullptr;
   UndoRecord* record =
       UndoRecord::Create(&sketch, descriptor, counts[0] + counts[1] + counts[2] + 6, 0, &write);
   if (record != nullptr) {
-    if (chains[0] != nullptr) WriteChainRecord(sketch, chains[0], kUndoCreated, &write, counts[0]);
-    if (chains[1] != nullptr) WriteChainRecord(sketch, chains[1], kUndoShown, &write, counts[1]);
-    if (chains[2] != nullptr) WriteChainRecord(sketch, chains[2], kUndoReselect, &write, counts[2]);
+    if (chains[0] != nullptr)
+      WriteChainRecord(sketch, chains[0], UndoKind::Created, &write, counts[0]);
+    if (chains[1] != nullptr)
+      WriteChainRecord(sketch, chains[1], UndoKind::Shown, &write, counts[1]);
+    if (chains[2] != nullptr)
+      WriteChainRecord(sketch, chains[2], UndoKind::Reselect, &write, counts[2]);
     UndoRecord::Close(record, write);
     PushUndoRecord(sketch, record, false);
   }

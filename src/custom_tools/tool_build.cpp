@@ -4,6 +4,7 @@
 #include <new>
 
 #include "custom_tools/custom_tool.h"
+#include "custom_tools/new_tool_command.h"
 #include "custom_tools/tool_instantiation.h"
 #include "engine/base/status.h"
 #include "engine/geometry/extent.h"
@@ -92,10 +93,7 @@ void MarkToolParents(const Sketch& sketch, GObj* obj, int32_t* givens, int32_t* 
 }
 
 bool AskUndefined() {
-  if (const AskIncludeUndefined ask = ProgramModules().Hooks<AskIncludeUndefinedHook>().Get().ask;
-      ask != nullptr)
-    return ask();
-  return EngineMessageBox(false, kToolAskUndefined, 0);
+  return TheNewToolShell().IncludeUndefined();
 }
 
 // A compound genus lies within g when both its alternatives descend from g.
@@ -475,9 +473,8 @@ int32_t BuildSelectionScript(Sketch& sketch, bool allDependents, Sketch** tool, 
         const GObj* parent = ParentAt(sketch, x, k);
         if (parent != nullptr && parent->generation >= kBelowSelected) parentBelow = true;
       }
-      const bool givenKind = RowOf(*x) == ConstraintRow::Free ||
-                             x->classIndex == ToIndex(ObjectClass::Point) ||
-                             x->classIndex == ToIndex(ObjectClass::Picture);
+      const bool givenKind = RowOf(*x) == ConstraintRow::Free || ClassOf(x) == ObjectClass::Point ||
+                             ClassOf(x) == ObjectClass::Picture;
       if (!givenKind || parentBelow) {
         x->generation = kCopyStep;
         queue.push_back(x);

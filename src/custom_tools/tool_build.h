@@ -30,13 +30,6 @@ struct ToolTable {
   int32_t givenCount = 0;
 };
 
-// Asks whether objects that do not exist at present go into the tool
-// (engine message 201). Null: the engine message box asks.
-using AskIncludeUndefined = bool (*)();
-struct AskIncludeUndefinedHook {
-  AskIncludeUndefined ask = nullptr;
-};
-
 // Classifies the sketch's selection and builds the table; 0, or 200 when
 // it defines no tool. Leaves the stamps cleared.
 int32_t ClassifySelectionForTool(const Sketch& sketch, ToolTable* table);

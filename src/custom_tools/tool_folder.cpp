@@ -11,6 +11,10 @@
 namespace vel {
 namespace {
 
+ToolFolderShell& TheFolderShell() {
+  return ProgramModules().Service<ToolFolderShell>().Get();
+}
+
 namespace fs = std::filesystem;
 
 constexpr int32_t kScanPriority = 2;
@@ -61,16 +65,13 @@ void EndWalk() {
 }
 
 void Summarise() {
-  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
-  if (!g_scan.report || hooks.reportSummary == nullptr) return;
-  hooks.reportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
+  if (!g_scan.report) return;
+  TheFolderShell().ReportSummary(ToolFolderToolCount(), static_cast<int32_t>(g_documents.size()));
 }
 
 void TakeDocument(const std::string& path, const std::string& name) {
-  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
-  if (hooks.readTools == nullptr) return;
   g_scan.documentRead = true;
-  ToolList* list = hooks.readTools(fs::path(path).u16string());
+  ToolList* list = TheFolderShell().ReadTools(fs::path(path).u16string());
   if (list == nullptr) return;
   if (list->Count() == 0) {
     ToolList::Free(list);
@@ -148,8 +149,7 @@ void FreeToolFolderLists() {
     ToolList::Free(document.list);
   }
   g_documents.clear();
-  const ToolFolderHooks& hooks = ProgramModules().Hooks<ToolFolderHooks>().Get();
-  if (dropped && hooks.leaveCustomTool != nullptr) hooks.leaveCustomTool();
+  if (dropped) TheFolderShell().LeaveCustomTool();
 }
 
 const std::u16string& ToolFolderPath() {

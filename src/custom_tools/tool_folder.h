@@ -47,11 +47,14 @@ void StopToolFolderScan();
 
 // What the scan needs of the program: reading a document's tools (null
 // when it cannot be read or holds none; the caller owns the list), the
-// summary, and leaving the custom-tool tool. Null entries do nothing.
-struct ToolFolderHooks {
-  ToolList* (*readTools)(const std::u16string& path) = nullptr;
-  void (*reportSummary)(int32_t tools, int32_t documents) = nullptr;
-  void (*leaveCustomTool)() = nullptr;
+// summary, and leaving the custom-tool tool: a service of the program's
+// modules, whose defaults read nothing and do nothing.
+class ToolFolderShell {
+ public:
+  virtual ~ToolFolderShell() = default;
+  virtual ToolList* ReadTools(const std::u16string& /*path*/) { return nullptr; }
+  virtual void ReportSummary(int32_t /*tools*/, int32_t /*documents*/) {}
+  virtual void LeaveCustomTool() {}
 };
 
 // Whether a file name ends in ".vel" (any case), and its title.

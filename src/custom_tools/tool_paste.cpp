@@ -54,7 +54,7 @@ void RecordPasteUndo(Sketch& sketch, const std::vector<GObj*>& made) {
   }
   if (head == nullptr) return;
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoCreated;
+  descriptor.nameId = UndoNameOf(UndoKind::Created);
   RecordObjectChainUndo(sketch, descriptor, false, head);
   for (GObj* obj : made) obj->nextInChain = kNoObject;
 }

@@ -292,7 +292,7 @@ void EndToolStepping(bool keep, bool deselect, bool regenerate) {
         }
         FlashObjects(target, kFlashHide, chain, 0);
         UndoDescriptor descriptor;
-        descriptor.nameId = kUndoHidden;
+        descriptor.nameId = UndoNameOf(UndoKind::Hidden);
         RecordObjectChainUndo(target, descriptor, true, chain);
       }
     }

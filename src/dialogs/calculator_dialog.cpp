@@ -16,6 +16,7 @@
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/mfs_button.h"
 #include "engine/services/modules.h"
@@ -191,9 +192,7 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   // modal calculator too, once per caret blink.
   auto* idle = new QTimer(this);
   idle->setInterval(kIdleMs);
-  connect(idle, &QTimer::timeout, this, [] {
-    if (void (*work)() = ProgramModules().Hooks<MenuButtonIdleWork>().Get().run) work();
-  });
+  connect(idle, &QTimer::timeout, this, [] { TheDialogShell().RunIdleWork(); });
   idle->start();
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "dialogs/dialog_shell.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/modules.h"
 #include "text/text_colors.h"
@@ -30,10 +31,8 @@ void AddHelpButton(QColorDialog* dialog) {
   if (buttons == nullptr) return;
   QPushButton* help = buttons->addButton(QStringLiteral("帮助(&H)"), QDialogButtonBox::HelpRole);
   help->setObjectName(QStringLiteral("ColorDialogHelp"));
-  QObject::connect(help, &QPushButton::clicked, dialog, [] {
-    const auto& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
-    if (open) open(kColorDialogHelpTopic);
-  });
+  QObject::connect(help, &QPushButton::clicked, dialog,
+                   [] { TheDialogShell().OpenHelp(kColorDialogHelpTopic); });
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 
 #include <QApplication>
 
+#include "dialogs/dialog_shell.h"
 #include "engine/services/modules.h"
 
 namespace vel {
 
+DialogShell& TheDialogShell() {
+  return ProgramModules().Service<DialogShell>().Get();
+}
+
+void DialogShell::Beep() {
+  QApplication::beep();
+}
+
 void DialogBeep() {
-  if (void (*beep)() = ProgramModules().Hooks<DialogBeeperHook>().Get().beep) {
-    beep();
-  } else {
-    QApplication::beep();
-  }
+  TheDialogShell().Beep();
 }
 
 void BeepForMouseDown(QEvent::Type type) {

@@ -8,10 +8,7 @@ void DialogBeep();
 // Beeps for a button press (double clicks included); other events stay
 // silent.
 void BeepForMouseDown(QEvent::Type type);
-// What stands in for the system beep, a seam of the modules (null: the
-// system's); tests count beeps with it.
-struct DialogBeeperHook {
-  void (*beep)() = nullptr;
-};
+// The beep is the dialog shell's (`DialogShell::Beep`, the system's by
+// default); tests count beeps with it.
 
 }  // namespace vel

@@ -1,6 +1,6 @@
 #pragma once
 // What the field exchange needs of an expression entry field: a real-number
-// field (kind 6) bound to one is written and read through these rather than
+// field (kFieldReal) bound to one is written and read through these rather than
 // through its text, so the field keeps its own formatting and evaluation.
 namespace vel {
 

@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 
 #include "dialogs/control_id.h"
+#include "dialogs/dialog_shell.h"
 #include "engine/services/modules.h"
 
 namespace vel {
@@ -127,7 +128,8 @@ void MenuButton::Tick() {
     return;
   }
   const qint64 start = NowMs();
-  if (void (*work)() = ProgramModules().Hooks<MenuButtonIdleWork>().Get().run) work();
+  // The work each 20 ms tick of an open menu runs: the program's idle pass.
+  TheDialogShell().RunIdleWork();
   if (NowMs() - start > kTickMs) slowTick_ = true;
 }
 

@@ -16,12 +16,6 @@ class QPainter;
 
 namespace vel {
 
-// The work each 20 ms tick of an open menu runs (the program's idle
-// pass), a seam of the modules.
-struct MenuButtonIdleWork {
-  void (*run)() = nullptr;
-};
-
 class MenuButton : public QPushButton {
   Q_OBJECT
 

@@ -150,15 +150,27 @@ void ObjectPropertiesSheet::done(int result) {
 // ---------------------------------------------------------------------------
 
 int32_t RunObjectPropertiesSheet(PropertiesRun& run, bool picking, int32_t* lastShown) {
-  ObjectPropertiesSheet sheet(ProgramModules(), run, picking, VelDialog::MainWindow());
+  ObjectPropertiesSheet sheet(run.RunModules(), run, picking, VelDialog::MainWindow());
   const int32_t result = sheet.RunModal();
   if (lastShown != nullptr) *lastShown = sheet.LastShownKind();
   return result;
 }
 
+namespace {
+
+class QtPropertiesSheet final : public PropertiesSheet {
+ public:
+  int32_t Run(PropertiesRun& run, bool picking, int32_t* lastShown) override {
+    return RunObjectPropertiesSheet(run, picking, lastShown);
+  }
+};
+
+}  // namespace
+
 void InstallObjectPropertiesSheet(Modules& modules) {
   using K = PropertyPageKind;
-  modules.Hooks<PropertiesSheetRunner>().Install({&RunObjectPropertiesSheet});
+  static QtPropertiesSheet sheet;
+  modules.Service<PropertiesSheet>().Install(&sheet);
   InstallPropertyPageView(modules, K::Object, &MakeObjectPage);
   InstallPropertyPageView(modules, K::Label, &MakeLabelPage);
   InstallPropertyPageView(modules, K::Plot, &MakePlotPage);

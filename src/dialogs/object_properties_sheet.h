@@ -82,7 +82,7 @@ class ObjectPropertiesSheet : public PropertySheet {
   int32_t lastShown_ = 0;
 };
 
-// Runs the sheet modally over the run (the program's PropertiesSheetRunner).
+// Runs the sheet modally over the run (the program's `PropertiesSheet`).
 int32_t RunObjectPropertiesSheet(PropertiesRun& run, bool picking, int32_t* lastShown);
 
 // The sheet and the pages built so far, into the program's modules.

@@ -15,6 +15,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
 #include "dialogs/dialog_object_pick.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/field_exchange.h"
 #include "engine/services/modules.h"
 #include "view/cursor_shapes.h"
@@ -102,8 +103,7 @@ PropertySheet* PropertyPage::Sheet() const {
 
 void PropertyPage::ShowHelp() {
   const int32_t topic = GetHelpTopic();
-  const std::function<void(int32_t)>& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
-  if (topic != 0 && open) open(topic);
+  if (topic != 0) TheDialogShell().OpenHelp(topic);
 }
 
 std::vector<QWidget*> PropertyPage::ControlsOf(int32_t index, int32_t id) const {

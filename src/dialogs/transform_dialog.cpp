@@ -246,9 +246,11 @@ TransformDialog::TransformDialog(Sketch& sketch, TransformDialogRecord* state, i
   SetPickingEnabled(true);
   placeClear_ = !PositionSlot().valid;
   ProgramModules().Subscribers<ObjectGoneSubscriber>().Add(this);
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Add(this);
 }
 
 TransformDialog::~TransformDialog() {
+  ProgramModules().Subscribers<SketchNoticeSubscriber>().Remove(this);
   ProgramModules().Subscribers<ObjectGoneSubscriber>().Remove(this);
 }
 
@@ -257,6 +259,11 @@ void TransformDialog::OnObjectGone(Sketch& sketch, GObj* /*obj*/) {
   // The marks are let go after the object has left: look again once the
   // deletion is over.
   QTimer::singleShot(0, this, [this] { ApplyChoices(); });
+}
+
+void TransformDialog::OnSketchNotice(Sketch* sketch, SketchNotice notice) {
+  if (notice != SketchNotice::kDestroying || sketch == nullptr) return;
+  OnObjectGone(*sketch, nullptr);
 }
 
 template <typename W>

@@ -36,7 +36,9 @@ struct TransformDialogHooks {
   void (*pickChanged)() = nullptr;
 };
 
-class TransformDialog : public VelDialog, private ObjectGoneSubscriber {
+class TransformDialog : public VelDialog,
+                        private ObjectGoneSubscriber,
+                        private SketchNoticeSubscriber {
   Q_OBJECT
 
  public:
@@ -81,6 +83,8 @@ class TransformDialog : public VelDialog, private ObjectGoneSubscriber {
   // A marked object may leave the sketch while the dialog is open: its
   // text and radio go at once.
   void OnObjectGone(Sketch& sketch, GObj* obj) override;
+  // A sketch destroyed whole sends this in place of each object's notice.
+  void OnSketchNotice(Sketch* sketch, SketchNotice notice) override;
 
   TransformDialogRecord* state_;
   int32_t kind_;

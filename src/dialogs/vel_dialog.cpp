@@ -23,6 +23,7 @@
 #include "dialogs/dialog_beep.h"
 #include "dialogs/dialog_mouse_hook.h"
 #include "dialogs/dialog_object_pick.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/interactive_chain.h"
 #include "engine/services/modules.h"
@@ -42,10 +43,6 @@ constexpr int32_t kNoPickCandidateCursorKind = 0;
 QPointer<QWidget>& MainWindowSlot() {
   static QPointer<QWidget> window;
   return window;
-}
-
-const std::function<void(int32_t)>& HelpOpener() {
-  return ProgramModules().Hooks<DialogHelpOpener>().Get().open;
 }
 
 bool IsFieldControl(const QWidget* widget) {
@@ -126,7 +123,7 @@ int32_t VelDialog::RunSketchInteractive() {
 
 void VelDialog::ShowHelp() {
   const int32_t topic = GetHelpTopic();
-  if (const std::function<void(int32_t)> open = HelpOpener(); topic != 0 && open) open(topic);
+  if (topic != 0) TheDialogShell().OpenHelp(topic);
 }
 
 int32_t VelDialog::ExchangeData(bool read) {

@@ -37,12 +37,6 @@ struct Sketch;
 // it changed the context.
 using CompletionCallback = int32_t (*)(Sketch* sketch, void* context);
 
-// Opens help topics (an index into the help pages), a seam of the
-// modules; none by default.
-struct DialogHelpOpener {
-  std::function<void(int32_t)> open;
-};
-
 class SketchView;
 
 // The sketch view whose client area the widget is, or null.

@@ -67,7 +67,7 @@ void AppendPage(SketchDocument* document, PageRecord* page) {
 
 // Takes the display off a page that is about to leave its document.
 void DetachDisplay(Sketch* sketch) {
-  if (sketch == nullptr || sketch != DisplayedSketch()) return;
+  if (!IsDisplayedSketch(sketch)) return;
   ActivateSketch(nullptr);
 }
 

@@ -562,7 +562,7 @@ Status BuildLegacyObject(Sketch& sketch, LegacyContext* context, uint32_t index,
               : ToIndex(ConstraintRow::IntersectLineCircle1);
   }
   if (row == ToIndex(ConstraintRow::ArcOnCircle) && first != nullptr &&
-      first->classIndex == ToIndex(ObjectClass::Point)) {
+      ClassOf(first) == ObjectClass::Point) {
     row = ToIndex(ConstraintRow::ArcCenterPoints);
   }
   desc = GetConstraint(row);

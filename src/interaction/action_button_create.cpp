@@ -156,7 +156,7 @@ ActionButton* CreateActionButton(Sketch* sketch, int32_t type, const std::vector
   }
   if (options.recordUndo) {
     UndoDescriptor d;
-    d.nameId = kUndoCreated;
+    d.nameId = UndoNameOf(UndoKind::Created);
     RecordSingleObjectUndo(*sketch, d, b, false);
   }
   ClearSelection(*sketch);

@@ -97,7 +97,7 @@ Status PerformHideShow(Sketch& sketch, ActionButton* b, ActionButton* runner) {
   }
   if (!targets.empty()) {
     UndoDescriptor d;
-    d.nameId = show ? kUndoShown : kUndoHidden;
+    d.nameId = UndoNameOf(show ? UndoKind::Shown : UndoKind::Hidden);
     // Showing already happened when the flash made the objects visible.
     const Status s = RecordObjectChainUndo(sketch, d, !flashed, Chain(targets));
     if (s != kStatusOk) return s;

@@ -119,7 +119,7 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
 
   if (created != nullptr || shown != nullptr) {
     UndoDescriptor descriptor;
-    descriptor.nameId = created != nullptr ? kUndoCreated : kUndoShown;
+    descriptor.nameId = UndoNameOf(created != nullptr ? UndoKind::Created : UndoKind::Shown);
     // A custom tool's step is named after the tool.
     const std::u16string toolName =
         s.tool == kToolAppliedCustom && s.script != nullptr ? s.script->Name() : u"";
@@ -142,8 +142,9 @@ void CommitConstruction(Sketch& sketch, bool destroyPreview, bool abandon, bool 
       }
       ShowEngineMessage(kStatusOutOfMemory, 0);
     } else {
-      if (created != nullptr) WriteChainRecord(sketch, created, kUndoCreated, &write, nCreated);
-      if (shown != nullptr) WriteChainRecord(sketch, shown, kUndoShown, &write, nShown);
+      if (created != nullptr)
+        WriteChainRecord(sketch, created, UndoKind::Created, &write, nCreated);
+      if (shown != nullptr) WriteChainRecord(sketch, shown, UndoKind::Shown, &write, nShown);
       UndoRecord::Close(record, write);
       PushUndoRecord(sketch, record, false);
       if (created != nullptr) {

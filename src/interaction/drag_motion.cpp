@@ -215,8 +215,7 @@ MotionState DragDisplacement() {
 // The 15-degree constraint: a free point at the end of one straight object
 // turns about the other end, which stays.
 void ConstrainAngle(Sketch& sketch, GObj* obj) {
-  if (obj->classIndex != ToIndex(ObjectClass::Point) || RowOf(*obj) != ConstraintRow::Free ||
-      obj->defined == 0)
+  if (ClassOf(obj) != ObjectClass::Point || RowOf(*obj) != ConstraintRow::Free || obj->defined == 0)
     return;
   GObj* other = Point::FindOtherEndpoint(sketch, obj);
   if (other == nullptr || other->defined == 0 || IsMover(other)) return;
@@ -401,7 +400,7 @@ Status BeginDragMotion(Sketch& sketch, const DragRequest& request) {
   Status status = PlanDragStatus(sketch, g_drag.mode, request.chain, &g_drag.plan, &g_drag.order);
   if (status == kStatusOk) status = SavePlanStates(sketch);
   if (status == kStatusOk)
-    status = RecordStateSwapUndo(sketch, request.undo, MoverChain(sketch), kUndoMotionSwap);
+    status = RecordStateSwapUndo(sketch, request.undo, MoverChain(sketch), UndoKind::MotionSwap);
   if (status != kStatusOk) {
     FreeDrag();
     return status;
@@ -474,7 +473,7 @@ void EndDragMotion() {
   const bool wasActive = g_drag.active;
   const Sketch* dragged = g_drag.sketch;
   FreeDrag();
-  if (wasActive && dragged != nullptr && dragged == DisplayedSketch()) {
+  if (wasActive && IsDisplayedSketch(dragged)) {
     for (RefreshClass c : kDragCommandClasses) CommandSvc().MarkCommandClassDirty(c);
   }
 }

@@ -35,11 +35,10 @@ bool StepSelectionByKey(Sketch& sketch, bool up) {
       parameter = true;
     } else if (ClassOf(obj) == ObjectClass::Locus) {
       changed |= LocusScaleSampleCount(sketch, obj, up);
-    } else if (obj->classIndex == ToIndex(ObjectClass::IteratedImage) ||
+    } else if (ClassOf(obj) == ObjectClass::IteratedImage ||
                RowOf(*obj) == ConstraintRow::TableTrace) {
       iteration = true;
-    } else if (RowOf(*obj) == ConstraintRow::Table &&
-               obj->classIndex == ToIndex(ObjectClass::Table)) {
+    } else if (RowOf(*obj) == ConstraintRow::Table && ClassOf(obj) == ObjectClass::Table) {
       if (!up && TableEntryCount(obj) < kTableMinEntriesForRemoval) {
         KeyboardHostSvc().Beep();
       } else {

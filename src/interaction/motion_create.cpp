@@ -368,7 +368,7 @@ Status StartMoveMotions(Sketch& sketch, const std::vector<std::pair<ObjRef, ObjR
     PushMotionUndoRecord(sketch, kUndoAnimate, nullptr);
     code = kStatusOk;
   }
-  if (survived < started && &sketch == DisplayedSketch()) {
+  if (survived < started && IsDisplayedSketch(&sketch)) {
     // A later target's motion replaced the motion of an object it depends
     // on: say so, with the motions held while the box is up.
     const bool pause = !MotionsPaused(sketch);

@@ -67,7 +67,7 @@ SketchMotions* MotionsOf(Sketch& sketch, bool create = false) {
 
 // Only the displayed sketch's motions show in the menus and bars.
 bool Active(const Sketch& sketch) {
-  return &sketch == DisplayedSketch();
+  return IsDisplayedSketch(&sketch);
 }
 
 void MarkClassesDirty(const Sketch& sketch) {
@@ -742,7 +742,7 @@ Status PushMotionUndoRecord(Sketch& sketch, uint16_t nameId, GObj* extraChain) {
   UndoDescriptor descriptor;
   descriptor.nameId = nameId;
   const int32_t code =
-      RecordStateSwapUndo(sketch, descriptor, fresh.front(), kUndoMotionSwap, valueDriven);
+      RecordStateSwapUndo(sketch, descriptor, fresh.front(), UndoKind::MotionSwap, valueDriven);
   s->drivenStale = true;
   return code == 0 ? kStatusOk : kStatusOutOfMemory;
 }

@@ -42,7 +42,7 @@ TargetKind KindOf(const GObj* obj) {
   if (ClassOf(obj) == ObjectClass::Calculation) {
     return IsParameterObject(obj) ? TargetKind::kParameter : TargetKind::kNone;
   }
-  if (obj->classIndex != ToIndex(ObjectClass::Point)) return TargetKind::kNone;
+  if (ClassOf(obj) != ObjectClass::Point) return TargetKind::kNone;
   if (RowOf(*obj) == ConstraintRow::Free) return TargetKind::kFreePoint;
   if (RowOf(*obj) == ConstraintRow::PointOnPath) return TargetKind::kPathPoint;
   if (RowOf(*obj) == ConstraintRow::UnitPointX || RowOf(*obj) == ConstraintRow::UnitPointY ||

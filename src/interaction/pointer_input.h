@@ -56,9 +56,4 @@ class InkInput {
   virtual void InkAddPoint(ScreenPoint /*point*/, float /*pressure*/) {}
 };
 
-// Each a service of the program's modules.
-PointerInput& PointerInputSvc();
-SketchKeyInput& SketchKeyInputSvc();
-InkInput& InkInputSvc();
-
 }  // namespace vel

@@ -15,6 +15,7 @@
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/drag_motion.h"
 #include "interaction/hit_testing.h"
@@ -120,22 +121,40 @@ class SketchGoneCancels : public SketchNoticeSubscriber {
   }
 };
 
+// The view's pointer input goes to the machine of the workspace in force.
+class MachineInput : public PointerInput {
+ public:
+  void OnPointerMove(Sketch* sketch, int32_t flags, ScreenPoint point) override {
+    ThePointerMachine().OnPointerMove(sketch, flags, point);
+  }
+  void OnPointerDown(Sketch* sketch, int32_t flags, ScreenPoint point) override {
+    ThePointerMachine().OnPointerDown(sketch, flags, point);
+  }
+  void OnPointerUp(Sketch* sketch, int32_t flags, ScreenPoint point) override {
+    ThePointerMachine().OnPointerUp(sketch, flags, point);
+  }
+  void OnPointerDoubleClick(Sketch* sketch, int32_t flags, ScreenPoint point) override {
+    ThePointerMachine().OnPointerDoubleClick(sketch, flags, point);
+  }
+  int32_t CursorKind() override { return ThePointerMachine().CursorKind(); }
+};
+
 MachineServices g_services;
+MachineInput g_input;
 DragFrames g_dragFrames;
 SketchGoneCancels g_pointerSketchGone;
 
 }  // namespace
 
 PointerStateMachine& ThePointerMachine() {
-  static PointerStateMachine machine;
-  return machine;
+  return CurrentWorkspace().Part<PointerStateMachine>();
 }
 
 void InstallPointerStateMachine(Modules& modules) {
   modules.Service<PointerServices>().Install(&g_services);
   modules.Subscribers<FrameTickSubscriber>().Add(&g_dragFrames);
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_pointerSketchGone);
-  modules.Service<PointerInput>().Install(&ThePointerMachine());
+  modules.Service<PointerInput>().Install(&g_input);
 }
 
 void PointerStateMachine::Reset(Sketch* sketch) {

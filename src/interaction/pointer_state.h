@@ -169,7 +169,7 @@ class PointerStateMachine : public PointerInput {
   PointerSettings settings_;
 };
 
-// The program's one machine.
+// The machine of the workspace in force (engine/sketch/workspace.h).
 PointerStateMachine& ThePointerMachine();
 // Installs the machine as the view's pointer input and the engine's
 // pointer services, and subscribes its drag to the frame tick and its

@@ -151,7 +151,7 @@ bool StackSelectedTexts(Sketch& sketch) {
     objects[i]->nextInChain = i + 1 < objects.size() ? objects[i + 1]->self : kNoObject;
   }
   if (RecordStateSwapUndo(sketch, UndoDescriptor{.nameId = kStackUndoNameId}, objects[0],
-                          kUndoStateSwap) != 0) {
+                          UndoKind::StateSwap) != 0) {
     return false;
   }
 

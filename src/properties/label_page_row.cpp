@@ -86,8 +86,8 @@ void LoadStyle(PropertiesRun& run, GObj* obj, DialogField* block) {
 // Gives the object the page's style when that changes it. A style loaded
 // from the sketch's defaults is given only with a name typed on the page:
 // OK on an untouched page keeps what the format bar set on the label.
-void StoreStyle(Sketch& sketch, GObj* obj, const DialogField& field, bool named,
-                const std::function<void()>& step) {
+void StoreStyle(LabelServices& labels, Sketch& sketch, GObj* obj, const DialogField& field,
+                bool named, const std::function<void()>& step) {
   const auto* style = static_cast<const TextStyle*>(field.value.p);
   if (style == nullptr || (field.flags & kFieldShown) == 0) return;
   if (field.lower == 0 && !named) return;
@@ -95,7 +95,7 @@ void StoreStyle(Sketch& sketch, GObj* obj, const DialogField& field, bool named,
   MergeTextStyle(*style, &merged);
   if (merged == obj->textStyle) return;
   step();
-  LabelSvc().ApplyTextStyle(sketch, obj, *style);
+  labels.ApplyTextStyle(sketch, obj, *style);
 }
 
 void Load(PropertiesRun& run, GObj* obj, DialogField* block) {
@@ -169,7 +169,7 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
   if (keeps && show != IsLabelShown(&sketch, obj)) {
     step();
     ShowLabel(&sketch, obj, show, nullptr, !run.InToolSketch());
-    CommandSvc().MarkCommandClassDirty(RefreshClass::Selection);
+    run.Ports().Commands().MarkCommandClassDirty(RefreshClass::Selection);
   } else if (keeps && show && pushed) {
     // A shown label takes its new text's size.
     ShowLabel(&sketch, obj, true, nullptr, true);
@@ -180,9 +180,10 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     obj->label.word = word;
   }
   if (!run.InToolSketch()) {
-    StoreStyle(sketch, obj, block[kLabelFieldStyle], named, step);
-    ViewSvc().RequestViewUpdate(&sketch, 0);
-    CommandSvc().MarkCommandClassDirty(RefreshClass::TextEdit);
+    const PropertiesPorts ports = run.Ports();
+    StoreStyle(ports.Labels(), sketch, obj, block[kLabelFieldStyle], named, step);
+    ports.View().RequestViewUpdate(&sketch, 0);
+    ports.Commands().MarkCommandClassDirty(RefreshClass::TextEdit);
   }
   FreeText(block);
 }

@@ -45,13 +45,14 @@ bool TracesLocus(const GObj* obj) {
 }
 
 // Record units (radians, sketch lengths) in the user's and back.
-double DomainFactor(const Sketch& sketch, const Locus* l) {
+double DomainFactor(const PropertiesRun& run, const Locus* l) {
+  const Sketch& sketch = run.RunSketch();
   if (l->angleDomain != 0) {
     const int32_t unit = sketch.defaults.angleUnit;
     return unit == 1 || unit == 2 ? 180.0 / std::numbers::pi : 1.0;
   }
   if (l->distanceDomain != 0) {
-    const auto& factors = DocumentSvc().Preferences().unitFactors;
+    const auto& factors = run.Ports().Document().Preferences().unitFactors;
     const int32_t unit = sketch.defaults.lengthUnit;
     if (unit <= 0 || unit >= static_cast<int32_t>(factors.size())) return 1.0;
     const double f = factors[static_cast<size_t>(unit)];
@@ -131,7 +132,7 @@ void Load(PropertiesRun& run, GObj* obj, DialogField* block) {
         (plot || parametric || parents == 2) && parents > 1 ? ParentAt(sketch, obj, 1) : nullptr;
     block[kPlotFieldFirstParent].value.p = first;
     block[kPlotFieldSecondParent].value.p = second;
-    const double f = DomainFactor(sketch, l);
+    const double f = DomainFactor(run, l);
     block[kPlotFieldDomainMin].value.d = std::min(l->domainMin, l->domainMax) * f;
     block[kPlotFieldDomainMax].value.d = std::max(l->domainMin, l->domainMax) * f;
   }
@@ -160,7 +161,7 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
       l->lineWidth = 1;
       l->lineStyle = 2;
       l->pointStyle = 1;
-      CommandSvc().MarkCommandClassDirty(RefreshClass::SelectionDetail);
+      run.Ports().Commands().MarkCommandClassDirty(RefreshClass::SelectionDetail);
       AddDirtyRect(sketch, sketch.canvas);
       changed = true;
     }
@@ -184,7 +185,7 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     changed = LocusSetSampleCountClamped(sketch, obj, samples) || changed;
   }
   if (HasDomain(obj) && (block[kPlotFieldDomainMin].flags & kFieldEnabled) != 0) {
-    const double f = DomainFactor(sketch, l);
+    const double f = DomainFactor(run, l);
     const double a = block[kPlotFieldDomainMin].value.d / f;
     const double b = block[kPlotFieldDomainMax].value.d / f;
     // Equal ends leave no range to plot over.

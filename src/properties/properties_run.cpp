@@ -322,7 +322,7 @@ bool PropertiesRun::Begin(GObj* obj, int32_t startKind) {
   lastLabelText_ = LabelPageText(Block(ToIndex(K::Label)));
   ClearSelection(sketch_);
   SelectObject(sketch_, obj);
-  ViewSvc().RequestViewUpdate(&sketch_, 0);
+  Ports().View().RequestViewUpdate(&sketch_, 0);
   return true;
 }
 
@@ -509,8 +509,8 @@ bool PropertiesRun::Reopen(bool shift, int32_t lastShown) {
 std::u16string PropertiesRun::Title() const {
   if (object_ == nullptr) return {};
   char16_t pattern[kPropertiesTitleRoom + 1] = {};
-  const int32_t n = CommandSvc().LoadListString(StringList::ShortText, kTitleTemplateEntry, pattern,
-                                                kPropertiesTitleRoom + 1);
+  const int32_t n = Ports().Commands().LoadListString(StringList::ShortText, kTitleTemplateEntry,
+                                                      pattern, kPropertiesTitleRoom + 1);
   const std::u16string templateText =
       n > 0 ? std::u16string(pattern, static_cast<size_t>(n)) : std::u16string(u"^A的属性");
   std::u16string title = Expand(templateText, GenusAndLabelParam(&sketch_, object_, 0));
@@ -565,6 +565,7 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
                           int32_t startKind, bool* cancelled) {
   if (obj == nullptr || g_open != nullptr) return false;
   PropertiesRun run(modules, sketch);
+  const PropertiesPorts ports = run.Ports();
   if (!run.Applies(startKind, obj)) startKind = 0;
   run.SetUndoExempt(newObject ? obj : nullptr);
   g_open = &run;
@@ -579,28 +580,27 @@ bool ShowObjectProperties(Modules& modules, Sketch& sketch, bool newObject, GObj
     return false;
   }
   run.SetCancelled(true);
-  void* disabled = DialogSvc().DisableActiveDialog();
-  const auto runner = modules.Hooks<PropertiesSheetRunner>().Get().run;
+  void* disabled = ports.Dialogs().DisableActiveDialog();
   int32_t lastShown = run.StartKind();
-  const int32_t result = runner != nullptr ? runner(run, !run.InToolSketch(), &lastShown) : 2;
-  DialogSvc().RestoreActiveDialog(disabled);
+  const int32_t result = ports.Sheet().Run(run, !run.InToolSketch(), &lastShown);
+  ports.Dialogs().RestoreActiveDialog(disabled);
   const bool ok = result == 1;
   if (ok) run.SetCancelled(false);
   for (RefreshClass c :
        {RefreshClass::Selection, RefreshClass::Clipboard, RefreshClass::SelectionDetail,
         RefreshClass::Motion, RefreshClass::TextEdit}) {
-    CommandSvc().MarkCommandClassDirty(c);
+    ports.Commands().MarkCommandClassDirty(c);
   }
   g_lastShown = lastShown;
   run.Sync(ok);
   run.FreeBlocks();
   run.FinishRecording(ok);
   if (ok) {
-    DocumentSvc().MarkSketchModified(&sketch);
-    CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
+    ports.Document().MarkSketchModified(&sketch);
+    ports.Commands().MarkCommandClassDirty(RefreshClass::Document);
   }
-  if (run.InToolSketch()) CommandSvc().RefreshScriptSteps(&sketch);
-  ViewSvc().RequestViewUpdate(&sketch, 0);
+  if (run.InToolSketch()) ports.Commands().RefreshScriptSteps(&sketch);
+  ports.View().RequestViewUpdate(&sketch, 0);
   if (cancelled != nullptr) *cancelled = run.Cancelled();
   return ok;
 }

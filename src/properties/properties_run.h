@@ -13,6 +13,7 @@
 #include "engine/base/dialog_field.h"
 #include "engine/base/handles.h"
 #include "properties/page_rows.h"
+#include "properties/properties_ports.h"
 
 namespace vel {
 
@@ -40,6 +41,9 @@ class PropertiesRun {
   PropertiesRun& operator=(const PropertiesRun&) = delete;
 
   Sketch& RunSketch() const { return sketch_; }
+  // What the run was handed of the modules above it.
+  PropertiesPorts Ports() const { return PropertiesPorts(modules_); }
+  Modules& RunModules() const { return modules_; }
   GObj* Object() const { return object_; }
   bool InToolSketch() const { return toolSketch_; }
   // Changes to this object record no undo (it was just created).
@@ -137,12 +141,6 @@ class PropertiesRun {
 // form, and the most it ever shows.
 inline constexpr int32_t kPropertiesTitleFallback = 45;
 inline constexpr int32_t kPropertiesTitleRoom = 256;
-
-// The sheet: runs modally over the run (object picking on when `picking`);
-// 1 on OK. *lastShown receives the kind of the page exchanged last.
-struct PropertiesSheetRunner {
-  int32_t (*run)(PropertiesRun& run, bool picking, int32_t* lastShown) = nullptr;
-};
 
 // A whole run on the object, starting on `startKind` when the object has
 // that page. newObject: the object was just made, and its changes record

@@ -7,11 +7,11 @@
 #include "constructions/axis.h"
 #include "constructions/style_metrics.h"
 #include "engine/geometry/screen_tests.h"
-#include "engine/services/modules.h"
 #include "render/draw_rules.h"
 #include "render/object_drawing.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -23,7 +23,7 @@ constexpr double kMaxStepsPerPixel = 16.0;
 // What the labels of the axis being drawn share.
 struct LabelDrawing {
   RenderContext* context = nullptr;
-  TickLabelPainter paint = nullptr;  // read once per axis drawn
+  TextPainter* painter = nullptr;  // read once per axis drawn
   TextStyle style;
   float opacity = 1.0f;
   ShortRect clip;
@@ -140,7 +140,7 @@ void DrawHorizontalAxis(RenderContext* context, GObj* obj, const ShortRect& view
   AxisTickRange range;
   TickRange(context->sketch, view.left, obj, &range, view.right);
   g_labels.context = context;
-  g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
+  g_labels.painter = &TheRenderPorts().Text();
   g_labels.clip = view;
   g_labels.polarOnly = range.polarOnly;
   DrawCurrentLine(range.start, range.line, range.end, range.line);
@@ -162,7 +162,7 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
   AxisTickRange range;
   TickRange(context->sketch, view.top, obj, &range, view.bottom);
   g_labels.context = context;
-  g_labels.paint = ProgramModules().Hooks<TickLabelPainterHook>().Get().paint;
+  g_labels.painter = &TheRenderPorts().Text();
   g_labels.clip = view;
   g_labels.polarOnly = range.polarOnly;
   DrawCurrentLine(range.line, range.start, range.line, range.end);
@@ -182,7 +182,7 @@ void DrawVerticalAxis(RenderContext* context, GObj* obj, const ShortRect& view) 
 void DrawAxisLabel(GObj* obj, int64_t tick, ScreenPoint bandEdge) {
   RenderContext* context = g_labels.context;
   if (obj == nullptr || context == nullptr || context->sketch == nullptr ||
-      g_labels.paint == nullptr || tick == 0) {
+      g_labels.painter == nullptr || tick == 0) {
     return;
   }
   const Axis* axis = AsAxis(obj);
@@ -208,7 +208,8 @@ void DrawAxisLabel(GObj* obj, int64_t tick, ScreenPoint bandEdge) {
   bool centred = false;
   TextNode* node = axis::BuildTickLabel(&centred, obj, tick, g_labels.polarOnly);
   if (node == nullptr) return;
-  g_labels.paint(context, node, g_labels.style, x, baseline, g_labels.opacity, &g_labels.clip);
+  g_labels.painter->PaintTickLabel(context, node, g_labels.style, x, baseline, g_labels.opacity,
+                                   &g_labels.clip);
 }
 
 void AxisDrawing::Draw(DrawContext* dc, GObj* obj) {

@@ -1,7 +1,7 @@
 #pragma once
 // Axes drawn over the visible part of the view: the line, the tick marks
 // and the tick labels, through the primitive pen. Labels are formatted
-// texts, which the text library draws for us (TickLabelPainterHook).
+// texts, which the text library draws for us (`TextPainter`).
 #include <cstdint>
 
 #include "engine/base/geometry_types.h"
@@ -51,17 +51,5 @@ void DrawVerticalAxis(RenderContext* context, GObj* axis, const ShortRect& view)
 // vertical axis) next to the tick's end on the label side; none at the
 // origin.
 void DrawAxisLabel(GObj* axis, int64_t tick, ScreenPoint bandEdge);
-
-// Lays out the node with the style and draws it with its baseline's left
-// end at (x, baseline), the colour blended toward the background by the
-// opacity; parts missing the clip rectangle may be skipped.
-using TickLabelPainter = void (*)(RenderContext* context, TextNode* node, const TextStyle& style,
-                                  int32_t x, int32_t baseline, float opacity,
-                                  const ShortRect* clip);
-// Answered by the program with the text library's drawing; without an
-// answer no label is drawn.
-struct TickLabelPainterHook {
-  TickLabelPainter paint = nullptr;
-};
 
 }  // namespace vel

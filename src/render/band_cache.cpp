@@ -1,6 +1,7 @@
 #include "render/band_cache.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "engine/paint/paint.h"
 #include "render/band_replay.h"
@@ -18,20 +19,28 @@ bool BandCache::Build(Sketch& sketch, RenderContext* context, const ShortRect& a
                       const ShortRect& device, const Key& key, const Playback& playback) {
   Drop();
   if (context == nullptr || key.width <= 0 || key.height <= 0 || area.IsEmpty()) return false;
+  // Pictures of another size (the window was resized) are of no more use.
+  std::erase_if(pictures_, [&](const QImage& p) {
+    return p.width() != key.width || p.height() != key.height;
+  });
+  background_ = context->background;
   const int32_t count = split_.BandCount();
-  bands_.resize(static_cast<size_t>(count));
+  pictureOf_.assign(static_cast<size_t>(count), -1);
   DeviceContext* saved = context->bufferDc;
+  size_t next = 0;
   for (int32_t band = 0; band < count; ++band) {
-    QImage& image = bands_[static_cast<size_t>(band)];
-    image = QImage(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
+    if (split_.BandEmpty(band)) continue;
+    const int32_t picture = TakePicture(key.width, key.height, &next);
+    if (picture < 0) {
       context->bufferDc = saved;
       Drop();
       return false;
     }
+    pictureOf_[static_cast<size_t>(band)] = picture;
     PaintBand(sketch, context, band, area, device, key, playback);
   }
   context->bufferDc = saved;
+  bandCount_ = count;
   tilesAcross_ = (key.width + kTile - 1) / kTile;
   tilesDown_ = (key.height + kTile - 1) / kTile;
   drawnTiles_.assign(static_cast<size_t>(count), {});
@@ -41,10 +50,61 @@ bool BandCache::Build(Sketch& sketch, RenderContext* context, const ShortRect& a
   return true;
 }
 
+const QImage& BandCache::Band(int32_t band) const {
+  static const QImage kNone;
+  if (band < 0 || static_cast<size_t>(band) >= pictureOf_.size() || band >= bandCount_) {
+    return kNone;
+  }
+  const int32_t picture = pictureOf_[static_cast<size_t>(band)];
+  return picture < 0 ? kNone : pictures_[static_cast<size_t>(picture)];
+}
+
+int32_t BandCache::TakePicture(int32_t width, int32_t height, size_t* next) {
+  while (*next < pictures_.size()) {
+    const size_t at = (*next)++;
+    const QImage& kept = pictures_[at];
+    if (kept.width() == width && kept.height() == height) return static_cast<int32_t>(at);
+  }
+  QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return -1;
+  pictures_.push_back(std::move(picture));
+  *next = pictures_.size();
+  return static_cast<int32_t>(pictures_.size()) - 1;
+}
+
+void BandCache::ReservePictures(int32_t width, int32_t height, int32_t count) {
+  if (width <= 0 || height <= 0) return;
+  // Pictures of another size are of no more use (those of bands in use
+  // stay until the bands go).
+  if (!valid_) {
+    std::erase_if(pictures_,
+                  [&](const QImage& p) { return p.width() != width || p.height() != height; });
+  }
+  for (int32_t fitting = KeptPictureCount(width, height); fitting < count; ++fitting) {
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return;
+    // Touched now, at an idle moment, rather than by the first band painted.
+    picture.fill(Qt::transparent);
+    pictures_.push_back(std::move(picture));
+  }
+}
+
+int32_t BandCache::KeptPictureCount(int32_t width, int32_t height) const {
+  return static_cast<int32_t>(
+      std::count_if(pictures_.begin(), pictures_.end(),
+                    [&](const QImage& p) { return p.width() == width && p.height() == height; }));
+}
+
+void BandCache::ReleasePictures() {
+  Drop();
+  pictures_.clear();
+  pictures_.shrink_to_fit();
+}
+
 void BandCache::PaintBand(Sketch& sketch, RenderContext* context, int32_t band,
                           const ShortRect& area, const ShortRect& device, const Key& key,
                           const Playback& playback) {
-  QImage& image = bands_[static_cast<size_t>(band)];
+  QImage& image = pictures_[static_cast<size_t>(pictureOf_[static_cast<size_t>(band)])];
   DeviceContext dc(&image);
   dc.SetWindowOrg(key.origin.x(), key.origin.y());
   context->bufferDc = &dc;
@@ -87,16 +147,28 @@ void BandCache::PaintBand(Sketch& sketch, RenderContext* context, int32_t band,
 }
 
 void BandCache::FindDrawnTiles(int32_t band) {
-  const QImage& image = bands_[static_cast<size_t>(band)];
   std::vector<uint8_t>& drawn = drawnTiles_[static_cast<size_t>(band)];
   drawn.assign(static_cast<size_t>(tilesAcross_) * static_cast<size_t>(tilesDown_), 0);
-  for (int32_t y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    uint8_t* tiles =
-        drawn.data() + static_cast<size_t>(y / kTile) * static_cast<size_t>(tilesAcross_);
-    for (int32_t x = 0; x < image.width(); ++x) {
-      // Premultiplied: a clear pixel is all zero.
-      if (row[x] != 0) tiles[x / kTile] = 1;
+  const QImage& image = Band(band);
+  if (image.isNull()) return;
+  // Tile by tile, each left at its first drawn pixel: a band dense with
+  // drawing is mostly skipped.
+  for (int32_t tileY = 0; tileY < tilesDown_; ++tileY) {
+    const int32_t top = tileY * kTile;
+    const int32_t bottom = std::min(top + kTile, image.height());
+    for (int32_t tileX = 0; tileX < tilesAcross_; ++tileX) {
+      const int32_t left = tileX * kTile;
+      const int32_t right = std::min(left + kTile, image.width());
+      bool any = false;
+      for (int32_t y = top; y < bottom && !any; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        // Premultiplied: a clear pixel is all zero.
+        uint32_t bits = 0;
+        for (int32_t x = left; x < right; ++x) bits |= row[x];
+        any = bits != 0;
+      }
+      drawn[static_cast<size_t>(tileY) * static_cast<size_t>(tilesAcross_) +
+            static_cast<size_t>(tileX)] = any ? 1 : 0;
     }
   }
 }
@@ -111,12 +183,17 @@ int32_t BandCache::DrawnTileCount(int32_t band) const {
 void BandCache::Composite(int32_t band, DeviceContext* target, const ShortRect& area) const {
   if (!valid_ || target == nullptr || band < 0 || band >= BandCount()) return;
   if (area.right <= area.left || area.bottom <= area.top) return;
+  const QImage& image = Band(band);
+  if (image.isNull()) {
+    // An empty band: band 0 is the background alone, a later one clear.
+    if (band == 0) target->FillRect(area, background_);
+    return;
+  }
   PainterSetup setup;
   setup.transform = target->OriginTransform();
   setup.mode = band == 0 ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
   QPainter* painter = target->Setup(setup);
   if (painter == nullptr) return;
-  const QImage& image = Band(band);
   const QRect source = QRect(area.left - key_.origin.x(), area.top - key_.origin.y(),
                              area.right - area.left, area.bottom - area.top)
                            .intersected(image.rect());
@@ -148,7 +225,8 @@ void BandCache::Composite(int32_t band, DeviceContext* target, const ShortRect& 
 }
 
 void BandCache::Drop() {
-  bands_.clear();
+  pictureOf_.clear();
+  bandCount_ = 0;
   drawnTiles_.clear();
   valid_ = false;
   key_ = Key{};

@@ -3,6 +3,9 @@
 // (engine/paint/paint_split.h): pictures of the view's client area, the first
 // opaque with the background, the others transparent. A repaint then
 // paints only the moving objects and composites the bands between them.
+// A band that draws nothing has no picture (band 0 is then the background
+// alone); the pictures' memory is kept from one drag to the next, since
+// touching fresh memory costs more than painting into it.
 #include <QImage>
 #include <QThreadPool>
 #include <cstdint>
@@ -45,8 +48,10 @@ class BandCache {
   const PaintSplit& Split() const { return split_; }
   bool Valid() const { return valid_; }
   const Key& CacheKey() const { return key_; }
-  int32_t BandCount() const { return static_cast<int32_t>(bands_.size()); }
-  const QImage& Band(int32_t band) const { return bands_[static_cast<size_t>(band)]; }
+  int32_t BandCount() const { return bandCount_; }
+  // A band's picture; a null image for a band that draws nothing.
+  const QImage& Band(int32_t band) const;
+  bool BandEmpty(int32_t band) const { return Band(band).isNull(); }
   // Tiles of kTile pixels square of a band above the first that hold any
   // drawing.
   int32_t DrawnTileCount(int32_t band) const;
@@ -72,20 +77,38 @@ class BandCache {
   // Draws a band into the target over the area (logical coordinates):
   // band 0 replaces the pixels, later bands go over them.
   void Composite(int32_t band, DeviceContext* target, const ShortRect& area) const;
+  // Forgets the bands; their pictures' memory stays for the next ones.
   void Drop();
+  // Makes sure that this many pictures of the size are at hand, their
+  // memory touched, so that the next bands of that size are made without
+  // waiting on fresh memory (for an idle moment).
+  void ReservePictures(int32_t width, int32_t height, int32_t count);
+  // Pictures of the size kept, in use or not.
+  int32_t KeptPictureCount(int32_t width, int32_t height) const;
+  // Gives the pictures' memory back.
+  void ReleasePictures();
 
  private:
   void FindDrawnTiles(int32_t band);
+  // The index of a kept picture of the size from next on, or of a new one;
+  // -1 when none can be made.
+  int32_t TakePicture(int32_t width, int32_t height, size_t* next);
   // Paints one band through the context onto its picture.
   void PaintBand(Sketch& sketch, RenderContext* context, int32_t band, const ShortRect& area,
                  const ShortRect& device, const Key& key, const Playback& playback);
 
   PaintSplit split_;
-  std::vector<QImage> bands_;
+  // The pictures kept, and each band's among them (-1: an empty band). A
+  // picture is never shared, so that painting it copies nothing.
+  std::vector<QImage> pictures_;
+  std::vector<int32_t> pictureOf_;
+  int32_t bandCount_ = 0;
   std::vector<std::vector<uint8_t>> drawnTiles_;
   int32_t tilesAcross_ = 0;
   int32_t tilesDown_ = 0;
   Key key_;
+  // The colour band 0 is painted over with: an empty band 0 is that alone.
+  ColorRef background_ = 0;
   bool valid_ = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/services/modules.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
@@ -13,6 +12,7 @@
 #include "render/gdi_object.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -25,7 +25,7 @@ ShortRect Grown(const ShortRect& r, int32_t left, int32_t top, int32_t right, in
 }
 
 bool ShowsResizeSquare(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Caption) &&
+  return ClassOf(obj) == ObjectClass::Caption &&
          (RowOf(*obj) == ConstraintRow::Free || RowOf(*obj) == ConstraintRow::HyperlinkText) &&
          obj->draggable != 0 && IsSelected(obj);
 }
@@ -49,9 +49,7 @@ void TextBoxDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   ProvisionalFadeScope fade(obj);
   HdcModeGuard mode(context);
   try {
-    if (CaptionPainter paint = ProgramModules().Hooks<CaptionPainterHook>().Get().paint) {
-      paint(obj, context, ObjectAlphaFactor(obj), context->paintRect);
-    }
+    TheRenderPorts().Text().PaintCaption(obj, context, ObjectAlphaFactor(obj), context->paintRect);
     if ((obj->displayFlags & kDisplayEmphasized) == 0) return;
     DeviceContext* hdc = DeviceForm(context);
     if (hdc == nullptr) return;

@@ -14,18 +14,6 @@ struct DrawContext;
 struct GObj;
 class RenderContext;
 
-// Draws an object's formatted text inside its box (the object's position
-// plus the text margins) at the opacity, skipping what lies outside the
-// clip (device pixels). Draws nothing for an object without formatted
-// text. The painter finds the context in the device form and may leave it
-// in either form; the box drawing restores the form it found.
-using CaptionPainter = void (*)(GObj* obj, RenderContext* context, float opacity,
-                                const ShortRect& clip);
-// Without an answer boxes are drawn without their texts.
-struct CaptionPainterHook {
-  CaptionPainter paint = nullptr;
-};
-
 struct TextBoxDrawing {
   // The plain look: the text at the object's alpha (half for a provisional
   // text) and, when emphasized, a 3-pixel mark-coloured frame two pixels

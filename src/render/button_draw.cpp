@@ -6,7 +6,6 @@
 #include <new>
 
 #include "engine/paint/button_metrics.h"
-#include "engine/services/modules.h"
 #include "engine/sketch/gobj.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
@@ -14,13 +13,14 @@
 #include "render/graphics.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 #include "render/shape_primitives.h"
 
 namespace vel {
 namespace {
 
-const ButtonDrawHooks& ButtonHooks() {
-  return ProgramModules().Hooks<ButtonDrawHooks>().Get();
+ButtonPainter& ButtonHooks() {
+  return TheRenderPorts().Buttons();
 }
 
 constexpr ColorRef kFaceRaised = Rgb(192, 192, 192);
@@ -49,12 +49,11 @@ ColorRef LabelColour(const GObj* obj, const RenderContext* context) {
 }
 
 void DrawLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y) {
-  const ButtonDrawHooks& hooks = ButtonHooks();
-  if (hooks.drawLabel == nullptr) return;
+  ButtonPainter& hooks = ButtonHooks();
   const ColorRef colour = LabelColour(obj, context);
   HdcModeGuard mode(context);
   if (context->hdc != nullptr) context->hdc->SetTextColor(colour);
-  hooks.drawLabel(context, obj, x, y, colour, DisplayAlphaFactor(obj->genus, obj->displayFlags));
+  hooks.DrawLabel(context, obj, x, y, colour, DisplayAlphaFactor(obj->genus, obj->displayFlags));
 }
 
 void Polyline3(Graphics* g, const QPen& pen, const QPointF (&points)[3]) {
@@ -85,14 +84,14 @@ void ButtonDrawing::DrawBody(DrawContext* dc, GObj* obj) {
   } modeBack{context, context->SetDrawingMode(kModeVector)};
   Graphics* g = context->CurrentGraphics();
   if (g == nullptr || context->mode != kModeVector) return;
-  const ButtonDrawHooks& hooks = ButtonHooks();
-  if (hooks.layOut != nullptr) hooks.layOut(context->sketch, obj);
+  ButtonPainter& hooks = ButtonHooks();
+  hooks.LayOut(context->sketch, obj);
   try {
     const bool emphasized = (obj->displayFlags & kDisplayEmphasized) != 0;
     const ColorRef colour = emphasized ? context->markColour : obj->color;
     const double alpha = ObjectAlphaFactor(obj);
     const int a = alpha >= 1 ? 255 : (alpha > 0 ? static_cast<int>(alpha * 255) : 0);
-    const int32_t count = hooks.pressedCount != nullptr ? hooks.pressedCount(obj) : 0;
+    const int32_t count = hooks.PressedCount(obj);
     bool pressed = count >= 1;
     if ((obj->displayFlags & kDisplayPressed) != 0) pressed = !pressed;
 

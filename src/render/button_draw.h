@@ -15,17 +15,21 @@ struct GObj;
 class RenderContext;
 struct Sketch;
 
-struct ButtonDrawHooks {
-  // 1 or more while the button's action is on; null counts 0.
-  int32_t (*pressedCount)(const GObj* obj) = nullptr;
+// What the button class answers for its drawing (a service the action
+// buttons install); the defaults draw an unpressed face without a label.
+class ButtonPainter {
+ public:
+  virtual ~ButtonPainter() = default;
+  // 1 or more while the button's action is on.
+  virtual int32_t PressedCount(const GObj* /*obj*/) { return 0; }
   // Draws the object's label with the left end of its top at (x, y) in
   // the colour, blended by the alpha. The context is in the device form.
-  void (*drawLabel)(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
-                    float alpha) = nullptr;
+  virtual void DrawLabel(RenderContext* /*context*/, GObj* /*obj*/, int32_t /*x*/, int32_t /*y*/,
+                         ColorRef /*colour*/, float /*alpha*/) {}
   // Lays out the face of a button that has none yet (a copy, a button
   // read from a file) around its caption, before the face is drawn; the
   // sketch is the one being drawn (null: none to redraw in).
-  void (*layOut)(Sketch* sketch, GObj* obj) = nullptr;
+  virtual void LayOut(Sketch* /*sketch*/, GObj* /*obj*/) {}
 };
 
 struct ButtonDrawing {

@@ -11,6 +11,7 @@
 #include "engine/sketch/class_table.h"
 #include "render/object_drawing.h"
 #include "render/output_state.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -37,7 +38,7 @@ OutputMap CurrentOutputMap() {
 // The ten label templates lay out again at the size they are drawn at.
 void MarkLabelTemplatesForLayout(Axis* axis) {
   for (const TickLabelTemplate& t : axis->labelTemplates) {
-    if (t.text != nullptr) TextNodeSvc().MarkTextNodeDirty(t.text);
+    if (t.text != nullptr) TheRenderPorts().TextNodes().MarkTextNodeDirty(t.text);
   }
 }
 

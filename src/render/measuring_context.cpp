@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "engine/services/modules.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -40,9 +40,7 @@ RenderContext* AcquireDrawContext(RenderContext* context) {
   if (context != nullptr) return context;
   RenderContext* chosen = nullptr;
   DeviceContext* dc = nullptr;
-  const ActiveViewContextFn activeView =
-      ProgramModules().Hooks<ActiveViewContextHook>().Get().context;
-  RenderContext* view = activeView != nullptr ? activeView() : nullptr;
+  RenderContext* view = TheRenderPorts().Host().ActiveViewContext();
   if (view != nullptr && view->windowDc != nullptr && view->surface == nullptr) {
     chosen = view;
     dc = view->windowDc;

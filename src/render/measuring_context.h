@@ -6,13 +6,6 @@
 
 namespace vel {
 
-// The view layer tells which context belongs to the active sketch view of
-// the active document (null when there is none).
-using ActiveViewContextFn = RenderContext* (*)();
-struct ActiveViewContextHook {
-  ActiveViewContextFn context = nullptr;
-};
-
 // A non-null argument is answered unchanged; otherwise the chosen context
 // gets a surface (mode 2) until ReleaseDrawContext.
 RenderContext* AcquireDrawContext(RenderContext* context);

@@ -4,10 +4,10 @@
 
 #include "engine/geometry/extent.h"
 #include "engine/paint/paint.h"
-#include "engine/services/editor_services.h"
 #include "engine/sketch/activities.h"
 #include "engine/sketch/sketch.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -44,7 +44,7 @@ bool ComputeOutputExtent(Sketch* sketch, int32_t visibleAreaOnly) {
   ShortRect extent;
   GetSketchExtent(*sketch, 0, 1, visibleAreaOnly, &extent);
   ShortRect editor;
-  if (EditorSvc().GetEditorRect(sketch, &editor)) Unite(&extent, editor);
+  if (TheRenderPorts().Editor().GetEditorRect(sketch, &editor)) Unite(&extent, editor);
   ShortRect traces = sketch->pendingRedraw;
   if (!traces.IsEmpty() && ShortRect::Intersect(sketch->visibleRect, &traces)) {
     Unite(&extent, traces);

@@ -6,11 +6,11 @@
 #include "constructions/style_metrics.h"
 #include "engine/objects/table_object.h"
 #include "engine/paint/button_metrics.h"
-#include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/recompute.h"
 #include "engine/sketch/sketch.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
@@ -61,12 +61,11 @@ void RescaleDrawingMetrics(double scale) {
   CurrentTableMetrics() = ScaledTableMetrics(scale);
   // Buttons draw their bevels and strip at the output's size.
   CurrentButtonMetrics() = ScaledButtonMetrics(scale);
-  if (const RescaleMetricsFn rescale =
-          ProgramModules().Hooks<RescaleDrawingMetricsHook>().Get().rescale) {
-    rescale(scale);
-  } else {
-    ScaleMarkShapes(scale);
-  }
+  TheRenderPorts().Host().RescaleMetrics(scale);
+}
+
+void DrawingHost::RescaleMetrics(double scale) {
+  ScaleMarkShapes(scale);
 }
 
 int32_t ClampRound16(double v) {
@@ -134,7 +133,7 @@ void SetOutputScale(OutputRecord* settings) {
   if (settings == nullptr) {
     g_output.active = 0;
     g_output.scale = 1.0;
-    ShellSvc().SetDefaultDrawingMetrics();
+    TheRenderPorts().Shell().SetDefaultDrawingMetrics();
     ScaleMarkShapes(1.0);
     CurrentTableMetrics() = ScaledTableMetrics(1.0);
     CurrentButtonMetrics() = ButtonMetrics{};
@@ -154,7 +153,7 @@ void RestoreScreenScaling(Sketch* sketch) {
   g_output.scale = 1.0;
   g_output.active = 0;
   g_output.printing = 0;
-  ShellSvc().SetDefaultDrawingMetrics();
+  TheRenderPorts().Shell().SetDefaultDrawingMetrics();
   ScaleMarkShapes(1.0);
   CurrentTableMetrics() = ScaledTableMetrics(1.0);
   CurrentButtonMetrics() = ButtonMetrics{};

@@ -62,12 +62,8 @@ void SetOutputScale(OutputRecord* settings);
 // Back to screen scale; every object's layout and value are refreshed.
 void RestoreScreenScaling(Sketch* sketch);
 
-// The metric rescaling of output (the commands library installs the full
-// one; by default only the mark shapes follow).
-using RescaleMetricsFn = void (*)(double scale);
-struct RescaleDrawingMetricsHook {
-  RescaleMetricsFn rescale = nullptr;
-};
+// The metric rescaling of output: tables and buttons, then the rest
+// through `DrawingHost::RescaleMetrics` (by default only the mark shapes).
 void RescaleDrawingMetrics(double scale);
 
 // Maps a real device coordinate into the 16-bit range: clamped at ±30000,

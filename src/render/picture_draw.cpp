@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <new>
 
-#include "engine/services/modules.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/gobj.h"
 #include "engine/sketch/selection.h"
@@ -14,13 +13,14 @@
 #include "render/graphics.h"
 #include "render/object_drawing.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 #include "render/shape_primitives.h"
 
 namespace vel {
 namespace {
 
-const PictureDrawHooks& PictureHooks() {
-  return ProgramModules().Hooks<PictureDrawHooks>().Get();
+PicturePainter& PictureHooks() {
+  return TheRenderPorts().Pictures();
 }
 
 constexpr double kOutlineWidth = 3.5;
@@ -61,8 +61,7 @@ int32_t HandleCorners(int32_t row, int32_t* corners) {
 }
 
 bool ReadView(const GObj* obj, PictureView* view) {
-  const PictureDrawHooks& hooks = PictureHooks();
-  return hooks.readPicture != nullptr && hooks.readPicture(obj, view);
+  return PictureHooks().ReadPicture(obj, view);
 }
 
 }  // namespace
@@ -73,8 +72,7 @@ void PictureDrawing::Draw(DrawContext* dc, GObj* obj) {
   PictureView view;
   if (!ReadView(obj, &view)) return;
   const PictureImage* image = nullptr;
-  const PictureDrawHooks& hooks = PictureHooks();
-  if (view.imageId > 0 && hooks.storeImage != nullptr) image = hooks.storeImage(view.imageId);
+  if (view.imageId > 0) image = PictureHooks().StoreImage(view.imageId);
   try {
     DrawImageOrPlaceholder(obj, context, view, image);
     DrawOutline(context, obj, view, false);
@@ -97,9 +95,8 @@ void PictureDrawing::DrawImageOrPlaceholder(GObj* obj, RenderContext* context,
                                             const PictureView& view, const PictureImage* image) {
   if (context == nullptr || obj == nullptr) return;
   const double a = DisplayAlphaFactor(obj->genus, obj->displayFlags);
-  const PictureDrawHooks& hooks = PictureHooks();
-  if (image != nullptr && hooks.drawImage != nullptr) {
-    hooks.drawImage(context, view.placement, ObjectAlphaFactor(obj), image);
+  if (image != nullptr &&
+      PictureHooks().DrawImage(context, view.placement, ObjectAlphaFactor(obj), image)) {
     return;
   }
   // A missing or unreadable image: a translucent quadrilateral crossed in red.

@@ -35,14 +35,21 @@ struct PictureView {
   int32_t hoverHandle = 4;  // the corner handle under the pointer (0..3), else none
 };
 
-struct PictureDrawHooks {
+// The picture class, its store and the image drawing (a service the
+// pictures install); the defaults know no picture, so nothing is drawn.
+class PicturePainter {
+ public:
+  virtual ~PicturePainter() = default;
   // The picture class: false when the object holds no picture data.
-  bool (*readPicture)(const GObj* obj, PictureView* out) = nullptr;
+  virtual bool ReadPicture(const GObj* /*obj*/, PictureView* /*out*/) { return false; }
   // The store's image of an id; null for a free slot or an id beyond it.
-  const PictureImage* (*storeImage)(int32_t id) = nullptr;
-  // Draws the image through the placement at the opacity (0..1).
-  void (*drawImage)(RenderContext* context, const PicturePlacement& placement, float opacity,
-                    const PictureImage* image) = nullptr;
+  virtual const PictureImage* StoreImage(int32_t /*id*/) { return nullptr; }
+  // Draws the image through the placement at the opacity (0..1); false
+  // when it was not drawn (the placeholder is drawn instead).
+  virtual bool DrawImage(RenderContext* /*context*/, const PicturePlacement& /*placement*/,
+                         float /*opacity*/, const PictureImage* /*image*/) {
+    return false;
+  }
 };
 
 struct PictureDrawing {

@@ -121,6 +121,20 @@ const PictureImage* StoreImage(int32_t id) {
   return entry != nullptr ? entry->handle : nullptr;
 }
 
+// The picture class and store as the picture drawing reads them.
+class StorePicturePainter final : public PicturePainter {
+ public:
+  bool ReadPicture(const GObj* obj, PictureView* out) override {
+    return vel::ReadPicture(obj, out);
+  }
+  const PictureImage* StoreImage(int32_t id) override { return vel::StoreImage(id); }
+  bool DrawImage(RenderContext* context, const PicturePlacement& placement, float opacity,
+                 const PictureImage* image) override {
+    DrawPictureImage(context, placement, opacity, image);
+    return true;
+  }
+};
+
 // The icons hold store references: they go before the store does.
 void DestroyStoreWithIcons() {
   ReleaseIconPictures();
@@ -154,11 +168,8 @@ void InstallPictureImages(Modules& modules) {
   services.cropToPolygon = &Crop;
   modules.Hooks<PictureImageServices>().Install(services);
 
-  PictureDrawHooks hooks;
-  hooks.readPicture = &ReadPicture;
-  hooks.storeImage = &StoreImage;
-  hooks.drawImage = &DrawPictureImage;
-  modules.Hooks<PictureDrawHooks>().Install(hooks);
+  static StorePicturePainter painter;
+  modules.Service<PicturePainter>().Install(&painter);
 }
 
 }  // namespace vel

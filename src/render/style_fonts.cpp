@@ -4,14 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "engine/services/modules.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
-
-const StyleFontHooks& FontHooks() {
-  return ProgramModules().Hooks<StyleFontHooks>().Get();
-}
 
 const std::array<const char*, 4> kDefaultFaces = {"Arial", "Times New Roman", "Symbol", "SimSun"};
 constexpr int32_t kSymbolFace = 2;
@@ -31,11 +27,7 @@ QFont MakeFont(const QString& family, const TextStyle& style) {
 
 }  // namespace
 
-int32_t StylePixelSize(const TextStyle& style) {
-  if (const FontForStyleFn font = FontHooks().fontForStyle) {
-    const int32_t pixels = font(style).pixelSize();
-    if (pixels > 0) return pixels;
-  }
+int32_t TextFaces::PixelSize(const TextStyle& style) {
   double points = style.size > 0 ? style.size : kDefaultPointSize;
   const int32_t steps = std::clamp<int32_t>(style.sizeSteps, 0, 20);
   for (int32_t i = 0; i < steps; ++i) points *= 0.8;
@@ -43,27 +35,40 @@ int32_t StylePixelSize(const TextStyle& style) {
   return std::clamp(pixels, 1, 2000);
 }
 
-QFont CreateFontForStyle(const TextStyle& style) {
-  if (const FontForStyleFn font = FontHooks().fontForStyle) return font(style);
+QFont TextFaces::FontForStyle(const TextStyle& style) {
   const int32_t index = style.font >= 1 && style.font <= static_cast<int32_t>(kDefaultFaces.size())
                             ? style.font - 1
                             : 0;
   return MakeFont(QString::fromUtf8(kDefaultFaces[static_cast<size_t>(index)]), style);
 }
 
-QFont CreateStyleFontInSymbolFace(const TextStyle& style) {
-  if (const FontForStyleFn font = FontHooks().symbolFont) return font(style);
+QFont TextFaces::SymbolFont(const TextStyle& style) {
   return MakeFont(QString::fromUtf8(kDefaultFaces[kSymbolFace]), style);
 }
 
-int32_t FindFace(const QString& family) {
-  if (const FindFaceFn find = FontHooks().findFace) return find(family);
+int32_t TextFaces::FindFace(const QString& family) {
   for (size_t i = 0; i < kDefaultFaces.size(); ++i) {
     if (family.compare(QString::fromUtf8(kDefaultFaces[i]), Qt::CaseInsensitive) == 0) {
       return static_cast<int32_t>(i);
     }
   }
   return -1;
+}
+
+int32_t StylePixelSize(const TextStyle& style) {
+  return TheRenderPorts().Faces().PixelSize(style);
+}
+
+QFont CreateFontForStyle(const TextStyle& style) {
+  return TheRenderPorts().Faces().FontForStyle(style);
+}
+
+QFont CreateStyleFontInSymbolFace(const TextStyle& style) {
+  return TheRenderPorts().Faces().SymbolFont(style);
+}
+
+int32_t FindFace(const QString& family) {
+  return TheRenderPorts().Faces().FindFace(family);
 }
 
 }  // namespace vel

@@ -4,7 +4,6 @@
 
 #include "engine/base/object_class.h"
 #include "engine/objects/table_object.h"
-#include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
@@ -14,21 +13,24 @@
 #include "render/object_drawing.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 
 namespace vel {
 namespace {
 
-void DrawCellText(TickLabelPainter paint, RenderContext* context, const Table* table,
-                  TextNode* text, int32_t x, int32_t y, int32_t w, int32_t h, float opacity,
+void DrawCellText(TextPainter& painter, RenderContext* context, const Table* table, TextNode* text,
+                  int32_t x, int32_t y, int32_t w, int32_t h, float opacity,
                   const ShortRect& clip) {
-  if (text == nullptr || paint == nullptr) return;
+  if (text == nullptr) return;
   int32_t width = 0;
   int32_t ascent = 0;
   int32_t descent = 0;
-  if (!TextNodeSvc().MeasureTextNode(text, table->textStyle, &width, &ascent, &descent)) return;
+  if (!TheRenderPorts().TextNodes().MeasureTextNode(text, table->textStyle, &width, &ascent,
+                                                    &descent))
+    return;
   const int32_t left = x + (w - width) / 2;
   const int32_t baseline = y + (h - (ascent + descent)) / 2 + ascent;
-  paint(context, text, table->textStyle, left, baseline, opacity, &clip);
+  painter.PaintTableCell(context, text, table->textStyle, left, baseline, opacity, &clip);
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const
                                                                                         : -1;
 
   // 1-2. Cells, row by row, centred in their cell.
-  const TickLabelPainter paint = ProgramModules().Hooks<TableCellPainterHook>().Get().paint;
+  TextPainter& painter = TheRenderPorts().Text();
   int32_t y = top + 2 * m;
   for (int32_t r = 1; r < rows && y <= clipBottom; ++r) {
     const int32_t h = TableCellAt(table, r, 0)->measure;
@@ -59,7 +61,7 @@ void TableDrawing::Paint(RenderContext* context, GObj* obj, float opacity, const
     int32_t x = left + 2 * m;
     for (int32_t c = 1; c < table->columns; ++c) {
       const int32_t w = TableCellAt(table, 0, c)->measure;
-      DrawCellText(paint, context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity,
+      DrawCellText(painter, context, table, TableCellAt(table, r, c)->text, x, y, w, h, rowOpacity,
                    clip);
       x += w + m;
     }

@@ -13,13 +13,8 @@ namespace vel {
 struct DrawContext;
 struct GObj;
 
-// Cell texts are formatted texts, which the text library draws for us; the
-// program answers with its painter (same form as the axes' tick labels).
-// Without an answer the grid and frame are drawn, the texts not.
-struct TableCellPainterHook {
-  TickLabelPainter paint = nullptr;
-};
-
+// Cell texts are formatted texts, which the text library draws for us
+// (`TextPainter::PaintTableCell`).
 struct TableDrawing {
   // Paints the table at drawing opacity `opacity`, skipping rows that
   // start below the clip (device pixels).

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/services/modules.h"
 #include "render/device_context.h"
 #include "render/primitive_pen.h"
 #include "render/render_context.h"
+#include "render/render_ports.h"
 #include "render/style_fonts.h"
 #include "render/text_cache.h"
 #include "render/text_runs.h"
@@ -14,8 +14,8 @@
 namespace vel {
 namespace {
 
-const SymbolHooks& Symbols() {
-  return ProgramModules().Hooks<SymbolHooks>().Get();
+TextFaces& Symbols() {
+  return TheRenderPorts().Faces();
 }
 // The characters the symbol table must not produce (string 1440).
 constexpr char16_t kExcludedSymbolChars[] = u"p";
@@ -44,9 +44,7 @@ int32_t WidthInFont(DeviceContext* dc, const QFont& font, const QString& text) {
 
 char16_t SymbolCodeToChar(int32_t code) {
   if (code < 0 || code >= 260) return 0;
-  const SymbolHooks& hooks = Symbols();
-  if (hooks.codeToChar == nullptr) return 0;
-  const char16_t ch = hooks.codeToChar(code);
+  const char16_t ch = Symbols().SymbolChar(code);
   for (char16_t excluded : kExcludedSymbolChars) {
     if (excluded != 0 && ch == excluded) return 0xFFFF;
   }
@@ -58,8 +56,7 @@ int32_t MeasureSymbolGlyph(TextDrawState* state, int32_t code, int32_t size) {
   if (code == kSymbolCodeParallel) return size * 7 / 8;
   if (state == nullptr) return 0;
   if (code == kSymbolCodeCell) {
-    const SymbolHooks& hooks = Symbols();
-    return hooks.cellWidth ? hooks.cellWidth(size) : StylePixelSize(state->style);
+    return Symbols().CellWidth(size, state->style);
   }
   DeviceContext* dc = Dc(state);
   if (dc == nullptr) return 0;
@@ -93,8 +90,7 @@ void DrawSymbolGlyph(TextDrawState* state, int32_t code, int32_t baselineOffset,
   pen = PrimitivePen{colour, 1.0f, static_cast<float>(t), 2};
   const int16_t baseline = state->baseline;
   state->baseline = static_cast<int16_t>(std::clamp(baseline + baselineOffset, -32768, 32767));
-  const SymbolHooks& hooks = Symbols();
-  if (hooks.drawLineSymbol && hooks.drawLineSymbol(state, code, size, descent)) {
+  if (Symbols().DrawLineSymbol(state, code, size, descent)) {
   } else if (code == kSymbolCodeParallel) {
     DrawParallelSign(state, size * 7 / 8);
   } else if (const char16_t ch = SymbolCodeToChar(code); ch != 0 && ch != 0xFFFF) {

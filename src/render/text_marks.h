@@ -13,18 +13,9 @@ inline constexpr int32_t kSymbolCodeParallel = 257;
 inline constexpr int32_t kSymbolCodeWide = 258;
 inline constexpr int32_t kSymbolCodeCell = 259;
 
-// The text library installs the symbol code table, the symbol cell width
-// and its line-drawn symbols; codes without a table entry have no Unicode
-// character (0).
-struct SymbolHooks {
-  char16_t (*codeToChar)(int32_t code) = nullptr;
-  // Width of the cell symbol for a font ascent.
-  int32_t (*cellWidth)(int32_t size) = nullptr;
-  // Draws the code with lines at the state's pen; false when the code has
-  // no line drawing.
-  bool (*drawLineSymbol)(TextDrawState* state, int32_t code, int32_t size,
-                         int32_t descent) = nullptr;
-};
+// The symbol code table, the symbol cell width and the line-drawn symbols
+// come from the text library's faces (`TextFaces`); codes without a table
+// entry have no Unicode character (0).
 // The code's character; characters of the excluded set read as 0xFFFF.
 char16_t SymbolCodeToChar(int32_t code);
 

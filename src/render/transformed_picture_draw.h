@@ -1,5 +1,5 @@
 #pragma once
-// The drawing of transformed pictures (trace kind 7): the cells filled in
+// The drawing of transformed pictures (kTraceKindTransformedPicture): the cells filled in
 // their colours, through the accelerated back buffer when the preference
 // asks for it and one can be made, else one by one; the wireframe while
 // emphasized or selected. Also the pixel sampler the evaluation reads the

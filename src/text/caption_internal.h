@@ -26,7 +26,7 @@ GObj* CaptionReferenceObject(const Sketch& sketch, const GObj* obj, int32_t inde
 TextNode* ReferenceTextFor(Sketch& sketch, GObj* target, int32_t kind);
 void EvaluateReferenceCaption(Sketch& sketch, GObj* obj, GObj** parents);
 void InstallCaptionUndo();
-// Kind 20: the object's position and wrap width before a width drag.
+// UndoKind::CaptionWidth: the object's position and wrap width before a width drag.
 bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj);
 // Sets the wrap width of the caption's paragraph and lays it out again.
 void SetCaptionWrapWidth(Sketch& sketch, GObj* obj, int32_t width);

@@ -200,7 +200,7 @@ GObj* CreatePeggedText(Sketch& sketch, GObj* point, GObj* captionObj) {
   }
   GObj::RecomputeAndInvalidate(sketch, obj);
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoCreated;
+  descriptor.nameId = UndoNameOf(UndoKind::Created);
   RecordSingleObjectUndo(sketch, descriptor, obj, false);
   ClearSelection(sketch);
   SelectObject(sketch, obj);

@@ -1,11 +1,11 @@
-// The history steps of captions: an edit of the text (kind 14) and a drag
-// of the wrap width (kind 20). Both swap the caption's state with the
+// The history steps of captions: an edit of the text (UndoKind::CaptionEdit)
+// and a drag of the wrap width (UndoKind::CaptionWidth). Both swap the caption's state with the
 // step's on every undo and redo.
 //
-// Kind 14 (20 bytes): object, saved-text slot, parent block, reference
+// An edit (20 bytes): object, saved-text slot, parent block, reference
 // table, x shift. The saved tree stays in a slot table of this file: the
 // step holds its slot number, not its address.
-// Kind 20 (12 bytes): object, s16 x, s16 y, wrap width.
+// A width drag (12 bytes): object, s16 x, s16 y, wrap width.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -166,7 +166,8 @@ int32_t ApplyWidth(Sketch& sketch, const UndoSubRecord& sub, bool /*undo*/) {
   return kStatusOk;
 }
 
-bool PushStep(Sketch& sketch, uint16_t name, uint8_t kind, const uint8_t* payload, uint32_t bytes) {
+bool PushStep(Sketch& sketch, uint16_t name, UndoKind kind, const uint8_t* payload,
+              uint32_t bytes) {
   UndoDescriptor descriptor;
   descriptor.nameId = name;
   descriptor.genusSelector = kGenusSelectorNone;
@@ -190,7 +191,7 @@ bool RecordCaptionWidthUndo(Sketch& sketch, GObj* obj) {
   le::Put16(p + 4, static_cast<uint16_t>(obj->screenRect.left));
   le::Put16(p + 6, static_cast<uint16_t>(obj->screenRect.top));
   le::Put32(p + 8, static_cast<uint32_t>(CurrentWrapWidth(obj)));
-  return PushStep(sketch, kWidthStepName, kUndoCaptionWidth, p, kWidthBytes);
+  return PushStep(sketch, kWidthStepName, UndoKind::CaptionWidth, p, kWidthBytes);
 }
 
 bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle newParents,
@@ -225,7 +226,7 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
   }
   uint8_t p[kEditBytes];
   WriteEdit(p, step);
-  if (!PushStep(sketch, kEditStepName, kUndoCaptionEdit, p, kEditBytes)) {
+  if (!PushStep(sketch, kEditStepName, UndoKind::CaptionEdit, p, kEditBytes)) {
     TakeText(step.slot);
     heap.Free(&step.parents);
     heap.Free(&step.references);
@@ -248,8 +249,8 @@ bool RecordCaptionEdit(Sketch& sketch, GObj* obj, TextNode* newText, HeapHandle 
 }
 
 void InstallCaptionUndo() {
-  RegisterUndoKind(kUndoCaptionEdit, UndoKindHandler{&ApplyEdit, &DiscardEdit});
-  RegisterUndoKind(kUndoCaptionWidth, UndoKindHandler{&ApplyWidth, nullptr});
+  RegisterUndoKind(UndoKind::CaptionEdit, UndoKindHandler{&ApplyEdit, &DiscardEdit});
+  RegisterUndoKind(UndoKind::CaptionWidth, UndoKindHandler{&ApplyWidth, nullptr});
 }
 
 }  // namespace vel

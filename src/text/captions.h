@@ -141,7 +141,7 @@ bool HitTestWidthHandle(GObj* obj, ScreenPoint point);
 // The wrap width the handle starts from: the paragraph's, or the box
 // width less the margins when the text does not wrap.
 int32_t CurrentWrapWidth(GObj* obj);
-// The width drag: pressing records the undo step (kind 20) and keeps the
+// The width drag: pressing records the undo step (UndoKind::CaptionWidth) and keeps the
 // grab offset, dragging sets the wrap width (at least 10 pixels), releasing
 // fits the paragraph to its widest line.
 // The drag keeps the sketch it began on.
@@ -172,7 +172,7 @@ struct PulseFadeSetterHook {
 // --- undo ---
 
 // Installs new text, parents and table on the caption as one undo step
-// (kind 14), keeping the old ones for the way back; xShift moves the box.
+// (UndoKind::CaptionEdit), keeping the old ones for the way back; xShift moves the box.
 // The new text's reference keys name newParents (made with
 // NewReferenceNode; 0: the caption's current parents). Both are taken over
 // (freed when the step cannot be made). The caption is the sketch's.

@@ -234,7 +234,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
       InPlaceHooks().deleteSelection(sketch);
     } else {
       UndoDescriptor descriptor;
-      descriptor.nameId = kUndoDeleted;
+      descriptor.nameId = UndoNameOf(UndoKind::Deleted);
       RecordSingleObjectUndo(sketch, descriptor, obj, true);
     }
     return;
@@ -259,7 +259,7 @@ void FinishCaption(Sketch& sketch, InPlaceState& e, GObj* obj, TextNode* text, b
     obj->hidden = e.savedHidden;
     caption::ResetLayout(sketch, obj);
     UndoDescriptor descriptor;
-    descriptor.nameId = kUndoCreated;
+    descriptor.nameId = UndoNameOf(UndoKind::Created);
     RecordSingleObjectUndo(sketch, descriptor, obj, false);
   } else {
     const HeapHandle parents = e.parents;

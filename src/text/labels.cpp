@@ -69,10 +69,8 @@ int32_t TextCategory(const GObj* obj) {
 // Rows whose display label is the kind label rather than the next letter.
 bool TakesKindLabelForDisplay(const GObj* obj) {
   return HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) ||
-         obj->genus == ToIndex(Genus::FunctionPlot) ||
-         obj->genus == ToIndex(Genus::DerivedFunction) ||
-         obj->classIndex == ToIndex(ObjectClass::ActionButton) ||
-         obj->classIndex == ToIndex(ObjectClass::AngleMarker);
+         GenusOf(obj) == Genus::FunctionPlot || GenusOf(obj) == Genus::DerivedFunction ||
+         ClassOf(obj) == ObjectClass::ActionButton || ClassOf(obj) == ObjectClass::AngleMarker;
 }
 
 bool IsSimpleLabel(const std::u16string& s) {
@@ -88,7 +86,7 @@ bool IsSimpleLabel(const std::u16string& s) {
 
 std::u16string ParentsLabel(Sketch* sketch, GObj* obj) {
   const bool primes = HasTransform(obj) || HasRowFlag(obj, kRowPointMapImage) ||
-                      obj->genus == ToIndex(Genus::DerivedFunction);
+                      GenusOf(obj) == Genus::DerivedFunction;
   int32_t first = 0;
   int32_t last = 0;
   DerivedLabelRange(sketch, obj, &first, &last);
@@ -121,10 +119,10 @@ bool BuildKindLabel(Sketch* sketch, GObj* obj, bool primeMode, std::u16string* o
                              : HasRowFlag(obj, kRowLabelFromParents) || HasTransform(obj) ||
                                    HasRowFlag(obj, kRowPointMapImage) ||
                                    (IsPolygonRow(obj) && PolygonVertexCount(sketch, obj) <= 6) ||
-                                   obj->genus == ToIndex(Genus::DerivedFunction) ||
-                                   obj->genus == ToIndex(Genus::FunctionPlot) ||
-                                   obj->classIndex == ToIndex(ObjectClass::ActionButton) ||
-                                   obj->classIndex == ToIndex(ObjectClass::AngleMarker);
+                                   GenusOf(obj) == Genus::DerivedFunction ||
+                                   GenusOf(obj) == Genus::FunctionPlot ||
+                                   ClassOf(obj) == ObjectClass::ActionButton ||
+                                   ClassOf(obj) == ObjectClass::AngleMarker;
   if (!qualifies) return false;
   const int32_t saved = obj->label.level;
   obj->label.level = kLabelGuard;
@@ -450,8 +448,8 @@ bool PolygonShowsVertexLabels(const Sketch* sketch, const GObj* obj) {
 void DerivedLabelRange(const Sketch* sketch, const GObj* obj, int32_t* first, int32_t* last) {
   *first =
       HasRowFlag(obj, kRowSkipFirstParentInLabel) || HasRowFlag(obj, kRowPointMapImage) ? 1 : 0;
-  if (HasTransform(obj) || obj->genus == ToIndex(Genus::DerivedFunction) ||
-      obj->genus == ToIndex(Genus::FunctionPlot)) {
+  if (HasTransform(obj) || GenusOf(obj) == Genus::DerivedFunction ||
+      GenusOf(obj) == Genus::FunctionPlot) {
     *last = 0;
   } else if (HasRowFlag(obj, kRowPointMapImage)) {
     *last = 1;

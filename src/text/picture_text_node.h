@@ -16,8 +16,8 @@ struct Sketch;
 // while printing).
 inline constexpr int32_t kInlinePictureMinHeight = 20;
 
-// Kind 11: the name text itself; kind 17: a new inline node holding the
-// picture (of the sketch) and the name. Takes the name text; null (the name
+// kPictureLabelName: the name text itself; kPictureLabelInline: a new inline
+// node holding the picture (of the sketch) and the name. Takes the name text; null (the name
 // freed) when the node cannot be made.
 TextNode* BuildPictureLabel(GObj* picture, Sketch* sketch, int32_t kind, TextNode* name);
 // The inline node alone (the label text's maker).

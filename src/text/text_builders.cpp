@@ -737,8 +737,7 @@ int32_t AxisKey(Sketch& sketch, GObj* obj, bool x, TextNode** out) {
     *out = VariableLetter(sketch, x ? u"x" : u"y");
     return *out != nullptr ? 0 : 2;
   }
-  if (RowOf(*obj) != ConstraintRow::CoordinateSystem &&
-      obj->classIndex != ToIndex(ObjectClass::CoordSystem))
+  if (RowOf(*obj) != ConstraintRow::CoordinateSystem && ClassOf(obj) != ObjectClass::CoordSystem)
     return 3;
   GObj* axis = AxisOf(sketch, obj, x);
   if (axis == nullptr) return 3;

@@ -13,10 +13,13 @@
 #include "render/style_fonts.h"
 #include "render/text_fills.h"
 #include "render/text_marks.h"
+#include "render/text_painter.h"
 #include "render/text_runs.h"
+#include "text/captions_draw.h"
 #include "text/font_table.h"
 #include "text/font_table_qt.h"
 #include "text/symbol_table.h"
+#include "text/text_layout.h"
 #include "text/text_layout_internal.h"
 #include "text/text_node_types.h"
 #include "text/text_style_ops.h"
@@ -271,6 +274,42 @@ int32_t FindFaceInTable(const QString& family) {
   return index > 0 ? index : -1;
 }
 
+// The font table's faces and symbols, for the drawing layer.
+class FontTableFaces final : public TextFaces {
+ public:
+  QFont FontForStyle(const TextStyle& style) override { return FontForTextStyle(style); }
+  QFont SymbolFont(const TextStyle& style) override { return SymbolFaceFontForStyle(style); }
+  int32_t FindFace(const QString& family) override { return FindFaceInTable(family); }
+  int32_t PixelSize(const TextStyle& style) override {
+    const int32_t pixels = FontForTextStyle(style).pixelSize();
+    return pixels > 0 ? pixels : TextFaces::PixelSize(style);
+  }
+  char16_t SymbolChar(int32_t code) override { return CodeToChar(code); }
+  int32_t CellWidth(int32_t size, const TextStyle& /*style*/) override {
+    return vel::CellWidth(size);
+  }
+  bool DrawLineSymbol(TextDrawState* state, int32_t code, int32_t size, int32_t descent) override {
+    return vel::DrawLineSymbol(state, code, size, descent);
+  }
+};
+
+// Tick labels, table cells and the texts of boxes, for the drawing layer.
+class FormattedTextPainter final : public TextPainter {
+ public:
+  void PaintTickLabel(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                      int32_t baseline, float opacity, const ShortRect* clip) override {
+    DrawTextNodeAt(context, node, style, x, baseline, opacity, clip);
+  }
+  void PaintTableCell(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                      int32_t baseline, float opacity, const ShortRect* clip) override {
+    DrawTextNodeAt(context, node, style, x, baseline, opacity, clip);
+  }
+  void PaintCaption(GObj* obj, RenderContext* context, float opacity,
+                    const ShortRect& clip) override {
+    DrawCaption(obj, context, opacity, clip);
+  }
+};
+
 }  // namespace
 
 const TextLayoutOps kRunLayout = {TextEdge, MeasureRun, DrawRun, RunCaretFromPoint};
@@ -386,18 +425,12 @@ QFont TextFontForStyle(const TextStyle& style) {
 }
 
 void InstallTextDrawing(Modules& modules) {
-  SymbolHooks hooks;
-  hooks.codeToChar = CodeToChar;
-  hooks.cellWidth = CellWidth;
-  hooks.drawLineSymbol = DrawLineSymbol;
-  modules.Hooks<SymbolHooks>().Install(hooks);
   modules.Hooks<GlyphQueryHook>().Install({&QueryPlatformGlyphs});
   EnsureFontTable();
-  StyleFontHooks fonts;
-  fonts.fontForStyle = TextFontForStyle;
-  fonts.symbolFont = SymbolFaceFontForStyle;
-  fonts.findFace = FindFaceInTable;
-  modules.Hooks<StyleFontHooks>().Install(fonts);
+  static FontTableFaces faces;
+  modules.Service<TextFaces>().Install(&faces);
+  static FormattedTextPainter painter;
+  modules.Service<TextPainter>().Install(&painter);
   // The Symbol face first, then the faces for CJK text and the rest.
   const std::u16string& symbol = FontTableEntryForFont(SymbolFaceIndex() + 1).drawFace;
   SetFallbackFaces({symbol.empty()

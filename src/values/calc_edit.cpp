@@ -359,8 +359,7 @@ bool ReclassifyDependentUnits(Sketch& sketch, GObj* calculation) {
     if (GObj* d = sketch.At(static_cast<ObjRef>(items[i]))) dependents.push_back(d);
   }
   for (GObj* d : dependents) {
-    if (d->classIndex == ToIndex(ObjectClass::Calculation) &&
-        RowOf(*d) == ConstraintRow::Calculation) {
+    if (ClassOf(d) == ObjectClass::Calculation && RowOf(*d) == ConstraintRow::Calculation) {
       const Units before = UnitsOf(d);
       InferExpressionUnits(&sketch, &AsCalculation(d)->expression, d->parents, nullptr);
       if (!(UnitsOf(d) == before)) {

@@ -256,8 +256,7 @@ void RunPlotSamplingJob(void* record) {
 
 bool FunctionPlot::GetMapping(const Sketch& sketch, GObj* obj, PlotMapping* mapping, GObj** first,
                               GObj** second) {
-  if (obj == nullptr || obj->classIndex != ToIndex(ObjectClass::Locus) || !IsPlotRow(RowOf(*obj)))
-    return false;
+  if (obj == nullptr || ClassOf(obj) != ObjectClass::Locus || !IsPlotRow(RowOf(*obj))) return false;
   const bool two = RowOf(*obj) != ConstraintRow::FunctionPlot;
   GObj* f1 = ParentAt(sketch, obj, 0);
   GObj* f2 = two ? ParentAt(sketch, obj, 1) : nullptr;

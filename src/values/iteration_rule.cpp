@@ -232,7 +232,7 @@ void FindRandomPoints(Run* run) {
   for (const auto& group : run->images) {
     for (GObj* image : group) {
       if (image == nullptr || RowOf(*image) != ConstraintRow::PointOnPath ||
-          image->classIndex != ToIndex(ObjectClass::Point)) {
+          ClassOf(image) != ObjectClass::Point) {
         continue;
       }
       if (std::find(run->randomPoints.begin(), run->randomPoints.end(), image) ==

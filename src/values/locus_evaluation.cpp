@@ -113,8 +113,7 @@ bool NestedLocusUsesDriver(const Sketch& sketch, const LocusChain& chain) {
   for (int32_t i = chain.chainStart; i < chain.Count(); ++i) {
     const GObj* obj = chain.entries[static_cast<size_t>(i)];
     if (!IsChainedLocusRow(RowOf(*obj))) continue;
-    if (obj->classIndex != ToIndex(ObjectClass::Locus) &&
-        RowOf(*obj) != ConstraintRow::TransformPoint)
+    if (ClassOf(obj) != ObjectClass::Locus && RowOf(*obj) != ConstraintRow::TransformPoint)
       continue;
     uint32_t count = 0;
     const uint32_t* items = sketch.heap.GetBlockData(obj->parents, &count);
@@ -259,8 +258,7 @@ void LocusEvaluation::RecomputeChain(const Sketch& sketch, GObj* const* entries,
   for (int32_t i = std::max(firstIndex, 0); i < count; ++i) {
     GObj* obj = entries[i];
     if (obj == nullptr) continue;
-    if (obj->classIndex == ToIndex(ObjectClass::Locus) && obj != last &&
-        IsNestedLocusRow(RowOf(*obj))) {
+    if (ClassOf(obj) == ObjectClass::Locus && obj != last && IsNestedLocusRow(RowOf(*obj))) {
       // Resampled only for an object further on that reads its samples.
       bool read = false;
       for (int32_t j = i + 1; j < count && !read; ++j) {

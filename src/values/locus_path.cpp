@@ -305,10 +305,10 @@ void LocusNormalizedParameterOf(const Sketch& sketch, GObj* path, PointD point, 
   double u = 0.0;
   LocusNearestPoint(sketch, path, point, nearest, &u, nullptr);
   if (normalized == nullptr) return;
-  *normalized = path != nullptr && path->classIndex == ToIndex(ObjectClass::Locus) &&
-                        NormalizesToValue(RowOf(*path))
-                    ? ValueOf(AsLocus(path), u)
-                    : u;
+  *normalized =
+      path != nullptr && ClassOf(path) == ObjectClass::Locus && NormalizesToValue(RowOf(*path))
+          ? ValueOf(AsLocus(path), u)
+          : u;
 }
 
 void LocusPointAtNormalized(const Sketch& sketch, GObj* path, const double* normalized,
@@ -528,8 +528,8 @@ const PathSamplingInfo* LocusPath::GetSamplingInfo() {
 
 bool SamePlottedFunctionForm(const Sketch& sketch, const GObj* a, const GObj* b) {
   if (a == nullptr || b == nullptr || RowOf(*a) != ConstraintRow::FunctionPlot ||
-      RowOf(*b) != ConstraintRow::FunctionPlot || a->classIndex != ToIndex(ObjectClass::Locus) ||
-      b->classIndex != ToIndex(ObjectClass::Locus)) {
+      RowOf(*b) != ConstraintRow::FunctionPlot || ClassOf(a) != ObjectClass::Locus ||
+      ClassOf(b) != ObjectClass::Locus) {
     return false;
   }
   const int32_t form = AsLocus(a)->form;

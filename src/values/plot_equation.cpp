@@ -48,9 +48,7 @@ std::u16string PlotDependentName(int32_t form) {
 }
 
 std::u16string PlotEquationText(Sketch& sketch, GObj* plot) {
-  if (plot == nullptr || plot->classIndex != ToIndex(ObjectClass::Locus) ||
-      !IsPlotRow(RowOf(*plot)))
-    return {};
+  if (plot == nullptr || ClassOf(plot) != ObjectClass::Locus || !IsPlotRow(RowOf(*plot))) return {};
   const int32_t form = AsLocus(plot)->form;
   std::u16string dependent = PlotDependentName(form);
   std::u16string independent = PlotIndependentName(form);

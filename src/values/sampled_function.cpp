@@ -23,7 +23,7 @@ SampledFunction* RecordOf(GObj* function) {
 }
 
 bool IsHeightFunction(const GObj* function) {
-  return function != nullptr && function->classIndex == ToIndex(ObjectClass::Calculation) &&
+  return function != nullptr && ClassOf(function) == ObjectClass::Calculation &&
          RowOf(*function) == ConstraintRow::HeightFunction;
 }
 

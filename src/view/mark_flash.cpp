@@ -470,9 +470,9 @@ void InstallMarkFlash(Modules& modules) {
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_ticker);
 }
 
-void UninstallMarkFlash() {
+void UninstallMarkFlash(Modules& modules) {
   StopMarkFlash();
-  HookSlot<MarkSlotListeners>& listeners = ProgramModules().Hooks<MarkSlotListeners>();
+  HookSlot<MarkSlotListeners>& listeners = modules.Hooks<MarkSlotListeners>();
   if (listeners.Get().showFeedback == &ShowMarkFeedbackHook) {
     listeners.Replace<decltype(MarkSlotListeners::showFeedback)>(&MarkSlotListeners::showFeedback,
                                                                  nullptr);

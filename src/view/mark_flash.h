@@ -32,6 +32,6 @@ void StopMarkFlash();
 // Becomes the mark slots' feedback and subscribes the flash to the frame
 // tick and to objects and sketches going away.
 void InstallMarkFlash(Modules& modules);
-void UninstallMarkFlash();
+void UninstallMarkFlash(Modules& modules);
 
 }  // namespace vel

@@ -67,8 +67,8 @@ int32_t ShiftFlags(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-SketchView::SketchView(Sketch* sketch, QWidget* parent)
-    : QAbstractScrollArea(parent), sketch_(sketch) {
+SketchView::SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent)
+    : QAbstractScrollArea(parent), ports_(ports), sketch_(sketch) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -100,6 +100,8 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
   RefreshColours();
   settleTimer_.setSingleShot(true);
   connect(&settleTimer_, &QTimer::timeout, this, &SketchView::SettleSplitPaint);
+  bandPictureTimer_.setSingleShot(true);
+  connect(&bandPictureTimer_, &QTimer::timeout, this, &SketchView::ReadyBandPictures);
   pieceTimer_.setSingleShot(true);
   connect(&pieceTimer_, &QTimer::timeout, this, &SketchView::PaintPieces);
   RegisterSketchView(this);
@@ -109,6 +111,7 @@ SketchView::SketchView(Sketch* sketch, QWidget* parent)
 SketchView::~SketchView() {
   DetachWhiteboardView(this);
   settleTimer_.stop();
+  bandPictureTimer_.stop();
   pieceTimer_.stop();
   UnregisterSketchView(this);
   context_.EndPaint();
@@ -122,13 +125,13 @@ void SketchView::ApplyViewScale() {
   if (sketch_ == nullptr) return;
   double sx = 1.0;
   double sy = 1.0;
-  ViewHostSvc().ViewScale(sketch_, &sx, &sy);
+  ports_.Host().ViewScale(sketch_, &sx, &sy);
   geometry_.scaleX = sx > 0.0 ? sx : 1.0;
   geometry_.scaleY = sy > 0.0 ? sy : 1.0;
 }
 
 void SketchView::RefreshColours() {
-  context_.SetColorScheme(surfaceColors_ ? *surfaceColors_ : ViewHostSvc().SketchColors(sketch_));
+  context_.SetColorScheme(surfaceColors_ ? *surfaceColors_ : ports_.Host().SketchColors(sketch_));
 }
 
 void SketchView::SetSurfaceColors(const ColorScheme& scheme) {
@@ -199,6 +202,12 @@ bool SketchView::RedrawRegion() {
   bufferDc_->Finish();
   ++repaintCount_;
   lastRepaint_ = rect;
+  // Counted from the last repaint, so that a resize or a motion that keeps
+  // repainting is not held up by it.
+  const int32_t kept = bands_.KeptPictureCount(buffer_.width(), buffer_.height());
+  if (SplitPaintWanted() ? kept < kReadyBandPictures : kept > 0) {
+    bandPictureTimer_.start(kBandPictureDelayMs);
+  }
   if (FrameTimeReportOn()) AddFramePaintTime(static_cast<double>(frameTimer.nsecsElapsed()) / 1e6);
   return true;
 }
@@ -347,7 +356,7 @@ void SketchView::changeEvent(QEvent* event) {
 }
 
 bool SketchView::IsDisplayedSketch() const {
-  return sketch_ != nullptr && DisplayedSketch() == sketch_;
+  return vel::IsDisplayedSketch(sketch_);
 }
 
 // --- input ---
@@ -356,10 +365,10 @@ void SketchView::PressPointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   if (QApplication::keyboardModifiers() & Qt::ShiftModifier) flags |= kPointerShift;
   {
-    PointerInputSvc().OnPointerMove(sketch_, flags, point);
-    PointerInputSvc().OnPointerDown(sketch_, flags, point);
+    ports_.Pointer().OnPointerMove(sketch_, flags, point);
+    ports_.Pointer().OnPointerDown(sketch_, flags, point);
   }
-  ViewHostSvc().RunIdleWork();
+  ports_.Host().RunIdleWork();
   PrepareDragBands();
   pressTime_ = TimeNow();
   pressPoint_ = point;
@@ -375,17 +384,17 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
   {
     const int32_t flags = ShiftFlags(modifiers) + ((modifiers & Qt::AltModifier) ? kPointerAlt : 0);
     const ScreenPoint point = ToSketch(client);
-    PointerInputSvc().OnPointerMove(sketch_, flags, point);
+    ports_.Pointer().OnPointerMove(sketch_, flags, point);
     if (penDown_) {
       DrainPendingInk();
     } else {
       pointerSample_ = client;
       pointerPressure_ = 0.5f;
       hasPointerSample_ = true;
-      if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(point, 0.5f);
+      if (ports_.Ink().InkActive()) ports_.Ink().InkAddPoint(point, 0.5f);
     }
   }
-  ViewHostSvc().RunIdleWork();
+  ports_.Host().RunIdleWork();
   PrepareDragBands();
   // The pointer machine chose the cursor for what lies under the pointer
   // now; no window message asks for it, so it is applied on every move.
@@ -394,9 +403,9 @@ void SketchView::ForwardPointerMove(Qt::KeyboardModifiers modifiers, QPoint clie
 }
 
 void SketchView::UpdateCursor() {
-  const Qt::CursorShape shape = ViewHostSvc().IsBusy() ? Qt::WaitCursor
+  const Qt::CursorShape shape = ports_.Host().IsBusy() ? Qt::WaitCursor
                                 : IsDisplayedSketch()
-                                    ? CursorForKind(PointerInputSvc().CursorKind()).shape()
+                                    ? CursorForKind(ports_.Pointer().CursorKind()).shape()
                                     : Qt::ArrowCursor;
   // Runs on every pointer move: the window system hears only of changes.
   QWidget* port = viewport();
@@ -509,7 +518,7 @@ void SketchView::mousePressEvent(QMouseEvent* event) {
     PressPointer(flags, point);
   } else if (event->button() == Qt::RightButton && sketch_ != nullptr) {
     const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    PointerInputSvc().OnPointerDown(
+    ports_.Pointer().OnPointerDown(
         sketch_, shift ? kPointerShift | kPointerSecondary : kPointerSecondary, point);
   }
   TimerPump::Instance().Kick();
@@ -533,8 +542,8 @@ void SketchView::mouseReleaseEvent(QMouseEvent* event) {
 void SketchView::ReleasePointer(int32_t flags, ScreenPoint point) {
   if (sketch_ == nullptr) return;
   altScrolling_ = false;
-  { PointerInputSvc().OnPointerUp(sketch_, flags, point); }
-  ViewHostSvc().RunIdleWork();
+  { ports_.Pointer().OnPointerUp(sketch_, flags, point); }
+  ports_.Host().RunIdleWork();
   ++releaseCount_;
   // The release may have shown another page in a view of its own.
   if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
@@ -550,10 +559,10 @@ void SketchView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton && sketch_ != nullptr) {
     {
-      PointerInputSvc().OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
-                                             ToSketch(event->position().toPoint()));
+      ports_.Pointer().OnPointerDoubleClick(sketch_, ShiftFlags(event->modifiers()),
+                                            ToSketch(event->position().toPoint()));
     }
-    ViewHostSvc().RunIdleWork();
+    ports_.Host().RunIdleWork();
   }
   TimerPump::Instance().Kick();
 }
@@ -575,11 +584,8 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
       SketchKeyCodeOf(event->key(), event->modifiers()) != kRefusedSketchKey) {
     NoteArrowKey(event->key(), true);
   }
-  if (const auto& input = TheViewTextInput();
-      input.key && input.editing && input.editing(sketch_)) {
-    bool taken = false;
-    { taken = input.key(sketch_, *event); }
-    if (taken) {
+  if (ViewTextInput& input = ports_.TextInput(); input.Editing(sketch_)) {
+    if (input.Key(sketch_, *event)) {
       TimerPump::Instance().Kick();
       return;
     }
@@ -593,19 +599,19 @@ void SketchView::keyPressEvent(QKeyEvent* event) {
   if (code != 0) {
     const bool shift =
         event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) != 0;
-    SketchKeyInputSvc().HandleSketchKey(sketch_, shift, code);
-    ViewHostSvc().RunIdleWork();
+    ports_.Keys().HandleSketchKey(sketch_, shift, code);
+    ports_.Host().RunIdleWork();
   } else if (!text.isEmpty()) {
     for (QChar ch : text) {
       if (ch.unicode() < 32) {
-        SketchKeyInputSvc().TranslateSketchKey(sketch_, ch.unicode());
+        ports_.Keys().TranslateSketchKey(sketch_, ch.unicode());
       } else {
-        SketchKeyInputSvc().OnSketchChar(sketch_, ch.unicode());
-        ViewHostSvc().RunIdleWork();
+        ports_.Keys().OnSketchChar(sketch_, ch.unicode());
+        ports_.Host().RunIdleWork();
       }
     }
   } else {
-    SketchKeyInputSvc().TranslateSketchKey(sketch_, event->key());
+    ports_.Keys().TranslateSketchKey(sketch_, event->key());
   }
   TimerPump::Instance().Kick();
 }
@@ -622,18 +628,16 @@ void SketchView::focusOutEvent(QFocusEvent* event) {
 }
 
 bool SketchView::TextInputTakes(QMouseEvent& event, ScreenPoint point, int kind) {
-  const ViewTextInput& input = TheViewTextInput();
-  if (sketch_ == nullptr || !input.pointer) return false;
-  bool taken = false;
-  { taken = input.pointer(sketch_, event, point, kind); }
+  if (sketch_ == nullptr) return false;
+  const bool taken = ports_.TextInput().Pointer(sketch_, event, point, kind);
   if (taken) TimerPump::Instance().Kick();
   return taken;
 }
 
 void SketchView::inputMethodEvent(QInputMethodEvent* event) {
-  const ViewTextInput& input = TheViewTextInput();
-  if (sketch_ != nullptr && input.inputMethod && input.editing && input.editing(sketch_)) {
-    if (input.inputMethod(sketch_, *event)) {
+  ViewTextInput& input = ports_.TextInput();
+  if (sketch_ != nullptr && input.Editing(sketch_)) {
+    if (input.InputMethod(sketch_, *event)) {
       event->accept();
       TimerPump::Instance().Kick();
       return;
@@ -643,9 +647,8 @@ void SketchView::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 QVariant SketchView::inputMethodQuery(Qt::InputMethodQuery query) const {
-  const ViewTextInput& input = TheViewTextInput();
   if (query == Qt::ImEnabled) {
-    return sketch_ != nullptr && input.editing && input.editing(sketch_);
+    return sketch_ != nullptr && ports_.TextInput().Editing(sketch_);
   }
   return QAbstractScrollArea::inputMethodQuery(query);
 }
@@ -656,7 +659,7 @@ bool SketchView::focusNextPrevChild(bool next) {
 }
 
 void SketchView::focusInEvent(QFocusEvent* event) {
-  if (sketch_ != nullptr && DisplayedSketch() != sketch_) ActivateSketch(sketch_);
+  if (sketch_ != nullptr && !vel::IsDisplayedSketch(sketch_)) ActivateSketch(sketch_);
   QAbstractScrollArea::focusInEvent(event);
 }
 

@@ -27,6 +27,7 @@
 #include "render/paint_recording.h"
 #include "render/render_context.h"
 #include "view/view_geometry.h"
+#include "view/view_ports.h"
 
 namespace vel {
 
@@ -49,6 +50,11 @@ inline constexpr int32_t kSplitPaintPairMs = 1000;
 // After the last split repaint, the picture is repainted plainly once the
 // motion has rested this long.
 inline constexpr int32_t kSplitPaintSettleMs = 600;
+// Band pictures a view whose sketch is large enough for split repaints
+// keeps ready, their memory touched this long after its last repaint, so
+// that a press makes its still bands without waiting on fresh memory.
+inline constexpr int32_t kReadyBandPictures = 3;
+inline constexpr int32_t kBandPictureDelayMs = 300;
 // Repaints of sketches with at least this many objects over at least half
 // the client area paint in pieces of this many milliseconds, so that the
 // window shows at once and fills in.
@@ -69,12 +75,14 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   Q_OBJECT
 
  public:
-  explicit SketchView(Sketch* sketch, QWidget* parent = nullptr);
+  SketchView(const ViewPorts& ports, Sketch* sketch, QWidget* parent = nullptr);
   ~SketchView() override;
   SketchView(const SketchView&) = delete;
   SketchView& operator=(const SketchView&) = delete;
 
   Sketch* ViewSketch() const { return sketch_; }
+  // What the view was handed of the modules above it.
+  const ViewPorts& Ports() const { return ports_; }
   // Scrolls to the stored origin, sizes the buffer, recomputes the sketch
   // and starts normal operation; size changes before it are ignored.
   void InitialUpdate();
@@ -243,6 +251,8 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   bool StartPieces(const ShortRect& rect);
   void PaintPieces();
   void DropBands();
+  // Keeps band pictures ready at an idle moment (kReadyBandPictures).
+  void ReadyBandPictures();
   // Keeps the record of what was painted when the sketch is large enough
   // for split repaints.
   bool SplitPaintWanted() const;
@@ -258,6 +268,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   PaintRecording* Recording();
   QThreadPool* PaintPool();
 
+  ViewPorts ports_;
   Sketch* sketch_;
   RenderContext context_;
   std::optional<ColorScheme> surfaceColors_;
@@ -299,6 +310,7 @@ class SketchView : public QAbstractScrollArea, public WhiteboardView {
   int32_t splitRepaintCount_ = 0;
   ShortRect splitPainted_;
   QTimer settleTimer_;
+  QTimer bandPictureTimer_;
 
   // Paints in pieces, while the buffer holds no whole picture yet.
   bool bufferBlank_ = true;

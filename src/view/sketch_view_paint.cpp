@@ -1,6 +1,7 @@
 // The view's repaints that do more than paint the damaged area in one go:
 // split repaints that keep the still objects in bands while others move,
 // and paints in pieces that let the window show a large sketch at once.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
 #include <algorithm>
@@ -65,6 +66,18 @@ void SketchView::RememberPaintedState() {
 
 void SketchView::DropBands() {
   bands_.Drop();
+}
+
+void SketchView::ReadyBandPictures() {
+  if (sketch_ == nullptr || bufferDc_ == nullptr || buffer_.isNull()) return;
+  if (!SplitPaintWanted()) {
+    bands_.ReleasePictures();
+    return;
+  }
+  // Not while the pointer is down or a paint in pieces runs: the next idle
+  // repaint asks again.
+  if (PaintInProgress() || QApplication::mouseButtons() != Qt::NoButton) return;
+  bands_.ReservePictures(buffer_.width(), buffer_.height(), kReadyBandPictures);
 }
 
 bool SketchView::PaintThroughBands(const ShortRect& rect, const ShortRect& device) {
@@ -140,6 +153,12 @@ BandCache::Key SketchView::BandKey() const {
 bool SketchView::BuildBands(const std::vector<ObjRef>& live, const std::vector<ObjRef>* alsoLive) {
   PaintSplit& split = bands_.Split();
   split.Clear();
+  // Too few objects could stay still for bands to pay (a drag of nearly
+  // everything, every frame): not even planned.
+  if (static_cast<int64_t>(sketch_->objects.size()) - static_cast<int64_t>(live.size()) <
+      splitThreshold_) {
+    return false;
+  }
   for (ObjRef ref : live) split.MarkLive(sketch_->At(ref));
   if (alsoLive != nullptr) {
     for (ObjRef ref : *alsoLive) split.MarkLive(sketch_->At(ref));

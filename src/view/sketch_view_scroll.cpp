@@ -44,7 +44,7 @@ void SketchView::SetBarSilently(Qt::Orientation orientation, int32_t value) {
 void SketchView::UpdateScrollAndOrigin() {
   if (sketch_ == nullptr) return;
   if (geometry_.scaleX <= 0.0 || geometry_.scaleY <= 0.0) ApplyViewScale();
-  const ShortRect range = ViewHostSvc().ScrollRange(sketch_, geometry_.scaleX, geometry_.scaleY);
+  const ShortRect range = ports_.Host().ScrollRange(sketch_, geometry_.scaleX, geometry_.scaleY);
   const int32_t w = viewport()->width();
   const int32_t h = viewport()->height();
   const bool primary = PrimaryView(sketch_) == this;
@@ -112,7 +112,7 @@ void SketchView::scrollContentsBy(int dx, int dy) {
   ScrollSketchView(&context_, sketch_, dx, dy);
   // The stored origin follows the bars, so that the wheel and later
   // programmatic scrolls start from here.
-  ViewHostSvc().SetScrollOrigin(sketch_,
+  ports_.Host().SetScrollOrigin(sketch_,
                                 QPoint(ClampViewCoord(geometry_.scrollX / geometry_.scaleX),
                                        ClampViewCoord(geometry_.scrollY / geometry_.scaleY)));
 }
@@ -120,7 +120,7 @@ void SketchView::scrollContentsBy(int dx, int dy) {
 void SketchView::ScrollSketch(bool smooth) {
   if (sketch_ == nullptr) return;
   if (geometry_.scaleX <= 0.0 || geometry_.scaleY <= 0.0) ApplyViewScale();
-  const QPoint origin = ViewHostSvc().ScrollOrigin(sketch_);
+  const QPoint origin = ports_.Host().ScrollOrigin(sketch_);
   const int32_t targetX = RoundScaled(origin.x(), geometry_.scaleX);
   const int32_t targetY = RoundScaled(origin.y(), geometry_.scaleY);
   const int32_t dx = horizontalScrollBar()->value() - targetX;
@@ -146,15 +146,15 @@ void SketchView::ScrollByWheel(int32_t delta, bool horizontal) {
   int32_t lines = QApplication::wheelScrollLines();
   if (lines <= 0) lines = 3;
   const int32_t d = MulDiv(delta, lines * kWheelPixelsPerLine, kWheelNotch);
-  QPoint origin = ViewHostSvc().ScrollOrigin(sketch_);
+  QPoint origin = ports_.Host().ScrollOrigin(sketch_);
   const int32_t limit = kViewCoordLimit;
   if (horizontal) {
     origin.setX(std::clamp(origin.x() + d, -limit, limit));
   } else {
     origin.setY(std::clamp(origin.y() - d, -limit, limit));
   }
-  ViewHostSvc().SetScrollOrigin(sketch_, origin);
-  ViewHostSvc().ApplySketchScroll(sketch_);
+  ports_.Host().SetScrollOrigin(sketch_, origin);
+  ports_.Host().ApplySketchScroll(sketch_);
 }
 
 void SketchView::wheelEvent(QWheelEvent* event) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/services/modules.h"
 #include "engine/sketch/sketch.h"
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
@@ -45,10 +44,6 @@ void ViewHost::SetScrollOrigin(Sketch* sketch, QPoint origin) {
 
 void ViewHost::ApplySketchScroll(Sketch* sketch) {
   for (SketchView* view : ViewsOf(sketch)) view->ScrollSketch(true);
-}
-
-ViewHost& ViewHostSvc() {
-  return ProgramModules().Service<ViewHost>().Get();
 }
 
 }  // namespace vel

@@ -45,7 +45,4 @@ class ViewHost {
   std::unordered_map<const Sketch*, QPoint> origins_;
 };
 
-// The host of the program's modules (the defaults until one is installed).
-ViewHost& ViewHostSvc();
-
 }  // namespace vel

@@ -26,7 +26,7 @@ std::unordered_map<const Sketch*, PagePrintChoices>& ChoicesByPage() {
 
 // The job's settings from the printer: defaults, the device, then the
 // page's own choices.
-void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
+void FillSettings(ViewHost& host, Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
   const int16_t margin = settings->margin;
   settings->Init();
   settings->margin = margin;
@@ -34,7 +34,7 @@ void FillSettings(Sketch* sketch, QPrinter* printer, OutputRecord* settings) {
   settings->pageWidth = static_cast<int16_t>(std::clamp(page.width(), 0, 30000));
   settings->pageHeight = static_cast<int16_t>(std::clamp(page.height(), 0, 30000));
   settings->dpi = printer->resolution() > 0 ? printer->resolution() : 300;
-  ViewHostSvc().SketchPrintSettings(sketch, settings);
+  host.SketchPrintSettings(sketch, settings);
   const PagePrintChoices& choices = SketchPrintChoices(sketch);
   settings->scalePercent = std::clamp(choices.scalePercent, kMinPrintScale, kMaxPrintScale);
   settings->fitToPage = choices.fitToPage;
@@ -57,7 +57,7 @@ int32_t PrepareSketchOutput(SketchView* view, QPrinter* printer, bool largeFigur
   if (view == nullptr || printer == nullptr || view->ViewSketch() == nullptr) return 0;
   Sketch* sketch = view->ViewSketch();
   OutputRecord& settings = view->PrintSettings();
-  FillSettings(sketch, printer, &settings);
+  FillSettings(view->Ports().Host(), sketch, printer, &settings);
   ComputeOutputExtent(sketch, settings.visibleAreaOnly);
   ComputeOutputScale(&settings, sketch);
   // One sheet: a sketch larger than the sheet at its scale is shrunk onto
@@ -98,7 +98,7 @@ int32_t PrintSketchView(SketchView* view, QPrinter* printer) {
       RenderContext context;
       InitDrawContext(&context, &dc);
       context.target = TargetKind::kPrinter;
-      context.SetColorScheme(ViewHostSvc().SketchColors(sketch));
+      context.SetColorScheme(view->Ports().Host().SketchColors(sketch));
       for (int32_t page = first; page <= last; ++page) {
         if (printed > 0 && !printer->newPage()) break;
         settings.pageNumber = page;

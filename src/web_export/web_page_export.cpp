@@ -501,7 +501,7 @@ bool Exportable(const Sketch& sketch, const GObj* obj, const ExportMarks& marks)
     // A parent that was not written cannot be referred to by number.
     if (parent == nullptr || marks.Number(parent) == 0) return false;
   }
-  if (obj->classIndex == ToIndex(ObjectClass::Measurement) && RowOf(*obj) == ConstraintRow::Free) {
+  if (ClassOf(obj) == ObjectClass::Measurement && RowOf(*obj) == ConstraintRow::Free) {
     // A free measurement names its value through its label parts and
     // label node; without both the applet has nothing to show.
     const ValueObject* value = AsValueObject(obj);

@@ -16,6 +16,8 @@
 #include "app/startup/startup.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 
 namespace vel::testing {
 namespace {
@@ -234,8 +236,9 @@ TEST(ErrorDialogRun, AHugeWordStaysInsideTheWorkAreaAndIsCut) {
 
 TEST(ErrorDialogRun, HelpOpensTheTopicAndTheBoxStays) {
   std::vector<int32_t> opened;
-  ProgramModules().Hooks<DialogHelpOpener>().Install(
-      {[&opened](int32_t topic) { opened.push_back(topic); }});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [&opened](int32_t topic) { opened.push_back(topic); };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   ErrorDialog dialog(QString(), nullptr, QStringLiteral("消息"), kErrorOk, 31);
   ASSERT_TRUE(dialog.Button(0)->isVisibleTo(&dialog));
   bool stillShown = false;

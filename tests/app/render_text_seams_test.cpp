@@ -14,6 +14,7 @@
 #include "render/style_fonts.h"
 #include "render/table_drawing.h"
 #include "render/text_marks.h"
+#include "render/text_painter.h"
 #include "text/active_text_editor.h"
 #include "text/caption_internal.h"
 #include "text/captions.h"
@@ -36,16 +37,17 @@ template <class T>
 std::pair<std::string, bool> Answered(const char* name) {
   return {name, ProgramModules().Hooks<T>().Installed()};
 }
+template <class T>
+std::pair<std::string, bool> Served(const char* name) {
+  return {name, ProgramModules().Service<T>().Installed()};
+}
 
 TEST_F(RenderTextSeams, TheProgramAnswersWhatDrawingAndTextAsk) {
   const std::vector<std::pair<std::string, bool>> seams = {
-      Answered<TickLabelPainterHook>("tick labels"),
-      Answered<TableCellPainterHook>("table cells"),
-      Answered<CaptionPainterHook>("caption texts"),
-      Answered<ButtonDrawHooks>("button faces"),
-      Answered<PictureDrawHooks>("pictures"),
-      Answered<StyleFontHooks>("style fonts"),
-      Answered<SymbolHooks>("symbols"),
+      Served<TextPainter>("tick labels, table cells and caption texts"),
+      Served<ButtonPainter>("button faces"),
+      Served<PicturePainter>("pictures"),
+      Served<TextFaces>("style fonts and symbols"),
       Answered<GlyphQueryHook>("glyph coverage"),
       Answered<CustomNodeDrawing>("custom text nodes"),
       Answered<TextOutputScaleSource>("output scale of text"),

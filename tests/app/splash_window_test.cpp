@@ -16,6 +16,8 @@
 #include "engine/runtime/clock.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
 
@@ -199,8 +201,9 @@ TEST_F(SplashTest, AKeyElsewhereClosesItAndStillReachesTheProgram) {
 
 TEST_F(SplashTest, AClickOnTheSplashIsSwallowedAndTheHotAreaOpensTheLearningPages) {
   std::vector<int32_t> opened;
-  ProgramModules().Hooks<DialogHelpOpener>().Install(
-      {[&opened](int32_t topic) { opened.push_back(topic); }});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [&opened](int32_t topic) { opened.push_back(topic); };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   ASSERT_TRUE(ShowSplash(nullptr, SplashMode::kStartup));
   SplashWindow* splash = CurrentSplash();
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(31, 317), QPointF(31, 317), Qt::LeftButton,

@@ -50,7 +50,7 @@ TEST_F(GridFormTest, AChangeInASketchThatIsNotCurrentStaysInThatSketch) {
   EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(sketch->undoCurrent, here);
   ASSERT_NE(other->undoCurrent, there);
-  EXPECT_EQ(other->undoCurrent->NameId(), kUndoRectGrid);
+  EXPECT_EQ(other->undoCurrent->NameId(), UndoNameOf(UndoKind::RectGrid));
   EXPECT_EQ(other->At(other->selectionHead), s.yUnit);
   EXPECT_EQ(sketch->selectionHead, kNoObject);
   DestroySketch(other);
@@ -63,7 +63,7 @@ TEST_F(GridFormTest, SquareToRectangularShowsTheSecondUnitPointAndUndoHidesItAga
   ExpectAt(s.yUnit, 100, 60);
 
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridRectangular, 0), 1);
-  EXPECT_EQ(LastStepName(), kUndoRectGrid);
+  EXPECT_EQ(LastStepName(), UndoNameOf(UndoKind::RectGrid));
   EXPECT_EQ(C(s.system).gridForm, kGridRectangular);
   EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointRect));
   EXPECT_EQ(s.yUnit->hidden, kShown);
@@ -98,7 +98,7 @@ TEST_F(GridFormTest, UndoOfAChangeToSquareRestoresTheUnitPointsRowPositionAndVis
   BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 60, kGridRectangular);
   ExpectAt(s.yUnit, 100, 40);
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 0), 1);
-  EXPECT_EQ(LastStepName(), kUndoSquareGrid);
+  EXPECT_EQ(LastStepName(), UndoNameOf(UndoKind::SquareGrid));
   EXPECT_EQ(s.yUnit->row, ToIndex(ConstraintRow::UnitPointSquare));
   EXPECT_EQ(s.yUnit->hidden, kHiddenUnderNewObject);
   ExpectAt(s.yUnit, 100, 60);
@@ -187,7 +187,7 @@ TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
   EXPECT_EQ(sketch->undoCurrent, before);
 
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridSquare, 1), 1);
-  EXPECT_EQ(LastStepName(), kUndoAxisChange);
+  EXPECT_EQ(LastStepName(), UndoNameOf(UndoKind::AxisChange));
   int32_t x = 0;
   int32_t y = 0;
   EXPECT_TRUE(coord::TrigAxes(*sketch, &x, &y, s.system));
@@ -201,7 +201,7 @@ TEST_F(GridFormTest, TrigFlagsChangeAsOneStepOfTheirOwn) {
 
   // Polar grids count as trig only with both axes trig.
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 0, kGridPolar, 1), 1);
-  EXPECT_EQ(LastStepName(), kUndoPolarGrid);
+  EXPECT_EQ(LastStepName(), UndoNameOf(UndoKind::PolarGrid));
   EXPECT_FALSE(coord::TrigAxes(*sketch, &x, &y, s.system));
   ASSERT_EQ(coord::SetGridForm(*sketch, s.system, false, 1, kGridPolar, 1), 1);
   EXPECT_TRUE(coord::TrigAxes(*sketch, &x, &y, s.system));
@@ -226,7 +226,7 @@ TEST_F(GridFormTest, ChangeTrigScaleGoesThroughTheSystemOrSetsALoneAxis) {
   BuiltSystem s = BuildUnitPointSystem(*sketch, 100, 100, 40, 40, kGridSquare);
   EXPECT_EQ(ChangeTrigScale(*sketch, s.yAxis, 0), 0);  // unchanged
   ASSERT_EQ(ChangeTrigScale(*sketch, s.yAxis, 1), 1);
-  EXPECT_EQ(LastStepName(), kUndoAxisChange);
+  EXPECT_EQ(LastStepName(), UndoNameOf(UndoKind::AxisChange));
   EXPECT_EQ(AsAxis(s.yAxis)->trig, 1);
   EXPECT_EQ(AsAxis(s.xAxis)->trig, 0);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);

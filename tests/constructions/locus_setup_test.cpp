@@ -589,7 +589,7 @@ TEST_F(PlotTest, PlanningDomainResetsWritesOneRecordPerPlotAndChangesNothing) {
   EXPECT_EQ(cursor, bytes.data() + bytes.size());
   for (int i = 0; i < 2; ++i) {
     const uint8_t* at = bytes.data() + i * kPlotDomainUndoBytes;
-    EXPECT_EQ(le::Get32(at), UndoHeaderWord(kUndoPlotDomain, kPlotDomainUndoPayload));
+    EXPECT_EQ(le::Get32(at), UndoHeaderWord(UndoKind::PlotDomain, kPlotDomainUndoPayload));
     PlotDomainUndo record;
     ASSERT_TRUE(ReadPlotDomainUndo(at + 4, kPlotDomainUndoPayload, &record));
     EXPECT_EQ(record.plot, (i == 0 ? a : b)->self);

@@ -123,8 +123,8 @@ class RedefineTest : public testing::ConstructionFixture {
   void TearDown() override {
     SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
-    for (uint8_t kind : {kUndoMergePoints, kUndoMergeInto, kUndoSplitPoint, kUndoSplit,
-                         kUndoMergeData, kUndoGroupRelink}) {
+    for (UndoKind kind : {UndoKind::MergePoints, UndoKind::MergeInto, UndoKind::SplitPoint,
+                          UndoKind::Split, UndoKind::MergeData, UndoKind::GroupRelink}) {
       RegisterUndoKind(kind, UndoKindHandler{});
     }
   }
@@ -235,7 +235,7 @@ TEST_F(RedefineTest, MergingIntoAPointWithAnIdenticalSegmentMergesTheSegments) {
   EXPECT_DOUBLE_EQ(Pos(c).x, 40);
   EXPECT_TRUE(InDependencyOrder());
   ASSERT_NE(sketch->undoCurrent, nullptr);
-  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergePoints);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::MergePoints));
   ExpectUndoRedo(before, Snapshot());
 }
 
@@ -259,7 +259,7 @@ TEST_F(RedefineTest, MergingOnASecondSketchLeavesTheFirstAlone) {
   ASSERT_EQ(MergeCommand(*other, kMergePoints), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(otherC));
   ASSERT_NE(other->undoCurrent, nullptr);
-  EXPECT_EQ(other->undoCurrent->NameId(), kUndoMergePoints);
+  EXPECT_EQ(other->undoCurrent->NameId(), UndoNameOf(UndoKind::MergePoints));
   EXPECT_EQ(sketch->undoCurrent, nullptr);
   EXPECT_EQ(FirstDifference(mine, Snapshot()), "");
   EXPECT_TRUE(GObj::IsLinked(a));
@@ -346,7 +346,7 @@ TEST_F(RedefineTest, SplittingAPointSharedByASegmentAndACircleSpreadsTwoPoints) 
   // The circle moved with its new centre.
   EXPECT_NEAR(AsCircle(circle)->cx, Pos(fresh).x, 1e-12);
   EXPECT_TRUE(InDependencyOrder());
-  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoSplitPoint);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::SplitPoint));
   ExpectUndoRedo(before, Snapshot());
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(fresh));
@@ -427,7 +427,7 @@ TEST_F(RedefineTest, SplittingFromTheDefinitionFreesThePointTenUnitsAway) {
   EXPECT_DOUBLE_EQ(Pos(middle).x, 60);
   Drag(b, 100.8, 0.4, {ab});
   GObj::RecomputeDependents(*sketch, b);
-  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoSplit);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::Split));
   ExpectUndoRedo(before, Snapshot());
 }
 

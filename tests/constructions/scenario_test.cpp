@@ -55,7 +55,7 @@ class ScenarioTest : public testing::ConstructionFixture {
     ASSERT_NE(movers, nullptr);
     UndoDescriptor descriptor;
     descriptor.nameId = 22;  // "平移"
-    ASSERT_EQ(RecordStateSwapUndo(*sketch, descriptor, movers, kUndoMotionSwap), kStatusOk);
+    ASSERT_EQ(RecordStateSwapUndo(*sketch, descriptor, movers, UndoKind::MotionSwap), kStatusOk);
     Point::MoveTo(*sketch, point, 1, nullptr, false, x, y);
     RecomputeMarkedObjects(*sketch, order);
     FreeMemory(plan);

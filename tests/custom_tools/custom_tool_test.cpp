@@ -584,13 +584,15 @@ struct Seams {
 TEST_F(CustomToolTest, NewToolCommandAppendsNamesReplacesAndHonoursACancel) {
   Seams& seams = Seams::Get();
   seams = Seams{};
-  ProgramModules().Hooks<NewToolShellHooks>().Replace(
-      &NewToolShellHooks::toolListSlot, +[] { return &Seams::Get().list; });
-  ProgramModules().Hooks<NewToolShellHooks>().Replace(
-      &NewToolShellHooks::askName, +[](ToolList*, std::u16string* name) {
-        if (!Seams::Get().name.empty()) *name = Seams::Get().name;
-        return Seams::Get().answer;
-      });
+  // The document's list and the name dialog are the test's.
+  struct Shell final : NewToolShell {
+    ToolList** ToolListSlot() override { return &Seams::Get().list; }
+    bool AskName(ToolList*, std::u16string* name) override {
+      if (!Seams::Get().name.empty()) *name = Seams::Get().name;
+      return Seams::Get().answer;
+    }
+  } shell;
+  ProgramModules().Service<NewToolShell>().Install(&shell);
   ProgramModules().Hooks<ScriptViewHooks>().Replace(
       &ScriptViewHooks::show, +[](ToolList*, Sketch* tool) { Seams::Get().shown.push_back(tool); });
   GObj* a = Pt(0, 0);

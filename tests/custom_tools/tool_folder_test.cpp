@@ -42,21 +42,26 @@ int32_t g_tools = -1;
 int32_t g_documents = -1;
 int32_t g_leaves = 0;
 
+// Reads through the fake and counts the summaries and the leaving.
+class FakeFolderShell final : public ToolFolderShell {
+ public:
+  ToolList* ReadTools(const std::u16string& path) override { return ReadFake(path); }
+  void ReportSummary(int32_t tools, int32_t documents) override {
+    ++g_summaries;
+    g_tools = tools;
+    g_documents = documents;
+  }
+  void LeaveCustomTool() override { ++g_leaves; }
+};
+
 class ToolFolderTest : public ::testing::Test {
  protected:
+  FakeFolderShell shell;
   void SetUp() override {
     root = fs::temp_directory_path() / ("vel_tool_folder_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
-    ToolFolderHooks hooks;
-    hooks.readTools = &ReadFake;
-    hooks.reportSummary = [](int32_t tools, int32_t documents) {
-      ++g_summaries;
-      g_tools = tools;
-      g_documents = documents;
-    };
-    hooks.leaveCustomTool = [] { ++g_leaves; };
-    ProgramModules().Hooks<ToolFolderHooks>().Install(hooks);
+    ProgramModules().Service<ToolFolderShell>().Install(&shell);
     g_summaries = 0;
     g_leaves = 0;
     g_reads = 0;

@@ -24,6 +24,8 @@
 #include "engine/services/template_field_services.h"
 #include "engine/services/text_node_services.h"
 #include "engine/services/text_startup_services.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
@@ -36,10 +38,12 @@ int g_editorBeeps = 0;
 
 class CalcEditorWidgetTest : public ::testing::Test {
  protected:
+  fakes::FakeDialogShell dialogShell;
   void SetUp() override {
     InstallTextLibrary(ProgramModules());
     g_editorBeeps = 0;
-    ProgramModules().Hooks<DialogBeeperHook>().Install({[] { ++g_editorBeeps; }});
+    dialogShell.beep = [] { ++g_editorBeeps; };
+    ProgramModules().Service<DialogShell>().Install(&dialogShell);
     auto* layout = new QVBoxLayout(&window);
     box = new CalcEditorWidget(&window);
     next = new QLineEdit(&window);

@@ -16,6 +16,8 @@
 
 #include "dialogs/control_id.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 
 namespace vel {
 namespace {
@@ -24,9 +26,11 @@ int g_idlePasses = 0;
 
 class MenuButtonTest : public ::testing::Test {
  protected:
+  fakes::FakeDialogShell dialogShell;
   void SetUp() override {
     g_idlePasses = 0;
-    ProgramModules().Hooks<MenuButtonIdleWork>().Install({[] { ++g_idlePasses; }});
+    dialogShell.idle = [] { ++g_idlePasses; };
+    ProgramModules().Service<DialogShell>().Install(&dialogShell);
     button = new MenuButton(&parent);
     button->setText(QStringLiteral("颜色(&C)"));
     button->resize(120, 24);
@@ -111,11 +115,10 @@ TEST_F(MenuButtonTest, TheTickRunsIdleWorkAndSkipsAfterASlowOne) {
   // rounds of a skipped tick and a pass (about 135 ms), where a pass on
   // every tick would take about 75 ms.
   g_idlePasses = 0;
-  ProgramModules().Hooks<MenuButtonIdleWork>().Replace(
-      &MenuButtonIdleWork::run, +[] {
-        ++g_idlePasses;
-        QThread::msleep(MenuButton::kTickMs + 5);
-      });
+  dialogShell.idle = [] {
+    ++g_idlePasses;
+    QThread::msleep(MenuButton::kTickMs + 5);
+  };
   qint64 elapsed = 0;
   button->runMenu = [&](QMenu*, QPoint) {
     QElapsedTimer clock;

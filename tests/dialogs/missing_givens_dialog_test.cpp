@@ -16,6 +16,8 @@
 #include "dialogs/dialog_services_impl.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "text/install.h"
 #include "text/text_node.h"
 #include "text/text_template.h"
@@ -65,8 +67,9 @@ TEST_F(MissingGivensDialogTest, CaptionButtonsAndHelpTopic) {
   EXPECT_NE(dialog.TextField()->Content(), message.get());
 
   std::vector<int32_t> opened;
-  ProgramModules().Hooks<DialogHelpOpener>().Install(
-      {[&](int32_t topic) { opened.push_back(topic); }});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [&](int32_t topic) { opened.push_back(topic); };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   bool openAfterHelp = false;
   QTimer::singleShot(0, &dialog, [&] {
     QTest::mouseClick(dialog.HelpButton(), Qt::LeftButton);

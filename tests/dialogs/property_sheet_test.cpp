@@ -23,6 +23,8 @@
 #include "dialogs/control_id.h"
 #include "dialogs/smart_edit.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -252,9 +254,9 @@ TEST_F(PropertySheetTest, LeavingWithEscapeCancelOrHelpNeverValidates) {
 
 TEST_F(PropertySheetTest, HelpOpensTheActivePagesTopic) {
   std::vector<int32_t> opened;
-  auto previous = ProgramModules().Hooks<DialogHelpOpener>().Replace(
-      &DialogHelpOpener::open,
-      std::function<void(int32_t)>([&](int32_t t) { opened.push_back(t); }));
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [&](int32_t t) { opened.push_back(t); };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   TwoPageSheet s(Record{}, false);
   s.sheet->SetHelpTopic(5);
   s.sheet->Page(0)->SetHelpTopic(12);
@@ -264,7 +266,6 @@ TEST_F(PropertySheetTest, HelpOpensTheActivePagesTopic) {
     s.ClickTab(1);  // a page without a topic: the sheet's
     QTest::keyClick(s.secondReal, Qt::Key_F1);
   });
-  ProgramModules().Hooks<DialogHelpOpener>().Replace(&DialogHelpOpener::open, previous);
   EXPECT_EQ(opened, (std::vector<int32_t>{12, 12, 5}));
 }
 

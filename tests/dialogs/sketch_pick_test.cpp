@@ -25,6 +25,8 @@
 #include "engine/base/object_class.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "interaction/object_emphasis.h"
 #include "interaction/object_pick.h"
 #include "interaction/pointer_input.h"
@@ -80,11 +82,13 @@ class PointPickDialog : public VelDialog {
 
 class SketchPick : public ViewScene {
  protected:
+  fakes::FakeDialogShell dialogShell;
+
   void SetUp() override {
     ViewScene::SetUp();
     BuildTriangle();
     main = std::make_unique<QMainWindow>();
-    view = std::make_unique<SketchView>(sketch);
+    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     main->setCentralWidget(view.get());
     statusButton = new QPushButton("x");
     main->statusBar()->addWidget(statusButton);
@@ -95,7 +99,8 @@ class SketchPick : public ViewScene {
     ActivateSketch(sketch);
     VelDialog::SetMainWindow(main.get());
     ProgramModules().Service<PointerInput>().Install(&input);
-    ProgramModules().Hooks<DialogBeeperHook>().Install({&CountBeep});
+    dialogShell.beep = &CountBeep;
+    ProgramModules().Service<DialogShell>().Install(&dialogShell);
     g_pickBeeps = 0;
   }
   void TearDown() override {

@@ -20,6 +20,8 @@
 #include "dialogs/property_sheet.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -47,18 +49,13 @@ class SmartEditTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_fieldBeeps = 0;
-    previousBeep_ =
-        ProgramModules().Hooks<DialogBeeperHook>().Replace(&DialogBeeperHook::beep, &CountBeep);
+    dialogShell.beep = &CountBeep;
+    ProgramModules().Service<DialogShell>().Install(&dialogShell);
   }
-  void TearDown() override {
-    ProgramModules().Hooks<DialogBeeperHook>().Replace(&DialogBeeperHook::beep, previousBeep_);
-  }
+  fakes::FakeDialogShell dialogShell;
   static void CountBeep() { ++g_fieldBeeps; }
 
   FieldShell shell;
-
- private:
-  void (*previousBeep_)() = nullptr;
 };
 
 // A field shown in a window of its own, with the keyboard focus.

@@ -19,6 +19,8 @@
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_beep.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 #include "recording_shell.h"
 
 namespace vel {
@@ -258,9 +260,9 @@ TEST_F(VelDialogModal, HiddenMainWindowAnswersCancelWithoutShowing) {
 TEST_F(VelDialogModal, HelpKeyOpensTheTopicOnlyWhenThereIsOne) {
   for (int32_t topic : {0, 7}) {
     std::vector<int32_t> opened;
-    ProgramModules().Hooks<DialogHelpOpener>().Replace(
-        &DialogHelpOpener::open,
-        std::function<void(int32_t)>([&](int32_t t) { opened.push_back(t); }));
+    fakes::FakeDialogShell dialogShell;
+    dialogShell.help = [&](int32_t t) { opened.push_back(t); };
+    fakes::ScopedService<DialogShell> usingShell(&dialogShell);
     EditContext context;
     TestDialog dialog(&context);
     dialog.SetHelpTopic(topic);
@@ -270,7 +272,6 @@ TEST_F(VelDialogModal, HelpKeyOpensTheTopicOnlyWhenThereIsOne) {
     });
     dialog.RunModal();
     EXPECT_EQ(opened, topic == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{7});
-    ProgramModules().Hooks<DialogHelpOpener>().Replace(&DialogHelpOpener::open, {});
   }
 }
 
@@ -359,7 +360,9 @@ TEST_F(VelDialogModal, ClickingALeavingControlSuppressesTheCommitBeforeTheFocusM
       {"control listed by id", kListedById, 0},
       {"ordinary control", kOrdinary, 1},
   };
-  ProgramModules().Hooks<DialogHelpOpener>().Install({[](int32_t) {}});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [](int32_t) {};
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   for (const Case& c : cases) {
     VelDialog dialog;
     dialog.SetHelpTopic(5);
@@ -428,7 +431,9 @@ TEST_F(VelDialogModal, FocusNoticesComeForButtonsAndEditFieldsOnly) {
 int g_dialogBeeps = 0;
 
 TEST_F(VelDialogModal, APressOnTheDialogsBackgroundBeeps) {
-  ProgramModules().Hooks<DialogBeeperHook>().Install({[] { ++g_dialogBeeps; }});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.beep = [] { ++g_dialogBeeps; };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   g_dialogBeeps = 0;
   VelDialog dialog;
   dialog.resize(200, 120);

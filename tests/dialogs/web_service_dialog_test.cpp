@@ -17,6 +17,8 @@
 
 #include "dialogs/control_id.h"
 #include "engine/services/modules.h"
+#include "fakes/fake_dialog_shell.h"
+#include "fakes/scoped_service.h"
 
 namespace vel {
 namespace {
@@ -129,8 +131,9 @@ TEST_F(WebServiceDialogTest, ACutTextNeverEndsInHalfAPair) {
 
 TEST_F(WebServiceDialogTest, HelpOpensTheCallersTopicAndCancelKeepsTheDialogsAnswer) {
   std::vector<int32_t> opened;
-  ProgramModules().Hooks<DialogHelpOpener>().Install(
-      {[&](int32_t topic) { opened.push_back(topic); }});
+  fakes::FakeDialogShell dialogShell;
+  dialogShell.help = [&](int32_t topic) { opened.push_back(topic); };
+  fakes::ScopedService<DialogShell> usingShell(&dialogShell);
   WebServiceDialog dialog(WebServiceForm::kLessonLink, 20, u"host", 77);
   QTimer::singleShot(0, &dialog, [&] {
     QTest::mouseClick(qobject_cast<QPushButton*>(FindControl(&dialog, kControlIdHelp)),

@@ -28,16 +28,16 @@ class BatchTest : public EngineFixture {
     ClassTable()[ToIndex(ObjectClass::Point)].DrawSelection = [](DrawContext*, GObj*) {};
   }
   // Sub-record kinds of the newest step, in order.
-  std::vector<uint8_t> StepKinds() {
-    std::vector<uint8_t> kinds;
+  std::vector<UndoKind> StepKinds() {
+    std::vector<UndoKind> kinds;
     const UndoRecord* r = sketch->undoCurrent;
     if (r == nullptr) return kinds;
     const uint8_t* at = r->bytes;
     while (at + 4 <= r->bytes + r->capacity) {
       uint32_t header = 0;
       std::memcpy(&header, at, 4);
-      kinds.push_back(static_cast<uint8_t>(header >> 24));
-      if ((header >> 24) == kUndoEnd) break;
+      kinds.push_back(UndoKindOfHeader(header));
+      if (UndoKindOfHeader(header) == UndoKind::End) break;
       at += 4 + (header & 0xffffff);
     }
     return kinds;
@@ -117,9 +117,10 @@ TEST_F(BatchTest, ABatchSelectsItsObjectsAndRecordsOneStep) {
   EXPECT_TRUE(IsSelected(m));
   EXPECT_TRUE(IsSelected(n));
   ASSERT_NE(sketch->undoCurrent, nullptr);
-  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoCreated);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::Created));
   EXPECT_EQ(sketch->undoCurrent->GenusSelector(), 7);
-  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoEnd}));
+  EXPECT_EQ(StepKinds(),
+            (std::vector<UndoKind>{UndoKind::Header, UndoKind::Created, UndoKind::End}));
 }
 
 TEST_F(BatchTest, ReusedShownObjectsRecordNothing) {
@@ -141,8 +142,9 @@ TEST_F(BatchTest, HidingParentsWithStateFourLeavesTheHiddenCount) {
   EXPECT_EQ(seg->hidden, kHiddenUnderNewObject);
   EXPECT_EQ(sketch->hiddenCount, 0);
   // The step says how the parent was hidden: redo hides it so again.
-  EXPECT_EQ(StepKinds(), (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoHidden,
-                                               kUndoHiddenStates, kUndoEnd}));
+  EXPECT_EQ(StepKinds(),
+            (std::vector<UndoKind>{UndoKind::Header, UndoKind::Created, UndoKind::Hidden,
+                                   UndoKind::HiddenStates, UndoKind::End}));
   ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
   EXPECT_EQ(seg->hidden, kShown);
   ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
@@ -179,8 +181,8 @@ TEST_F(BatchTest, SingleCreationRecordsTheSelectionToo) {
   GObj* seg = CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), Block({a, b}), 0,
                                        nullptr, 0, true, true, &status);
   ASSERT_NE(seg, nullptr);
-  EXPECT_EQ(StepKinds(),
-            (std::vector<uint8_t>{kUndoHeader, kUndoCreated, kUndoSelection, kUndoEnd}));
+  EXPECT_EQ(StepKinds(), (std::vector<UndoKind>{UndoKind::Header, UndoKind::Created,
+                                                UndoKind::Selection, UndoKind::End}));
   UndoRecord* first = sketch->undoCurrent;
   // The same segment again: reused and shown, nothing recorded.
   EXPECT_EQ(CreateObjectWithDefaults(*sketch, ToIndex(ConstraintRow::Segment), Block({a, b}), 0,
@@ -200,7 +202,8 @@ TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
   sketch->undoRedo = sketch->undoCurrent;
   sketch->undoCurrent = sketch->undoCurrent->prev;
   ASSERT_EQ(
-      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false),
+      RecordSingleObjectUndo(
+          *sketch, UndoDescriptor{UndoNameOf(UndoKind::Hidden), -1, false, nullptr}, a, false),
       0);
   EXPECT_EQ(sketch->At(segRef), nullptr);
   EXPECT_EQ(sketch->undoRedo, nullptr);
@@ -211,15 +214,17 @@ TEST_F(BatchTest, DroppedRedoStepsDestroyTheObjectsTheyCreated) {
 TEST_F(BatchTest, ADroppedSavedStepLeavesTheSketchModified) {
   GObj* a = FreePoint();
   ASSERT_EQ(
-      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoHidden, -1, false, nullptr}, a, false),
+      RecordSingleObjectUndo(
+          *sketch, UndoDescriptor{UndoNameOf(UndoKind::Hidden), -1, false, nullptr}, a, false),
       0);
   UndoRecord* saved = sketch->undoCurrent;
   sketch->undoSavedMark = saved;
   // The saved step is undone (moved to the redo side), then a new step drops it.
   sketch->undoRedo = saved;
   sketch->undoCurrent = saved->prev;
-  ASSERT_EQ(
-      RecordSingleObjectUndo(*sketch, UndoDescriptor{kUndoShown, -1, false, nullptr}, a, false), 0);
+  ASSERT_EQ(RecordSingleObjectUndo(
+                *sketch, UndoDescriptor{UndoNameOf(UndoKind::Shown), -1, false, nullptr}, a, false),
+            0);
   EXPECT_NE(sketch->undoSavedMark, saved);
   EXPECT_NE(sketch->undoSavedMark, sketch->undoCurrent);
   EXPECT_NE(sketch->undoSavedMark, nullptr);

@@ -243,6 +243,28 @@ TEST_F(PlugInPointsTest, AnObjectLeavingItsSketchIsAnnouncedToEverySubscriber) {
   EXPECT_EQ(services.Matching("ReleaseActionButton").size(), 2u);
 }
 
+// A sketch destroyed whole tells the modules once: no object of it is
+// announced on its own (a large document would send one notice an object
+// to every module as the program quits), and the objects and their heap
+// still go with it.
+TEST_F(PlugInPointsTest, ASketchDestroyedWholeIsAnnouncedOnceNotObjectByObject) {
+  Sketch* s = CreateSketch(nullptr);
+  GObj* a = FreePoint(*s, 1, 2);
+  GObj* b = FreePoint(*s, 3, 4);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  services.log.clear();
+  DestroySketch(s);
+  EXPECT_EQ(services.Matching("StopAllMotions").size(), 1u);
+  EXPECT_TRUE(services.Matching("StopMotionsInvolving").empty());
+  EXPECT_TRUE(services.Matching("ReleaseActionButton").empty());
+  // Another sketch's objects are still announced one by one.
+  GObj* p = FreePoint(5, 6);
+  services.log.clear();
+  GObj::Destroy(*sketch, p, true, true);
+  EXPECT_EQ(services.Matching("StopMotionsInvolving").size(), 1u);
+}
+
 TEST_F(PlugInPointsTest, ASketchGoingAwayOrOutOfSightTellsTheModulesInOrder) {
   Sketch* s = CreateSketch(nullptr);
   SketchStartFrameTimer(s);

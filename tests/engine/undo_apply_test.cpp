@@ -31,7 +31,7 @@ class UndoApplyTest : public undotest::UndoFixture {
     MutableConstraint(ConstraintRow::Midpoint)->Evaluate = &undotest::EvaluateFakeMidpoint;
   }
   void TearDown() override {
-    RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{});
+    RegisterUndoKind(UndoKind::PlotDomain, UndoKindHandler{});
     UndoFixture::TearDown();
   }
   // A midpoint created as one undoable step.
@@ -86,7 +86,8 @@ TEST_F(UndoApplyTest, UndoOfACreationSelectsTheShownDefinedParentsThatAreNotCoor
   GObj::SetHiddenState(*sketch, hidden, kHiddenByUser, false);
   GObj* child = FreePoint();
   ASSERT_EQ(GObj::SetParents(*sketch, child, Block({a, system, hidden})), 1);
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({child})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Created, Handles({child})}});
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_FALSE(GObj::IsLinked(child));
@@ -101,7 +102,8 @@ TEST_F(UndoApplyTest, UndoOfADeletionLinksEachObjectBackInItsOwnPlace) {
   GObj* d = FreePoint();
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
   const auto before = States({b, c});
-  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({c, b})}},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
+       {{UndoKind::Deleted, Handles({c, b})}},
        /*perform=*/true);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, d}));
   EXPECT_EQ(sketch->hiddenCount, 0);
@@ -137,8 +139,10 @@ TEST_F(UndoApplyTest, ObjectsComeBackInTheirPlacesThroughRepeatedUndoAndRedo) {
   ASSERT_EQ(ListOrder(), all);
   const int32_t layer = GObj::GetLayer(*sketch, a);
   const std::vector<GObj*> drawn = Ring(layer);
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n, k})}});
-  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({e, z, f})}},
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Created, Handles({m, n, k})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
+       {{UndoKind::Deleted, Handles({e, z, f})}},
        /*perform=*/true);
   const std::vector<GObj*> deleted{a, b, c, m, n, k};
   ASSERT_EQ(ListOrder(), deleted);
@@ -166,7 +170,8 @@ TEST_F(UndoApplyTest, AnObjectWhosePlaceIsGoneComesBackAtTheEndBeforeItsDependen
   GObj* x = Make(ConstraintRow::Midpoint, {a, b});
   GObj* r = FreePoint(4, 4);
   GObj* child = Make(ConstraintRow::Midpoint, {x, a});
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({x, child})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Created, Handles({x, child})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(ListOrder(), (std::vector<GObj*>{a, b, q, r}));
   GObj::Destroy(*sketch, q, true, true);  // x came after it
@@ -182,10 +187,12 @@ TEST_F(UndoApplyTest, HideAndShowStepsToggleAndRestoreExactly) {
   const auto shownA = States({a});
   const auto hiddenB = States({b});
   SelectObject(*sketch, a);
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(a->hidden, kHiddenByUser);
   EXPECT_FALSE(IsSelected(a));
-  Push(UndoDescriptor{kUndoShown, kGenusSelectorNone}, {{kUndoShown, Handles({b})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Shown), kGenusSelectorNone},
+       {{UndoKind::Shown, Handles({b})}}, true);
   EXPECT_EQ(b->hidden, kShown);
   EXPECT_EQ(sketch->hiddenCount, 1);
 
@@ -216,7 +223,8 @@ TEST_F(UndoApplyTest, PushingAfterTwoUndosDropsTheRedoableStepsAndTheirObjects) 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(RedoableSteps(), 2);
 
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(RedoableSteps(), 0);
   EXPECT_EQ(DoneSteps(), 2);
   EXPECT_EQ(sketch->At(r2), nullptr);
@@ -229,7 +237,8 @@ TEST_F(UndoApplyTest, NothingToUndoOrRedoGives101) {
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
   EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
   GObj* a = FreePoint();
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(StepUndoRedo(*sketch, false), kStatusMissingBlock);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMissingBlock);
@@ -243,10 +252,13 @@ int32_t FailingApply(Sketch&, const UndoSubRecord&, bool) {
 TEST_F(UndoApplyTest, AFailingSubRecordStopsTheStepAndLeavesThePositionUnchanged) {
   GObj* a = FreePoint();
   GObj* b = FreePoint();
-  ASSERT_TRUE(RegisterUndoKind(kUndoPlotDomain, UndoKindHandler{&FailingApply, nullptr}));
+  ASSERT_TRUE(RegisterUndoKind(UndoKind::PlotDomain, UndoKindHandler{&FailingApply, nullptr}));
   g_failWith = 0;
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone},
-       {{kUndoHidden, Handles({a})}, {kUndoPlotDomain, {}}, {kUndoHidden, Handles({b})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})},
+        {UndoKind::PlotDomain, {}},
+        {UndoKind::Hidden, Handles({b})}},
+       true);
   ASSERT_EQ(a->hidden, kHiddenByUser);
   UndoRecord* step = sketch->undoCurrent;
 
@@ -293,7 +305,8 @@ TEST_F(UndoApplyTest, DependentsLeftBehindAreDestroyedButListedOnesAreKept) {
   // Listed parent first: the dependent is taken out with it, not destroyed.
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   GObj* n = Make(ConstraintRow::Midpoint, {m, b});
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({m, n})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Created, Handles({m, n})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   ASSERT_NE(sketch->At(n->self), nullptr);
   EXPECT_FALSE(GObj::IsLinked(n));
@@ -306,14 +319,16 @@ TEST_F(UndoApplyTest, SelectionListsRestoreOnUndoAndReselectBothWays) {
   GObj* b = FreePoint();
   GObj* c = FreePoint();
   GObj::SetHiddenState(*sketch, c, kHiddenByUser, false);
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoSelection, Handles({a, c})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Selection, Handles({a, c})}});
   SelectObject(*sketch, b);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Selection(), std::vector<GObj*>{a});
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_TRUE(Selection().empty());
 
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoReselect, Handles({a, b, c})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Reselect, Handles({a, b, c})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(Selection(), (std::vector<GObj*>{b, a}));
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
@@ -328,18 +343,20 @@ struct MalformedCase {
 TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
   GObj* a = FreePoint();
   const std::vector<MalformedCase> cases = {
-      {"swap without class states", {{kUndoStateSwap, Handles({a})}}},
+      {"swap without class states", {{UndoKind::StateSwap, Handles({a})}}},
       {"parameter words without an object",
-       {{kUndoStateSwap, Handles({a})}, {kUndoClassStates, {}}, {kUndoParamWords, {1, 2}}}},
+       {{UndoKind::StateSwap, Handles({a})},
+        {UndoKind::ClassStates, {}},
+        {UndoKind::ParamWords, {1, 2}}}},
       {"parameter value cut short",
-       {{kUndoStateSwap, Handles({a})},
-        {kUndoClassStates, {}},
-        {kUndoParamValues, Handles({a, a})}}},
-      {"callback too short", {{kUndoCallback, {1, 2, 3, 4}}}},
+       {{UndoKind::StateSwap, Handles({a})},
+        {UndoKind::ClassStates, {}},
+        {UndoKind::ParamValues, Handles({a, a})}}},
+      {"callback too short", {{UndoKind::Callback, {1, 2, 3, 4}}}},
   };
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, c.subs);
+    Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone}, c.subs);
     UndoRecord* step = sketch->undoCurrent;
     EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
     EXPECT_EQ(sketch->undoCurrent, step);
@@ -348,10 +365,11 @@ TEST_F(UndoApplyTest, MalformedRecordsFailWithoutMovingThePosition) {
 
 TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
   GObj* a = FreePoint();
-  UndoRecord* record = BuildRecord(sketch, UndoDescriptor{kUndoHidden, kGenusSelectorNone},
-                                   {{kUndoHidden, Handles({a})}});
+  UndoRecord* record =
+      BuildRecord(sketch, UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+                  {{UndoKind::Hidden, Handles({a})}});
   ASSERT_NE(record, nullptr);
-  const uint32_t lying = UndoHeaderWord(kUndoHidden, 0xfffff0);
+  const uint32_t lying = UndoHeaderWord(UndoKind::Hidden, 0xfffff0);
   std::memcpy(record->bytes + 16, &lying, 4);
   PushUndoRecord(*sketch, record, false);
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
@@ -363,7 +381,8 @@ TEST_F(UndoApplyTest, ASubRecordClaimingMoreBytesThanTheRecordHoldsIsNotRead) {
 
 TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
   GObj* a = FreePoint();
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   sketch->undoSavedMark = sketch->undoCurrent;
   services.log.clear();
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -372,7 +391,8 @@ TEST_F(UndoApplyTest, MovingPastTheSavedStateMarksTheModifiedCommandClass) {
   ASSERT_EQ(StepUndoRedo(*sketch, false), kStatusOk);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
   services.log.clear();
-  Push(UndoDescriptor{kUndoShown, kGenusSelectorNone}, {{kUndoShown, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Shown), kGenusSelectorNone},
+       {{UndoKind::Shown, Handles({a})}}, true);
   EXPECT_EQ(services.Matching("MarkCommandClassDirty(4)").size(), 1u);
 }
 
@@ -386,7 +406,8 @@ TEST_F(UndoApplyTest, PerformedPushesGoThroughTheInstalledStepper) {
   GObj* a = FreePoint();
   g_stepperCalls.clear();
   SetUndoStepper(&RecordingStepper);
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   SetUndoStepper(nullptr);
   EXPECT_EQ(g_stepperCalls, std::vector<bool>{false});
   EXPECT_EQ(a->hidden, kShown);
@@ -419,8 +440,8 @@ TEST_F(UndoApplyTest, ObjectsComingBackGetFreshLabelsAndValueTexts) {
   GObj* user6 = FreePoint();
   auto2->label.level = 2;
   user6->label.level = 6;
-  Push(UndoDescriptor{kUndoDeleted, kGenusSelectorNone}, {{kUndoDeleted, Handles({auto2, user6})}},
-       true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Deleted), kGenusSelectorNone},
+       {{UndoKind::Deleted, Handles({auto2, user6})}}, true);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_freedLabels, (std::vector<GObj*>{user6, auto2}));
   EXPECT_EQ(g_refreshedValues, (std::vector<GObj*>{user6, auto2}));

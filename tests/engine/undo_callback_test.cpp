@@ -56,7 +56,8 @@ TEST_F(UndoCallbackTest, DiscardedStepsTellFromWhichSideTheyLeave) {
   ASSERT_EQ(RecordCallbackUndo(*sketch, &LoggingCallback, false, &redoSide), 1);
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   GObj* a = FreePoint();
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, undotest::Handles({a})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, undotest::Handles({a})}});
   EXPECT_EQ(redoSide.messages, (std::vector<int32_t>{kUndoMessageUndo, kUndoMessageDiscardRedo}));
   FreeHistory(*sketch);
   EXPECT_EQ(undoSide.messages, std::vector<int32_t>{kUndoMessageDiscardUndo});

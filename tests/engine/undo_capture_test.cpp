@@ -52,7 +52,8 @@ class UndoCaptureTest : public undotest::UndoFixture {
   GObj* StepWithSideChanges(GObj* line, GObj* point) {
     const UndoStepCapture capture(sketch);
     GObj* made = Make(ConstraintRow::Midpoint, {line, point});
-    Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
+    Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+         {{UndoKind::Created, Handles({made})}});
     line->lineStyle = 1;
     point->label.shown = 1;
     point->label.level = 3;
@@ -91,7 +92,8 @@ TEST_F(UndoCaptureTest, UndoAndRedoExchangeTheLooksAStepChangedBesideItsOwnObjec
 TEST_F(UndoCaptureTest, ChangesWithoutAStepOfTheirOwnStayOutOfEarlierSteps) {
   GObj* a = FreePoint();
   GObj* b = FreePoint(2, 2);
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({b})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       {{UndoKind::Created, Handles({b})}});
   {
     // An action that pushes nothing: its change is not made part of the
     // step before it.
@@ -113,13 +115,15 @@ TEST_F(UndoCaptureTest, NestedCapturesFoldIntoTheOutermostAndDroppedStepsFreeThe
       SetLabelText(a, u"new");
     }
     GObj* made = Make(ConstraintRow::Midpoint, {a, b});
-    Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone}, {{kUndoCreated, Handles({made})}});
+    Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+         {{UndoKind::Created, Handles({made})}});
   }
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(LabelOf(a), u"old");
   // A new step drops the undone one with the text it kept ("new"); the
   // leak checkers of the sanitizer build see whether it was freed.
-  Push(UndoDescriptor{kUndoHidden, kGenusSelectorNone}, {{kUndoHidden, Handles({a})}}, true);
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+       {{UndoKind::Hidden, Handles({a})}}, true);
   EXPECT_EQ(LabelOf(a), u"old");
 }
 

@@ -47,7 +47,8 @@ class UndoMenuTest : public undotest::UndoFixture {
 };
 
 TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
-  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{kUndoCreated}, false, TwoPointChain()),
+  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{UndoNameOf(UndoKind::Created)}, false,
+                                  TwoPointChain()),
             0);
   EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), u"撤消构造各点(&U)");
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
@@ -60,8 +61,9 @@ TEST_F(UndoMenuTest, AConstructionOfTwoPointsNamesTheStepWithThePluralGenus) {
 TEST_F(UndoMenuTest, TheItemsNameTheStepsOfTheSketchTheyAreAskedAbout) {
   Sketch* other = CreateSketch(nullptr);
   ASSERT_NE(other, nullptr);
-  ASSERT_EQ(
-      RecordObjectChainUndo(*other, UndoDescriptor{kUndoCreated}, false, TwoPointChain(*other)), 0);
+  ASSERT_EQ(RecordObjectChainUndo(*other, UndoDescriptor{UndoNameOf(UndoKind::Created)}, false,
+                                  TwoPointChain(*other)),
+            0);
   char16_t out[300] = {};
   GetUndoMenuText(other, out, 300, kUndoMenuItem, kUndoTemplate);
   EXPECT_EQ(std::u16string(out), u"撤消构造各点(&U)");
@@ -79,14 +81,17 @@ TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {
     std::u16string expected;
   };
   const std::vector<Case> cases = {
-      {"single object", UndoDescriptor{kUndoCreated, 6}, u"撤消构造点(&U)"},
-      {"second parameter", UndoDescriptor{kUndoCreated, 6, true}, u"撤消构造隐藏点(&U)"},
-      {"no genus", UndoDescriptor{kUndoCreated, kGenusSelectorNone}, u"撤消构造(&U)"},
-      {"name text", UndoDescriptor{kUndoCreated, 6, true, u"拖动"}, u"撤消拖动(&U)"},
+      {"single object", UndoDescriptor{UndoNameOf(UndoKind::Created), 6}, u"撤消构造点(&U)"},
+      {"second parameter", UndoDescriptor{UndoNameOf(UndoKind::Created), 6, true},
+       u"撤消构造隐藏点(&U)"},
+      {"no genus", UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone},
+       u"撤消构造(&U)"},
+      {"name text", UndoDescriptor{UndoNameOf(UndoKind::Created), 6, true, u"拖动"},
+       u"撤消拖动(&U)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Push(c.descriptor, {{kUndoHidden, undotest::Handles({a})}});
+    Push(c.descriptor, {{UndoKind::Hidden, undotest::Handles({a})}});
     EXPECT_EQ(Text(kUndoMenuItem, kUndoTemplate), c.expected);
   }
   ASSERT_EQ(RecordCallbackUndo(
@@ -102,7 +107,8 @@ TEST_F(UndoMenuTest, NamesComeFromTheIdTheNameTextOrTheCallback) {
 
 TEST_F(UndoMenuTest, TheTextIsCutTo255Characters) {
   const std::u16string longName(300, u'名');
-  Push(UndoDescriptor{kUndoCreated, kGenusSelectorNone, false, longName.c_str()}, {});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::Created), kGenusSelectorNone, false, longName.c_str()},
+       {});
   const std::u16string text = Text(kUndoMenuItem, u"^A");
   EXPECT_EQ(text, longName.substr(0, 255));
   // A name that no longer fits beside the template is left out.
@@ -110,7 +116,8 @@ TEST_F(UndoMenuTest, TheTextIsCutTo255Characters) {
 }
 
 TEST_F(UndoMenuTest, AnInstalledFormatterFillsTheFields) {
-  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{kUndoCreated}, false, TwoPointChain()),
+  ASSERT_EQ(RecordObjectChainUndo(*sketch, UndoDescriptor{UndoNameOf(UndoKind::Created)}, false,
+                                  TwoPointChain()),
             0);
   UndoHooks hooks;
   hooks.fillTemplate = [](char16_t* out, int32_t capacity, const char16_t*,
@@ -128,9 +135,9 @@ TEST_F(UndoMenuTest, AnInstalledFormatterFillsTheFields) {
 
 TEST(UndoStepNamesTest, ListEveryNameIdInOrder) {
   EXPECT_EQ(kUndoStepNames.size(), 34u);
-  EXPECT_EQ(std::u16string(kUndoStepNames[kUndoHidden]), u"隐藏");
-  EXPECT_EQ(std::u16string(kUndoStepNames[kUndoStateSwap]), u"重新调整坐标系");
-  EXPECT_EQ(std::u16string(kUndoStepNames[kUndoMotionSwap]), u"动画");
+  EXPECT_EQ(std::u16string(kUndoStepNames[UndoNameOf(UndoKind::Hidden)]), u"隐藏");
+  EXPECT_EQ(std::u16string(kUndoStepNames[UndoNameOf(UndoKind::StateSwap)]), u"重新调整坐标系");
+  EXPECT_EQ(std::u16string(kUndoStepNames[UndoNameOf(UndoKind::MotionSwap)]), u"动画");
   EXPECT_EQ(std::u16string(kUndoStepNames[27]), u"粘贴");
   EXPECT_EQ(std::u16string(kUndoStepNames[33]), u"更改函数符号");
 }

@@ -129,15 +129,16 @@ TEST_F(UndoOtherSketchTest, StepsOnASketchThatIsNotCurrentLeaveTheCurrentOneAlon
        }},
       {"a performed hide step",
        [](Sketch& s, const Shape& t) {
-         UndoRecord* record = BuildRecord(&s, UndoDescriptor{kUndoHidden, kGenusSelectorNone},
-                                          {{kUndoHidden, Handles({t.a})}});
+         UndoRecord* record =
+             BuildRecord(&s, UndoDescriptor{UndoNameOf(UndoKind::Hidden), kGenusSelectorNone},
+                         {{UndoKind::Hidden, Handles({t.a})}});
          ASSERT_NE(record, nullptr);
          PushUndoRecord(s, record, true);
        },
        [](Sketch& s, const Shape& t) {
          EXPECT_EQ(t.a->hidden, kHiddenByUser);
          ASSERT_NE(s.undoCurrent, nullptr);
-         EXPECT_EQ(s.undoCurrent->NameId(), kUndoHidden);
+         EXPECT_EQ(s.undoCurrent->NameId(), UndoNameOf(UndoKind::Hidden));
        }},
       {"redo steps dropped",
        [](Sketch& s, const Shape&) {

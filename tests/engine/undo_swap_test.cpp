@@ -90,8 +90,9 @@ class UndoSwapTest : public undotest::UndoFixture {
 TEST_F(UndoSwapTest, AStateSwapAppliedTwiceRestoresTheFirstState) {
   GObj* a = FreePoint(1, 2);
   GObj* b = FreePoint(3, 4);
-  Push(UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone},
-       {{kUndoMotionSwap, Handles({a, b})}, {kUndoClassStates, States({{10, 20}, {30, 40}})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
+       {{UndoKind::MotionSwap, Handles({a, b})},
+        {UndoKind::ClassStates, States({{10, 20}, {30, 40}})}});
   using P = std::pair<double, double>;
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(a), P(10, 20));
@@ -110,8 +111,8 @@ TEST_F(UndoSwapTest, DependentsAreRecomputedFromTheSwappedState) {
   GObj::Recompute(*sketch, m, nullptr, false);
   ASSERT_EQ(AsPoint(m)->x, 5);
   const uint32_t aCount = a->recomputeCount;
-  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
-       {{kUndoStateSwap, Handles({a})}, {kUndoClassStates, States({{20, 6}})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
+       {{UndoKind::StateSwap, Handles({a})}, {UndoKind::ClassStates, States({{20, 6}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(AsPoint(m)->x, 15);
   EXPECT_EQ(AsPoint(m)->y, 3);
@@ -131,10 +132,11 @@ TEST_F(UndoSwapTest, ParameterWordsAndValuesAreExchanged) {
   Bytes values = Handles({param});
   AppendDouble(&values, 2.25);
   AppendWord(&values, 0);
-  Push(UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone}, {{kUndoMotionSwap, Handles({moving})},
-                                                             {kUndoClassStates, States({{1, 1}})},
-                                                             {kUndoParamWords, words},
-                                                             {kUndoParamValues, values}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
+       {{UndoKind::MotionSwap, Handles({moving})},
+        {UndoKind::ClassStates, States({{1, 1}})},
+        {UndoKind::ParamWords, words},
+        {UndoKind::ParamValues, values}});
 
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(undotest::BlockItems(*sketch, moving->params), (std::vector<uint32_t>{7, 8, 3}));
@@ -150,8 +152,9 @@ TEST_F(UndoSwapTest, PointsOnPathsArePlacedAgainAndTextsLaidOutUnlessGiven) {
   GObj* onPath = FreePoint();
   GObj* given = FreePoint();
   given->givenIndex = 3;
-  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
-       {{kUndoStateSwap, Handles({onPath, given})}, {kUndoClassStates, States({{1, 1}, {2, 2}})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
+       {{UndoKind::StateSwap, Handles({onPath, given})},
+        {UndoKind::ClassStates, States({{1, 1}, {2, 2}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(g_placed, (std::vector<GObj*>{onPath, given}));
   EXPECT_EQ(g_layouts, (std::vector<std::pair<int32_t, GObj*>>{{2, onPath}}));
@@ -163,8 +166,8 @@ TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
   GObj* caption = FreePoint();
   caption->classIndex = ToIndex(ObjectClass::Caption);  // no state-transfer slot installed
   GObj* p = FreePoint(1, 1);
-  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
-       {{kUndoStateSwap, Handles({caption, p})}, {kUndoClassStates, States({{9, 9}})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
+       {{UndoKind::StateSwap, Handles({caption, p})}, {UndoKind::ClassStates, States({{9, 9}})}});
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);
   EXPECT_EQ(At(p), (std::pair<double, double>(9, 9)));
 }
@@ -172,8 +175,8 @@ TEST_F(UndoSwapTest, ObjectsWithoutAStateSlotTakeNoBytesFromTheRecord) {
 TEST_F(UndoSwapTest, StatesShorterThanTheObjectsNeedFailTheStep) {
   GObj* a = FreePoint(1, 1);
   GObj* b = FreePoint(2, 2);
-  Push(UndoDescriptor{kUndoStateSwap, kGenusSelectorNone},
-       {{kUndoStateSwap, Handles({a, b})}, {kUndoClassStates, States({{5, 5}})}});
+  Push(UndoDescriptor{UndoNameOf(UndoKind::StateSwap), kGenusSelectorNone},
+       {{UndoKind::StateSwap, Handles({a, b})}, {UndoKind::ClassStates, States({{5, 5}})}});
   UndoRecord* step = sketch->undoCurrent;
   EXPECT_EQ(StepUndoRedo(*sketch, true), kStatusMalformed);
   EXPECT_EQ(sketch->undoCurrent, step);
@@ -189,8 +192,9 @@ TEST_F(UndoSwapTest, AStepIsRecordedFromItsOwnSketch) {
   GObj* theirs = FreePoint(*other, 5, 6);
   ASSERT_EQ(theirs->self, mine->self);
   using P = std::pair<double, double>;
-  ASSERT_EQ(RecordStateSwapUndo(*other, UndoDescriptor{kUndoMotionSwap, kGenusSelectorNone}, theirs,
-                                kUndoMotionSwap),
+  ASSERT_EQ(RecordStateSwapUndo(
+                *other, UndoDescriptor{UndoNameOf(UndoKind::MotionSwap), kGenusSelectorNone},
+                theirs, UndoKind::MotionSwap),
             kStatusOk);
   AsPoint(theirs)->x = 50;
   AsPoint(theirs)->y = 60;

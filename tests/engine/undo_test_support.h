@@ -47,7 +47,7 @@ inline Bytes Handles(std::initializer_list<const GObj*> objects) {
 }
 
 struct Sub {
-  uint8_t kind;
+  UndoKind kind;
   Bytes payload;
 };
 

@@ -219,7 +219,9 @@ class MarkerInkTest : public InteractionFixture {
     Machine().OnPointerMove(Target(), flags, At(x, y));
     host.sample = InkAt(static_cast<float>(x), static_cast<float>(y));
     host.hasSample = true;
-    if (InkInputSvc().InkActive()) InkInputSvc().InkAddPoint(At(x, y), 0.5f);
+    if (InkInput& ink = ProgramModules().Service<InkInput>().Get(); ink.InkActive()) {
+      ink.InkAddPoint(At(x, y), 0.5f);
+    }
   }
   void Down(int x, int y, int32_t flags = 0) {
     Move(x, y, flags);
@@ -347,7 +349,7 @@ TEST_F(MarkerInkTest, AStrokeKeepsItsNewestTenThousandPoints) {
   Down(0, 0);
   Move(1, 0);
   for (int i = 0; i < kInkPointCapacity + 1; ++i) {
-    InkInputSvc().InkAddPoint(At(i % 500, i / 500), 0.5f);
+    ProgramModules().Service<InkInput>().Get().InkAddPoint(At(i % 500, i / 500), 0.5f);
   }
   EXPECT_EQ(MarkerStrokeBuffer().Count(), kInkPointCapacity);
   EXPECT_EQ(MarkerStrokeBuffer().At(kInkPointCapacity - 1), InkAt(kInkPointCapacity % 500, 20));

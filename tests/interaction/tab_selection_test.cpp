@@ -177,15 +177,18 @@ TEST_F(TabSelectionTest, TheSketchKeyInputTakesTab) {
   GObj* b = Pt(40, 10);
   InstallSketchKeys(ProgramModules());
   SelectOnly(a);
-  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(sketch, false, kSketchKeyTab));
+  EXPECT_TRUE(ProgramModules().Service<SketchKeyInput>().Get().HandleSketchKey(sketch, false,
+                                                                               kSketchKeyTab));
   EXPECT_EQ(Selection(), std::vector<GObj*>{b});
-  EXPECT_TRUE(SketchKeyInputSvc().HandleSketchKey(sketch, true, kSketchKeyTab));
+  EXPECT_TRUE(ProgramModules().Service<SketchKeyInput>().Get().HandleSketchKey(sketch, true,
+                                                                               kSketchKeyTab));
   EXPECT_EQ(Selection().size(), 2u);
-  EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(sketch, false, 8));
+  EXPECT_FALSE(ProgramModules().Service<SketchKeyInput>().Get().HandleSketchKey(sketch, false, 8));
   {
     Modules other;
     ModulesScope scope(other);
-    EXPECT_FALSE(SketchKeyInputSvc().HandleSketchKey(sketch, false, kSketchKeyTab));
+    EXPECT_FALSE(ProgramModules().Service<SketchKeyInput>().Get().HandleSketchKey(sketch, false,
+                                                                                  kSketchKeyTab));
   }
   UninstallSketchKeys();
 }

@@ -64,6 +64,15 @@ int32_t RecordingRunner(PropertiesRun& run, bool, int32_t* lastShown) {
   return g_answer;
 }
 
+// A sheet that answers through the test's function of the moment.
+class SheetOfTest final : public PropertiesSheet {
+ public:
+  int32_t Run(PropertiesRun& run, bool picking, int32_t* lastShown) override {
+    return answer(run, picking, lastShown);
+  }
+  int32_t (*answer)(PropertiesRun& run, bool picking, int32_t* lastShown) = &RecordingRunner;
+};
+
 // The template fields as the text library fills them: "点 " and the label,
 // or the label.
 class LabelFields : public TemplateFieldServices {
@@ -95,6 +104,7 @@ class PropertiesRunTest : public ConstructionFixture {
     InstallActionButtonClass(ProgramModules());
     g_calls.clear();
     g_answer = 2;
+    ProgramModules().Service<PropertiesSheet>().Install(&sheet);
   }
   void TearDown() override {
     ForgetButtonSchedule(sketch);
@@ -102,8 +112,8 @@ class PropertiesRunTest : public ConstructionFixture {
   }
   void Record() {
     InstallRecordingRows(ProgramModules(), std::make_integer_sequence<int, kPropertyPageKinds>());
-    ProgramModules().Hooks<PropertiesSheetRunner>().Install({&RecordingRunner});
   }
+  SheetOfTest sheet;
   // An object of a class that is not linked into the sketch.
   GObj* Bare(ObjectClass c, ConstraintRow row = ConstraintRow::Free, int32_t genus = 0) {
     ObjectBasics basics;
@@ -166,7 +176,6 @@ TEST_F(PropertiesRunTest, TheSheetListsSeriesBeforeScrollAndSkipsKindsWithoutARo
   // With no row for the Label page a point shows the Object page only.
   InstallPropertyPageRow(ProgramModules(), PropertyPageKind::Object,
                          {&RecordTransfer<0>, nullptr, nullptr});
-  ProgramModules().Hooks<PropertiesSheetRunner>().Install({&RecordingRunner});
   ShowObjectProperties(ProgramModules(), *sketch, false, Pt(1, 1), 1, nullptr);
   EXPECT_EQ(g_sheetKinds, Kinds({0}));
 }
@@ -197,15 +206,14 @@ TEST_F(PropertiesRunTest, ASecondRunWhileOneIsOpenIsRefused) {
   static bool g_refused = false;
   Record();
   g_point = Pt(2, 2);
-  ProgramModules().Hooks<PropertiesSheetRunner>().Replace(
-      &PropertiesSheetRunner::run, +[](PropertiesRun& run, bool, int32_t*) {
-        const size_t before = g_calls.size();
-        g_refused =
-            PropertiesRunOpen() &&
-            !ShowObjectProperties(ProgramModules(), run.RunSketch(), false, g_point, 0, nullptr) &&
-            g_calls.size() == before;
-        return 2;
-      });
+  sheet.answer = +[](PropertiesRun& run, bool, int32_t*) {
+    const size_t before = g_calls.size();
+    g_refused =
+        PropertiesRunOpen() &&
+        !ShowObjectProperties(ProgramModules(), run.RunSketch(), false, g_point, 0, nullptr) &&
+        g_calls.size() == before;
+    return 2;
+  };
   ShowObjectProperties(ProgramModules(), *sketch, false, Pt(1, 1), 0, nullptr);
   EXPECT_TRUE(g_refused);
   EXPECT_FALSE(PropertiesRunOpen());
@@ -248,7 +256,7 @@ class ObjectPageTest : public PropertiesRunTest {
   void SetUp() override {
     PropertiesRunTest::SetUp();
     InstallPropertyPageRows(ProgramModules());
-    ProgramModules().Hooks<PropertiesSheetRunner>().Install({&TickHidden});
+    sheet.answer = &TickHidden;
   }
   // The runner ticks 隐藏 (when asked) and answers.
   static int32_t TickHidden(PropertiesRun& run, bool, int32_t*) {

@@ -15,6 +15,7 @@
 #include "render/object_drawing.h"
 #include "render/output_state.h"
 #include "render/primitive_pen.h"
+#include "render/text_painter.h"
 #include "render_test_support.h"
 
 namespace vel {
@@ -38,6 +39,13 @@ void RecordLabel(RenderContext*, TextNode* node, const TextStyle& style, int32_t
                  int32_t baseline, float opacity, const ShortRect*) {
   AxisLabels().push_back(AxisLabelCall{AxisTextFake::Text(node), x, baseline, opacity, style});
 }
+class LabelRecorder final : public TextPainter {
+ public:
+  void PaintTickLabel(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                      int32_t baseline, float opacity, const ShortRect* clip) override {
+    RecordLabel(context, node, style, x, baseline, opacity, clip);
+  }
+};
 
 // Axes on free points in a 240 × 180 picture, with tick labels read by the
 // text fake (6 pixels a character, ascent 9, descent 3) and recorded
@@ -47,12 +55,13 @@ class AxisDrawingTest : public testing::SketchScene {
   void SetUp() override {
     SketchScene::SetUp();
     AxisLabels().clear();
-    ProgramModules().Hooks<TickLabelPainterHook>().Install({&RecordLabel});
+    ProgramModules().Service<TextPainter>().Install(&recorder);
   }
   void TearDown() override {
     CurrentOutputState() = OutputState{};
     SketchScene::TearDown();
   }
+  LabelRecorder recorder;
   GObj* MakeAxis(double ox, double oy, double unit, bool horizontal) {
     GObj* origin = FreePoint(ox, oy);
     GObj* unitPoint = horizontal ? FreePoint(ox + unit, oy) : FreePoint(ox, oy - unit);
@@ -262,8 +271,7 @@ TEST_F(AxisDrawingTest, AnAxisWithoutLabelTemplatesDrawsNothing) {
 }
 
 TEST_F(AxisDrawingTest, WithoutAPainterTicksButNoLabels) {
-  ProgramModules().Hooks<TickLabelPainterHook>().Replace(&TickLabelPainterHook::paint,
-                                                         TickLabelPainter{});
+  ProgramModules().Service<TextPainter>().Install(nullptr);
   MakeAxis(120, 90, 20, true);
   target.PaintAll(*sketch);
   EXPECT_GT(Ink(140, 87), 0);

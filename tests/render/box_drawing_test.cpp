@@ -18,6 +18,7 @@
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
 #include "render/text_box_frame.h"
+#include "render/text_painter.h"
 
 namespace vel {
 namespace {
@@ -47,6 +48,13 @@ void RecordCaption(GObj* obj, RenderContext* context, float opacity, const Short
   }
   context->SetDrawingMode(kModeVector);
 }
+class CaptionRecorder final : public TextPainter {
+ public:
+  void PaintCaption(GObj* obj, RenderContext* context, float opacity,
+                    const ShortRect& clip) override {
+    RecordCaption(obj, context, opacity, clip);
+  }
+};
 
 class BoxDrawingTest : public testing::SketchScene {
  protected:
@@ -54,8 +62,9 @@ class BoxDrawingTest : public testing::SketchScene {
     SketchScene::SetUp();
     BoxCalls().clear();
     g_coverBox = false;
-    ProgramModules().Hooks<CaptionPainterHook>().Install({&RecordCaption});
+    ProgramModules().Service<TextPainter>().Install(&recorder);
   }
+  CaptionRecorder recorder;
 
   // A text box from (40, 30) to (100, 60).
   GObj* Text(int32_t classIndex = ToIndex(ObjectClass::Caption),
@@ -203,8 +212,7 @@ TEST_F(BoxDrawingTest, ValuesAndTextsReachThePainterThroughThePaintWalk) {
 }
 
 TEST_F(BoxDrawingTest, WithoutAPainterTheFramesStillDraw) {
-  ProgramModules().Hooks<CaptionPainterHook>().Replace(&CaptionPainterHook::paint,
-                                                       CaptionPainter{});
+  ProgramModules().Service<TextPainter>().Install(nullptr);
   GObj* obj = Text();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&TextBoxDrawing::Draw, obj);

@@ -44,17 +44,24 @@ void FakeLabel(RenderContext* context, GObj*, int32_t x, int32_t y, ColorRef col
                             context->hdc != nullptr ? context->hdc->TextColor() : kNoColor});
 }
 
+class FakeButtonPainter final : public ButtonPainter {
+ public:
+  int32_t PressedCount(const GObj* obj) override { return FakePressedCount(obj); }
+  void DrawLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
+                 float alpha) override {
+    FakeLabel(context, obj, x, y, colour, alpha);
+  }
+};
+
 class ButtonDrawTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
     g_pressedCount = 0;
     ButtonLabels().clear();
-    ButtonDrawHooks hooks;
-    hooks.pressedCount = &FakePressedCount;
-    hooks.drawLabel = &FakeLabel;
-    ProgramModules().Hooks<ButtonDrawHooks>().Install(hooks);
+    ProgramModules().Service<ButtonPainter>().Install(&painter);
   }
+  FakeButtonPainter painter;
   void TearDown() override {
     SetOutputScale(nullptr);
     SketchScene::TearDown();

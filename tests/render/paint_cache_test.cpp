@@ -307,8 +307,15 @@ TEST_F(Bands, BandsAreMadeOnlyForAPlannedSplitAndDropped) {
   EXPECT_EQ(cache.CacheKey(), key);
   // Band 0 holds the background; the others only what they draw, and know
   // which of their tiles hold any of it.
-  EXPECT_EQ(cache.Band(0).pixelColor(2, 2), QColor(Qt::white));
-  EXPECT_EQ(cache.Band(1).pixelColor(2, 2).alpha(), 0);
+  QImage composited(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  composited.fill(Qt::black);
+  {
+    DeviceContext dc(&composited);
+    cache.Composite(0, &dc, ShortRect{0, 0, kW, kH});
+    dc.Finish();
+  }
+  EXPECT_EQ(composited.pixelColor(2, 2), QColor(Qt::white));
+  EXPECT_TRUE(cache.BandEmpty(1) || cache.Band(1).pixelColor(2, 2).alpha() == 0);
   const int tiles = ((kW + BandCache::kTile - 1) / BandCache::kTile) *
                     ((kH + BandCache::kTile - 1) / BandCache::kTile);
   int drawn = 0;
@@ -339,13 +346,21 @@ TEST_F(Bands, CompositingOnlyTheDrawnTilesGivesTheWholeBandsPicture) {
   for (const ShortRect& area : {ShortRect{0, 0, kW, kH}, ShortRect{30, 20, 170, 130},
                                 ShortRect{63, 64, kW, kH}, ShortRect{0, 120, kW, 121}}) {
     for (int32_t band = 1; band < cache.BandCount(); ++band) {
-      QImage expected = cache.Band(0).copy();
+      // Over a picture of band 0 (the background alone, when empty).
+      QImage below(kW, kH, QImage::Format_ARGB32_Premultiplied);
+      below.fill(Qt::black);
+      {
+        DeviceContext dc(&below);
+        cache.Composite(0, &dc, ShortRect{0, 0, kW, kH});
+        dc.Finish();
+      }
+      QImage expected = below.copy();
       {
         QPainter painter(&expected);
         const QRect rect(area.left, area.top, area.right - area.left, area.bottom - area.top);
         painter.drawImage(rect.topLeft(), cache.Band(band), rect);
       }
-      QImage composited = cache.Band(0).copy();
+      QImage composited = below.copy();
       DeviceContext dc(&composited);
       cache.Composite(band, &dc, area);
       dc.Finish();
@@ -393,6 +408,90 @@ TEST_F(Bands, BandsPlayedFromARecordingMatchPaintingThemStraight) {
     EXPECT_EQ(threaded.DrawnTileCount(band), straight.DrawnTileCount(band)) << "band " << band;
   }
   EXPECT_GT(rasterised, 0) << "the bands were played with the ring rasteriser";
+}
+
+// Everything but the last point moves: the bands below and between the
+// moving spans hold nothing, need no picture, and the live pass over them
+// still paints what a plain paint does (band 0 as the background alone).
+TEST_F(Bands, EmptyBandsHaveNoPictureAndStillCompositeAsPainted) {
+  Build();
+  GObj* still = FreePoint(180, 150, kCacheGreen);
+  still->pointStyle = 3;
+  RecomputeAll(*sketch);
+  PaintSplit plan;
+  for (size_t i = 0; i < sketch->objects.size(); ++i) {
+    GObj* obj = sketch->At(static_cast<ObjRef>(i));
+    if (obj != nullptr && obj != still) plan.MarkLive(obj);
+  }
+  plan.Plan(*sketch);
+  ASSERT_GT(plan.BandCount(), 1);
+  EXPECT_TRUE(plan.BandEmpty(0));
+  EXPECT_FALSE(plan.BandEmpty(plan.BandCount() - 1));
+  PaintTarget target(kW, kH);
+  BandCache cache;
+  cache.Split() = plan;
+  BandCache::Key key;
+  key.sketch = sketch;
+  key.width = kW;
+  key.height = kH;
+  ASSERT_TRUE(cache.Build(*sketch, &target.context, ShortRect{0, 0, kW, kH},
+                          ShortRect::FromEdges(0, 0, kW, kH), key));
+  EXPECT_TRUE(cache.BandEmpty(0));
+  EXPECT_TRUE(cache.Band(0).isNull());
+  EXPECT_FALSE(cache.BandEmpty(cache.BandCount() - 1));
+  EXPECT_LT(cache.KeptPictureCount(kW, kH), cache.BandCount());
+  for (const ShortRect& area : {ShortRect{0, 0, kW, kH}, ShortRect{150, 120, 220, 190}}) {
+    MoveC(3, -4);
+    const QImage split = PaintSplitArea(plan, area);
+    const QImage plain = PaintPlainArea(area);
+    int differing = 0;
+    EXPECT_LE(MaxChannelDifference(split, plain, &differing), 1) << area.left;
+    EXPECT_LT(differing, 40) << area.left;
+  }
+}
+
+// The pictures' memory outlives the bands: the next bands of the same size
+// paint into the same pictures, and pictures made ready beforehand are
+// the ones the bands take; another size replaces them.
+TEST_F(Bands, BandPicturesAreKeptFromOneDragToTheNext) {
+  Build();
+  PaintTarget target(kW, kH);
+  BandCache cache;
+  cache.ReservePictures(kW, kH, 4);
+  ASSERT_EQ(cache.KeptPictureCount(kW, kH), 4);
+  cache.Split() = Plan();
+  BandCache::Key key;
+  key.sketch = sketch;
+  key.width = kW;
+  key.height = kH;
+  const ShortRect whole{0, 0, kW, kH};
+  const ShortRect device = ShortRect::FromEdges(0, 0, kW, kH);
+  ASSERT_TRUE(cache.Build(*sketch, &target.context, whole, device, key));
+  EXPECT_EQ(cache.KeptPictureCount(kW, kH), 4);
+  std::vector<const uchar*> first;
+  std::vector<QImage> pictures;
+  for (int32_t band = 0; band < cache.BandCount(); ++band) {
+    first.push_back(cache.Band(band).constBits());
+    pictures.push_back(cache.Band(band).copy());
+  }
+  cache.Drop();
+  EXPECT_FALSE(cache.Valid());
+  EXPECT_EQ(cache.KeptPictureCount(kW, kH), 4);
+  MoveC(0, 0);
+  ASSERT_TRUE(cache.Build(*sketch, &target.context, whole, device, key));
+  for (int32_t band = 0; band < cache.BandCount(); ++band) {
+    EXPECT_EQ(cache.Band(band).constBits(), first[static_cast<size_t>(band)]) << band;
+    // Painted afresh: a reused picture holds nothing of its last band.
+    EXPECT_TRUE(cache.Band(band) == pictures[static_cast<size_t>(band)]) << band;
+  }
+  cache.Drop();
+  key.width = kW - 8;
+  ASSERT_TRUE(cache.Build(*sketch, &target.context, whole, device, key));
+  EXPECT_EQ(cache.KeptPictureCount(kW, kH), 0);
+  EXPECT_EQ(cache.Band(cache.BandCount() - 1).width(), kW - 8);
+  cache.ReleasePictures();
+  EXPECT_FALSE(cache.Valid());
+  EXPECT_EQ(cache.KeptPictureCount(kW - 8, kH), 0);
 }
 
 }  // namespace

@@ -48,16 +48,26 @@ void DrawFake(RenderContext*, const PicturePlacement& placement, float opacity,
   Images().push_back({opacity, placement.tx, image});
 }
 
+class FakePicturePainter final : public PicturePainter {
+ public:
+  bool ReadPicture(const GObj* obj, PictureView* out) override {
+    return knowsPictures && ReadFake(obj, out);
+  }
+  const PictureImage* StoreImage(int32_t id) override { return StoreFake(id); }
+  bool DrawImage(RenderContext* context, const PicturePlacement& placement, float opacity,
+                 const PictureImage* image) override {
+    DrawFake(context, placement, opacity, image);
+    return true;
+  }
+  bool knowsPictures = true;
+};
+
 class PictureDrawTest : public testing::SketchScene {
  protected:
   void SetUp() override {
     SketchScene::SetUp();
     Images().clear();
-    PictureDrawHooks hooks;
-    hooks.readPicture = &ReadFake;
-    hooks.storeImage = &StoreFake;
-    hooks.drawImage = &DrawFake;
-    ProgramModules().Hooks<PictureDrawHooks>().Install(hooks);
+    ProgramModules().Service<PicturePainter>().Install(&painter);
     g_view = PictureView{};
     g_view.placement.tx = 40;
     g_view.placement.ty = 40;
@@ -66,6 +76,8 @@ class PictureDrawTest : public testing::SketchScene {
     g_view.corners[2] = {120, 80};
     g_view.corners[3] = {40, 80};
   }
+
+  FakePicturePainter painter;
 
   GObj* Picture(ConstraintRow row = ConstraintRow::Free) {
     GObj* obj = fakes::CreateFreeObject(*sketch, ToIndex(ObjectClass::Picture), 62);
@@ -260,8 +272,7 @@ TEST_F(PictureDrawTest, SelectionDrawsNoImage) {
 }
 
 TEST_F(PictureDrawTest, WithoutThePictureClassNothingIsDrawn) {
-  ProgramModules().Hooks<PictureDrawHooks>().Replace(&PictureDrawHooks::readPicture,
-                                                     decltype(PictureDrawHooks::readPicture){});
+  painter.knowsPictures = false;
   GObj* obj = Picture();
   obj->displayFlags = kDisplayEmphasized;
   const QImage& image = DrawWith(&PictureDrawing::Draw, obj);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/modules.h"
+#include "render/drawing_host.h"
 #include "render/measuring_context.h"
 #include "render/print_target.h"
 #include "render/shape_primitives.h"
@@ -116,11 +117,13 @@ TEST(RenderDrawContext, DeviceFormIsAlignedVectorFormIsAntialiased) {
 }
 
 TEST(RenderDrawContext, MeasuringWhileTheViewPaintsUsesTheDesktop) {
-  static ViewContext* view = nullptr;
   ViewContext local;
-  view = &local;
-  ProgramModules().Hooks<ActiveViewContextHook>().Install(
-      {[]() -> RenderContext* { return &view->context; }});
+  struct ActiveView final : DrawingHost {
+    explicit ActiveView(RenderContext* context) : context(context) {}
+    RenderContext* ActiveViewContext() override { return context; }
+    RenderContext* context;
+  } host(&local.context);
+  ProgramModules().Service<DrawingHost>().Install(&host);
   RenderContext* idle = AcquireDrawContext(nullptr);
   EXPECT_EQ(idle, &local.context);
   EXPECT_EQ(idle->mode, kModeVector);

@@ -17,6 +17,7 @@
 #include "fakes/scoped_service.h"
 #include "render/angle_marks.h"
 #include "render/draw_rules.h"
+#include "render/text_painter.h"
 
 namespace vel {
 namespace {
@@ -50,6 +51,13 @@ void RecordCell(RenderContext*, TextNode* node, const TextStyle&, int32_t x, int
                 float opacity, const ShortRect*) {
   TableCalls().push_back({reinterpret_cast<FakeText*>(node)->length, x, baseline, opacity});
 }
+class CellRecorder final : public TextPainter {
+ public:
+  void PaintTableCell(RenderContext* context, TextNode* node, const TextStyle& style, int32_t x,
+                      int32_t baseline, float opacity, const ShortRect* clip) override {
+    RecordCell(context, node, style, x, baseline, opacity, clip);
+  }
+};
 
 class TableDrawingTest : public testing::SketchScene {
  protected:
@@ -57,8 +65,9 @@ class TableDrawingTest : public testing::SketchScene {
     SketchScene::SetUp();
     MutableClass(ObjectClass::Table)->instanceSize = InstanceSizeOf<Table>();
     TableCalls().clear();
-    ProgramModules().Hooks<TableCellPainterHook>().Install({&RecordCell});
+    ProgramModules().Service<TextPainter>().Install(&recorder);
   }
+  CellRecorder recorder;
   void TearDown() override {
     if (table != nullptr) table->cells = nullptr;
     SketchScene::TearDown();

@@ -1,12 +1,14 @@
 // Compiled into every test program that links the support library: each
-// test runs with a fresh set of modules, made before its fixture and
-// dropped after it, so that what one test installs never reaches the next
-// and nothing is given back by hand.
+// test runs with a fresh set of modules and a fresh workspace, made before
+// its fixture and dropped after it, so that what one test installs, puts
+// on screen or leaves half done never reaches the next and nothing is
+// given back by hand.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/services/modules.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel::testing_support {
 namespace {
@@ -16,8 +18,12 @@ class FreshModulesPerTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     modules_ = std::make_unique<Modules>();
     scope_ = std::make_unique<ModulesScope>(*modules_);
+    workspace_ = std::make_unique<Workspace>();
+    workspaceScope_ = std::make_unique<WorkspaceScope>(*workspace_);
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
+    workspaceScope_.reset();
+    workspace_.reset();
     scope_.reset();
     modules_.reset();
   }
@@ -25,6 +31,8 @@ class FreshModulesPerTest : public ::testing::EmptyTestEventListener {
  private:
   std::unique_ptr<Modules> modules_;
   std::unique_ptr<ModulesScope> scope_;
+  std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<WorkspaceScope> workspaceScope_;
 };
 
 const bool g_registered = [] {

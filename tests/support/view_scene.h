@@ -64,7 +64,7 @@ class ViewScene : public ::testing::Test {
   // Shows the view with a client area of exactly kViewWidth × kViewHeight
   // and runs its initial update.
   void OpenView() {
-    view = std::make_unique<SketchView>(sketch);
+    view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     view->resize(kViewWidth + 40, kViewHeight + 40);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

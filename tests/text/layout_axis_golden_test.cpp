@@ -35,7 +35,6 @@ class AxisGolden : public testing::SketchScene {
     ProgramModules().Service<LabelServices>().Install(nullptr);
     ProgramModules().Service<TemplateFieldServices>().Install(nullptr);
     InstallTextLibrary(ProgramModules());
-    ProgramModules().Hooks<TickLabelPainterHook>().Install({&DrawTextNodeAt});
   }
   void TearDown() override {
     // The axes give their label templates back to the text library.

@@ -32,7 +32,7 @@ class MarkFlashTest : public ViewScene {
     InstallMarkFlash(ProgramModules());
   }
   void TearDown() override {
-    UninstallMarkFlash();
+    UninstallMarkFlash(ProgramModules());
     ViewScene::TearDown();
   }
   // Frame ticks until the flash is gone (at most two seconds); the frames

@@ -73,7 +73,7 @@ class SplitPaint : public ViewScene {
   void Open() {
     OpenView();
     view->SetSplitPaintThreshold(0);
-    twin = std::make_unique<SketchView>(sketch);
+    twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
     twin->SetSplitPaintThreshold(-1);
     twin->resize(view->size());
     twin->show();
@@ -315,7 +315,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
     Colour(Make(ConstraintRow::Segment, {p, q}), k % 2 ? kRed : kBlue)->lineWidth = k % 4;
   }
   RecomputeAll(*sketch);
-  view = std::make_unique<SketchView>(sketch);
+  view = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
   view->SetPiecewiseThreshold(100);
   view->resize(kViewWidth + 40, kViewHeight + 40);
   view->show();
@@ -332,7 +332,7 @@ TEST_F(SplitPaint, AFirstPaintOfALargeSketchComesInPiecesAndEndsWhole) {
   view->FinishPaintNow();
   EXPECT_FALSE(view->PaintInProgress());
   // The twin paints the client area in one go.
-  twin = std::make_unique<SketchView>(sketch);
+  twin = std::make_unique<SketchView>(ViewPorts(ProgramModules()), sketch);
   twin->SetSplitPaintThreshold(-1);
   twin->resize(view->size());
   twin->show();
@@ -401,6 +401,38 @@ TEST_F(SplitPaint, BandsMadeOnThreadsServeTheDragFromItsFirstFrame) {
   }
   EXPECT_GE(view->SplitRepaintCount(), 5);
   Settle();
+}
+
+// An idle view whose sketch is large enough for split repaints makes its
+// band pictures ready (their memory touched) a moment after it repaints;
+// the bands of the next drags paint into them and make no new ones.
+TEST_F(SplitPaint, IdleViewsKeepBandPicturesReadyForTheNextDrag) {
+  BuildScene();
+  Open();
+  const int32_t width = view->OffscreenBuffer().width();
+  const int32_t height = view->OffscreenBuffer().height();
+  EXPECT_EQ(view->Bands().KeptPictureCount(width, height), 0);
+  QTest::qWait(kBandPictureDelayMs + 200);
+  ASSERT_EQ(view->Bands().KeptPictureCount(width, height), kReadyBandPictures);
+  for (int drag = 0; drag < 2; ++drag) {
+    BeginDrag();
+    DragTo(210 + 20 * drag, 160);
+    ASSERT_TRUE(view->SplitPaintActive());
+    int32_t pictured = 0;
+    for (int32_t band = 0; band < view->Bands().BandCount(); ++band) {
+      pictured += view->Bands().BandEmpty(band) ? 0 : 1;
+    }
+    EXPECT_EQ(view->Bands().KeptPictureCount(width, height),
+              std::max(kReadyBandPictures, pictured));
+    TwinRepaintsLastArea();
+    ExpectTwinPicture("ready pictures");
+    Settle();
+  }
+  // A sketch too small for split repaints gives its pictures back.
+  view->SetSplitPaintThreshold(-1);
+  view->InvalidateSketchRect(nullptr, true, false);
+  QTest::qWait(kBandPictureDelayMs + 200);
+  EXPECT_EQ(view->Bands().KeptPictureCount(width, height), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QSvgGenerator>
 
 #include "engine/paint/paint.h"
+#include "engine/services/modules.h"
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"
@@ -47,7 +48,7 @@ void DrawSketchIntoOutput(Sketch* sketch, const ShortRect& rect, int32_t scale,
       InitDrawContext(&context, &dc);
       context.sketch = sketch;
       context.target = target;
-      context.SetColorScheme(ViewHostSvc().SketchColors(sketch));
+      context.SetColorScheme(ProgramModules().Service<ViewHost>().Get().SketchColors(sketch));
       output.offsetX = static_cast<int16_t>(-rect.left);
       output.offsetY = static_cast<int16_t>(-rect.top);
       const ShortRect page = ShortRect::FromEdges(0, 0, settings.pageWidth, settings.pageHeight);

@@ -27,6 +27,7 @@
 #include "app/shell/long_operation.h"
 #include "app/shell/program_name.h"
 #include "document/engine_document.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/pointer_state.h"
 #include "view/sketch_view.h"
@@ -74,7 +75,15 @@ class HostedDialogStacking : public QObject {
 
 namespace {
 
-bool g_saveDisabled = false;
+// Whether the host switched saving off for this run.
+struct ContractSaveState {
+  bool saveDisabled = false;
+};
+
+ContractSaveState& ContractSave() {
+  return CurrentWorkspace().Part<ContractSaveState>();
+}
+
 AppContractTarget* g_target = nullptr;
 
 constexpr uint32_t kFirstMenuCommand = 0x9000;
@@ -204,7 +213,7 @@ QWindow* HostedDialogStacking::HostWindow() {
 }
 
 bool SaveCommandDisabled() {
-  return g_saveDisabled;
+  return ContractSave().saveDisabled;
 }
 
 void NotifyFileCommand(uint32_t command) {
@@ -273,7 +282,7 @@ AppContractTarget::~AppContractTarget() {
   if (g_target == this) g_target = nullptr;
   windowWatch_.reset();
   QObject::disconnect(barsWatch_);
-  g_saveDisabled = false;
+  ContractSave().saveDisabled = false;
   if (saveRestricted_) frame_->Documents()->SetSaveQuestion(std::move(savedQuestion_));
   SetSketchContextMenuEnabled(true);
 }
@@ -329,7 +338,7 @@ void AppContractTarget::SetBarShown(ContractBar bar, bool shown) {
 
 void AppContractTarget::Restrict(ContractRestriction restriction) {
   if (restriction == ContractRestriction::kNoSave) {
-    g_saveDisabled = true;
+    ContractSave().saveDisabled = true;
     // Closing a changed document offers no save either: the file is the
     // host's private copy, and the answer would go nowhere.
     if (!saveRestricted_) {

@@ -229,16 +229,24 @@ bool CopyToolFromMenu(QMenu* menu, QPoint at, SketchDocument* target) {
   return target != nullptr && target->tools != nullptr && target->tools->Count() > before;
 }
 
+// The name dialogs, the toolbox, the active document's list and the menus'
+// state for the New Tool command.
+class AppNewToolShell final : public NewToolShell {
+ public:
+  bool AskName(ToolList* list, std::u16string* name) override {
+    return NewToolNameWithDialogs(list, name);
+  }
+  bool TakeTool(Sketch* tool) override { return ToolboxTakesTool(tool); }
+  ToolList** ToolListSlot() override { return ActiveDocumentToolListSlot(); }
+  void MarkClassDirty(RefreshClass refreshClass) override { DirtyCommandClass(refreshClass); }
+};
+
 }  // namespace
 
 void InstallCustomToolsShell(Modules& modules) {
   modules.Hooks<ToolImportHook>().Install(ToolImportHook{&ImportOffersTools, &CopyToolFromMenu});
-  NewToolShellHooks hooks;
-  hooks.askName = &NewToolNameWithDialogs;
-  hooks.takeTool = &ToolboxTakesTool;
-  hooks.toolListSlot = &ActiveDocumentToolListSlot;
-  hooks.markClassDirty = &DirtyCommandClass;
-  modules.Hooks<NewToolShellHooks>().Install(hooks);
+  static AppNewToolShell shell;
+  modules.Service<NewToolShell>().Install(&shell);
 }
 
 }  // namespace vel

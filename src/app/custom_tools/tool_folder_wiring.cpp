@@ -11,6 +11,7 @@
 #include "document/tool_file.h"
 #include "engine/services/modules.h"
 #include "engine/services/shell_services.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/messages.h"
 #include "interaction/current_tool.h"
 
@@ -34,7 +35,13 @@ QString FolderText(int32_t entry) {
 }
 
 // The picker's check box is remembered while the program runs.
-bool g_createExamples = false;
+struct ToolFolderPickerMemory {
+  bool createExamples = false;
+};
+
+ToolFolderPickerMemory& PickerMemory() {
+  return CurrentWorkspace().Part<ToolFolderPickerMemory>();
+}
 
 ToolList* ReadTools(const std::u16string& path) {
   return ReadToolListFile(path);
@@ -98,12 +105,22 @@ QString ToolFolderSummaryText(int tools, int documents) {
   return text;
 }
 
+namespace {
+
+// The tool folder's scan reads documents, reports on the status bar and
+// leaves the custom tool through the shell.
+class FolderShell final : public ToolFolderShell {
+ public:
+  ToolList* ReadTools(const std::u16string& path) override { return vel::ReadTools(path); }
+  void ReportSummary(int32_t tools, int32_t documents) override { PostSummary(tools, documents); }
+  void LeaveCustomTool() override { DeselectCustomTool(); }
+};
+
+}  // namespace
+
 void InstallToolFolderHooks(Modules& modules) {
-  ToolFolderHooks hooks;
-  hooks.readTools = &ReadTools;
-  hooks.reportSummary = &PostSummary;
-  hooks.leaveCustomTool = &DeselectCustomTool;
-  modules.Hooks<ToolFolderHooks>().Install(hooks);
+  static FolderShell shell;
+  modules.Service<ToolFolderShell>().Install(&shell);
 }
 
 void InstallToolFolderShell() {
@@ -115,13 +132,13 @@ void UninstallToolFolderShell() {
   StopToolFolderScan();
   FreeToolFolderLists();
   SetToolFolderPath(u"");
-  g_createExamples = false;
+  PickerMemory().createExamples = false;
 }
 
 void ChooseToolFolderCommand(QWidget* parent) {
   ToolFolderRequest request;
   request.path = QString::fromStdU16String(ToolFolderPath());
-  request.createExamples = g_createExamples;
+  request.createExamples = PickerMemory().createExamples;
   const ToolFolderPicker pick = ProgramModules().Hooks<ToolFolderPickerHook>().Get().pick;
   const bool chosen = pick ? pick(parent, &request) : RunFolderDialog(parent, &request);
   if (!chosen || request.path.isEmpty()) return;
@@ -134,8 +151,8 @@ void ChooseToolFolderCommand(QWidget* parent) {
   const std::u16string path = request.path.toStdU16String();
   if (!SetToolFolderPath(path)) return;
   RememberPath(path);
-  g_createExamples = request.createExamples;
-  if (g_createExamples) {
+  PickerMemory().createExamples = request.createExamples;
+  if (PickerMemory().createExamples) {
     int32_t result = CopySupportFile(kExampleToolsFile, request.path);
     if (result == kSupportCopyFailed) result = kMessageExamplesFailed;
     if (result != 0) ShowEngineMessage(result, 0);

@@ -20,6 +20,7 @@
 #include "engine/services/modules.h"
 #include "engine/sketch/engine_context.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 #include "render/colors.h"
 #include "view/sketch_view.h"
 #include "view/view_host.h"
@@ -27,8 +28,15 @@
 namespace vel {
 namespace {
 
-bool g_pageBarsShown = true;
-bool g_scrollBarsShown = true;
+// Whether the document windows show their page bars and scroll bars.
+struct DocumentWindowBars {
+  bool pageBarsShown = true;
+  bool scrollBarsShown = true;
+};
+
+DocumentWindowBars& WindowBars() {
+  return CurrentWorkspace().Part<DocumentWindowBars>();
+}
 
 // The row that holds the page tabs while the scroll bars are hidden: what
 // the bars leave beside the tabs takes the sketch's background colour.
@@ -52,9 +60,10 @@ class PageTabRowWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const QColor colour = sketch_ != nullptr
-                              ? ToQColor(ViewHostSvc().SketchColors(sketch_).background)
-                              : palette().color(QPalette::Base);
+    const QColor colour =
+        sketch_ != nullptr
+            ? ToQColor(ProgramModules().Service<ViewHost>().Get().SketchColors(sketch_).background)
+            : palette().color(QPalette::Base);
     painter.fillRect(event->rect(), colour);
   }
 
@@ -135,34 +144,34 @@ void ChildFrame::ApplyPageBarsToEveryFrame() {
 }
 
 void ChildFrame::SetPageBarsShown(bool shown) {
-  if (g_pageBarsShown == shown) return;
-  g_pageBarsShown = shown;
+  if (WindowBars().pageBarsShown == shown) return;
+  WindowBars().pageBarsShown = shown;
   ApplyPageBarsToEveryFrame();
 }
 
 bool ChildFrame::PageBarsShown() {
-  return g_pageBarsShown;
+  return WindowBars().pageBarsShown;
 }
 
 void ChildFrame::SetScrollBarsShown(bool shown) {
-  if (g_scrollBarsShown == shown) return;
-  g_scrollBarsShown = shown;
+  if (WindowBars().scrollBarsShown == shown) return;
+  WindowBars().scrollBarsShown = shown;
   ApplyPageBarsToEveryFrame();
 }
 
 bool ChildFrame::ScrollBarsShown() {
-  return g_scrollBarsShown;
+  return WindowBars().scrollBarsShown;
 }
 
 void ChildFrame::ApplyPageBars() {
   if (view_ == nullptr) return;
-  const bool bars = g_pageBarsShown && g_scrollBarsShown;
+  const bool bars = WindowBars().pageBarsShown && WindowBars().scrollBarsShown;
   const Qt::ScrollBarPolicy policy = bars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
   view_->setHorizontalScrollBarPolicy(policy);
   view_->setVerticalScrollBarPolicy(policy);
   // The tabs stay where the bars were: in the bars' row, or in a row of
   // their own when only the bars are hidden.
-  const bool ownRow = g_pageBarsShown && !g_scrollBarsShown;
+  const bool ownRow = WindowBars().pageBarsShown && !WindowBars().scrollBarsShown;
   if (ownRow && strip_->parentWidget() != tabRow_) {
     static_cast<PageTabRowWidget*>(tabRow_)->Hold(strip_);
   } else if (!ownRow && strip_->parentWidget() == tabRow_) {
@@ -205,7 +214,7 @@ void ChildFrame::ReplaceView(Sketch* sketch) {
     tabRow_->hide();
     return;
   }
-  view_ = new SketchView(sketch, client_);
+  view_ = new SketchView(ViewPorts(ProgramModules()), sketch, client_);
   // A new view has its size only once the layout places it: the strip's
   // width, which follows the view's, is fitted again then.
   view_->installEventFilter(this);
@@ -245,7 +254,7 @@ void ChildFrame::ShowPageTabs(bool show) {
   tabsShown_ = show;
   // One page has no strip: the scroll bar takes the whole row. More pages
   // have at least the strip's edge, to drag it open.
-  const bool strip = view_ != nullptr && g_pageBarsShown && tabs_->count() > 1;
+  const bool strip = view_ != nullptr && WindowBars().pageBarsShown && tabs_->count() > 1;
   stripDragged_ = false;
   if (show && strip) {
     strip_->Open(std::max(0, view_->width() - kScrollBarReserve));
@@ -253,7 +262,7 @@ void ChildFrame::ShowPageTabs(bool show) {
     strip_->Collapse();
   }
   strip_->setVisible(strip);
-  tabRow_->setVisible(strip && !g_scrollBarsShown);
+  tabRow_->setVisible(strip && !WindowBars().scrollBarsShown);
 }
 
 void ChildFrame::FitTabStrip() {

@@ -1,20 +1,28 @@
 #include "app/frame/color_menu_state.h"
 
 #include "app/frame/color_swatches.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
 
-ColorMenuReport g_report;
+// What the colour menu last reported.
+struct ColorMenuMemory {
+  ColorMenuReport report{};
+};
+
+ColorMenuMemory& ColorMenu() {
+  return CurrentWorkspace().Part<ColorMenuMemory>();
+}
 
 }  // namespace
 
 void NoteColorMenu(const ColorMenuReport& report) {
-  g_report = report;
+  ColorMenu().report = report;
 }
 
 const ColorMenuReport& LastColorMenuReport() {
-  return g_report;
+  return ColorMenu().report;
 }
 
 bool OtherColorChecked(const ColorMenuReport& report) {

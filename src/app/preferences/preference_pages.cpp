@@ -8,6 +8,7 @@
 #include "engine/base/string_list.h"
 #include "engine/memory/reserve_alloc.h"
 #include "engine/services/command_services.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/code_page.h"
 #include "text/text_colors.h"
@@ -46,7 +47,14 @@ constexpr double kCmPerInch = 2.54;
 constexpr double kSpeedFrameSeconds = 0.033;
 constexpr double kSpeedFrames = 3.0;
 
-int32_t g_rememberedPage = 0;
+// The Preferences page shown last, opened again next time.
+struct PreferencePageMemory {
+  int32_t rememberedPage = 0;
+};
+
+PreferencePageMemory& PreferencePageShown() {
+  return CurrentWorkspace().Part<PreferencePageMemory>();
+}
 
 constexpr int32_t kShown = kFieldEnabled | kFieldShown;
 
@@ -514,7 +522,7 @@ void PreparePreferencePages(PreferenceSheetContext* c, bool advanced) {
       fields = nullptr;
     }
   }
-  int32_t start = g_rememberedPage;
+  int32_t start = PreferencePageShown().rememberedPage;
   if (!advanced && start >= kFirstAdvancedPreferencePage) start = kPrefPageUnits;
   if (advanced && start < kFirstAdvancedPreferencePage) start = kPrefPageExport;
   c->currentPage = std::clamp(start, 0, kPreferencePageCount - 1);
@@ -531,11 +539,11 @@ void FreePreferencePages(PreferenceSheetContext* c) {
 }
 
 int32_t RememberedPreferencePage() {
-  return g_rememberedPage;
+  return PreferencePageShown().rememberedPage;
 }
 
 void SetRememberedPreferencePage(int32_t page) {
-  g_rememberedPage = std::clamp(page, 0, kPreferencePageCount - 1);
+  PreferencePageShown().rememberedPage = std::clamp(page, 0, kPreferencePageCount - 1);
 }
 
 int32_t ApplyPreferenceSampling(Sketch* /*sketch*/, void* context) {

@@ -21,6 +21,7 @@
 #include "app/program/program_start.h"
 #include "app/shell/program_name.h"
 #include "app/shell/splash_window.h"
+#include "app/startup/after_first_paint.h"
 #include "app/startup/command_line.h"
 #include "app/startup/edition.h"
 #include "app/startup/first_paint_probe.h"
@@ -33,6 +34,7 @@
 #include "engine/runtime/thread_library.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/frame_timer.h"
+#include "engine/sketch/workspace.h"
 #include "packaging/format/contract_protocol.h"
 
 namespace {
@@ -88,6 +90,12 @@ int main(int argc, char** argv) {
   // that may use it, so that it goes last.
   vel::Modules modules;
   vel::ModulesScope modulesInForce(modules);
+  // What the run works on (the sketch on screen, the activities, the
+  // command rows, the pointer machine, the script view's state): made
+  // before the preferences fill the pointer's settings, and kept until
+  // the engine has stopped.
+  vel::Workspace workspace;
+  vel::WorkspaceScope workspaceInForce(workspace);
 
   std::unique_ptr<QSettings> settings;
   vel::CommandLine line;
@@ -275,7 +283,11 @@ int main(int argc, char** argv) {
     } else {
       frame->show();
     }
-    if (!startHidden) vel::ShowSplash(frame.get(), vel::SplashMode::kStartup);
+    // The splash lays out its pages' texts: the document shows first.
+    if (!startHidden) {
+      vel::RunAfterFirstPaint(
+          frame.get(), [&frame] { vel::ShowSplash(frame.get(), vel::SplashMode::kStartup); });
+    }
     vel::SetStartupComplete(true);
     return true;
   });

@@ -10,12 +10,14 @@
 #include "app/shell/live_sketch.h"
 #include "app/shell/open_documents.h"
 #include "commands/command_rows.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/runtime/exit_request.h"
 #include "engine/runtime/idle_queue.h"
 #include "engine/runtime/timers.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/frame_timer.h"
+#include "engine/sketch/workspace.h"
 #include "view/timer_pump.h"
 #include "view/view_updates.h"
 
@@ -28,20 +30,30 @@ constexpr int64_t kFullWorkIntervalMs = 16;
 constexpr int64_t kWakeMarginMs = 15;
 constexpr int64_t kModalTickMs = 20;
 
-bool g_busy = false;
-bool g_ready = false;
-bool g_inIdleWork = false;
-bool g_skipNextModalTick = false;
-bool g_exitWithoutQuestions = false;
-bool g_exitOnceShown = false;
-bool g_splashHotAreaClicked = false;
+// The program's idle loop: whether it is busy, ready and inside its idle work,
+// the shell's requests to it (a modal tick to skip, how to end) and when the
+// next full pass is due.
+struct IdleState {
+  bool busy = false;
+  bool ready = false;
+  bool inIdleWork = false;
+  bool skipNextModalTick = false;
+  bool exitWithoutQuestions = false;
+  bool exitOnceShown = false;
+  bool splashHotAreaClicked = false;
+  int64_t nextFullWork = 0;
+  int32_t idleCount = 0;
+};
+
+IdleState& IdleLoop() {
+  return CurrentWorkspace().Part<IdleState>();
+}
+
 QPointer<QWidget> g_mainWindow;
 QMetaObject::Connection g_idleConnection;
 // Turns the loop again while idle-queue entries wait; they need no event.
 QTimer* g_queueWake = nullptr;
 QElapsedTimer g_clock;
-int64_t g_nextFullWork = 0;
-int32_t g_idleCount = 0;
 
 int64_t NowMs() {
   if (!g_clock.isValid()) g_clock.start();
@@ -58,7 +70,7 @@ void SyncAlternateMenus() {
 // The timer pump's pass: false when the engine was held back, so that the
 // pump does not spin on a task that stays due.
 bool PumpPass() {
-  if (!g_ready || g_busy) return false;
+  if (!IdleLoop().ready || IdleLoop().busy) return false;
   RunIdleWork(true);
   return true;
 }
@@ -76,7 +88,7 @@ void HandleExitRequest() {
     CancelExitRequest();
     return;
   }
-  if (!unconditional) g_exitWithoutQuestions = true;
+  if (!unconditional) IdleLoop().exitWithoutQuestions = true;
   const ExitRequestHooks& hooks = ProgramModules().Hooks<ExitRequestHooks>().Get();
   if (saveFirst && hooks.saveAllModifiedDocuments != nullptr) hooks.saveAllModifiedDocuments();
   if (hooks.closeDocumentFrames != nullptr) hooks.closeDocumentFrames();
@@ -87,8 +99,8 @@ void HandleExitRequest() {
 void OnAboutToBlock() {
   // Qt calls in once before each sleep; consecutive calls without an event
   // in between count up as the framework's idle count does.
-  const bool more = OnIdle(g_idleCount++);
-  if (!more) g_idleCount = 0;
+  const bool more = OnIdle(IdleLoop().idleCount++);
+  if (!more) IdleLoop().idleCount = 0;
   if (more) TimerPump::Instance().Kick();
   if (g_queueWake != nullptr && IdleQueueHasEntries() && !g_queueWake->isActive())
     g_queueWake->start(static_cast<int>(kFullWorkIntervalMs));
@@ -97,11 +109,11 @@ void OnAboutToBlock() {
 }  // namespace
 
 bool ShellBusy() {
-  return g_busy;
+  return IdleLoop().busy;
 }
 
 void SetShellBusy(bool busy) {
-  g_busy = busy;
+  IdleLoop().busy = busy;
   // Timers held back while busy are due now.
   if (!busy) TimerPump::Instance().Kick();
 }
@@ -116,30 +128,30 @@ ShellBusyScope::~ShellBusyScope() {
 }
 
 void SetDocumentInterfaceReady(bool ready) {
-  g_ready = ready;
+  IdleLoop().ready = ready;
   if (ready) TimerPump::Instance().Kick();
 }
 
 bool DocumentInterfaceReady() {
-  return g_ready;
+  return IdleLoop().ready;
 }
 
 bool RunIdleWork(bool fullWork) {
-  if (g_inIdleWork) return true;
-  g_inIdleWork = true;
+  if (IdleLoop().inIdleWork) return true;
+  IdleLoop().inIdleWork = true;
   Sketch* active = ActiveSketch();
   SyncAlternateMenus();
   bool more = false;
-  if (g_ready) {
+  if (IdleLoop().ready) {
     // A task may close the active document.
     const LiveSketch live(active);
-    if (!g_busy) more = RunTimersAdaptive();
+    if (!IdleLoop().busy) more = RunTimersAdaptive();
     RequestViewUpdate(live.Get(), true);
   }
   // The extent update of a full pass belongs to the document class, which
   // owns the recorded change count.
   (void)fullWork;
-  g_inIdleWork = false;
+  IdleLoop().inIdleWork = false;
   return more;
 }
 
@@ -158,39 +170,38 @@ bool PumpServiceTimers(bool fullWork) {
 }
 
 bool OnIdle(int32_t /*idleCount*/) {
-  if (g_splashHotAreaClicked) {
-    g_splashHotAreaClicked = false;
-    const auto& open = ProgramModules().Hooks<DialogHelpOpener>().Get().open;
-    if (open) open(kSplashHelpTopic);
+  if (IdleLoop().splashHotAreaClicked) {
+    IdleLoop().splashHotAreaClicked = false;
+    TheDialogShell().OpenHelp(kSplashHelpTopic);
     return false;
   }
   Sketch* active = ActiveSketch();
   if (active != nullptr) {
     IdleQueueRunFirst();
   }
-  if (g_exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {
-    g_exitOnceShown = false;
+  if (IdleLoop().exitOnceShown && g_mainWindow != nullptr && g_mainWindow->isVisible()) {
+    IdleLoop().exitOnceShown = false;
     RequestExit(0, 0);
   }
   if (GetExitRequest(nullptr, nullptr)) {
     HandleExitRequest();
     return false;
   }
-  if (!g_ready) return false;
+  if (!IdleLoop().ready) return false;
   const int64_t now = NowMs();
-  const bool full = now >= g_nextFullWork;
+  const bool full = now >= IdleLoop().nextFullWork;
   bool more = PumpServiceTimers(full);
-  if (full) g_nextFullWork = now + kFullWorkIntervalMs;
+  if (full) IdleLoop().nextFullWork = now + kFullWorkIntervalMs;
   if (!more) more = PumpServiceTimers(true);
   return more;
 }
 
 void SetSplashHotAreaClicked(bool clicked) {
-  g_splashHotAreaClicked = clicked;
+  IdleLoop().splashHotAreaClicked = clicked;
 }
 
 bool SplashHotAreaClicked() {
-  return g_splashHotAreaClicked;
+  return IdleLoop().splashHotAreaClicked;
 }
 
 int64_t ShellTickMs() {
@@ -198,21 +209,21 @@ int64_t ShellTickMs() {
 }
 
 void ModalLoopTick(int64_t startMs) {
-  if (g_skipNextModalTick) {
-    g_skipNextModalTick = false;
+  if (IdleLoop().skipNextModalTick) {
+    IdleLoop().skipNextModalTick = false;
     return;
   }
-  if (!g_busy && ActiveSketch() != nullptr) RunIdleWork(false);
+  if (!IdleLoop().busy && ActiveSketch() != nullptr) RunIdleWork(false);
   // A slow tick skips the next one so that the modal loop stays responsive.
-  if (NowMs() - startMs > kModalTickMs) g_skipNextModalTick = true;
+  if (NowMs() - startMs > kModalTickMs) IdleLoop().skipNextModalTick = true;
 }
 
 bool ExitWithoutQuestions() {
-  return g_exitWithoutQuestions;
+  return IdleLoop().exitWithoutQuestions;
 }
 
 void SetExitOnceShown(bool exit) {
-  g_exitOnceShown = exit;
+  IdleLoop().exitOnceShown = exit;
 }
 
 void InstallIdleWork(Modules& /*modules*/, QWidget* mainWindow) {
@@ -239,15 +250,15 @@ void UninstallIdleWork() {
 
 void ResetIdleWorkForTesting() {
   UninstallIdleWork();
-  g_busy = false;
-  g_ready = false;
-  g_inIdleWork = false;
-  g_skipNextModalTick = false;
-  g_exitWithoutQuestions = false;
-  g_exitOnceShown = false;
-  g_splashHotAreaClicked = false;
-  g_nextFullWork = 0;
-  g_idleCount = 0;
+  IdleLoop().busy = false;
+  IdleLoop().ready = false;
+  IdleLoop().inIdleWork = false;
+  IdleLoop().skipNextModalTick = false;
+  IdleLoop().exitWithoutQuestions = false;
+  IdleLoop().exitOnceShown = false;
+  IdleLoop().splashHotAreaClicked = false;
+  IdleLoop().nextFullWork = 0;
+  IdleLoop().idleCount = 0;
 }
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
@@ -14,12 +15,19 @@ LongOperationFeedback& Feedback() {
   return ProgramModules().Service<LongOperationFeedback>().Get();
 }
 
-// The operation that shows feedback; others open meanwhile are nested.
-LongOperation* g_outermost = nullptr;
-int32_t g_openCount = 0;
-bool g_continue = true;
-bool g_waitCursor = false;
-bool g_cursorSet = false;
+// The program's long operations: the one that shows feedback (others open
+// meanwhile are nested), whether the user let it go on and its cursor.
+struct LongOperationState {
+  LongOperation* outermost = nullptr;
+  int32_t openCount = 0;
+  bool goOn = true;
+  bool waitCursor = false;
+  bool cursorSet = false;
+};
+
+LongOperationState& OpenOperations() {
+  return CurrentWorkspace().Part<LongOperationState>();
+}
 
 bool Elapsed(const LongOperation& operation, int64_t milliseconds) {
   TimeValue due = operation.start;
@@ -29,12 +37,12 @@ bool Elapsed(const LongOperation& operation, int64_t milliseconds) {
 
 void SetCursor(bool wait) {
   Feedback().SetCursor(wait);
-  g_cursorSet = true;
+  OpenOperations().cursorSet = true;
 }
 
 void PollOutermost(LongOperation& operation) {
   if (!operation.progressWindow && Elapsed(operation, kProgressWindowDelayMs)) {
-    g_waitCursor = false;
+    OpenOperations().waitCursor = false;
     SetCursor(false);
     operation.progressWindow = Feedback().CreateProgressWindow(operation.message, operation.range,
                                                                operation.cancellable != 0);
@@ -42,7 +50,7 @@ void PollOutermost(LongOperation& operation) {
   }
   if (!Elapsed(operation, kWaitCursorDelayMs)) return;
   Feedback().ShowStatusMessage(&operation.message);
-  g_waitCursor = true;
+  OpenOperations().waitCursor = true;
   SetCursor(true);
   operation.feedbackShown = 1;
   if (operation.progressWindow) Feedback().UpdateProgressWindow(operation.position);
@@ -62,10 +70,10 @@ void BeginLongOperation(int32_t messageIndex, int32_t range, int32_t cancellable
   const int32_t length = LoadListString(StringList::LongOperation, messageIndex, text.data(),
                                         static_cast<int32_t>(text.size()));
   operation->message.assign(text.data(), static_cast<size_t>(length));
-  ++g_openCount;
-  if (g_outermost == nullptr) {
-    g_outermost = operation;
-    g_continue = true;  // a cancel of an earlier operation does not end this one
+  ++OpenOperations().openCount;
+  if (OpenOperations().outermost == nullptr) {
+    OpenOperations().outermost = operation;
+    OpenOperations().goOn = true;  // a cancel of an earlier operation does not end this one
   } else {
     operation->nested = true;
   }
@@ -77,42 +85,42 @@ bool PollLongOperation(LongOperation* operation, int32_t position) {
   operation->position = position;
   // An inner operation keeps the outer feedback alive (and the window's
   // Cancel reachable) while the outer one cannot poll.
-  if (g_outermost != nullptr) PollOutermost(*g_outermost);
-  return g_continue;
+  if (OpenOperations().outermost != nullptr) PollOutermost(*OpenOperations().outermost);
+  return OpenOperations().goOn;
 }
 
 void EndLongOperation(LongOperation* operation) {
   if (operation == nullptr) return;
-  if (operation == g_outermost) {
-    g_waitCursor = false;
+  if (operation == OpenOperations().outermost) {
+    OpenOperations().waitCursor = false;
     if (operation->feedbackShown) Feedback().RemoveStatusMessage();
     if (operation->progressWindow) Feedback().DestroyProgressWindow();
-    if (g_cursorSet) Feedback().RestoreCursor();
-    g_cursorSet = false;
-    g_outermost = nullptr;
+    if (OpenOperations().cursorSet) Feedback().RestoreCursor();
+    OpenOperations().cursorSet = false;
+    OpenOperations().outermost = nullptr;
   }
-  --g_openCount;
+  --OpenOperations().openCount;
   delete operation;
 }
 
 void CancelLongOperation() {
-  g_continue = false;
+  OpenOperations().goOn = false;
 }
 
 bool LongOperationWaitCursor() {
-  return g_waitCursor;
+  return OpenOperations().waitCursor;
 }
 
 bool LongOperationBusy() {
-  return g_openCount > 0;
+  return OpenOperations().openCount > 0;
 }
 
 void ResetLongOperationsForTesting() {
-  g_outermost = nullptr;
-  g_openCount = 0;
-  g_continue = true;
-  g_waitCursor = false;
-  g_cursorSet = false;
+  OpenOperations().outermost = nullptr;
+  OpenOperations().openCount = 0;
+  OpenOperations().goOn = true;
+  OpenOperations().waitCursor = false;
+  OpenOperations().cursorSet = false;
 }
 
 }  // namespace vel

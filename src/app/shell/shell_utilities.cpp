@@ -9,6 +9,7 @@
 #include "commands/command_host.h"
 #include "commands/command_table.h"
 #include "dialogs/control_id.h"
+#include "engine/sketch/workspace.h"
 #include "interaction/whiteboard_input.h"
 #include "view/sketch_view.h"
 #include "view/view_registry.h"
@@ -16,7 +17,14 @@
 namespace vel {
 namespace {
 
-bool g_textPaletteLocked = false;
+// Whether the text palette is locked open.
+struct TextPaletteLock {
+  bool textPaletteLocked = false;
+};
+
+TextPaletteLock& PaletteLock() {
+  return CurrentWorkspace().Part<TextPaletteLock>();
+}
 
 SketchView* SketchViewOf(QWidget* widget) {
   for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
@@ -42,7 +50,7 @@ bool ShowSymbolPanel(bool show) {
 }
 
 bool ShowTextPalette(bool show) {
-  if (g_textPaletteLocked) return true;
+  if (PaletteLock().textPaletteLocked) return true;
   FrameAccess* frame = FrameAccess::Instance();
   QToolBar* bar = frame != nullptr ? frame->FormatBar() : nullptr;
   if (bar == nullptr) return false;
@@ -53,11 +61,11 @@ bool ShowTextPalette(bool show) {
 }
 
 void SetTextPaletteLocked(bool locked) {
-  g_textPaletteLocked = locked;
+  PaletteLock().textPaletteLocked = locked;
 }
 
 bool TextPaletteLocked() {
-  return g_textPaletteLocked;
+  return PaletteLock().textPaletteLocked;
 }
 
 bool IsPrimaryButtonDown() {

@@ -17,6 +17,7 @@
 #include "commands/string_lists.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/workspace.h"
 #include "render/device_context.h"
 #include "render/render_context.h"
 #include "render/text_draw_state.h"
@@ -35,7 +36,14 @@ constexpr int32_t kPictureWidth = 600;
 constexpr int32_t kPictureHeight = 360;
 
 QPointer<SplashWindow> g_splash;
-bool g_splashAllowed = false;
+// Whether the splash window may show.
+struct SplashPermission {
+  bool splashAllowed = false;
+};
+
+SplashPermission& SplashAllowedState() {
+  return CurrentWorkspace().Part<SplashPermission>();
+}
 
 // "%1" the product and version, "%2" the build, "%3" the version.
 int32_t SubstituteAboutKey(TextNode** out, const void* key, int32_t length, TextNode* parent,
@@ -421,15 +429,15 @@ bool TranslucentWindowsAvailable() {
 }
 
 bool SplashAllowed() {
-  return g_splashAllowed;
+  return SplashAllowedState().splashAllowed;
 }
 
 void SetSplashAllowed(bool allowed) {
-  g_splashAllowed = allowed;
+  SplashAllowedState().splashAllowed = allowed;
 }
 
 bool ShowSplash(QWidget* parent, SplashMode mode) {
-  if (!g_splashAllowed || !g_splash.isNull()) return false;
+  if (!SplashAllowedState().splashAllowed || !g_splash.isNull()) return false;
   auto* splash = new SplashWindow(parent, mode, TranslucentWindowsAvailable());
   g_splash = splash;
   splash->show();

@@ -22,6 +22,7 @@
 #include "commands/string_lists.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/workspace.h"
 #include "engine/strings/charset.h"
 #include "engine/strings/message_table.h"
 #include "view/view_updates.h"
@@ -99,7 +100,14 @@ class InterruptFilter : public QObject {
 };
 
 UiServices* g_installed = nullptr;
-bool g_startupComplete = false;
+// Whether start-up has completed.
+struct StartupProgress {
+  bool startupComplete = false;
+};
+
+StartupProgress& StartupProgressOf() {
+  return CurrentWorkspace().Part<StartupProgress>();
+}
 
 }  // namespace
 
@@ -120,11 +128,11 @@ bool ShowMessage(uint32_t flags, const char16_t* text, QWidget* owner, int32_t k
 }
 
 bool ShellStartupComplete() {
-  return g_startupComplete;
+  return StartupProgressOf().startupComplete;
 }
 
 void SetShellStartupComplete(bool complete) {
-  g_startupComplete = complete;
+  StartupProgressOf().startupComplete = complete;
 }
 
 bool ShowMessageOnMainWindow(int32_t keepBusy, const char16_t* caption, const char16_t* text,

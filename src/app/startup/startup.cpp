@@ -9,11 +9,19 @@
 #include "app/shell/ui_services.h"
 #include "app/startup/command_line.h"
 #include "document/preferences.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
 
-std::u16string g_fileDialogFolder;
+// The folder the file dialogs showed last.
+struct FileDialogMemory {
+  std::u16string fileDialogFolder{};
+};
+
+FileDialogMemory& FileDialogFolderMemory() {
+  return CurrentWorkspace().Part<FileDialogMemory>();
+}
 
 std::u16string FromQString(const QString& text) {
   return text.toStdU16String();
@@ -132,10 +140,10 @@ char16_t ProbeDecimalSeparator() {
 }
 
 const std::u16string& FileDialogFolder() {
-  return g_fileDialogFolder;
+  return FileDialogFolderMemory().fileDialogFolder;
 }
 void SetFileDialogFolder(const std::u16string& folder) {
-  g_fileDialogFolder = folder;
+  FileDialogFolderMemory().fileDialogFolder = folder;
 }
 // The shell keeps both: its boxes and the splash read them.
 bool ShowSplashFlag() {

@@ -101,14 +101,15 @@ class AppButtonEnvironment final : public ButtonEnvironment {
     return true;
   }
   bool ScrollOrigin(Sketch& sketch, int32_t* x, int32_t* y) override {
-    const QPoint origin = ViewHostSvc().ScrollOrigin(&sketch);
+    const QPoint origin = ProgramModules().Service<ViewHost>().Get().ScrollOrigin(&sketch);
     *x = origin.x();
     *y = origin.y();
     return true;
   }
   void ApplySketchScroll(Sketch& sketch, int32_t x, int32_t y) override {
-    ViewHostSvc().SetScrollOrigin(&sketch, QPoint(x, y));
-    ViewHostSvc().ApplySketchScroll(&sketch);
+    ViewHost& host = ProgramModules().Service<ViewHost>().Get();
+    host.SetScrollOrigin(&sketch, QPoint(x, y));
+    host.ApplySketchScroll(&sketch);
   }
   void RequestViewUpdate(Sketch& sketch) override { vel::RequestViewUpdate(&sketch, false); }
   int32_t PageIndexOfId(Sketch& sketch, uint16_t id) override {
@@ -326,6 +327,20 @@ void DrawButtonLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, Co
   if (w != obj->labelWidth || h != obj->labelHeight || b->laidOut == 0) FitFace(sketch, b, w, h);
 }
 
+// What the drawing layer asks of a button's face.
+class ButtonFacePainter final : public ButtonPainter {
+ public:
+  int32_t PressedCount(const GObj* obj) override {
+    const ActionButton* b = AsButton(obj);
+    return b != nullptr ? b->runCount : 0;
+  }
+  void DrawLabel(RenderContext* context, GObj* obj, int32_t x, int32_t y, ColorRef colour,
+                 float alpha) override {
+    DrawButtonLabel(context, obj, x, y, colour, alpha);
+  }
+  void LayOut(Sketch* sketch, GObj* obj) override { LayOutUnlaidFace(sketch, obj); }
+};
+
 std::vector<GObj*> SelectedOldestFirst(const Sketch& sketch) {
   std::vector<GObj*> out;
   size_t steps = sketch.objects.size();
@@ -408,7 +423,7 @@ void ActionButtonCommand(Sketch* sketch, int32_t kind) {
       hide->nextInChain = show->self;
       show->nextInChain = kNoObject;
       UndoDescriptor d;
-      d.nameId = kUndoCreated;
+      d.nameId = UndoNameOf(UndoKind::Created);
       RecordObjectChainUndo(*sketch, d, false, hide);
     }
     return;
@@ -451,14 +466,8 @@ void InstallButtonWiring(Modules& modules) {
   modules.Subscribers<SketchNoticeSubscriber>().Add(&g_notices);
   modules.Service<ButtonPressHandler>().Install(&g_presses);
   modules.Hooks<HitTestHooks>().Set(&HitTestHooks::buttonHit, &ButtonFaceUnder);
-  ButtonDrawHooks draw;
-  draw.drawLabel = &DrawButtonLabel;
-  draw.layOut = &LayOutUnlaidFace;
-  draw.pressedCount = [](const GObj* obj) {
-    const ActionButton* b = AsButton(obj);
-    return b != nullptr ? b->runCount : 0;
-  };
-  modules.Hooks<ButtonDrawHooks>().Install(draw);
+  static ButtonFacePainter painter;
+  modules.Service<ButtonPainter>().Install(&painter);
   modules.Hooks<ButtonStringCodec>().Install({&EncodeFileString, &DecodeFileString});
   InstallCommandAction(modules, CommandAction::CreateActionButton, &ActionButtonCommand);
   g_documentHooks = std::make_unique<ButtonDocumentHooks>(&DocumentHooks());

@@ -59,7 +59,6 @@ void TextOrRowSplitAction(Sketch* sketch, int32_t variant) {
 void InstallCaptionWiring(Modules& modules) {
   InstallCaptions(modules);
   InstallCaptionDrawing(modules);
-  modules.Hooks<CaptionPainterHook>().Install({&DrawCaption});
   InstallCommandAction(modules, CommandAction::MergeTextToPoint,
                        [](Sketch* sketch, int32_t) { MergeTextToPointCommand(sketch); });
 }

@@ -18,13 +18,21 @@
 #include "dialogs/custom_transform_editor.h"
 #include "dialogs/tool_name_dialog.h"
 #include "engine/services/modules.h"
+#include "engine/sketch/workspace.h"
 #include "view/view_updates.h"
 
 namespace vel {
 namespace {
 
 constexpr char kKeyName[] = "velCustomTransformKeys";
-bool g_sectionEnabled = false;
+// Whether the Transform menu's custom-transformation section is enabled.
+struct CustomTransformSection {
+  bool sectionEnabled = false;
+};
+
+CustomTransformSection& TransformSection() {
+  return CurrentWorkspace().Part<CustomTransformSection>();
+}
 
 bool RunTransformNameDialog(Sketch& /*sketch*/, std::u16string* name) {
   TransformNameDialog dialog(name, FrameWindow());
@@ -124,14 +132,14 @@ void RebuildSection() {
   MainFrame* frame = MainFrame::Instance();
   if (frame == nullptr) return;
   AddDigitKeys(frame);
-  RebuildTransformSectionItems(frame->Menus(), g_sectionEnabled);
+  RebuildTransformSectionItems(frame->Menus(), TransformSection().sectionEnabled);
   frame->RebuildMenuBar();
 }
 
 }  // namespace
 
 void SetCustomTransformSectionEnabled(bool enabled) {
-  g_sectionEnabled = enabled;
+  TransformSection().sectionEnabled = enabled;
   MainFrame* frame = MainFrame::Instance();
   if (frame == nullptr) return;
   // The items change state in place: rebuilding the bar here could take

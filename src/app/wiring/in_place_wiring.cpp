@@ -289,6 +289,29 @@ void HideTextWindow() {
   g_formatBarShownForEdit = false;
 }
 
+// The view hands its input to the edit open on its sketch first.
+class EditorTextInput final : public ViewTextInput {
+ public:
+  bool Editing(Sketch* sketch) override { return EditingOn(sketch); }
+  bool Key(Sketch* sketch, QKeyEvent& event) override { return OnKey(sketch, event); }
+  bool InputMethod(Sketch* sketch, QInputMethodEvent& event) override {
+    return OnInputMethod(sketch, event);
+  }
+  bool Pointer(Sketch* sketch, QMouseEvent& event, ScreenPoint point, int kind) override {
+    return OnPointer(sketch, event, point, kind);
+  }
+  bool EnterKey(Sketch* sketch) override {
+    if (InPlaceTextEdit::IsOpen()) return false;
+    if (EditSelectedParameterValue(sketch)) return true;
+    // A single selected caption opens for editing.
+    GObj* only = sketch->At(sketch->selectionHead);
+    if (only == nullptr || sketch->At(only->nextSelected) != nullptr || !EditableCaption(only)) {
+      return false;
+    }
+    return BeginInPlaceTextEdit(*sketch, only, false, kEditCaption, 0) == 0;
+  }
+};
+
 }  // namespace
 
 void FillObjectPropertyMenu(QMenu* menu, const std::vector<ReferenceProperty>& entries,
@@ -352,22 +375,8 @@ void InstallInPlaceWiring(Modules& modules) {
                                    ActiveSketchView(InPlaceTextEdit::EditSketch()));
   };
   modules.Hooks<InPlaceEditHooks>().Install(hooks);
-  ViewTextInput input;
-  input.editing = &EditingOn;
-  input.key = &OnKey;
-  input.inputMethod = &OnInputMethod;
-  input.pointer = &OnPointer;
-  input.enterKey = [](Sketch* sketch) {
-    if (InPlaceTextEdit::IsOpen()) return false;
-    if (EditSelectedParameterValue(sketch)) return true;
-    // A single selected caption opens for editing.
-    GObj* only = sketch->At(sketch->selectionHead);
-    if (only == nullptr || sketch->At(only->nextSelected) != nullptr || !EditableCaption(only)) {
-      return false;
-    }
-    return BeginInPlaceTextEdit(*sketch, only, false, kEditCaption, 0) == 0;
-  };
-  modules.Hooks<ViewTextInput>().Install(input);
+  static EditorTextInput input;
+  modules.Service<ViewTextInput>().Install(&input);
   PointerTools(modules).Register(kToolText, &g_textTool);
   modules.Subscribers<ObjectDoubleClickHandler>().Add(&g_captionDoubleClick);
   modules.Service<LabelEditHandler>().Install(&g_labelPageOnDoubleClick);

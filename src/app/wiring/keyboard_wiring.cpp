@@ -63,9 +63,8 @@ class AppKeyboardHost final : public KeyboardHost {
   bool EditorSymbolMode() override { return InPlaceTextEdit::Mode() == kEditParameterValue; }
   void EditorInsert(char16_t ch) override { InPlaceTextEdit::TypeText(&ch, 1); }
   bool EditSelectionText() override {
-    const ViewTextInput& input = TheViewTextInput();
     Sketch* sketch = ActiveSketch();
-    return sketch != nullptr && input.enterKey && input.enterKey(sketch);
+    return sketch != nullptr && ProgramModules().Service<ViewTextInput>().Get().EnterKey(sketch);
   }
 
   bool CanRunCommandRow(int32_t record) override {

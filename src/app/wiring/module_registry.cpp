@@ -85,6 +85,7 @@
 #include "custom_tools/tool_stepping.h"
 #include "dialogs/dialog_object_pick.h"
 #include "dialogs/dialog_services_impl.h"
+#include "dialogs/dialog_shell.h"
 #include "dialogs/menu_button.h"
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
@@ -268,6 +269,15 @@ class CoordSystemGridSnap : public ConstructionGridSnap {
 
 CoordSystemGridSnap g_gridSnap;
 
+// Help topics open in the main frame; idle passes run the engine's idle work.
+class ProgramDialogShell final : public DialogShell {
+ public:
+  void OpenHelp(int32_t topic) override {
+    if (MainFrame* frame = MainFrame::Instance()) frame->ShowHelpTopic(topic);
+  }
+  void RunIdleWork() override { vel::RunIdleWork(false); }
+};
+
 }  // namespace
 
 void RegisterModules(Modules& modules) {
@@ -295,8 +305,6 @@ void RegisterModules(Modules& modules) {
   // text tool's click and Merge Text To Point (action MergeTextToPoint). After the class
   // drawing, whose text slots come first; before the commands.
   InstallCaptionWiring(modules);
-  // Axes draw their tick labels with the text library.
-  modules.Hooks<TickLabelPainterHook>().Install({&DrawTextNodeAt});
   // The view's updates and marquee drawing; the pointer state machine
   // (pointer input, pointer services, drag frames, cancel on sketch loss).
   InstallSketchViewServices(modules);
@@ -403,7 +411,6 @@ void RegisterModules(Modules& modules) {
   // (with Shift removes one). Tabulate itself is a construction recipe
   // (row Table).
   InstallTableCellTemplates(modules);
-  modules.Hooks<TableCellPainterHook>().Install({&DrawTextNodeAt});
   InstallTableCommands(modules);
   InstallTableDoubleClick(modules);
   // --- the clipboard: Cut, Copy, Paste and Clear (actions Cut, Copy, Paste and
@@ -458,8 +465,6 @@ void RegisterModules(Modules& modules) {
   // The toolbox bars redraw when the toolbox asks and follow the current
   // tool; tool commands put their tool on its button.
   InstallToolboxBarRefresh(modules);
-  // A menu button's open menu keeps the engine's idle work going.
-  modules.Hooks<MenuButtonIdleWork>().Install({[] { RunIdleWork(false); }});
   // Custom tools: documents keep the tools they read in their tool lists
   // and write them back from there.
   InstallToolListHooks(modules);
@@ -483,10 +488,10 @@ void RegisterModules(Modules& modules) {
   InstallPreferencesCommand(modules);
 
   // Help buttons of dialogs and of the error box, and the splash's
-  // learning pages, open help topics through the main frame.
-  modules.Hooks<DialogHelpOpener>().Install({[](int32_t topic) {
-    if (MainFrame* frame = MainFrame::Instance()) frame->ShowHelpTopic(topic);
-  }});
+  // learning pages, open help topics through the main frame; a menu
+  // button's open menu keeps the engine's idle work going.
+  static ProgramDialogShell dialogShell;
+  modules.Service<DialogShell>().Install(&dialogShell);
   // The splash is translucent only where a compositor shows it so.
   modules.Hooks<TranslucentWindowsProbe>().Install(
       {[] { return OnX11Display() && X11CompositorRunning(); }});

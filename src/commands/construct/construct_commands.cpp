@@ -631,7 +631,7 @@ void HideSelectedObjects(Sketch* sketch, int32_t /*argument*/) {
   ClearSelection(*sketch);
   FlashObjects(*sketch, kFlashHide, chain, 0);
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoHidden;
+  descriptor.nameId = UndoNameOf(UndoKind::Hidden);
   RecordObjectChainUndo(*sketch, descriptor, true, chain);
 }
 

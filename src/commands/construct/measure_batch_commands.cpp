@@ -149,7 +149,7 @@ void JoinStepsSince(Sketch& sketch, uint32_t pushCount) {
     uint8_t* end = step->bytes + step->capacity;
     UndoSubRecord sub;
     while (NextUndoSubRecord(&at, end, &sub)) {
-      if (sub.kind == kUndoCreated) {
+      if (sub.kind == UndoKind::Created) {
         made.insert(made.end(), sub.payload, sub.payload + sub.length);
       } else {
         rest.insert(rest.end(), sub.payload - 4, sub.payload + sub.length);
@@ -164,7 +164,7 @@ void JoinStepsSince(Sketch& sketch, uint32_t pushCount) {
   std::memcpy(bytes, newest->bytes, head);
   uint8_t* write = bytes + head;
   if (!made.empty()) {
-    le::Put32(write, UndoHeaderWord(kUndoCreated, static_cast<uint32_t>(made.size())));
+    le::Put32(write, UndoHeaderWord(UndoKind::Created, static_cast<uint32_t>(made.size())));
     std::memcpy(write + 4, made.data(), made.size());
     write += 4 + made.size();
   }

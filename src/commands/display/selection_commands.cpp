@@ -87,7 +87,7 @@ void ShowAllHiddenCommand(Sketch* sketch, int32_t /*argument*/) {
   for (GObj* obj : hidden) GObj::SetHiddenState(*sketch, obj, kShown, false);
   FlashObjects(*sketch, kFlashAppearing, LinkChain(hidden), 0);
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoShown;
+  descriptor.nameId = UndoNameOf(UndoKind::Shown);
   // Already shown: the step is recorded as done. The flash may have used
   // the chain links, so they are laid again.
   RecordObjectChainUndo(*sketch, descriptor, false, LinkChain(hidden));

@@ -52,7 +52,7 @@ bool DeleteSelectedObjects(Sketch& sketch) {
   if (head == nullptr) return false;
   ReverseUpdateChain(sketch, &head);
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoDeleted;
+  descriptor.nameId = UndoNameOf(UndoKind::Deleted);
   const int32_t result = RecordObjectChainUndo(sketch, descriptor, true, head);
   MarkCommandClassDirty(RefreshClass::Document);
   MarkCommandClassDirty(RefreshClass::History);

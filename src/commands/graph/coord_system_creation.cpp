@@ -388,7 +388,7 @@ void SetGridShown(Sketch& sketch, GObj* system, bool show) {
     selected.push_back(at->self);
   }
   UndoDescriptor descriptor;
-  descriptor.nameId = show ? kUndoShown : kUndoHidden;
+  descriptor.nameId = UndoNameOf(show ? UndoKind::Shown : UndoKind::Hidden);
   RecordObjectChainUndo(sketch, descriptor, true, head);
   ClearSelection(sketch);
   // The list is newest first: the oldest goes back first to keep the order.

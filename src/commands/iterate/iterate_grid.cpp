@@ -35,8 +35,7 @@ bool IsValue(const GObj* obj) {
 // Free points, points on paths and parameters can be pre-images.
 bool ValidPreImage(const GObj* obj) {
   if (RowOf(*obj) != ConstraintRow::Free && RowOf(*obj) != ConstraintRow::PointOnPath) return false;
-  return IsPoint(obj) ||
-         (obj->classIndex == ToIndex(ObjectClass::Calculation) && IsParameterObject(obj));
+  return IsPoint(obj) || (ClassOf(obj) == ObjectClass::Calculation && IsParameterObject(obj));
 }
 
 int32_t StampDescendant(GObj* obj, void* data) {

@@ -35,7 +35,7 @@ struct DialogField {
     int32_t i;
     double d;
     const void* p;
-    char16_t* text;  // kinds 8 and 15
+    char16_t* text;  // kFieldStringBuffer and kFieldOwnedString
   } value{};
   int32_t upper = 0;  // last radio index, integer maximum, buffer capacity
   int32_t lower = 0;  // integer minimum

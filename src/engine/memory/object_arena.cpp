@@ -19,9 +19,13 @@ namespace {
 
 // A chunk holds this many records at first and twice as many each time
 // its size runs out again, up to about this many bytes: a small sketch
-// stays small and a large one makes few chunks.
+// stays small and a large one makes few chunks. Each large chunk is a
+// mapping of its own, whose release costs a system call and a flush of
+// every thread's address cache: 1 MiB chunks made closing a 200 000-object
+// sketch spend most of its time unmapping. Pages of a chunk that no record
+// reached were never touched and cost nothing.
 constexpr uint32_t kFirstChunkRecords = 16;
-constexpr size_t kLargestChunkBytes = size_t{1} << 20;
+constexpr size_t kLargestChunkBytes = size_t{8} << 20;
 
 uint32_t RoundUp(uint32_t size) {
   return (size + ObjectArena::kRecordAlign - 1) / ObjectArena::kRecordAlign *

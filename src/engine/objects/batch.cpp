@@ -118,7 +118,7 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
     const int32_t nReshown = ChainLength(sketch, reshown);
     const int32_t nHidden = ChainLength(sketch, hiddenParents);
     UndoDescriptor descriptor;
-    descriptor.nameId = created ? kUndoCreated : kUndoShown;
+    descriptor.nameId = UndoNameOf(created ? UndoKind::Created : UndoKind::Shown);
     descriptor.genusSelector = static_cast<int16_t>(undoTextCode);
     int32_t slots = nCreated + nReshown + nHidden + 3;
     uint8_t* write = nullptr;
@@ -129,9 +129,9 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
       FreeMemory(entries);
       return nullptr;
     }
-    if (created) WriteChainRecord(sketch, created, kUndoCreated, &write, nCreated);
-    if (reshown) WriteChainRecord(sketch, reshown, kUndoShown, &write, nReshown);
-    if (hiddenParents) WriteChainRecord(sketch, hiddenParents, kUndoHidden, &write, nHidden);
+    if (created) WriteChainRecord(sketch, created, UndoKind::Created, &write, nCreated);
+    if (reshown) WriteChainRecord(sketch, reshown, UndoKind::Shown, &write, nReshown);
+    if (hiddenParents) WriteChainRecord(sketch, hiddenParents, UndoKind::Hidden, &write, nHidden);
     UndoRecord::Close(record, write);
     // Redo hides the parents as the batch did, not as the user would.
     int32_t listed = 0;
@@ -181,7 +181,7 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
     ++selected;
   }
   UndoDescriptor descriptor;
-  descriptor.nameId = reshown ? kUndoShown : kUndoCreated;
+  descriptor.nameId = UndoNameOf(reshown ? UndoKind::Shown : UndoKind::Created);
   descriptor.genusSelector = static_cast<int16_t>(UndoTextCode(obj->genus, false));
   uint8_t* write = nullptr;
   UndoRecord* record =
@@ -192,7 +192,7 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
   }
   const ObjRef savedLink = obj->nextInChain;
   obj->nextInChain = kNoObject;
-  WriteChainRecord(sketch, obj, reshown ? kUndoShown : kUndoCreated, &write, 1);
+  WriteChainRecord(sketch, obj, reshown ? UndoKind::Shown : UndoKind::Created, &write, 1);
   obj->nextInChain = savedLink;
   if (selected) {
     // The selection from its last member to its first.
@@ -201,7 +201,7 @@ GObj* RecordCreateUndo(Sketch& sketch, uint16_t status, GObj* obj, bool linked) 
          at = sketch.At(at->nextSelected)) {
       order.push_back(at->self);
     }
-    uint32_t header = UndoHeaderWord(kUndoSelection, 4 * static_cast<uint32_t>(selected));
+    uint32_t header = UndoHeaderWord(UndoKind::Selection, 4 * static_cast<uint32_t>(selected));
     std::memcpy(write, &header, 4);
     write += 4;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {

@@ -19,6 +19,7 @@
 #include "engine/sketch/object_storage.h"
 #include "engine/sketch/result_cache.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/whole_sketch_release.h"
 
 namespace vel {
 namespace {
@@ -165,13 +166,12 @@ void GObj::Destroy(Sketch& sketch, GObj* obj, bool unlink, bool freeBlocks) {
   if (obj->label.textLength != 0) FreeMemory(obj->label.text);
   obj->label.text = nullptr;
   obj->label.textLength = 0;
-  DetachFromParents(sketch, obj);
+  const bool wholeSketchGoes = !unlink && SketchGoingWhole() == &sketch;
+  if (!wholeSketchGoes) DetachFromParents(sketch, obj);
   if (unlink) {
     UnlinkFromSketch(sketch, obj);
-  } else {
-    if (!obj->isShadow && sketch.copyIndex.objects.empty()) {
-      NotifyObjectGone(sketch, obj);
-    }
+  } else if (!wholeSketchGoes && !obj->isShadow && sketch.copyIndex.objects.empty()) {
+    NotifyObjectGone(sketch, obj);
   }
   if (Hooks().onMarkedObjectChanged) Hooks().onMarkedObjectChanged(sketch, obj, 0);
   if (!freeBlocks) {

@@ -122,7 +122,7 @@ void GObj::InsertIntoLayerRing(Sketch& sketch, GObj* obj) {
   if (ClassOf(obj) == ObjectClass::Point) {
     trailing = &HasFreeParameter;
     leading = RowOf(*obj) == ConstraintRow::Free;
-  } else if (obj->classIndex == ToIndex(ObjectClass::Straight)) {
+  } else if (ClassOf(obj) == ObjectClass::Straight) {
     trailing = &IsSegment;
     leading = GenusOf(obj) == Genus::Ray;
   }

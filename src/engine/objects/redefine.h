@@ -3,8 +3,9 @@
 // into another point (everything built on the first is then built on the
 // second), a free point or picture attached to a path or point, a shared
 // free point split into several, and an object split from its definition.
-// Each operation is one history step (kinds 3, 4, 5 and 6, with the merge
-// data of kinds 25 and 29), and the object list stays in dependency order.
+// Each operation is one history step (UndoKind MergePoints, MergeInto,
+// SplitPoint and Split, with the merge data of MergeData and GroupRelink),
+// and the object list stays in dependency order.
 #include <cstdint>
 
 #include "engine/base/command_action.h"

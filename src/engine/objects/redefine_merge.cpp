@@ -221,7 +221,8 @@ uint32_t MergePayloadBytes(const MergeWork& work) {
 
 void WriteMergeSubRecords(const MergeWork& work, uint8_t** write) {
   uint8_t* at = *write;
-  le::Put32(at, UndoHeaderWord(kUndoMergePoints, static_cast<uint32_t>(12 * work.entries.size())));
+  le::Put32(at,
+            UndoHeaderWord(UndoKind::MergePoints, static_cast<uint32_t>(12 * work.entries.size())));
   at += 4;
   for (const MergeEntry& e : work.entries) {
     le::Put32(at, static_cast<uint32_t>(e.merged->self));
@@ -229,14 +230,15 @@ void WriteMergeSubRecords(const MergeWork& work, uint8_t** write) {
     le::PutI32(at + 8, e.hidden);
     at += 12;
   }
-  le::Put32(at, UndoHeaderWord(kUndoMergeData, static_cast<uint32_t>(8 * work.saved.size())));
+  le::Put32(at, UndoHeaderWord(UndoKind::MergeData, static_cast<uint32_t>(8 * work.saved.size())));
   at += 4;
   for (const SavedParentList& s : work.saved) {
     le::Put32(at, static_cast<uint32_t>(s.object->self));
     le::Put32(at + 4, s.parents);
     at += 8;
   }
-  le::Put32(at, UndoHeaderWord(kUndoGroupRelink, static_cast<uint32_t>(4 * work.reversed.size())));
+  le::Put32(at,
+            UndoHeaderWord(UndoKind::GroupRelink, static_cast<uint32_t>(4 * work.reversed.size())));
   at += 4;
   for (GObj* obj : work.reversed) {
     le::Put32(at, static_cast<uint32_t>(obj->self));
@@ -260,9 +262,9 @@ void SelectOnly(Sketch& sketch, GObj* a, GObj* b) {
   }
 }
 
-UndoDescriptor Descriptor(uint16_t nameId, int16_t selector) {
+UndoDescriptor Descriptor(UndoKind kind, int16_t selector) {
   UndoDescriptor d;
-  d.nameId = nameId;
+  d.nameId = UndoNameOf(kind);
   d.genusSelector = selector;
   return d;
 }
@@ -284,7 +286,7 @@ int32_t MergePoints(Sketch& sketch, GObj* mover, GObj* target) {
   UndoRecord* record = nullptr;
   uint8_t* write = nullptr;
   if (!work.failed) {
-    record = UndoRecord::Create(&sketch, Descriptor(kUndoMergePoints, kGenusSelectorNone), 0,
+    record = UndoRecord::Create(&sketch, Descriptor(UndoKind::MergePoints, kGenusSelectorNone), 0,
                                 static_cast<int32_t>(MergePayloadBytes(work)), &write);
   }
   // The merged point keeps its own place while the history holds it.
@@ -335,13 +337,13 @@ int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
   // redo will apply it, so that both give the same parameter.
   PlaceObject(sketch, mover, start);
   std::vector<uint8_t> attach(static_cast<size_t>(AttachPayloadBytes()));
-  le::Put32(attach.data(), UndoHeaderWord(kUndoMergeInto, 24));
+  le::Put32(attach.data(), UndoHeaderWord(UndoKind::MergeInto, 24));
   le::Put32(attach.data() + 4, static_cast<uint32_t>(mover->self));
   le::PutDouble(attach.data() + 8, start.x);
   le::PutDouble(attach.data() + 16, start.y);
   le::Put32(attach.data() + 24, static_cast<uint32_t>(target->self));
   UndoSubRecord sub;
-  sub.kind = kUndoMergeInto;
+  sub.kind = UndoKind::MergeInto;
   sub.length = 24;
   sub.payload = attach.data() + 4;
   sub.rest = sub.end = attach.data() + attach.size();
@@ -368,7 +370,7 @@ int32_t Attach(Sketch& sketch, GObj* mover, GObj* target, int32_t variant) {
   UndoRecord* record = nullptr;
   if (!work.failed) {
     record = UndoRecord::Create(
-        &sketch, Descriptor(kUndoMergeInto, selector), 0,
+        &sketch, Descriptor(UndoKind::MergeInto, selector), 0,
         AttachPayloadBytes() + static_cast<int32_t>(MergePayloadBytes(work)), &write);
   }
   if (record == nullptr) {
@@ -515,7 +517,7 @@ int32_t ApplyMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   uint8_t* at = sub.rest;
   UndoSubRecord data;
   std::vector<SavedParentList> saved;
-  if (NextUndoSubRecord(&at, sub.end, &data) && data.kind == kUndoMergeData) {
+  if (NextUndoSubRecord(&at, sub.end, &data) && data.kind == UndoKind::MergeData) {
     for (uint32_t offset = 0; offset + 8 <= data.length; offset += 8) {
       GObj* obj = sketch.At(static_cast<ObjRef>(le::Get32(data.payload + offset)));
       if (obj == nullptr) return kStatusMalformed;

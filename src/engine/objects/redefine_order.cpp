@@ -67,7 +67,7 @@ bool SplittableFromDefinition(Sketch& sketch, GObj* obj, bool shiftHeld) {
 }
 
 bool IsFreePoint(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Point) && RowOf(*obj) == ConstraintRow::Free;
+  return ClassOf(obj) == ObjectClass::Point && RowOf(*obj) == ConstraintRow::Free;
 }
 bool IsFreePicture(Sketch& sketch, const GObj* obj) {
   return ClassOf(obj) == ObjectClass::Picture && ParentCount(sketch, obj) == 0;
@@ -287,8 +287,7 @@ bool AnalyzeSplitMerge(Sketch& sketch, bool shiftHeld, SplitMergeOffer* offer, G
   }
   // A point selected with all its parents and nothing else: split it from them.
   for (GObj* point : selected) {
-    if (point->classIndex != ToIndex(ObjectClass::Point) ||
-        (RowFlags(point) & kRowSplitsFromParents) == 0)
+    if (ClassOf(point) != ObjectClass::Point || (RowFlags(point) & kRowSplitsFromParents) == 0)
       continue;
     const int32_t count = ParentCount(sketch, point);
     bool fits = count > 0;

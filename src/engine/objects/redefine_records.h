@@ -18,7 +18,8 @@ struct MergeEntry {
   GObj* survivor = nullptr;
   int32_t hidden = 0;
 };
-// A parent list as it was before a merge replaced it (8 bytes in kind 25:
+// A parent list as it was before a merge replaced it (8 bytes in
+// UndoKind::MergeData:
 // the object and the heap block of the copy).
 struct SavedParentList {
   GObj* object = nullptr;
@@ -33,11 +34,11 @@ int32_t RestoreSavedParentLists(Sketch& sketch, const std::vector<SavedParentLis
 void ReorderAfterRelink(Sketch& sketch, const std::vector<GObj*>& objects);
 
 // The appliers and discarders the history calls.
-int32_t ApplyMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);            // kind 3
-int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);           // kind 4
-int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);       // kind 5
-int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);  // kind 6
-int32_t ApplyOrientationFlips(Sketch& sketch, const UndoSubRecord& sub, bool undo);       // kind 29
+int32_t ApplyMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);       // MergePoints
+int32_t ApplyAttachRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);      // MergeInto
+int32_t ApplySplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);  // SplitPoint
+int32_t ApplySplitDefinitionRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo);  // Split
+int32_t ApplyOrientationFlips(Sketch& sketch, const UndoSubRecord& sub, bool undo);  // GroupRelink
 void DiscardMergeRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
 void DiscardMergeData(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);
 void DiscardSplitPointRecord(Sketch& sketch, const UndoSubRecord& sub, bool redoSide);

@@ -1,6 +1,6 @@
-// Splitting a shared free point into several (history kind 5) and an
-// object from its definition (kind 6, after a kind-2 list of the loci that
-// cannot outlive it), and the registration of every redefinition kind.
+// Splitting a shared free point into several (UndoKind::SplitPoint) and an
+// object from its definition (UndoKind::Split, after a Deleted list of the
+// loci that cannot outlive it), and the registration of every redefinition kind.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -116,7 +116,7 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
   for (int32_t g : group) pairs += g > 0 ? 1 : 0;
   const int32_t payload = 4 + 4 + 16 + 8 * pairs;
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoSplitPoint;
+  descriptor.nameId = UndoNameOf(UndoKind::SplitPoint);
   descriptor.genusSelector = kGenusSelectorNone;
   uint8_t* write = nullptr;
   UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, payload, &write);
@@ -124,7 +124,7 @@ int32_t SplitPoint(Sketch& sketch, GObj* point) {
     destroyMade();
     return kStatusOutOfMemory;
   }
-  le::Put32(write, UndoHeaderWord(kUndoSplitPoint, static_cast<uint32_t>(payload - 4)));
+  le::Put32(write, UndoHeaderWord(UndoKind::SplitPoint, static_cast<uint32_t>(payload - 4)));
   le::Put32(write + 4, static_cast<uint32_t>(point->self));
   le::PutDouble(write + 8, spread.x);
   le::PutDouble(write + 16, spread.y);
@@ -184,21 +184,21 @@ int32_t SplitFromDefinition(Sketch& sketch, GObj* obj) {
   MotionSvc().StopMotionsInvolving(sketch, obj, 0);
   const std::vector<GObj*> removed = ObjectsRemovedBySplit(sketch, obj);
   UndoDescriptor descriptor;
-  descriptor.nameId = kUndoSplit;
+  descriptor.nameId = UndoNameOf(UndoKind::Split);
   descriptor.genusSelector = ParentsSelector(sketch, obj);
   const auto listed = static_cast<int32_t>(removed.size());
   const int32_t payload = 4 + 4 * listed + 4 + 20;
   uint8_t* write = nullptr;
   UndoRecord* record = UndoRecord::Create(&sketch, descriptor, 0, payload, &write);
   if (record == nullptr) return kStatusOutOfMemory;
-  le::Put32(write, UndoHeaderWord(kUndoDeleted, static_cast<uint32_t>(4 * listed)));
+  le::Put32(write, UndoHeaderWord(UndoKind::Deleted, static_cast<uint32_t>(4 * listed)));
   write += 4;
   for (GObj* at : removed) {
     le::Put32(write, static_cast<uint32_t>(at->self));
     write += 4;
   }
   // The definition is filled in by the redo that takes it away.
-  le::Put32(write, UndoHeaderWord(kUndoSplit, 20));
+  le::Put32(write, UndoHeaderWord(UndoKind::Split, 20));
   le::Put32(write + 4, static_cast<uint32_t>(obj->self));
   write += 24;
   UndoRecord::Close(record, write);
@@ -360,14 +360,14 @@ int32_t SplitCommand(Sketch& sketch, int32_t variant) {
 }
 
 void InstallRedefinition() {
-  RegisterUndoKind(kUndoMergePoints, UndoKindHandler{&ApplyMergeRecord, &DiscardMergeRecord});
-  RegisterUndoKind(kUndoMergeInto, UndoKindHandler{&ApplyAttachRecord, nullptr});
-  RegisterUndoKind(kUndoSplitPoint,
+  RegisterUndoKind(UndoKind::MergePoints, UndoKindHandler{&ApplyMergeRecord, &DiscardMergeRecord});
+  RegisterUndoKind(UndoKind::MergeInto, UndoKindHandler{&ApplyAttachRecord, nullptr});
+  RegisterUndoKind(UndoKind::SplitPoint,
                    UndoKindHandler{&ApplySplitPointRecord, &DiscardSplitPointRecord});
-  RegisterUndoKind(kUndoSplit,
+  RegisterUndoKind(UndoKind::Split,
                    UndoKindHandler{&ApplySplitDefinitionRecord, &DiscardSplitDefinitionRecord});
-  RegisterUndoKind(kUndoMergeData, UndoKindHandler{nullptr, &DiscardMergeData});
-  RegisterUndoKind(kUndoGroupRelink, UndoKindHandler{&ApplyOrientationFlips, nullptr});
+  RegisterUndoKind(UndoKind::MergeData, UndoKindHandler{nullptr, &DiscardMergeData});
+  RegisterUndoKind(UndoKind::GroupRelink, UndoKindHandler{&ApplyOrientationFlips, nullptr});
 }
 
 }  // namespace vel

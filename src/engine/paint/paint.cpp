@@ -444,7 +444,7 @@ void DrawTrace(Sketch& target, GObj* obj, DrawContext* dc, int32_t layer) {
   EnsureScreenGeometry(target);
   const bool wasEmpty = sketch->pendingRedraw.IsEmpty();
   UnionRect(&sketch->pendingRedraw, Inflated(obj->screenRect, PaintMargin()));
-  if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && sketch == DisplayedSketch()) {
+  if (wasEmpty && !sketch->pendingRedraw.IsEmpty() && IsDisplayedSketch(sketch)) {
     CommandSvc().MarkCommandClassDirty(RefreshClass::Traces);
   }
 }

@@ -66,6 +66,7 @@ bool MustPaintLive(const GObj* obj) {
 void PaintSplit::Clear() {
   std::fill(live_.begin(), live_.end(), 0);
   spans_.clear();
+  bandSteps_.clear();
   liveCount_ = 0;
   stillCount_ = 0;
 }
@@ -135,6 +136,26 @@ void PaintSplit::Plan(Sketch& target) {
     spans_[join].last = spans_[join + 1].last;
     spans_[join].stillAfter = spans_[join + 1].stillAfter;
     spans_.erase(spans_.begin() + static_cast<std::ptrdiff_t>(join) + 1);
+  }
+  // The still steps of each band, so that a band that draws nothing costs
+  // no picture.
+  bandSteps_.assign(spans_.size() + 1, 0);
+  for (int32_t layer = kFirstPaintedLayer; layer < kLayerCount; ++layer) {
+    uint32_t index = 0;
+    const int32_t selectionPhase = kLayerPaintModes[static_cast<size_t>(layer)] == 0
+                                       ? kStepSelectionBefore
+                                       : kStepSelectionAfter;
+    WalkLayer(sketch, layer, [&](GObj* obj) {
+      const uint32_t at = index++;
+      if (IsLive(obj)) return;
+      auto count = [&](int32_t phase) {
+        const Place place = Classify(layer, phase, at);
+        if (!place.live) ++bandSteps_[static_cast<size_t>(place.band)];
+      };
+      count(kStepInPlace);
+      if ((obj->displayFlags & kDisplayEmphasized) != 0) count(kStepDrawnLast);
+      if (IsSelected(obj)) count(selectionPhase);
+    });
   }
 }
 

@@ -63,6 +63,13 @@ class PaintSplit {
   int32_t LiveCount() const { return liveCount_; }
   // Objects in the rings that are still.
   int32_t StillCount() const { return stillCount_; }
+  // Whether a band holds no still step at all: band 0 is then the
+  // background alone and a later band is clear, so neither needs a
+  // picture of its own.
+  bool BandEmpty(int32_t band) const {
+    return band >= 0 && static_cast<size_t>(band) < bandSteps_.size() &&
+           bandSteps_[static_cast<size_t>(band)] == 0;
+  }
 
   struct Place {
     bool live = false;
@@ -90,6 +97,9 @@ class PaintSplit {
 
   std::vector<uint8_t> live_;
   std::vector<Span> spans_;
+  // Still steps per band (objects not shown or outside the area counted
+  // too: a band counted empty surely draws nothing).
+  std::vector<int64_t> bandSteps_;
   int32_t liveCount_ = 0;
   int32_t stillCount_ = 0;
 };

@@ -7,13 +7,12 @@
 #include "engine/services/modules.h"
 #include "engine/services/service_slot.h"
 #include "engine/sketch/engine_context.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
 namespace {
 
 constexpr int kActivityCount = 7;
-
-int32_t g_mask = 0;
 
 // The seam: each activity's stopper, by the slot of its bit.
 struct ActivityStoppers {
@@ -35,19 +34,20 @@ int SlotOf(int32_t bit) {
 }  // namespace
 
 int32_t ActivityMask() {
-  return g_mask;
+  return CurrentWorkspace().Display().activityMask;
 }
 
 bool ActivityRunning(int32_t bit) {
-  return (g_mask & bit & kAllActivities) != 0;
+  return (ActivityMask() & bit & kAllActivities) != 0;
 }
 
 void SetActivity(int32_t bits, bool on) {
+  int32_t& mask = CurrentWorkspace().Display().activityMask;
   bits &= kAllActivities;
   if (on) {
-    g_mask |= bits;
+    mask |= bits;
   } else {
-    g_mask &= ~bits;
+    mask &= ~bits;
   }
 }
 
@@ -82,9 +82,9 @@ void StopActivity(int32_t bit) {
 }
 
 void StopActivities(int32_t keep) {
-  for (int i = 0; i < kActivityCount && g_mask != 0; ++i) {
+  for (int i = 0; i < kActivityCount && ActivityMask() != 0; ++i) {
     const int32_t bit = int32_t{1} << i;
-    if ((g_mask & bit) == 0 || (keep & bit) != 0) continue;
+    if ((ActivityMask() & bit) == 0 || (keep & bit) != 0) continue;
     StopActivity(bit);
   }
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The interactive activities under way in the active sketch, one bit each,
-// and how each is stopped. A press, a command, printing or a page change
-// stops the activities that must not go on through it; the module that
-// owns an activity sets its bit while it runs and registers the one stopper
-// for it.
+// The interactive activities under way in the active sketch, one bit each
+// of the workspace in force (workspace.h), and how each is stopped. A
+// press, a command, printing or a page change stops the activities that
+// must not go on through it; the module that owns an activity sets its bit
+// while it runs and registers the one stopper for it.
 #include <cstdint>
 
 namespace vel {

@@ -23,7 +23,7 @@ void MarkCommandStateBits(uint32_t bits) {
 }
 
 void MarkCommandStateBitsIfDisplayed(const Sketch& sketch, uint32_t bits) {
-  if (&sketch == DisplayedSketch()) MarkCommandStateBits(bits);
+  if (IsDisplayedSketch(&sketch)) MarkCommandStateBits(bits);
 }
 
 uint32_t CommandStateFlags() {

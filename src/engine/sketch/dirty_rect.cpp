@@ -45,7 +45,7 @@ void InvalidateObject(Sketch& sketch, const GObj* obj) {
 
 void FlushPendingRedraw(Sketch* sketch) {
   if (sketch == nullptr) return;
-  if (sketch == DisplayedSketch()) MarkCommandStateBits(kCommandStateRedrawFlushed);
+  if (IsDisplayedSketch(sketch)) MarkCommandStateBits(kCommandStateRedrawFlushed);
   ShellSvc().DropViewBuffers(sketch->document);
   ShortRect pending = sketch->pendingRedraw;
   ShortRect::Intersect(sketch->canvas, &pending);

@@ -36,7 +36,7 @@ bool InMixedOrPlanned(int32_t counter) {
 }
 
 bool IsFreeCalculation(const GObj* obj) {
-  return obj->classIndex == ToIndex(ObjectClass::Calculation) && RowOf(*obj) == ConstraintRow::Free;
+  return ClassOf(obj) == ObjectClass::Calculation && RowOf(*obj) == ConstraintRow::Free;
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ void DragPlanner::ReleasePlanStorage() {
       }
     }
   }
+  blockAddresses_.clear();
   PagedArray::Free(blocks_);
   PagedArray::Free(groups_);
   blocks_ = nullptr;
@@ -74,26 +75,10 @@ void DragPlanner::ReleasePlanStorage() {
   orderHead_ = orderTail_ = 0;
 }
 
-PlanRecord* DragPlanner::RecordAt(int32_t number) {
-  if (number < 1 || number > recordCount_ || blocks_ == nullptr) return nullptr;
-  const int32_t index = number - 1;
-  auto* slot = static_cast<void**>(PagedArray::At(index / kRecordsPerBlock, blocks_));
-  if (slot == nullptr || *slot == nullptr) return nullptr;
-  return static_cast<PlanRecord*>(*slot) + index % kRecordsPerBlock;
-}
-
 int32_t DragPlanner::NumberOf(const PlanRecord* rec) const {
   if (rec == nullptr) return 0;
   GObj* obj = sketch_.At(rec->object);
   return obj == nullptr ? 0 : static_cast<int32_t>(obj->marks);
-}
-
-PlanRecord* DragPlanner::RecordOf(const GObj* obj) {
-  if (obj == nullptr || obj->marks == 0 || obj->marks > static_cast<uint32_t>(recordCount_)) {
-    return nullptr;
-  }
-  PlanRecord* rec = RecordAt(static_cast<int32_t>(obj->marks));
-  return rec != nullptr && rec->object == obj->self ? rec : nullptr;
 }
 
 PlanRecord* DragPlanner::PlanRecordNew(GObj* obj) {
@@ -102,8 +87,16 @@ PlanRecord* DragPlanner::PlanRecordNew(GObj* obj) {
   if (index % kRecordsPerBlock == 0) {
     auto* slot = static_cast<void**>(PagedArray::At(index / kRecordsPerBlock, blocks_));
     if (slot == nullptr) return nullptr;
-    *slot = AllocWithReserve(sizeof(PlanRecord) * kRecordsPerBlock, kAllocZero);
-    if (*slot == nullptr) return nullptr;
+    auto* block = static_cast<PlanRecord*>(
+        AllocWithReserve(sizeof(PlanRecord) * kRecordsPerBlock, kAllocZero));
+    if (block == nullptr) return nullptr;
+    try {
+      blockAddresses_.push_back(block);
+    } catch (const std::bad_alloc&) {
+      FreeMemory(block);
+      return nullptr;
+    }
+    *slot = block;
   }
   ++recordCount_;
   PlanRecord* rec = RecordAt(recordCount_);
@@ -224,7 +217,7 @@ bool DragPlanner::EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, i
     if (code == kDragCodeSelfMoving) {
       // Values are never dragged through: a parameter never, another
       // calculation only when the plan already moves it.
-      if (parent->classIndex == ToIndex(ObjectClass::Calculation) &&
+      if (ClassOf(parent) == ObjectClass::Calculation &&
           (RowOf(*parent) == ConstraintRow::Free || !planned)) {
         continue;
       }

@@ -5,6 +5,7 @@
 // PlanDrag (drag_plan.h) is the one entry point; the steps are exposed for
 // tests.
 #include <cstdint>
+#include <vector>
 
 #include "engine/memory/paged_array.h"
 #include "engine/sketch/drag_plan.h"
@@ -72,7 +73,13 @@ class DragPlanner {
   void ReleasePlanStorage();
 
   // The object's record, or null (a stale `marks` value is never trusted).
-  PlanRecord* RecordOf(const GObj* obj);
+  PlanRecord* RecordOf(const GObj* obj) {
+    if (obj == nullptr || obj->marks == 0 || obj->marks > static_cast<uint32_t>(recordCount_)) {
+      return nullptr;
+    }
+    PlanRecord* rec = RecordAt(static_cast<int32_t>(obj->marks));
+    return rec != nullptr && rec->object == obj->self ? rec : nullptr;
+  }
   PlanRecord* PlanRecordNew(GObj* obj);
   bool EnqueuePlanAction(int32_t action, GObj* obj, GObj* from, int32_t group);
   bool EnqueueParents(GObj* obj, uint32_t codeMask, int32_t action, int32_t group,
@@ -95,7 +102,13 @@ class DragPlanner {
   int32_t recordCount() const { return recordCount_; }
 
  private:
-  PlanRecord* RecordAt(int32_t number);
+  // Looked up for every parent and dependent link the planning follows:
+  // straight through the blocks' addresses.
+  PlanRecord* RecordAt(int32_t number) {
+    if (number < 1 || number > recordCount_) return nullptr;
+    const auto index = static_cast<size_t>(number - 1);
+    return blockAddresses_[index / kRecordsPerBlock] + index % kRecordsPerBlock;
+  }
   int32_t NumberOf(const PlanRecord* rec) const;
   int32_t Code(const GObj* obj, int32_t position) const;
   void AppendToQueue(PlanRecord* rec);
@@ -112,6 +125,8 @@ class DragPlanner {
   const Sketch& sketch_;
   int32_t mode_;
   PagedArray* blocks_ = nullptr;  // addresses of the record blocks
+  // The same addresses, in order, for the lookups.
+  std::vector<PlanRecord*> blockAddresses_;
   PagedArray* groups_ = nullptr;  // group number -> registered object
   int32_t recordCount_ = 0;
   int32_t groupCount_ = 0;

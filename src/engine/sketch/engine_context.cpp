@@ -1,4 +1,5 @@
-// The displayed sketch: which sketch the active window shows.
+// The displayed sketch: which sketch the active window of the workspace in
+// force shows.
 #include "engine/sketch/engine_context.h"
 
 #include "engine/base/catalogue.h"
@@ -12,35 +13,35 @@
 #include "engine/sketch/activities.h"
 #include "engine/sketch/frame_timer.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/workspace.h"
 
 namespace vel {
-namespace {
-
-Sketch* g_displayed = nullptr;
-PageRecord* g_displayedPage = nullptr;
-uint32_t g_activations = 0;
-
-}  // namespace
 
 Sketch* DisplayedSketch() {
-  return g_displayed;
+  return CurrentWorkspace().Display().displayed;
+}
+bool IsDisplayedSketch(const Sketch* sketch) {
+  return sketch != nullptr && sketch == CurrentWorkspace().Display().displayed;
 }
 PageRecord* DisplayedPage() {
-  return g_displayedPage;
+  return CurrentWorkspace().Display().page;
 }
 uint32_t ActivationCount() {
-  return g_activations;
+  return CurrentWorkspace().Display().activations;
 }
 
 void ActivateSketch(Sketch* sketch) {
-  ++g_activations;
+  DisplayState& display = CurrentWorkspace().Display();
+  ++display.activations;
   ShellSvc().FlushPendingStatusText();
-  if (g_displayed != nullptr && g_displayed != sketch) PointerSvc().EndTrackingSession();
+  if (display.displayed != nullptr && display.displayed != sketch) {
+    PointerSvc().EndTrackingSession();
+  }
   MotionSvc().SyncMotionActivity(sketch);
   // The activities still belong to the sketch that was displayed.
   StopActivities(kActivityMotions | kActivityPaused);
-  g_displayed = sketch;
-  g_displayedPage = sketch ? sketch->page : nullptr;
+  display.displayed = sketch;
+  display.page = sketch ? sketch->page : nullptr;
   if (sketch != nullptr && sketch->frameTimer.active) {
     ArmTimer(&sketch->frameTimer, 0, kFramePeriodMs);
   }

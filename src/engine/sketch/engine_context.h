@@ -1,7 +1,9 @@
 #pragma once
-// The engine-wide context: the displayed sketch, the one the user sees in
-// the active window. Work on a sketch is handed that sketch; this is asked
-// only where a command or notice starts from what is on screen.
+// The displayed sketch, the one the user sees in the active window, kept
+// in the workspace in force (workspace.h). Work on a sketch is handed that
+// sketch; the engine asks only whether a sketch is the one on screen (to
+// repaint it at once or mark the menus), and the shell asks for it where a
+// command or notice starts from what is on screen.
 #include <cstdint>
 
 namespace vel {
@@ -10,6 +12,8 @@ struct Sketch;
 struct PageRecord;
 
 Sketch* DisplayedSketch();
+// Whether the sketch is the one on screen (false for null).
+bool IsDisplayedSketch(const Sketch* sketch);
 PageRecord* DisplayedPage();
 
 // Makes the sketch (or none) the displayed one; the previously displayed

@@ -81,7 +81,7 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
   if (TimeReached(sketch->lateMark)) g_lateFrame = true;
 
   int32_t period = kFramePeriodMs;
-  if (DocumentSvc().Preferences().adaptiveRate && sketch != DisplayedSketch()) {
+  if (DocumentSvc().Preferences().adaptiveRate && !IsDisplayedSketch(sketch)) {
     period += g_adaptiveDelay;
   }
   task->period = period;
@@ -108,7 +108,7 @@ int32_t SketchOnFrameTick(TimerTask* task, int32_t /*finishing*/) {
 
   // Only views that show the sketch repaint: after a subscriber put another
   // page on screen, the update finds none of them.
-  ViewSvc().RequestViewUpdate(sketch, sketch == DisplayedSketch() ? 0 : 1);
+  ViewSvc().RequestViewUpdate(sketch, IsDisplayedSketch(sketch) ? 0 : 1);
 
   return busy;
 }

@@ -55,7 +55,7 @@ void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) 
 
 int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown, int32_t hiddenState) {
   UndoDescriptor descriptor;
-  descriptor.nameId = shown ? kUndoShown : kUndoHidden;
+  descriptor.nameId = UndoNameOf(shown ? UndoKind::Shown : UndoKind::Hidden);
   descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
   const uint32_t pushes = sketch.undoPushCount;
   const int32_t result = RecordSingleObjectUndo(sketch, descriptor, obj, false);
@@ -71,7 +71,7 @@ bool AppendHiddenState(UndoRecord* record, const GObj* obj, int32_t state) {
   uint8_t pair[8];
   le::Put32(pair, static_cast<uint32_t>(obj->self));
   le::Put32(pair + 4, static_cast<uint32_t>(state));
-  return AppendUndoSubRecord(record, kUndoHiddenStates, pair, sizeof pair);
+  return AppendUndoSubRecord(record, UndoKind::HiddenStates, pair, sizeof pair);
 }
 
 bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {

@@ -19,6 +19,7 @@
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/undo_capture.h"
 #include "engine/sketch/undo_record.h"
+#include "engine/sketch/whole_sketch_release.h"
 
 namespace vel {
 
@@ -50,9 +51,25 @@ Sketch* CreateSketch(PageRecord* page) {
   return sketch;
 }
 
+namespace {
+thread_local const Sketch* tSketchGoingWhole = nullptr;
+}  // namespace
+
+const Sketch* SketchGoingWhole() {
+  return tSketchGoingWhole;
+}
+
+WholeSketchRelease::WholeSketchRelease(const Sketch* sketch) : previous_(tSketchGoingWhole) {
+  tSketchGoingWhole = sketch;
+}
+
+WholeSketchRelease::~WholeSketchRelease() {
+  tSketchGoingWhole = previous_;
+}
+
 void DestroySketch(Sketch* sketch) {
   if (sketch == nullptr) return;
-  const bool wasDisplayed = sketch == DisplayedSketch();
+  const bool wasDisplayed = IsDisplayedSketch(sketch);
   // The objects are going: nothing of them is read again.
   ForgetAwaitedScreenGeometry(sketch);
 
@@ -67,14 +84,18 @@ void DestroySketch(Sketch* sketch) {
   FreeHistory(*sketch);
   ForgetUndoCaptureOf(sketch);
   // Objects go from the last to the first without unlinking one by one:
-  // the whole list and the heap die with the sketch.
+  // the whole list and the heap die with the sketch, and the notice above
+  // stands for each object's own.
   sketch->heap.BeginDiscard();
-  ObjRef ref = sketch->lastObject;
-  while (ref > 0) {
-    GObj* obj = sketch->At(ref);
-    if (obj == nullptr) break;
-    ref = obj->prev;
-    GObj::Destroy(*sketch, obj, false, true);
+  {
+    const WholeSketchRelease whole(sketch);
+    ObjRef ref = sketch->lastObject;
+    while (ref > 0) {
+      GObj* obj = sketch->At(ref);
+      if (obj == nullptr) break;
+      ref = obj->prev;
+      GObj::Destroy(*sketch, obj, false, true);
+    }
   }
   // Objects created but never linked (or held aside) must not leak either.
   for (size_t i = sketch->objects.size(); i-- > 1;) {

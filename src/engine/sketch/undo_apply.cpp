@@ -77,7 +77,7 @@ void TakeOut(Sketch& sketch, GObj* obj, int32_t unlinkKind) {
 // Dependents that later steps did not take out cannot outlive the object
 // they hang on; those the same list takes out are spared for the history.
 void UnlinkSparing(Sketch& sketch, GObj* obj, const UndoSubRecord* listed) {
-  const int32_t unlinkKind = listed != nullptr && listed->kind == kUndoDeleted ? 2 : 1;
+  const int32_t unlinkKind = listed != nullptr && listed->kind == UndoKind::Deleted ? 2 : 1;
   if (obj == nullptr || !GObj::IsLinked(obj)) return;
   // Lists name dependents before their parents, so usually none is left
   // and the walk down the sketch list is not needed.
@@ -105,11 +105,11 @@ void UnlinkSparing(Sketch& sketch, GObj* obj, const UndoSubRecord* listed) {
 }
 
 int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
-  const bool remove = (sub.kind == kUndoCreated) == undo;
+  const bool remove = (sub.kind == UndoKind::Created) == undo;
   const uint32_t count = ListedCount(sub);
   if (remove) {
     for (uint32_t i = 0; i < count; ++i) UnlinkSparing(sketch, ListedAt(sketch, sub, i), &sub);
-    if (sub.kind == kUndoCreated) {
+    if (sub.kind == UndoKind::Created) {
       for (uint32_t i = 0; i < count; ++i) {
         GObj* obj = ListedAt(sketch, sub, i);
         if (obj == nullptr) continue;
@@ -137,13 +137,13 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   return result;
 }
 
-// The state the step's kind-37 pairs give the object on its hidden side;
+// The state the step's UndoKind::HiddenStates pairs give the object on its hidden side;
 // hidden by the user when none names it.
 int32_t HiddenStateOf(const UndoSubRecord& list, const GObj* obj) {
   uint8_t* at = list.rest;
   UndoSubRecord sub;
   while (NextUndoSubRecord(&at, list.end, &sub)) {
-    if (sub.kind != kUndoHiddenStates) continue;
+    if (sub.kind != UndoKind::HiddenStates) continue;
     for (uint32_t offset = 0; offset + 8 <= sub.length; offset += 8) {
       if (static_cast<ObjRef>(le::Get32(sub.payload + offset)) != obj->self) continue;
       const auto state = static_cast<int32_t>(le::Get32(sub.payload + offset + 4));
@@ -154,7 +154,7 @@ int32_t HiddenStateOf(const UndoSubRecord& list, const GObj* obj) {
 }
 
 int32_t ApplyHideList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
-  const bool hide = (sub.kind == kUndoShown) == undo;
+  const bool hide = (sub.kind == UndoKind::Shown) == undo;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
     GObj* obj = ListedAt(sketch, sub, i);
     if (obj == nullptr) continue;
@@ -170,7 +170,7 @@ int32_t ApplyHideList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
 }
 
 int32_t ApplySelectionList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
-  if (sub.kind == kUndoSelection) {
+  if (sub.kind == UndoKind::Selection) {
     if (!undo) return kStatusOk;
     ClearSelection(sketch);
   }
@@ -210,16 +210,17 @@ bool ParamValuesWellFormed(const UndoSubRecord& sub) {
 
 bool GatherSwapData(const Sketch& sketch, const UndoSubRecord& sub, SwapData* data) {
   uint8_t* at = sub.rest;
-  if (!NextUndoSubRecord(&at, sub.end, &data->states) || data->states.kind != kUndoClassStates) {
+  if (!NextUndoSubRecord(&at, sub.end, &data->states) ||
+      data->states.kind != UndoKind::ClassStates) {
     return false;
   }
   data->extrasBegin = at;
   UndoSubRecord extra;
   uint8_t* next = at;
   while (NextUndoSubRecord(&next, sub.end, &extra)) {
-    if (extra.kind == kUndoParamWords) {
+    if (extra.kind == UndoKind::ParamWords) {
       if (extra.length < 4) return false;
-    } else if (extra.kind == kUndoParamValues) {
+    } else if (extra.kind == UndoKind::ParamValues) {
       if (!ParamValuesWellFormed(extra)) return false;
     } else {
       break;
@@ -290,11 +291,11 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
   UndoSubRecord extra;
   for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
     if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
-    if (extra.kind == kUndoParamWords) SwapParamWords(sketch, extra);
+    if (extra.kind == UndoKind::ParamWords) SwapParamWords(sketch, extra);
   }
   for (uint8_t* at = data.extrasBegin; at < data.extrasEnd;) {
     if (!NextUndoSubRecord(&at, sub.end, &extra)) break;
-    if (extra.kind == kUndoParamValues) SwapParamValues(sketch, extra);
+    if (extra.kind == UndoKind::ParamValues) SwapParamValues(sketch, extra);
   }
 
   const UndoHooks& hooks = GetUndoHooks();
@@ -349,32 +350,32 @@ int32_t ApplyStateSwap(Sketch& sketch, const UndoSubRecord& sub) {
 
 int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   switch (sub.kind) {
-    case kUndoCreated:
-    case kUndoDeleted:
+    case UndoKind::Created:
+    case UndoKind::Deleted:
       return ApplyLifeList(sketch, sub, undo);
-    case kUndoHidden:
-    case kUndoShown:
+    case UndoKind::Hidden:
+    case UndoKind::Shown:
       return ApplyHideList(sketch, sub, undo);
-    case kUndoStateSwap:
-    case kUndoMotionSwap:
+    case UndoKind::StateSwap:
+    case UndoKind::MotionSwap:
       return ApplyStateSwap(sketch, sub);
-    case kUndoReselect:
-    case kUndoSelection:
+    case UndoKind::Reselect:
+    case UndoKind::Selection:
       return ApplySelectionList(sketch, sub, undo);
-    case kUndoCallback:
+    case UndoKind::Callback:
       return ApplyCallback(sketch, sub, undo);
-    case kUndoLooks:
+    case UndoKind::Looks:
       return ApplyLookSwap(sketch, sub);
-    case kUndoLabelCounters:
+    case UndoKind::LabelCounters:
       return ApplyLabelCounters(sketch, sub, undo);
-    case kUndoInteriorColor:
+    case UndoKind::InteriorColor:
       return ApplyInteriorColor(sketch, sub, undo);
-    case kUndoClassStates:
-    case kUndoHiddenStates:
-    case kUndoParamWords:
-    case kUndoParamValues:
-    case kUndoHeader:
-    case kUndoName:
+    case UndoKind::ClassStates:
+    case UndoKind::HiddenStates:
+    case UndoKind::ParamWords:
+    case UndoKind::ParamValues:
+    case UndoKind::Header:
+    case UndoKind::Name:
       return kStatusOk;  // data read by the sub-record they follow
     default:
       break;
@@ -532,7 +533,8 @@ int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   }
   // The walk ends at the end mark or the end of the bytes; anything else is
   // a header that claims more bytes than the record holds.
-  if (at != nullptr && at < end && (end - at < 4 || (le::Get32(at) >> 24) != kUndoEnd)) {
+  if (at != nullptr && at < end &&
+      (end - at < 4 || UndoKindOfHeader(le::Get32(at)) != UndoKind::End)) {
     return kStatusMalformed;
   }
   return kStatusOk;

@@ -54,7 +54,7 @@ int32_t RecordCallbackUndo(Sketch& sketch, UndoCallback function, bool perform, 
              nullptr);
     return 0;
   }
-  const uint32_t header = UndoHeaderWord(kUndoCallback, kUndoCallbackPayload);
+  const uint32_t header = UndoHeaderWord(UndoKind::Callback, kUndoCallbackPayload);
   std::memcpy(write, &header, 4);
   std::memcpy(write + 4, &function, sizeof(UndoCallback));
   std::memcpy(write + 4 + sizeof(UndoCallback), &userData, sizeof(void*));

@@ -1,6 +1,6 @@
 #pragma once
 // History steps whose undo and redo are done by a routine of their owner
-// (kind 27): the routine is called with its data and a message.
+// (UndoKind::Callback): the routine is called with its data and a message.
 #include <cstdint>
 
 #include "engine/sketch/undo_record.h"

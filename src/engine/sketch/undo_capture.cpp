@@ -105,7 +105,7 @@ void WriteLook(GObj* obj, const LookFields& f) {
   obj->labelHeight = f.labelHeight;
 }
 
-// One entry of a kind-33 sub-record, copied in and out with memcpy: the
+// One entry of an UndoKind::Looks sub-record, copied in and out with memcpy: the
 // label text is a buffer of its own (owned when its length is not 0), as
 // the object's is.
 struct SavedLook {
@@ -239,7 +239,7 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
   for (size_t i = 0; i < looks->size(); ++i) {
     std::memcpy(payload.data() + i * sizeof(SavedLook), &(*looks)[i], sizeof(SavedLook));
   }
-  return AppendUndoSubRecord(record, kUndoLooks, payload.data(), payload.size());
+  return AppendUndoSubRecord(record, UndoKind::Looks, payload.data(), payload.size());
 }
 
 }  // namespace
@@ -282,7 +282,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutCounters(g_capture.counters, payload);
       PutCounters(sketch->labelCounters, payload + kCountersBytes);
       // Without the room the labels simply stay handed out.
-      AppendUndoSubRecord(sketch->undoCurrent, kUndoLabelCounters, payload, sizeof payload);
+      AppendUndoSubRecord(sketch->undoCurrent, UndoKind::LabelCounters, payload, sizeof payload);
     }
     const uint32_t color = sketch->defaults.colors[kInteriorColorSlot];
     if (color != g_capture.interiorColor) {
@@ -290,7 +290,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutWord(g_capture.interiorColor, payload);
       PutWord(color, payload + 4);
       // Without the room the new colour simply stays.
-      AppendUndoSubRecord(sketch->undoCurrent, kUndoInteriorColor, payload, sizeof payload);
+      AppendUndoSubRecord(sketch->undoCurrent, UndoKind::InteriorColor, payload, sizeof payload);
     }
   }
   g_capture.Clear();
@@ -335,7 +335,7 @@ int32_t RestoreCapturedLooks(Sketch& sketch, int32_t namingBelow) {
   }
   if (!payload.empty()) {
     UndoSubRecord sub;
-    sub.kind = kUndoLooks;
+    sub.kind = UndoKind::Looks;
     sub.length = static_cast<uint32_t>(payload.size());
     sub.payload = payload.data();
     ApplyLookSwap(sketch, sub);

@@ -5,7 +5,7 @@
 // of what it measures). While a capture is open the looks of the current
 // sketch's objects are kept as they were; when it closes, and the action
 // pushed a step onto that sketch, the looks it changed join that step as a
-// kind-33 sub-record, which undo and redo exchange with the live ones.
+// UndoKind::Looks sub-record, which undo and redo exchange with the live ones.
 #include <cstdint>
 #include <vector>
 
@@ -46,17 +46,17 @@ bool CapturedLooksChanged(const Sketch& sketch);
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 
-// Applying and discarding kind-33 sub-records (undo_apply, undo_record).
+// Applying and discarding UndoKind::Looks sub-records (undo_apply, undo_record).
 // Objects whose label text changed go into *renamed when given (the
 // caller tells their values once the whole step is applied), else they
 // are told at once (UndoHooks::labelTextSwapped).
 int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub,
                       std::vector<GObj*>* renamed = nullptr);
-// Applying a kind-34 sub-record: the counters go back to where the step
+// Applying an UndoKind::LabelCounters sub-record: the counters go back to where the step
 // found them (undo) or left them (redo), unless labels were handed out
 // since, which keeps every label handed out unique.
 int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo);
-// Applying a kind-35 sub-record: the next interior colour goes back to
+// Applying an UndoKind::InteriorColor sub-record: the next interior colour goes back to
 // where the step found it (undo) or left it (redo), unless a later step
 // drew another since, as with the label counters.
 int32_t ApplyInteriorColor(Sketch& sketch, const UndoSubRecord& sub, bool undo);

@@ -95,10 +95,10 @@ int32_t GetUndoMenuText(Sketch* sketch, char16_t* out, int32_t capacity, int32_t
     uint8_t* end = record->bytes + record->capacity;
     UndoSubRecord sub;
     while (!named && NextUndoSubRecord(&at, end, &sub)) {
-      if (sub.kind == kUndoName) {
+      if (sub.kind == UndoKind::Name) {
         NameText(sub, name);
         named = true;
-      } else if (sub.kind == kUndoCallback && (nameId & ~kSecondNameBit) == 0) {
+      } else if (sub.kind == UndoKind::Callback && (nameId & ~kSecondNameBit) == 0) {
         DescribeName(*sketch, sub, name);
         named = true;
       }

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/base/catalogue.h"
 #include "engine/base/little_endian.h"
 #include "engine/base/refresh_class.h"
 #include "engine/memory/reserve_alloc.h"
@@ -40,11 +41,11 @@ void DestroyListed(Sketch& sketch, const uint8_t* payload, uint32_t length) {
 }
 
 // Kinds whose routines belong to other libraries.
-bool IsOwnerKind(uint8_t kind) {
-  return (kind >= kUndoMergePoints && kind <= kUndoSplit) ||
-         (kind >= kUndoPlotDomain && kind <= kUndoGridForm) ||
-         (kind >= kUndoPictureState && kind <= kUndoCaptionWidth) || kind == kUndoMergeData ||
-         kind == kUndoGroupRelink;
+bool IsOwnerKind(UndoKind kind) {
+  return (kind >= UndoKind::MergePoints && kind <= UndoKind::Split) ||
+         (kind >= UndoKind::PlotDomain && kind <= UndoKind::GridForm) ||
+         (kind >= UndoKind::PictureState && kind <= UndoKind::CaptionWidth) ||
+         kind == UndoKind::MergeData || kind == UndoKind::GroupRelink;
 }
 
 void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
@@ -52,11 +53,12 @@ void Discard(Sketch& sketch, UndoRecord* record, bool redoSide) {
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
   while (NextUndoSubRecord(&at, end, &sub)) {
-    if ((sub.kind == kUndoCreated && redoSide) || (sub.kind == kUndoDeleted && !redoSide)) {
+    if ((sub.kind == UndoKind::Created && redoSide) ||
+        (sub.kind == UndoKind::Deleted && !redoSide)) {
       DestroyListed(sketch, sub.payload, sub.length);
-    } else if (sub.kind == kUndoLooks) {
+    } else if (sub.kind == UndoKind::Looks) {
       DiscardLooks(sub);
-    } else if (sub.kind == kUndoCallback) {
+    } else if (sub.kind == UndoKind::Callback) {
       UndoCallback function = nullptr;
       void* userData = nullptr;
       if (ReadUndoCallback(sub, &function, &userData) && function != nullptr) {
@@ -132,7 +134,7 @@ bool JoinUndoStepsSince(Sketch& sketch, UndoRecord* mark, const char16_t* name) 
   }
   const UndoCallback function = &RunJoinedSteps;
   void* userData = joined;
-  const uint32_t header = UndoHeaderWord(kUndoCallback, kUndoCallbackPayload);
+  const uint32_t header = UndoHeaderWord(UndoKind::Callback, kUndoCallbackPayload);
   std::memcpy(write, &header, 4);
   std::memcpy(write + 4, &function, sizeof(UndoCallback));
   std::memcpy(write + 4 + sizeof(UndoCallback), &userData, sizeof(void*));
@@ -162,10 +164,10 @@ void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
   if (before == sketch->undoSavedMark || sketch->undoCurrent == sketch->undoSavedMark) {
     CommandSvc().MarkCommandClassDirty(RefreshClass::Document);
   }
-  if (sketch == DisplayedSketch()) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
+  if (IsDisplayedSketch(sketch)) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
-bool AppendUndoSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length) {
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
   if (record == nullptr || record->bytes == nullptr) return false;
   uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
@@ -194,9 +196,9 @@ bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
   if (at == nullptr || *at == nullptr || end == nullptr || out == nullptr) return false;
   if (*at > end || end - *at < 4) return false;
   const uint32_t header = le::Get32(*at);
-  const uint8_t kind = static_cast<uint8_t>(header >> 24);
+  const UndoKind kind = UndoKindOfHeader(header);
   const uint32_t length = header & 0xffffff;
-  if (kind == kUndoEnd || static_cast<uint64_t>(end - *at) - 4 < length) return false;
+  if (kind == UndoKind::End || static_cast<uint64_t>(end - *at) - 4 < length) return false;
   out->kind = kind;
   out->length = length;
   out->payload = *at + 4;
@@ -213,20 +215,20 @@ uint8_t* FirstUndoSubRecord(UndoRecord* record) {
   return record->bytes + 4 + length;
 }
 
-bool RegisterUndoKind(uint8_t kind, const UndoKindHandler& handler) {
+bool RegisterUndoKind(UndoKind kind, const UndoKindHandler& handler) {
   if (!IsOwnerKind(kind)) return false;
-  g_kindHandlers[kind] = handler;
+  g_kindHandlers[ToIndex(kind)] = handler;
   return true;
 }
 
-const UndoKindHandler* FindUndoKindHandler(uint8_t kind) {
+const UndoKindHandler* FindUndoKindHandler(UndoKind kind) {
   if (!IsOwnerKind(kind)) return nullptr;
-  const UndoKindHandler& handler = g_kindHandlers[kind];
+  const UndoKindHandler& handler = g_kindHandlers[ToIndex(kind)];
   return handler.apply != nullptr || handler.discard != nullptr ? &handler : nullptr;
 }
 
 bool ReadUndoCallback(const UndoSubRecord& sub, UndoCallback* function, void** userData) {
-  if (sub.kind != kUndoCallback || sub.length < kUndoCallbackPayload) return false;
+  if (sub.kind != UndoKind::Callback || sub.length < kUndoCallbackPayload) return false;
   std::memcpy(function, sub.payload, sizeof(UndoCallback));
   std::memcpy(userData, sub.payload + sizeof(UndoCallback), sizeof(void*));
   return true;
@@ -252,7 +254,7 @@ UndoRecord* UndoRecord::Create(const Sketch* sketch, const UndoDescriptor& descr
   }
   record->capacity = capacity;
   uint8_t* at = record->bytes;
-  le::Put32(at, UndoHeaderWord(kUndoHeader, 12));
+  le::Put32(at, UndoHeaderWord(UndoKind::Header, 12));
   // The history links live in the record itself; their words stay zero.
   uint16_t nameId = descriptor.nameText ? 0 : descriptor.nameId;
   if (descriptor.secondParameter) nameId |= 0x8000;
@@ -271,7 +273,7 @@ UndoRecord* UndoRecord::Create(const Sketch* sketch, const UndoDescriptor& descr
   std::memcpy(at + 14, &selector, 2);
   at += 16;
   if (descriptor.nameText != nullptr) {
-    le::Put32(at, UndoHeaderWord(kUndoName, nameBytes - 4));
+    le::Put32(at, UndoHeaderWord(UndoKind::Name, nameBytes - 4));
     for (uint32_t i = 0; descriptor.nameText[i] != 0 && 4 + 2 * i + 2 < nameBytes; ++i) {
       std::memcpy(at + 4 + 2 * i, &descriptor.nameText[i], 2);
     }
@@ -283,7 +285,8 @@ UndoRecord* UndoRecord::Create(const Sketch* sketch, const UndoDescriptor& descr
 }
 
 void UndoRecord::Close(UndoRecord* record, uint8_t* write) {
-  if (write + 4 <= record->bytes + record->capacity) le::Put32(write, UndoHeaderWord(kUndoEnd, 0));
+  if (write + 4 <= record->bytes + record->capacity)
+    le::Put32(write, UndoHeaderWord(UndoKind::End, 0));
 }
 
 void UndoRecord::Free(UndoRecord* record) {
@@ -304,7 +307,7 @@ int16_t UndoRecord::GenusSelector() const {
   return selector;
 }
 
-void WriteChainRecord(const Sketch& sketch, GObj* chain, uint8_t kind, uint8_t** write,
+void WriteChainRecord(const Sketch& sketch, GObj* chain, UndoKind kind, uint8_t** write,
                       int32_t count) {
   le::Put32(*write, UndoHeaderWord(kind, 4 * static_cast<uint32_t>(count)));
   *write += 4;
@@ -372,7 +375,7 @@ int32_t RecordObjectChainUndo(Sketch& sketch, const UndoDescriptor& descriptor, 
   uint8_t* write = nullptr;
   UndoRecord* record = UndoRecord::Create(&sketch, d, count + 1, 0, &write);
   if (record == nullptr) return 100;
-  WriteChainRecord(sketch, chain, static_cast<uint8_t>(descriptor.nameId), &write, count);
+  WriteChainRecord(sketch, chain, static_cast<UndoKind>(descriptor.nameId), &write, count);
   UndoRecord::Close(record, write);
   PushUndoRecord(sketch, record, perform);
   return 0;

@@ -7,58 +7,11 @@
 
 #include "engine/base/string_list.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/undo_kind.h"
 
 namespace vel {
 
 struct Sketch;
-
-enum UndoKind : uint8_t {
-  kUndoCreated = 1,
-  kUndoDeleted = 2,
-  kUndoMergePoints = 3,
-  kUndoMergeInto = 4,
-  kUndoSplitPoint = 5,
-  kUndoSplit = 6,
-  kUndoHidden = 7,
-  kUndoShown = 8,
-  kUndoPlotDomain = 9,
-  kUndoPolarGrid = 10,
-  kUndoSquareGrid = 11,
-  kUndoRectGrid = 12,
-  kUndoAxisChange = 13,
-  kUndoCaptionEdit = 14,
-  kUndoCalcEdit = 15,
-  kUndoGridForm = 16,
-  kUndoStateSwap = 17,
-  kUndoPictureState = 18,
-  kUndoPictureImage = 19,
-  kUndoCaptionWidth = 20,
-  kUndoMotionSwap = 21,
-  kUndoClassStates = 22,
-  kUndoParamWords = 23,
-  kUndoParamValues = 24,
-  kUndoMergeData = 25,
-  kUndoReselect = 26,
-  kUndoCallback = 27,
-  kUndoSelection = 28,
-  kUndoGroupRelink = 29,
-  kUndoEnd = 30,
-  kUndoHeader = 31,
-  kUndoName = 32,
-  // Looks of objects that a step changed beside its own (undo_capture.h):
-  // appearance apart from the hidden state, label and text style.
-  kUndoLooks = 33,
-  // The sketch's automatic label counters before and after a step that
-  // handed out labels, so that undo gives those labels back.
-  kUndoLabelCounters = 34,
-  // The sketch's next interior colour (default colour slot 3) before and
-  // after a step whose new interiors drew random colours.
-  kUndoInteriorColor = 35,
-  // (object, state) pairs, 32-bit each: objects of the step's kind-7 and
-  // kind-8 lists that were hidden otherwise than by the user (a button, a
-  // new object built on them). Those lists hide them with that state.
-  kUndoHiddenStates = 37,
-};
 
 inline constexpr int16_t kGenusSelectorNone = -2;
 inline constexpr int16_t kGenusSelectorComputed = -1;
@@ -89,17 +42,26 @@ struct UndoRecord {
   int16_t GenusSelector() const;
 };
 
-inline constexpr uint32_t UndoHeaderWord(uint8_t kind, uint32_t length) {
+inline constexpr uint32_t UndoHeaderWord(UndoKind kind, uint32_t length) {
   return (static_cast<uint32_t>(kind) << 24) | (length & 0xffffff);
+}
+// The kind a sub-record header names (any byte; unknown kinds are skipped).
+inline constexpr UndoKind UndoKindOfHeader(uint32_t header) {
+  return static_cast<UndoKind>(header >> 24);
+}
+// A step's name id when the step is named after its kind (the undo menu's
+// names of creating, deleting, hiding and showing and the like).
+inline constexpr uint16_t UndoNameOf(UndoKind kind) {
+  return static_cast<uint16_t>(kind);
 }
 
 // Writes a kind header for count objects and the chain's handles (the
 // chain is linked through the sketch's objects).
-void WriteChainRecord(const Sketch& sketch, GObj* chain, uint8_t kind, uint8_t** write,
+void WriteChainRecord(const Sketch& sketch, GObj* chain, UndoKind kind, uint8_t** write,
                       int32_t count);
 // Appends a sub-record to a closed record, before its end mark; false when
 // memory runs out (the record stays as it was).
-bool AppendUndoSubRecord(UndoRecord* record, uint8_t kind, const uint8_t* payload, size_t length);
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length);
 // Pushes onto the sketch's history after its current step, dropping the
 // redoable steps first. Records pushed with perform are applied at once as
 // a redo step.
@@ -134,7 +96,7 @@ void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before);
 // routine can read the data sub-records it consumes. Lengths were checked
 // against the record's end before a view is handed out.
 struct UndoSubRecord {
-  uint8_t kind = 0;
+  UndoKind kind{};
   uint32_t length = 0;
   uint8_t* payload = nullptr;
   uint8_t* rest = nullptr;  // the next sub-record
@@ -157,10 +119,10 @@ struct UndoKindHandler {
   void (*discard)(Sketch& sketch, const UndoSubRecord& sub, bool redoSide) = nullptr;
 };
 // False for kinds the history applies itself.
-bool RegisterUndoKind(uint8_t kind, const UndoKindHandler& handler);
-const UndoKindHandler* FindUndoKindHandler(uint8_t kind);
+bool RegisterUndoKind(UndoKind kind, const UndoKindHandler& handler);
+const UndoKindHandler* FindUndoKindHandler(UndoKind kind);
 
-// Callback steps (kind 27): the payload holds the function and its data.
+// Callback steps (UndoKind::Callback): the payload holds the function and its data.
 enum UndoCallbackMessage : int32_t {
   kUndoMessageDiscardRedo = 0,  // leaves the redo side and is freed
   kUndoMessageDiscardUndo = 1,  // leaves the undo side and is freed

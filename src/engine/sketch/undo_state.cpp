@@ -34,7 +34,7 @@ int32_t StateSize(Sketch& sketch, GObj* obj) {
 }  // namespace
 
 int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
-                            uint8_t kind, const std::vector<GObj*>& valueObjects) {
+                            UndoKind kind, const std::vector<GObj*>& valueObjects) {
   // The values to keep, read through the hook of the library that owns them.
   std::vector<std::pair<GObj*, double>> values;
   const UndoHooks& hooks = GetUndoHooks();
@@ -64,7 +64,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
       UndoRecord::Create(&sketch, descriptor, count + 2 + valueSlots, padded + valueBytes, &write);
   if (record == nullptr) return kStatusOutOfMemory;
   WriteChainRecord(sketch, chain, kind, &write, count);
-  const uint32_t header = UndoHeaderWord(kUndoClassStates, static_cast<uint32_t>(padded));
+  const uint32_t header = UndoHeaderWord(UndoKind::ClassStates, static_cast<uint32_t>(padded));
   std::memcpy(write, &header, 4);
   write += 4;
   uint8_t* state = write;
@@ -88,7 +88,7 @@ int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GO
   write += padded;
   if (!values.empty()) {
     const uint32_t valuesHeader =
-        UndoHeaderWord(kUndoParamValues, static_cast<uint32_t>(valueBytes));
+        UndoHeaderWord(UndoKind::ParamValues, static_cast<uint32_t>(valueBytes));
     std::memcpy(write, &valuesHeader, 4);
     write += 4;
     for (const auto& [obj, value] : values) {

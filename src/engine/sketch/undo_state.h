@@ -11,12 +11,12 @@
 
 namespace vel {
 
-// kind: kUndoStateSwap (17) or kUndoMotionSwap (21). valueObjects: objects
+// kind: UndoKind::StateSwap or UndoKind::MotionSwap. valueObjects: objects
 // whose value is driven (parameters), whose value the class state does not
 // hold; each one's present value is kept as well. The step goes onto the
 // sketch that holds the chain. 0, or 100 when memory runs out (nothing is
 // pushed then).
 int32_t RecordStateSwapUndo(Sketch& sketch, const UndoDescriptor& descriptor, GObj* chain,
-                            uint8_t kind, const std::vector<GObj*>& valueObjects = {});
+                            UndoKind kind, const std::vector<GObj*>& valueObjects = {});
 
 }  // namespace vel

@@ -99,7 +99,7 @@ TEST_F(SelectionCommandsTest, ShowAllHiddenShowsWhatTheUserHidAsOneSelectedStep)
   for (GObj* obj : {a, b, ab, bc, c}) EXPECT_EQ(obj->displayFlags & kDisplayFlashing, 0);
   ASSERT_NE(sketch->undoCurrent, before);
   EXPECT_EQ(sketch->undoCurrent->prev, before);
-  EXPECT_EQ(sketch->undoCurrent->NameId() & 0x7FFF, kUndoShown);
+  EXPECT_EQ(sketch->undoCurrent->NameId() & 0x7FFF, UndoNameOf(UndoKind::Shown));
 
   // Undo hides both again in one step; redo shows and selects them.
   ASSERT_EQ(StepUndoRedo(*sketch, true), kStatusOk);

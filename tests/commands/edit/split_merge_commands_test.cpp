@@ -38,8 +38,8 @@ class SplitMergeCommandTest : public ConstructionFixture {
     SetCommandAlternateMode(0);
     SetAnimationWaitForTesting(nullptr);
     ConstructionFixture::TearDown();
-    for (uint8_t kind : {kUndoMergePoints, kUndoMergeInto, kUndoSplitPoint, kUndoSplit,
-                         kUndoMergeData, kUndoGroupRelink}) {
+    for (UndoKind kind : {UndoKind::MergePoints, UndoKind::MergeInto, UndoKind::SplitPoint,
+                          UndoKind::Split, UndoKind::MergeData, UndoKind::GroupRelink}) {
       RegisterUndoKind(kind, UndoKindHandler{});
     }
   }
@@ -130,7 +130,7 @@ TEST_F(SplitMergeCommandTest, TheMergeActionRunsTheVariantTheStateChose) {
   Select({a, b});
   EXPECT_EQ(a->row, ToIndex(ConstraintRow::Free));
   GetCommandAction(CommandAction::Split)(sketch, kSplitFromDefinition);
-  EXPECT_EQ(sketch->undoCurrent->NameId(), kUndoMergeInto);
+  EXPECT_EQ(sketch->undoCurrent->NameId(), UndoNameOf(UndoKind::MergeInto));
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "render/render_ports.h"
+
+namespace vel {
+
+RenderPorts TheRenderPorts() {
+  return RenderPorts(ProgramModules());
+}
+
+}  // namespace vel
