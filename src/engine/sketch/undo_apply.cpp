@@ -514,13 +514,13 @@ int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   auto applyLooks = [&]() {
     uint8_t* at = FirstUndoSubRecord(record);
     while (NextUndoSubRecord(&at, end, &sub)) {
-      if (sub.kind == kUndoLooks) ApplyLookSwap(sketch, sub, &renamed);
+      if (sub.kind == UndoKind::Looks) ApplyLookSwap(sketch, sub, &renamed);
     }
   };
   if (undo) applyLooks();
   uint8_t* at = FirstUndoSubRecord(record);
   while (NextUndoSubRecord(&at, end, &sub)) {
-    if (sub.kind == kUndoLooks) continue;
+    if (sub.kind == UndoKind::Looks) continue;
     const int32_t result = ApplySubRecord(sketch, sub, undo);
     if (result != kStatusOk) return result;
   }
