@@ -23,6 +23,8 @@ void TransferButtonPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dialog
         run.KeepField(obj, &b->flags, sizeof b->flags);
         run.KeepField(obj, &b->word2, sizeof b->word2);
         run.KeepField(obj, &b->extra, sizeof b->extra);
+        run.KeepField(obj, &b->state, sizeof b->state);
+        run.KeepText(obj, &b->text);
         StoreActionButtonPage(run.RunSketch(), obj, *record);
       }
       break;

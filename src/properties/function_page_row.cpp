@@ -61,6 +61,8 @@ void TransferFunctionPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dial
   DialogField& yEquals = block[kFunctionFieldYEquals];
   switch (mode) {
     case PageTransfer::Load:
+      // The level previews live: OK's step keeps the one it had now.
+      run.KeepSmoothing(obj);
       smoothing.value.i = LevelOf(sketch, obj);
       block[kLoadedLevelField].upper = smoothing.value.i;
       yEquals.value.i = AsCalculation(obj)->notationFlag != 0 ? 1 : 0;

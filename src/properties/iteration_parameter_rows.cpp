@@ -91,6 +91,11 @@ void TransferIterationPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dia
   IterationRule* rule = AsIterationRule(ruleObj);
   switch (mode) {
     case PageTransfer::Load: {
+      // The page previews live: OK's step keeps what the rule had now.
+      run.KeepField(rule, &rule->finalOnly, sizeof rule->finalOnly);
+      run.KeepField(rule, &rule->depth, sizeof rule->depth);
+      run.KeepField(rule, &rule->randomMode, sizeof rule->randomMode);
+      run.KeepField(rule, &rule->randomSeed, sizeof rule->randomSeed);
       SavedFinalOnly(block) = rule->finalOnly != 0 ? 1 : 0;
       SavedDepth(block) = rule->depth;
       block[kIterationFieldFinalOnly].value.i = SavedFinalOnly(block);
@@ -194,6 +199,7 @@ void TransferParameterPage(PropertiesRun& run, PageTransfer mode, GObj* obj, Dia
     block[kParameterFieldDiscrete].value.i = continuous != 0 ? 0 : 1;
   } else if (mode == PageTransfer::Store) {
     // The settings put the range in order and keep every number in bounds.
+    run.KeepField(obj, &AsCalculation(obj)->motion, sizeof AsCalculation(obj)->motion);
     Parameter::SetMotionSettings(
         sketch, obj, direction, block[kParameterFieldFrom].value.d,
         block[kParameterFieldTo].value.d, block[kParameterFieldStep].value.d,

@@ -158,6 +158,9 @@ void Store(PropertiesRun& run, GObj* obj, DialogField* block) {
     if (!run.InToolSketch() && !IsToolGiven(sketch, obj)) {
       const DialogField* value = run.Block(ToIndex(PropertyPageKind::Value));
       if (value != nullptr && value[1].value.i == kDisplayLabel) {
+        // The Value page stores later; what it shows is kept from now.
+        run.KeepField(obj, &AsValueObject(obj)->displayMode,
+                      sizeof AsValueObject(obj)->displayMode);
         ValueObject::SetDisplayMode(sketch, obj, kDisplayLabel);
       }
     }

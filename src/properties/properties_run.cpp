@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "constructions/locus.h"
@@ -21,6 +23,7 @@
 #include "engine/sketch/dirty_rect.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
+#include "engine/sketch/recompute.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_apply.h"
@@ -31,6 +34,7 @@
 #include "interaction/action_button.h"
 #include "text/labels.h"
 #include "values/calculation.h"
+#include "values/sampled_function.h"
 #include "values/string_template.h"
 #include "values/value_object.h"
 
@@ -125,35 +129,87 @@ std::u16string LabelPageText(const DialogField* label) {
 // The "改变" item of the undo step names.
 constexpr int32_t kChangeStepName = 28;
 
-// Kept fields as a step holds them: per field its object (handle and
-// serial), its offset in the object's record, its size and its bytes.
-constexpr size_t kKeptHeader = 16;
+// Kept fields as a step holds them: per field its kind, its object
+// (handle and serial; none for the sketch's defaults), its offset, its
+// size and its bytes. Plain bytes and the smoothing level are exchanged;
+// an owned text holds the text before, then the text after.
+constexpr size_t kKeptHeader = 20;
+enum KeptKind : uint32_t { kKeptBytes = 0, kKeptText = 1, kKeptSmoothing = 2, kKeptDefaults = 3 };
 
-int32_t SwapKeptFields(Sketch& sketch, uint8_t* data, int32_t size, bool) {
+size_t Padded(size_t bytes) {
+  return (bytes + 3) & ~size_t{3};
+}
+
+// Puts a copy of the text (none when empty) into the object's slot.
+void SetOwnedText(char16_t** slot, const char16_t* text, size_t length) {
+  char16_t* copy = nullptr;
+  if (length > 0) {
+    copy = new (std::nothrow) char16_t[length + 1];
+    if (copy == nullptr) return;  // the text stays as it is
+    std::memcpy(copy, text, 2 * length);
+    copy[length] = 0;
+  }
+  delete[] * slot;
+  *slot = copy;
+}
+
+int32_t SwapKeptFields(Sketch& sketch, uint8_t* data, int32_t size, bool undo) {
   std::vector<GObj*> touched;
+  bool defaults = false;
   for (size_t at = 0; at + kKeptHeader <= static_cast<size_t>(size);) {
-    uint32_t words[4] = {};
+    uint32_t words[5] = {};
     std::memcpy(words, data + at, sizeof words);
-    const size_t bytes = words[3];
+    const uint32_t kind = words[0];
+    const size_t bytes = words[4];
     uint8_t* saved = data + at + kKeptHeader;
-    at += kKeptHeader + ((bytes + 3) & ~size_t{3});
+    at += kKeptHeader + Padded(bytes);
     if (at > static_cast<size_t>(size)) break;
-    GObj* obj = sketch.At(static_cast<ObjRef>(words[0]));
-    const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
-    if (cls == nullptr || obj->serial != words[1] || words[2] + bytes > cls->instanceSize) continue;
-    auto* live = reinterpret_cast<uint8_t*>(obj) + words[2];
-    if (IsLocus(obj) && live == reinterpret_cast<uint8_t*>(&AsLocus(obj)->sampleCount) &&
-        bytes == sizeof(int32_t)) {
-      // The sample buffer goes with its count.
-      int32_t count = 0;
-      std::memcpy(&count, saved, sizeof count);
-      const int32_t now = AsLocus(obj)->sampleCount;
-      if (LocusSetSampleCount(sketch, obj, count)) std::memcpy(saved, &now, sizeof now);
-    } else {
+    if (kind == kKeptDefaults) {
+      if (words[3] + bytes > sizeof sketch.defaults) continue;
+      auto* live = reinterpret_cast<uint8_t*>(&sketch.defaults) + words[3];
       for (size_t i = 0; i < bytes; ++i) std::swap(live[i], saved[i]);
+      defaults = true;
+      continue;
+    }
+    GObj* obj = sketch.At(static_cast<ObjRef>(words[1]));
+    const GObjClass* cls = obj != nullptr ? GetClass(obj->classIndex) : nullptr;
+    if (cls == nullptr || obj->serial != words[2]) continue;
+    if (kind == kKeptSmoothing) {
+      int32_t level = 0;
+      int32_t now = 0;
+      std::memcpy(&level, saved, sizeof level);
+      SampledFunction::GetSmoothing(sketch, obj, &now);
+      if (SampledFunction::SetSmoothing(sketch, level, obj)) std::memcpy(saved, &now, sizeof now);
+    } else if (kind == kKeptText) {
+      if (words[3] + sizeof(char16_t*) > cls->instanceSize || bytes < 8) continue;
+      uint32_t lengths[2] = {};
+      std::memcpy(lengths, saved, sizeof lengths);
+      if (8 + 2 * (static_cast<size_t>(lengths[0]) + lengths[1]) > bytes) continue;
+      const auto* before = reinterpret_cast<const char16_t*>(saved + 8);
+      auto** slot = reinterpret_cast<char16_t**>(reinterpret_cast<uint8_t*>(obj) + words[3]);
+      if (undo) {
+        SetOwnedText(slot, before, lengths[0]);
+      } else {
+        SetOwnedText(slot, before + lengths[0], lengths[1]);
+      }
+    } else {
+      if (words[3] + bytes > cls->instanceSize) continue;
+      auto* live = reinterpret_cast<uint8_t*>(obj) + words[3];
+      if (IsLocus(obj) && live == reinterpret_cast<uint8_t*>(&AsLocus(obj)->sampleCount) &&
+          bytes == sizeof(int32_t)) {
+        // The sample buffer goes with its count.
+        int32_t count = 0;
+        std::memcpy(&count, saved, sizeof count);
+        const int32_t now = AsLocus(obj)->sampleCount;
+        if (LocusSetSampleCount(sketch, obj, count)) std::memcpy(saved, &now, sizeof now);
+      } else {
+        for (size_t i = 0; i < bytes; ++i) std::swap(live[i], saved[i]);
+      }
     }
     if (std::find(touched.begin(), touched.end(), obj) == touched.end()) touched.push_back(obj);
   }
+  // Units and the like: everything is measured again.
+  if (defaults) RecomputeAll(sketch);
   for (GObj* obj : touched) {
     InvalidateObject(sketch, obj);
     // Numbers and entry boxes are parts of a value's label.
@@ -283,36 +339,105 @@ void PropertiesRun::FreeBlocks() {
   for (auto& block : blocks_) block.reset();
 }
 
+bool PropertiesRun::Keeps(GObj* obj) const {
+  return obj != nullptr && !toolSketch_ && obj != undoExempt_;
+}
+
+void PropertiesRun::Keep(uint32_t kind, GObj* obj, uint32_t offset, std::vector<uint8_t> before) {
+  const ObjRef ref = obj != nullptr ? obj->self : kNoObject;
+  const uint32_t serial = obj != nullptr ? obj->serial : 0;
+  for (const KeptField& k : kept_) {
+    if (k.kind == kind && k.ref == ref && k.serial == serial && k.offset == offset) {
+      return;  // kept already: the first bytes are the old ones
+    }
+  }
+  kept_.push_back(KeptField{kind, ref, serial, offset, std::move(before)});
+}
+
 void PropertiesRun::KeepField(GObj* obj, void* field, size_t size) {
-  if (obj == nullptr || toolSketch_ || obj == undoExempt_ || size == 0) return;
+  if (!Keeps(obj) || size == 0) return;
   const GObjClass* cls = GetClass(obj->classIndex);
   const auto* base = reinterpret_cast<const uint8_t*>(obj);
   const auto* at = static_cast<const uint8_t*>(field);
   if (cls == nullptr || at < base || at + size > base + cls->instanceSize) return;
-  const auto offset = static_cast<uint32_t>(at - base);
-  for (const KeptField& k : kept_) {
-    if (k.ref == obj->self && k.serial == obj->serial && k.offset == offset &&
-        k.before.size() == size) {
-      return;  // kept already: the first bytes are the old ones
-    }
-  }
-  kept_.push_back(KeptField{obj->self, obj->serial, offset, std::vector<uint8_t>(at, at + size)});
+  Keep(kKeptBytes, obj, static_cast<uint32_t>(at - base), std::vector<uint8_t>(at, at + size));
+}
+
+void PropertiesRun::KeepText(GObj* obj, char16_t** slot) {
+  if (!Keeps(obj) || slot == nullptr) return;
+  const GObjClass* cls = GetClass(obj->classIndex);
+  const auto* base = reinterpret_cast<const uint8_t*>(obj);
+  const auto* at = reinterpret_cast<const uint8_t*>(slot);
+  if (cls == nullptr || at < base || at + sizeof slot > base + cls->instanceSize) return;
+  const std::u16string text = *slot != nullptr ? std::u16string(*slot) : std::u16string();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  Keep(kKeptText, obj, static_cast<uint32_t>(at - base),
+       std::vector<uint8_t>(bytes, bytes + 2 * text.size()));
+}
+
+void PropertiesRun::KeepSmoothing(GObj* obj) {
+  int32_t level = 0;
+  if (!Keeps(obj) || !SampledFunction::GetSmoothing(sketch_, obj, &level)) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&level);
+  Keep(kKeptSmoothing, obj, 0, std::vector<uint8_t>(bytes, bytes + sizeof level));
+}
+
+void PropertiesRun::KeepDefault(void* field, size_t size) {
+  if (toolSketch_ || size == 0) return;
+  const auto* base = reinterpret_cast<const uint8_t*>(&sketch_.defaults);
+  const auto* at = static_cast<const uint8_t*>(field);
+  if (at < base || at + size > base + sizeof sketch_.defaults) return;
+  Keep(kKeptDefaults, nullptr, static_cast<uint32_t>(at - base),
+       std::vector<uint8_t>(at, at + size));
 }
 
 bool PropertiesRun::RecordKeptFields() {
   std::vector<uint8_t> data;
+  auto append = [&data](const KeptField& k, const std::vector<uint8_t>& payload) {
+    const uint32_t words[5] = {k.kind, static_cast<uint32_t>(k.ref), k.serial, k.offset,
+                               static_cast<uint32_t>(payload.size())};
+    const size_t at = data.size();
+    data.resize(at + kKeptHeader + Padded(payload.size()));
+    std::memcpy(data.data() + at, words, sizeof words);
+    if (!payload.empty())
+      std::memcpy(data.data() + at + kKeptHeader, payload.data(), payload.size());
+  };
   for (const KeptField& k : kept_) {
+    if (k.kind == kKeptDefaults) {
+      const uint8_t* live = reinterpret_cast<const uint8_t*>(&sketch_.defaults) + k.offset;
+      if (std::memcmp(live, k.before.data(), k.before.size()) != 0) append(k, k.before);
+      continue;
+    }
     GObj* obj = sketch_.At(k.ref);
     if (obj == nullptr || obj->serial != k.serial) continue;
+    if (k.kind == kKeptText) {
+      const char16_t* now =
+          *reinterpret_cast<char16_t* const*>(reinterpret_cast<const uint8_t*>(obj) + k.offset);
+      const std::u16string after = now != nullptr ? std::u16string(now) : std::u16string();
+      const std::u16string before(reinterpret_cast<const char16_t*>(k.before.data()),
+                                  k.before.size() / 2);
+      if (after == before) continue;
+      // Both texts: undo gives the one before, redo the one after.
+      std::vector<uint8_t> payload(8 + 2 * (before.size() + after.size()));
+      const uint32_t lengths[2] = {static_cast<uint32_t>(before.size()),
+                                   static_cast<uint32_t>(after.size())};
+      std::memcpy(payload.data(), lengths, sizeof lengths);
+      if (!before.empty()) std::memcpy(payload.data() + 8, before.data(), 2 * before.size());
+      if (!after.empty()) {
+        std::memcpy(payload.data() + 8 + 2 * before.size(), after.data(), 2 * after.size());
+      }
+      append(k, payload);
+      continue;
+    }
+    if (k.kind == kKeptSmoothing) {
+      int32_t level = 0;
+      SampledFunction::GetSmoothing(sketch_, obj, &level);
+      if (std::memcmp(&level, k.before.data(), sizeof level) != 0) append(k, k.before);
+      continue;
+    }
     const uint8_t* live = reinterpret_cast<const uint8_t*>(obj) + k.offset;
-    if (std::memcmp(live, k.before.data(), k.before.size()) == 0) continue;
-    const uint32_t words[4] = {static_cast<uint32_t>(k.ref), k.serial, k.offset,
-                               static_cast<uint32_t>(k.before.size())};
-    const size_t at = data.size();
-    data.resize(at + kKeptHeader + ((k.before.size() + 3) & ~size_t{3}));
-    std::memcpy(data.data() + at, words, sizeof words);
     // The step holds the other side: undo swaps the old bytes in.
-    std::memcpy(data.data() + at + kKeptHeader, k.before.data(), k.before.size());
+    if (std::memcmp(live, k.before.data(), k.before.size()) != 0) append(k, k.before);
   }
   kept_.clear();
   if (data.empty()) return false;

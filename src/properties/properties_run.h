@@ -69,6 +69,12 @@ class PropertiesRun {
   // undo step of its own: OK's step puts back what it held now when it
   // changed. Not kept in a tool's sketch or for the undo-exempt object.
   void KeepField(GObj* obj, void* field, size_t size);
+  // The same for a text the object owns (a null or terminated buffer that
+  // the object frees with delete[]), for a function's smoothing level and
+  // for a field of the sketch's defaults (units and the like).
+  void KeepText(GObj* obj, char16_t** slot);
+  void KeepSmoothing(GObj* obj);
+  void KeepDefault(void* field, size_t size);
   // Pushes one step that gives the kept fields that changed their old
   // bytes back (and the new ones again on redo); false when none changed.
   bool RecordKeptFields();
@@ -103,6 +109,8 @@ class PropertiesRun {
     return kind >= 0 && kind < kPropertyPageKinds ? static_cast<size_t>(kind) : 0;
   }
   void Transfer(int32_t kind, PageTransfer mode);
+  bool Keeps(GObj* obj) const;
+  void Keep(uint32_t kind, GObj* obj, uint32_t offset, std::vector<uint8_t> before);
 
   Modules& modules_;
   Sketch& sketch_;
@@ -114,6 +122,7 @@ class PropertiesRun {
   int32_t startKind_ = 0;
   std::u16string lastLabelText_;
   struct KeptField {
+    uint32_t kind = 0;
     ObjRef ref = 0;
     uint32_t serial = 0;
     uint32_t offset = 0;

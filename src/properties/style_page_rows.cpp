@@ -161,6 +161,9 @@ void LoadMarkerPage(GObj* obj, DialogField* block) {
 // True when the marker changed.
 bool StoreAngleMarker(PropertiesRun& run, GObj* obj, const DialogField* block) {
   AngleMarker* m = AsAngleMarker(obj);
+  run.KeepField(obj, &m->arcCount, sizeof m->arcCount);
+  run.KeepField(obj, &m->flags, sizeof m->flags);
+  run.KeepField(obj, &obj->row, sizeof obj->row);
   const int32_t strokes = std::clamp(block[kMarkerFieldStrokes].value.i + 1, 1, kTickMaxCount);
   const int32_t flags = (m->flags & ~1) | (block[kMarkerFieldDirection].value.i != 0 ? 1 : 0);
   const int32_t row = MarkerRowOfKind(block[kMarkerFieldKind].value.i);
@@ -236,8 +239,13 @@ void TransferAxisPage(PropertiesRun& run, PageTransfer mode, GObj* obj, DialogFi
   Sketch& sketch = run.RunSketch();
   const int32_t pi = block[kAxisFieldPi].value.i != 0 ? 1 : 0;
   if (pi == (AsAxis(obj)->trig != 0 ? 1 : 0)) return;
+  // Within a coordinate system the grid's own step takes the scale back.
+  if (FindCoordinateSystem(sketch, obj) == nullptr) {
+    run.KeepField(obj, &AsAxis(obj)->trig, sizeof AsAxis(obj)->trig);
+  }
   ChangeTrigScale(sketch, obj, pi);
   if (pi == 0 || sketch.defaults.angleUnit == 0) return;
+  run.KeepDefault(&sketch.defaults.angleUnit, sizeof sketch.defaults.angleUnit);
   // Pi-based ticks read best with angles in radians: ask once.
   if (EngineMessageBox(false, kRadiansForTrigAxisMessage, 0)) {
     sketch.defaults.angleUnit = 0;
@@ -256,6 +264,7 @@ void TransferTablePage(PropertiesRun& run, PageTransfer mode, GObj* obj, DialogF
     block[kTableFieldTraceLastRow].value.i = table->followsValues != 0 ? 1 : 0;
   } else if (mode == PageTransfer::Store) {
     Sketch& sketch = run.RunSketch();
+    run.KeepField(obj, &table->followsValues, sizeof table->followsValues);
     TableSetTraceLastRow(sketch, table, block[kTableFieldTraceLastRow].value.i != 0,
                          IsToolGiven(sketch, obj));
   }

@@ -145,6 +145,12 @@ void InstallValues(Modules& modules) {
   undo.Set(
       &UndoHooks::refreshValueText,
       +[](Sketch& sketch, GObj* obj) { ValueObject::RefreshValueText(sketch, obj); });
+  undo.Set(
+      &UndoHooks::labelTextSwapped, +[](Sketch& sketch, GObj* obj) {
+        if (!IsValueObject(obj)) return;
+        ValueObject::ClearLabelParts(obj);
+        if (obj->givenIndex == -1) GObj::Recompute(sketch, obj, nullptr, true);
+      });
   modules.Hooks<TextLayoutRoutines>().Set(&TextLayoutRoutines::value, &LayoutValueText);
 
   NumberWriter writer;

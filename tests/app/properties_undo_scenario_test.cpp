@@ -17,6 +17,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/documents/document_class.h"
@@ -24,9 +25,13 @@
 #include "command_records.h"
 #include "dialogs/control_id.h"
 #include "dialogs/object_properties_sheet.h"
+#include "engine/base/constraint_row.h"
 #include "engine/sketch/selection.h"
 #include "engine/sketch/sketch.h"
+#include "engine/sketch/undo_menu.h"
+#include "interaction/pointer_tools.h"
 #include "program_fixture.h"
+#include "properties/property_page_kind.h"
 
 namespace vel {
 namespace program_testing {
@@ -111,7 +116,11 @@ class PropertiesUndoScenario : public ProgramFixture {
           continue;
         sheet->Tabs()->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        if (QWidget* page = sheet->Tabs()->currentWidget()) changed += ChangeControls(page);
+        QWidget* page = sheet->Tabs()->currentWidget();
+        const int n = page != nullptr ? ChangeControls(page) : 0;
+        if (n > 0 && sheet->ActivePage() != nullptr)
+          pagesChanged.insert(sheet->ActivePage()->PageId());
+        changed += n;
       }
       ClickControl(sheet, closeWith);
       // A page that refuses what was typed keeps the sheet open.
@@ -125,8 +134,15 @@ class PropertiesUndoScenario : public ProgramFixture {
   }
 
   void OkUndoRedo(bool objectAndLabelPages);
+  // OK, Undo and Redo on every object of the active document; the steps.
+  int OkUndoRedoOnEveryObject(bool objectAndLabelPages);
+
+  // The kinds of the pages whose controls were changed.
+  std::set<int32_t> pagesChanged;
 
   static constexpr int32_t kPropertiesRecord = 81;
+  static constexpr int32_t kDefineGridRecord = 57;
+  static constexpr int32_t kDrawingFunctionRecord = 146;
 };
 
 // Where two saves part: the tag of the first record that differs, with
@@ -187,25 +203,31 @@ TEST_F(PropertiesUndoScenario, CancelChangesNothingOnAnyPageOfAnyObject) {
 // OK with every control changed is one step: one Undo gives the bytes
 // from before the sheet, Redo those after it. objectAndLabelPages: the Object
 // and Label pages are changed too.
+int PropertiesUndoScenario::OkUndoRedoOnEveryObject(bool objectAndLabelPages) {
+  int steps = 0;
+  const std::vector<GObj*> objects = Objects(ActiveSketch());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    SCOPED_TRACE("object " + std::to_string(i) + " " + LabelOf(objects[i]).toStdString());
+    const QByteArray before = Bytes();
+    ChangeEverything(objects[i], kControlIdOk, objectAndLabelPages);
+    const QByteArray after = Bytes();
+    if (after == before) continue;
+    ++steps;
+    EXPECT_TRUE(Command(app_testing::kUndoRecord));
+    EXPECT_EQ(PropUndoDifference(before, Bytes()), "") << "Undo takes OK back whole";
+    EXPECT_TRUE(Command(kRedoRecord));
+    EXPECT_EQ(PropUndoDifference(after, Bytes()), "") << "Redo gives it again";
+    EXPECT_TRUE(Command(app_testing::kUndoRecord));
+  }
+  return steps;
+}
+
 void PropertiesUndoScenario::OkUndoRedo(bool objectAndLabelPages) {
   int steps = 0;
   for (const QString& path : PropUndoFeatureDocuments()) {
     SCOPED_TRACE(path.toStdString());
     ASSERT_NE(Open(path), nullptr);
-    const std::vector<GObj*> objects = Objects(ActiveSketch());
-    for (size_t i = 0; i < objects.size(); ++i) {
-      SCOPED_TRACE("object " + std::to_string(i) + " " + LabelOf(objects[i]).toStdString());
-      const QByteArray before = Bytes();
-      ChangeEverything(objects[i], kControlIdOk, objectAndLabelPages);
-      const QByteArray after = Bytes();
-      if (after == before) continue;
-      ++steps;
-      ASSERT_TRUE(Command(app_testing::kUndoRecord));
-      EXPECT_EQ(PropUndoDifference(before, Bytes()), "") << "Undo takes OK back whole";
-      ASSERT_TRUE(Command(kRedoRecord));
-      EXPECT_EQ(PropUndoDifference(after, Bytes()), "") << "Redo gives it again";
-      ASSERT_TRUE(Command(app_testing::kUndoRecord));
-    }
+    steps += OkUndoRedoOnEveryObject(objectAndLabelPages);
     ActiveDocument()->SetModifiedFlag(false);
     ASSERT_TRUE(Command(app_testing::kCloseRecord));
   }
@@ -217,11 +239,74 @@ TEST_F(PropertiesUndoScenario, OkOnTheOwnPagesOfEveryObjectIsOneStepUndoTakesBac
   OkUndoRedo(false);
 }
 
-// Not yet: a label renamed on the Label page comes back from Redo placed
-// where the sheet left it unplaced, and an object a button hid comes back
-// from Undo hidden by the user.
-TEST_F(PropertiesUndoScenario, DISABLED_OkOnEveryPageOfEveryObjectIsOneStepUndoTakesBackWhole) {
+// With the Object and Label pages: hidden and shown (also what a button
+// hid), renamed, labels shown and hidden.
+TEST_F(PropertiesUndoScenario, OkOnEveryPageOfEveryObjectIsOneStepUndoTakesBackWhole) {
   OkUndoRedo(true);
+}
+
+// The pages the feature documents lack: a coordinate system's axes, a
+// table, a parameter and a function drawn with the marker.
+TEST_F(PropertiesUndoScenario, OkOnTheAxisTableParameterAndFunctionPagesIsOneStep) {
+  for (const char* sample : {"coordinates.vel", "table.vel"}) {
+    SCOPED_TRACE(sample);
+    ASSERT_NE(Open(SamplePath(QString::fromLatin1(sample))), nullptr);
+    EXPECT_GT(OkUndoRedoOnEveryObject(false), 0);
+    ActiveDocument()->SetModifiedFlag(false);
+    ASSERT_TRUE(Command(app_testing::kCloseRecord));
+  }
+  ASSERT_NE(NewSketch(), nullptr);
+  ASSERT_NE(MakeParameter(QStringLiteral("3")), nullptr);
+  // A zigzag of marker ink on a grid becomes a picture, and the picture a
+  // function.
+  ASSERT_TRUE(Command(kDefineGridRecord));
+  ASSERT_TRUE(ChooseTool(kToolMarker));
+  QWidget* viewport = ActiveView()->viewport();
+  const QPoint from(60, 60);
+  QTest::mouseMove(viewport, from);
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+  for (int i = 1; i <= 12; ++i) QTest::mouseMove(viewport, from + QPoint(i * 10, (i % 2) * 30));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(120, 0));
+  Settle();
+  ASSERT_TRUE(ChooseTool(kToolTranslateArrow));
+  Click(QPoint(5, 5));
+  Click(from + QPoint(10, 30));
+  ASSERT_TRUE(Command(kDrawingFunctionRecord));
+  EXPECT_GT(OkUndoRedoOnEveryObject(false), 0);
+  for (PropertyPageKind kind : {PropertyPageKind::Axis, PropertyPageKind::Table,
+                                PropertyPageKind::Parameter, PropertyPageKind::Function}) {
+    EXPECT_EQ(pagesChanged.count(ToIndex(kind)), 1u) << "page " << ToIndex(kind);
+  }
+}
+
+// OK on a measurement's sheet, every page changed, leaves one step, and
+// the Undo item names it.
+TEST_F(PropertiesUndoScenario, OkOnAMeasurementIsOneNamedStep) {
+  ASSERT_NE(Open(SamplePath(QStringLiteral("labelled_triangle.vel"))), nullptr);
+  std::vector<GObj*> vertices;
+  for (GObj* obj : Objects(ActiveSketch())) {
+    if (RowOf(*obj) == ConstraintRow::Free) vertices.push_back(obj);
+  }
+  ASSERT_GE(vertices.size(), 2u);
+  SelectOnly(vertices[0]);
+  Click(ClientOf(vertices[1]), Qt::ShiftModifier);
+  ASSERT_TRUE(Menu({"度量", "距离"}));
+  GObj* distance = nullptr;
+  for (GObj* obj : Objects(ActiveSketch())) {
+    if (RowOf(*obj) == ConstraintRow::MeasureDistance) distance = obj;
+  }
+  ASSERT_NE(distance, nullptr);
+  const QByteArray before = Bytes();
+  UndoRecord* const current = ActiveSketch()->undoCurrent;
+  EXPECT_GT(ChangeEverything(distance, kControlIdOk), 2);
+  ASSERT_NE(ActiveSketch()->undoCurrent, current);
+  EXPECT_EQ(ActiveSketch()->undoCurrent->prev, current) << "one step";
+  char16_t text[kUndoMenuTextLimit + 1] = {};
+  GetUndoMenuText(ActiveSketch(), text, kUndoMenuTextLimit + 1, 69, u"撤消^A");
+  EXPECT_EQ(QString::fromUtf16(text), QStringLiteral("撤消改变"));
+  ASSERT_TRUE(Command(app_testing::kUndoRecord));
+  EXPECT_EQ(ActiveSketch()->undoCurrent, current);
+  EXPECT_EQ(PropUndoDifference(before, Bytes()), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/objects/placement.h"
 #include "engine/sketch/hide.h"
 #include "engine/sketch/selection.h"
+#include "engine/sketch/undo_apply.h"
 #include "engine/sketch/undo_record.h"
 #include "fakes/engine_fixture.h"
 #include "fakes/scoped_service.h"
@@ -140,8 +141,15 @@ TEST_F(BatchTest, HidingParentsWithStateFourLeavesTheHiddenCount) {
             nullptr);
   EXPECT_EQ(seg->hidden, kHiddenUnderNewObject);
   EXPECT_EQ(sketch->hiddenCount, 0);
-  EXPECT_EQ(StepKinds(), (std::vector<UndoKind>{UndoKind::Header, UndoKind::Created,
-                                                UndoKind::Hidden, UndoKind::End}));
+  // The step says how the parent was hidden: redo hides it so again.
+  EXPECT_EQ(StepKinds(),
+            (std::vector<UndoKind>{UndoKind::Header, UndoKind::Created, UndoKind::Hidden,
+                                   UndoKind::HiddenStates, UndoKind::End}));
+  ASSERT_EQ(StepUndoRedo(*sketch, true), 0);
+  EXPECT_EQ(seg->hidden, kShown);
+  ASSERT_EQ(StepUndoRedo(*sketch, false), 0);
+  EXPECT_EQ(seg->hidden, kHiddenUnderNewObject);
+  EXPECT_EQ(sketch->hiddenCount, 0);
   GObj::SetHiddenState(*sketch, seg, kShown, false);
   EXPECT_EQ(sketch->hiddenCount, 0);
   GObj::SetHiddenState(*sketch, seg, kHiddenByUser, false);

@@ -133,6 +133,12 @@ GObj* CreateObjectBatch(Sketch& sketch, bool selectNew, bool hideParents, int32_
     if (reshown) WriteChainRecord(sketch, reshown, UndoKind::Shown, &write, nReshown);
     if (hiddenParents) WriteChainRecord(sketch, hiddenParents, UndoKind::Hidden, &write, nHidden);
     UndoRecord::Close(record, write);
+    // Redo hides the parents as the batch did, not as the user would.
+    int32_t listed = 0;
+    for (GObj* p = hiddenParents; p != nullptr && listed < nHidden;
+         p = sketch.At(p->nextInChain), ++listed) {
+      AppendHiddenState(record, p, p->hidden);
+    }
     PushUndoRecord(sketch, record, false);
     if (created) MarkCoincidentObjects(sketch, created);
   }

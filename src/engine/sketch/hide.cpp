@@ -1,5 +1,6 @@
 #include "engine/sketch/hide.h"
 
+#include "engine/base/little_endian.h"
 #include "engine/memory/sketch_heap.h"
 #include "engine/services/action_button_services.h"
 #include "engine/services/label_services.h"
@@ -44,7 +45,7 @@ void GObj::SetHiddenState(Sketch& sketch, GObj* obj, int32_t state, bool recordU
     }
   }
   InvalidateObject(sketch, obj);
-  if (recordUndo) RecordHideUndo(sketch, obj, state == kShown);
+  if (recordUndo) RecordHideUndo(sketch, obj, state == kShown, state == kShown ? old : state);
   ActionButtonSvc().SyncDependentHideShowButtons(sketch, obj);
 }
 
@@ -52,11 +53,25 @@ void GObj::SetHidden(Sketch& sketch, GObj* obj, int32_t state, bool recordUndo) 
   if (obj->hidden != state) SetHiddenState(sketch, obj, state, recordUndo);
 }
 
-int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown) {
+int32_t RecordHideUndo(Sketch& sketch, GObj* obj, bool shown, int32_t hiddenState) {
   UndoDescriptor descriptor;
   descriptor.nameId = UndoNameOf(shown ? UndoKind::Shown : UndoKind::Hidden);
   descriptor.genusSelector = static_cast<int16_t>(obj->genus * 2 - 2);
-  return RecordSingleObjectUndo(sketch, descriptor, obj, false);
+  const uint32_t pushes = sketch.undoPushCount;
+  const int32_t result = RecordSingleObjectUndo(sketch, descriptor, obj, false);
+  // Without the room the object comes back hidden by the user.
+  if (result == 0 && sketch.undoPushCount != pushes) {
+    AppendHiddenState(sketch.undoCurrent, obj, hiddenState);
+  }
+  return result;
+}
+
+bool AppendHiddenState(UndoRecord* record, const GObj* obj, int32_t state) {
+  if (state == kShown || state == kHiddenByUser) return true;
+  uint8_t pair[8];
+  le::Put32(pair, static_cast<uint32_t>(obj->self));
+  le::Put32(pair + 4, static_cast<uint32_t>(state));
+  return AppendUndoSubRecord(record, UndoKind::HiddenStates, pair, sizeof pair);
 }
 
 bool GObj::HasUsingDependent(const Sketch& sketch, const GObj* obj) {

@@ -137,6 +137,22 @@ int32_t ApplyLifeList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   return result;
 }
 
+// The state the step's UndoKind::HiddenStates pairs give the object on its hidden side;
+// hidden by the user when none names it.
+int32_t HiddenStateOf(const UndoSubRecord& list, const GObj* obj) {
+  uint8_t* at = list.rest;
+  UndoSubRecord sub;
+  while (NextUndoSubRecord(&at, list.end, &sub)) {
+    if (sub.kind != UndoKind::HiddenStates) continue;
+    for (uint32_t offset = 0; offset + 8 <= sub.length; offset += 8) {
+      if (static_cast<ObjRef>(le::Get32(sub.payload + offset)) != obj->self) continue;
+      const auto state = static_cast<int32_t>(le::Get32(sub.payload + offset + 4));
+      if (state > kShown && state <= kHiddenUnderNewObject) return state;
+    }
+  }
+  return kHiddenByUser;
+}
+
 int32_t ApplyHideList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
   const bool hide = (sub.kind == UndoKind::Shown) == undo;
   for (uint32_t i = 0; i < ListedCount(sub); ++i) {
@@ -144,7 +160,7 @@ int32_t ApplyHideList(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     if (obj == nullptr) continue;
     if (hide) {
       if (IsSelected(obj)) DeselectObject(sketch, obj);
-      GObj::SetHiddenState(sketch, obj, kHiddenByUser, false);
+      GObj::SetHiddenState(sketch, obj, HiddenStateOf(sub, obj), false);
     } else {
       GObj::SetHiddenState(sketch, obj, kShown, false);
       if (ShownAndDefined(obj)) SelectObject(sketch, obj);
@@ -355,6 +371,7 @@ int32_t ApplySubRecord(Sketch& sketch, const UndoSubRecord& sub, bool undo) {
     case UndoKind::InteriorColor:
       return ApplyInteriorColor(sketch, sub, undo);
     case UndoKind::ClassStates:
+    case UndoKind::HiddenStates:
     case UndoKind::ParamWords:
     case UndoKind::ParamValues:
     case UndoKind::Header:
@@ -488,12 +505,31 @@ int32_t RestoreAfterRelink(Sketch& sketch, GObj* obj, ObjRef after) {
 
 int32_t ApplyUndoRecord(Sketch& sketch, UndoRecord* record, bool undo) {
   if (record == nullptr) return kStatusMissingBlock;
-  uint8_t* at = FirstUndoSubRecord(record);
   uint8_t* end = record->bytes + record->capacity;
   UndoSubRecord sub;
+  // The looks are what the step left last: undo takes them back before the
+  // rest (an object shown again would place its label in the looks it had
+  // after the step), redo gives them after it.
+  std::vector<GObj*> renamed;
+  auto applyLooks = [&]() {
+    uint8_t* at = FirstUndoSubRecord(record);
+    while (NextUndoSubRecord(&at, end, &sub)) {
+      if (sub.kind == UndoKind::Looks) ApplyLookSwap(sketch, sub, &renamed);
+    }
+  };
+  if (undo) applyLooks();
+  uint8_t* at = FirstUndoSubRecord(record);
   while (NextUndoSubRecord(&at, end, &sub)) {
+    if (sub.kind == UndoKind::Looks) continue;
     const int32_t result = ApplySubRecord(sketch, sub, undo);
     if (result != kStatusOk) return result;
+  }
+  if (!undo) applyLooks();
+  // A value that shows its name is built again once the step is whole.
+  const UndoHooks& hooks = GetUndoHooks();
+  for (GObj* obj : renamed) {
+    if (hooks.labelTextSwapped != nullptr && GObj::IsLinked(obj))
+      hooks.labelTextSwapped(sketch, obj);
   }
   // The walk ends at the end mark or the end of the bytes; anything else is
   // a header that claims more bytes than the record holds.

@@ -105,7 +105,7 @@ void WriteLook(GObj* obj, const LookFields& f) {
   obj->labelHeight = f.labelHeight;
 }
 
-// One entry of a kind-33 sub-record, copied in and out with memcpy: the
+// One entry of an UndoKind::Looks sub-record, copied in and out with memcpy: the
 // label text is a buffer of its own (owned when its length is not 0), as
 // the object's is.
 struct SavedLook {
@@ -232,33 +232,6 @@ uint32_t GetWord(const uint8_t* at) {
   return u;
 }
 
-// Appends a sub-record to the record before its end mark; false when
-// memory runs out (the record stays as it was).
-bool AppendSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
-  uint8_t* at = FirstUndoSubRecord(record);
-  uint8_t* end = record->bytes + record->capacity;
-  UndoSubRecord sub;
-  while (NextUndoSubRecord(&at, end, &sub)) {
-  }
-  if (at == nullptr || at > end || length > 0xffffff) return false;
-  const size_t used = static_cast<size_t>(at - record->bytes);
-  const size_t capacity = used + 4 + length + 4;
-  auto* bytes = static_cast<uint8_t*>(AllocWithReserve(capacity, kAllocZero));
-  if (bytes == nullptr) return false;
-  std::memcpy(bytes, record->bytes, used);
-  uint8_t* write = bytes + used;
-  const uint32_t header = UndoHeaderWord(kind, static_cast<uint32_t>(length));
-  std::memcpy(write, &header, 4);
-  write += 4;
-  if (length > 0) std::memcpy(write, payload, length);
-  write += length;
-  FreeMemory(record->bytes);
-  record->bytes = bytes;
-  record->capacity = static_cast<uint32_t>(capacity);
-  UndoRecord::Close(record, write);
-  return true;
-}
-
 // Appends the looks to the record before its end mark; false when memory
 // runs out (the record stays as it was).
 bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
@@ -266,14 +239,10 @@ bool AppendLooks(UndoRecord* record, std::vector<SavedLook>* looks) {
   for (size_t i = 0; i < looks->size(); ++i) {
     std::memcpy(payload.data() + i * sizeof(SavedLook), &(*looks)[i], sizeof(SavedLook));
   }
-  return AppendSubRecord(record, UndoKind::Looks, payload.data(), payload.size());
+  return AppendUndoSubRecord(record, UndoKind::Looks, payload.data(), payload.size());
 }
 
 }  // namespace
-
-bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
-  return record != nullptr && AppendSubRecord(record, kind, payload, length);
-}
 
 bool UndoCaptureOpenOn(const Sketch& sketch) {
   return g_capture.depth > 0 && g_capture.sketch == &sketch;
@@ -324,7 +293,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutCounters(g_capture.counters, payload);
       PutCounters(sketch->labelCounters, payload + kCountersBytes);
       // Without the room the labels simply stay handed out.
-      AppendSubRecord(sketch->undoCurrent, UndoKind::LabelCounters, payload, sizeof payload);
+      AppendUndoSubRecord(sketch->undoCurrent, UndoKind::LabelCounters, payload, sizeof payload);
     }
     const uint32_t color = sketch->defaults.colors[kInteriorColorSlot];
     if (color != g_capture.interiorColor) {
@@ -332,7 +301,7 @@ UndoStepCapture::~UndoStepCapture() {
       PutWord(g_capture.interiorColor, payload);
       PutWord(color, payload + 4);
       // Without the room the new colour simply stays.
-      AppendSubRecord(sketch->undoCurrent, UndoKind::InteriorColor, payload, sizeof payload);
+      AppendUndoSubRecord(sketch->undoCurrent, UndoKind::InteriorColor, payload, sizeof payload);
     }
   }
   g_capture.Clear();
@@ -398,7 +367,7 @@ void ForgetUndoCaptureOf(const Sketch* sketch) {
   if (sketch != nullptr && g_capture.sketch == sketch) g_capture.Clear();
 }
 
-int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub) {
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub, std::vector<GObj*>* renamed) {
   const UndoHooks& hooks = GetUndoHooks();
   for (uint32_t offset = 0; offset + sizeof(SavedLook) <= sub.length; offset += sizeof(SavedLook)) {
     SavedLook saved;
@@ -418,6 +387,16 @@ int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub) {
     // The formatted label was made from the text that left.
     if (hooks.freeLabelNode != nullptr) hooks.freeLabelNode(sketch, obj);
     obj->labelWidth = -1;
+    // A value whose text shows its name (a function's "f(x) =") shows
+    // this one.
+    const std::u16string_view left(saved.text, saved.textLength);
+    if (left != LabelText(obj) && hooks.labelTextSwapped != nullptr) {
+      if (renamed != nullptr) {
+        renamed->push_back(obj);
+      } else {
+        hooks.labelTextSwapped(sketch, obj);
+      }
+    }
     InvalidateLook(sketch, obj);
     std::memcpy(sub.payload + offset, &saved, sizeof saved);
   }

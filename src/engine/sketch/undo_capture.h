@@ -5,14 +5,16 @@
 // of what it measures). While a capture is open the looks of the current
 // sketch's objects are kept as they were; when it closes, and the action
 // pushed a step onto that sketch, the looks it changed join that step as a
-// kind-33 sub-record, which undo and redo exchange with the live ones.
+// UndoKind::Looks sub-record, which undo and redo exchange with the live ones.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/sketch/undo_record.h"
 
 namespace vel {
 
+struct GObj;
 struct Sketch;
 
 // Opened around a command, a tool's construction or another user action
@@ -45,20 +47,20 @@ bool CapturedLooksChanged(const Sketch& sketch);
 // Whether a capture is open on the sketch.
 bool UndoCaptureOpenOn(const Sketch& sketch);
 
-// Appends a sub-record to a step before its end mark; false when memory
-// runs out (the step stays as it was).
-bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length);
-
 // The sketch is going away: an open capture lets go of it.
 void ForgetUndoCaptureOf(const Sketch* sketch);
 
-// Applying and discarding kind-33 sub-records (undo_apply, undo_record).
-int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub);
-// Applying a kind-34 sub-record: the counters go back to where the step
+// Applying and discarding UndoKind::Looks sub-records (undo_apply, undo_record).
+// Objects whose label text changed go into *renamed when given (the
+// caller tells their values once the whole step is applied), else they
+// are told at once (UndoHooks::labelTextSwapped).
+int32_t ApplyLookSwap(Sketch& sketch, const UndoSubRecord& sub,
+                      std::vector<GObj*>* renamed = nullptr);
+// Applying an UndoKind::LabelCounters sub-record: the counters go back to where the step
 // found them (undo) or left them (redo), unless labels were handed out
 // since, which keeps every label handed out unique.
 int32_t ApplyLabelCounters(Sketch& sketch, const UndoSubRecord& sub, bool undo);
-// Applying a kind-35 sub-record: the next interior colour goes back to
+// Applying an UndoKind::InteriorColor sub-record: the next interior colour goes back to
 // where the step found it (undo) or left it (redo), unless a later step
 // drew another since, as with the label counters.
 int32_t ApplyInteriorColor(Sketch& sketch, const UndoSubRecord& sub, bool undo);

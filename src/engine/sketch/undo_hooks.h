@@ -29,6 +29,9 @@ struct UndoHooks {
   // and the refresh they then run.
   bool (*valueTextAccepts)(Sketch& sketch, GObj* obj, int32_t requestKind) = nullptr;
   void (*refreshValueText)(Sketch& sketch, GObj* obj) = nullptr;
+  // A step gave the object back another label text: a value whose own
+  // text shows its name (a function's "f(x) =") builds it again.
+  void (*labelTextSwapped)(Sketch& sketch, GObj* obj) = nullptr;
   // TextEditor::SwapUndo of an open in-place editor.
   void (*swapEditorUndo)(InPlaceEditor* editor, bool redo) = nullptr;
   // The string-template formatter, given the Undo and Redo item fields as

@@ -51,6 +51,10 @@ enum class UndoKind : uint8_t {
   InteriorColor = 35,
   // Captions' texts and whole-text styles as a style change found them.
   CaptionStyle = 36,
+  // (object, state) pairs, 32-bit each: objects of the step's Hidden and
+  // Shown lists that were hidden otherwise than by the user (a button, a
+  // new object built on them). Those lists hide them with that state.
+  HiddenStates = 37,
 };
 
 }  // namespace vel

@@ -168,6 +168,31 @@ void NoteUndoPositionChanged(Sketch* sketch, UndoRecord* before) {
   if (IsDisplayedSketch(sketch)) CommandSvc().MarkCommandClassDirty(RefreshClass::History);
 }
 
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length) {
+  if (record == nullptr || record->bytes == nullptr) return false;
+  uint8_t* at = FirstUndoSubRecord(record);
+  uint8_t* end = record->bytes + record->capacity;
+  UndoSubRecord sub;
+  while (NextUndoSubRecord(&at, end, &sub)) {
+  }
+  if (at == nullptr || at > end || length > 0xffffff) return false;
+  const size_t used = static_cast<size_t>(at - record->bytes);
+  const size_t capacity = used + 4 + length + 4;
+  auto* bytes = static_cast<uint8_t*>(AllocWithReserve(capacity, kAllocZero));
+  if (bytes == nullptr) return false;
+  std::memcpy(bytes, record->bytes, used);
+  uint8_t* write = bytes + used;
+  le::Put32(write, UndoHeaderWord(kind, static_cast<uint32_t>(length)));
+  write += 4;
+  if (length > 0) std::memcpy(write, payload, length);
+  write += length;
+  FreeMemory(record->bytes);
+  record->bytes = bytes;
+  record->capacity = static_cast<uint32_t>(capacity);
+  UndoRecord::Close(record, write);
+  return true;
+}
+
 bool NextUndoSubRecord(uint8_t** at, uint8_t* end, UndoSubRecord* out) {
   if (at == nullptr || *at == nullptr || end == nullptr || out == nullptr) return false;
   if (*at > end || end - *at < 4) return false;

@@ -59,6 +59,9 @@ inline constexpr uint16_t UndoNameOf(UndoKind kind) {
 // chain is linked through the sketch's objects).
 void WriteChainRecord(const Sketch& sketch, GObj* chain, UndoKind kind, uint8_t** write,
                       int32_t count);
+// Appends a sub-record to a closed record, before its end mark; false when
+// memory runs out (the record stays as it was).
+bool AppendUndoSubRecord(UndoRecord* record, UndoKind kind, const uint8_t* payload, size_t length);
 // Pushes onto the sketch's history after its current step, dropping the
 // redoable steps first. Records pushed with perform are applied at once as
 // a redo step.
