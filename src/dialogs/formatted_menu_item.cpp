@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "render/device_context.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "render/style_fonts.h"
 #include "text/text_colors.h"

@@ -9,8 +9,8 @@
 #include "render/box_fade.h"
 #include "render/class_drawing.h"
 #include "render/draw_rules.h"
-#include "render/gdi_object.h"
 #include "render/object_drawing.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "render/render_ports.h"
 
@@ -68,9 +68,9 @@ void TextBoxDrawing::DrawSelection(DrawContext* dc, GObj* obj) {
   DeviceContext* hdc = context->hdc;
   if (hdc == nullptr) return;
   try {
-    const GdiHandle tint = MakeSolidBrush(context->highlightOnBackground);
-    const GdiHandle inkPen = MakeSolidPen(0, context->ink);
-    const GdiHandle backgroundPen = MakeSolidPen(0, context->background);
+    const PaintResourceHandle tint = MakeSolidBrush(context->highlightOnBackground);
+    const PaintResourceHandle inkPen = MakeSolidPen(0, context->ink);
+    const PaintResourceHandle backgroundPen = MakeSolidPen(0, context->background);
     SavedDeviceState saved(hdc);
     const ShortRect& box = obj->screenRect;
     // A one-pixel ink frame around the box.

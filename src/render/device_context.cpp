@@ -69,21 +69,21 @@ int32_t DeviceContext::DpiX() const {
   return device_ ? device_->logicalDpiX() : 96;
 }
 
-GdiHandle DeviceContext::SelectObject(const GdiHandle& obj) {
+PaintResourceHandle DeviceContext::SelectObject(const PaintResourceHandle& obj) {
   if (!obj) return nullptr;
-  GdiHandle* slot = nullptr;
+  PaintResourceHandle* slot = nullptr;
   switch (obj->kind) {
-    case GdiKind::kPen:
+    case PaintResourceKind::kPen:
       slot = &state_.pen;
       break;
-    case GdiKind::kBrush:
+    case PaintResourceKind::kBrush:
       slot = &state_.brush;
       break;
-    case GdiKind::kFont:
+    case PaintResourceKind::kFont:
       slot = &state_.font;
       break;
   }
-  GdiHandle previous = *slot;
+  PaintResourceHandle previous = *slot;
   *slot = obj;
   return previous;
 }
@@ -389,7 +389,7 @@ bool DeviceContext::GetTextMetrics(TextMetricsInfo* out) const {
   return true;
 }
 
-void DeviceContext::GdiComment(const std::vector<uint8_t>& bytes) {
+void DeviceContext::AddComment(const std::vector<uint8_t>& bytes) {
   comments_.push_back(bytes);
 }
 

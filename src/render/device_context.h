@@ -15,7 +15,7 @@
 
 #include "engine/base/geometry_types.h"
 #include "render/colors.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 
 namespace vel {
 
@@ -74,10 +74,10 @@ class DeviceContext {
   void Finish();
   int32_t DpiX() const;
 
-  GdiHandle SelectObject(const GdiHandle& obj);
-  const GdiHandle& CurrentPen() const { return state_.pen; }
-  const GdiHandle& CurrentBrush() const { return state_.brush; }
-  const GdiHandle& CurrentFont() const { return state_.font; }
+  PaintResourceHandle SelectObject(const PaintResourceHandle& obj);
+  const PaintResourceHandle& CurrentPen() const { return state_.pen; }
+  const PaintResourceHandle& CurrentBrush() const { return state_.brush; }
+  const PaintResourceHandle& CurrentFont() const { return state_.font; }
   ColorRef SetTextColor(ColorRef colour);
   ColorRef TextColor() const { return state_.textColor; }
   int32_t SetBkMode(int32_t mode);
@@ -128,7 +128,7 @@ class DeviceContext {
   bool GetTextMetrics(TextMetricsInfo* out) const;
 
   // The comment records a metafile device would keep.
-  void GdiComment(const std::vector<uint8_t>& bytes);
+  void AddComment(const std::vector<uint8_t>& bytes);
   const std::vector<std::vector<uint8_t>>& Comments() const { return comments_; }
 
   // Prepares the painter for device drawing; null when there is none.
@@ -160,9 +160,9 @@ class DeviceContext {
   QPainter* BeginPainter();
 
   struct State {
-    GdiHandle pen;
-    GdiHandle brush;
-    GdiHandle font;
+    PaintResourceHandle pen;
+    PaintResourceHandle brush;
+    PaintResourceHandle font;
     ColorRef textColor = 0;
     ColorRef bkColor = Rgb(255, 255, 255);
     int32_t bkMode = kBkOpaque;

@@ -35,14 +35,14 @@ void BeginObjectGroupComment(RenderContext* context, const ShortRect& rect) {
   PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.right}));
   PutU32(&bytes, static_cast<uint32_t>(int32_t{rect.bottom}));
   PutU32(&bytes, 0);
-  context->hdc->GdiComment(bytes);
+  context->hdc->AddComment(bytes);
 }
 
 void EndObjectGroupComment(RenderContext* context) {
   if (context == nullptr) return;
   HdcModeGuard guard(context);
   if (context->hdc == nullptr) return;
-  context->hdc->GdiComment(CommentHead(3));
+  context->hdc->AddComment(CommentHead(3));
 }
 
 }  // namespace vel

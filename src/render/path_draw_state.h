@@ -11,7 +11,7 @@
 
 #include "constructions/trace_kind.h"
 #include "render/draw_rules.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 
 namespace vel {
@@ -55,8 +55,8 @@ class PathDrawState {
  private:
   bool thinning_ = false;
   std::optional<HdcModeGuard> deviceGuard_;
-  GdiHandle devicePen_;
-  GdiHandle displacedPen_;
+  PaintResourceHandle devicePen_;
+  PaintResourceHandle displacedPen_;
 };
 
 // The sample count of a locus owner (what point thinning spaces its members

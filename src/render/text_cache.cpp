@@ -14,12 +14,12 @@ namespace vel {
 namespace {
 
 struct CacheEntry {
-  GdiHandle object;
+  PaintResourceHandle object;
   int32_t level;
 };
 
 struct PenStackEntry {
-  GdiHandle pen;
+  PaintResourceHandle pen;
   DeviceContext* dc;
   int32_t savedIndex;
   ColorRef previousColour;
@@ -30,14 +30,14 @@ using FontKey = std::array<int16_t, 8>;
 struct TextCache {
   std::vector<CacheEntry> entries;
   int32_t depth = 0;
-  GdiHandle cachedFont;
+  PaintResourceHandle cachedFont;
   FontKey key{};
-  GdiHandle cachedPen;
+  PaintResourceHandle cachedPen;
   ColorRef penColour = 0;
   int32_t penWidth = 0;
   DeviceContext* penDc = nullptr;
   DeviceContext* outerDc = nullptr;
-  GdiHandle rememberedPen;
+  PaintResourceHandle rememberedPen;
   float textOpacity = 1.0f;
   ColorRef pushedColour = 0;
   bool tempSurface = false;
@@ -107,13 +107,13 @@ void PopTextState(RenderContext* context) {
     }
   }
   for (size_t i = cache.entries.size(); i-- > keep + 1;) {
-    const GdiHandle& obj = cache.entries[i].object;
+    const PaintResourceHandle& obj = cache.entries[i].object;
     if (obj && obj == cache.cachedPen) cache.cachedPen = nullptr;
     if (obj && obj == cache.cachedFont) {
       cache.cachedFont = nullptr;
       for (size_t j = i; j-- > 0;) {
-        const GdiHandle& older = cache.entries[j].object;
-        if (j <= keep && older && older->kind == GdiKind::kFont) {
+        const PaintResourceHandle& older = cache.entries[j].object;
+        if (j <= keep && older && older->kind == PaintResourceKind::kFont) {
           cache.cachedFont = older;
           break;
         }
@@ -176,7 +176,7 @@ void SelectTextStyle(TextDrawState* state) {
       key == cache.key) {
     return;
   }
-  GdiHandle font = MakeFontObject(CreateFontForStyle(state->style));
+  PaintResourceHandle font = MakeFontObject(CreateFontForStyle(state->style));
   cache.entries.push_back(CacheEntry{font, cache.depth});
   dc->SelectObject(font);
   cache.cachedFont = font;
@@ -193,7 +193,7 @@ void SelectTextPen(TextDrawState* state, int32_t width) {
       cache.penWidth == width && cache.penDc == dc) {
     return;
   }
-  GdiHandle pen = MakeSolidPen(width, colour);
+  PaintResourceHandle pen = MakeSolidPen(width, colour);
   cache.entries.push_back(CacheEntry{pen, cache.depth});
   dc->SelectObject(pen);
   cache.cachedPen = pen;
@@ -213,7 +213,7 @@ void PushTextPen(TextDrawState* state) {
   if (dc == nullptr) return;
   TextCache& cache = TheTextCache();
   const ColorRef colour = StateColour(state, state->opacity);
-  GdiHandle pen = MakeSolidPen(1, colour);
+  PaintResourceHandle pen = MakeSolidPen(1, colour);
   const int32_t index = dc->SaveDC();
   cache.penStack.push_back(PenStackEntry{pen, dc, index, cache.pushedColour});
   cache.pushedColour = colour;
@@ -240,7 +240,7 @@ int32_t TextCacheDepth() {
 int32_t TextCacheEntryCount() {
   return static_cast<int32_t>(TheTextCache().entries.size());
 }
-GdiHandle TextCacheFont() {
+PaintResourceHandle TextCacheFont() {
   return TheTextCache().cachedFont;
 }
 

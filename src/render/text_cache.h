@@ -4,7 +4,7 @@
 // the same style again in a level makes no new font.
 #include <cstdint>
 
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/text_draw_state.h"
 
 namespace vel {
@@ -30,6 +30,6 @@ ColorRef PushedTextColour();
 // The cache as it stands (for the text engine's own checks and tests).
 int32_t TextCacheDepth();
 int32_t TextCacheEntryCount();
-GdiHandle TextCacheFont();
+PaintResourceHandle TextCacheFont();
 
 }  // namespace vel

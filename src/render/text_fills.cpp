@@ -1,6 +1,6 @@
 #include "render/text_fills.h"
 
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "render/style_fonts.h"
 #include "render/text_cache.h"
@@ -41,7 +41,7 @@ void InitTextDrawStateFromDC(RenderContext* context, const TextStyle* style, Tex
   } else if (dc != nullptr) {
     TextMetricsInfo metrics;
     dc->GetTextMetrics(&metrics);
-    const GdiHandle& font = dc->CurrentFont();
+    const PaintResourceHandle& font = dc->CurrentFont();
     state->style.font = static_cast<int16_t>(FindFace(font ? font->font.family() : QString()) + 1);
     state->style.size = static_cast<int16_t>(metrics.height - metrics.internalLeading);
     state->style.weight = state->style.slant = state->style.underline = 1;

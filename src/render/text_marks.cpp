@@ -33,7 +33,7 @@ QString CodeByte(int32_t code) {
 }
 
 int32_t WidthInFont(DeviceContext* dc, const QFont& font, const QString& text) {
-  const GdiHandle previous = dc->SelectObject(MakeFontObject(font));
+  const PaintResourceHandle previous = dc->SelectObject(MakeFontObject(font));
   int32_t width = 0;
   dc->GetTextExtent(text, &width, nullptr);
   dc->SelectObject(previous);
@@ -117,7 +117,7 @@ void DrawParallelSign(TextDrawState* state, int32_t width) {
   const int32_t x2 = state->x + width * 7 / 8 - t - width * 7 / 32;
   const int32_t y0 = state->baseline - (t + 1) / 2;
   const int32_t y1 = y0 + 3 * t - width;
-  const GdiHandle brush = dc->SelectObject(StockNullBrush());
+  const PaintResourceHandle brush = dc->SelectObject(StockNullBrush());
   dc->MoveTo(x1, y0);
   dc->LineTo(x1, y1);
   dc->MoveTo(x2, y0);
@@ -164,7 +164,7 @@ void DrawCaretMark(const ShortRect& rect, TextDrawState* state, double penWidth)
                            {centre, rect.top},
                            {rect.right, rect.bottom},
                            {centre, rect.top + h}};
-  const GdiHandle brush = dc->SelectObject(MakeSolidBrush(Rgb(0, 0, 0)));
+  const PaintResourceHandle brush = dc->SelectObject(MakeSolidBrush(Rgb(0, 0, 0)));
   dc->Polygon(points, 4);
   dc->SelectObject(brush);
 }

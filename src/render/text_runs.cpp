@@ -28,8 +28,8 @@ uint32_t& StatusOr(uint32_t* status, uint32_t* scratch) {
 
 // Measures a text in a font on a device context, the context's own font
 // put back afterwards.
-int32_t WidthIn(DeviceContext* dc, const GdiHandle& font, const QString& text) {
-  const GdiHandle previous = dc->SelectObject(font);
+int32_t WidthIn(DeviceContext* dc, const PaintResourceHandle& font, const QString& text) {
+  const PaintResourceHandle previous = dc->SelectObject(font);
   int32_t width = 0;
   dc->GetTextExtent(text, &width, nullptr);
   dc->SelectObject(previous);
@@ -62,13 +62,14 @@ bool MeasureTextRunWidths(TextDrawState* state, uint32_t* status, const char16_t
       if (width) *width = w;
       return true;
     }
-    const GdiHandle cached = TextCacheFont();
-    const GdiHandle font = cached ? cached : MakeFontObject(CreateFontForStyle(state->style));
+    const PaintResourceHandle cached = TextCacheFont();
+    const PaintResourceHandle font =
+        cached ? cached : MakeFontObject(CreateFontForStyle(state->style));
     if (width) *width = WidthIn(DesktopDeviceContext(), font, s);
     return true;
   }
   // Off a paint the desktop measures, in a font made for the style.
-  GdiHandle restore;
+  PaintResourceHandle restore;
   if (dc == nullptr) {
     dc = DesktopDeviceContext();
     restore = dc->SelectObject(MakeFontObject(CreateFontForStyle(state->style)));
@@ -116,7 +117,7 @@ void DrawTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, i
     DrawTextLine(state, s, ascent, descent);
     return;
   }
-  const GdiHandle baseHandle = dc->CurrentFont();
+  const PaintResourceHandle baseHandle = dc->CurrentFont();
   const int16_t startX = state->x;
   bool used = false;
   for (const FontSegment& seg : SplitFontFallback(baseHandle->font, s)) {
@@ -184,13 +185,13 @@ void FitTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, in
     FitTextInWidth(available, dc, s, count, split);
     return;
   }
-  const GdiHandle baseHandle = dc->CurrentFont();
+  const PaintResourceHandle baseHandle = dc->CurrentFont();
   const std::vector<FontSegment> segments = SplitFontFallback(baseHandle->font, s);
   int32_t counted = 0;
   for (size_t i = 0; i < segments.size(); ++i) {
     const FontSegment& seg = segments[i];
     const QString part = s.mid(seg.start, seg.length);
-    const GdiHandle font =
+    const PaintResourceHandle font =
         seg.substitute ? MakeFontObject(FallbackFontFor(baseHandle->font, seg.face)) : baseHandle;
     const int32_t w = WidthIn(dc, font, part);
     if (w <= available && i + 1 < segments.size()) {
@@ -198,7 +199,7 @@ void FitTextRun(uint32_t* status, TextDrawState* state, const char16_t* text, in
       counted += seg.length;
       continue;
     }
-    const GdiHandle previous = dc->SelectObject(font);
+    const PaintResourceHandle previous = dc->SelectObject(font);
     int32_t n = 0;
     FitTextInWidth(available, dc, part, &n, split);
     dc->SelectObject(previous);

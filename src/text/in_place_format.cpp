@@ -9,7 +9,7 @@
 #include "engine/sketch/sketch.h"
 #include "engine/sketch/undo_capture.h"
 #include "render/device_context.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "text/caption_internal.h"
 #include "text/font_table.h"

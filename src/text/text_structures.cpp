@@ -98,7 +98,7 @@ struct SymbolPair {
 SymbolPair MeasureSymbolPair(DeviceContext* dc, const TextStyle& style, char16_t open,
                              char16_t close, int32_t size) {
   SymbolPair pair;
-  const GdiHandle previous = dc->SelectObject(MakeFontObject(StretchedFont(style, size)));
+  const PaintResourceHandle previous = dc->SelectObject(MakeFontObject(StretchedFont(style, size)));
   dc->GetTextExtent(QString(QChar(open)), &pair.openWidth, nullptr);
   dc->GetTextExtent(QString(QChar(close)), &pair.closeWidth, nullptr);
   TextMetricsInfo m;

@@ -19,7 +19,7 @@
 #include "engine/sketch/screen_geometry.h"
 #include "engine/sketch/sketch.h"
 #include "render/device_context.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "view/overlay_drawing.h"
 #include "view/view_updates.h"

@@ -5,7 +5,7 @@
 #include <QRectF>
 
 #include "render/device_context.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 #include "render/shape_primitives.h"
 

@@ -60,7 +60,7 @@ TEST_F(RenderTextDrawing, SameStyleMakesOneFontAndColourIsNotPartOfTheKey) {
 TEST_F(RenderTextDrawing, PoppingALevelRestoresTheEnclosingFont) {
   BeginTextDrawing(&state);
   SelectTextStyle(&state);
-  const GdiHandle outer = TextCacheFont();
+  const PaintResourceHandle outer = TextCacheFont();
   PushTextState(&context);
   state.style.size = 30;
   SelectTextStyle(&state);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "layout_fixture.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "text/text_node_types.h"
 
 namespace vel {
@@ -23,7 +23,8 @@ class ParagraphLayoutTest : public LayoutFixture {
     LayoutFixture::TearDown();
   }
   int32_t Width(const char16_t* text) {
-    const GdiHandle previous = dc.SelectObject(MakeFontObject(TextFontForStyle(state.style)));
+    const PaintResourceHandle previous =
+        dc.SelectObject(MakeFontObject(TextFontForStyle(state.style)));
     int32_t w = 0;
     dc.GetTextExtent(QString::fromUtf16(text), &w, nullptr);
     dc.SelectObject(previous);

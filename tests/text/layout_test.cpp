@@ -6,7 +6,7 @@
 
 #include "layout_fixture.h"
 #include "render/font_fallback.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/text_runs.h"
 #include "text/symbol_table.h"
 #include "text/text_node_types.h"
@@ -26,14 +26,14 @@ class TextLayoutTest : public LayoutFixture {
  protected:
   // Width and metrics of a text in the state's font, measured directly.
   int32_t Width(const QString& text, const TextStyle& style) {
-    const GdiHandle previous = dc.SelectObject(MakeFontObject(TextFontForStyle(style)));
+    const PaintResourceHandle previous = dc.SelectObject(MakeFontObject(TextFontForStyle(style)));
     int32_t w = 0;
     dc.GetTextExtent(text, &w, nullptr);
     dc.SelectObject(previous);
     return w;
   }
   TextMetricsInfo Metrics(const TextStyle& style) {
-    const GdiHandle previous = dc.SelectObject(MakeFontObject(TextFontForStyle(style)));
+    const PaintResourceHandle previous = dc.SelectObject(MakeFontObject(TextFontForStyle(style)));
     TextMetricsInfo m;
     dc.GetTextMetrics(&m);
     dc.SelectObject(previous);
@@ -295,7 +295,7 @@ TEST_F(TextLayoutTest, FallbackSegmentsSumToTheRunWidth) {
   int32_t sum = 0;
   for (const FontSegment& s : segments) {
     const QString part = QString::fromStdU16String(text).mid(s.start, s.length);
-    const GdiHandle previous =
+    const PaintResourceHandle previous =
         dc.SelectObject(MakeFontObject(s.face == 0 ? base : FallbackFontFor(base, s.face)));
     int32_t w = 0;
     dc.GetTextExtent(part, &w, nullptr);

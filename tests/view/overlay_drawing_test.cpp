@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/device_context.h"
-#include "render/gdi_object.h"
+#include "render/paint_resource.h"
 #include "render/render_context.h"
 
 namespace vel {

@@ -12,30 +12,30 @@
 
 namespace vel {
 
-enum class GdiKind : int32_t { kPen = 1, kBrush = 2, kFont = 6 };
+enum class PaintResourceKind : int32_t { kPen = 1, kBrush = 2, kFont = 6 };
 
-struct GdiObject {
-  GdiKind kind = GdiKind::kPen;
+struct PaintResource {
+  PaintResourceKind kind = PaintResourceKind::kPen;
   QPen pen;      // kPen; Qt::NoPen for the null pen
   QBrush brush;  // kBrush; Qt::NoBrush for the null brush
   QFont font;    // kFont
   bool symbolCharset = false;
 };
 
-using GdiHandle = std::shared_ptr<GdiObject>;
+using PaintResourceHandle = std::shared_ptr<PaintResource>;
 
 // A solid pen of a width in whole pixels (0 and 1 both draw one pixel).
-GdiHandle MakeSolidPen(int32_t width, ColorRef colour);
-GdiHandle MakeNullPen();
-GdiHandle MakeSolidBrush(ColorRef colour);
-GdiHandle MakeNullBrush();
-GdiHandle MakeFontObject(const QFont& font, bool symbolCharset = false);
+PaintResourceHandle MakeSolidPen(int32_t width, ColorRef colour);
+PaintResourceHandle MakeNullPen();
+PaintResourceHandle MakeSolidBrush(ColorRef colour);
+PaintResourceHandle MakeNullBrush();
+PaintResourceHandle MakeFontObject(const QFont& font, bool symbolCharset = false);
 
 // Shared stock objects: the black pen, the white brush, the null brush and
 // the default GUI font.
-const GdiHandle& StockBlackPen();
-const GdiHandle& StockNullBrush();
-const GdiHandle& StockWhiteBrush();
-const GdiHandle& StockDefaultFont();
+const PaintResourceHandle& StockBlackPen();
+const PaintResourceHandle& StockNullBrush();
+const PaintResourceHandle& StockWhiteBrush();
+const PaintResourceHandle& StockDefaultFont();
 
 }  // namespace vel
