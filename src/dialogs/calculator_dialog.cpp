@@ -17,8 +17,8 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_shell.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "engine/services/modules.h"
 #include "engine/sketch/genus_table.h"
 #include "engine/sketch/gobj.h"
@@ -130,7 +130,7 @@ CalculatorDialog::CalculatorDialog(Sketch* sketch, const QString& caption, int32
   SetControlId(previewFrame, 1360);
   previewFrame->setMinimumHeight(kSplitMinimum);
   auto* previewLayout = new QVBoxLayout(previewFrame);
-  preview_ = new MfsButton(false, previewFrame);
+  preview_ = new FormattedTextButton(false, previewFrame);
   SetControlId(preview_, kIdPreview);
   preview_->setFocusPolicy(Qt::NoFocus);
   hint_ = new QLabel(previewFrame);

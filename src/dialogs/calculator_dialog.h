@@ -23,7 +23,7 @@ class QSplitter;
 namespace vel {
 
 class CalcEditorWidget;
-class MfsButton;
+class FormattedTextButton;
 struct GObj;
 struct Sketch;
 
@@ -57,7 +57,7 @@ class CalculatorDialog : public VelDialog {
   QPushButton* OkButton() const { return ok_; }
   // A keypad key or menu button by its control id (null: none).
   QPushButton* Key(uint16_t id) const;
-  MfsButton* Preview() const { return preview_; }
+  FormattedTextButton* Preview() const { return preview_; }
   QLabel* Hint() const { return hint_; }
   // The boundary between the display and the preview's frame.
   QSplitter* Splitter() const { return splitter_; }
@@ -99,7 +99,7 @@ class CalculatorDialog : public VelDialog {
   CalculatorDialogHooks hooks_;
   CalcEditorWidget* editor_ = nullptr;
   QPushButton* ok_ = nullptr;
-  MfsButton* preview_ = nullptr;
+  FormattedTextButton* preview_ = nullptr;
   QLabel* hint_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QGridLayout* keypad_ = nullptr;

@@ -5,7 +5,7 @@
 // OK and drops it after Cancel.
 #include <cstdint>
 
-#include "dialogs/mfs_list_box.h"
+#include "dialogs/formatted_text_list_box.h"
 #include "dialogs/vel_dialog.h"
 
 class QLineEdit;

@@ -9,7 +9,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "text/text_builders.h"
 
 namespace vel {
@@ -31,7 +31,7 @@ LabelMultipleDialog::LabelMultipleDialog(Sketch* sketch, LabelMultipleRecord* re
   row->addWidget(caption);
   row->addWidget(label_, 1);
   layout->addLayout(row);
-  example_ = new MfsButton(false, this);
+  example_ = new FormattedTextButton(false, this);
   example_->SetAlignment(0);
   SetControlId(example_, kLabelMultipleExampleId);
   layout->addWidget(example_);

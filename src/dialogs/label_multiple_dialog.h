@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace vel {
 
-class MfsButton;
+class FormattedTextButton;
 
 inline constexpr uint16_t kLabelMultipleFieldId = 1252;
 inline constexpr uint16_t kLabelMultipleExampleId = 1379;
@@ -32,7 +32,7 @@ class LabelMultipleDialog : public VelDialog {
                       QWidget* parent = nullptr);
 
   QLineEdit* LabelField() const { return label_; }
-  MfsButton* Example() const { return example_; }
+  FormattedTextButton* Example() const { return example_; }
   QCheckBox* Option() const { return option_; }
   QPushButton* OkButton() const { return ok_; }
   QPushButton* CancelButton() const { return cancel_; }
@@ -50,7 +50,7 @@ class LabelMultipleDialog : public VelDialog {
   LabelMultipleRecord* record_;
   LabelMultipleChanged changed_;
   QLineEdit* label_ = nullptr;
-  MfsButton* example_ = nullptr;
+  FormattedTextButton* example_ = nullptr;
   QCheckBox* option_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -16,7 +16,7 @@ MissingGivensDialog::MissingGivensDialog(const TextNode* message, QWidget* paren
   setWindowTitle(QStringLiteral("丢失对象"));
   SetHelpTopic(kMissingGivensHelpTopic);
   auto* layout = new QVBoxLayout(this);
-  field_ = new MfsButton(false, this);
+  field_ = new FormattedTextButton(false, this);
   field_->SetAlignment(0);
   field_->SetFixedFont(1, 13);
   field_->SetContent(message != nullptr ? CloneTextNode(message) : nullptr);

@@ -5,7 +5,7 @@
 // long list makes the dialog taller and keeps the buttons under the text.
 #include <cstdint>
 
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/vel_dialog.h"
 
 class QPushButton;
@@ -22,7 +22,7 @@ class MissingGivensDialog : public VelDialog {
  public:
   explicit MissingGivensDialog(const TextNode* message, QWidget* parent = nullptr);
 
-  MfsButton* TextField() const { return field_; }
+  FormattedTextButton* TextField() const { return field_; }
   QPushButton* ContinueButton() const { return continue_; }
   QPushButton* HelpButton() const { return help_; }
 
@@ -30,7 +30,7 @@ class MissingGivensDialog : public VelDialog {
   DialogPositionSlot& PositionSlot() override;
 
  private:
-  MfsButton* field_ = nullptr;
+  FormattedTextButton* field_ = nullptr;
   QPushButton* continue_ = nullptr;
   QPushButton* help_ = nullptr;
 };

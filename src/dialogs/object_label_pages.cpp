@@ -11,8 +11,8 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
 #include "engine/services/template_field_services.h"
@@ -27,8 +27,8 @@ namespace {
 
 // The description of the object as formatted text whose object names are
 // links; empty when no sentence tells how the object is made.
-MfsButton* MakeDescriptionField(QWidget* parent) {
-  auto* field = new MfsButton(true, parent);
+FormattedTextButton* MakeDescriptionField(QWidget* parent) {
+  auto* field = new FormattedTextButton(true, parent);
   field->setFocusPolicy(Qt::NoFocus);
   field->SetAlignment(0);
   field->setMinimumHeight(field->fontMetrics().height() * 3);
@@ -165,7 +165,7 @@ class ObjectPage : public ObjectPropertyPage {
   }
 
   DialogField* block_;
-  MfsButton* description_ = nullptr;
+  FormattedTextButton* description_ = nullptr;
   MenuButton* parents_ = nullptr;
   MenuButton* children_ = nullptr;
 };

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "dialogs/control_id.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"
@@ -137,8 +137,8 @@ TextNode* BoundNode(const Sketch* sketch, double x) {
   return FormatNumberAsText(x, BoundDecimals(x), true);
 }
 
-MfsButton* TextButton(uint16_t id, QWidget* parent) {
-  auto* text = new MfsButton(false, parent);
+FormattedTextButton* TextButton(uint16_t id, QWidget* parent) {
+  auto* text = new FormattedTextButton(false, parent);
   SetControlId(text, id);
   // Static text: on the dialog's own ground.
   text->SetBackground(parent->palette().color(QPalette::Window));

@@ -28,7 +28,7 @@ namespace vel {
 struct GObj;
 struct Sketch;
 struct TextNode;
-class MfsButton;
+class FormattedTextButton;
 
 // The largest size a plot dialog grows to.
 inline constexpr int kPlotDialogMaxWidth = 800;
@@ -125,7 +125,7 @@ class PlotValueDialog : public VelDialog {
 
   ValueOrObjectField* PathField() const { return path_; }
   ValueOrObjectField* ValueField() const { return value_; }
-  MfsButton* RangeText() const { return range_; }
+  FormattedTextButton* RangeText() const { return range_; }
   QPushButton* PlotButton() const { return plot_; }
 
  protected:
@@ -143,7 +143,7 @@ class PlotValueDialog : public VelDialog {
   PlotValueDialogHooks hooks_;
   ValueOrObjectField* path_ = nullptr;
   ValueOrObjectField* value_ = nullptr;
-  MfsButton* range_ = nullptr;
+  FormattedTextButton* range_ = nullptr;
   QPushButton* plot_ = nullptr;
   PlotRowFit fit_;
 };
@@ -158,8 +158,8 @@ class PlotCurveDialog : public VelDialog {
   QLineEdit* DomainEdit(int32_t i) const { return domain_[i]; }
   QPushButton* PlotButton() const { return plot_; }
   QRadioButton* PolarButton() const { return polar_; }
-  MfsButton* Heading() const { return heading_; }
-  MfsButton* DomainText() const { return domainText_; }
+  FormattedTextButton* Heading() const { return heading_; }
+  FormattedTextButton* DomainText() const { return domainText_; }
 
  protected:
   bool ExchangeFields(bool read) override;
@@ -172,8 +172,8 @@ class PlotCurveDialog : public VelDialog {
 
   Sketch* sketch_;
   PlotCurveRecord* record_;
-  MfsButton* heading_ = nullptr;
-  MfsButton* domainText_ = nullptr;
+  FormattedTextButton* heading_ = nullptr;
+  FormattedTextButton* domainText_ = nullptr;
   ValueOrObjectField* functions_[2] = {};
   QLineEdit* domain_[2] = {};
   QRadioButton* rectangular_ = nullptr;
@@ -194,7 +194,7 @@ class PlotDataDialog : public VelDialog {
   PlotDataDialog(Sketch* sketch, PlotDataRecord* record, QWidget* parent = nullptr);
 
   MenuButton* AxisButton(int32_t i) const { return axes_[i]; }
-  MfsButton* Sample() const { return sample_; }
+  FormattedTextButton* Sample() const { return sample_; }
   QRadioButton* PolarButton() const { return polar_; }
   QPushButton* PlotButton() const { return plot_; }
   // A column chosen from axis i's menu (0 x or r, 1 y or theta).
@@ -211,7 +211,7 @@ class PlotDataDialog : public VelDialog {
   Sketch* sketch_;
   PlotDataRecord* record_;
   QStringList headers_;
-  MfsButton* sample_ = nullptr;
+  FormattedTextButton* sample_ = nullptr;
   MenuButton* axes_[2] = {};
   QRadioButton* rectangular_ = nullptr;
   QRadioButton* polar_ = nullptr;

@@ -14,7 +14,7 @@
 #include "constructions/locus.h"
 #include "constructions/transformed_picture.h"
 #include "dialogs/control_id.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/genus.h"
 #include "engine/base/string_list.h"
@@ -101,7 +101,7 @@ class PlotPage : public ObjectPropertyPage {
     auto* high = high_;
     SetControlId(high, kPlotPageDomainMaxId);
     domainRow->addWidget(low, 1);
-    auto* variable = new MfsButton(false, domain_);
+    auto* variable = new FormattedTextButton(false, domain_);
     SetControlId(variable, kPlotPageDomainVariableId);
     variable->SetBackground(domain_->palette().color(QPalette::Window));
     variable->SetContent(DomainVariableText(run.RunSketch(), run.Object()));

@@ -18,7 +18,7 @@
 
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_position.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/smart_edit.h"
 #include "engine/base/string_list.h"
 #include "engine/services/modules.h"
@@ -284,8 +284,8 @@ QLineEdit* TransformDialog::AddAmount(uint16_t id, int32_t field) {
   return edit;
 }
 
-MfsButton* TransformDialog::AddMarked(uint16_t id) {
-  auto* text = Make(new MfsButton(false, this), id);
+FormattedTextButton* TransformDialog::AddMarked(uint16_t id) {
+  auto* text = Make(new FormattedTextButton(false, this), id);
   text->setFocusPolicy(Qt::NoFocus);
   text->SetAlignment(0);
   // A name shown, not a field to edit: on the dialog's own ground.
@@ -440,7 +440,7 @@ void TransformDialog::UpdateControls() {
 }
 
 bool TransformDialog::RefreshMarkedText(uint16_t id, int32_t fieldKind) {
-  auto* text = qobject_cast<MfsButton*>(ById(id));
+  auto* text = qobject_cast<FormattedTextButton*>(ById(id));
   Sketch* sketch = DialogSketch();
   if (text == nullptr) return false;
   text->SetContent(sketch != nullptr ? BuildMarkedFieldText(sketch, fieldKind) : nullptr);

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace vel {
 
-class MfsButton;
+class FormattedTextButton;
 struct GObj;
 struct Sketch;
 
@@ -70,7 +70,7 @@ class TransformDialog : public VelDialog,
   W* Make(W* widget, uint16_t id);
   QWidget* ById(uint16_t id) const;
   QLineEdit* AddAmount(uint16_t id, int32_t field);
-  MfsButton* AddMarked(uint16_t id);
+  FormattedTextButton* AddMarked(uint16_t id);
   void BuildTranslate(QWidget* body);
   void BuildRotate(QWidget* body);
   void BuildDilate(QWidget* body);

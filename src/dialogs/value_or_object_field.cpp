@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <cmath>
 
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/smart_edit.h"
 
 namespace vel {
@@ -18,7 +18,7 @@ ValueOrObjectField::ValueOrObjectField(Sketch* sketch, bool typing, int32_t mode
   edit_->SetPrecision(0);
   edit_->setReadOnly(!typing_);
   edit_->installEventFilter(this);
-  object_ = new MfsObjectField(sketch_, &chosen_, mode, true, this);
+  object_ = new ChosenObjectField(sketch_, &chosen_, mode, true, this);
   object_->installEventFilter(this);
   // The focus goes to the one that shows (the focus proxy).
   setFocusPolicy(Qt::NoFocus);
@@ -119,7 +119,7 @@ void ValueOrObjectField::SetText(QChar character) {
 }
 
 QSize ValueOrObjectField::GetMinSize() const {
-  return minimumSize().expandedTo(object_->MfsButton::ContentSize());
+  return minimumSize().expandedTo(object_->FormattedTextButton::ContentSize());
 }
 
 QSize ValueOrObjectField::sizeHint() const {
@@ -137,7 +137,7 @@ void ValueOrObjectField::resizeEvent(QResizeEvent* /*event*/) {
 
 void ValueOrObjectField::PaintEdit(bool focused) {
   QPalette palette = edit_->palette();
-  palette.setColor(QPalette::Base, focused ? MfsObjectField::LightRed() : QColor(Qt::white));
+  palette.setColor(QPalette::Base, focused ? ChosenObjectField::LightRed() : QColor(Qt::white));
   edit_->setPalette(palette);
 }
 

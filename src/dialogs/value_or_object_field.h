@@ -13,7 +13,7 @@
 
 namespace vel {
 
-class MfsObjectField;
+class ChosenObjectField;
 class SmartEdit;
 struct Sketch;
 
@@ -27,7 +27,7 @@ class ValueOrObjectField : public QWidget {
   ValueOrObjectField(Sketch* sketch, bool typing, int32_t mode, QWidget* parent = nullptr);
 
   SmartEdit* Edit() const { return edit_; }
-  MfsObjectField* ObjectWindow() const { return object_; }
+  ChosenObjectField* ObjectWindow() const { return object_; }
   // The one of the two that shows.
   QWidget* VisibleControl() const;
   // Whether the widget is the field or one of its two controls (with the
@@ -78,7 +78,7 @@ class ValueOrObjectField : public QWidget {
   bool typing_;
   ObjRef chosen_ = kNoObject;
   SmartEdit* edit_ = nullptr;
-  MfsObjectField* object_ = nullptr;
+  ChosenObjectField* object_ = nullptr;
 };
 
 }  // namespace vel

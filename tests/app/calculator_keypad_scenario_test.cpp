@@ -17,7 +17,7 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/parameter_dialog.h"
 #include "engine/sketch/class_table.h"
 #include "engine/sketch/sketch.h"

@@ -15,7 +15,7 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"

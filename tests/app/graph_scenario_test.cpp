@@ -17,7 +17,7 @@
 #include "constructions/point.h"
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/smart_edit.h"
 #include "engine/sketch/constraint_table.h"
@@ -233,7 +233,7 @@ TEST_F(GraphMenu, CurveDialogTextsFollowTheFormAndDeleteEmptiesAField) {
   Click(GraphAway());
   Click(MiddleOf(x));
   Click(MiddleOf(y), Qt::ShiftModifier);
-  auto shown = [](const MfsButton* text) {
+  auto shown = [](const FormattedTextButton* text) {
     return text == nullptr || text->Content() == nullptr
                ? QString()
                : QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));

@@ -12,7 +12,7 @@
 
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/smart_edit.h"
 #include "dialogs/value_or_object_field.h"
@@ -33,7 +33,7 @@ namespace {
 constexpr int32_t kDialogsPlotPointsRecord = 61;
 constexpr int32_t kDialogsPlotValueRecord = 63;
 
-QString Shown(const MfsButton* text) {
+QString Shown(const FormattedTextButton* text) {
   if (text == nullptr || text->Content() == nullptr) return {};
   return QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));
 }

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "dialogs/parameter_dialog.h"
 #include "dialogs/plot_dialogs.h"
 #include "dialogs/table_entry_dialogs.h"
@@ -37,7 +37,7 @@ constexpr int32_t kPlotRemoveDataRecord = 126;
 constexpr int32_t kPlotPointsRecord = 61;
 constexpr int32_t kPlotTableDataRecord = 62;
 
-QString TableSampleText(const MfsButton* text) {
+QString TableSampleText(const FormattedTextButton* text) {
   if (text == nullptr || text->Content() == nullptr) return {};
   return QString::fromStdString(WritePlainTextUtf8(const_cast<TextNode*>(text->Content())));
 }

@@ -18,8 +18,8 @@
 #include "app/wiring/info_popup_tool.h"
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/label_multiple_dialog.h"
-#include "dialogs/mfs_button.h"
 #include "engine/services/label_services.h"
 #include "engine/sketch/constraint_table.h"
 #include "engine/sketch/sketch.h"
@@ -323,7 +323,7 @@ TEST_F(LabelsAndPopups, TheLabelExampleWrapsAndTheDialogGrowsForIt) {
   OnModal([&](QWidget* window) {
     auto* dialog = qobject_cast<LabelMultipleDialog*>(window);
     ASSERT_NE(dialog, nullptr) << window->metaObject()->className();
-    MfsButton* example = dialog->Example();
+    FormattedTextButton* example = dialog->Example();
     TypeInto(dialog->LabelField(), QStringLiteral("Point with a long name 1"));
     Settle();
     ASSERT_NE(example->Content(), nullptr);

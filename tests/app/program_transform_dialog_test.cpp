@@ -23,7 +23,7 @@
 #include "constructions/point.h"
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_position.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/transform_dialog.h"
 #include "dialogs/vel_dialog.h"
 #include "engine/geometry/angles.h"
@@ -235,7 +235,7 @@ bool Enabled(QWidget* window, uint16_t id) {
   return w != nullptr && w->isEnabled();
 }
 bool HasText(QWidget* window, uint16_t id) {
-  auto* text = qobject_cast<MfsButton*>(FindControl(window, id));
+  auto* text = qobject_cast<FormattedTextButton*>(FindControl(window, id));
   return text != nullptr && text->Content() != nullptr;
 }
 QString LabelText(QWidget* window, uint16_t id) {

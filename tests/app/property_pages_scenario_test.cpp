@@ -23,8 +23,8 @@
 #include "dialogs/calc_editor_widget.h"
 #include "dialogs/calculator_dialog.h"
 #include "dialogs/control_id.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "dialogs/object_label_pages.h"
 #include "dialogs/object_properties_sheet.h"
 #include "dialogs/plot_dialogs.h"
@@ -203,7 +203,8 @@ TEST_F(PropertyPagesScenario, ALinkInTheDescriptionMovesTheSheetToThatObject) {
   ObjRef target = kNoObject;
   PropertiesOf(segment, [&](ObjectPropertiesSheet* sheet) {
     ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Object));
-    auto* description = qobject_cast<MfsButton*>(Control(sheet, kObjectPageDescriptionId));
+    auto* description =
+        qobject_cast<FormattedTextButton*>(Control(sheet, kObjectPageDescriptionId));
     ASSERT_NE(description, nullptr);
     ASSERT_NE(description->Content(), nullptr) << "a segment is described";
     ASSERT_NE(description->Links(), nullptr);
@@ -427,7 +428,7 @@ class PlotDomainScenario : public PropertyPagesScenario {
       ASSERT_TRUE(ShowPage(sheet, PropertyPageKind::Plot));
       // Between the two ends: "≤ x ≤" in formatted text.
       QWidget* found = Control(sheet, kPlotPageDomainVariableId);
-      auto* variable = qobject_cast<MfsButton*>(found);
+      auto* variable = qobject_cast<FormattedTextButton*>(found);
       ASSERT_NE(variable, nullptr)
           << (found != nullptr ? found->metaObject()->className() : "none");
       EXPECT_NE(variable->Content(), nullptr);

@@ -20,7 +20,7 @@
 #include "dialogs/control_id.h"
 #include "dialogs/dialog_services_impl.h"
 #include "dialogs/field_exchange.h"
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "engine/base/string_list.h"
 #include "engine/services/dialog_services.h"
 #include "engine/services/modules.h"

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/menu_button.h"
-#include "dialogs/mfs_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/services/modules.h"
 #include "engine/services/text_node_services.h"
@@ -30,7 +30,7 @@ TextNode* Header(const std::u16string& text) {
   return node;
 }
 
-QString ShownText(const MfsButton* text) {
+QString ShownText(const FormattedTextButton* text) {
   if (text == nullptr || text->Content() == nullptr) return {};
   char16_t out[256];
   const int32_t n = TextNodeSvc().WritePlainText(const_cast<TextNode*>(text->Content()), out, 256);

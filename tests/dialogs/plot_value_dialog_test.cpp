@@ -6,7 +6,7 @@
 #include <QString>
 #include <string>
 
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 #include "dialogs/plot_dialogs.h"
 #include "engine/base/string_list.h"
 #include "engine/services/command_services.h"

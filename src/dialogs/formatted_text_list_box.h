@@ -1,5 +1,5 @@
 #pragma once
-// List boxes whose entries the program draws. MfsListBox draws each entry
+// List boxes whose entries the program draws. FormattedTextListBox draws each entry
 // as formatted text that a subclass supplies (measured once when the count
 // is set, each entry 2 pixels larger than its content all round).
 // UserStringListBox shows a caller's list of names with ids: selecting,
@@ -20,14 +20,14 @@ class QStandardItemModel;
 
 namespace vel {
 
-class MfsListBox : public QListView {
+class FormattedTextListBox : public QListView {
   Q_OBJECT
 
  public:
   static constexpr int kItemMargin = 2;
 
-  explicit MfsListBox(QWidget* parent = nullptr);
-  ~MfsListBox() override;
+  explicit FormattedTextListBox(QWidget* parent = nullptr);
+  ~FormattedTextListBox() override;
 
   // n entries (negative: none), each measured by MeasureItemContent; the
   // first is selected.

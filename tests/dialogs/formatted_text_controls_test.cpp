@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dialogs/field_exchange.h"
-#include "dialogs/mfs_button.h"
-#include "dialogs/mfs_list_box.h"
+#include "dialogs/formatted_text_button.h"
+#include "dialogs/formatted_text_list_box.h"
 #include "dialogs/smart_edit.h"
 #include "dialogs/value_or_object_field.h"
 #include "engine/services/modules.h"
@@ -58,13 +58,13 @@ std::pair<int, int> InkColumns(const QImage& picture) {
   return {first, last};
 }
 
-class MfsControls : public ::testing::Test {
+class FormattedTextControls : public ::testing::Test {
  protected:
   void SetUp() override { InstallTextDrawing(ProgramModules()); }
 };
 
-TEST_F(MfsControls, ContentSizeIsTheLaidOutTextPlusEight) {
-  MfsButton button(false);
+TEST_F(FormattedTextControls, ContentSizeIsTheLaidOutTextPlusEight) {
+  FormattedTextButton button(false);
   EXPECT_EQ(button.ContentSize(), QSize(8, 8));
   button.SetFixedFont(1, 13);
   button.SetContent(TextOf(u"ABC"));
@@ -87,7 +87,7 @@ TEST_F(MfsControls, ContentSizeIsTheLaidOutTextPlusEight) {
 
 // Too wide for its box: drawn smaller, at most three steps, never cut off;
 // a text that fits stays at its size.
-TEST_F(MfsControls, ShrinksAtMostThreeStepsAndNeverTruncates) {
+TEST_F(FormattedTextControls, ShrinksAtMostThreeStepsAndNeverTruncates) {
   struct Case {
     const char16_t* text;
     int width;
@@ -100,7 +100,7 @@ TEST_F(MfsControls, ShrinksAtMostThreeStepsAndNeverTruncates) {
       {u"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", 40, 3, 3},
   };
   for (const Case& c : cases) {
-    MfsButton button(false);
+    FormattedTextButton button(false);
     button.SetFixedFont(1, 13);
     button.SetContent(TextOf(c.text));
     const QSize natural = button.ContentSize();
@@ -116,10 +116,10 @@ TEST_F(MfsControls, ShrinksAtMostThreeStepsAndNeverTruncates) {
   }
 }
 
-TEST_F(MfsControls, AlignmentPlacesTheContentLeftCentredOrRight) {
+TEST_F(FormattedTextControls, AlignmentPlacesTheContentLeftCentredOrRight) {
   int previous = -1;
   for (int32_t alignment : {0, 1, 2}) {
-    MfsButton button(false);
+    FormattedTextButton button(false);
     button.SetFixedFont(1, 13);
     button.SetContent(TextOf(u"II"));
     button.SetAlignment(alignment);
@@ -140,9 +140,9 @@ TEST_F(MfsControls, AlignmentPlacesTheContentLeftCentredOrRight) {
 
 // Framed and focused: the background colour inside the frame and the
 // selection colour behind the text; unfocused: white.
-TEST_F(MfsControls, FramedFocusShowsTheBackgroundAndTheSelectionMark) {
+TEST_F(FormattedTextControls, FramedFocusShowsTheBackgroundAndTheSelectionMark) {
   QWidget window;
-  auto* button = new MfsButton(true, &window);
+  auto* button = new FormattedTextButton(true, &window);
   button->SetFixedFont(1, 13);
   button->SetBackground(QColor(255, 208, 208));
   button->SetContent(TextOf(u"W"));
@@ -161,8 +161,8 @@ TEST_F(MfsControls, FramedFocusShowsTheBackgroundAndTheSelectionMark) {
   EXPECT_EQ(focused.pixelColor(60, 4), button->palette().color(QPalette::Highlight));
 }
 
-TEST_F(MfsControls, ALinkClickCallsTheHandlerWithItsReference) {
-  MfsButton button(false);
+TEST_F(FormattedTextControls, ALinkClickCallsTheHandlerWithItsReference) {
+  FormattedTextButton button(false);
   button.SetFixedFont(1, 13);
   button.resize(200, 30);
   TextNode* text = TextOf(u"MMMMMMMM");
@@ -219,8 +219,8 @@ std::pair<int, int> InkRows(const QImage& picture) {
 
 // Wrapping (the start): a narrow control lays the words out on more lines
 // and asks for that height; without wrapping it keeps one line and shrinks.
-TEST_F(MfsControls, WrappedContentFollowsTheWidthAndAsksForHeight) {
-  MfsButton button(false);
+TEST_F(FormattedTextControls, WrappedContentFollowsTheWidthAndAsksForHeight) {
+  FormattedTextButton button(false);
   button.SetFixedFont(1, 13);
   EXPECT_TRUE(button.Wrap());
   button.SetContent(TextOf(u"WWWW WWWW WWWW WWWW WWWW WWWW"));
@@ -243,7 +243,7 @@ TEST_F(MfsControls, WrappedContentFollowsTheWidthAndAsksForHeight) {
   // Wider again: the lines join back.
   EXPECT_EQ(button.heightForWidth(natural.width() + 20), oneLine);
 
-  MfsButton single(false);
+  FormattedTextButton single(false);
   single.SetWrap(false);
   single.SetFixedFont(1, 13);
   single.SetContent(TextOf(u"WWWW WWWW WWWW WWWW WWWW WWWW"));
@@ -254,8 +254,8 @@ TEST_F(MfsControls, WrappedContentFollowsTheWidthAndAsksForHeight) {
 }
 
 // A link that wrapping moved to a later line is still found and followed.
-TEST_F(MfsControls, ALinkOnAWrappedLineIsFollowed) {
-  MfsButton button(false);
+TEST_F(FormattedTextControls, ALinkOnAWrappedLineIsFollowed) {
+  FormattedTextButton button(false);
   button.SetFixedFont(1, 13);
   TextReferenceLink* links = nullptr;
   TextNode* text = WordsThenLink(&links, 5);
@@ -281,10 +281,10 @@ TEST_F(MfsControls, ALinkOnAWrappedLineIsFollowed) {
 
 // A dialog that hosts a wrapping button grows taller when narrowed, so
 // that the lines keep their size.
-TEST_F(MfsControls, TheHostingWindowGrowsForTheWrappedLines) {
+TEST_F(FormattedTextControls, TheHostingWindowGrowsForTheWrappedLines) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* button = new MfsButton(false, &window);
+  auto* button = new FormattedTextButton(false, &window);
   button->SetFixedFont(1, 13);
   button->SetAlignment(0);
   std::u16string words;
@@ -312,11 +312,11 @@ class RealClones : public TextNodeServices {
 
 // A formatted-text field (kind 7) bound to the button shows a copy of the
 // field's text; the field's own node stays the caller's.
-TEST_F(MfsControls, AFormattedTextFieldFillsTheButtonWithItsOwnCopy) {
+TEST_F(FormattedTextControls, AFormattedTextFieldFillsTheButtonWithItsOwnCopy) {
   RealClones clones;
   fakes::ScopedService<TextNodeServices> installed{&clones};
   QWidget parent;
-  auto* button = new MfsButton(false, &parent);
+  auto* button = new FormattedTextButton(false, &parent);
   TextNode* text = TextOf(u"a + b");
   DialogField field;
   field.kind = kFieldFormattedText;
@@ -357,7 +357,7 @@ class ObjectFields : public ViewScene {
 
 TEST_F(ObjectFields, TheObjectFieldShowsTheChosenObjectOnLightRed) {
   ObjRef slot = a->self;
-  MfsObjectField field(sketch, &slot, kObjectFieldName, true);
+  ChosenObjectField field(sketch, &slot, kObjectFieldName, true);
   EXPECT_EQ(field.Background(), QColor(255, 208, 208));
   EXPECT_EQ(field.Content(), nullptr);
   field.SetObject();
@@ -462,7 +462,7 @@ TEST_F(ObjectFields, AnObjectOnlyFieldTakesNoTyping) {
 }
 
 // Entries drawn as formatted text, sized by their content.
-class TextList : public MfsListBox {
+class TextList : public FormattedTextListBox {
  public:
   explicit TextList(std::vector<std::u16string> texts) : texts_(std::move(texts)) {
     SetItemCount(static_cast<int32_t>(texts_.size()));
@@ -490,7 +490,7 @@ class TextList : public MfsListBox {
   std::vector<std::u16string> texts_;
 };
 
-TEST_F(MfsControls, ListEntriesAreTheirContentPlusTwoAndBadIndexesDoNothing) {
+TEST_F(FormattedTextControls, ListEntriesAreTheirContentPlusTwoAndBadIndexesDoNothing) {
   TextList list({u"A", u"ABCDEFGHIJ"});
   ASSERT_EQ(list.ItemCount(), 2);
   EXPECT_GT(list.ItemSize(1).width(), list.ItemSize(0).width());

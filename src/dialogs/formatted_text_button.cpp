@@ -1,4 +1,4 @@
-#include "dialogs/mfs_button.h"
+#include "dialogs/formatted_text_button.h"
 
 #include <QFocusEvent>
 #include <QLayout>
@@ -61,12 +61,13 @@ int32_t ContentWidth(TextNode* node) {
 
 }  // namespace
 
-MfsButton::MfsButton(bool framed, QWidget* parent) : QAbstractButton(parent), framed_(framed) {
+FormattedTextButton::FormattedTextButton(bool framed, QWidget* parent)
+    : QAbstractButton(parent), framed_(framed) {
   setFocusPolicy(framed ? Qt::StrongFocus : Qt::NoFocus);
   ApplySizePolicy();
 }
 
-void MfsButton::ApplySizePolicy() {
+void FormattedTextButton::ApplySizePolicy() {
   // A button's own policy fixes its height; wrapped lines need the layout
   // to give them the height of the width they get.
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -74,17 +75,17 @@ void MfsButton::ApplySizePolicy() {
   setSizePolicy(policy);
 }
 
-MfsButton::~MfsButton() {
+FormattedTextButton::~FormattedTextButton() {
   FreeLinks();
   FreeTextNode(content_);
 }
 
-void MfsButton::FreeLinks() {
+void FormattedTextButton::FreeLinks() {
   hover_ = nullptr;
   FreeReferenceLinks(&links_);
 }
 
-void MfsButton::SetContent(TextNode* tree) {
+void FormattedTextButton::SetContent(TextNode* tree) {
   FreeTextNode(content_);
   content_ = tree;
   ownParagraph_ = false;
@@ -103,7 +104,7 @@ void MfsButton::SetContent(TextNode* tree) {
   ScheduleWindowGrowth();
 }
 
-void MfsButton::SetWrap(bool wrap) {
+void FormattedTextButton::SetWrap(bool wrap) {
   if (wrap == wrap_) return;
   wrap_ = wrap;
   ApplySizePolicy();
@@ -112,11 +113,11 @@ void MfsButton::SetWrap(bool wrap) {
   ScheduleWindowGrowth();
 }
 
-bool MfsButton::Wrapping() const {
+bool FormattedTextButton::Wrapping() const {
   return content_ != nullptr && (wrap_ || ownParagraph_) && FindParagraph(content_) != nullptr;
 }
 
-QSize MfsButton::LayOutContent(TextDrawState* state, int boxWidth) const {
+QSize FormattedTextButton::LayOutContent(TextDrawState* state, int boxWidth) const {
   spanning_ = false;
   if (Wrapping()) {
     spanning_ = wrap_ && boxWidth > 0 && boxWidth < kUnwrappedWidth;
@@ -140,7 +141,8 @@ QSize MfsButton::LayOutContent(TextDrawState* state, int boxWidth) const {
   return QSize(ContentWidth(content_), ContentHeight(content_));
 }
 
-void MfsButton::SetLinkedContent(LinkHandler handler, TextNode* tree, TextReferenceLink* links) {
+void FormattedTextButton::SetLinkedContent(LinkHandler handler, TextNode* tree,
+                                           TextReferenceLink* links) {
   SetHover(nullptr);
   FreeLinks();
   FreeTextNode(content_);
@@ -152,24 +154,24 @@ void MfsButton::SetLinkedContent(LinkHandler handler, TextNode* tree, TextRefere
   SetContent(tree);
 }
 
-void MfsButton::SetAlignment(int32_t alignment) {
+void FormattedTextButton::SetAlignment(int32_t alignment) {
   alignment_ = std::clamp(alignment, kAlignLeft, kAlignRight);
   update();
 }
 
-void MfsButton::SetBackground(const QColor& colour) {
+void FormattedTextButton::SetBackground(const QColor& colour) {
   background_ = colour;
   update();
 }
 
-void MfsButton::SetFixedFont(int32_t face, int32_t size) {
+void FormattedTextButton::SetFixedFont(int32_t face, int32_t size) {
   face_ = face;
   size_ = size;
   updateGeometry();
   update();
 }
 
-TextDrawState MfsButton::BaseState() const {
+TextDrawState FormattedTextButton::BaseState() const {
   TextDrawState state;
   const int32_t face = face_ >= 0 ? face_ : std::max(FindFace(font().family()) + 1, 1);
   const int32_t size = size_ >= 0 ? size_ : QFontInfo(font()).pixelSize();
@@ -182,42 +184,42 @@ TextDrawState MfsButton::BaseState() const {
   return state;
 }
 
-QSize MfsButton::ContentSize() const {
+QSize FormattedTextButton::ContentSize() const {
   if (content_ == nullptr) return QSize(2 * kMargin, 2 * kMargin);
   TextDrawState state = BaseState();
   return LayOutContent(&state, width() - 2 * kMargin) + QSize(2 * kMargin, 2 * kMargin);
 }
 
-QSize MfsButton::NaturalSize() const {
+QSize FormattedTextButton::NaturalSize() const {
   if (content_ == nullptr) return QSize(2 * kMargin, 2 * kMargin);
   TextDrawState state = BaseState();
   return LayOutContent(&state, kUnwrappedWidth) + QSize(2 * kMargin, 2 * kMargin);
 }
 
-QSize MfsButton::sizeHint() const {
+QSize FormattedTextButton::sizeHint() const {
   const QSize natural = NaturalSize();
   if (!wrap_ || natural.width() <= kPreferredWrapWidth) return natural;
   return QSize(kPreferredWrapWidth, heightForWidth(kPreferredWrapWidth));
 }
 
-QSize MfsButton::minimumSizeHint() const {
+QSize FormattedTextButton::minimumSizeHint() const {
   // A wrapping content narrows with its window and asks for height instead.
   if (!wrap_) return NaturalSize();
   const QSize preferred = sizeHint();
   return QSize(std::min(preferred.width(), kPreferredWrapWidth / 2), NaturalSize().height());
 }
 
-bool MfsButton::hasHeightForWidth() const {
+bool FormattedTextButton::hasHeightForWidth() const {
   return wrap_ && content_ != nullptr;
 }
 
-int MfsButton::heightForWidth(int width) const {
+int FormattedTextButton::heightForWidth(int width) const {
   if (content_ == nullptr) return 2 * kMargin;
   TextDrawState state = BaseState();
   return LayOutContent(&state, width - 2 * kMargin).height() + 2 * kMargin;
 }
 
-void MfsButton::ScheduleWindowGrowth() {
+void FormattedTextButton::ScheduleWindowGrowth() {
   if (!wrap_ || growthPending_) return;
   growthPending_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -226,7 +228,7 @@ void MfsButton::ScheduleWindowGrowth() {
   });
 }
 
-void MfsButton::GrowWindow() {
+void FormattedTextButton::GrowWindow() {
   QWidget* win = window();
   if (win == this || win->layout() == nullptr || !hasHeightForWidth()) return;
   // Lines that no longer fit the control's height make the window taller,
@@ -240,12 +242,12 @@ void MfsButton::GrowWindow() {
   win->resize(win->width(), total);
 }
 
-void MfsButton::resizeEvent(QResizeEvent* event) {
+void FormattedTextButton::resizeEvent(QResizeEvent* event) {
   QAbstractButton::resizeEvent(event);
   ScheduleWindowGrowth();
 }
 
-QPoint MfsButton::ContentOrigin(const QRect& box, const QSize& extent) const {
+QPoint FormattedTextButton::ContentOrigin(const QRect& box, const QSize& extent) const {
   const int32_t w = extent.width();
   int x = box.left();
   if (spanning_) {
@@ -261,7 +263,7 @@ QPoint MfsButton::ContentOrigin(const QRect& box, const QSize& extent) const {
   return QPoint(x, y);
 }
 
-void MfsButton::paintEvent(QPaintEvent* /*event*/) {
+void FormattedTextButton::paintEvent(QPaintEvent* /*event*/) {
   const QRect item = rect();
   const QRect box = item.adjusted(kMargin, kMargin, -kMargin, -kMargin);
   TextDrawState fit = BaseState();
@@ -317,7 +319,7 @@ void MfsButton::paintEvent(QPaintEvent* /*event*/) {
   FreeDrawContextSurface(&context);
 }
 
-TextReferenceLink* MfsButton::LinkAt(const QPoint& point) {
+TextReferenceLink* FormattedTextButton::LinkAt(const QPoint& point) {
   if (content_ == nullptr || links_ == nullptr || !handler_) return nullptr;
   TextDrawState state = BaseState();
   const QRect box = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
@@ -326,7 +328,7 @@ TextReferenceLink* MfsButton::LinkAt(const QPoint& point) {
   return FindReferenceAtPoint(content_, point.x() - origin.x(), point.y() - origin.y(), links_);
 }
 
-void MfsButton::SetHover(TextReferenceLink* link) {
+void FormattedTextButton::SetHover(TextReferenceLink* link) {
   if (link == hover_) return;
   if (hover_ != nullptr) SetReferenceLinkLook(hover_, 0);
   hover_ = link;
@@ -334,12 +336,12 @@ void MfsButton::SetHover(TextReferenceLink* link) {
   update();
 }
 
-void MfsButton::mousePressEvent(QMouseEvent* event) {
+void FormattedTextButton::mousePressEvent(QMouseEvent* event) {
   if (links_ != nullptr && handler_) SetHover(LinkAt(event->position().toPoint()));
   QAbstractButton::mousePressEvent(event);
 }
 
-void MfsButton::mouseReleaseEvent(QMouseEvent* event) {
+void FormattedTextButton::mouseReleaseEvent(QMouseEvent* event) {
   TextReferenceLink* link = LinkAt(event->position().toPoint());
   QAbstractButton::mouseReleaseEvent(event);
   if (link == nullptr) return;
@@ -347,7 +349,7 @@ void MfsButton::mouseReleaseEvent(QMouseEvent* event) {
   handler_(link);
 }
 
-void MfsButton::mouseMoveEvent(QMouseEvent* event) {
+void FormattedTextButton::mouseMoveEvent(QMouseEvent* event) {
   TextReferenceLink* link = LinkAt(event->position().toPoint());
   // Without links the cursor stays the default one.
   if (links_ != nullptr && handler_) {
@@ -361,26 +363,26 @@ void MfsButton::mouseMoveEvent(QMouseEvent* event) {
   QAbstractButton::mouseMoveEvent(event);
 }
 
-void MfsButton::focusInEvent(QFocusEvent* event) {
+void FormattedTextButton::focusInEvent(QFocusEvent* event) {
   QAbstractButton::focusInEvent(event);
   update();
 }
 
-void MfsButton::focusOutEvent(QFocusEvent* event) {
+void FormattedTextButton::focusOutEvent(QFocusEvent* event) {
   QAbstractButton::focusOutEvent(event);
   update();
 }
 
 // The object field.
 
-MfsObjectField::MfsObjectField(Sketch* sketch, ObjRef* slot, int32_t mode, bool framed,
-                               QWidget* parent)
-    : MfsButton(framed, parent), sketch_(sketch), slot_(slot), mode_(mode) {
+ChosenObjectField::ChosenObjectField(Sketch* sketch, ObjRef* slot, int32_t mode, bool framed,
+                                     QWidget* parent)
+    : FormattedTextButton(framed, parent), sketch_(sketch), slot_(slot), mode_(mode) {
   SetBackground(LightRed());
   SetFixedFont(kFace, kSize);
 }
 
-TextNode* MfsObjectField::BuildNameOf(GObj* obj) {
+TextNode* ChosenObjectField::BuildNameOf(GObj* obj) {
   // A value (not a union of genera) is named by its value's own name.
   if (obj->genus <= kLastTreeGenus && GenusIsA(obj->genus, Genus::Value) != 0 &&
       IsValueObject(obj)) {
@@ -389,7 +391,7 @@ TextNode* MfsObjectField::BuildNameOf(GObj* obj) {
   return TextNodeSvc().BuildNameText(*sketch_, obj, nullptr, 3, 0);
 }
 
-void MfsObjectField::SetObject() {
+void ChosenObjectField::SetObject() {
   GObj* obj = sketch_ != nullptr && slot_ != nullptr ? sketch_->At(*slot_) : nullptr;
   if (obj == nullptr) {
     SetContent(nullptr);
@@ -413,13 +415,13 @@ void MfsObjectField::SetObject() {
   }
 }
 
-void MfsObjectField::ClearObject() {
+void ChosenObjectField::ClearObject() {
   if (slot_ != nullptr) *slot_ = kNoObject;
   SetContent(nullptr);
 }
 
-QSize MfsObjectField::ContentSize() const {
-  return MfsButton::ContentSize().expandedTo(minimumSize());
+QSize ChosenObjectField::ContentSize() const {
+  return FormattedTextButton::ContentSize().expandedTo(minimumSize());
 }
 
 }  // namespace vel

@@ -1,9 +1,9 @@
 #pragma once
-// Dialog controls that show formatted text. MfsButton is a button that
+// Dialog controls that show formatted text. FormattedTextButton is a button that
 // paints one text tree (never truncated: up to three size steps smaller
 // when it does not fit), optionally framed like an edit with a focus mark
 // behind the text, and may carry object links that a click hands to the
-// caller. MfsObjectField shows the sketch object a dialog field has chosen
+// caller. ChosenObjectField shows the sketch object a dialog field has chosen
 // on a light red ground, by name, information sentence or label.
 #include <QAbstractButton>
 #include <QColor>
@@ -22,7 +22,7 @@ struct Sketch;
 struct TextNode;
 struct TextReferenceLink;
 
-class MfsButton : public QAbstractButton, public FormattedTextControl {
+class FormattedTextButton : public QAbstractButton, public FormattedTextControl {
   Q_OBJECT
 
  public:
@@ -32,10 +32,10 @@ class MfsButton : public QAbstractButton, public FormattedTextControl {
   static constexpr int kPreferredWrapWidth = 400;
   using LinkHandler = std::function<void(TextReferenceLink*)>;
 
-  explicit MfsButton(bool framed, QWidget* parent = nullptr);
-  ~MfsButton() override;
-  MfsButton(const MfsButton&) = delete;
-  MfsButton& operator=(const MfsButton&) = delete;
+  explicit FormattedTextButton(bool framed, QWidget* parent = nullptr);
+  ~FormattedTextButton() override;
+  FormattedTextButton(const FormattedTextButton&) = delete;
+  FormattedTextButton& operator=(const FormattedTextButton&) = delete;
 
   // Takes the tree over (null: nothing), dropping the old one; repaints.
   void SetContent(TextNode* tree) override;
@@ -121,7 +121,7 @@ inline constexpr int32_t kObjectFieldName = 0;
 inline constexpr int32_t kObjectFieldSentence = 1;
 inline constexpr int32_t kObjectFieldLabel = 2;
 
-class MfsObjectField : public MfsButton {
+class ChosenObjectField : public FormattedTextButton {
   Q_OBJECT
 
  public:
@@ -130,8 +130,8 @@ class MfsObjectField : public MfsButton {
   static QColor LightRed() { return QColor(255, 208, 208); }
 
   // *slot holds the chosen object (kNoObject: none); it stays the caller's.
-  MfsObjectField(Sketch* sketch, ObjRef* slot, int32_t mode, bool framed,
-                 QWidget* parent = nullptr);
+  ChosenObjectField(Sketch* sketch, ObjRef* slot, int32_t mode, bool framed,
+                    QWidget* parent = nullptr);
   // Shows the slot's object (nothing when there is none or it has gone).
   void SetObject();
   // Forgets the chosen object and shows nothing.

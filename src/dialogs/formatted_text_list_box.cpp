@@ -1,4 +1,4 @@
-#include "dialogs/mfs_list_box.h"
+#include "dialogs/formatted_text_list_box.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,9 +20,9 @@ namespace vel {
 
 // The formatted-text list.
 
-class MfsListBox::Delegate : public QStyledItemDelegate {
+class FormattedTextListBox::Delegate : public QStyledItemDelegate {
  public:
-  explicit Delegate(MfsListBox* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+  explicit Delegate(FormattedTextListBox* owner) : QStyledItemDelegate(owner), owner_(owner) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     owner_->PaintItem(painter, option.rect, index.row(),
@@ -34,19 +34,19 @@ class MfsListBox::Delegate : public QStyledItemDelegate {
   }
 
  private:
-  MfsListBox* owner_;
+  FormattedTextListBox* owner_;
 };
 
-MfsListBox::MfsListBox(QWidget* parent) : QListView(parent) {
+FormattedTextListBox::FormattedTextListBox(QWidget* parent) : QListView(parent) {
   model_ = new QStandardItemModel(this);
   setModel(model_);
   setItemDelegate(new Delegate(this));
   setUniformItemSizes(false);
 }
 
-MfsListBox::~MfsListBox() = default;
+FormattedTextListBox::~FormattedTextListBox() = default;
 
-TextDrawState MfsListBox::ItemTextState() const {
+TextDrawState FormattedTextListBox::ItemTextState() const {
   TextDrawState state;
   state.style.font = static_cast<int16_t>(std::max(FindFace(font().family()) + 1, 1));
   state.style.size = static_cast<int16_t>(QFontInfo(font()).pixelSize());
@@ -56,7 +56,7 @@ TextDrawState MfsListBox::ItemTextState() const {
   return state;
 }
 
-void MfsListBox::SetItemCount(int32_t n) {
+void FormattedTextListBox::SetItemCount(int32_t n) {
   sizes_.assign(static_cast<size_t>(std::max(n, 0)), QSize());
   TextDrawState state = ItemTextState();
   for (int32_t i = 0; i < ItemCount(); ++i) MeasureItemContent(i, &state);
@@ -65,24 +65,24 @@ void MfsListBox::SetItemCount(int32_t n) {
   if (ItemCount() > 0) setCurrentIndex(model_->index(0, 0));
 }
 
-QSize MfsListBox::ItemSize(int32_t index) const {
+QSize FormattedTextListBox::ItemSize(int32_t index) const {
   if (index < 0 || index >= ItemCount()) return QSize();
   return sizes_[static_cast<size_t>(index)];
 }
 
-bool MfsListBox::SetItemSize(int32_t index, QSize size) {
+bool FormattedTextListBox::SetItemSize(int32_t index, QSize size) {
   if (index < 0 || index >= ItemCount()) return false;
   sizes_[static_cast<size_t>(index)] = size;
   return true;
 }
 
-QSize MfsListBox::MeasureListItem(int32_t index) const {
+QSize FormattedTextListBox::MeasureListItem(int32_t index) const {
   if (index < 0 || index >= ItemCount()) return QSize();
   return ItemSize(index) + QSize(2 * kItemMargin, 2 * kItemMargin);
 }
 
-void MfsListBox::PaintItem(QPainter* painter, const QRect& rect, int32_t index, bool selected,
-                           bool focused) {
+void FormattedTextListBox::PaintItem(QPainter* painter, const QRect& rect, int32_t index,
+                                     bool selected, bool focused) {
   painter->fillRect(rect, palette().color(selected ? QPalette::Highlight : QPalette::Base));
   if (focused) {
     QStyleOptionFocusRect focus;
